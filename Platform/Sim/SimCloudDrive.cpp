@@ -1,0 +1,21 @@
+#include "Sim/SimCloudDrive.h"
+
+namespace Platform {
+
+std::optional<std::string> SimCloudDrive::startDownloading(const std::filesystem::path& item) {
+    std::lock_guard guard(lock_);
+    requests_.push_back(item);
+    return failure_;
+}
+
+void SimCloudDrive::setFailure(std::optional<std::string> failure) {
+    std::lock_guard guard(lock_);
+    failure_ = std::move(failure);
+}
+
+std::vector<std::filesystem::path> SimCloudDrive::requests() const {
+    std::lock_guard guard(lock_);
+    return requests_;
+}
+
+}  // namespace Platform

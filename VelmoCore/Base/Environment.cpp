@@ -1,0 +1,83 @@
+#include "Base/Environment.h"
+
+#include <mutex>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace Environment {
+namespace {
+
+struct Injected {
+    std::mutex lock;
+    std::optional<Variables> variables;
+    std::optional<std::string> processName;
+};
+
+Injected& injected() {
+    static Injected instance;
+    return instance;
+}
+
+Variables processVariables() {
+    Variables result;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string text(*entry);
+        auto equals = text.find('=');
+        if (equals == std::string::npos) continue;
+        result.emplace(text.substr(0, equals), text.substr(equals + 1));
+    }
+    return result;
+}
+
+std::string executableName() {
+    char buffer[4096];
+    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) return {};
+    std::string path(buffer, static_cast<std::size_t>(length));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+Variables variables() {
+    auto& state = injected();
+    std::lock_guard guard(state.lock);
+    if (state.variables) return *state.variables;
+    return processVariables();
+}
+
+std::optional<std::string> value(const std::string& name) {
+    auto all = variables();
+    auto found = all.find(name);
+    if (found == all.end()) return std::nullopt;
+    return found->second;
+}
+
+std::string processName() {
+    auto& state = injected();
+    {
+        std::lock_guard guard(state.lock);
+        if (state.processName) return *state.processName;
+    }
+    return executableName();
+}
+
+ScopedOverride::ScopedOverride(Variables variables, std::optional<std::string> processName) {
+    auto& state = injected();
+    std::lock_guard guard(state.lock);
+    previousVariables_ = state.variables;
+    previousName_ = state.processName;
+    state.variables = std::move(variables);
+    if (processName) state.processName = std::move(processName);
+}
+
+ScopedOverride::~ScopedOverride() {
+    auto& state = injected();
+    std::lock_guard guard(state.lock);
+    state.variables = previousVariables_;
+    state.processName = previousName_;
+}
+
+}  // namespace Environment

@@ -1,0 +1,32 @@
+#pragma once
+
+// The process environment and name, read through one place so tests can inject their own.
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace Environment {
+
+using Variables = std::map<std::string, std::string>;
+
+// The injected variables when a test set them, else the process's own.
+Variables variables();
+std::optional<std::string> value(const std::string& name);
+// The name of the running program (last component of its executable path).
+std::string processName();
+
+// Replaces the environment and process name seen through this namespace while it lives.
+class ScopedOverride {
+public:
+    explicit ScopedOverride(Variables variables, std::optional<std::string> processName = std::nullopt);
+    ~ScopedOverride();
+    ScopedOverride(const ScopedOverride&) = delete;
+    ScopedOverride& operator=(const ScopedOverride&) = delete;
+
+private:
+    std::optional<Variables> previousVariables_;
+    std::optional<std::string> previousName_;
+};
+
+}  // namespace Environment

@@ -1,0 +1,34 @@
+#pragma once
+
+// Reading JSON text into JSONValue (through nlohmann, depth-bounded) and writing it the way the
+// platform's own encoder does, so that files round-trip byte for byte.
+
+#include "Base/Expected.h"
+#include "Base/JSONValue.h"
+
+#include <string>
+#include <string_view>
+
+namespace JSON {
+
+struct ReadError {
+    std::string description;
+};
+
+// Arrays and objects nested deeper than this are refused.
+inline constexpr int maxDepth = 512;
+
+// One JSON value (a bare scalar at the top is accepted).
+Expected<JSONValue, ReadError> read(std::string_view text);
+
+struct WriteOptions {
+    bool pretty = false;        // two-space indent, " : " between name and value
+    bool sortedKeys = false;    // member names in ascending text order
+    bool escapeSlashes = true;  // "/" written as "\/"
+};
+
+// Integral numbers of at most 15 digits print without a fraction; other numbers with the
+// shortest digits that read back as the same double. Not-a-number and infinities print as null.
+std::string write(const JSONValue& value, const WriteOptions& options = {});
+
+}  // namespace JSON

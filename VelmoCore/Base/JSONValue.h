@@ -1,0 +1,61 @@
+#pragma once
+
+// A JSON value whose meaning the reader does not know: kept and written back unchanged.
+// Every number is one double; objects keep no member order.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+class JSONValue {
+public:
+    using Array = std::vector<JSONValue>;
+    using Object = std::map<std::string, JSONValue>;
+    enum class Kind { boolean, number, string, array, object, null };
+
+    JSONValue() : value_(Null{}) {}
+    static JSONValue null() { return JSONValue(); }
+    JSONValue(bool flag) : value_(flag) {}
+    JSONValue(double number) : value_(number) {}
+    JSONValue(int number) : value_(static_cast<double>(number)) {}
+    JSONValue(long number) : value_(static_cast<double>(number)) {}
+    JSONValue(long long number) : value_(static_cast<double>(number)) {}
+    JSONValue(std::string text) : value_(std::move(text)) {}
+    JSONValue(const char* text) : value_(std::string(text)) {}
+    JSONValue(Array array) : value_(std::move(array)) {}
+    JSONValue(Object object) : value_(std::move(object)) {}
+
+    Kind kind() const { return static_cast<Kind>(value_.index()); }
+    bool isNull() const { return kind() == Kind::null; }
+
+    const bool* boolValue() const { return std::get_if<bool>(&value_); }
+    const double* numberValue() const { return std::get_if<double>(&value_); }
+    const std::string* stringValue() const { return std::get_if<std::string>(&value_); }
+    const Array* arrayValue() const { return std::get_if<Array>(&value_); }
+    const Object* objectValue() const { return std::get_if<Object>(&value_); }
+    Array* arrayValue() { return std::get_if<Array>(&value_); }
+    Object* objectValue() { return std::get_if<Object>(&value_); }
+    // The member of an object, or nothing.
+    const JSONValue* member(const std::string& name) const;
+
+    // Same kind and equal payload; texts compare by canonical equivalence, numbers numerically
+    // (not-a-number equals nothing), objects regardless of member order.
+    friend bool operator==(const JSONValue& a, const JSONValue& b);
+
+private:
+    struct Null {};
+    std::variant<bool, double, std::string, Array, Object, Null> value_;
+};
+
+// A member name of any text (records list and write the members they keep unread with it).
+struct AnyKey {
+    std::string stringValue;
+    static AnyKey fromString(std::string text) { return AnyKey{std::move(text)}; }
+    // There is no integer form.
+    static std::optional<AnyKey> fromInt(long long) { return std::nullopt; }
+    std::optional<long long> intValue() const { return std::nullopt; }
+    friend bool operator==(const AnyKey&, const AnyKey&) = default;
+};

@@ -1,0 +1,67 @@
+#pragma once
+
+// Text helpers over UTF-8 std::string. "Characters" are grapheme clusters, ranges are UTF-16
+// units, case mapping is full Unicode in the root locale, and comparisons by canonical
+// equivalence compare NFC forms. Every function accepts malformed UTF-8: it is read as if
+// repaired with U+FFFD (maximal subparts), never as undefined behaviour.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Text {
+
+// --- UTF-8 / UTF-16 ---------------------------------------------------------------------------
+bool isValidUTF8(std::string_view text);
+// Replaces each maximal ill-formed subpart with U+FFFD (the Unicode-recommended practice).
+std::string repairUTF8(std::string_view bytes);
+std::u16string toUTF16(std::string_view text);
+// Unpaired surrogates become U+FFFD.
+std::string fromUTF16(std::u16string_view text);
+std::size_t utf16Length(std::string_view text);
+// Decoded code points (ill-formed subparts as U+FFFD).
+std::u32string codePoints(std::string_view text);
+std::string fromCodePoint(char32_t codePoint);
+
+// --- Grapheme clusters ------------------------------------------------------------------------
+std::size_t graphemeCount(std::string_view text);
+std::vector<std::string> graphemes(std::string_view text);
+// The first `count` grapheme clusters.
+std::string graphemePrefix(std::string_view text, std::size_t count);
+
+// --- Normalisation and comparison -------------------------------------------------------------
+std::string nfc(std::string_view text);
+bool canonicallyEqual(std::string_view a, std::string_view b);
+bool hasPrefix(std::string_view text, std::string_view prefix);  // canonical
+bool hasSuffix(std::string_view text, std::string_view suffix);  // canonical
+bool contains(std::string_view text, std::string_view part);     // canonical
+// "Ascending text order": code-point order of the NFC forms. Negative, zero or positive.
+int compare(std::string_view a, std::string_view b);
+// "File-browser order": ICU collation, numeric, case-insensitive.
+int localizedStandardCompare(std::string_view a, std::string_view b);
+
+// --- Case mapping (full Unicode, root locale: "ß" upper-cases to "SS", no Turkish rules) -------
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+
+// --- Character properties ---------------------------------------------------------------------
+bool isUppercaseProperty(char32_t c);  // Unicode Uppercase
+bool isLowercaseProperty(char32_t c);  // Unicode Lowercase
+bool hasNumericType(char32_t c);       // any Unicode Numeric_Type
+
+// --- Whitespace sets --------------------------------------------------------------------------
+enum class Whitespace {
+    whiteSpaceAndNewlines,  // Unicode White_Space, line breaks included
+    spacesAndTabs,          // space separators (Zs) and tab, no line breaks
+    blanksAndTabs,          // U+0020 and U+0009 only
+};
+bool isWhitespace(char32_t c, Whitespace set);
+std::string trimmed(std::string_view text, Whitespace set);
+// Splits at runs of characters of the set; no empty pieces.
+std::vector<std::string> splitWords(std::string_view text, Whitespace set);
+
+// Plain byte-wise replacement of every occurrence (no normalisation).
+std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
+
+}  // namespace Text

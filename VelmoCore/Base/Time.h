@@ -1,0 +1,61 @@
+#pragma once
+
+// Wall-clock stamps and the two steady clocks. "Continuous" keeps counting while the machine
+// sleeps (CLOCK_BOOTTIME), "monotonic" does not (CLOCK_MONOTONIC). Both are injectable for tests.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Time {
+
+using SystemTime = std::chrono::system_clock::time_point;
+
+// ISO 8601 internet date-time in UTC, whole seconds, "Z": 2025-03-01T08:15:30Z.
+std::string iso8601(SystemTime time);
+// Reads that form (also with fractional seconds or a numeric offset); nothing for anything else.
+std::optional<SystemTime> parseISO8601(std::string_view text);
+// A stamp in the local time zone with a fixed pattern of the letters yyyy MM dd HH mm ss
+// (e.g. "yyyyMMdd-HHmmss"); other characters are copied.
+std::string localStamp(SystemTime time, std::string_view pattern);
+// Seconds since 2001-01-01T00:00:00Z, where stored values use that reference.
+double secondsSinceReferenceDate(SystemTime time);
+SystemTime fromSecondsSinceReferenceDate(double seconds);
+
+// Nanoseconds of a steady clock; compare these, never floating seconds.
+using Nanoseconds = std::int64_t;
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual SystemTime now() const = 0;
+    virtual Nanoseconds continuousNow() const = 0;
+    virtual Nanoseconds monotonicNow() const = 0;
+};
+
+// The real clocks.
+Clock& systemClock();
+
+// A clock that only moves when told to.
+class FakeClock : public Clock {
+public:
+    explicit FakeClock(SystemTime start = SystemTime{}) : wall_(start) {}
+    SystemTime now() const override { return wall_; }
+    Nanoseconds continuousNow() const override { return continuous_; }
+    Nanoseconds monotonicNow() const override { return monotonic_; }
+    // Moves all three clocks.
+    void advance(std::chrono::nanoseconds by);
+    // Moves the wall and continuous clocks only, as a sleep of the machine does.
+    void sleep(std::chrono::nanoseconds by);
+    void setNow(SystemTime time) { wall_ = time; }
+
+private:
+    SystemTime wall_;
+    Nanoseconds continuous_ = 0;
+    Nanoseconds monotonic_ = 0;
+};
+
+}  // namespace Time
