@@ -46,7 +46,8 @@ private:
     std::map<std::string, JSONValue::Object> domains_;
 };
 
-// Domains as JSON files "<name>.json" in a folder; every write is atomic.
+// Domains as JSON files "<name>.json" in a folder; every write is atomic. Each access reads the
+// file, so changes made through another store or process are seen at once.
 class FileDefaults : public DefaultsStore {
 public:
     FileDefaults(std::filesystem::path folder, std::string domain);
@@ -59,7 +60,6 @@ public:
     std::optional<JSONValue::Object> persistentDomain(const std::string& name) const override;
 
 private:
-    mutable std::mutex lock_;
     std::filesystem::path folder_;
     std::string domain_;
 };

@@ -18,17 +18,20 @@ struct ReadError {
 // Arrays and objects nested deeper than this are refused.
 inline constexpr int maxDepth = 512;
 
-// One JSON value (a bare scalar at the top is accepted).
+// One JSON value (a bare scalar at the top is accepted). Every number becomes the nearest double;
+// a member name given twice keeps its last value; text that is not UTF-8 is an error.
 Expected<JSONValue, ReadError> read(std::string_view text);
 
 struct WriteOptions {
-    bool pretty = false;        // two-space indent, " : " between name and value
-    bool sortedKeys = false;    // member names in ascending text order
-    bool escapeSlashes = true;  // "/" written as "\/"
+    bool pretty = false;       // two-space indent, " : " between name and value
+    bool sortedKeys = false;   // member names in ascending text order
+    bool escapeSlashes = true; // "/" written as "\/"
 };
 
-// Integral numbers of at most 15 digits print without a fraction; other numbers with the
-// shortest digits that read back as the same double. Not-a-number and infinities print as null.
+// Integral numbers of at most 15 digits print without a fraction (negative zero as 0); other
+// numbers with the shortest digits that read back as the same double. Not-a-number and infinities
+// print as null. Empty arrays and objects print as [] and {} in both forms. Bytes of a string that
+// are not UTF-8 are written as U+FFFD, so the output is always valid JSON.
 std::string write(const JSONValue& value, const WriteOptions& options = {});
 
-}  // namespace JSON
+} // namespace JSON

@@ -6,6 +6,7 @@
 // repaired with U+FFFD (maximal subparts), never as undefined behaviour.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ std::string fromCodePoint(char32_t codePoint);
 
 // --- Grapheme clusters ------------------------------------------------------------------------
 std::size_t graphemeCount(std::string_view text);
+// Calls `visit` with each grapheme cluster in order. For well-formed text the views point into
+// `text`; for ill-formed text into a repaired copy that lives only during the call.
+void forEachGrapheme(std::string_view text, const std::function<void(std::string_view)>& visit);
 std::vector<std::string> graphemes(std::string_view text);
 // The first `count` grapheme clusters.
 std::string graphemePrefix(std::string_view text, std::size_t count);
@@ -33,9 +37,9 @@ std::string graphemePrefix(std::string_view text, std::size_t count);
 // --- Normalisation and comparison -------------------------------------------------------------
 std::string nfc(std::string_view text);
 bool canonicallyEqual(std::string_view a, std::string_view b);
-bool hasPrefix(std::string_view text, std::string_view prefix);  // canonical
-bool hasSuffix(std::string_view text, std::string_view suffix);  // canonical
-bool contains(std::string_view text, std::string_view part);     // canonical
+bool hasPrefix(std::string_view text, std::string_view prefix); // canonical
+bool hasSuffix(std::string_view text, std::string_view suffix); // canonical
+bool contains(std::string_view text, std::string_view part);    // canonical
 // "Ascending text order": code-point order of the NFC forms. Negative, zero or positive.
 int compare(std::string_view a, std::string_view b);
 // "File-browser order": ICU collation, numeric, case-insensitive.
@@ -46,15 +50,15 @@ std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
 
 // --- Character properties ---------------------------------------------------------------------
-bool isUppercaseProperty(char32_t c);  // Unicode Uppercase
-bool isLowercaseProperty(char32_t c);  // Unicode Lowercase
-bool hasNumericType(char32_t c);       // any Unicode Numeric_Type
+bool isUppercaseProperty(char32_t c); // Unicode Uppercase
+bool isLowercaseProperty(char32_t c); // Unicode Lowercase
+bool hasNumericType(char32_t c);      // any Unicode Numeric_Type
 
 // --- Whitespace sets --------------------------------------------------------------------------
 enum class Whitespace {
-    whiteSpaceAndNewlines,  // Unicode White_Space, line breaks included
-    spacesAndTabs,          // space separators (Zs) and tab, no line breaks
-    blanksAndTabs,          // U+0020 and U+0009 only
+    whiteSpaceAndNewlines, // Unicode White_Space, line breaks included
+    spacesAndTabs,         // space separators (Zs) and tab, no line breaks
+    blanksAndTabs,         // U+0020 and U+0009 only
 };
 bool isWhitespace(char32_t c, Whitespace set);
 std::string trimmed(std::string_view text, Whitespace set);
@@ -64,4 +68,4 @@ std::vector<std::string> splitWords(std::string_view text, Whitespace set);
 // Plain byte-wise replacement of every occurrence (no normalisation).
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 
-}  // namespace Text
+} // namespace Text

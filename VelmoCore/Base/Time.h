@@ -23,6 +23,7 @@ std::optional<SystemTime> parseISO8601(std::string_view text);
 std::string localStamp(SystemTime time, std::string_view pattern);
 // Seconds since 2001-01-01T00:00:00Z, where stored values use that reference.
 double secondsSinceReferenceDate(SystemTime time);
+// Values beyond what the clock holds give its first or last time; not-a-number the reference date.
 SystemTime fromSecondsSinceReferenceDate(double seconds);
 
 // Nanoseconds of a steady clock; compare these, never floating seconds.
@@ -58,4 +59,4 @@ private:
     Nanoseconds monotonic_ = 0;
 };
 
-}  // namespace Time
+} // namespace Time

@@ -1,0 +1,185 @@
+#include "Base/Defaults.h"
+#include "Base/Environment.h"
+#include "Base/JSON.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Object = JSONValue::Object;
+using Array = JSONValue::Array;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& file, const std::string& bytes) {
+    std::ofstream stream(file, std::ios::binary);
+    stream << bytes;
+}
+
+// Typed readings are the same for every store; run them over both.
+void checkTypedReadings(DefaultsStore& store) {
+    store.set("flag", true);
+    store.set("one", 1);
+    store.set("text", "hello");
+    store.set("list", Array{"a", "b"});
+    store.set("mixed", Array{"a", 1});
+    store.set("empty", Array{});
+
+    EXPECT_EQ(store.boolValue("flag"), true);
+    EXPECT_TRUE(store.flag("flag"));
+    EXPECT_EQ(store.boolValue("one"), std::nullopt); // a number is not a flag
+    EXPECT_FALSE(store.flag("one"));
+    EXPECT_FALSE(store.flag("absent"));
+    EXPECT_EQ(store.stringValue("text"), "hello");
+    EXPECT_EQ(store.stringValue("one"), std::nullopt);
+    EXPECT_EQ(store.stringList("list"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(store.stringList("empty"), std::vector<std::string>{});
+    EXPECT_EQ(store.stringList("mixed"), std::nullopt);
+    EXPECT_EQ(store.stringList("text"), std::nullopt);
+
+    store.remove("text");
+    EXPECT_EQ(store.value("text"), std::nullopt);
+    store.remove("never-set");
+    EXPECT_EQ(store.value("one"), JSONValue(1));
+}
+
+TEST(MemoryDefaults, StoresAndReadsValues) {
+    MemoryDefaults store;
+    checkTypedReadings(store);
+}
+
+TEST(MemoryDefaults, PersistentDomains) {
+    MemoryDefaults store("app");
+    EXPECT_EQ(store.persistentDomain("app"), std::nullopt);
+    store.set("k", "v");
+    EXPECT_EQ(store.persistentDomain("app"), (Object{{"k", "v"}}));
+
+    store.setPersistentDomain("other", Object{{"x", 1}});
+    EXPECT_EQ(store.persistentDomain("other"), (Object{{"x", 1}}));
+    EXPECT_EQ(store.value("x"), std::nullopt); // another domain's keys are not the store's own
+    EXPECT_EQ(store.persistentDomain("missing"), std::nullopt);
+}
+
+class FileDefaultsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ =
+            fs::temp_directory_path() / ("velmo-defaults-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+};
+
+TEST_F(FileDefaultsTest, StoresAndReadsValues) {
+    FileDefaults store(folder_, "app");
+    checkTypedReadings(store);
+}
+
+TEST_F(FileDefaultsTest, ValuesSurviveInTheDomainFile) {
+    {
+        FileDefaults store(folder_ / "created", "app"); // the folder is made on first write
+        store.set("velmo.debug.sense", true);
+        store.set("velmo.store.submissions", "{\"a\":1}");
+    }
+    FileDefaults reopened(folder_ / "created", "app");
+    EXPECT_EQ(reopened.boolValue("velmo.debug.sense"), true);
+    EXPECT_EQ(reopened.stringValue("velmo.store.submissions"), "{\"a\":1}");
+
+    // One JSON object per domain, and nothing else left in the folder.
+    auto onDisk = JSON::read(readFile(folder_ / "created" / "app.json"));
+    ASSERT_TRUE(onDisk.has_value());
+    EXPECT_EQ(*onDisk,
+              JSONValue(Object{{"velmo.debug.sense", true}, {"velmo.store.submissions", "{\"a\":1}"}}));
+    std::vector<fs::path> entries(fs::directory_iterator(folder_ / "created"), fs::directory_iterator{});
+    EXPECT_EQ(entries, std::vector<fs::path>{folder_ / "created" / "app.json"});
+}
+
+TEST_F(FileDefaultsTest, ChangesThroughAnotherStoreAreSeen) {
+    FileDefaults first(folder_, "app");
+    FileDefaults second(folder_, "app");
+    first.set("k", 1);
+    EXPECT_EQ(second.value("k"), JSONValue(1));
+    second.remove("k");
+    EXPECT_EQ(first.value("k"), std::nullopt);
+}
+
+TEST_F(FileDefaultsTest, MissingAndDamagedFiles) {
+    FileDefaults store(folder_, "app");
+    EXPECT_EQ(store.value("k"), std::nullopt);
+    EXPECT_EQ(store.persistentDomain("app"), std::nullopt);
+
+    for (const char* damaged : {"{\"k\": tr", "[1,2]", "\"text\"", "", "\xff\xfe"}) {
+        writeFile(folder_ / "app.json", damaged);
+        EXPECT_EQ(store.value("k"), std::nullopt) << damaged;
+        EXPECT_EQ(store.persistentDomain("app"), Object{}) << damaged;
+    }
+    // The next write replaces the damaged file with a readable one.
+    store.set("k", 2);
+    EXPECT_EQ(JSON::read(readFile(folder_ / "app.json")).value_or(JSONValue()), JSONValue(Object{{"k", 2}}));
+}
+
+TEST_F(FileDefaultsTest, OtherDomainsAreReadByName) {
+    writeFile(folder_ / "dev.local.zub.json", R"({"zub.appLanguage":"ko","AppleLanguages":["ko"]})");
+    FileDefaults store(folder_, "app");
+    EXPECT_EQ(store.persistentDomain("dev.local.zub"),
+              (Object{{"zub.appLanguage", "ko"}, {"AppleLanguages", Array{"ko"}}}));
+    EXPECT_EQ(store.persistentDomain("dev.local.other"), std::nullopt);
+}
+
+TEST_F(FileDefaultsTest, DomainNamesCannotLeaveTheFolder) {
+    fs::create_directories(folder_ / "inner");
+    writeFile(folder_ / "outside.json", R"({"k":1})");
+    FileDefaults store(folder_ / "inner", "../outside");
+    EXPECT_EQ(store.persistentDomain("../outside"), std::nullopt);
+    EXPECT_EQ(store.value("k"), std::nullopt);
+    store.set("k", 2);
+    EXPECT_EQ(readFile(folder_ / "outside.json"), R"({"k":1})");
+    EXPECT_EQ(FileDefaults(folder_, "").persistentDomain(""), std::nullopt);
+}
+
+TEST_F(FileDefaultsTest, ConcurrentWritersThroughSeparateStoresLoseNothing) {
+    constexpr int threads = 4;
+    constexpr int perThread = 8;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([this, t] {
+            FileDefaults store(folder_, "app");
+            for (int i = 0; i < perThread; ++i)
+                store.set("k" + std::to_string(t) + "-" + std::to_string(i), i);
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    auto domain = FileDefaults(folder_, "app").persistentDomain("app");
+    ASSERT_TRUE(domain);
+    EXPECT_EQ(domain->size(), static_cast<std::size_t>(threads * perThread));
+}
+
+TEST(FileDefaultsStandard, LivesInTheConfigFolder) {
+    auto config = Environment::value("XDG_CONFIG_HOME");
+    ASSERT_TRUE(config);
+    FileDefaults::standard().set("velmo.test.standard", true);
+    auto file = fs::path(*config) / "velmo" / "velmo.json";
+    auto onDisk = JSON::read(readFile(file));
+    ASSERT_TRUE(onDisk.has_value()) << file;
+    EXPECT_NE(onDisk->member("velmo.test.standard"), nullptr);
+    FileDefaults::standard().remove("velmo.test.standard");
+}
+
+} // namespace

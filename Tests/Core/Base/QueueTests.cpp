@@ -1,0 +1,195 @@
+#include "Base/Queue.h"
+
+#include <atomic>
+#include <future>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// --- ManualQueue ------------------------------------------------------------------------------
+
+TEST(ManualQueueTest, RunsNothingUntilToldThenEverythingDueInOrder) {
+    ManualQueue queue;
+    std::vector<std::string> ran;
+    queue.async([&] { ran.push_back("a"); });
+    queue.async([&] {
+        ran.push_back("b");
+        // Submitted while running: still due now, so the same run picks it up, after c.
+        queue.async([&] { ran.push_back("d"); });
+    });
+    queue.async([&] { ran.push_back("c"); });
+    EXPECT_TRUE(ran.empty());
+    EXPECT_EQ(queue.pendingCount(), 3u);
+
+    EXPECT_EQ(queue.runAll(), 4u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(queue.runAll(), 0u);
+}
+
+TEST(ManualQueueTest, DelayedItemsRunAtTheirTimeOnTheClock) {
+    Time::FakeClock clock;
+    ManualQueue queue(clock);
+    std::vector<std::pair<std::string, Time::Nanoseconds>> ran;
+    auto record = [&](std::string name) {
+        return [&, name] { ran.emplace_back(name, clock.monotonicNow()); };
+    };
+    queue.asyncAfter(300ms, record("late"));
+    queue.asyncAfter(100ms, record("early"));
+    queue.asyncAfter(100ms, record("early-second"));
+    queue.asyncAfter(150ms, [&] {
+        ran.emplace_back("chain", clock.monotonicNow());
+        // Falls due inside the same advance: runs at 150 + 20 ms.
+        queue.asyncAfter(20ms, record("chained"));
+    });
+
+    EXPECT_EQ(queue.runAll(), 0u);
+    EXPECT_EQ(queue.advance(200ms), 4u);
+    EXPECT_EQ(clock.monotonicNow(), Time::Nanoseconds{200'000'000});
+    const std::vector<std::pair<std::string, Time::Nanoseconds>> expected = {{"early", 100'000'000},
+                                                                             {"early-second", 100'000'000},
+                                                                             {"chain", 150'000'000},
+                                                                             {"chained", 170'000'000}};
+    EXPECT_EQ(ran, expected);
+    EXPECT_EQ(queue.pendingCount(), 1u);
+
+    EXPECT_EQ(queue.advance(99ms), 0u);
+    EXPECT_EQ(queue.advance(1ms), 1u);
+    EXPECT_EQ(ran.back(), (std::pair<std::string, Time::Nanoseconds>{"late", 300'000'000}));
+}
+
+TEST(ManualQueueTest, CancelDropsOnlyWaitingItemsOfThisQueue) {
+    ManualQueue queue, other;
+    int ran = 0;
+    auto waiting = queue.asyncAfter(1s, [&] { ++ran; });
+    auto done = queue.async([&] { ++ran; });
+    queue.runAll();
+    EXPECT_EQ(ran, 1);
+
+    EXPECT_FALSE(other.cancel(waiting));
+    EXPECT_FALSE(queue.cancel(done));
+    EXPECT_FALSE(queue.cancel(TaskHandle{}));
+    EXPECT_TRUE(queue.cancel(waiting));
+    EXPECT_FALSE(queue.cancel(waiting));
+    queue.advance(2s);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(ManualQueueTest, AnItemCanCancelOneQueuedBehindIt) {
+    ManualQueue queue;
+    std::vector<int> ran;
+    TaskHandle second;
+    queue.async([&] {
+        ran.push_back(1);
+        EXPECT_TRUE(queue.cancel(second));
+    });
+    second = queue.async([&] { ran.push_back(2); });
+    queue.async([&] { ran.push_back(3); });
+    queue.runAll();
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
+}
+
+// --- SerialQueue ------------------------------------------------------------------------------
+
+// Waits until every item submitted so far has run.
+void drain(SerialQueue& queue) {
+    std::promise<void> done;
+    queue.async([&] { done.set_value(); });
+    done.get_future().wait();
+}
+
+TEST(SerialQueueTest, RunsItemsOneAtATimeInSubmissionOrderOffTheCallingThread) {
+    SerialQueue queue;
+    std::vector<int> ran;
+    std::atomic<int> concurrent{0};
+    std::atomic<bool> overlapped{false}, onCaller{false};
+    const auto caller = std::this_thread::get_id();
+    for (int i = 0; i < 200; ++i) {
+        queue.async([&, i] {
+            if (++concurrent > 1) overlapped = true;
+            if (std::this_thread::get_id() == caller) onCaller = true;
+            ran.push_back(i);
+            --concurrent;
+        });
+    }
+    drain(queue);
+    ASSERT_EQ(ran.size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(ran[static_cast<std::size_t>(i)], i);
+    EXPECT_FALSE(overlapped);
+    EXPECT_FALSE(onCaller);
+}
+
+TEST(SerialQueueTest, CancelledDelayedItemNeverRuns) {
+    SerialQueue queue;
+    std::atomic<bool> ran{false};
+    auto handle = queue.asyncAfter(1h, [&] { ran = true; });
+    EXPECT_TRUE(queue.cancel(handle));
+    EXPECT_FALSE(queue.cancel(handle));
+    drain(queue);
+    EXPECT_FALSE(ran);
+}
+
+TEST(SerialQueueTest, CancelOfTheRunningItemWaitsForItToFinish) {
+    SerialQueue queue;
+    std::promise<void> started, release;
+    auto releaseFuture = release.get_future();
+    std::atomic<bool> finished{false};
+    auto handle = queue.async([&] {
+        started.set_value();
+        releaseFuture.wait();
+        finished = true;
+    });
+    started.get_future().wait();
+
+    auto cancelling = std::async(std::launch::async, [&] {
+        bool removed = queue.cancel(handle);
+        return std::make_pair(removed, finished.load());
+    });
+    // Gives the cancel a chance to block first; the check below holds whichever side wins.
+    EXPECT_EQ(cancelling.wait_for(20ms), std::future_status::timeout);
+    release.set_value();
+    auto [removed, finishedWhenReturned] = cancelling.get();
+    EXPECT_FALSE(removed);
+    EXPECT_TRUE(finishedWhenReturned);
+}
+
+TEST(SerialQueueTest, AnItemCancellingItselfDoesNotWaitForItself) {
+    SerialQueue queue;
+    std::promise<TaskHandle> own;
+    auto ownFuture = own.get_future();
+    std::promise<bool> result;
+    own.set_value(queue.async([&] { result.set_value(queue.cancel(ownFuture.get())); }));
+    EXPECT_FALSE(result.get_future().get());
+}
+
+TEST(SerialQueueTest, AThrowingItemDoesNotStopTheQueue) {
+    SerialQueue queue;
+    std::atomic<bool> ranAfter{false};
+    queue.async([] { throw std::runtime_error("item failed"); });
+    queue.async([&] { ranAfter = true; });
+    drain(queue);
+    EXPECT_TRUE(ranAfter);
+}
+
+TEST(SerialQueueTest, DestructionRunsSubmittedItemsAndDropsFutureOnes) {
+    std::atomic<int> ran{0};
+    std::atomic<bool> delayedRan{false};
+    {
+        SerialQueue queue;
+        std::promise<void> release;
+        auto releaseFuture = release.get_future().share();
+        queue.async([releaseFuture] { releaseFuture.wait(); });
+        for (int i = 0; i < 10; ++i)
+            queue.async([&] { ++ran; });
+        queue.asyncAfter(1h, [&] { delayedRan = true; });
+        release.set_value();
+    }
+    EXPECT_EQ(ran, 10);
+    EXPECT_FALSE(delayedRan);
+}
+
+} // namespace

@@ -1,0 +1,167 @@
+#include "Base/Defaults.h"
+
+#include "Base/Environment.h"
+#include "Base/Files.h"
+#include "Base/JSON.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+// --- Typed readings ------------------------------------------------------------------------------
+
+std::optional<bool> DefaultsStore::boolValue(const std::string& key) const {
+    auto stored = value(key);
+    if (!stored || !stored->boolValue()) return std::nullopt;
+    return *stored->boolValue();
+}
+
+std::optional<std::string> DefaultsStore::stringValue(const std::string& key) const {
+    auto stored = value(key);
+    if (!stored || !stored->stringValue()) return std::nullopt;
+    return *stored->stringValue();
+}
+
+std::optional<std::vector<std::string>> DefaultsStore::stringList(const std::string& key) const {
+    auto stored = value(key);
+    if (!stored || !stored->arrayValue()) return std::nullopt;
+    std::vector<std::string> texts;
+    for (const auto& element : *stored->arrayValue()) {
+        if (!element.stringValue()) return std::nullopt;
+        texts.push_back(*element.stringValue());
+    }
+    return texts;
+}
+
+// --- MemoryDefaults ------------------------------------------------------------------------------
+
+MemoryDefaults::MemoryDefaults(std::string domain) : domain_(std::move(domain)) {}
+
+std::optional<JSONValue> MemoryDefaults::value(const std::string& key) const {
+    std::lock_guard guard(lock_);
+    auto domain = domains_.find(domain_);
+    if (domain == domains_.end()) return std::nullopt;
+    auto found = domain->second.find(key);
+    if (found == domain->second.end()) return std::nullopt;
+    return found->second;
+}
+
+void MemoryDefaults::set(const std::string& key, JSONValue value) {
+    std::lock_guard guard(lock_);
+    domains_[domain_][key] = std::move(value);
+}
+
+void MemoryDefaults::remove(const std::string& key) {
+    std::lock_guard guard(lock_);
+    auto domain = domains_.find(domain_);
+    if (domain != domains_.end()) domain->second.erase(key);
+}
+
+std::optional<JSONValue::Object> MemoryDefaults::persistentDomain(const std::string& name) const {
+    std::lock_guard guard(lock_);
+    auto domain = domains_.find(name);
+    if (domain == domains_.end()) return std::nullopt;
+    return domain->second;
+}
+
+void MemoryDefaults::setPersistentDomain(const std::string& name, JSONValue::Object values) {
+    std::lock_guard guard(lock_);
+    domains_[name] = std::move(values);
+}
+
+// --- FileDefaults --------------------------------------------------------------------------------
+
+namespace {
+
+// One lock for every file store of the process: two stores on the same folder (the standard one
+// and one opened by name) must not interleave their read-modify-write of a file.
+std::mutex fileLock;
+
+// A domain name becomes a file name: one that could leave the folder names no domain.
+std::optional<std::filesystem::path> domainFile(const std::filesystem::path& folder,
+                                                const std::string& name) {
+    if (name.empty() || name.find('/') != std::string::npos || name.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
+    return folder / (name + ".json");
+}
+
+// Nothing when the file does not exist; a file that cannot be read as one JSON object reads as an
+// empty domain, so a damaged file never stops the program (the next write replaces it).
+std::optional<JSONValue::Object> readDomain(const std::filesystem::path& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return std::nullopt;
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) return JSONValue::Object{};
+    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    auto parsed = JSON::read(bytes);
+    if (!parsed || !parsed->objectValue()) return JSONValue::Object{};
+    return std::move(*parsed->objectValue());
+}
+
+void writeDomain(const std::filesystem::path& file, const JSONValue::Object& values) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    JSON::WriteOptions options;
+    options.pretty = true;
+    options.sortedKeys = true;
+    // A failed write leaves the previous file whole; the setter has no way to report it, as with
+    // the platform's own user defaults.
+    (void)Files::writeAtomically(file, JSON::write(JSONValue(values), options));
+}
+
+} // namespace
+
+FileDefaults::FileDefaults(std::filesystem::path folder, std::string domain)
+    : folder_(std::move(folder)), domain_(std::move(domain)) {}
+
+FileDefaults& FileDefaults::standard() {
+    static FileDefaults defaults(
+        [] {
+            std::filesystem::path config;
+            if (auto xdg = Environment::value("XDG_CONFIG_HOME"); xdg && !xdg->empty()) {
+                config = *xdg;
+            } else {
+                config = std::filesystem::path(Environment::value("HOME").value_or("")) / ".config";
+            }
+            return config / "velmo";
+        }(),
+        "velmo");
+    return defaults;
+}
+
+std::optional<JSONValue> FileDefaults::value(const std::string& key) const {
+    std::lock_guard guard(fileLock);
+    auto file = domainFile(folder_, domain_);
+    if (!file) return std::nullopt;
+    auto values = readDomain(*file);
+    if (!values) return std::nullopt;
+    auto found = values->find(key);
+    if (found == values->end()) return std::nullopt;
+    return std::move(found->second);
+}
+
+void FileDefaults::set(const std::string& key, JSONValue value) {
+    std::lock_guard guard(fileLock);
+    auto file = domainFile(folder_, domain_);
+    if (!file) return;
+    auto values = readDomain(*file).value_or(JSONValue::Object{});
+    values[key] = std::move(value);
+    writeDomain(*file, values);
+}
+
+void FileDefaults::remove(const std::string& key) {
+    std::lock_guard guard(fileLock);
+    auto file = domainFile(folder_, domain_);
+    if (!file) return;
+    auto values = readDomain(*file);
+    if (!values || values->erase(key) == 0) return;
+    writeDomain(*file, *values);
+}
+
+std::optional<JSONValue::Object> FileDefaults::persistentDomain(const std::string& name) const {
+    std::lock_guard guard(fileLock);
+    auto file = domainFile(folder_, name);
+    if (!file) return std::nullopt;
+    return readDomain(*file);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+// The few file operations the rest of the program needs with exact semantics: a write that
+// readers never see half done, a move that never replaces what already stands at the destination
+// (rename(2) would), a complete folder listing, exact modification times and private temporary
+// folders for files that hold user text.
+
+#include "Base/Expected.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+struct FileError {
+    int code = 0;            // errno value
+    std::string description; // the system's text for the code
+    std::filesystem::path path;
+    friend bool operator==(const FileError&, const FileError&) = default;
+};
+
+namespace Files {
+
+// Writes `bytes` to a temporary file in the same folder, flushes it to disk and renames it over
+// `file`. The result has `mode` when given, else the permissions of the file it replaces, else
+// the default permissions of a new file (0666 less the umask). The folder must exist.
+Expected<void, FileError> writeAtomically(const std::filesystem::path& file, std::string_view bytes,
+                                          std::optional<mode_t> mode = std::nullopt);
+
+// Moves a file, link or folder to `destination`, failing with EEXIST when anything is there. Across
+// file systems the item is copied (never replacing anything on the way) and the source removed.
+Expected<void, FileError> moveItem(const std::filesystem::path& source,
+                                   const std::filesystem::path& destination);
+
+// Every entry of the folder, hidden ones included, as full paths sorted by name (byte order).
+Expected<std::vector<std::filesystem::path>, FileError> contents(const std::filesystem::path& folder);
+
+// Nanoseconds since 1970 of the last change of the item's contents (symbolic links followed).
+Expected<std::int64_t, FileError> modificationTime(const std::filesystem::path& item);
+
+// A new folder "<prefix>XXXXXX" with mode 0700 in the system's temporary folder ($TMPDIR, else
+// /tmp). The prefix is a plain name: one with "/" is refused with EINVAL.
+Expected<std::filesystem::path, FileError> makePrivateTemporaryFolder(std::string_view prefix);
+
+namespace detail {
+// The two fallbacks of moveItem, callable on their own so both can be checked on any file system.
+// Without the kernel's non-replacing rename: a hard link for files, an exclusively made empty
+// folder replaced by rename(2) for folders.
+Expected<void, FileError> moveWithoutRenameFlag(const std::filesystem::path& source,
+                                                const std::filesystem::path& destination);
+// Across file systems: an exclusive copy of the whole tree, then removal of the source.
+Expected<void, FileError> moveByCopy(const std::filesystem::path& source,
+                                     const std::filesystem::path& destination);
+} // namespace detail
+
+} // namespace Files

@@ -1,0 +1,37 @@
+#include "Base/JSONValue.h"
+
+#include "Base/Text.h"
+
+const JSONValue* JSONValue::member(const std::string& name) const {
+    const Object* object = objectValue();
+    if (!object) return nullptr;
+    auto found = object->find(name);
+    return found == object->end() ? nullptr : &found->second;
+}
+
+bool operator==(const JSONValue& a, const JSONValue& b) {
+    if (a.kind() != b.kind()) return false;
+    switch (a.kind()) {
+    case JSONValue::Kind::boolean:
+        return *a.boolValue() == *b.boolValue();
+    case JSONValue::Kind::number:
+        return *a.numberValue() == *b.numberValue(); // NaN compares unequal, itself included
+    case JSONValue::Kind::string:
+        return Text::canonicallyEqual(*a.stringValue(), *b.stringValue());
+    case JSONValue::Kind::array:
+        return *a.arrayValue() == *b.arrayValue();
+    case JSONValue::Kind::object: {
+        // std::map keeps both in the same name order, so equal member sets pair up in step.
+        const auto& left = *a.objectValue();
+        const auto& right = *b.objectValue();
+        if (left.size() != right.size()) return false;
+        for (auto l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r) {
+            if (l->first != r->first || !(l->second == r->second)) return false;
+        }
+        return true;
+    }
+    case JSONValue::Kind::null:
+        return true;
+    }
+    return false;
+}

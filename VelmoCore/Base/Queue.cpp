@@ -1,0 +1,204 @@
+#include "Base/Queue.h"
+
+#include <atomic>
+
+namespace {
+
+// Handles are unique across all queues, so a handle given to the wrong queue cancels nothing.
+std::uint64_t nextHandleId() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
+std::int64_t steadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A due time that saturates instead of overflowing for absurd delays.
+std::int64_t dueAfter(std::int64_t now, std::chrono::nanoseconds delay) {
+    std::int64_t wait = delay.count() < 0 ? 0 : delay.count();
+    std::int64_t due = 0;
+    if (__builtin_add_overflow(now, wait, &due)) return INT64_MAX;
+    return due;
+}
+
+// A task that throws must not take the queue's thread (and the process) down with it.
+void runGuarded(const Task& task) {
+    try {
+        task();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+// --- PendingTasks -----------------------------------------------------------------------------
+
+TaskHandle PendingTasks::add(std::int64_t due, Task task) {
+    TaskHandle handle{nextHandleId()};
+    byKey_.emplace(Key{due, handle.id}, std::move(task));
+    dueById_.emplace(handle.id, due);
+    return handle;
+}
+
+bool PendingTasks::remove(TaskHandle handle) {
+    auto found = dueById_.find(handle.id);
+    if (found == dueById_.end()) return false;
+    byKey_.erase(Key{found->second, handle.id});
+    dueById_.erase(found);
+    return true;
+}
+
+std::optional<std::pair<TaskHandle, Task>> PendingTasks::takeDue(std::int64_t now) {
+    if (byKey_.empty() || byKey_.begin()->first.first > now) return std::nullopt;
+    auto first = byKey_.begin();
+    std::pair<TaskHandle, Task> item{TaskHandle{first->first.second}, std::move(first->second)};
+    dueById_.erase(first->first.second);
+    byKey_.erase(first);
+    return item;
+}
+
+std::optional<std::int64_t> PendingTasks::earliestDue() const {
+    if (byKey_.empty()) return std::nullopt;
+    return byKey_.begin()->first.first;
+}
+
+void PendingTasks::clear() {
+    byKey_.clear();
+    dueById_.clear();
+}
+
+// --- SerialQueue ------------------------------------------------------------------------------
+
+SerialQueue::SerialQueue() : worker_([this] { run(); }) {}
+
+SerialQueue::~SerialQueue() {
+    {
+        std::lock_guard guard(lock_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    worker_.join();
+}
+
+TaskHandle SerialQueue::submit(std::int64_t due, Task task) {
+    TaskHandle handle;
+    {
+        std::lock_guard guard(lock_);
+        if (stopping_ || !task) return {};
+        handle = pending_.add(due, std::move(task));
+    }
+    changed_.notify_all();
+    return handle;
+}
+
+TaskHandle SerialQueue::async(Task task) {
+    return submit(steadyNow(), std::move(task));
+}
+
+TaskHandle SerialQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
+    return submit(dueAfter(steadyNow(), delay), std::move(task));
+}
+
+bool SerialQueue::cancel(TaskHandle handle) {
+    std::unique_lock guard(lock_);
+    if (pending_.remove(handle)) return true;
+    if (handle.valid() && running_ == handle.id && std::this_thread::get_id() != worker_.get_id()) {
+        changed_.wait(guard, [&] { return running_ != handle.id; });
+    }
+    return false;
+}
+
+void SerialQueue::run() {
+    std::unique_lock guard(lock_);
+    std::optional<std::int64_t> stopTime;
+    for (;;) {
+        std::int64_t now = steadyNow();
+        if (stopping_ && !stopTime) stopTime = now;
+        // While stopping, only what was due when the stop began still runs.
+        auto item = pending_.takeDue(stopTime ? *stopTime : now);
+        if (item) {
+            running_ = item->first.id;
+            guard.unlock();
+            runGuarded(item->second);
+            item->second = nullptr; // the task's captures die before a cancel returns
+            guard.lock();
+            running_ = 0;
+            changed_.notify_all();
+            continue;
+        }
+        if (stopping_) {
+            pending_.clear();
+            return;
+        }
+        if (auto due = pending_.earliestDue()) {
+            changed_.wait_until(guard, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*due)));
+        } else {
+            changed_.wait(guard);
+        }
+    }
+}
+
+// --- ManualQueue ------------------------------------------------------------------------------
+
+ManualQueue::ManualQueue() : ownClock_(std::make_unique<Time::FakeClock>()), clock_(ownClock_.get()) {}
+
+ManualQueue::ManualQueue(Time::FakeClock& clock) : clock_(&clock) {}
+
+TaskHandle ManualQueue::async(Task task) {
+    std::lock_guard guard(lock_);
+    if (!task) return {};
+    return pending_.add(clock_->monotonicNow(), std::move(task));
+}
+
+TaskHandle ManualQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
+    std::lock_guard guard(lock_);
+    if (!task) return {};
+    return pending_.add(dueAfter(clock_->monotonicNow(), delay), std::move(task));
+}
+
+bool ManualQueue::cancel(TaskHandle handle) {
+    // Items run on the thread that drives the queue, so one that is running cannot be waited for.
+    std::lock_guard guard(lock_);
+    return pending_.remove(handle);
+}
+
+std::size_t ManualQueue::runAll() {
+    std::size_t count = 0;
+    for (;;) {
+        std::optional<std::pair<TaskHandle, Task>> item;
+        {
+            std::lock_guard guard(lock_);
+            item = pending_.takeDue(clock_->monotonicNow());
+        }
+        if (!item) return count;
+        runGuarded(item->second);
+        ++count;
+    }
+}
+
+std::size_t ManualQueue::advance(std::chrono::nanoseconds by) {
+    const std::int64_t target = dueAfter(clock_->monotonicNow(), by);
+    std::size_t count = runAll();
+    for (;;) {
+        std::optional<std::int64_t> due;
+        {
+            std::lock_guard guard(lock_);
+            due = pending_.earliestDue();
+        }
+        if (!due || *due > target) break;
+        if (*due > clock_->monotonicNow())
+            clock_->advance(std::chrono::nanoseconds(*due - clock_->monotonicNow()));
+        count += runAll();
+    }
+    if (target > clock_->monotonicNow())
+        clock_->advance(std::chrono::nanoseconds(target - clock_->monotonicNow()));
+    return count;
+}
+
+std::size_t ManualQueue::pendingCount() const {
+    std::lock_guard guard(lock_);
+    return pending_.size();
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+// Serial work queues. `SerialQueue` runs its items one at a time, in order, on its own thread;
+// `ManualQueue` runs nothing until a test tells it to, with delays measured on a fake clock. Both
+// share the `TaskQueue` interface so the code under test never knows which one it has.
+
+#include "Base/Time.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+using Task = std::function<void()>;
+
+// Names one submitted item; the default handle names none.
+struct TaskHandle {
+    std::uint64_t id = 0;
+    bool valid() const { return id != 0; }
+    friend bool operator==(const TaskHandle&, const TaskHandle&) = default;
+};
+
+class TaskQueue {
+public:
+    virtual ~TaskQueue() = default;
+    // Runs the task after every item submitted before it.
+    virtual TaskHandle async(Task task) = 0;
+    // Runs the task once the delay has passed (items due at the same time run in submission order).
+    virtual TaskHandle asyncAfter(std::chrono::nanoseconds delay, Task task) = 0;
+    // Drops the item when it has not started: true. When it is running right now on another thread,
+    // waits until it has finished, so afterwards it is certainly not running; called from the
+    // queue's own thread it does not wait. False when the item was not waiting any more.
+    virtual bool cancel(TaskHandle handle) = 0;
+};
+
+// Items waiting in one queue, ordered by due time and then by submission.
+class PendingTasks {
+public:
+    using Key = std::pair<std::int64_t, std::uint64_t>; // due (ns), handle id
+
+    TaskHandle add(std::int64_t due, Task task);
+    bool remove(TaskHandle handle);
+    // The earliest item when it is due at `now` or earlier.
+    std::optional<std::pair<TaskHandle, Task>> takeDue(std::int64_t now);
+    std::optional<std::int64_t> earliestDue() const;
+    std::size_t size() const { return byKey_.size(); }
+    void clear();
+
+private:
+    std::map<Key, Task> byKey_;
+    std::map<std::uint64_t, std::int64_t> dueById_;
+};
+
+class SerialQueue : public TaskQueue {
+public:
+    SerialQueue();
+    // Refuses new items, runs those already due, drops delayed ones that are not, and joins the
+    // thread. Must not run on the queue's own thread.
+    ~SerialQueue() override;
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
+
+    TaskHandle async(Task task) override;
+    TaskHandle asyncAfter(std::chrono::nanoseconds delay, Task task) override;
+    bool cancel(TaskHandle handle) override;
+
+private:
+    void run();
+    TaskHandle submit(std::int64_t due, Task task);
+
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    PendingTasks pending_;
+    std::uint64_t running_ = 0;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
+// Runs items only when told to, on the calling thread. Delays count on a fake clock's monotonic
+// time: `advance` moves the clock and runs every item that falls due on the way, each at its time.
+class ManualQueue : public TaskQueue {
+public:
+    ManualQueue();
+    explicit ManualQueue(Time::FakeClock& clock);
+    ManualQueue(const ManualQueue&) = delete;
+    ManualQueue& operator=(const ManualQueue&) = delete;
+
+    TaskHandle async(Task task) override;
+    TaskHandle asyncAfter(std::chrono::nanoseconds delay, Task task) override;
+    bool cancel(TaskHandle handle) override;
+
+    // Runs every item due now, including those the items submit; gives how many ran.
+    std::size_t runAll();
+    // Moves the clock forward, running due items at their times; gives how many ran.
+    std::size_t advance(std::chrono::nanoseconds by);
+    // Items waiting, due or not.
+    std::size_t pendingCount() const;
+    Time::FakeClock& clock() { return *clock_; }
+
+private:
+    std::unique_ptr<Time::FakeClock> ownClock_;
+    Time::FakeClock* clock_;
+    mutable std::mutex lock_;
+    PendingTasks pending_;
+};

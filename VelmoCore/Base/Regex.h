@@ -1,0 +1,71 @@
+#pragma once
+
+// Regular expressions in the ICU dialect that extension configurations are written in. Ranges are
+// UTF-16 units of the searched text. A compiled Regex is immutable and may be shared between
+// threads: every search makes its own matcher.
+
+#include "Base/Expected.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A range in UTF-16 units.
+struct TextRange {
+    std::size_t location = 0;
+    std::size_t length = 0;
+    std::size_t end() const { return location + length; }
+    bool operator==(const TextRange&) const = default;
+};
+
+struct RegexOptions {
+    bool caseInsensitive = false;
+    bool anchorsMatchLines = false;        // "^" and "$" also match at line starts and ends
+    bool dotMatchesLineSeparators = false; // "." also matches line breaks
+};
+
+struct RegexError {
+    std::string description;
+    bool timedOut = false; // a time-limited search gave up; the pattern itself is fine
+};
+
+struct RegexMatch {
+    // Index 0 is the whole match, then one per capture group; empty where a group took no part.
+    std::vector<std::optional<TextRange>> ranges;
+    std::vector<std::optional<std::string>> texts; // the same, as UTF-8 text
+
+    TextRange range() const { return *ranges.front(); }
+    const std::string& text() const { return *texts.front(); }
+};
+
+class Regex {
+public:
+    // Compiles `pattern`; a syntax error is described with ICU's error name and its offset.
+    static Expected<Regex, RegexError> make(std::string_view pattern, RegexOptions options = {});
+
+    const std::string& pattern() const;
+    std::size_t captureGroupCount() const;
+
+    std::optional<RegexMatch> firstMatch(std::string_view text) const;
+    // Searches only `range` of `text` (UTF-16 units, clipped to the text); "^" and "$" match at its
+    // ends and look-ahead does not see past it (look-behind and \b do see before it, as in ICU).
+    std::optional<RegexMatch> firstMatch(std::u16string_view text, TextRange range) const;
+    std::vector<RegexMatch> matches(std::string_view text) const;
+    bool matchesWhole(std::string_view text) const;
+    // Replaces every match by `replacement`, where "$n" stands for group n and "\" escapes the next
+    // character. A reference to a group the pattern lacks is an error.
+    Expected<std::string, RegexError> replacingAll(std::string_view text, std::string_view replacement) const;
+    // Like firstMatch, but gives up after about `milliseconds` of matching work (a pattern that
+    // backtracks catastrophically); the error then has timedOut set.
+    Expected<std::optional<RegexMatch>, RegexError> firstMatchWithTimeLimit(std::string_view text,
+                                                                            int milliseconds) const;
+
+    struct Compiled;
+
+private:
+    explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
+    std::shared_ptr<const Compiled> compiled_;
+};

@@ -1,0 +1,580 @@
+#include "Base/Text.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <unicode/brkiter.h>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
+#include <unicode/coll.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+
+namespace Text {
+namespace {
+
+constexpr char32_t replacementCharacter = 0xFFFD;
+
+// ICU's UTF-8 entry points take 32-bit lengths. Longer texts are handled in pieces that end just
+// after a line feed: grapheme clusters, normalisation and case mapping all have a boundary there.
+constexpr std::size_t largestPiece = std::size_t{1} << 30;
+
+bool isASCII(std::string_view text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) & 0x80) return false;
+    return true;
+}
+
+// Decodes the code point at `p`. An ill-formed sequence gives U+FFFD and consumes its maximal
+// subpart: the longest prefix that could start a well-formed sequence, or one byte when there is
+// none. Surrogates (ED A0..BF ..) and overlong forms are ill-formed.
+char32_t decode(const unsigned char* p, const unsigned char* end, std::size_t& length) {
+    unsigned char lead = *p;
+    length = 1;
+    if (lead < 0x80) return lead;
+    int trailCount;
+    char32_t value;
+    unsigned char low = 0x80, high = 0xBF; // range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        trailCount = 1;
+        value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trailCount = 2;
+        value = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trailCount = 3;
+        value = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return replacementCharacter;
+    }
+    for (int i = 1; i <= trailCount; ++i) {
+        if (i >= end - p) return replacementCharacter;
+        unsigned char byte = p[i];
+        if (i == 1 ? (byte < low || byte > high) : (byte < 0x80 || byte > 0xBF)) return replacementCharacter;
+        value = (value << 6) | (byte & 0x3F);
+        length = static_cast<std::size_t>(i) + 1;
+    }
+    return value;
+}
+
+void appendUTF8(std::string& out, char32_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = replacementCharacter;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Calls `visit(codePoint)` for each code point of `text`, ill-formed subparts as U+FFFD.
+template <typename Visit> void forEachCodePoint(std::string_view text, Visit visit) {
+    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    auto end = p + text.size();
+    while (p < end) {
+        std::size_t length;
+        char32_t c = decode(p, end, length);
+        visit(c);
+        p += length;
+    }
+}
+
+// `text` itself when it is well-formed, otherwise its repaired copy kept in `storage`.
+std::string_view wellFormed(std::string_view text, std::string& storage) {
+    if (isValidUTF8(text)) return text;
+    storage = repairUTF8(text);
+    return storage;
+}
+
+// Splits well-formed text into pieces ICU can take, each ending just after a line feed where
+// possible, and never inside a code point.
+template <typename Visit> void forEachPiece(std::string_view text, Visit visit) {
+    while (text.size() > largestPiece) {
+        std::string_view window = text.substr(0, largestPiece);
+        std::size_t cut = window.rfind('\n');
+        if (cut == std::string_view::npos || cut == 0) {
+            cut = largestPiece;
+            while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+                --cut;
+        } else {
+            cut += 1;
+        }
+        visit(text.substr(0, cut));
+        text.remove_prefix(cut);
+    }
+    visit(text);
+}
+
+// A character break iterator over one piece of UTF-8, taken from a per-thread stock so that a
+// visitor may itself walk clusters (each walk holds its own iterator).
+class ClusterBreaks {
+public:
+    explicit ClusterBreaks(std::string_view piece) {
+        auto& stock = spares();
+        if (!stock.empty()) {
+            iterator_ = std::move(stock.back());
+            stock.pop_back();
+        } else {
+            UErrorCode status = U_ZERO_ERROR;
+            iterator_.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+            if (U_FAILURE(status) || !iterator_) std::abort(); // ICU data missing: nothing can work
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        utext_openUTF8(&utext_, piece.data(), static_cast<int64_t>(piece.size()), &status);
+        if (U_SUCCESS(status)) iterator_->setText(&utext_, status);
+        ok_ = U_SUCCESS(status);
+    }
+    ~ClusterBreaks() {
+        // The iterator keeps pointing at the finished text until its next use sets a new one.
+        utext_close(&utext_);
+        auto& stock = spares();
+        if (stock.size() < 4) stock.push_back(std::move(iterator_));
+    }
+    ClusterBreaks(const ClusterBreaks&) = delete;
+    ClusterBreaks& operator=(const ClusterBreaks&) = delete;
+
+    bool ok() const { return ok_; }
+    icu::BreakIterator& operator*() { return *iterator_; }
+    icu::BreakIterator* operator->() { return iterator_.get(); }
+
+private:
+    static std::vector<std::unique_ptr<icu::BreakIterator>>& spares() {
+        thread_local std::vector<std::unique_ptr<icu::BreakIterator>> stock;
+        return stock;
+    }
+    std::unique_ptr<icu::BreakIterator> iterator_;
+    UText utext_ = UTEXT_INITIALIZER;
+    bool ok_ = false;
+};
+
+// Calls `visit(start, end)` with the byte range of each grapheme cluster of well-formed text, in
+// order, until it returns false.
+template <typename Visit> void forEachClusterRange(std::string_view text, Visit visit) {
+    if (isASCII(text)) {
+        // In ASCII only CR LF joins into one cluster.
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t end = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? i + 2 : i + 1;
+            if (!visit(i, end)) return;
+            i = end;
+        }
+        return;
+    }
+    std::size_t base = 0;
+    bool going = true;
+    forEachPiece(text, [&](std::string_view piece) {
+        if (!going) return;
+        ClusterBreaks breaks(piece);
+        if (!breaks.ok()) {
+            going = visit(base, base + piece.size());
+        } else {
+            int32_t start = breaks->first();
+            for (int32_t end = breaks->next(); going && end != icu::BreakIterator::DONE;
+                 start = end, end = breaks->next())
+                going = visit(base + static_cast<std::size_t>(start), base + static_cast<std::size_t>(end));
+        }
+        base += piece.size();
+    });
+}
+
+// Whether a grapheme cluster boundary lies at byte `offset` of well-formed text.
+bool isClusterBoundary(std::string_view text, std::size_t offset) {
+    if (offset == 0 || offset >= text.size()) return true;
+    if (isASCII(text.substr(offset - 1, 2))) return !(text[offset - 1] == '\r' && text[offset] == '\n');
+    if (text.size() <= largestPiece) {
+        ClusterBreaks breaks(text);
+        return breaks.ok() && breaks->isBoundary(static_cast<int32_t>(offset));
+    }
+    bool found = false;
+    forEachClusterRange(text, [&](std::size_t start, std::size_t) {
+        found = start == offset;
+        return start < offset;
+    });
+    return found;
+}
+
+const icu::Normalizer2& nfcNormalizer() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || !normalizer) std::abort();
+    return *normalizer;
+}
+
+enum class CaseMapping { lower, upper };
+
+std::string mapCase(std::string_view text, CaseMapping mapping) {
+    std::string storage;
+    std::string_view valid = wellFormed(text, storage);
+    std::string result;
+    if (isASCII(valid)) {
+        result.assign(valid);
+        for (char& c : result) {
+            if (mapping == CaseMapping::lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+            if (mapping == CaseMapping::upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        }
+        return result;
+    }
+    result.reserve(valid.size());
+    icu::StringByteSink<std::string> sink(&result);
+    forEachPiece(valid, [&](std::string_view piece) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::StringPiece source(piece.data(), static_cast<int32_t>(piece.size()));
+        // "" is the root locale: no Turkish or Lithuanian rules whatever the process locale.
+        if (mapping == CaseMapping::lower)
+            icu::CaseMap::utf8ToLower("", 0, source, sink, nullptr, status);
+        else
+            icu::CaseMap::utf8ToUpper("", 0, source, sink, nullptr, status);
+        if (U_FAILURE(status)) result.append(piece);
+    });
+    return result;
+}
+
+icu::Collator& fileBrowserCollator() {
+    thread_local std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::Collator> made(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !made) std::abort();
+        made->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        made->setStrength(icu::Collator::SECONDARY);
+        return made;
+    }();
+    return *collator;
+}
+
+} // namespace
+
+// --- UTF-8 / UTF-16 ---------------------------------------------------------------------------
+
+bool isValidUTF8(std::string_view text) {
+    auto p = reinterpret_cast<const unsigned char*>(text.data());
+    auto end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length;
+        if (decode(p, end, length) == replacementCharacter) {
+            // U+FFFD itself is fine; only a substitution is not.
+            if (length != 3 || p[0] != 0xEF || p[1] != 0xBF || p[2] != 0xBD) return false;
+        }
+        p += length;
+    }
+    return true;
+}
+
+std::string repairUTF8(std::string_view bytes) {
+    if (isValidUTF8(bytes)) return std::string(bytes);
+    std::string result;
+    result.reserve(bytes.size() + bytes.size() / 2);
+    forEachCodePoint(bytes, [&](char32_t c) { appendUTF8(result, c); });
+    return result;
+}
+
+std::u16string toUTF16(std::string_view text) {
+    std::u16string result;
+    result.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c) {
+        if (c < 0x10000) {
+            result += static_cast<char16_t>(c);
+        } else {
+            result += static_cast<char16_t>(0xD7C0 + (c >> 10));
+            result += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+        }
+    });
+    return result;
+}
+
+std::string fromUTF16(std::u16string_view text) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            appendUTF8(result, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            ++i;
+        } else {
+            appendUTF8(result, unit); // a lone surrogate becomes U+FFFD there
+        }
+    }
+    return result;
+}
+
+std::size_t utf16Length(std::string_view text) {
+    std::size_t length = 0;
+    forEachCodePoint(text, [&](char32_t c) { length += c < 0x10000 ? 1 : 2; });
+    return length;
+}
+
+std::u32string codePoints(std::string_view text) {
+    std::u32string result;
+    result.reserve(text.size());
+    forEachCodePoint(text, [&](char32_t c) { result += c; });
+    return result;
+}
+
+std::string fromCodePoint(char32_t codePoint) {
+    std::string result;
+    appendUTF8(result, codePoint);
+    return result;
+}
+
+// --- Grapheme clusters ------------------------------------------------------------------------
+
+void forEachGrapheme(std::string_view text, const std::function<void(std::string_view)>& visit) {
+    std::string storage;
+    std::string_view valid = wellFormed(text, storage);
+    forEachClusterRange(valid, [&](std::size_t start, std::size_t end) {
+        visit(valid.substr(start, end - start));
+        return true;
+    });
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    std::string storage;
+    std::string_view valid = wellFormed(text, storage);
+    std::size_t count = 0;
+    forEachClusterRange(valid, [&](std::size_t, std::size_t) { return ++count, true; });
+    return count;
+}
+
+std::vector<std::string> graphemes(std::string_view text) {
+    std::vector<std::string> result;
+    forEachGrapheme(text, [&](std::string_view cluster) { result.emplace_back(cluster); });
+    return result;
+}
+
+std::string graphemePrefix(std::string_view text, std::size_t count) {
+    std::string storage;
+    std::string_view valid = wellFormed(text, storage);
+    std::size_t seen = 0, prefixEnd = 0;
+    // Stops at the wanted cluster: a short prefix of a long text costs little.
+    forEachClusterRange(valid, [&](std::size_t, std::size_t end) {
+        if (seen == count) return false;
+        prefixEnd = end;
+        ++seen;
+        return true;
+    });
+    return std::string(valid.substr(0, prefixEnd));
+}
+
+// --- Normalisation and comparison -------------------------------------------------------------
+
+std::string nfc(std::string_view text) {
+    std::string storage;
+    std::string_view valid = wellFormed(text, storage);
+    if (isASCII(valid)) return std::string(valid);
+    const auto& normalizer = nfcNormalizer();
+    std::string result;
+    result.reserve(valid.size());
+    icu::StringByteSink<std::string> sink(&result);
+    forEachPiece(valid, [&](std::string_view piece) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::StringPiece source(piece.data(), static_cast<int32_t>(piece.size()));
+        if (normalizer.isNormalizedUTF8(source, status) && U_SUCCESS(status)) {
+            result.append(piece);
+            return;
+        }
+        status = U_ZERO_ERROR;
+        normalizer.normalizeUTF8(0, source, sink, nullptr, status);
+        if (U_FAILURE(status)) result.append(piece);
+    });
+    return result;
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b && isValidUTF8(a)) return true;
+    return nfc(a) == nfc(b);
+}
+
+// The canonical searches match whole characters only: "é" does not begin with "e", and a flag
+// does not contain half of itself.
+bool hasPrefix(std::string_view text, std::string_view prefix) {
+    std::string normalText = nfc(text), normalPrefix = nfc(prefix);
+    if (normalText.compare(0, normalPrefix.size(), normalPrefix) != 0) return false;
+    return isClusterBoundary(normalText, normalPrefix.size());
+}
+
+bool hasSuffix(std::string_view text, std::string_view suffix) {
+    std::string normalText = nfc(text), normalSuffix = nfc(suffix);
+    if (normalSuffix.size() > normalText.size()) return false;
+    std::size_t start = normalText.size() - normalSuffix.size();
+    if (normalText.compare(start, std::string::npos, normalSuffix) != 0) return false;
+    return isClusterBoundary(normalText, start);
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    std::string normalText = nfc(text), normalPart = nfc(part);
+    if (normalPart.empty()) return true;
+    std::size_t found = normalText.find(normalPart);
+    if (found == std::string::npos) return false;
+    if (isASCII(normalText)) {
+        for (; found != std::string::npos; found = normalText.find(normalPart, found + 1))
+            if (isClusterBoundary(normalText, found) &&
+                isClusterBoundary(normalText, found + normalPart.size()))
+                return true;
+        return false;
+    }
+    // One pass over the clusters, then every candidate is checked against the boundary list.
+    std::vector<std::size_t> boundaries;
+    forEachClusterRange(normalText, [&](std::size_t start, std::size_t) {
+        boundaries.push_back(start);
+        return true;
+    });
+    boundaries.push_back(normalText.size());
+    auto onBoundary = [&](std::size_t offset) {
+        return std::binary_search(boundaries.begin(), boundaries.end(), offset);
+    };
+    for (; found != std::string::npos; found = normalText.find(normalPart, found + 1))
+        if (onBoundary(found) && onBoundary(found + normalPart.size())) return true;
+    return false;
+}
+
+int compare(std::string_view a, std::string_view b) {
+    // UTF-8 byte order is code-point order.
+    int result = nfc(a).compare(nfc(b));
+    return result < 0 ? -1 : (result > 0 ? 1 : 0);
+}
+
+int localizedStandardCompare(std::string_view a, std::string_view b) {
+    std::string storageA, storageB;
+    std::string_view validA = wellFormed(a, storageA), validB = wellFormed(b, storageB);
+    // ICU compares at most 2 GiB of each side; texts that long are not file names.
+    auto clip = [](std::string_view text) {
+        std::size_t length = std::min<std::size_t>(text.size(), INT32_MAX);
+        while (length < text.size() && length > 0 &&
+               (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+            --length;
+        return icu::StringPiece(text.data(), static_cast<int32_t>(length));
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    UCollationResult result = fileBrowserCollator().compareUTF8(clip(validA), clip(validB), status);
+    if (U_FAILURE(status)) return compare(validA, validB);
+    return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
+}
+
+// --- Case mapping -----------------------------------------------------------------------------
+
+std::string lowercased(std::string_view text) {
+    return mapCase(text, CaseMapping::lower);
+}
+
+std::string uppercased(std::string_view text) {
+    return mapCase(text, CaseMapping::upper);
+}
+
+// --- Character properties ---------------------------------------------------------------------
+
+bool isUppercaseProperty(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_UPPERCASE);
+}
+
+bool isLowercaseProperty(char32_t c) {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE);
+}
+
+bool hasNumericType(char32_t c) {
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+// --- Whitespace sets --------------------------------------------------------------------------
+
+bool isWhitespace(char32_t c, Whitespace set) {
+    switch (set) {
+    case Whitespace::whiteSpaceAndNewlines:
+        return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+    case Whitespace::spacesAndTabs:
+        return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+    case Whitespace::blanksAndTabs:
+        return c == U' ' || c == U'\t';
+    }
+    return false;
+}
+
+std::string trimmed(std::string_view text, Whitespace set) {
+    std::string storage;
+    std::string_view valid = wellFormed(text, storage);
+    auto p = reinterpret_cast<const unsigned char*>(valid.data());
+    auto end = p + valid.size();
+    std::size_t first = valid.size(), last = 0; // byte range of the kept part
+    std::size_t offset = 0;
+    while (p + offset < end) {
+        std::size_t length;
+        char32_t c = decode(p + offset, end, length);
+        if (!isWhitespace(c, set)) {
+            if (first == valid.size()) first = offset;
+            last = offset + length;
+        }
+        offset += length;
+    }
+    if (first == valid.size()) return {};
+    return std::string(valid.substr(first, last - first));
+}
+
+std::vector<std::string> splitWords(std::string_view text, Whitespace set) {
+    std::string storage;
+    std::string_view valid = wellFormed(text, storage);
+    std::vector<std::string> result;
+    auto p = reinterpret_cast<const unsigned char*>(valid.data());
+    auto end = p + valid.size();
+    std::size_t offset = 0, wordStart = std::string::npos;
+    while (p + offset < end) {
+        std::size_t length;
+        char32_t c = decode(p + offset, end, length);
+        if (isWhitespace(c, set)) {
+            if (wordStart != std::string::npos)
+                result.emplace_back(valid.substr(wordStart, offset - wordStart));
+            wordStart = std::string::npos;
+        } else if (wordStart == std::string::npos) {
+            wordStart = offset;
+        }
+        offset += length;
+    }
+    if (wordStart != std::string::npos) result.emplace_back(valid.substr(wordStart));
+    return result;
+}
+
+std::string replacingAll(std::string_view text, std::string_view from, std::string_view to) {
+    std::string textStorage, fromStorage, toStorage;
+    std::string_view validText = wellFormed(text, textStorage);
+    std::string_view validFrom = wellFormed(from, fromStorage);
+    std::string_view validTo = wellFormed(to, toStorage);
+    if (validFrom.empty()) return std::string(validText);
+    std::string result;
+    result.reserve(validText.size());
+    std::size_t position = 0;
+    for (std::size_t found = validText.find(validFrom); found != std::string_view::npos;
+         found = validText.find(validFrom, position)) {
+        result.append(validText.substr(position, found - position));
+        result.append(validTo);
+        position = found + validFrom.size();
+    }
+    result.append(validText.substr(position));
+    return result;
+}
+
+} // namespace Text
