@@ -19,4 +19,4 @@ std::string locale();
 bool isRightToLeft();
 std::vector<std::string> extensionLanguages();
 
-}  // namespace L10n
+} // namespace L10n

@@ -1,0 +1,17 @@
+#include "Shell/VersionLine.h"
+
+#include "Settings/AppLanguage.h"
+#include "Settings/L10n.h"
+#include "Settings/Localizer.h"
+#include "Settings/VelmoInfo.h"
+
+std::string versionLine() {
+    std::string line = "Velmo ";
+    line += VelmoInfo::version;
+    line += " x86_64 ";
+    line += rawValue(Localizer::shared().language());
+    line += " ";
+    line += L10n::t("common.cancel");
+    line += "\n";
+    return line;
+}

@@ -1,0 +1,189 @@
+#include "Settings/VelmoPaths.h"
+
+#include "Base/Environment.h"
+#include "Settings/L10n.h"
+
+#include <cerrno>
+#include <mutex>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace VelmoPaths {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RootBox {
+    std::mutex lock;
+    std::optional<fs::path> override;
+};
+
+RootBox& rootBox() {
+    static RootBox box;
+    return box;
+}
+
+fs::path homeFolder() {
+    if (auto home = Environment::value("HOME"); home && !home->empty()) return *home;
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+// An XDG base folder: the variable when it holds an absolute path (relative ones are ignored, as
+// the XDG rules say), else the default below the home folder.
+fs::path xdgFolder(const char* variable, const fs::path& fallbackBelowHome) {
+    if (auto value = Environment::value(variable); value && fs::path(*value).is_absolute()) return *value;
+    return homeFolder() / fallbackBelowHome;
+}
+
+fs::path applicationSupport() {
+    return xdgFolder("XDG_DATA_HOME", ".local/share");
+}
+fs::path caches() {
+    return xdgFolder("XDG_CACHE_HOME", ".cache");
+}
+
+// "." and ".." resolved, no trailing slash.
+std::string standardized(const fs::path& location) {
+    fs::path absolute = location;
+    if (!absolute.is_absolute()) {
+        std::error_code ignored;
+        absolute = fs::absolute(location, ignored);
+    }
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+bool isFolder(const fs::path& path) {
+    std::error_code ignored;
+    return fs::is_directory(path, ignored);
+}
+
+bool startsWithFolder(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+std::vector<std::string> pieces(std::string_view text) {
+    std::vector<std::string> result;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        auto slash = text.find('/', start);
+        if (slash == std::string_view::npos) slash = text.size();
+        if (slash > start) result.emplace_back(text.substr(start, slash - start));
+        start = slash + 1;
+    }
+    return result;
+}
+
+// The iCloud container folder the location lies in: the iCloud Drive root itself, or a folder
+// directly inside some "Mobile Documents" folder.
+std::optional<fs::path> iCloudContainerRoot(const fs::path& location) {
+    const std::string path = standardized(location);
+    const std::string root = standardized(iCloudDriveRoot());
+    if (path == root || startsWithFolder(path, root)) return fs::path(root);
+
+    static constexpr std::string_view marker = "/Mobile Documents/";
+    auto found = path.find(marker);
+    if (found == std::string::npos) return std::nullopt;
+    const std::size_t behind = found + marker.size();
+    auto names = pieces(std::string_view(path).substr(behind));
+    if (names.empty()) return std::nullopt;
+    return fs::path(path.substr(0, behind) + names.front());
+}
+
+FileError systemError(const std::error_code& error, const fs::path& path) {
+    return FileError{error.value(), error.message(), path};
+}
+
+} // namespace
+
+fs::path defaultDataRoot() {
+    return applicationSupport() / "Velmo";
+}
+
+fs::path iCloudDriveRoot() {
+    {
+        auto& box = rootBox();
+        std::lock_guard guard(box.lock);
+        if (box.override) return *box.override;
+    }
+    return homeFolder() / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
+}
+
+void setICloudDriveRootOverride(std::optional<fs::path> root) {
+    auto& box = rootBox();
+    std::lock_guard guard(box.lock);
+    box.override = std::move(root);
+}
+
+fs::path iCloudDataRoot() {
+    return iCloudDriveRoot() / "Velmo";
+}
+
+bool isICloudDriveAvailable() {
+    return isFolder(iCloudDriveRoot());
+}
+
+bool isInsideICloudDrive(const fs::path& location) {
+    return iCloudContainerRoot(location).has_value();
+}
+
+fs::path extensionsURL(const fs::path& root) {
+    return root / "Extensions";
+}
+fs::path settingsURL(const fs::path& root) {
+    return root / "settings.json";
+}
+fs::path preICloudBackupURL(const fs::path& root) {
+    return root / ".velmo-before-icloud";
+}
+
+fs::path senseLearningURL() {
+    return applicationSupport() / "Velmo" / "sense-learning.json";
+}
+fs::path senseDBURL() {
+    return applicationSupport() / "Velmo" / "sense.db";
+}
+fs::path storeCacheURL() {
+    return caches() / "Velmo" / "store-index.json";
+}
+
+Expected<void, FileError> ensureDirectory(const fs::path& folder) {
+    if (isFolder(folder)) return {};
+
+    auto container = iCloudContainerRoot(folder);
+    if (!container) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (error) return unexpected(systemError(error, folder));
+        return {};
+    }
+    // A missing container means iCloud Drive is off or the container was never made; making it
+    // here would only leave a plain local folder that nothing syncs.
+    if (!isFolder(*container))
+        return unexpected(FileError{ENOENT, L10n::t("error.iCloud.unavailable"), *container});
+
+    const std::string path = standardized(folder);
+    const std::string root = container->string();
+    if (!startsWithFolder(path, root)) return {};
+    fs::path current = *container;
+    for (const auto& name : pieces(std::string_view(path).substr(root.size()))) {
+        current /= name;
+        std::error_code error;
+        if (fs::exists(current, error)) continue;
+        fs::create_directory(current, error);
+        if (error) return unexpected(systemError(error, current));
+    }
+    return {};
+}
+
+} // namespace VelmoPaths

@@ -1,0 +1,44 @@
+#pragma once
+
+// Where the program keeps its files. The data root (settings.json and Extensions) is either the
+// local one in the user's data folder or the synced one in iCloud Drive; the learning file, the case
+// database and the store index cache always stay on this machine.
+//
+// Locations are plain paths: a folder and a file differ only in how they are used, so a folder is
+// returned without a trailing slash.
+
+#include "Base/Expected.h"
+#include "Base/Files.h"
+
+#include <filesystem>
+#include <optional>
+
+namespace VelmoPaths {
+
+// $XDG_DATA_HOME/Velmo (default ~/.local/share/Velmo).
+std::filesystem::path defaultDataRoot();
+// The override when set, else ~/Library/Mobile Documents/com~apple~CloudDocs.
+std::filesystem::path iCloudDriveRoot();
+// Replaces the iCloud Drive root for the whole process; std::nullopt brings back the real one.
+void setICloudDriveRootOverride(std::optional<std::filesystem::path> root);
+std::filesystem::path iCloudDataRoot();
+bool isICloudDriveAvailable();
+// Inside the iCloud Drive root, or inside any container folder under a "Mobile Documents" folder.
+bool isInsideICloudDrive(const std::filesystem::path& location);
+
+std::filesystem::path extensionsURL(const std::filesystem::path& root);
+std::filesystem::path settingsURL(const std::filesystem::path& root);
+std::filesystem::path preICloudBackupURL(const std::filesystem::path& root);
+
+std::filesystem::path senseLearningURL();
+std::filesystem::path senseDBURL();
+// $XDG_CACHE_HOME/Velmo/store-index.json (default ~/.cache).
+std::filesystem::path storeCacheURL();
+
+// Makes sure the folder exists. Outside iCloud Drive every missing level is made. Inside, the
+// container folder is never made: a missing one fails with ENOENT, the container's path and the
+// localised "error.iCloud.unavailable" text; below an existing container each missing level is made
+// on its own. Other failures carry the system's error.
+Expected<void, FileError> ensureDirectory(const std::filesystem::path& folder);
+
+} // namespace VelmoPaths
