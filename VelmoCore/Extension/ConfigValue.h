@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+class AnyValue;
+
 class ConfigValue {
 public:
     using Array = std::vector<ConfigValue>;
@@ -25,6 +27,14 @@ public:
     static ConfigValue array(Array elements) { return ConfigValue(Storage(std::move(elements))); }
     // Keys are taken as given: use `fromAny` to canonicalise.
     static ConfigValue dict(Dict entries) { return ConfigValue(Storage(std::move(entries))); }
+
+    // From one node of a generic value tree; never fails. Texts, numbers, flags, lists and null
+    // keep their kind, `other` values become the text of their description, and maps become
+    // dicts under canonical keys. When several keys share a canonical form, the entry whose key
+    // is already canonical wins; among the others the greatest key text wins.
+    static ConfigValue fromAny(const AnyValue& node);
+    // The same, taking the texts out of `node` instead of copying them.
+    static ConfigValue fromAny(AnyValue&& node);
 
     Kind kind() const { return static_cast<Kind>(value_.index()); }
 

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 // Why a folder or text cannot be read as an extension.
 struct ExtensionLoadError {
     enum class Kind { invalid, noConfig };
     Kind kind = Kind::invalid;
-    std::string message;  // complete and localised; empty for noConfig
+    std::string message; // complete and localised; empty for noConfig
 
     static ExtensionLoadError invalid(std::string message) { return {Kind::invalid, std::move(message)}; }
     static ExtensionLoadError noConfig() { return {Kind::noConfig, {}}; }
