@@ -1,0 +1,170 @@
+#include "Extension/ExtensionAction.h"
+
+#include "Base/Text.h"
+#include "Settings/L10n.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+template <typename E, std::size_t N> using RawTable = std::array<std::pair<E, std::string_view>, N>;
+
+constexpr RawTable<BeforeStep, 4> beforeStepNames = {{
+    {BeforeStep::cut, "cut"},
+    {BeforeStep::copy, "copy"},
+    {BeforeStep::paste, "paste"},
+    {BeforeStep::pastePlain, "paste-plain"},
+}};
+
+constexpr RawTable<AfterStep, 11> afterStepNames = {{
+    {AfterStep::cut, "cut"},
+    {AfterStep::copy, "copy"},
+    {AfterStep::paste, "paste"},
+    {AfterStep::pastePlain, "paste-plain"},
+    {AfterStep::duradorAppear, "durador-appear"},
+    {AfterStep::copySelection, "copy-selection"},
+    {AfterStep::showStatus, "show-status"},
+    {AfterStep::copyResult, "copy-result"},
+    {AfterStep::pasteResult, "paste-result"},
+    {AfterStep::showResult, "show-result"},
+    {AfterStep::previewResult, "preview-result"},
+}};
+
+constexpr RawTable<ShellMode, 3> shellModeNames = {{
+    {ShellMode::login, "login"},
+    {ShellMode::nonlogin, "nonlogin"},
+    {ShellMode::none, "none"},
+}};
+
+constexpr RawTable<KeyComboTarget, 3> keyComboTargetNames = {{
+    {KeyComboTarget::session, "session"},
+    {KeyComboTarget::app, "app"},
+    {KeyComboTarget::hid, "hid"},
+}};
+
+template <typename E, std::size_t N> std::string_view nameOf(const RawTable<E, N>& table, E value) {
+    for (const auto& [candidate, name] : table) {
+        if (candidate == value) return name;
+    }
+    return {};
+}
+
+template <typename E, std::size_t N>
+std::optional<E> valueOf(const RawTable<E, N>& table, std::string_view raw) {
+    for (const auto& [value, name] : table) {
+        if (name == raw) return value;
+    }
+    return std::nullopt;
+}
+
+bool textEqual(const std::string& a, const std::string& b) {
+    return Text::canonicallyEqual(a, b);
+}
+
+bool optionalTextEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || textEqual(*a, *b);
+}
+
+bool textListEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), textEqual);
+}
+
+using Kind = ExtensionActionKind;
+
+bool payloadEqual(const Kind::Url& a, const Kind::Url& b) {
+    return textEqual(a.urlTemplate, b.urlTemplate) && a.cleanQuery == b.cleanQuery &&
+           a.spacesAsPlus == b.spacesAsPlus;
+}
+bool payloadEqual(const Kind::KeyPress& a, const Kind::KeyPress& b) {
+    return a.steps == b.steps && a.target == b.target;
+}
+bool payloadEqual(const Kind::Service& a, const Kind::Service& b) {
+    return textEqual(a.name, b.name);
+}
+bool payloadEqual(const Kind::Shortcut& a, const Kind::Shortcut& b) {
+    return textEqual(a.name, b.name);
+}
+bool payloadEqual(const Kind::AppleScript& a, const Kind::AppleScript& b) {
+    return a.script == b.script && optionalTextEqual(a.handler, b.handler) &&
+           textListEqual(a.parameters, b.parameters);
+}
+bool payloadEqual(const Kind::ShellScript& a, const Kind::ShellScript& b) {
+    return a.script == b.script && optionalTextEqual(a.interpreter, b.interpreter) &&
+           optionalTextEqual(a.stdin, b.stdin) && a.mode == b.mode;
+}
+bool payloadEqual(const Kind::JavaScript& a, const Kind::JavaScript& b) {
+    return a.script == b.script;
+}
+bool payloadEqual(const Kind::ModuleAction& a, const Kind::ModuleAction& b) {
+    return a.index == b.index;
+}
+bool payloadEqual(const Kind::None&, const Kind::None&) {
+    return true;
+}
+
+} // namespace
+
+std::string_view rawValue(BeforeStep step) {
+    return nameOf(beforeStepNames, step);
+}
+std::string_view rawValue(AfterStep step) {
+    return nameOf(afterStepNames, step);
+}
+std::string_view rawValue(ShellMode mode) {
+    return nameOf(shellModeNames, mode);
+}
+std::string_view rawValue(KeyComboTarget target) {
+    return nameOf(keyComboTargetNames, target);
+}
+std::optional<BeforeStep> beforeStepFromRaw(std::string_view raw) {
+    return valueOf(beforeStepNames, raw);
+}
+std::optional<AfterStep> afterStepFromRaw(std::string_view raw) {
+    return valueOf(afterStepNames, raw);
+}
+std::optional<ShellMode> shellModeFromRaw(std::string_view raw) {
+    return valueOf(shellModeNames, raw);
+}
+std::optional<KeyComboTarget> keyComboTargetFromRaw(std::string_view raw) {
+    return valueOf(keyComboTargetNames, raw);
+}
+
+bool operator==(const ScriptSource& a, const ScriptSource& b) {
+    return a.kind == b.kind && textEqual(a.text, b.text);
+}
+
+bool ExtensionActionKind::isRunnable() const {
+    return !is<None>();
+}
+
+std::string ExtensionActionKind::displayName() const {
+    struct Name {
+        std::string operator()(const Url&) const { return L10n::t("action.kind.url"); }
+        std::string operator()(const KeyPress&) const { return L10n::t("action.kind.keyPress"); }
+        std::string operator()(const Service&) const { return L10n::t("action.kind.service"); }
+        std::string operator()(const Shortcut&) const { return L10n::t("action.kind.shortcut"); }
+        std::string operator()(const AppleScript&) const { return "AppleScript"; }
+        std::string operator()(const ShellScript&) const { return L10n::t("action.kind.shellScript"); }
+        std::string operator()(const JavaScript&) const { return "JavaScript"; }
+        std::string operator()(const ModuleAction&) const { return "JavaScript"; }
+        std::string operator()(const None&) const { return L10n::t("action.kind.none"); }
+    };
+    return std::visit(Name{}, value);
+}
+
+bool operator==(const ExtensionActionKind& a, const ExtensionActionKind& b) {
+    if (a.value.index() != b.value.index()) return false;
+    return std::visit(
+        [&](const auto& left) {
+            using T = std::decay_t<decltype(left)>;
+            return payloadEqual(left, *std::get_if<T>(&b.value));
+        },
+        a.value);
+}
+
+bool operator==(const AssociatedApp& a, const AssociatedApp& b) {
+    return textEqual(a.name, b.name) && optionalTextEqual(a.link, b.link) &&
+           a.checkInstalled == b.checkInstalled && textListEqual(a.bundleIdentifiers, b.bundleIdentifiers);
+}

@@ -1,0 +1,58 @@
+#include "Extension/OptionValue.h"
+
+#include "Base/Numbers.h"
+#include "Base/Text.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+std::string numberText(double number) {
+    if (std::isfinite(number) && std::trunc(number) == number) {
+        if (auto integer = Numbers::truncatedInt64(number)) {
+            char buffer[24];
+            auto result = std::to_chars(buffer, buffer + sizeof buffer, *integer);
+            return std::string(buffer, result.ptr);
+        }
+    }
+    return Numbers::shortestText(number);
+}
+
+const char* kindName(JSONValue::Kind kind) {
+    switch (kind) {
+    case JSONValue::Kind::null:
+        return "null";
+    case JSONValue::Kind::array:
+        return "an array";
+    case JSONValue::Kind::object:
+        return "an object";
+    default:
+        return "another value";
+    }
+}
+
+} // namespace
+
+std::string OptionValue::scriptString() const {
+    if (const bool* flag = boolValue()) return *flag ? "1" : "0";
+    return *stringValue();
+}
+
+Expected<OptionValue, OptionValue::DecodeError> OptionValue::fromJSON(const JSONValue& json) {
+    if (const bool* flag = json.boolValue()) return OptionValue::boolean(*flag);
+    if (const std::string* text = json.stringValue()) return OptionValue::string(*text);
+    if (const double* number = json.numberValue()) return OptionValue::string(numberText(*number));
+    return unexpected(DecodeError{std::string("Expected a number but found ") + kindName(json.kind()) + "."});
+}
+
+JSONValue OptionValue::toJSON() const {
+    if (const bool* flag = boolValue()) return JSONValue(*flag);
+    return JSONValue(*stringValue());
+}
+
+bool operator==(const OptionValue& a, const OptionValue& b) {
+    if (a.isBool() != b.isBool()) return false;
+    if (a.isBool()) return *a.boolValue() == *b.boolValue();
+    return Text::canonicallyEqual(*a.stringValue(), *b.stringValue());
+}
