@@ -116,17 +116,7 @@ FileDefaults::FileDefaults(std::filesystem::path folder, std::string domain)
     : folder_(std::move(folder)), domain_(std::move(domain)) {}
 
 FileDefaults& FileDefaults::standard() {
-    static FileDefaults defaults(
-        [] {
-            std::filesystem::path config;
-            if (auto xdg = Environment::value("XDG_CONFIG_HOME"); xdg && !xdg->empty()) {
-                config = *xdg;
-            } else {
-                config = std::filesystem::path(Environment::value("HOME").value_or("")) / ".config";
-            }
-            return config / "velmo";
-        }(),
-        "velmo");
+    static FileDefaults defaults(Environment::xdgFolder("XDG_CONFIG_HOME", ".config") / "velmo", "velmo");
     return defaults;
 }
 

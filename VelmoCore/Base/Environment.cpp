@@ -1,7 +1,9 @@
 #include "Base/Environment.h"
 
 #include <mutex>
+#include <pwd.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -39,7 +41,7 @@ std::string executableName() {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
+} // namespace
 
 Variables variables() {
     auto& state = injected();
@@ -64,6 +66,21 @@ std::string processName() {
     return executableName();
 }
 
+std::filesystem::path homeFolder() {
+    if (auto home = value("HOME"); home && !home->empty()) return *home;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+std::filesystem::path xdgFolder(const std::string& variable, const std::filesystem::path& fallbackBelowHome) {
+    if (auto folder = value(variable); folder && std::filesystem::path(*folder).is_absolute()) return *folder;
+    return homeFolder() / fallbackBelowHome;
+}
+
 ScopedOverride::ScopedOverride(Variables variables, std::optional<std::string> processName) {
     auto& state = injected();
     std::lock_guard guard(state.lock);
@@ -80,4 +97,4 @@ ScopedOverride::~ScopedOverride() {
     state.processName = previousName_;
 }
 
-}  // namespace Environment
+} // namespace Environment

@@ -2,6 +2,7 @@
 
 // The process environment and name, read through one place so tests can inject their own.
 
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -16,6 +17,12 @@ std::optional<std::string> value(const std::string& name);
 // The name of the running program (last component of its executable path).
 std::string processName();
 
+// The user's home: HOME when set, else the password database's entry, else "/".
+std::filesystem::path homeFolder();
+// An XDG base folder: the variable when it holds an absolute path (relative ones are invalid by
+// the XDG rules and ignored), else `fallbackBelowHome` inside the home folder.
+std::filesystem::path xdgFolder(const std::string& variable, const std::filesystem::path& fallbackBelowHome);
+
 // Replaces the environment and process name seen through this namespace while it lives.
 class ScopedOverride {
 public:
@@ -29,4 +36,4 @@ private:
     std::optional<std::string> previousName_;
 };
 
-}  // namespace Environment
+} // namespace Environment

@@ -6,10 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -18,30 +16,6 @@ constexpr std::string_view kEllipsis = "\u2026";
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-std::filesystem::path homeFolder(const Environment::Variables& environment) {
-    if (auto home = environment.find("HOME"); home != environment.end() && !home->second.empty()) {
-        return home->second;
-    }
-    // Without HOME the password database still knows the user's home.
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir) {
-        return found->pw_dir;
-    }
-    return "/";
-}
-
-std::filesystem::path stateFolder(const Environment::Variables& environment) {
-    // A relative XDG location is invalid by the XDG rules and is ignored.
-    if (auto state = environment.find("XDG_STATE_HOME");
-        state != environment.end() && !state->second.empty() && state->second.front() == '/') {
-        return state->second;
-    }
-    return homeFolder(environment) / ".local" / "state";
 }
 
 // Writes all of `bytes`, retrying short writes; gives up silently on an error.
@@ -64,8 +38,8 @@ VelmoLog::VelmoLog(std::filesystem::path url, std::int64_t maxBytes, bool enable
 VelmoLog& VelmoLog::shared() {
     static VelmoLog instance = [] {
         auto environment = Environment::variables();
-        return VelmoLog(stateFolder(environment) / "Velmo" / "zub.log", defaultMaxBytes,
-                        isEnabled(environment, Environment::processName()));
+        return VelmoLog(Environment::xdgFolder("XDG_STATE_HOME", ".local/state") / "Velmo" / "zub.log",
+                        defaultMaxBytes, isEnabled(environment, Environment::processName()));
     }();
     return instance;
 }

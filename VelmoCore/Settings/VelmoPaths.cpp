@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <mutex>
-#include <pwd.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -25,28 +24,11 @@ RootBox& rootBox() {
     return box;
 }
 
-fs::path homeFolder() {
-    if (auto home = Environment::value("HOME"); home && !home->empty()) return *home;
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "/";
-}
-
-// An XDG base folder: the variable when it holds an absolute path (relative ones are ignored, as
-// the XDG rules say), else the default below the home folder.
-fs::path xdgFolder(const char* variable, const fs::path& fallbackBelowHome) {
-    if (auto value = Environment::value(variable); value && fs::path(*value).is_absolute()) return *value;
-    return homeFolder() / fallbackBelowHome;
-}
-
 fs::path applicationSupport() {
-    return xdgFolder("XDG_DATA_HOME", ".local/share");
+    return Environment::xdgFolder("XDG_DATA_HOME", ".local/share");
 }
 fs::path caches() {
-    return xdgFolder("XDG_CACHE_HOME", ".cache");
+    return Environment::xdgFolder("XDG_CACHE_HOME", ".cache");
 }
 
 // "." and ".." resolved, no trailing slash.
@@ -116,7 +98,7 @@ fs::path iCloudDriveRoot() {
         std::lock_guard guard(box.lock);
         if (box.override) return *box.override;
     }
-    return homeFolder() / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
+    return Environment::homeFolder() / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
 }
 
 void setICloudDriveRootOverride(std::optional<fs::path> root) {

@@ -1,6 +1,7 @@
 #include "Base/Defaults.h"
 #include "Base/Environment.h"
 #include "Base/JSON.h"
+#include "Support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -74,16 +75,8 @@ TEST(MemoryDefaults, PersistentDomains) {
 
 class FileDefaultsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ =
-            fs::temp_directory_path() / ("velmo-defaults-" + std::to_string(::getpid()) + "-" +
-                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
+    TemporaryFolder temporary{"velmo-defaults-"};
+    fs::path folder_ = temporary.path();
 };
 
 TEST_F(FileDefaultsTest, StoresAndReadsValues) {

@@ -1,5 +1,6 @@
 #include "Base/Environment.h"
 #include "Base/Files.h"
+#include "Support/TemporaryFolder.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -37,17 +38,8 @@ std::vector<std::string> names(const std::vector<fs::path>& paths) {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto made = Files::makePrivateTemporaryFolder("velmo-files-");
-        ASSERT_TRUE(made.has_value());
-        folder = *made;
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
+    TemporaryFolder temporary{"velmo-files-"};
+    fs::path folder = temporary.path();
 };
 
 // --- Atomic write ------------------------------------------------------------------------------

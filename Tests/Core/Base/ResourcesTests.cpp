@@ -1,6 +1,7 @@
 #include "Base/Environment.h"
 #include "Base/Files.h"
 #include "Base/Resources.h"
+#include "Support/TemporaryFolder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,13 +16,8 @@ fs::path programFolder() {
 
 class ResourcesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto made = Files::makePrivateTemporaryFolder("velmo-resources-");
-        ASSERT_TRUE(made.has_value());
-        folder = *made;
-    }
-    void TearDown() override { fs::remove_all(folder); }
-    fs::path folder;
+    TemporaryFolder temporary{"velmo-resources-"};
+    fs::path folder = temporary.path();
 };
 
 TEST_F(ResourcesTest, SearchOrder) {

@@ -7,6 +7,7 @@
 #include "Settings/Localizer.h"
 #include "Settings/StringsTable.h"
 #include "Settings/VelmoLog.h"
+#include "Support/TemporaryFolder.h"
 
 #include <atomic>
 #include <filesystem>
@@ -39,9 +40,6 @@ std::vector<std::string> languages(std::initializer_list<const char*> list) {
 class LocalizerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "velmo-l10n-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
         bundle = root / "Velmo_VelmoCore.bundle";
         writeTable("en",
                    "\"greeting\" = \"Hello\";\n\"only.en\" = \"English only\";\n\"count\" = \"%d items\";\n"
@@ -49,10 +47,6 @@ protected:
         writeTable("ko", "\"greeting\" = \"안녕하세요\";\n\"count\" = \"%d개\";\n\"ratio\" = \"%.1f\";\n");
         writeTable("ar", "\"greeting\" = \"مرحبا\";\n");
         log = std::make_unique<VelmoLog>(root / "log" / "zub.log", 1 << 20, true);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
     }
     void writeTable(const std::string& language, const std::string& content) {
         fs::create_directories(bundle / (language + ".lproj"));
@@ -65,7 +59,8 @@ protected:
     }
     std::string logText() { return readAll(log->url()); }
 
-    fs::path root;
+    TemporaryFolder temporary{"velmo-l10n-"};
+    fs::path root = temporary.path();
     fs::path bundle;
     std::unique_ptr<VelmoLog> log;
 };

@@ -1,5 +1,6 @@
 #include "Base/Time.h"
 #include "Settings/VelmoLog.h"
+#include "Support/TemporaryFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -44,22 +45,14 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 class LogFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "velmo-log-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-        url = root / "Logs" / "Velmo" / "zub.log";
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    void SetUp() override { url = root / "Logs" / "Velmo" / "zub.log"; }
     void writeFile(const fs::path& path, const std::string& content) {
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << content;
     }
 
-    fs::path root;
+    TemporaryFolder temporary{"velmo-log-"};
+    fs::path root = temporary.path();
     fs::path url;
 };
 

@@ -2,6 +2,7 @@
 #include "Base/Files.h"
 #include "Settings/L10n.h"
 #include "Settings/VelmoPaths.h"
+#include "Support/TemporaryFolder.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -13,9 +14,6 @@ namespace {
 class VelmoPathsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto made = Files::makePrivateTemporaryFolder("velmo-paths-");
-        ASSERT_TRUE(made.has_value());
-        folder = *made;
         home = folder / "home";
         fs::create_directories(home);
         environment.emplace(Environment::Variables{{"HOME", home.string()},
@@ -27,8 +25,9 @@ protected:
     void TearDown() override {
         VelmoPaths::setICloudDriveRootOverride(std::nullopt);
         environment.reset();
-        fs::remove_all(folder);
     }
+    TemporaryFolder temporary{"velmo-paths-"};
+    fs::path folder = temporary.path();
     // Every item below the test folder, relative to it.
     std::vector<std::string> tree() const {
         std::vector<std::string> items;
@@ -38,7 +37,7 @@ protected:
         return items;
     }
 
-    fs::path folder, home, driveRoot;
+    fs::path home, driveRoot;
     std::optional<Environment::ScopedOverride> environment;
 };
 

@@ -1,5 +1,6 @@
 #include "Base/Files.h"
 #include "Sim/SimCloudDrive.h"
+#include "Support/TemporaryFolder.h"
 #include "Sync/CloudFiles.h"
 
 #include <algorithm>
@@ -37,20 +38,13 @@ TEST(CloudFilesTest, PlaceholderTarget) {
 
 class CloudDownloadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        auto made = Files::makePrivateTemporaryFolder("velmo-cloud-");
-        ASSERT_TRUE(made.has_value());
-        folder = *made;
-    }
-    void TearDown() override {
-        CloudFiles::setCloudDrive(nullptr);
-        fs::remove_all(folder);
-    }
+    void TearDown() override { CloudFiles::setCloudDrive(nullptr); }
     std::string logText() const {
         std::ifstream in(folder / "test.log");
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    fs::path folder;
+    TemporaryFolder temporary{"velmo-cloud-"};
+    fs::path folder = temporary.path();
 };
 
 TEST_F(CloudDownloadTest, PlaceholderAsksForTheFileItStandsFor) {
