@@ -1103,7 +1103,9 @@ std::optional<std::string> binaryPlistProblem(std::string_view data) {
         bool isContainer = false;
         std::size_t refs = 0;    // where a container's references start
         std::uint64_t count = 0; // how many references it holds
+        std::uint64_t keys = 0;  // how many of them are a dictionary's keys (the first ones)
         std::uint64_t bytes = 0; // text or data bytes of a scalar, as UTF-8 at most
+        bool holdsNUL = false;   // a text with a U+0000 character
     };
     // Reads the marker (and the length that may follow it) of object `index`.
     auto objectAt = [&](std::uint64_t index) -> std::optional<Object> {
@@ -1115,7 +1117,7 @@ std::optional<std::string> binaryPlistProblem(std::string_view data) {
         // set, 0xC set, 0xD dictionary (keys, then values). Other types have no length.
         bool container = type == 0xA || type == 0xB || type == 0xC || type == 0xD;
         bool sized = type == 0x4 || type == 0x5 || type == 0x6 || type == 0x7;
-        if (!container && !sized) return Object{false, 0, 0, 8};
+        if (!container && !sized) return Object{false, 0, 0, 0, 8, false};
         std::uint64_t count = marker & 0x0F;
         std::size_t at = offset + 1;
         if (count == 0x0F) {
@@ -1130,14 +1132,23 @@ std::optional<std::string> binaryPlistProblem(std::string_view data) {
             // UTF-16 units become at most three UTF-8 bytes each; the bytes must be present.
             std::uint64_t unit = type == 0x6 ? 2 : 1;
             if (count > (offsetTable - at) / unit) return std::nullopt;
-            return Object{false, 0, 0, count * (type == 0x6 ? 3 : 1)};
+            bool holdsNUL = false;
+            if (type == 0x5 || type == 0x7) {
+                holdsNUL = data.substr(at, count).find('\0') != std::string_view::npos;
+            } else if (type == 0x6) {
+                for (std::uint64_t unit16 = 0; unit16 < count && !holdsNUL; ++unit16)
+                    holdsNUL = readBE(at + 2 * unit16, 2) == 0;
+            }
+            return Object{false, 0, 0, 0, count * (type == 0x6 ? 3 : 1), holdsNUL};
         }
+        std::uint64_t keys = 0;
         if (type == 0xD) {
             if (count > std::numeric_limits<std::uint64_t>::max() / 2) return std::nullopt;
+            keys = count;
             count *= 2;
         }
         if (count > (offsetTable - at) / refSize) return std::nullopt;
-        return Object{true, at, count, 0};
+        return Object{true, at, count, keys, 0, false};
     };
 
     const std::uint64_t nodeLimit = maxExpandedNodes;
@@ -1186,6 +1197,12 @@ std::optional<std::string> binaryPlistProblem(std::string_view data) {
             std::uint64_t child = readBE(frame.object.refs + frame.next * refSize, refSize);
             ++frame.next;
             if (child >= objectCount) return plistUnreadable();
+            if (frame.next <= frame.object.keys) {
+                // libplist reads keys as C texts and stops the program on a key with U+0000 in it.
+                auto key = objectAt(child);
+                if (!key || key->holdsNUL)
+                    return std::string("a key of the property list holds a U+0000 character");
+            }
             if (states[child] == State::open) return std::string("the property list refers to itself");
             if (states[child] == State::unvisited) {
                 if (auto problem = visit(child)) return problem;

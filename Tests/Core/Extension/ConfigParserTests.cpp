@@ -607,6 +607,11 @@ TEST(ConfigParserPlist, Refusals) {
     std::size_t longText = wide.add(BinaryPlist::ascii(std::string(60000, 'x')));
     std::size_t hundred = wide.add(BinaryPlist::array(std::vector<std::size_t>(100, longText)));
     std::size_t wideTop = wide.add(BinaryPlist::array(std::vector<std::size_t>(100, hundred)));
+    // A key with U+0000 in it (libplist would stop the program reading it back).
+    BinaryPlist nulKey;
+    nulKey.add(BinaryPlist::dict({1}, {2}));
+    nulKey.add(BinaryPlist::ascii(std::string("a\0b", 3)));
+    nulKey.add(BinaryPlist::flag(true));
     BinaryPlist cycle;
     cycle.add(BinaryPlist::array({1}));
     cycle.add(BinaryPlist::array({0}));
@@ -625,6 +630,7 @@ TEST(ConfigParserPlist, Refusals) {
         {doubling.bytes(), "nodes"},
         {wide.bytes(wideTop), "too much text"},
         {cycle.bytes(), "itself"},
+        {nulKey.bytes(), "U+0000"},
         {chain.bytes(), "deeper"},
         {badReference.bytes(), "readable"},
         {truncated, "readable"},
