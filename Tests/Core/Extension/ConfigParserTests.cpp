@@ -1,6 +1,6 @@
 #include "Extension/ConfigParser.h"
 #include "Settings/L10n.h"
-#include "Support/ConfigValuePrinting.h"
+#include "Support/ConfigValueTesting.h"
 
 #include <cmath>
 #include <cstring>
@@ -12,27 +12,7 @@
 
 namespace {
 
-ConfigValue text(const std::string& value) {
-    return ConfigValue::string(value);
-}
-ConfigValue integer(std::int64_t value) {
-    return ConfigValue::integer(value);
-}
-ConfigValue real(double value) {
-    return ConfigValue::floating(value);
-}
-ConfigValue flag(bool value) {
-    return ConfigValue::boolean(value);
-}
-ConfigValue null() {
-    return ConfigValue::null();
-}
-ConfigValue list(ConfigValue::Array elements) {
-    return ConfigValue::array(std::move(elements));
-}
-ConfigValue dict(ConfigValue::Dict entries) {
-    return ConfigValue::dict(std::move(entries));
-}
+using namespace ConfigValueBuilders;
 
 std::string repeated(const std::string& piece, int count) {
     std::string result;

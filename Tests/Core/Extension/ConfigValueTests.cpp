@@ -3,7 +3,7 @@
 #include "Extension/ExtensionLoadError.h"
 #include "Settings/L10n.h"
 #include "Settings/Localizer.h"
-#include "Support/ConfigValuePrinting.h"
+#include "Support/ConfigValueTesting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,24 +15,7 @@
 
 namespace {
 
-ConfigValue text(const std::string& value) {
-    return ConfigValue::string(value);
-}
-ConfigValue integer(std::int64_t value) {
-    return ConfigValue::integer(value);
-}
-ConfigValue real(double value) {
-    return ConfigValue::floating(value);
-}
-ConfigValue flag(bool value) {
-    return ConfigValue::boolean(value);
-}
-ConfigValue list(ConfigValue::Array elements) {
-    return ConfigValue::array(std::move(elements));
-}
-ConfigValue dict(ConfigValue::Dict entries) {
-    return ConfigValue::dict(std::move(entries));
-}
+using namespace ConfigValueBuilders;
 
 AnyValue anyMap(std::vector<std::pair<std::string, AnyValue>> entries) {
     AnyValue::Map map;

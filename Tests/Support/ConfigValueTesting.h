@@ -1,11 +1,39 @@
 #pragma once
 
-// Readable failure output for configuration values in tests. Internal linkage on purpose: a test
-// file may print these types its own way without clashing at link time.
+// Short builders of configuration values, and readable failure output for them. The printing has
+// internal linkage on purpose: a test file may print these types its own way without clashing at
+// link time.
 
 #include "Extension/ConfigValue.h"
 
+#include <cstdint>
 #include <ostream>
+#include <string>
+#include <utility>
+
+namespace ConfigValueBuilders {
+inline ConfigValue text(const std::string& value) {
+    return ConfigValue::string(value);
+}
+inline ConfigValue integer(std::int64_t value) {
+    return ConfigValue::integer(value);
+}
+inline ConfigValue real(double value) {
+    return ConfigValue::floating(value);
+}
+inline ConfigValue flag(bool value) {
+    return ConfigValue::boolean(value);
+}
+inline ConfigValue null() {
+    return ConfigValue::null();
+}
+inline ConfigValue list(ConfigValue::Array elements) {
+    return ConfigValue::array(std::move(elements));
+}
+inline ConfigValue dict(ConfigValue::Dict entries) {
+    return ConfigValue::dict(std::move(entries));
+}
+} // namespace ConfigValueBuilders
 
 static void printConfigValue(const ConfigValue& value, std::ostream* out) {
     switch (value.kind()) {
