@@ -7,7 +7,8 @@ namespace {
 
 constexpr std::string_view placeholderSuffix = ".icloud";
 
-// Stands in until the application names its drive, so that a request before then is reported.
+// Linux has no iCloud Drive client: unless a drive is named, every request is refused and the
+// refusal logged.
 class UnavailableCloudDrive : public Platform::CloudDrive {
 public:
     std::optional<std::string> startDownloading(const std::filesystem::path&) override {
