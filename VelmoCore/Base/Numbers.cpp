@@ -80,4 +80,16 @@ std::optional<std::int64_t> parseHexInt64(std::string_view text) {
     return parseInt64(text, 16);
 }
 
+std::string decimalText(std::int64_t value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string decimalText(std::uint64_t value) {
+    char buffer[24];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
 } // namespace Numbers

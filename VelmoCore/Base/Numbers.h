@@ -10,6 +10,10 @@
 
 namespace Numbers {
 
+// The decimal text of an integer ("-12").
+std::string decimalText(std::int64_t value);
+std::string decimalText(std::uint64_t value);
+
 // The shortest decimal text that reads back as the same double ("2.5", "0.1", "1e+20", "-0").
 // Not-a-number and the infinities give "nan", "inf" and "-inf".
 std::string shortestText(double value);

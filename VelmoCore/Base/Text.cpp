@@ -23,19 +23,6 @@ constexpr char32_t replacementCharacter = 0xFFFD;
 // after a line feed: grapheme clusters, normalisation and case mapping all have a boundary there.
 constexpr std::size_t largestPiece = std::size_t{1} << 30;
 
-bool isASCII(std::string_view text) {
-    const char* p = text.data();
-    const char* end = p + text.size();
-    for (; end - p >= 8; p += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (word & 0x8080808080808080ULL) return false;
-    }
-    for (; p < end; ++p)
-        if (static_cast<unsigned char>(*p) & 0x80) return false;
-    return true;
-}
-
 // Decodes the code point at `p`. An ill-formed sequence gives U+FFFD and consumes its maximal
 // subpart: the longest prefix that could start a well-formed sequence, or one byte when there is
 // none. Surrogates (ED A0..BF ..) and overlong forms are ill-formed.
@@ -268,6 +255,19 @@ icu::Collator& fileBrowserCollator() {
 
 // --- UTF-8 / UTF-16 ---------------------------------------------------------------------------
 
+bool isASCII(std::string_view text) {
+    const char* p = text.data();
+    const char* end = p + text.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) & 0x80) return false;
+    return true;
+}
+
 bool isValidUTF8(std::string_view text) {
     auto p = reinterpret_cast<const unsigned char*>(text.data());
     auto end = p + text.size();
@@ -407,8 +407,20 @@ std::string nfc(std::string_view text) {
 }
 
 bool canonicallyEqual(std::string_view a, std::string_view b) {
-    if (a == b && isValidUTF8(a)) return true;
+    if (a == b) return true;
+    // Different ASCII texts stay different under normalisation.
+    if (isASCII(a) && isASCII(b)) return false;
     return nfc(a) == nfc(b);
+}
+
+bool canonicallyEqualOptional(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || canonicallyEqual(*a, *b);
+}
+
+bool canonicallyEqualLists(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const std::string& x, const std::string& y) { return canonicallyEqual(x, y); });
 }
 
 // The canonical searches match whole characters only: "é" does not begin with "e", and a flag

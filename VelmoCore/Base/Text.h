@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ namespace Text {
 
 // --- UTF-8 / UTF-16 ---------------------------------------------------------------------------
 bool isValidUTF8(std::string_view text);
+// Only bytes below 0x80: every byte is one character and needs no normalisation.
+bool isASCII(std::string_view text);
 // Replaces each maximal ill-formed subpart with U+FFFD (the Unicode-recommended practice).
 std::string repairUTF8(std::string_view bytes);
 std::u16string toUTF16(std::string_view text);
@@ -37,6 +40,10 @@ std::string graphemePrefix(std::string_view text, std::size_t count);
 // --- Normalisation and comparison -------------------------------------------------------------
 std::string nfc(std::string_view text);
 bool canonicallyEqual(std::string_view a, std::string_view b);
+// Both absent, or both present and canonically equal.
+bool canonicallyEqualOptional(const std::optional<std::string>& a, const std::optional<std::string>& b);
+// The same length and canonically equal texts in the same order.
+bool canonicallyEqualLists(const std::vector<std::string>& a, const std::vector<std::string>& b);
 bool hasPrefix(std::string_view text, std::string_view prefix); // canonical
 bool hasSuffix(std::string_view text, std::string_view suffix); // canonical
 bool contains(std::string_view text, std::string_view part);    // canonical

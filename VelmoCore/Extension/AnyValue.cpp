@@ -2,8 +2,6 @@
 
 #include "Base/Numbers.h"
 
-#include <charconv>
-
 namespace {
 
 // Texts inside containers are quoted but not escaped: a printed map can be the key of another
@@ -31,12 +29,9 @@ void AnyValue::print(std::string& out, bool nested) const {
             out += *textPayload();
         }
         break;
-    case Kind::integer: {
-        char buffer[24];
-        auto result = std::to_chars(buffer, buffer + sizeof buffer, *integerPayload());
-        out.append(buffer, result.ptr);
+    case Kind::integer:
+        out += Numbers::decimalText(*integerPayload());
         break;
-    }
     case Kind::floating:
         out += Numbers::shortestText(*floatingPayload());
         break;

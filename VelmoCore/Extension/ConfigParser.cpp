@@ -1,5 +1,6 @@
 #include "Extension/ConfigParser.h"
 
+#include "Base/Numbers.h"
 #include "Base/Text.h"
 #include "Extension/AnyValue.h"
 #include "Settings/L10n.h"
@@ -46,19 +47,9 @@ using ConfigParser::maxExpandedNodes;
 using ConfigParser::maxExpandedTextBytes;
 using ConfigParser::maxNestingDepth;
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Key texts compare by canonical equivalence: the NFC form is the comparable spelling.
 std::string comparableKey(std::string text) {
-    return isASCII(text) ? text : Text::nfc(text);
-}
-
-std::string decimal(std::uint64_t value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return Text::isASCII(text) ? text : Text::nfc(text);
 }
 
 // --- Dates and binary data, as printed in place of values that have no configuration kind -----
@@ -105,7 +96,7 @@ std::string dateDescription(std::int64_t unixSeconds) {
 }
 
 std::string dataDescription(std::uint64_t byteCount) {
-    return decimal(byteCount) + " bytes";
+    return Numbers::decimalText(byteCount) + " bytes";
 }
 
 // --- Numbers ------------------------------------------------------------------------------------
@@ -582,7 +573,8 @@ private:
     }
 
     static std::string position(const yaml_mark_t& mark) {
-        return "line " + decimal(mark.line + 1) + ", column " + decimal(mark.column + 1);
+        return "line " + Numbers::decimalText(mark.line + 1) + ", column " +
+               Numbers::decimalText(mark.column + 1);
     }
 
     bool failAt(const std::string& problem, const yaml_mark_t& mark) {
@@ -605,7 +597,7 @@ private:
         case YAML_MEMORY_ERROR:
             return "out of memory";
         case YAML_READER_ERROR: {
-            std::string text = problem + " at byte " + decimal(parser_.problem_offset);
+            std::string text = problem + " at byte " + Numbers::decimalText(parser_.problem_offset);
             if (parser_.problem_value != -1) {
                 char value[16];
                 std::snprintf(value, sizeof value, " (#x%X)", static_cast<unsigned>(parser_.problem_value));
@@ -649,7 +641,9 @@ private:
     // (aliases expanded) and the copies kept for anchors.
     bool withinBudget(std::size_t nodes, std::size_t bytes, const yaml_mark_t& mark) {
         if (nodes > maxExpandedNodes - nodes_ - anchorNodes_) {
-            return failAt("the document expands to more than " + decimal(maxExpandedNodes) + " nodes", mark);
+            return failAt("the document expands to more than " + Numbers::decimalText(maxExpandedNodes) +
+                              " nodes",
+                          mark);
         }
         if (bytes > byteLimit_ - bytes_ - anchorBytes_) {
             return failAt("the document expands to too much text", mark);
@@ -692,7 +686,8 @@ private:
         const Composed& anchored = found->second.node;
         if (!withinBudget(anchored.nodes, anchored.bytes, event_.start_mark)) return false;
         if (depth_ + anchored.height > maxNestingDepth) {
-            return failAt("the document nests deeper than " + decimal(maxNestingDepth) + " levels",
+            return failAt("the document nests deeper than " + Numbers::decimalText(maxNestingDepth) +
+                              " levels",
                           event_.start_mark);
         }
         nodes_ += anchored.nodes;
@@ -731,7 +726,8 @@ private:
     bool enterCollection(const yaml_mark_t& mark) {
         if (!countNode(mark)) return false;
         if (depth_ + 1 > maxNestingDepth) {
-            return failAt("the document nests deeper than " + decimal(maxNestingDepth) + " levels", mark);
+            return failAt(
+                "the document nests deeper than " + Numbers::decimalText(maxNestingDepth) + " levels", mark);
         }
         ++depth_;
         return true;
@@ -832,7 +828,7 @@ private:
         texts.reserve(entries.size());
         for (const auto& entry : entries) {
             const std::string& text = *entry.key.textPayload();
-            if (isASCII(text)) {
+            if (Text::isASCII(text)) {
                 texts.push_back(text);
             } else {
                 normalized.push_back(Text::nfc(text));
@@ -982,7 +978,7 @@ private:
     }
     bool open(AnyValue container) {
         if (stack_.size() >= maxNestingDepth) {
-            failure = "the document nests deeper than " + decimal(maxNestingDepth) + " levels";
+            failure = "the document nests deeper than " + Numbers::decimalText(maxNestingDepth) + " levels";
             return false;
         }
         stack_.push_back({std::move(container), {}});
@@ -1026,7 +1022,7 @@ std::string plistUnreadable() {
 }
 
 std::string plistTooDeep() {
-    return "the property list nests deeper than " + decimal(maxNestingDepth) + " levels";
+    return "the property list nests deeper than " + Numbers::decimalText(maxNestingDepth) + " levels";
 }
 
 // The nesting of <array> and <dict> elements of an XML property list, without reading the rest.
@@ -1218,7 +1214,8 @@ std::optional<std::string> binaryPlistProblem(std::string_view data) {
         bytes[finished.index] = finished.bytes;
         heights[finished.index] = finished.height;
         if (finished.nodes > nodeLimit) {
-            return "the property list expands to more than " + decimal(maxExpandedNodes) + " nodes";
+            return "the property list expands to more than " + Numbers::decimalText(maxExpandedNodes) +
+                   " nodes";
         }
         if (finished.bytes > byteLimit) return std::string("the property list expands to too much text");
         if (!stack.empty()) addToParent(finished.nodes, finished.bytes, finished.height);
@@ -1331,7 +1328,7 @@ bool convertPlist(plist_t node, std::size_t depth, AnyValue& out) {
     case PLIST_UID: {
         std::uint64_t uid = 0;
         plist_get_uid_val(node, &uid);
-        out = AnyValue::other("UID(" + decimal(uid) + ")");
+        out = AnyValue::other("UID(" + Numbers::decimalText(uid) + ")");
         return true;
     }
     case PLIST_NONE:

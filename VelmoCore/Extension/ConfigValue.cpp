@@ -6,39 +6,27 @@
 #include "Extension/KeyNormalizer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <type_traits>
 
 namespace {
-
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// Texts compare by canonical equivalence; equal bytes settle the common case without ICU.
-bool textsEqual(std::string_view a, std::string_view b) {
-    if (a == b) return true;
-    if (isASCII(a) && isASCII(b)) return false;
-    return Text::canonicallyEqual(a, b);
-}
 
 // The entry under `key`, which may be spelt in another canonically equivalent form than the
 // stored key (dicts built by `fromAny` hold NFC keys; dicts built by hand may not).
 const ConfigValue* findEntry(const ConfigValue::Dict& dict, const std::string& key) {
     auto found = dict.find(key);
     if (found != dict.end()) return &found->second;
-    if (isASCII(key)) {
+    if (Text::isASCII(key)) {
         // An ASCII key is its own NFC form; only a stored key spelt with other code points that
         // normalise to it could still match.
         for (const auto& [storedKey, value] : dict) {
-            if (!isASCII(storedKey) && Text::canonicallyEqual(storedKey, key)) return &value;
+            if (!Text::isASCII(storedKey) && Text::canonicallyEqual(storedKey, key)) return &value;
         }
         return nullptr;
     }
     found = dict.find(Text::nfc(key));
     if (found != dict.end()) return &found->second;
     for (const auto& [storedKey, value] : dict) {
-        if (!isASCII(storedKey) && Text::canonicallyEqual(storedKey, key)) return &value;
+        if (!Text::isASCII(storedKey) && Text::canonicallyEqual(storedKey, key)) return &value;
     }
     return nullptr;
 }
@@ -103,11 +91,11 @@ template <typename Node> ConfigValue convert(Node& node) {
             const AnyValue& key = entries[i].key;
             Candidate& candidate = candidates[i];
             const std::string* text = key.textPayload();
-            if (text && isASCII(*text)) {
+            if (text && Text::isASCII(*text)) {
                 candidate.keyText = *text;
             } else {
                 candidate.ownedText = text ? *text : key.description();
-                if (!isASCII(candidate.ownedText)) candidate.ownedText = Text::nfc(candidate.ownedText);
+                if (!Text::isASCII(candidate.ownedText)) candidate.ownedText = Text::nfc(candidate.ownedText);
                 candidate.keyText = candidate.ownedText;
             }
             candidate.canonicalKey = KeyNormalizer::canonical(candidate.keyText);
@@ -146,12 +134,6 @@ template <typename Node> ConfigValue convert(Node& node) {
     return ConfigValue::null();
 }
 
-std::string decimalText(std::int64_t value) {
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 } // namespace
 
 ConfigValue ConfigValue::fromAny(const AnyValue& node) {
@@ -167,7 +149,7 @@ std::optional<std::string> ConfigValue::stringValue() const {
     case Kind::string:
         return *stringPayload();
     case Kind::integer:
-        return decimalText(*intPayload());
+        return Numbers::decimalText(*intPayload());
     case Kind::floating: {
         double value = *doublePayload();
         if (auto integral = Numbers::integralText(value, 1e15)) return integral;
@@ -272,7 +254,7 @@ bool operator==(const ConfigValue& a, const ConfigValue& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
     case ConfigValue::Kind::string:
-        return textsEqual(*a.stringPayload(), *b.stringPayload());
+        return Text::canonicallyEqual(*a.stringPayload(), *b.stringPayload());
     case ConfigValue::Kind::integer:
         return *a.intPayload() == *b.intPayload();
     case ConfigValue::Kind::floating:

@@ -62,15 +62,6 @@ bool textEqual(const std::string& a, const std::string& b) {
     return Text::canonicallyEqual(a, b);
 }
 
-bool optionalTextEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || textEqual(*a, *b);
-}
-
-bool textListEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), textEqual);
-}
-
 using Kind = ExtensionActionKind;
 
 bool payloadEqual(const Kind::Url& a, const Kind::Url& b) {
@@ -87,12 +78,12 @@ bool payloadEqual(const Kind::Shortcut& a, const Kind::Shortcut& b) {
     return textEqual(a.name, b.name);
 }
 bool payloadEqual(const Kind::AppleScript& a, const Kind::AppleScript& b) {
-    return a.script == b.script && optionalTextEqual(a.handler, b.handler) &&
-           textListEqual(a.parameters, b.parameters);
+    return a.script == b.script && Text::canonicallyEqualOptional(a.handler, b.handler) &&
+           Text::canonicallyEqualLists(a.parameters, b.parameters);
 }
 bool payloadEqual(const Kind::ShellScript& a, const Kind::ShellScript& b) {
-    return a.script == b.script && optionalTextEqual(a.interpreter, b.interpreter) &&
-           optionalTextEqual(a.stdin, b.stdin) && a.mode == b.mode;
+    return a.script == b.script && Text::canonicallyEqualOptional(a.interpreter, b.interpreter) &&
+           Text::canonicallyEqualOptional(a.stdin, b.stdin) && a.mode == b.mode;
 }
 bool payloadEqual(const Kind::JavaScript& a, const Kind::JavaScript& b) {
     return a.script == b.script;
@@ -165,6 +156,7 @@ bool operator==(const ExtensionActionKind& a, const ExtensionActionKind& b) {
 }
 
 bool operator==(const AssociatedApp& a, const AssociatedApp& b) {
-    return textEqual(a.name, b.name) && optionalTextEqual(a.link, b.link) &&
-           a.checkInstalled == b.checkInstalled && textListEqual(a.bundleIdentifiers, b.bundleIdentifiers);
+    return textEqual(a.name, b.name) && Text::canonicallyEqualOptional(a.link, b.link) &&
+           a.checkInstalled == b.checkInstalled &&
+           Text::canonicallyEqualLists(a.bundleIdentifiers, b.bundleIdentifiers);
 }

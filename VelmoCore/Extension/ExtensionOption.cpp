@@ -16,17 +16,6 @@ constexpr std::array<std::pair<ExtensionOption::Kind, std::string_view>, 6> kind
     {ExtensionOption::Kind::heading, "heading"},
 }};
 
-bool optionalTextEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || Text::canonicallyEqual(*a, *b);
-}
-
-bool textListEqual(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const std::string& x, const std::string& y) {
-        return Text::canonicallyEqual(x, y);
-    });
-}
-
 } // namespace
 
 std::optional<ExtensionOption::Kind> ExtensionOption::kindFromRaw(std::string_view raw) {
@@ -45,8 +34,9 @@ std::string_view rawValue(ExtensionOption::Kind kind) {
 
 bool operator==(const ExtensionOption& a, const ExtensionOption& b) {
     return Text::canonicallyEqual(a.identifier, b.identifier) && a.kind == b.kind &&
-           Text::canonicallyEqual(a.label, b.label) && optionalTextEqual(a.description, b.description) &&
-           a.defaultValue == b.defaultValue && textListEqual(a.values, b.values) &&
-           textListEqual(a.valueLabels, b.valueLabels) && a.multiline == b.multiline &&
+           Text::canonicallyEqual(a.label, b.label) &&
+           Text::canonicallyEqualOptional(a.description, b.description) && a.defaultValue == b.defaultValue &&
+           Text::canonicallyEqualLists(a.values, b.values) &&
+           Text::canonicallyEqualLists(a.valueLabels, b.valueLabels) && a.multiline == b.multiline &&
            a.allowNone == b.allowNone;
 }

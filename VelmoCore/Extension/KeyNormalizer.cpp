@@ -99,10 +99,6 @@ bool isNumber(std::string_view character) {
     return !points.empty() && Text::hasNumericType(points[0]);
 }
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // --- ASCII path -------------------------------------------------------------------------------
 // In ASCII every byte is one character except CR LF, and treating CR and LF apart gives the same
 // words: neither is upper case, lower case, a number or a separator.
@@ -271,12 +267,12 @@ std::vector<std::string> wordsByCharacters(std::string_view key) {
 }
 
 std::vector<std::string> words(std::string_view key) {
-    if (isASCII(key)) return wordsASCII(key);
+    if (Text::isASCII(key)) return wordsASCII(key);
     return wordsByCharacters(key);
 }
 
 std::string canonical(std::string_view key) {
-    if (isASCII(key)) return canonicalASCII(key);
+    if (Text::isASCII(key)) return canonicalASCII(key);
     std::vector<std::string> w = wordsByCharacters(key);
     std::size_t first = (w.size() > 1 && dropsFirstWord(w[0])) ? 1 : 0;
     std::string joined;

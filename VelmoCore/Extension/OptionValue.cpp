@@ -3,18 +3,13 @@
 #include "Base/Numbers.h"
 #include "Base/Text.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace {
 
 std::string numberText(double number) {
     if (std::isfinite(number) && std::trunc(number) == number) {
-        if (auto integer = Numbers::truncatedInt64(number)) {
-            char buffer[24];
-            auto result = std::to_chars(buffer, buffer + sizeof buffer, *integer);
-            return std::string(buffer, result.ptr);
-        }
+        if (auto integer = Numbers::truncatedInt64(number)) return Numbers::decimalText(*integer);
     }
     return Numbers::shortestText(number);
 }

@@ -11,11 +11,6 @@
 
 namespace {
 
-bool optionalTextEqual(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-    if (a.has_value() != b.has_value()) return false;
-    return !a || Text::canonicallyEqual(*a, *b);
-}
-
 // A required text member.
 std::optional<std::string> requiredText(const JSONValue& object, const std::string& name) {
     const JSONValue* member = object.member(name);
@@ -62,8 +57,8 @@ std::optional<SenseIntentInfo> SenseIntentInfo::fromJSON(const JSONValue& object
 bool operator==(const SenseIntentInfo& a, const SenseIntentInfo& b) {
     return Text::canonicallyEqual(a.id, b.id) && Text::canonicallyEqual(a.ko, b.ko) &&
            Text::canonicallyEqual(a.en, b.en) && Text::canonicallyEqual(a.group, b.group) &&
-           optionalTextEqual(a.symbol, b.symbol) && a.hidden == b.hidden &&
-           optionalTextEqual(a.source, b.source);
+           Text::canonicallyEqualOptional(a.symbol, b.symbol) && a.hidden == b.hidden &&
+           Text::canonicallyEqualOptional(a.source, b.source);
 }
 
 namespace SenseIntentCatalog {
