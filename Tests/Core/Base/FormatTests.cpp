@@ -148,15 +148,17 @@ TEST(Format, HostileFormatsNeverMisbehave) {
     EXPECT_EQ(Format::format("%.99999999d", {integer(1)}).size(), 1024u);
 }
 
-TEST(Format, DigitsStayAsciiWhateverTheLocale) {
+TEST(Format, DigitsStayAsciiWhateverTheProcessLocale) {
     // The process locale must not leak into numbers (a German C library would write "1,5").
     const char* previous = std::setlocale(LC_ALL, nullptr);
     std::string saved = previous ? previous : "C";
-    bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
-    EXPECT_EQ(Format::format("%.1f %d %@", {1.5, integer(1234567), 2.5}), "1.5 1234567 2.5");
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    std::string formatted = Format::format("%.1f %d %@", {1.5, integer(1234567), 2.5});
     std::setlocale(LC_ALL, saved.c_str());
-    if (!switched) GTEST_LOG_(INFO) << "de_DE.UTF-8 is not installed; checked in the C locale only";
+    EXPECT_EQ(formatted, "1.5 1234567 2.5");
+}
 
+TEST(Format, FormattingLocaleChoosesOnlyTheDecimalSeparator) {
     // The formatting locale chooses the decimal separator of floating specifiers, never the digits
     // or a grouping; %@ and the integer specifiers are unaffected.
     check({{"%.1f %d %@", {1.5, integer(1234567), 2.5}, "1,5 1234567 2.5"}}, "de_DE");
