@@ -10,6 +10,8 @@
 #include <string>
 #include <yaml.h>
 
+using namespace velmo;
+
 namespace {
 
 const std::string yamlConfig = R"(# A typical extension

@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
+using namespace velmo;
+
 namespace {
 
 JSONValue settingsLike() {

@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <string>
 
+using namespace velmo;
+
 namespace {
 
 void KeyNormalizerCanonical(benchmark::State& state, const std::string& key) {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
+using namespace velmo;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Localised error texts are looked up on every refusal: keep the lookup away from the user's
     // preferences and log.

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace velmo {
+
 namespace Platform {
 
 class CloudDrive {
@@ -18,3 +20,5 @@ public:
 };
 
 }  // namespace Platform
+
+} // namespace velmo

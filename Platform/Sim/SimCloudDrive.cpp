@@ -1,5 +1,7 @@
 #include "Sim/SimCloudDrive.h"
 
+namespace velmo {
+
 namespace Platform {
 
 std::optional<std::string> SimCloudDrive::startDownloading(const std::filesystem::path& item) {
@@ -19,3 +21,5 @@ std::vector<std::filesystem::path> SimCloudDrive::requests() const {
 }
 
 }  // namespace Platform
+
+} // namespace velmo

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+namespace velmo {
+
 namespace Platform {
 
 // Records every request; answers with the scripted failure when one is set.
@@ -22,3 +24,5 @@ private:
 };
 
 }  // namespace Platform
+
+} // namespace velmo

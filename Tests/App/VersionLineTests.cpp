@@ -12,6 +12,8 @@
 
 extern char** environ;
 
+using namespace velmo;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,3 +103,4 @@ TEST(VersionLine, PrintsVersionLanguageAndASampleText) {
         EXPECT_EQ(run.output, expectedLine(c.language));
     }
 }
+

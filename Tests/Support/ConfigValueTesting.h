@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+namespace velmo {
+
 namespace ConfigValueBuilders {
 inline ConfigValue text(const std::string& value) {
     return ConfigValue::string(value);
@@ -75,3 +77,5 @@ static void printConfigValue(const ConfigValue& value, std::ostream* out) {
 [[maybe_unused]] static void PrintTo(const ConfigValue& value, std::ostream* out) {
     printConfigValue(value, out);
 }
+
+} // namespace velmo

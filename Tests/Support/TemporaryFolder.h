@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+namespace velmo {
+
 class TemporaryFolder {
 public:
     explicit TemporaryFolder(const std::string& prefix = "velmo-test-") {
@@ -35,3 +37,5 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+} // namespace velmo

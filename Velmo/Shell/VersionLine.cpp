@@ -5,6 +5,8 @@
 #include "Settings/Localizer.h"
 #include "Settings/VelmoInfo.h"
 
+using namespace velmo;
+
 std::string versionLine() {
     std::string line = "Velmo ";
     line += VelmoInfo::version;

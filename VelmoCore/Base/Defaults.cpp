@@ -8,6 +8,8 @@
 #include <iterator>
 #include <sstream>
 
+namespace velmo {
+
 // --- Typed readings ------------------------------------------------------------------------------
 
 std::optional<bool> DefaultsStore::boolValue(const std::string& key) const {
@@ -155,3 +157,5 @@ std::optional<JSONValue::Object> FileDefaults::persistentDomain(const std::strin
     if (!file) return std::nullopt;
     return readDomain(*file);
 }
+
+} // namespace velmo

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace velmo {
+
 class DefaultsStore {
 public:
     virtual ~DefaultsStore() = default;
@@ -63,3 +65,5 @@ private:
     std::filesystem::path folder_;
     std::string domain_;
 };
+
+} // namespace velmo

@@ -7,6 +7,8 @@
 
 extern char** environ;
 
+namespace velmo {
+
 namespace Environment {
 namespace {
 
@@ -98,3 +100,5 @@ ScopedOverride::~ScopedOverride() {
 }
 
 } // namespace Environment
+
+} // namespace velmo

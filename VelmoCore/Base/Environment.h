@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace velmo {
+
 namespace Environment {
 
 using Variables = std::map<std::string, std::string>;
@@ -37,3 +39,5 @@ private:
 };
 
 } // namespace Environment
+
+} // namespace velmo

@@ -9,6 +9,8 @@
 #include <utility>
 #include <variant>
 
+namespace velmo {
+
 template <typename E> class Unexpected {
 public:
     explicit Unexpected(E error) : error_(std::move(error)) {}
@@ -70,3 +72,5 @@ public:
 private:
     std::optional<E> error_;
 };
+
+} // namespace velmo

@@ -15,6 +15,8 @@
 #define RENAME_NOREPLACE (1 << 0)
 #endif
 
+namespace velmo {
+
 namespace Files {
 namespace {
 
@@ -311,3 +313,5 @@ Expected<fs::path, FileError> makePrivateTemporaryFolder(std::string_view prefix
 }
 
 } // namespace Files
+
+} // namespace velmo

@@ -15,6 +15,8 @@
 #include <sys/types.h>
 #include <vector>
 
+namespace velmo {
+
 struct FileError {
     int code = 0;            // errno value
     std::string description; // the system's text for the code
@@ -57,3 +59,5 @@ Expected<void, FileError> moveByCopy(const std::filesystem::path& source,
 } // namespace detail
 
 } // namespace Files
+
+} // namespace velmo

@@ -11,6 +11,8 @@
 #include <optional>
 #include <unicode/unum.h>
 
+namespace velmo {
+
 namespace {
 
 // Widths and precisions come from translators' texts; a huge one must not make a huge string.
@@ -370,3 +372,5 @@ std::string format(std::string_view format, const std::vector<FormatArg>& args, 
 }
 
 } // namespace Format
+
+} // namespace velmo

@@ -17,6 +17,8 @@
 #include <variant>
 #include <vector>
 
+namespace velmo {
+
 using FormatArg = std::variant<std::string, std::int64_t, std::uint64_t, double>;
 
 namespace Format {
@@ -28,3 +30,5 @@ namespace Format {
 std::string format(std::string_view format, const std::vector<FormatArg>& args, std::string_view locale = "");
 
 } // namespace Format
+
+} // namespace velmo

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmo {
+
 namespace JSON {
 
 namespace {
@@ -285,3 +287,5 @@ std::string write(const JSONValue& value, const WriteOptions& options) {
 }
 
 } // namespace JSON
+
+} // namespace velmo

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmo {
+
 namespace JSON {
 
 struct ReadError {
@@ -35,3 +37,5 @@ struct WriteOptions {
 std::string write(const JSONValue& value, const WriteOptions& options = {});
 
 } // namespace JSON
+
+} // namespace velmo

@@ -2,6 +2,8 @@
 
 #include "Base/Text.h"
 
+namespace velmo {
+
 const JSONValue* JSONValue::member(const std::string& name) const {
     const Object* object = objectValue();
     if (!object) return nullptr;
@@ -35,3 +37,5 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
     }
     return false;
 }
+
+} // namespace velmo

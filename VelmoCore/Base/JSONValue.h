@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+namespace velmo {
+
 class JSONValue {
 public:
     using Array = std::vector<JSONValue>;
@@ -59,3 +61,5 @@ struct AnyKey {
     std::optional<long long> intValue() const { return std::nullopt; }
     friend bool operator==(const AnyKey&, const AnyKey&) = default;
 };
+
+} // namespace velmo

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+namespace velmo {
+
 struct NotificationCenter::Observer {
     std::uint64_t id = 0;
     std::string name;
@@ -83,3 +85,5 @@ void NotificationCenter::post(const std::string& name) {
         observer->callback();
     }
 }
+
+} // namespace velmo

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <string>
 
+namespace velmo {
+
 class NotificationCenter {
     struct Observer;
     struct State;
@@ -50,3 +52,5 @@ public:
 private:
     std::shared_ptr<State> state_;
 };
+
+} // namespace velmo

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+namespace velmo {
+
 namespace Numbers {
 
 namespace {
@@ -93,3 +95,5 @@ std::string decimalText(std::uint64_t value) {
 }
 
 } // namespace Numbers
+
+} // namespace velmo

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmo {
+
 namespace Numbers {
 
 // The decimal text of an integer ("-12").
@@ -39,3 +41,5 @@ std::optional<std::int64_t> parseDecimalInt64(std::string_view text);
 std::optional<std::int64_t> parseHexInt64(std::string_view text);
 
 } // namespace Numbers
+
+} // namespace velmo

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+namespace velmo {
+
 namespace {
 
 // Handles are unique across all queues, so a handle given to the wrong queue cancels nothing.
@@ -202,3 +204,5 @@ std::size_t ManualQueue::pendingCount() const {
     std::lock_guard guard(lock_);
     return pending_.size();
 }
+
+} // namespace velmo

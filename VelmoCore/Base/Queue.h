@@ -17,6 +17,8 @@
 #include <thread>
 #include <utility>
 
+namespace velmo {
+
 using Task = std::function<void()>;
 
 // Names one submitted item; the default handle names none.
@@ -109,3 +111,5 @@ private:
     mutable std::mutex lock_;
     PendingTasks pending_;
 };
+
+} // namespace velmo

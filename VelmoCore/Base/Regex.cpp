@@ -7,6 +7,8 @@
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
+namespace velmo {
+
 struct Regex::Compiled {
     std::string source;
     std::unique_ptr<icu::RegexPattern> pattern;
@@ -170,3 +172,5 @@ Expected<std::optional<RegexMatch>, RegexError> Regex::firstMatchWithTimeLimit(s
     if (!found) return std::optional<RegexMatch>();
     return std::optional<RegexMatch>(search.current());
 }
+
+} // namespace velmo

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmo {
+
 // A range in UTF-16 units.
 struct TextRange {
     std::size_t location = 0;
@@ -69,3 +71,5 @@ private:
     explicit Regex(std::shared_ptr<const Compiled> compiled) : compiled_(std::move(compiled)) {}
     std::shared_ptr<const Compiled> compiled_;
 };
+
+} // namespace velmo

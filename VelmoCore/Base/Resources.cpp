@@ -6,6 +6,8 @@
 #include <system_error>
 #include <unistd.h>
 
+namespace velmo {
+
 namespace Resources {
 namespace {
 
@@ -61,3 +63,5 @@ std::optional<std::filesystem::path> coreFile(const std::filesystem::path& relat
 }
 
 } // namespace Resources
+
+} // namespace velmo

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace velmo {
+
 namespace Resources {
 
 // The bundle folder, searched once per process; nothing when no candidate holds it.
@@ -19,3 +21,5 @@ std::optional<std::filesystem::path> coreFile(const std::filesystem::path& relat
 std::optional<std::filesystem::path> findCoreBundle();
 
 }  // namespace Resources
+
+} // namespace velmo

@@ -14,6 +14,8 @@
 #include <unicode/uchar.h>
 #include <unicode/utext.h>
 
+namespace velmo {
+
 namespace Text {
 namespace {
 
@@ -590,3 +592,5 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
 }
 
 } // namespace Text
+
+} // namespace velmo

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmo {
+
 namespace Text {
 
 // --- UTF-8 / UTF-16 ---------------------------------------------------------------------------
@@ -76,3 +78,5 @@ std::vector<std::string> splitWords(std::string_view text, Whitespace set);
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);
 
 } // namespace Text
+
+} // namespace velmo

@@ -5,6 +5,8 @@
 #include <ctime>
 #include <time.h>
 
+namespace velmo {
+
 namespace Time {
 
 namespace {
@@ -198,3 +200,5 @@ void FakeClock::sleep(std::chrono::nanoseconds by) {
 }
 
 } // namespace Time
+
+} // namespace velmo

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmo {
+
 namespace Time {
 
 using SystemTime = std::chrono::system_clock::time_point;
@@ -60,3 +62,5 @@ private:
 };
 
 } // namespace Time
+
+} // namespace velmo

@@ -2,6 +2,8 @@
 
 #include "Base/Numbers.h"
 
+namespace velmo {
+
 namespace {
 
 // Texts inside containers are quoted but not escaped: a printed map can be the key of another
@@ -70,3 +72,5 @@ void AnyValue::print(std::string& out, bool nested) const {
         break;
     }
 }
+
+} // namespace velmo

@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+namespace velmo {
+
 class AnyValue {
 public:
     struct Entry;
@@ -97,3 +99,5 @@ inline const std::string* AnyValue::otherPayload() const {
     const Other* other = std::get_if<7>(&value_);
     return other ? &other->description : nullptr;
 }
+
+} // namespace velmo

@@ -22,6 +22,8 @@
 #include <vector>
 #include <yaml.h>
 
+namespace velmo {
+
 std::optional<ConfigFormat> configFormatFromRaw(std::string_view raw) {
     if (raw == "yaml") return ConfigFormat::yaml;
     if (raw == "json") return ConfigFormat::json;
@@ -1388,3 +1390,5 @@ Expected<ConfigValue, ExtensionLoadError> parseYAML(std::string_view text) {
 }
 
 } // namespace ConfigParser
+
+} // namespace velmo

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string_view>
 
+namespace velmo {
+
 enum class ConfigFormat { yaml, json, plist };
 
 // "yaml", "json", "plist"; only these lower-case words make a format.
@@ -33,3 +35,5 @@ Expected<ConfigValue, ExtensionLoadError> parse(std::string_view bytes, ConfigFo
 Expected<ConfigValue, ExtensionLoadError> parseYAML(std::string_view text);
 
 } // namespace ConfigParser
+
+} // namespace velmo

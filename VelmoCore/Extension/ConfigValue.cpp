@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <type_traits>
 
+namespace velmo {
+
 namespace {
 
 // The entry under `key`, which may be spelt in another canonically equivalent form than the
@@ -286,3 +288,5 @@ bool operator==(const ConfigValue& a, const ConfigValue& b) {
     }
     return false;
 }
+
+} // namespace velmo

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+namespace velmo {
+
 class AnyValue;
 
 class ConfigValue {
@@ -68,3 +70,5 @@ private:
     explicit ConfigValue(Storage value) : value_(std::move(value)) {}
     Storage value_;
 };
+
+} // namespace velmo

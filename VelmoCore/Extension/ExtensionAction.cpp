@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace velmo {
+
 namespace {
 
 template <typename E, std::size_t N> using RawTable = std::array<std::pair<E, std::string_view>, N>;
@@ -160,3 +162,5 @@ bool operator==(const AssociatedApp& a, const AssociatedApp& b) {
            a.checkInstalled == b.checkInstalled &&
            Text::canonicallyEqualLists(a.bundleIdentifiers, b.bundleIdentifiers);
 }
+
+} // namespace velmo

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+namespace velmo {
+
 // A step done before the action runs.
 enum class BeforeStep { cut, copy, paste, pastePlain };
 inline constexpr std::array<BeforeStep, 4> allBeforeSteps = {BeforeStep::cut, BeforeStep::copy,
@@ -174,3 +176,5 @@ struct ExtensionAction {
     std::optional<DynamicToken> dynamic;
     bool labelOnly = false; // the action only shows its title
 };
+
+} // namespace velmo

@@ -2,6 +2,8 @@
 
 #include "Settings/L10n.h"
 
+namespace velmo {
+
 std::string ExtensionLoadError::description() const {
     switch (kind) {
     case Kind::invalid:
@@ -11,3 +13,5 @@ std::string ExtensionLoadError::description() const {
     }
     return message;
 }
+
+} // namespace velmo

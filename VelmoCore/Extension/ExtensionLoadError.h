@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+namespace velmo {
+
 // Why a folder or text cannot be read as an extension.
 struct ExtensionLoadError {
     enum class Kind { invalid, noConfig };
@@ -18,3 +20,5 @@ struct ExtensionLoadError {
 
     friend bool operator==(const ExtensionLoadError&, const ExtensionLoadError&) = default;
 };
+
+} // namespace velmo

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace velmo {
+
 namespace {
 
 constexpr std::array<std::pair<ExtensionOption::Kind, std::string_view>, 6> kindNames = {{
@@ -40,3 +42,5 @@ bool operator==(const ExtensionOption& a, const ExtensionOption& b) {
            Text::canonicallyEqualLists(a.valueLabels, b.valueLabels) && a.multiline == b.multiline &&
            a.allowNone == b.allowNone;
 }
+
+} // namespace velmo

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmo {
+
 struct ExtensionOption {
     // string: a text field; boolean: a switch; multiple: a choice list; secret: a concealed field
     // whose value lives in the keychain vault; password: no input and no value; heading: the
@@ -38,3 +40,5 @@ struct ExtensionOption {
 };
 
 std::string_view rawValue(ExtensionOption::Kind kind);
+
+} // namespace velmo

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace velmo {
+
 ExtensionPackage::ExtensionPackage(std::string identifier, std::string name, std::filesystem::path directory)
     : identifier(std::move(identifier)), name(std::move(name)), directory(std::move(directory)),
       languages(L10n::extensionLanguages()) {}
@@ -42,3 +44,5 @@ std::vector<std::string> ExtensionPackage::filterSenseIntents(const std::vector<
     }
     return result;
 }
+
+} // namespace velmo

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+namespace velmo {
+
 class JSHost;
 
 struct ExtensionPackage {
@@ -58,3 +60,5 @@ struct ExtensionPackage {
     // catalogue, not "protect", never hidden, each once, in input order, at most maxSenseIntents.
     static std::vector<std::string> filterSenseIntents(const std::vector<std::string>& list);
 };
+
+} // namespace velmo

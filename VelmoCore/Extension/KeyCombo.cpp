@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+namespace velmo {
+
 namespace KeyComboParser {
 
 namespace {
@@ -251,3 +253,5 @@ std::vector<KeyEventStep> build(std::uint16_t keyCode, std::uint64_t flags) {
 }
 
 } // namespace KeyEventSequence
+
+} // namespace velmo

@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+namespace velmo {
+
 class ConfigValue;
 
 // One step of a key combination: a press of one key with modifier flags, or a pause.
@@ -109,3 +111,5 @@ inline constexpr std::uint64_t nonCoalesced = 0x100;
 std::vector<KeyEventStep> build(std::uint16_t keyCode, std::uint64_t flags);
 
 } // namespace KeyEventSequence
+
+} // namespace velmo

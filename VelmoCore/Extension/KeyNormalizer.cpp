@@ -6,6 +6,8 @@
 #include <array>
 #include <cstddef>
 
+namespace velmo {
+
 namespace KeyNormalizer {
 namespace {
 
@@ -290,3 +292,5 @@ std::string canonical(std::string_view key) {
 }
 
 } // namespace KeyNormalizer
+
+} // namespace velmo

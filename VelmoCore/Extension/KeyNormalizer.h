@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmo {
+
 namespace KeyNormalizer {
 
 // Written words (lower case, single blanks) -> the words they stand for.
@@ -35,3 +37,5 @@ const AliasTable& aliases();
 std::vector<std::string> wordsByCharacters(std::string_view key);
 
 } // namespace KeyNormalizer
+
+} // namespace velmo

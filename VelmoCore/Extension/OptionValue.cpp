@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace velmo {
+
 namespace {
 
 std::string numberText(double number) {
@@ -51,3 +53,5 @@ bool operator==(const OptionValue& a, const OptionValue& b) {
     if (a.isBool()) return *a.boolValue() == *b.boolValue();
     return Text::canonicallyEqual(*a.stringValue(), *b.stringValue());
 }
+
+} // namespace velmo

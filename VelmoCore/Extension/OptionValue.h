@@ -9,6 +9,8 @@
 #include <string>
 #include <variant>
 
+namespace velmo {
+
 class OptionValue {
 public:
     struct DecodeError {
@@ -42,3 +44,5 @@ private:
     explicit OptionValue(Storage value) : value_(std::move(value)) {}
     Storage value_;
 };
+
+} // namespace velmo

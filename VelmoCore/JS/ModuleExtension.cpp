@@ -5,6 +5,8 @@
 #include "Extension/ConfigValue.h"
 #include "Settings/L10n.h"
 
+namespace velmo {
+
 namespace ModuleExtension {
 
 namespace {
@@ -47,3 +49,5 @@ Expected<std::optional<Regex>, UnsupportedRegex> regex(const ConfigValue* value)
 }
 
 } // namespace ModuleExtension
+
+} // namespace velmo

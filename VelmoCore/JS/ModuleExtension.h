@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmo {
+
 class ConfigValue;
 
 namespace ModuleExtension {
@@ -36,3 +38,5 @@ std::optional<std::int64_t> functionIndex(const ConfigValue* value);
 Expected<std::optional<Regex>, UnsupportedRegex> regex(const ConfigValue* value);
 
 } // namespace ModuleExtension
+
+} // namespace velmo

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace velmo {
+
 namespace {
 
 constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
@@ -269,3 +271,5 @@ std::string headerLines(const std::vector<std::string_view>& lines, std::size_t 
 }
 
 } // namespace SnippetParser
+
+} // namespace velmo

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmo {
+
 struct Snippet {
     // What the snippet is run as. Only a JavaScript snippet carries the TypeScript flag.
     class Kind {
@@ -73,3 +75,5 @@ std::string headerLines(const std::vector<std::string_view>& lines, std::size_t 
                         std::string_view marker);
 
 } // namespace SnippetParser
+
+} // namespace velmo

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmo {
+
 namespace {
 
 constexpr std::string_view optionPrefix = "option-";
@@ -130,3 +132,5 @@ std::size_t Requirement::hashValue() const {
     }
     return hash;
 }
+
+} // namespace velmo

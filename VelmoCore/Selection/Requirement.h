@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmo {
+
 class Requirement {
 public:
     // `not_` negates another requirement (`not` is reserved in C++).
@@ -85,6 +87,8 @@ private:
     std::shared_ptr<Requirement> inner_;
 };
 
-template <> struct std::hash<Requirement> {
-    std::size_t operator()(const Requirement& requirement) const { return requirement.hashValue(); }
+} // namespace velmo
+
+template <> struct std::hash<velmo::Requirement> {
+    std::size_t operator()(const velmo::Requirement& requirement) const { return requirement.hashValue(); }
 };

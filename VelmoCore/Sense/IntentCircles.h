@@ -6,9 +6,13 @@
 #include <set>
 #include <string>
 
+namespace velmo {
+
 namespace IntentCircles {
 
 // Intents that never become circles, whatever the catalogue says of them.
 inline const std::set<std::string, std::less<>> hidden = {"plain", "justCopy", "installExtension"};
 
 } // namespace IntentCircles
+
+} // namespace velmo

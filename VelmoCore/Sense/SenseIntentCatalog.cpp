@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace velmo {
+
 namespace {
 
 // A required text member.
@@ -173,3 +175,5 @@ bool unregister(std::string_view id) {
 }
 
 } // namespace SenseIntentCatalog
+
+} // namespace velmo

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmo {
+
 // One catalogue entry.
 struct SenseIntentInfo {
     std::string id;
@@ -84,3 +86,5 @@ std::size_t registerIntents(const std::vector<SenseIntentInfo>& entries);
 bool unregister(std::string_view id);
 
 } // namespace SenseIntentCatalog
+
+} // namespace velmo

@@ -2,6 +2,8 @@
 
 #include <unicode/uloc.h>
 
+namespace velmo {
+
 namespace {
 
 struct LanguageFacts {
@@ -134,3 +136,5 @@ AppLanguage resolve(const std::vector<std::string>& identifiers) {
 }
 
 } // namespace AppLanguages
+
+} // namespace velmo

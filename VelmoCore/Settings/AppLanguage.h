@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmo {
+
 enum class AppLanguage { system, en, ko, ja, zhHans, zhHant, de, fr, es, it, ar, ptBR };
 
 // The language's code, which also names its table folder ("<raw>.lproj").
@@ -33,3 +35,5 @@ const std::array<AppLanguage, 11>& supported();
 AppLanguage resolve(const std::vector<std::string>& identifiers);
 
 } // namespace AppLanguages
+
+} // namespace velmo

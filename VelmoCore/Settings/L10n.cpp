@@ -2,6 +2,8 @@
 
 #include "Settings/Localizer.h"
 
+namespace velmo {
+
 namespace L10n {
 
 std::string t(std::string_view key) {
@@ -25,7 +27,7 @@ std::string locale() {
 }
 
 bool isRightToLeft() {
-    return ::isRightToLeft(Localizer::shared().language());
+    return velmo::isRightToLeft(Localizer::shared().language());
 }
 
 std::vector<std::string> extensionLanguages() {
@@ -33,3 +35,5 @@ std::vector<std::string> extensionLanguages() {
 }
 
 } // namespace L10n
+
+} // namespace velmo

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmo {
+
 namespace L10n {
 
 std::string t(std::string_view key);
@@ -20,3 +22,5 @@ bool isRightToLeft();
 std::vector<std::string> extensionLanguages();
 
 } // namespace L10n
+
+} // namespace velmo

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <unicode/uloc.h>
 
+namespace velmo {
+
 namespace {
 
 // "de_DE.UTF-8@euro" -> "de_DE"; "C", "POSIX" and their codeset forms are no locale.
@@ -236,3 +238,5 @@ std::string Localizer::currentLocaleIdentifier() {
     }
     return {};
 }
+
+} // namespace velmo

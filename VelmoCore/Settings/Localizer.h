@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmo {
+
 class DefaultsStore;
 class VelmoLog;
 
@@ -107,3 +109,5 @@ private:
     // Last member: it goes first when the localiser goes, and waits for a running callback.
     NotificationCenter::Token localeObserver_;
 };
+
+} // namespace velmo

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace velmo {
+
 namespace {
 
 // The table as UTF-8: a UTF-16 byte-order mark selects UTF-16, a UTF-8 one is dropped.
@@ -200,3 +202,5 @@ Entries parse(std::string_view bytes) {
 }
 
 } // namespace StringsTable
+
+} // namespace velmo

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmo {
+
 namespace StringsTable {
 
 using Entries = std::map<std::string, std::string, std::less<>>;
@@ -20,3 +22,5 @@ using Entries = std::map<std::string, std::string, std::less<>>;
 Entries parse(std::string_view bytes);
 
 } // namespace StringsTable
+
+} // namespace velmo

@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace velmo {
+
 namespace {
 
 constexpr std::string_view kReturnSymbol = "\u23CE";
@@ -123,3 +125,5 @@ void VelmoLog::write(std::string_view message, std::string_view source) {
     writeAll(fd, line);
     ::close(fd);
 }
+
+} // namespace velmo

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmo {
+
 class VelmoLog {
 public:
     VelmoLog(std::filesystem::path url, std::int64_t maxBytes, bool enabled);
@@ -53,3 +55,5 @@ private:
     bool enabled_;
     std::mutex lock_;
 };
+
+} // namespace velmo

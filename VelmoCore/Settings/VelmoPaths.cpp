@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace velmo {
+
 namespace VelmoPaths {
 namespace {
 
@@ -169,3 +171,5 @@ Expected<void, FileError> ensureDirectory(const fs::path& folder) {
 }
 
 } // namespace VelmoPaths
+
+} // namespace velmo

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <optional>
 
+namespace velmo {
+
 namespace VelmoPaths {
 
 // $XDG_DATA_HOME/Velmo (default ~/.local/share/Velmo).
@@ -42,3 +44,5 @@ std::filesystem::path storeCacheURL();
 Expected<void, FileError> ensureDirectory(const std::filesystem::path& folder);
 
 } // namespace VelmoPaths
+
+} // namespace velmo

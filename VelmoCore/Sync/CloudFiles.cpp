@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace velmo {
+
 namespace CloudFiles {
 namespace {
 
@@ -68,3 +70,5 @@ void setCloudDrive(std::shared_ptr<Platform::CloudDrive> drive) {
 }
 
 } // namespace CloudFiles
+
+} // namespace velmo

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmo {
+
 namespace CloudFiles {
 
 // The name a placeholder stands for: ".settings.json.icloud" gives "settings.json". Nothing for a
@@ -31,3 +33,5 @@ void requestDownload(const std::filesystem::path& item);
 void setCloudDrive(std::shared_ptr<Platform::CloudDrive> drive);
 
 } // namespace CloudFiles
+
+} // namespace velmo

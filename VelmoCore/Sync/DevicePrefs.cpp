@@ -1,5 +1,7 @@
 #include "Sync/DevicePrefs.h"
 
+namespace velmo {
+
 namespace {
 
 constexpr const char* syncKey = "zub.syncToICloud";
@@ -89,3 +91,5 @@ void DevicePrefs::setAppLanguage(AppLanguage language) {
     defaults_->remove(preAppleLanguagesKey);
     defaults_->set(wroteAppleLanguagesKey, false);
 }
+
+} // namespace velmo

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+namespace velmo {
+
 class DevicePrefs {
 public:
     // The application's own defaults domain. There is no bundle identifier on Linux; the program's
@@ -43,3 +45,5 @@ private:
     DefaultsStore* defaults_;
     std::optional<std::string> domain_;
 };
+
+} // namespace velmo

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace velmo {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -176,3 +178,5 @@ TEST(FileDefaultsStandard, LivesInTheConfigFolder) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace velmo {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -291,3 +293,5 @@ TEST_F(FilesTest, TemporaryFoldersArePrivateAndNew) {
 }
 
 } // namespace
+
+} // namespace velmo

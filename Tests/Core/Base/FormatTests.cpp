@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace velmo {
+
 namespace {
 
 struct Case {
@@ -165,3 +167,5 @@ TEST(Format, FormattingLocaleChoosesOnlyTheDecimalSeparator) {
     check({{"%.1f", {1.5}, "1.5"}}, "ko_DE");
     check({{"%.2f %d", {0.25, integer(12)}, "0.25 12"}}, "ar");
 }
+
+} // namespace velmo

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+namespace velmo {
+
 namespace {
 
 using Array = JSONValue::Array;
@@ -345,3 +347,5 @@ TEST(AnyKey, AnyTextAndNoInteger) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace velmo {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -146,3 +148,5 @@ TEST(NotificationsTest, ConcurrentPostsAndRegistrationsKeepEveryLiveObserver) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace velmo {
+
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -146,3 +148,5 @@ TEST(Numbers, HexadecimalParsingAcceptsSignAndHexDigits) {
 }
 
 } // namespace
+
+} // namespace velmo

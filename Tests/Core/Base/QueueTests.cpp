@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace velmo {
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -193,3 +195,5 @@ TEST(SerialQueueTest, DestructionRunsSubmittedItemsAndDropsFutureOnes) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+namespace velmo {
+
 namespace {
 
 Regex compile(const std::string& pattern, RegexOptions options = {}) {
@@ -200,3 +202,5 @@ TEST(Regex, OneCompiledPatternServesManyThreads) {
 }
 
 } // namespace
+
+} // namespace velmo

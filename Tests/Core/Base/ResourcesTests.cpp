@@ -6,6 +6,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace velmo {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -58,3 +60,5 @@ TEST_F(ResourcesTest, FilesOnlyFromInsideTheBundle) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -5,6 +5,8 @@
 #include <unicode/locid.h>
 #include <vector>
 
+namespace velmo {
+
 namespace {
 
 const std::string fffd = "\xEF\xBF\xBD";
@@ -337,3 +339,5 @@ TEST(TextReplacing, ReplacesEveryOccurrenceBytewise) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace velmo {
+
 namespace {
 
 using namespace std::chrono;
@@ -172,3 +174,5 @@ TEST(Time, SystemClocksRunForward) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace velmo {
+
 namespace {
 
 using namespace ConfigValueBuilders;
@@ -637,3 +639,5 @@ TEST(ConfigParserPlist, Refusals) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace velmo {
+
 namespace {
 
 using namespace ConfigValueBuilders;
@@ -337,3 +339,5 @@ TEST(ExtensionLoadErrorTest, NoConfigFollowsTheInterfaceLanguage) {
 }
 
 } // namespace
+
+} // namespace velmo

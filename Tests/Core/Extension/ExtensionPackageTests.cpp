@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmo {
+
 namespace {
 
 using Kind = ExtensionActionKind;
@@ -368,3 +370,5 @@ TEST(ExtensionOption, EqualityCoversEveryField) {
     ExtensionOption composed("caf" + composedE, ExtensionOption::Kind::string, "L");
     EXPECT_TRUE(decomposed == composed);
 }
+
+} // namespace velmo

@@ -6,6 +6,8 @@
 #include <ostream>
 #include <set>
 
+namespace velmo {
+
 // Readable failure output for steps and events.
 void PrintTo(const KeyStep& step, std::ostream* out) {
     if (const auto* press = step.pressValue()) {
@@ -306,3 +308,5 @@ TEST(KeyEventSequenceTest, BuildsModifierEventsAroundTheKey) {
 }
 
 } // namespace
+
+} // namespace velmo

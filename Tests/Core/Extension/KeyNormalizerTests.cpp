@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace velmo {
+
 namespace {
 
 using Words = std::vector<std::string>;
@@ -216,3 +218,5 @@ TEST(KeyNormalizerAliases, EntriesAreInTheWordFormThatCanonicalLooksUp) {
 }
 
 } // namespace
+
+} // namespace velmo

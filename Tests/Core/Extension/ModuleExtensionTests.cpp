@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velmo {
+
 namespace {
 
 using namespace std::string_literals;
@@ -102,3 +104,5 @@ TEST(ModuleExtensionTest, RefusesExpressionsTheEngineRejects) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -4,6 +4,8 @@
 #include <ostream>
 #include <unordered_set>
 
+namespace velmo {
+
 void PrintTo(const Requirement& requirement, std::ostream* out) {
     const Requirement* current = &requirement;
     for (; current->kind() == Requirement::Kind::not_; current = current->inner())
@@ -126,3 +128,5 @@ TEST(RequirementTest, LongNegationChainsAreHandledWithoutRecursion) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace velmo {
+
 void PrintTo(const Snippet::Kind& kind, std::ostream* out) {
     switch (kind.which()) {
     case Snippet::Kind::Case::javaScript:
@@ -348,3 +350,5 @@ TEST(SnippetParserTest, FileNameFollowsKind) {
 }
 
 } // namespace
+
+} // namespace velmo

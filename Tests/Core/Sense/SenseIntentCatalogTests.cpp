@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmo {
+
 namespace {
 
 SenseIntentInfo entry(std::string id, std::optional<bool> hidden = std::nullopt) {
@@ -193,3 +195,5 @@ TEST(SenseIntentCatalog, FailedLoadLeavesOnlyRegisteredIntentsAndLogsOnce) {
     EXPECT_TRUE(catalog.info("translate").has_value());
     EXPECT_EQ(fixture.logLines, 1);
 }
+
+} // namespace velmo

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <unistd.h>
 
+namespace velmo {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -418,3 +420,5 @@ TEST(StringsTable, ParsesTheTableFormat) {
     for (const auto& c : cases)
         EXPECT_EQ(StringsTable::parse(c.bytes), c.expected) << c.name;
 }
+
+} // namespace velmo

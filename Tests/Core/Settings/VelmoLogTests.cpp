@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace velmo {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -267,3 +269,5 @@ TEST(VelmoLogShared, LivesInTheStateFolderAndIsOffUnderTests) {
     log.write("never written", "test");
     EXPECT_FALSE(fs::exists(log.url()));
 }
+
+} // namespace velmo

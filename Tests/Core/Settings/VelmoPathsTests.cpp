@@ -7,6 +7,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+namespace velmo {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -165,3 +167,5 @@ TEST_F(VelmoPathsTest, InsideAnExistingDriveEachMissingLevelIsMade) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <iterator>
 
+namespace velmo {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,3 +84,5 @@ TEST_F(CloudDownloadTest, ProcessDriveIsUnavailableUntilTheApplicationSetsOne) {
 }
 
 } // namespace
+
+} // namespace velmo

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velmo {
+
 namespace {
 
 JSONValue list(std::initializer_list<const char*> texts) {
@@ -144,3 +146,5 @@ TEST(DevicePrefsTest, ChoosingSystemWithoutAnOverrideLeavesTheUsersListAlone) {
 }
 
 } // namespace
+
+} // namespace velmo
