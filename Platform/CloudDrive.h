@@ -19,6 +19,6 @@ public:
     virtual std::optional<std::string> startDownloading(const std::filesystem::path& item) = 0;
 };
 
-}  // namespace Platform
+} // namespace Platform
 
 } // namespace velmo

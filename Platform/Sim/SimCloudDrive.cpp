@@ -20,6 +20,6 @@ std::vector<std::filesystem::path> SimCloudDrive::requests() const {
     return requests_;
 }
 
-}  // namespace Platform
+} // namespace Platform
 
 } // namespace velmo

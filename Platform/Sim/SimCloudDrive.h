@@ -23,6 +23,6 @@ private:
     std::optional<std::string> failure_;
 };
 
-}  // namespace Platform
+} // namespace Platform
 
 } // namespace velmo

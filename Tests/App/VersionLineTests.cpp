@@ -103,4 +103,3 @@ TEST(VersionLine, PrintsVersionLanguageAndASampleText) {
         EXPECT_EQ(run.output, expectedLine(c.language));
     }
 }
-

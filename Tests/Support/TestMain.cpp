@@ -15,7 +15,7 @@ std::filesystem::path makePrivateHome() {
     return pattern;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     auto home = makePrivateHome();

@@ -29,17 +29,28 @@ template <typename T, typename E> class Expected {
 public:
     Expected() requires std::is_default_constructible_v<T> : state_(std::in_place_index<0>) {}
     Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-    template <typename U> requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
-                                   !std::is_same_v<std::decay_t<U>, Expected>)
-    Expected(U&& value) : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
-    template <typename G> Expected(Unexpected<G> error) : state_(std::in_place_index<1>, E(std::move(error).error())) {}
+    template <typename U>
+    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::decay_t<U>, T> &&
+             !std::is_same_v<std::decay_t<U>, Expected>) Expected(U&& value)
+        : state_(std::in_place_index<0>, T(std::forward<U>(value))) {}
+    template <typename G>
+    Expected(Unexpected<G> error) : state_(std::in_place_index<1>, E(std::move(error).error())) {}
 
     bool has_value() const { return state_.index() == 0; }
     explicit operator bool() const { return has_value(); }
 
-    T& value() & { assert(has_value()); return std::get<0>(state_); }
-    const T& value() const& { assert(has_value()); return std::get<0>(state_); }
-    T&& value() && { assert(has_value()); return std::get<0>(std::move(state_)); }
+    T& value() & {
+        assert(has_value());
+        return std::get<0>(state_);
+    }
+    const T& value() const& {
+        assert(has_value());
+        return std::get<0>(state_);
+    }
+    T&& value() && {
+        assert(has_value());
+        return std::get<0>(std::move(state_));
+    }
     T& operator*() & { return value(); }
     const T& operator*() const& { return value(); }
     T&& operator*() && { return std::move(*this).value(); }
@@ -49,9 +60,18 @@ public:
         return has_value() ? value() : static_cast<T>(std::forward<U>(fallback));
     }
 
-    E& error() & { assert(!has_value()); return std::get<1>(state_); }
-    const E& error() const& { assert(!has_value()); return std::get<1>(state_); }
-    E&& error() && { assert(!has_value()); return std::get<1>(std::move(state_)); }
+    E& error() & {
+        assert(!has_value());
+        return std::get<1>(state_);
+    }
+    const E& error() const& {
+        assert(!has_value());
+        return std::get<1>(state_);
+    }
+    E&& error() && {
+        assert(!has_value());
+        return std::get<1>(std::move(state_));
+    }
 
 private:
     std::variant<T, E> state_;
@@ -66,8 +86,14 @@ public:
     bool has_value() const { return !error_.has_value(); }
     explicit operator bool() const { return has_value(); }
     void value() const { assert(has_value()); }
-    const E& error() const& { assert(!has_value()); return *error_; }
-    E&& error() && { assert(!has_value()); return std::move(*error_); }
+    const E& error() const& {
+        assert(!has_value());
+        return *error_;
+    }
+    E&& error() && {
+        assert(!has_value());
+        return std::move(*error_);
+    }
 
 private:
     std::optional<E> error_;

@@ -20,6 +20,6 @@ std::optional<std::filesystem::path> coreFile(const std::filesystem::path& relat
 // The search itself, without caching (the environment is read through Environment).
 std::optional<std::filesystem::path> findCoreBundle();
 
-}  // namespace Resources
+} // namespace Resources
 
 } // namespace velmo
