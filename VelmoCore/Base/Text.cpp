@@ -493,6 +493,13 @@ int localizedStandardCompare(std::string_view a, std::string_view b) {
 
 // --- Case mapping -----------------------------------------------------------------------------
 
+std::string asciiLowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        c = asciiLowercased(c);
+    return result;
+}
+
 std::string lowercased(std::string_view text) {
     return mapCase(text, CaseMapping::lower);
 }

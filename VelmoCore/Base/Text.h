@@ -57,6 +57,11 @@ int localizedStandardCompare(std::string_view a, std::string_view b);
 // --- Case mapping (full Unicode, root locale: "ß" upper-cases to "SS", no Turkish rules) -------
 std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
+// Only A-Z change: for protocol words, identifiers and codes that are ASCII by definition.
+constexpr char asciiLowercased(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+std::string asciiLowercased(std::string_view text);
 
 // --- Character properties ---------------------------------------------------------------------
 bool isUppercaseProperty(char32_t c); // Unicode Uppercase

@@ -1,5 +1,6 @@
 #include "Extension/ExtensionAction.h"
 
+#include "Base/RawNames.h"
 #include "Base/Text.h"
 #include "Settings/L10n.h"
 
@@ -10,16 +11,14 @@ namespace velmo {
 
 namespace {
 
-template <typename E, std::size_t N> using RawTable = std::array<std::pair<E, std::string_view>, N>;
-
-constexpr RawTable<BeforeStep, 4> beforeStepNames = {{
+constexpr RawNameTable<BeforeStep, 4> beforeStepNames = {{
     {BeforeStep::cut, "cut"},
     {BeforeStep::copy, "copy"},
     {BeforeStep::paste, "paste"},
     {BeforeStep::pastePlain, "paste-plain"},
 }};
 
-constexpr RawTable<AfterStep, 11> afterStepNames = {{
+constexpr RawNameTable<AfterStep, 11> afterStepNames = {{
     {AfterStep::cut, "cut"},
     {AfterStep::copy, "copy"},
     {AfterStep::paste, "paste"},
@@ -33,32 +32,17 @@ constexpr RawTable<AfterStep, 11> afterStepNames = {{
     {AfterStep::previewResult, "preview-result"},
 }};
 
-constexpr RawTable<ShellMode, 3> shellModeNames = {{
+constexpr RawNameTable<ShellMode, 3> shellModeNames = {{
     {ShellMode::login, "login"},
     {ShellMode::nonlogin, "nonlogin"},
     {ShellMode::none, "none"},
 }};
 
-constexpr RawTable<KeyComboTarget, 3> keyComboTargetNames = {{
+constexpr RawNameTable<KeyComboTarget, 3> keyComboTargetNames = {{
     {KeyComboTarget::session, "session"},
     {KeyComboTarget::app, "app"},
     {KeyComboTarget::hid, "hid"},
 }};
-
-template <typename E, std::size_t N> std::string_view nameOf(const RawTable<E, N>& table, E value) {
-    for (const auto& [candidate, name] : table) {
-        if (candidate == value) return name;
-    }
-    return {};
-}
-
-template <typename E, std::size_t N>
-std::optional<E> valueOf(const RawTable<E, N>& table, std::string_view raw) {
-    for (const auto& [value, name] : table) {
-        if (name == raw) return value;
-    }
-    return std::nullopt;
-}
 
 bool textEqual(const std::string& a, const std::string& b) {
     return Text::canonicallyEqual(a, b);
@@ -100,28 +84,28 @@ bool payloadEqual(const Kind::None&, const Kind::None&) {
 } // namespace
 
 std::string_view rawValue(BeforeStep step) {
-    return nameOf(beforeStepNames, step);
+    return RawNames::nameOf(beforeStepNames, step);
 }
 std::string_view rawValue(AfterStep step) {
-    return nameOf(afterStepNames, step);
+    return RawNames::nameOf(afterStepNames, step);
 }
 std::string_view rawValue(ShellMode mode) {
-    return nameOf(shellModeNames, mode);
+    return RawNames::nameOf(shellModeNames, mode);
 }
 std::string_view rawValue(KeyComboTarget target) {
-    return nameOf(keyComboTargetNames, target);
+    return RawNames::nameOf(keyComboTargetNames, target);
 }
 std::optional<BeforeStep> beforeStepFromRaw(std::string_view raw) {
-    return valueOf(beforeStepNames, raw);
+    return RawNames::valueOf(beforeStepNames, raw);
 }
 std::optional<AfterStep> afterStepFromRaw(std::string_view raw) {
-    return valueOf(afterStepNames, raw);
+    return RawNames::valueOf(afterStepNames, raw);
 }
 std::optional<ShellMode> shellModeFromRaw(std::string_view raw) {
-    return valueOf(shellModeNames, raw);
+    return RawNames::valueOf(shellModeNames, raw);
 }
 std::optional<KeyComboTarget> keyComboTargetFromRaw(std::string_view raw) {
-    return valueOf(keyComboTargetNames, raw);
+    return RawNames::valueOf(keyComboTargetNames, raw);
 }
 
 bool operator==(const ScriptSource& a, const ScriptSource& b) {

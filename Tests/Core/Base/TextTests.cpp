@@ -264,6 +264,12 @@ TEST(TextCaseMappingLocale, IgnoresTheProcessLocale) {
     icu::Locale::setDefault(previous, status);
 }
 
+TEST(TextCaseMappingASCII, ChangesOnlyLatinCapitals) {
+    // Non-ASCII bytes pass untouched, so UTF-8 sequences survive.
+    EXPECT_EQ(Text::asciiLowercased("Content-Type: \xC3\x89T\xC3\x89 [AZ@]"),
+              "content-type: \xC3\x89t\xC3\x89 [az@]");
+}
+
 // --- Character properties and whitespace --------------------------------------------------------
 
 TEST(TextProperties, ReportsUnicodeProperties) {
