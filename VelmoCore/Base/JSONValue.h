@@ -52,14 +52,4 @@ private:
     std::variant<bool, double, std::string, Array, Object, Null> value_;
 };
 
-// A member name of any text (records list and write the members they keep unread with it).
-struct AnyKey {
-    std::string stringValue;
-    static AnyKey fromString(std::string text) { return AnyKey{std::move(text)}; }
-    // There is no integer form.
-    static std::optional<AnyKey> fromInt(long long) { return std::nullopt; }
-    std::optional<long long> intValue() const { return std::nullopt; }
-    friend bool operator==(const AnyKey&, const AnyKey&) = default;
-};
-
 } // namespace velmo

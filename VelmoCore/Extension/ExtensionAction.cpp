@@ -54,7 +54,7 @@ bool payloadEqual(const Kind::Url& a, const Kind::Url& b) {
     return textEqual(a.urlTemplate, b.urlTemplate) && a.cleanQuery == b.cleanQuery &&
            a.spacesAsPlus == b.spacesAsPlus;
 }
-bool payloadEqual(const Kind::KeyPress& a, const Kind::KeyPress& b) {
+bool payloadEqual(const Kind::KeyStrokes& a, const Kind::KeyStrokes& b) {
     return a.steps == b.steps && a.target == b.target;
 }
 bool payloadEqual(const Kind::Service& a, const Kind::Service& b) {
@@ -77,7 +77,7 @@ bool payloadEqual(const Kind::JavaScript& a, const Kind::JavaScript& b) {
 bool payloadEqual(const Kind::ModuleAction& a, const Kind::ModuleAction& b) {
     return a.index == b.index;
 }
-bool payloadEqual(const Kind::None&, const Kind::None&) {
+bool payloadEqual(const Kind::NoOp&, const Kind::NoOp&) {
     return true;
 }
 
@@ -113,20 +113,20 @@ bool operator==(const ScriptSource& a, const ScriptSource& b) {
 }
 
 bool ExtensionActionKind::isRunnable() const {
-    return !is<None>();
+    return !is<NoOp>();
 }
 
 std::string ExtensionActionKind::displayName() const {
     struct Name {
         std::string operator()(const Url&) const { return L10n::t("action.kind.url"); }
-        std::string operator()(const KeyPress&) const { return L10n::t("action.kind.keyPress"); }
+        std::string operator()(const KeyStrokes&) const { return L10n::t("action.kind.keyPress"); }
         std::string operator()(const Service&) const { return L10n::t("action.kind.service"); }
         std::string operator()(const Shortcut&) const { return L10n::t("action.kind.shortcut"); }
         std::string operator()(const AppleScript&) const { return "AppleScript"; }
         std::string operator()(const ShellScript&) const { return L10n::t("action.kind.shellScript"); }
         std::string operator()(const JavaScript&) const { return "JavaScript"; }
         std::string operator()(const ModuleAction&) const { return "JavaScript"; }
-        std::string operator()(const None&) const { return L10n::t("action.kind.none"); }
+        std::string operator()(const NoOp&) const { return L10n::t("action.kind.none"); }
     };
     return std::visit(Name{}, value);
 }

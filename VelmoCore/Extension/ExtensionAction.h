@@ -78,7 +78,7 @@ struct ExtensionActionKind {
         bool cleanQuery = false;
         bool spacesAsPlus = false;
     };
-    struct KeyPress {
+    struct KeyStrokes {
         std::vector<KeyStep> steps;
         KeyComboTarget target = KeyComboTarget::session;
     };
@@ -107,10 +107,10 @@ struct ExtensionActionKind {
         std::int64_t index = 0;
     };
     // No kind of its own: a submenu holder or a label.
-    struct None {};
+    struct NoOp {};
 
-    using Value = std::variant<Url, KeyPress, Service, Shortcut, AppleScript, ShellScript, JavaScript,
-                               ModuleAction, None>;
+    using Value = std::variant<Url, KeyStrokes, Service, Shortcut, AppleScript, ShellScript, JavaScript,
+                               ModuleAction, NoOp>;
     Value value;
 
     template <typename T>
@@ -121,7 +121,7 @@ struct ExtensionActionKind {
     template <typename T> const T* get() const { return std::get_if<T>(&value); }
     template <typename T> bool is() const { return std::holds_alternative<T>(value); }
 
-    // Every kind but None does something.
+    // Every kind but NoOp does something.
     bool isRunnable() const;
     // The kind's name on the settings pages, in the interface language.
     std::string displayName() const;

@@ -339,13 +339,6 @@ TEST(JSONValue, MemberLookup) {
     EXPECT_EQ(readValue("[1]").member("a"), nullptr);
 }
 
-TEST(AnyKey, AnyTextAndNoInteger) {
-    EXPECT_EQ(AnyKey::fromString("").stringValue, "");
-    EXPECT_EQ(AnyKey::fromString("any name").stringValue, "any name");
-    EXPECT_FALSE(AnyKey::fromInt(1).has_value());
-    EXPECT_FALSE(AnyKey::fromString("1").intValue().has_value());
-}
-
 } // namespace
 
 } // namespace velmo

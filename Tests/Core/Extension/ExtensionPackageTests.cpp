@@ -17,7 +17,7 @@ namespace {
 using Kind = ExtensionActionKind;
 
 ExtensionAction action(std::string title, std::vector<ExtensionAction> submenu = {}) {
-    ExtensionAction result(std::move(title), Kind::None{});
+    ExtensionAction result(std::move(title), Kind::NoOp{});
     result.submenu = std::move(submenu);
     return result;
 }
@@ -237,12 +237,12 @@ TEST(ExtensionActionKind, EqualityComparesCaseAndEveryPayloadElement) {
         {"inline and file with the same text", Kind::JavaScript{ScriptSource::inlineScript("a.js")},
          Kind::JavaScript{ScriptSource::file("a.js")}, false},
         {"key steps differ",
-         Kind::KeyPress{{KeyStep::press(6, KeyComboParser::command)}, KeyComboTarget::session},
-         Kind::KeyPress{{KeyStep::press(6, KeyComboParser::shift)}, KeyComboTarget::session}, false},
-        {"key targets differ", Kind::KeyPress{{KeyStep::wait(200)}, KeyComboTarget::session},
-         Kind::KeyPress{{KeyStep::wait(200)}, KeyComboTarget::hid}, false},
-        {"same key steps", Kind::KeyPress{{KeyStep::press(6, 0), KeyStep::wait(100)}, KeyComboTarget::app},
-         Kind::KeyPress{{KeyStep::press(6, 0), KeyStep::wait(100)}, KeyComboTarget::app}, true},
+         Kind::KeyStrokes{{KeyStep::press(6, KeyComboParser::command)}, KeyComboTarget::session},
+         Kind::KeyStrokes{{KeyStep::press(6, KeyComboParser::shift)}, KeyComboTarget::session}, false},
+        {"key targets differ", Kind::KeyStrokes{{KeyStep::wait(200)}, KeyComboTarget::session},
+         Kind::KeyStrokes{{KeyStep::wait(200)}, KeyComboTarget::hid}, false},
+        {"same key steps", Kind::KeyStrokes{{KeyStep::press(6, 0), KeyStep::wait(100)}, KeyComboTarget::app},
+         Kind::KeyStrokes{{KeyStep::press(6, 0), KeyStep::wait(100)}, KeyComboTarget::app}, true},
         {"apple script handler absent vs present", Kind::AppleScript{inlineScript, std::nullopt, {}},
          Kind::AppleScript{inlineScript, "run", {}}, false},
         {"apple script parameters differ", Kind::AppleScript{inlineScript, "run", {"a"}},
@@ -250,7 +250,7 @@ TEST(ExtensionActionKind, EqualityComparesCaseAndEveryPayloadElement) {
         {"service and shortcut with the same name", Kind::Service{"Look Up"}, Kind::Shortcut{"Look Up"},
          false},
         {"module indexes differ", Kind::ModuleAction{1}, Kind::ModuleAction{2}, false},
-        {"none", Kind::None{}, Kind::None{}, true},
+        {"none", Kind::NoOp{}, Kind::NoOp{}, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.name;
@@ -268,7 +268,7 @@ TEST(ExtensionActionKind, RunnableAndDisplayName) {
     };
     const std::vector<Case> cases = {
         {Kind::Url{"u", false, false}, true, "action.kind.url", ""},
-        {Kind::KeyPress{{}, KeyComboTarget::session}, true, "action.kind.keyPress", ""},
+        {Kind::KeyStrokes{{}, KeyComboTarget::session}, true, "action.kind.keyPress", ""},
         {Kind::Service{"s"}, true, "action.kind.service", ""},
         {Kind::Shortcut{"s"}, true, "action.kind.shortcut", ""},
         {Kind::AppleScript{script, std::nullopt, {}}, true, "", "AppleScript"},
@@ -276,7 +276,7 @@ TEST(ExtensionActionKind, RunnableAndDisplayName) {
          "action.kind.shellScript", ""},
         {Kind::JavaScript{script}, true, "", "JavaScript"},
         {Kind::ModuleAction{0}, true, "", "JavaScript"},
-        {Kind::None{}, false, "action.kind.none", ""},
+        {Kind::NoOp{}, false, "action.kind.none", ""},
     };
     for (AppLanguage language : {AppLanguage::ko, AppLanguage::en, AppLanguage::ar}) {
         LanguageScope scope(language);
