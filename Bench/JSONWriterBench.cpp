@@ -72,7 +72,7 @@ BENCHMARK(BM_JSONWriteSettingsPrettySorted);
 void BM_JSONWriteNumberArray(benchmark::State& state) {
     JSONValue::Array numbers;
     for (int i = 0; i < state.range(0); ++i)
-        numbers.push_back(i % 3 == 0 ? i * 1.0 : i * 0.37 + 1e-3);
+        numbers.emplace_back(i % 3 == 0 ? i * 1.0 : i * 0.37 + 1e-3);
     JSONValue value(numbers);
     std::size_t bytes = 0;
     for (auto _ : state) {

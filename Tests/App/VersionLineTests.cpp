@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -75,11 +76,18 @@ ChildRun runVelmo(const std::vector<std::string>& arguments,
 
 std::string expectedLine(AppLanguage language) {
     Localizer localizer(language, Localizer::resourceBundle(), [] { return std::vector<std::string>{"en"}; });
-    return "Velmo " + std::string(VelmoInfo::version) + " x86_64 " + std::string(rawValue(language)) + " " +
-           localizer.string("common.cancel") + "\n";
+    return "Velmo " + std::string(VelmoInfo::version) + " " + std::string(VelmoInfo::architecture) + " " +
+           std::string(rawValue(language)) + " " + localizer.string("common.cancel") + "\n";
 }
 
 } // namespace
+
+TEST(VersionLine, NamesTheProcessorThisMachineRuns) {
+    // Tests run where they were built, so the built-for processor is this machine's.
+    struct utsname machine {};
+    ASSERT_EQ(::uname(&machine), 0);
+    EXPECT_EQ(VelmoInfo::architecture, machine.machine);
+}
 
 TEST(VersionLine, PrintsVersionLanguageAndASampleText) {
     struct Case {

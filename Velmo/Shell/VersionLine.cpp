@@ -10,7 +10,9 @@ using namespace velmo;
 std::string versionLine() {
     std::string line = "Velmo ";
     line += VelmoInfo::version;
-    line += " x86_64 ";
+    line += " ";
+    line += VelmoInfo::architecture;
+    line += " ";
     line += rawValue(Localizer::shared().language());
     line += " ";
     line += L10n::t("common.cancel");

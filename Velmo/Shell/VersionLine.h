@@ -5,5 +5,5 @@
 
 #include <string>
 
-// "Velmo <version> x86_64 <language code> <text of common.cancel>\n".
+// "Velmo <version> <architecture> <language code> <text of common.cancel>\n".
 std::string versionLine();
