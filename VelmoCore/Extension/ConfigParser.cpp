@@ -3,7 +3,6 @@
 #include "Base/Numbers.h"
 #include "Base/Text.h"
 #include "Extension/AnyValue.h"
-#include "Settings/L10n.h"
 
 #include <algorithm>
 #include <charconv>
@@ -915,7 +914,7 @@ private:
 };
 
 ExtensionLoadError yamlError(const std::string& description) {
-    return ExtensionLoadError::invalid(L10n::f("error.config.yamlParse", {description}));
+    return ExtensionLoadError::invalid("error.config.yamlParse", {description});
 }
 
 // --- JSON -----------------------------------------------------------------------------------------
@@ -1007,7 +1006,7 @@ Expected<ConfigValue, ExtensionLoadError> parseJSON(std::string_view bytes) {
         if (builder.failure.empty()) builder.failure = "unreadable JSON";
         // The reader quotes the bytes it stopped at, which need not be UTF-8.
         if (!Text::isValidUTF8(builder.failure)) builder.failure = Text::repairUTF8(builder.failure);
-        return unexpected(ExtensionLoadError::invalid(L10n::f("error.config.jsonParse", {builder.failure})));
+        return unexpected(ExtensionLoadError::invalid("error.config.jsonParse", {builder.failure}));
     }
     return ConfigValue::fromAny(std::move(builder.root));
 }
@@ -1343,7 +1342,7 @@ bool convertPlist(plist_t node, std::size_t depth, AnyValue& out) {
 
 Expected<ConfigValue, ExtensionLoadError> parsePlist(std::string_view bytes) {
     auto failure = [](const std::string& description) {
-        return unexpected(ExtensionLoadError::invalid(L10n::f("error.config.plistParse", {description})));
+        return unexpected(ExtensionLoadError::invalid("error.config.plistParse", {description}));
     };
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return failure(plistUnreadable());
     auto length = static_cast<std::uint32_t>(bytes.size());
@@ -1370,7 +1369,7 @@ Expected<ConfigValue, ExtensionLoadError> parse(std::string_view bytes, ConfigFo
     switch (format) {
     case ConfigFormat::yaml:
         if (!Text::isValidUTF8(bytes))
-            return unexpected(ExtensionLoadError::invalid(L10n::t("error.config.yamlNotUTF8")));
+            return unexpected(ExtensionLoadError::invalid("error.config.yamlNotUTF8"));
         return parseYAML(bytes);
     case ConfigFormat::json:
         return parseJSON(bytes);
