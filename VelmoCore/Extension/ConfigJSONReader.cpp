@@ -1,5 +1,6 @@
 #include "Extension/ConfigJSONReader.h"
 
+#include "Base/JSON.h"
 #include "Base/Text.h"
 #include "Extension/ConfigBounds.h"
 
@@ -93,6 +94,8 @@ private:
 } // namespace
 
 Expected<AnyValue, std::string> read(std::string_view bytes) {
+    // nlohmann would stop at a NUL byte and take what came before it for the whole text.
+    if (auto problem = JSON::unreadableText(bytes)) return unexpected(std::move(problem->description));
     JSONBuilder builder;
     bool accepted = false;
     try {

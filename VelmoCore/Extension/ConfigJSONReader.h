@@ -1,7 +1,8 @@
 #pragma once
 
-// Reads one JSON value (nlohmann) into a generic value tree:
-// integers stay integers, and the nesting bound of ConfigParser.h is kept.
+// Reads one JSON value into a generic value tree with nlohmann, behind the guard that every reader
+// of JSON text shares (Base/JSON): integers stay integers, and the nesting bound of ConfigParser.h
+// is kept.
 
 #include "Base/Expected.h"
 #include "Extension/AnyValue.h"

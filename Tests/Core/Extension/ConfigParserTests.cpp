@@ -15,6 +15,7 @@ namespace velmo {
 namespace {
 
 using namespace ConfigValueBuilders;
+using namespace std::string_literals;
 
 std::string repeated(const std::string& piece, int count) {
     std::string result;
@@ -414,6 +415,10 @@ TEST(ConfigParserJSON, Refusals) {
         {"1 2", "parse error"},
         {"\"\xff\"", "parse error"},
         {"[\"a\"]x", "parse error"},
+        // A NUL byte ends nothing: what follows it still counts.
+        {"[1]\0{"s, "NUL byte at offset 3"},
+        {"{\"a\":1}\0 junk ]]]"s, "NUL byte at offset 7"},
+        {"\"a\0b\""s, "NUL byte at offset 2"},
         {repeated("[", 100000) + repeated("]", 100000), "deeper"},
         {repeated("{\"a\":", 100000) + "1" + repeated("}", 100000), "deeper"},
         {repeated("[", depth + 1) + repeated("]", depth + 1), "deeper"},
