@@ -1,6 +1,5 @@
 #include "Extension/ExtensionLoadError.h"
 #include "Settings/Localizer.h"
-#include "Support/ConfigValueTesting.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
