@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the configuration reader. The first byte picks the format (YAML, JSON,
 // property list, or all three on the rest of the bytes) and checks what must hold for every
-// input: refusals are `invalid` errors, accepted trees hold UTF-8 texts and NFC keys within the
-// nesting bound, and every reading of every node is total.
+// input: refusals are the format's `invalid` errors, accepted trees hold UTF-8 texts and NFC keys
+// within the nesting bound, and every reading of every node is total.
 
 #include "Base/Text.h"
 #include "Extension/ConfigParser.h"
@@ -9,17 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
+#include <variant>
 
 using namespace velmo;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Localised error texts are looked up on every refusal: keep the lookup away from the user's
-    // preferences and log.
-    ::setenv("VELMO_UNDER_TEST", "1", 1);
-    ::setenv("VELMO_LOG_DISABLE", "1", 1);
-    return 0;
-}
 
 namespace {
 
@@ -58,7 +52,20 @@ void check(const ConfigValue& value, std::size_t depth) {
 void run(std::string_view bytes, ConfigFormat format) {
     auto result = ConfigParser::parse(bytes, format);
     if (!result) {
-        if (result.error().kind != ExtensionLoadError::Kind::invalid || result.error().message.empty())
+        // Refusals are the format's own error, with the reader's description when it has one.
+        const ExtensionLoadError& error = result.error();
+        if (error.kind != ExtensionLoadError::Kind::invalid) std::abort();
+        if (error.key == "error.config.yamlNotUTF8") {
+            if (format != ConfigFormat::yaml || !error.args.empty()) std::abort();
+            return;
+        }
+        const std::string_view expectedKey = format == ConfigFormat::yaml   ? "error.config.yamlParse"
+                                             : format == ConfigFormat::json ? "error.config.jsonParse"
+                                                                            : "error.config.plistParse";
+        const std::string* description =
+            error.args.size() == 1 ? std::get_if<std::string>(&error.args.front()) : nullptr;
+        if (error.key != expectedKey || !description || description->empty() ||
+            !Text::isValidUTF8(*description))
             std::abort();
         return;
     }

@@ -2,7 +2,6 @@
 // header test, and checks what must hold for every text.
 
 #include "Library/SnippetParser.h"
-#include "Settings/L10n.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,14 +9,6 @@
 #include <string_view>
 
 using namespace velmo;
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Localised error texts are looked up on every refusal: keep the lookup away from the user's
-    // preferences and log.
-    ::setenv("VELMO_UNDER_TEST", "1", 1);
-    ::setenv("VELMO_LOG_DISABLE", "1", 1);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -29,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!snippet) {
             if (snippet.error().kind != ExtensionLoadError::Kind::invalid) std::abort();
             // Without a byte-order mark both tests look at the same lines.
-            const bool noMarker = snippet.error().message == L10n::t("error.snippet.noMarker");
+            const bool noMarker = snippet.error().key == "error.snippet.noMarker";
             if (!startsWithByteOrderMark && noMarker == hasHeader) std::abort();
             continue;
         }

@@ -1,15 +1,18 @@
 #pragma once
 
-// Short builders of configuration values, and readable failure output for them. The printing has
-// internal linkage on purpose: a test file may print these types its own way without clashing at
-// link time.
+// Short builders of configuration values, and readable failure output for them and for the
+// errors of reading them. The printing has internal linkage on purpose: a test file may print
+// these types its own way without clashing at link time.
 
 #include "Extension/ConfigValue.h"
+#include "Extension/ExtensionLoadError.h"
 
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace velmo {
 
@@ -76,6 +79,30 @@ static void printConfigValue(const ConfigValue& value, std::ostream* out) {
 
 [[maybe_unused]] static void PrintTo(const ConfigValue& value, std::ostream* out) {
     printConfigValue(value, out);
+}
+
+// invalid("error.config.yamlParse", "found undefined alias ..."), invalidText("..."), noConfig
+[[maybe_unused]] static void PrintTo(const ExtensionLoadError& error, std::ostream* out) {
+    if (error.kind == ExtensionLoadError::Kind::noConfig) {
+        *out << "noConfig";
+        return;
+    }
+    *out << (error.key.empty() ? "invalidText(" : "invalid(\"" + error.key + "\"");
+    bool first = error.key.empty();
+    for (const FormatArg& arg : error.args) {
+        *out << (first ? "" : ", ");
+        first = false;
+        std::visit(
+            [out](const auto& value) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
+                    *out << '"' << value << '"';
+                } else {
+                    *out << value;
+                }
+            },
+            arg);
+    }
+    *out << ')';
 }
 
 } // namespace velmo

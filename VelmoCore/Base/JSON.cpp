@@ -263,12 +263,15 @@ private:
 
 } // namespace
 
-Expected<JSONValue, ReadError> read(std::string_view text) {
-    // nlohmann takes a NUL byte for the end of the input and would accept "[1]" followed by one and
-    // anything at all; JSON text never holds a raw NUL, not even inside a string.
+std::optional<ReadError> unreadableText(std::string_view text) {
     if (auto nul = text.find('\0'); nul != std::string_view::npos) {
-        return unexpected(ReadError{"NUL byte at offset " + std::to_string(nul)});
+        return ReadError{"NUL byte at offset " + std::to_string(nul)};
     }
+    return std::nullopt;
+}
+
+Expected<JSONValue, ReadError> read(std::string_view text) {
+    if (auto problem = unreadableText(text)) return unexpected(std::move(*problem));
     Builder builder;
     bool accepted = false;
     try {

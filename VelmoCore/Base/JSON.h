@@ -6,6 +6,7 @@
 #include "Base/Expected.h"
 #include "Base/JSONValue.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,11 @@ struct ReadError {
 
 // Arrays and objects nested deeper than this are refused.
 inline constexpr int maxDepth = 512;
+
+// Why `text` must not reach nlohmann, or nothing. It takes a NUL byte for the end of the input
+// and would accept "[1]" followed by one and anything at all; JSON text never holds a raw NUL, not
+// even inside a string. Every reader that hands text to nlohmann asks this first.
+std::optional<ReadError> unreadableText(std::string_view text);
 
 // One JSON value (a bare scalar at the top is accepted). Every number becomes the nearest double;
 // a member name given twice keeps its last value; text that is not UTF-8 is an error.

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <locale.h>
 #include <system_error>
 
 namespace velmo {
@@ -25,25 +27,44 @@ std::optional<std::int64_t> parseInt64(std::string_view text, int base) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (text.empty()) return std::nullopt;
-    // from_chars takes no sign of its own here: the digits are read as unsigned magnitude so that
-    // "+-1" and "--1" cannot slip through and the most negative value still fits.
-    for (char c : text) {
-        bool digit =
-            (c >= '0' && c <= '9') || (base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
-        if (!digit) return std::nullopt;
+    // The digits are read as an unsigned magnitude, which takes no sign of its own: "+-1" and
+    // "--1" cannot slip through, and the most negative value still fits.
+    auto magnitude = parseMagnitude(text, base);
+    return magnitude ? signedInt64(negative, *magnitude) : std::nullopt;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether the text has the form parseDecimalDouble accepts.
+bool isDecimalNumber(std::string_view text) {
+    std::size_t i = 0;
+    auto skipDigits = [&] {
+        std::size_t start = i;
+        while (i < text.size() && isDigit(text[i]))
+            ++i;
+        return i - start;
+    };
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    std::size_t digits = skipDigits();
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        digits += skipDigits();
     }
-    std::uint64_t magnitude = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    constexpr std::uint64_t maxPositive = static_cast<std::uint64_t>(INT64_MAX);
-    if (negative) {
-        if (magnitude > maxPositive + 1) return std::nullopt;
-        if (magnitude == maxPositive + 1) return INT64_MIN;
-        return -static_cast<std::int64_t>(magnitude);
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        if (skipDigits() == 0) return false;
     }
-    if (magnitude > maxPositive) return std::nullopt;
-    return static_cast<std::int64_t>(magnitude);
+    return i == text.size();
+}
+
+// The C locale, for the rare decimal text that from_chars reports out of range.
+locale_t cLocale() {
+    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
 }
 
 } // namespace
@@ -80,6 +101,39 @@ std::optional<std::int64_t> parseDecimalInt64(std::string_view text) {
 
 std::optional<std::int64_t> parseHexInt64(std::string_view text) {
     return parseInt64(text, 16);
+}
+
+std::optional<std::uint64_t> parseMagnitude(std::string_view digits, int base) {
+    if (digits.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> signedInt64(bool negative, std::uint64_t magnitude) {
+    constexpr std::uint64_t maxPositive = static_cast<std::uint64_t>(INT64_MAX);
+    if (negative) {
+        if (magnitude > maxPositive + 1) return std::nullopt;
+        if (magnitude == maxPositive + 1) return INT64_MIN;
+        return -static_cast<std::int64_t>(magnitude);
+    }
+    if (magnitude > maxPositive) return std::nullopt;
+    return static_cast<std::int64_t>(magnitude);
+}
+
+std::optional<double> parseDecimalDouble(std::string_view text) {
+    if (!isDecimalNumber(text)) return std::nullopt;
+    // from_chars takes a "-" but no "+".
+    if (text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc() && end == text.data() + text.size()) return value;
+    if (error != std::errc::result_out_of_range) return std::nullopt;
+    // Out of range: from_chars leaves the value alone, strtod gives the infinity or the zero (or
+    // the nearest subnormal) that the text stands for.
+    const std::string terminated(text);
+    return strtod_l(terminated.c_str(), nullptr, cLocale());
 }
 
 std::string decimalText(std::int64_t value) {

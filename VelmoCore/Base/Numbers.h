@@ -40,6 +40,22 @@ std::optional<std::int64_t> parseDecimalInt64(std::string_view text);
 // when the text has another form or the value does not fit in 64 bits ("-8000000000000000" fits).
 std::optional<std::int64_t> parseHexInt64(std::string_view text);
 
+// One or more digits of `base` (2 to 36; letters of either case stand for the digits past 9) and
+// nothing else, not even a sign; nothing when the text has another form or the value passes
+// 2^64 - 1.
+std::optional<std::uint64_t> parseMagnitude(std::string_view digits, int base);
+
+// The magnitude with a sign, when the result fits in signed 64 bits (a negative magnitude of 2^63
+// is the most negative value).
+std::optional<std::int64_t> signedInt64(bool negative, std::uint64_t magnitude);
+
+// A decimal number read in full as the nearest double: an optional "+" or "-", digits with an
+// optional point and fraction (or a point and digits), then an optional exponent ("e" or "E", an
+// optional sign, digits). Values beyond the range of doubles give an infinity or zero. Nothing for
+// any other text: no blanks, no words such as "inf" or "nan", no hexadecimal form, no separator
+// of the process locale.
+std::optional<double> parseDecimalDouble(std::string_view text);
+
 } // namespace Numbers
 
 } // namespace velmo

@@ -71,6 +71,18 @@ std::string iso8601(SystemTime time) {
     return buffer;
 }
 
+std::string dateDescription(std::chrono::sys_seconds time) {
+    auto day = std::chrono::floor<std::chrono::days>(time);
+    std::chrono::year_month_day date{day};
+    std::chrono::hh_mm_ss clock{time - day};
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u %02d:%02d:%02d +0000", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()), static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return buffer;
+}
+
 std::optional<SystemTime> parseISO8601(std::string_view text) {
     std::size_t position = 0;
     auto year = digits(text, position, 4);

@@ -20,6 +20,11 @@ using SystemTime = std::chrono::system_clock::time_point;
 std::string iso8601(SystemTime time);
 // Reads that form (also with fractional seconds or a numeric offset); nothing for anything else.
 std::optional<SystemTime> parseISO8601(std::string_view text);
+// A date the way the platform prints one where it has no other text for it: "2024-01-31 10:00:00
+// +0000" (UTC, whole seconds). It takes whole seconds rather than a SystemTime, which spans only
+// about 292 years either side of 1970, so that every year of the calendar types (-32767 to 32767)
+// prints.
+std::string dateDescription(std::chrono::sys_seconds time);
 // A stamp in the local time zone with a fixed pattern of the letters yyyy MM dd HH mm ss
 // (e.g. "yyyyMMdd-HHmmss"); other characters are copied.
 std::string localStamp(SystemTime time, std::string_view pattern);

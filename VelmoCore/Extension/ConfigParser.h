@@ -1,7 +1,9 @@
 #pragma once
 
 // Turns the bytes of a YAML, JSON or property-list extension configuration into one ConfigValue
-// tree. Every failure is ExtensionLoadError::invalid with a finished, localised message; no
+// tree, through the reader of its format. Every failure is ExtensionLoadError::invalid: the key
+// "error.config.yamlNotUTF8", or "error.config.yamlParse", "error.config.jsonParse" or
+// "error.config.plistParse" with the reader's description of the problem as the one argument; no
 // partial value is returned. Pure functions, safe on any thread.
 
 #include "Base/Expected.h"

@@ -1,21 +1,32 @@
 #pragma once
 
+#include "Base/Format.h"
+
 #include <string>
-#include <utility>
+#include <vector>
 
 namespace velmo {
 
-// Why a folder or text cannot be read as an extension.
+// Why a folder or text cannot be read as an extension. The error keeps what went wrong, not its
+// text: the readers that raise it stay pure, and the text follows the interface language of the
+// moment it is shown.
 struct ExtensionLoadError {
     enum class Kind { invalid, noConfig };
     Kind kind = Kind::invalid;
-    std::string message; // complete and localised; empty for noConfig
+    // For invalid: the key of the message in the localised tables and the values that fill it
+    // (a text among them is shown as it is). A finished text has no key and is the one argument.
+    // Both empty for noConfig.
+    std::string key;
+    std::vector<FormatArg> args;
 
-    static ExtensionLoadError invalid(std::string message) { return {Kind::invalid, std::move(message)}; }
-    static ExtensionLoadError noConfig() { return {Kind::noConfig, {}}; }
+    static ExtensionLoadError invalid(std::string key, std::vector<FormatArg> args = {});
+    // An invalid error whose message is already a finished text (composed of other texts, or from
+    // elsewhere). It is shown unchanged, never used as a format.
+    static ExtensionLoadError invalidText(std::string text);
+    static ExtensionLoadError noConfig();
 
-    // The message, or for noConfig the text of "error.extension.noConfig" in the interface
-    // language at the moment of asking.
+    // The message in the interface language at the moment of asking: the key's text filled with
+    // the arguments, the finished text, or for noConfig the text of "error.extension.noConfig".
     std::string description() const;
 
     friend bool operator==(const ExtensionLoadError&, const ExtensionLoadError&) = default;

@@ -9,6 +9,10 @@ namespace velmo {
 
 namespace ModuleExtension {
 
+std::string UnsupportedRegex::message() const {
+    return L10n::f("error.module.regexConvert", {source, flags});
+}
+
 namespace {
 
 // The text after `prefix` when the value is a text that begins with it.
@@ -43,8 +47,7 @@ Expected<std::optional<Regex>, UnsupportedRegex> regex(const ConfigValue* value)
     options.anchorsMatchLines = flags->find('m') != std::string::npos;
     options.dotMatchesLineSeparators = flags->find('s') != std::string::npos;
     auto compiled = Regex::make(*source, options);
-    if (!compiled)
-        return unexpected(UnsupportedRegex{L10n::f("error.module.regexConvert", {*source, *flags})});
+    if (!compiled) return unexpected(UnsupportedRegex{*source, *flags});
     return std::optional<Regex>(std::move(*compiled));
 }
 

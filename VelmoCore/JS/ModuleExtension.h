@@ -26,7 +26,14 @@ inline constexpr std::string_view regexPrefix{"\0zubre:", 7};
 // A module's expression that the regular-expression engine does not accept. The action that
 // carries it is skipped; the rest of the package is read.
 struct UnsupportedRegex {
-    std::string message;
+    std::string source;
+    std::string flags;
+
+    // "error.module.regexConvert" filled with the source and the flags, in the interface language
+    // at the moment of asking.
+    std::string message() const;
+
+    friend bool operator==(const UnsupportedRegex&, const UnsupportedRegex&) = default;
 };
 
 // The registry index of a function marker; nothing for any other value (or no value).

@@ -2,7 +2,6 @@
 
 #include "Base/Text.h"
 #include "Extension/ConfigParser.h"
-#include "Settings/L10n.h"
 
 #include <utility>
 
@@ -26,10 +25,6 @@ bool beginsWith(std::string_view text, std::string_view prefix) {
     constexpr std::size_t longestCodePoint = 4;
     const std::string_view window = text.substr(lastStart, prefix.size() - lastStart + longestCodePoint);
     return Text::graphemePrefix(window, 1).size() == prefix.size() - lastStart;
-}
-
-std::string validUTF8(std::string_view text) {
-    return Text::isValidUTF8(text) ? std::string(text) : Text::repairUTF8(text);
 }
 
 // "\r\n" and then every remaining "\r" become "\n", in one pass.
@@ -102,14 +97,6 @@ std::optional<HeaderLine> findHeaderLine(const std::vector<std::string_view>& li
     return std::nullopt;
 }
 
-ExtensionLoadError failure(std::string_view key) {
-    return ExtensionLoadError::invalid(L10n::t(key));
-}
-
-ExtensionLoadError failure(std::string_view key, std::string argument) {
-    return ExtensionLoadError::invalid(L10n::f(key, {FormatArg(std::move(argument))}));
-}
-
 bool hasInterpreter(const ConfigValue& header) {
     return header["interpreter"] != nullptr;
 }
@@ -132,7 +119,7 @@ struct Reading {
 Expected<ConfigValue, ExtensionLoadError> commentHeader(const std::string& headerText) {
     auto header = ConfigParser::parseYAML(headerText);
     if (!header) return unexpected(std::move(header).error());
-    if (!header->dictValue()) return unexpected(failure("error.snippet.headerNotDict"));
+    if (!header->dictValue()) return unexpected(ExtensionLoadError::invalid("error.snippet.headerNotDict"));
     return std::move(*header);
 }
 
@@ -147,7 +134,7 @@ Expected<Reading, ExtensionLoadError> readSlashSnippet(const std::string& header
     if (!language) return Reading{Snippet::Kind::javaScript(typeScriptByDefault), std::move(*header)};
     if (*language == "typescript") return Reading{Snippet::Kind::javaScript(true), std::move(*header)};
     if (*language == "javascript") return Reading{Snippet::Kind::javaScript(false), std::move(*header)};
-    return unexpected(failure("error.snippet.badLanguage", *language));
+    return unexpected(ExtensionLoadError::invalid("error.snippet.badLanguage", {*language}));
 }
 
 // "--": AppleScript, or a shell script when it names its interpreter.
@@ -156,7 +143,7 @@ Expected<Reading, ExtensionLoadError> readDashSnippet(const std::string& headerT
     if (!header) return unexpected(std::move(header).error());
     const auto language = declaredLanguage(*header);
     if (language && *language != "applescript")
-        return unexpected(failure("error.snippet.dashHeader", *language));
+        return unexpected(ExtensionLoadError::invalid("error.snippet.dashHeader", {*language}));
     if (hasShebang || hasInterpreter(*header))
         return Reading{Snippet::Kind::shellScript(), std::move(*header)};
     return Reading{Snippet::Kind::appleScript(), std::move(*header)};
@@ -169,7 +156,8 @@ Expected<Reading, ExtensionLoadError> readHashSnippet(const std::string& headerT
     auto header = ConfigParser::parseYAML(headerText);
     const bool headerIsDictionary = header && header->dictValue();
     if (hasShebang) {
-        if (!headerIsDictionary) return unexpected(failure("error.snippet.headerNotDict"));
+        if (!headerIsDictionary)
+            return unexpected(ExtensionLoadError::invalid("error.snippet.headerNotDict"));
         return Reading{Snippet::Kind::shellScript(), std::move(*header)};
     }
     if (headerIsDictionary && hasInterpreter(*header)) {
@@ -177,7 +165,7 @@ Expected<Reading, ExtensionLoadError> readHashSnippet(const std::string& headerT
     }
     auto document = ConfigParser::parseYAML(text);
     if (!document) return unexpected(std::move(document).error());
-    if (!document->dictValue()) return unexpected(failure("error.snippet.notYAMLDict"));
+    if (!document->dictValue()) return unexpected(ExtensionLoadError::invalid("error.snippet.notYAMLDict"));
     return Reading{Snippet::Kind::config(), std::move(*document)};
 }
 
@@ -200,13 +188,13 @@ std::string Snippet::fileName() const {
 namespace SnippetParser {
 
 Expected<Snippet, ExtensionLoadError> parse(std::string_view rawText, bool typeScriptByDefault) {
-    std::string text = withLineFeeds(validUTF8(rawText));
+    std::string text = withLineFeeds(Text::repairUTF8(rawText));
     if (text.starts_with(byteOrderMark)) text.erase(0, byteOrderMark.size());
 
     auto reading = [&]() -> Expected<Reading, ExtensionLoadError> {
         const auto lines = splitLines(text);
         const auto header = findHeaderLine(lines);
-        if (!header) return unexpected(failure("error.snippet.noMarker"));
+        if (!header) return unexpected(ExtensionLoadError::invalid("error.snippet.noMarker"));
         const std::string headerText = headerLines(lines, header->index, header->marker);
         if (header->marker == "//")
             return readSlashSnippet(headerText, header->hasShebang, typeScriptByDefault);
@@ -220,7 +208,7 @@ Expected<Snippet, ExtensionLoadError> parse(std::string_view rawText, bool typeS
 bool headerMarker(std::string_view rawText) {
     // Unlike `parse`, a leading byte-order mark stays and so hides the header. A lone "\r"
     // needs no rewriting here: it breaks the line either way.
-    const std::string text = Text::replacingAll(validUTF8(rawText), "\r\n", "\n");
+    const std::string text = Text::replacingAll(Text::repairUTF8(rawText), "\r\n", "\n");
     return findHeaderLine(splitLines(text)).has_value();
 }
 

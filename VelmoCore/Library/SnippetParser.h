@@ -59,7 +59,9 @@ namespace SnippetParser {
 inline constexpr std::size_t textInstallLimit = 5000;
 
 // Reads a snippet. `typeScriptByDefault` decides the language of a "//" snippet whose header
-// names none. Fails with ExtensionLoadError::invalid and a localised message.
+// names none. Fails with ExtensionLoadError::invalid under one of the "error.snippet" keys
+// ("error.snippet.dashHeader" and "error.snippet.badLanguage" with the language, lower-cased, as
+// the argument), or with the YAML reader's error for a header that does not read.
 Expected<Snippet, ExtensionLoadError> parse(std::string_view text, bool typeScriptByDefault);
 
 // True when the text, with "\r\n" taken as "\n", an optional first "#!" line and blank lines

@@ -1,5 +1,6 @@
 #include "Base/Numbers.h"
 
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -145,6 +146,104 @@ TEST(Numbers, HexadecimalParsingAcceptsSignAndHexDigits) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Numbers::parseHexInt64(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST(Numbers, MagnitudesInABaseAreDigitsOnlyAndFitIn64Bits) {
+    struct Case {
+        const char* digits;
+        int base;
+        std::optional<std::uint64_t> value;
+    };
+    const Case cases[] = {
+        {"1010", 2, 10},
+        {"12", 2, std::nullopt},
+        {"777", 8, 511},
+        {"8", 8, std::nullopt},
+        {"18446744073709551615", 10, std::numeric_limits<std::uint64_t>::max()},
+        {"18446744073709551616", 10, std::nullopt},
+        {"ffffffffffffffff", 16, std::numeric_limits<std::uint64_t>::max()},
+        {"1FfFfFfFfFfFfFfFf", 16, std::nullopt},
+        {"00", 10, 0},
+        {"", 10, std::nullopt},
+        {"+1", 10, std::nullopt},
+        {"-1", 10, std::nullopt},
+        {"0x1", 16, std::nullopt},
+        {"1_0", 10, std::nullopt},
+        {" 1", 10, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Numbers::parseMagnitude(c.digits, c.base), c.value)
+            << '"' << c.digits << "\" base " << c.base;
+    }
+}
+
+TEST(Numbers, SignedMagnitudesAreRangeChecked) {
+    const std::uint64_t twoTo63Magnitude = std::uint64_t{1} << 63;
+    EXPECT_EQ(Numbers::signedInt64(false, 0), 0);
+    EXPECT_EQ(Numbers::signedInt64(true, 0), 0);
+    EXPECT_EQ(Numbers::signedInt64(true, 5), -5);
+    EXPECT_EQ(Numbers::signedInt64(false, twoTo63Magnitude - 1), int64Max);
+    EXPECT_EQ(Numbers::signedInt64(false, twoTo63Magnitude), std::nullopt);
+    EXPECT_EQ(Numbers::signedInt64(true, twoTo63Magnitude), int64Min);
+    EXPECT_EQ(Numbers::signedInt64(true, twoTo63Magnitude + 1), std::nullopt);
+}
+
+TEST(Numbers, DecimalDoublesAreReadInFull) {
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"1", 1.0},
+        {"+1.5", 1.5},
+        {"-2.5e3", -2500.0},
+        {".5", 0.5},
+        {"-.5", -0.5},
+        {"1.", 1.0},
+        {"1.e3", 1000.0},
+        {"1E-2", 0.01},
+        {"0.1", 0.1},
+        {"00012.50", 12.5},
+        {"1e400", infinity},
+        {"-1e400", -infinity},
+        {"1e-400", 0.0},
+        {"4e-320", 4e-320}, // subnormal
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {".", std::nullopt},
+        {"-.", std::nullopt},
+        {".e3", std::nullopt},
+        {"1e", std::nullopt},
+        {"1e+", std::nullopt},
+        {"+-1", std::nullopt},
+        {"--1", std::nullopt},
+        {"1,5", std::nullopt},
+        {" 1", std::nullopt},
+        {"1 ", std::nullopt},
+        {"inf", std::nullopt},
+        {"-infinity", std::nullopt},
+        {"nan", std::nullopt},
+        {"0x1p3", std::nullopt},
+        {"1e5e5", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Numbers::parseDecimalDouble(c.text), c.value) << '"' << c.text << '"';
+    // A zero too small to hold keeps its sign.
+    auto negativeZero = Numbers::parseDecimalDouble("-1e-400");
+    ASSERT_TRUE(negativeZero);
+    EXPECT_TRUE(*negativeZero == 0.0 && std::signbit(*negativeZero));
+}
+
+TEST(Numbers, DecimalDoublesIgnoreTheProcessLocale) {
+    const char* previous = std::setlocale(LC_ALL, nullptr);
+    const std::string saved = previous ? previous : "C";
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    // Both paths: the usual one and the one for values out of range.
+    const auto ordinary = Numbers::parseDecimalDouble("1.5");
+    const auto huge = Numbers::parseDecimalDouble("1.5e400");
+    std::setlocale(LC_ALL, saved.c_str());
+    EXPECT_EQ(ordinary, 1.5);
+    EXPECT_EQ(huge, infinity);
 }
 
 } // namespace

@@ -37,6 +37,29 @@ TEST(Time, ISO8601IsUTCInWholeSeconds) {
         EXPECT_EQ(Time::iso8601(c.time), c.text);
 }
 
+TEST(Time, DateDescriptionIsUTCWithAZeroOffset) {
+    auto at = [](int y, unsigned m, unsigned d, int hh, int mm, int ss) {
+        return sys_seconds(sys_days(year(y) / month(m) / day(d))) + hours(hh) + minutes(mm) + seconds(ss);
+    };
+    struct Case {
+        sys_seconds time;
+        const char* text;
+    };
+    const Case cases[] = {
+        {sys_seconds{}, "1970-01-01 00:00:00 +0000"},
+        {at(2024, 1, 31, 10, 0, 0), "2024-01-31 10:00:00 +0000"},
+        {at(2024, 2, 29, 23, 59, 59), "2024-02-29 23:59:59 +0000"},
+        // Before 1970 a day still begins at midnight.
+        {sys_seconds{seconds(-1)}, "1969-12-31 23:59:59 +0000"},
+        {sys_seconds{seconds(-86400)}, "1969-12-31 00:00:00 +0000"},
+        // Years that SystemTime cannot hold.
+        {at(9999, 12, 31, 23, 59, 59), "9999-12-31 23:59:59 +0000"},
+        {at(0, 1, 1, 0, 0, 0), "0000-01-01 00:00:00 +0000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Time::dateDescription(c.time), c.text);
+}
+
 TEST(Time, ParsesInternetDateTimes) {
     struct Case {
         const char* text;

@@ -1,5 +1,4 @@
 #include "Extension/ConfigParser.h"
-#include "Settings/L10n.h"
 #include "Support/ConfigValueTesting.h"
 
 #include <cmath>
@@ -8,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace velmo {
@@ -15,6 +15,7 @@ namespace velmo {
 namespace {
 
 using namespace ConfigValueBuilders;
+using namespace std::string_literals;
 
 std::string repeated(const std::string& piece, int count) {
     std::string result;
@@ -30,27 +31,19 @@ std::string failure(const Expected<ConfigValue, ExtensionLoadError>& result) {
     return result.error().description();
 }
 
-// Whether `message` is the interface text of `key` formatted with some one parameter, and that
-// parameter contains `detail`.
-::testing::AssertionResult isMessage(const std::string& message, const char* key,
-                                     const std::string& detail = "") {
-    const std::string marker = "\x1f";
-    std::string pattern = L10n::f(key, {marker});
-    auto at = pattern.find(marker);
-    if (at == std::string::npos) {
-        // A table without the key gives the key itself; there is no parameter to look into then.
-        if (message == pattern) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "\"" << message << "\" is not the text of " << key;
+// Whether the parse failed with the error `key` whose one argument, the reader's description,
+// contains `detail`.
+::testing::AssertionResult refusedWith(const Expected<ConfigValue, ExtensionLoadError>& result,
+                                       const char* key, const std::string& detail) {
+    if (result) return ::testing::AssertionFailure() << "parsed";
+    const ExtensionLoadError& error = result.error();
+    const std::string* description =
+        error.args.size() == 1 ? std::get_if<std::string>(&error.args.front()) : nullptr;
+    if (error.kind != ExtensionLoadError::Kind::invalid || error.key != key || !description) {
+        return ::testing::AssertionFailure() << ::testing::PrintToString(error) << " is not " << key;
     }
-    std::string prefix = pattern.substr(0, at);
-    std::string suffix = pattern.substr(at + marker.size());
-    bool framed = message.size() >= prefix.size() + suffix.size() &&
-                  message.compare(0, prefix.size(), prefix) == 0 &&
-                  message.compare(message.size() - suffix.size(), suffix.size(), suffix) == 0;
-    if (!framed) return ::testing::AssertionFailure() << "\"" << message << "\" is not the text of " << key;
-    std::string parameter = message.substr(prefix.size(), message.size() - prefix.size() - suffix.size());
-    if (parameter.find(detail) == std::string::npos) {
-        return ::testing::AssertionFailure() << "\"" << parameter << "\" lacks \"" << detail << "\"";
+    if (description->find(detail) == std::string::npos) {
+        return ::testing::AssertionFailure() << "\"" << *description << "\" lacks \"" << detail << "\"";
     }
     return ::testing::AssertionSuccess();
 }
@@ -204,6 +197,7 @@ TEST(ConfigParserYAML, ExplicitTagsDecideTheType) {
         {"!!timestamp 2001-12-14t21:59:43.10-05:00", text("2001-12-15 02:59:43 +0000")},
         {"!!timestamp 2001-12-14 21:59:43.10 -5", text("2001-12-15 02:59:43 +0000")},
         {"!!timestamp 2001-12-14T21:59:43Z", text("2001-12-14 21:59:43 +0000")},
+        {"!!timestamp 2001-02-31", text("2001-03-03 00:00:00 +0000")},
         {"!!timestamp 2001-13-01", text("2001-13-01")},
         {"!!timestamp soon", text("soon")},
         {"!custom 12", text("12")},
@@ -353,7 +347,7 @@ TEST(ConfigParserYAML, RefusesBrokenDocuments) {
         {"control character", "a: \x01\n", "control characters"},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(isMessage(failure(ConfigParser::parseYAML(c.yaml)), "error.config.yamlParse", c.detail))
+        EXPECT_TRUE(refusedWith(ConfigParser::parseYAML(c.yaml), "error.config.yamlParse", c.detail))
             << c.name;
     }
 }
@@ -367,7 +361,7 @@ TEST(ConfigParserYAML, NestingUpToTheBoundIsAccepted) {
 TEST(ConfigParserYAML, BytesMustBeUTF8) {
     auto result = ConfigParser::parse("name: caf\xe9\n", ConfigFormat::yaml);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), ExtensionLoadError::invalid(L10n::t("error.config.yamlNotUTF8")));
+    EXPECT_EQ(result.error(), ExtensionLoadError::invalid("error.config.yamlNotUTF8"));
     EXPECT_EQ(*ConfigParser::parse("name: caf\u00e9\n", ConfigFormat::yaml),
               dict({{"name", text("caf\u00e9")}}));
 }
@@ -421,13 +415,17 @@ TEST(ConfigParserJSON, Refusals) {
         {"1 2", "parse error"},
         {"\"\xff\"", "parse error"},
         {"[\"a\"]x", "parse error"},
+        // A NUL byte ends nothing: what follows it still counts.
+        {"[1]\0{"s, "NUL byte at offset 3"},
+        {"{\"a\":1}\0 junk ]]]"s, "NUL byte at offset 7"},
+        {"\"a\0b\""s, "NUL byte at offset 2"},
         {repeated("[", 100000) + repeated("]", 100000), "deeper"},
         {repeated("{\"a\":", 100000) + "1" + repeated("}", 100000), "deeper"},
         {repeated("[", depth + 1) + repeated("]", depth + 1), "deeper"},
     };
     for (const auto& [json, detail] : cases) {
-        EXPECT_TRUE(isMessage(failure(ConfigParser::parse(json, ConfigFormat::json)),
-                              "error.config.jsonParse", detail))
+        EXPECT_TRUE(
+            refusedWith(ConfigParser::parse(json, ConfigFormat::json), "error.config.jsonParse", detail))
             << json.substr(0, 40);
     }
     EXPECT_TRUE(ConfigParser::parse(repeated("[", depth) + repeated("]", depth), ConfigFormat::json));
@@ -560,6 +558,7 @@ TEST(ConfigParserPlist, BinaryTyping) {
     member("On", BinaryPlist::flag(true));
     member("Off", BinaryPlist::flag(false));
     member("Date", BinaryPlist::date(86400));
+    member("Earlier", BinaryPlist::date(-1));
     member("Blob", BinaryPlist::data("hello"));
     std::size_t a = plist.add(BinaryPlist::ascii("a"));
     member("List", BinaryPlist::array({a, plist.add(BinaryPlist::integer(1))}));
@@ -574,6 +573,7 @@ TEST(ConfigParserPlist, BinaryTyping) {
     expected.erase("huge");
     expected["twice"] = list({text("a"), text("a")});
     expected["uid"] = text("UID(7)");
+    expected["earlier"] = text("2000-12-31 23:59:59 +0000");
     EXPECT_EQ(*result, dict(expected));
 }
 
@@ -622,8 +622,8 @@ TEST(ConfigParserPlist, Refusals) {
          "deeper"},
     };
     for (const auto& [bytes, detail] : cases) {
-        EXPECT_TRUE(isMessage(failure(ConfigParser::parse(bytes, ConfigFormat::plist)),
-                              "error.config.plistParse", detail))
+        EXPECT_TRUE(
+            refusedWith(ConfigParser::parse(bytes, ConfigFormat::plist), "error.config.plistParse", detail))
             << bytes.size() << " bytes: " << bytes.substr(0, 60);
     }
     // Up to the bound, nesting is fine in both forms; self-closed and commented tags do not count.

@@ -1,8 +1,5 @@
 #include "Extension/AnyValue.h"
 #include "Extension/ConfigValue.h"
-#include "Extension/ExtensionLoadError.h"
-#include "Settings/L10n.h"
-#include "Settings/Localizer.h"
 #include "Support/ConfigValueTesting.h"
 
 #include <algorithm>
@@ -312,30 +309,6 @@ TEST(ConfigValueEquality, ComparesCaseAndPayload) {
         EXPECT_EQ(c.a == c.b, c.equal) << c.name;
         EXPECT_EQ(c.b == c.a, c.equal) << c.name << " (reversed)";
     }
-}
-
-// --- Errors ---------------------------------------------------------------------------------------
-
-TEST(ExtensionLoadErrorTest, DescriptionAndEquality) {
-    EXPECT_EQ(ExtensionLoadError::invalid("Broken").description(), "Broken");
-    EXPECT_EQ(ExtensionLoadError::invalid("a"), ExtensionLoadError::invalid("a"));
-    EXPECT_NE(ExtensionLoadError::invalid("a"), ExtensionLoadError::invalid("b"));
-    EXPECT_NE(ExtensionLoadError::invalid(""), ExtensionLoadError::noConfig());
-    EXPECT_EQ(ExtensionLoadError::noConfig(), ExtensionLoadError::noConfig());
-}
-
-TEST(ExtensionLoadErrorTest, NoConfigFollowsTheInterfaceLanguage) {
-    Localizer& localizer = Localizer::shared();
-    AppLanguage before = localizer.choice();
-    for (AppLanguage language : {AppLanguage::en, AppLanguage::ko}) {
-        localizer.setChoice(language);
-        EXPECT_EQ(ExtensionLoadError::noConfig().description(), L10n::t("error.extension.noConfig"));
-        std::string expected = localizer.string("error.extension.noConfig", language)
-                                   .value_or(localizer.string("error.extension.noConfig", AppLanguage::en)
-                                                 .value_or("error.extension.noConfig"));
-        EXPECT_EQ(ExtensionLoadError::noConfig().description(), expected);
-    }
-    localizer.setChoice(before);
 }
 
 } // namespace

@@ -98,7 +98,8 @@ TEST(ModuleExtensionTest, RefusesExpressionsTheEngineRejects) {
         const ConfigValue value = expression(c.json);
         auto result = ModuleExtension::regex(&value);
         ASSERT_FALSE(result.has_value()) << c.json;
-        EXPECT_EQ(result.error().message,
+        EXPECT_EQ(result.error(), (ModuleExtension::UnsupportedRegex{c.source, c.flags})) << c.json;
+        EXPECT_EQ(result.error().message(),
                   L10n::f("error.module.regexConvert", {std::string(c.source), std::string(c.flags)}));
     }
 }

@@ -1,6 +1,6 @@
 #include "Extension/ConfigParser.h"
 #include "Library/SnippetParser.h"
-#include "Settings/L10n.h"
+#include "Support/ConfigValueTesting.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -27,10 +27,6 @@ void PrintTo(const Snippet::Kind& kind, std::ostream* out) {
     }
 }
 
-void PrintTo(const ExtensionLoadError& error, std::ostream* out) {
-    *out << "invalid(\"" << error.message << "\")";
-}
-
 namespace {
 
 using Kind = Snippet::Kind;
@@ -44,18 +40,18 @@ ConfigValue dict(ConfigValue::Dict entries) {
 }
 
 ExtensionLoadError keyError(const char* key) {
-    return ExtensionLoadError::invalid(L10n::t(key));
+    return ExtensionLoadError::invalid(key);
 }
 
 ExtensionLoadError keyError(const char* key, const std::string& argument) {
-    return ExtensionLoadError::invalid(L10n::f(key, {FormatArg(argument)}));
+    return ExtensionLoadError::invalid(key, {argument});
 }
 
 // The error the YAML reader itself gives for a text, which the snippet parser must pass on.
 ExtensionLoadError yamlError(const std::string& yaml) {
     auto parsed = ConfigParser::parseYAML(yaml);
     EXPECT_FALSE(parsed.has_value()) << "fixture YAML unexpectedly valid: " << yaml;
-    return parsed ? ExtensionLoadError::invalid("") : parsed.error();
+    return parsed ? ExtensionLoadError::noConfig() : parsed.error();
 }
 
 struct MarkerCase {
@@ -207,7 +203,7 @@ TEST(SnippetParserTest, DecidesKindAndReadsHeader) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto snippet = SnippetParser::parse(c.text, c.typeScriptByDefault);
-        ASSERT_TRUE(snippet.has_value()) << snippet.error().message;
+        ASSERT_TRUE(snippet.has_value()) << snippet.error().description();
         EXPECT_EQ(snippet->kind, c.kind);
         EXPECT_EQ(snippet->config, c.config);
         EXPECT_EQ(snippet->text, c.text);
@@ -290,7 +286,7 @@ TEST(SnippetParserTest, NormalisesLineEndsAndByteOrderMark) {
     ASSERT_TRUE(expected.has_value());
     for (const auto& variant : {crlf, lonelyCR}) {
         const auto snippet = SnippetParser::parse(variant, true);
-        ASSERT_TRUE(snippet.has_value()) << snippet.error().message;
+        ASSERT_TRUE(snippet.has_value()) << snippet.error().description();
         EXPECT_EQ(*snippet, *expected);
         EXPECT_EQ(snippet->text, plain);
     }
@@ -301,7 +297,7 @@ TEST(SnippetParserTest, NormalisesLineEndsAndByteOrderMark) {
 
 TEST(SnippetParserTest, RepairsIllFormedText) {
     const auto snippet = SnippetParser::parse("// #durador\n// name: A\xff\nlet x = '\xc3';", true);
-    ASSERT_TRUE(snippet.has_value()) << snippet.error().message;
+    ASSERT_TRUE(snippet.has_value()) << snippet.error().description();
     EXPECT_EQ(snippet->config, dict({{"name", text("A\uFFFD")}}));
     EXPECT_EQ(snippet->text, "// #durador\n// name: A\uFFFD\nlet x = '\uFFFD';");
 }
@@ -313,7 +309,7 @@ TEST(SnippetParserTest, ReadsLongTextsInOnePass) {
     for (int i = 0; i < 200000; ++i)
         text += "x();\n";
     const auto snippet = SnippetParser::parse(text, false);
-    ASSERT_TRUE(snippet.has_value()) << snippet.error().message;
+    ASSERT_TRUE(snippet.has_value()) << snippet.error().description();
     EXPECT_EQ(snippet->kind, Kind::javaScript(false));
     EXPECT_TRUE(SnippetParser::headerMarker(text));
 
