@@ -78,11 +78,11 @@ private:
             return true;
         }
         Frame& top = frames_.back();
-        if (auto* array = top.container.arrayValue()) {
+        if (auto* array = top.container.arrayPayload()) {
             array->push_back(std::move(value));
         } else {
             // A repeated member name keeps the last value, as the platform's reader does.
-            (*top.container.objectValue())[top.key] = std::move(value);
+            (*top.container.objectPayload())[top.key] = std::move(value);
         }
         return true;
     }
@@ -100,19 +100,19 @@ public:
             out += "null";
             break;
         case JSONValue::Kind::boolean:
-            out += *value.boolValue() ? "true" : "false";
+            out += *value.boolPayload() ? "true" : "false";
             break;
         case JSONValue::Kind::number:
-            number(*value.numberValue());
+            number(*value.numberPayload());
             break;
         case JSONValue::Kind::string:
-            string(*value.stringValue());
+            string(*value.stringPayload());
             break;
         case JSONValue::Kind::array:
-            array(*value.arrayValue(), depth);
+            array(*value.arrayPayload(), depth);
             break;
         case JSONValue::Kind::object:
-            object(*value.objectValue(), depth);
+            object(*value.objectPayload(), depth);
             break;
         }
     }

@@ -16,8 +16,8 @@ namespace {
 // A required text member.
 std::optional<std::string> requiredText(const JSONValue& object, const std::string& name) {
     const JSONValue* member = object.member(name);
-    if (!member || !member->stringValue()) return std::nullopt;
-    return *member->stringValue();
+    if (!member || !member->stringPayload()) return std::nullopt;
+    return *member->stringPayload();
 }
 
 // An optional member: absent or null gives none, a value of the wrong type spoils the entry.
@@ -41,15 +41,15 @@ bool isASCIIAlnum(char c) {
 } // namespace
 
 std::optional<SenseIntentInfo> SenseIntentInfo::fromJSON(const JSONValue& object) {
-    if (!object.objectValue()) return std::nullopt;
+    if (!object.objectPayload()) return std::nullopt;
     auto id = requiredText(object, "id");
     auto ko = requiredText(object, "ko");
     auto en = requiredText(object, "en");
     auto group = requiredText(object, "group");
     if (!id || !ko || !en || !group) return std::nullopt;
     SenseIntentInfo info{*id, *ko, *en, *group, std::nullopt, std::nullopt, std::nullopt};
-    auto text = [](const JSONValue& v) { return v.stringValue(); };
-    auto flag = [](const JSONValue& v) { return v.boolValue(); };
+    auto text = [](const JSONValue& v) { return v.stringPayload(); };
+    auto flag = [](const JSONValue& v) { return v.boolPayload(); };
     if (!optionalMember(object, "symbol", info.symbol, text)) return std::nullopt;
     if (!optionalMember(object, "hidden", info.hidden, flag)) return std::nullopt;
     if (!optionalMember(object, "source", info.source, text)) return std::nullopt;
@@ -66,7 +66,7 @@ bool operator==(const SenseIntentInfo& a, const SenseIntentInfo& b) {
 namespace SenseIntentCatalog {
 
 std::optional<std::vector<SenseIntentInfo>> decode(const JSONValue& document) {
-    const JSONValue::Array* elements = document.arrayValue();
+    const JSONValue::Array* elements = document.arrayPayload();
     if (!elements) return std::nullopt;
     std::vector<SenseIntentInfo> result;
     result.reserve(elements->size());
