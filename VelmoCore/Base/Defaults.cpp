@@ -4,8 +4,7 @@
 #include "Base/Files.h"
 #include "Base/JSON.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <sstream>
 
 namespace velmo {
@@ -91,12 +90,12 @@ std::optional<std::filesystem::path> domainFile(const std::filesystem::path& fol
 // Nothing when the file does not exist; a file that cannot be read as one JSON object reads as an
 // empty domain, so a damaged file never stops the program (the next write replaces it).
 std::optional<JSONValue::Object> readDomain(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return JSONValue::Object{};
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    auto parsed = JSON::read(bytes);
+    auto bytes = Files::readAll(file);
+    if (!bytes) {
+        if (bytes.error().code == ENOENT || bytes.error().code == ENOTDIR) return std::nullopt;
+        return JSONValue::Object{};
+    }
+    auto parsed = JSON::read(*bytes);
     if (!parsed || !parsed->objectPayload()) return JSONValue::Object{};
     return std::move(*parsed->objectPayload());
 }

@@ -1,13 +1,12 @@
 #include "Sense/SenseIntentCatalog.h"
 
+#include "Base/Files.h"
 #include "Base/JSON.h"
 #include "Base/Resources.h"
 #include "Base/Text.h"
 #include "Settings/VelmoLog.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace velmo {
 
@@ -81,11 +80,9 @@ std::optional<std::vector<SenseIntentInfo>> decode(const JSONValue& document) {
 std::optional<std::vector<SenseIntentInfo>> loadResource() {
     auto file = Resources::coreFile("sense-intents.json");
     if (!file) return std::nullopt;
-    std::ifstream stream(*file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) return std::nullopt;
-    auto document = JSON::read(text);
+    auto text = Files::readAll(*file);
+    if (!text) return std::nullopt;
+    auto document = JSON::read(*text);
     if (!document) return std::nullopt;
     return decode(*document);
 }
