@@ -131,9 +131,8 @@ private:
     }
 
     void string(const std::string& text) {
-        bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii || Text::isValidUTF8(text)) {
+        // Valid text is escaped in place; only ill-formed text pays for a repaired copy.
+        if (Text::isASCII(text) || Text::isValidUTF8(text)) {
             escaped(text);
         } else {
             escaped(Text::repairUTF8(text));
@@ -241,8 +240,7 @@ private:
         for (const auto& member : members) {
             result.push_back(&member);
             if (!needsNormalising && options_.sortedKeys) {
-                needsNormalising = std::any_of(member.first.begin(), member.first.end(),
-                                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+                needsNormalising = !Text::isASCII(member.first);
             }
         }
         if (!needsNormalising) return result;

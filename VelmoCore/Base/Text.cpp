@@ -262,10 +262,10 @@ std::string mapCase(std::string_view text, CaseMapping mapping) {
     std::string_view valid = wellFormed(text, storage);
     std::string result;
     if (isASCII(valid)) {
+        if (mapping == CaseMapping::lower) return asciiLowercased(valid);
         result.assign(valid);
         for (char& c : result) {
-            if (mapping == CaseMapping::lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-            if (mapping == CaseMapping::upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         }
         return result;
     }
