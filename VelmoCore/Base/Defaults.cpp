@@ -4,8 +4,7 @@
 #include "Base/Files.h"
 #include "Base/JSON.h"
 
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <sstream>
 
 namespace velmo {
@@ -14,23 +13,23 @@ namespace velmo {
 
 std::optional<bool> DefaultsStore::boolValue(const std::string& key) const {
     auto stored = value(key);
-    if (!stored || !stored->boolValue()) return std::nullopt;
-    return *stored->boolValue();
+    if (!stored || !stored->boolPayload()) return std::nullopt;
+    return *stored->boolPayload();
 }
 
 std::optional<std::string> DefaultsStore::stringValue(const std::string& key) const {
     auto stored = value(key);
-    if (!stored || !stored->stringValue()) return std::nullopt;
-    return *stored->stringValue();
+    if (!stored || !stored->stringPayload()) return std::nullopt;
+    return *stored->stringPayload();
 }
 
 std::optional<std::vector<std::string>> DefaultsStore::stringList(const std::string& key) const {
     auto stored = value(key);
-    if (!stored || !stored->arrayValue()) return std::nullopt;
+    if (!stored || !stored->arrayPayload()) return std::nullopt;
     std::vector<std::string> texts;
-    for (const auto& element : *stored->arrayValue()) {
-        if (!element.stringValue()) return std::nullopt;
-        texts.push_back(*element.stringValue());
+    for (const auto& element : *stored->arrayPayload()) {
+        if (!element.stringPayload()) return std::nullopt;
+        texts.push_back(*element.stringPayload());
     }
     return texts;
 }
@@ -91,14 +90,14 @@ std::optional<std::filesystem::path> domainFile(const std::filesystem::path& fol
 // Nothing when the file does not exist; a file that cannot be read as one JSON object reads as an
 // empty domain, so a damaged file never stops the program (the next write replaces it).
 std::optional<JSONValue::Object> readDomain(const std::filesystem::path& file) {
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream) return JSONValue::Object{};
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    auto parsed = JSON::read(bytes);
-    if (!parsed || !parsed->objectValue()) return JSONValue::Object{};
-    return std::move(*parsed->objectValue());
+    auto bytes = Files::readAll(file);
+    if (!bytes) {
+        if (bytes.error().code == ENOENT || bytes.error().code == ENOTDIR) return std::nullopt;
+        return JSONValue::Object{};
+    }
+    auto parsed = JSON::read(*bytes);
+    if (!parsed || !parsed->objectPayload()) return JSONValue::Object{};
+    return std::move(*parsed->objectPayload());
 }
 
 void writeDomain(const std::filesystem::path& file, const JSONValue::Object& values) {

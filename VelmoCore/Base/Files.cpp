@@ -52,19 +52,6 @@ private:
     int fd_;
 };
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 std::string randomSuffix() {
     static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937_64 generator{std::random_device{}()};
@@ -143,8 +130,9 @@ Expected<void, FileError> copyNew(const fs::path& source, const fs::path& destin
             return failure(errno, source);
         }
         if (got == 0) break;
-        if (!writeAll(output.get(), buffer, static_cast<std::size_t>(got)))
-            return failure(errno, destination);
+        auto written =
+            writeAll(output.get(), std::string_view(buffer, static_cast<std::size_t>(got)), destination);
+        if (!written) return written;
     }
     if (::fchmod(output.get(), status.st_mode & 07777) != 0) return failure(errno, destination);
     copyTimes(output.get(), status);
@@ -249,12 +237,46 @@ Expected<void, FileError> writeAtomically(const fs::path& file, std::string_view
         ::unlink(temporary.c_str());
         return failure(code, file);
     };
-    if (!writeAll(output.get(), bytes.data(), bytes.size())) return abandon(errno);
+    if (auto written = writeAll(output.get(), bytes, file); !written) return abandon(written.error().code);
     if (finalMode && ::fchmod(output.get(), *finalMode) != 0) return abandon(errno);
     if (::fsync(output.get()) != 0) return abandon(errno);
     if (output.close() != 0) return abandon(errno);
     if (::rename(temporary.c_str(), file.c_str()) != 0) return abandon(errno);
     syncFolder(folder);
+    return {};
+}
+
+Expected<std::string, FileError> readAll(const fs::path& file) {
+    Descriptor input(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!input.valid()) return failure(errno, file);
+    struct stat status {};
+    if (::fstat(input.get(), &status) != 0) return failure(errno, file);
+    if (S_ISDIR(status.st_mode)) return failure(EISDIR, file);
+    std::string bytes;
+    // The size is only a hint: files under /proc report 0, and a file may grow while it is read.
+    if (S_ISREG(status.st_mode) && status.st_size > 0)
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(input.get(), buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return failure(errno, file);
+        }
+        if (got == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+Expected<void, FileError> writeAll(int descriptor, std::string_view bytes, const fs::path& file) {
+    while (!bytes.empty()) {
+        ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return failure(errno, file);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
     return {};
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// The few file operations the rest of the program needs with exact semantics: a write that
-// readers never see half done, a move that never replaces what already stands at the destination
-// (rename(2) would), a complete folder listing, exact modification times and private temporary
-// folders for files that hold user text.
+// The few file operations the rest of the program needs with exact semantics: whole-file reads
+// and writes, a write that readers never see half done, a move that never replaces what already
+// stands at the destination (rename(2) would), a complete folder listing, exact modification times
+// and private temporary folders for files that hold user text.
 
 #include "Base/Expected.h"
 
@@ -31,6 +31,13 @@ namespace Files {
 // the default permissions of a new file (0666 less the umask). The folder must exist.
 Expected<void, FileError> writeAtomically(const std::filesystem::path& file, std::string_view bytes,
                                           std::optional<mode_t> mode = std::nullopt);
+
+// The whole contents of a file (symbolic links followed). A folder fails with EISDIR.
+Expected<std::string, FileError> readAll(const std::filesystem::path& file);
+
+// Writes all of `bytes` to an open descriptor, retrying short and interrupted writes. `file` is the
+// path the error names (the descriptor does not know it).
+Expected<void, FileError> writeAll(int descriptor, std::string_view bytes, const std::filesystem::path& file);
 
 // Moves a file, link or folder to `destination`, failing with EEXIST when anything is there. Across
 // file systems the item is copied (never replacing anything on the way) and the source removed.

@@ -162,8 +162,7 @@ std::string formatFloating(const FormatArg& arg, const Spec& spec, std::string_v
         return paddedText(textForm(arg), spec);
     }
 
-    char lower = spec.conversion;
-    if (lower >= 'A' && lower <= 'Z') lower = static_cast<char>(lower - 'A' + 'a');
+    char lower = Text::asciiLowercased(spec.conversion);
     bool upper = lower != spec.conversion;
     std::string sign = std::signbit(value) && !std::isnan(value) ? "-"
                        : spec.plus                               ? "+"

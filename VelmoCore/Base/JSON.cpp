@@ -78,11 +78,11 @@ private:
             return true;
         }
         Frame& top = frames_.back();
-        if (auto* array = top.container.arrayValue()) {
+        if (auto* array = top.container.arrayPayload()) {
             array->push_back(std::move(value));
         } else {
             // A repeated member name keeps the last value, as the platform's reader does.
-            (*top.container.objectValue())[top.key] = std::move(value);
+            (*top.container.objectPayload())[top.key] = std::move(value);
         }
         return true;
     }
@@ -100,19 +100,19 @@ public:
             out += "null";
             break;
         case JSONValue::Kind::boolean:
-            out += *value.boolValue() ? "true" : "false";
+            out += *value.boolPayload() ? "true" : "false";
             break;
         case JSONValue::Kind::number:
-            number(*value.numberValue());
+            number(*value.numberPayload());
             break;
         case JSONValue::Kind::string:
-            string(*value.stringValue());
+            string(*value.stringPayload());
             break;
         case JSONValue::Kind::array:
-            array(*value.arrayValue(), depth);
+            array(*value.arrayPayload(), depth);
             break;
         case JSONValue::Kind::object:
-            object(*value.objectValue(), depth);
+            object(*value.objectPayload(), depth);
             break;
         }
     }
@@ -131,9 +131,8 @@ private:
     }
 
     void string(const std::string& text) {
-        bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-        if (ascii || Text::isValidUTF8(text)) {
+        // Valid text is escaped in place; only ill-formed text pays for a repaired copy.
+        if (Text::isASCII(text) || Text::isValidUTF8(text)) {
             escaped(text);
         } else {
             escaped(Text::repairUTF8(text));
@@ -241,8 +240,7 @@ private:
         for (const auto& member : members) {
             result.push_back(&member);
             if (!needsNormalising && options_.sortedKeys) {
-                needsNormalising = std::any_of(member.first.begin(), member.first.end(),
-                                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+                needsNormalising = !Text::isASCII(member.first);
             }
         }
         if (!needsNormalising) return result;

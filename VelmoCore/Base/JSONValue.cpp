@@ -5,7 +5,7 @@
 namespace velmo {
 
 const JSONValue* JSONValue::member(const std::string& name) const {
-    const Object* object = objectValue();
+    const Object* object = objectPayload();
     if (!object) return nullptr;
     auto found = object->find(name);
     return found == object->end() ? nullptr : &found->second;
@@ -15,17 +15,17 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
     case JSONValue::Kind::boolean:
-        return *a.boolValue() == *b.boolValue();
+        return *a.boolPayload() == *b.boolPayload();
     case JSONValue::Kind::number:
-        return *a.numberValue() == *b.numberValue(); // NaN compares unequal, itself included
+        return *a.numberPayload() == *b.numberPayload(); // NaN compares unequal, itself included
     case JSONValue::Kind::string:
-        return Text::canonicallyEqual(*a.stringValue(), *b.stringValue());
+        return Text::canonicallyEqual(*a.stringPayload(), *b.stringPayload());
     case JSONValue::Kind::array:
-        return *a.arrayValue() == *b.arrayValue();
+        return *a.arrayPayload() == *b.arrayPayload();
     case JSONValue::Kind::object: {
         // std::map keeps both in the same name order, so equal member sets pair up in step.
-        const auto& left = *a.objectValue();
-        const auto& right = *b.objectValue();
+        const auto& left = *a.objectPayload();
+        const auto& right = *b.objectPayload();
         if (left.size() != right.size()) return false;
         for (auto l = left.begin(), r = right.begin(); l != left.end(); ++l, ++r) {
             if (l->first != r->first || !(l->second == r->second)) return false;

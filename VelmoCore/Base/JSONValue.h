@@ -33,13 +33,15 @@ public:
     Kind kind() const { return static_cast<Kind>(value_.index()); }
     bool isNull() const { return kind() == Kind::null; }
 
-    const bool* boolValue() const { return std::get_if<bool>(&value_); }
-    const double* numberValue() const { return std::get_if<double>(&value_); }
-    const std::string* stringValue() const { return std::get_if<std::string>(&value_); }
-    const Array* arrayValue() const { return std::get_if<Array>(&value_); }
-    const Object* objectValue() const { return std::get_if<Object>(&value_); }
-    Array* arrayValue() { return std::get_if<Array>(&value_); }
-    Object* objectValue() { return std::get_if<Object>(&value_); }
+    // The payload when the value is of exactly that kind, else null; nothing converts (a number
+    // has no text payload).
+    const bool* boolPayload() const { return std::get_if<bool>(&value_); }
+    const double* numberPayload() const { return std::get_if<double>(&value_); }
+    const std::string* stringPayload() const { return std::get_if<std::string>(&value_); }
+    const Array* arrayPayload() const { return std::get_if<Array>(&value_); }
+    const Object* objectPayload() const { return std::get_if<Object>(&value_); }
+    Array* arrayPayload() { return std::get_if<Array>(&value_); }
+    Object* objectPayload() { return std::get_if<Object>(&value_); }
     // The member of an object, or nothing.
     const JSONValue* member(const std::string& name) const;
 

@@ -205,6 +205,49 @@ bool isClusterBoundary(std::string_view text, std::size_t offset) {
     return found;
 }
 
+// Where `part` first occurs in `text` at or after `from`. glibc's memmem is a two-way search,
+// linear in both lengths; std::string_view::find compares naively, which is quadratic for a part
+// such as "aaa…ab" in a text of "a"s.
+std::size_t findBytes(std::string_view text, std::string_view part, std::size_t from) {
+    if (from > text.size()) return std::string_view::npos;
+    if (part.empty()) return from;
+    const void* found = ::memmem(text.data() + from, text.size() - from, part.data(), part.size());
+    if (!found) return std::string_view::npos;
+    return static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+}
+
+// Whether non-empty `part` occurs in `text` as whole characters: at an offset where `isBoundary`
+// holds at both ends.
+template <typename IsBoundary>
+bool occursWhole(std::string_view text, std::string_view part, IsBoundary isBoundary) {
+    auto whole = [&](std::size_t start) { return isBoundary(start) && isBoundary(start + part.size()); };
+    std::size_t found = findBytes(text, part, 0);
+    if (found == std::string_view::npos) return false;
+    if (whole(found)) return true;
+    // The first occurrence splits a character. Searching again after each such occurrence would
+    // read the part once per occurrence, and they may overlap (a letter with a combining mark,
+    // repeated): the rest of the text is read once instead, with the longest border of each
+    // prefix of the part telling how much of a failed match can carry over (Knuth-Morris-Pratt).
+    std::vector<std::size_t> border(part.size(), 0);
+    for (std::size_t i = 1, length = 0; i < part.size(); ++i) {
+        while (length > 0 && part[i] != part[length])
+            length = border[length - 1];
+        if (part[i] == part[length]) ++length;
+        border[i] = length;
+    }
+    std::size_t matched = 0;
+    for (std::size_t i = found + 1; i < text.size(); ++i) {
+        while (matched > 0 && text[i] != part[matched])
+            matched = border[matched - 1];
+        if (text[i] == part[matched]) ++matched;
+        if (matched == part.size()) {
+            if (whole(i + 1 - part.size())) return true;
+            matched = border[matched - 1];
+        }
+    }
+    return false;
+}
+
 const icu::Normalizer2& nfcNormalizer() {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
@@ -219,10 +262,10 @@ std::string mapCase(std::string_view text, CaseMapping mapping) {
     std::string_view valid = wellFormed(text, storage);
     std::string result;
     if (isASCII(valid)) {
+        if (mapping == CaseMapping::lower) return asciiLowercased(valid);
         result.assign(valid);
         for (char& c : result) {
-            if (mapping == CaseMapping::lower && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-            if (mapping == CaseMapping::upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
         }
         return result;
     }
@@ -442,30 +485,33 @@ bool hasSuffix(std::string_view text, std::string_view suffix) {
 }
 
 bool contains(std::string_view text, std::string_view part) {
-    std::string normalText = nfc(text), normalPart = nfc(part);
-    if (normalPart.empty()) return true;
-    std::size_t found = normalText.find(normalPart);
-    if (found == std::string::npos) return false;
-    if (isASCII(normalText)) {
-        for (; found != std::string::npos; found = normalText.find(normalPart, found + 1))
-            if (isClusterBoundary(normalText, found) &&
-                isClusterBoundary(normalText, found + normalPart.size()))
-                return true;
-        return false;
+    // ASCII needs no normalisation, so two ASCII texts are searched as they are. One outside ASCII
+    // is normalised with its partner: its composed form may be ASCII (the Kelvin sign is "K").
+    std::string textStorage, partStorage;
+    std::string_view normalText = text, normalPart = part;
+    if (!isASCII(text) || !isASCII(part)) {
+        textStorage = nfc(text);
+        partStorage = nfc(part);
+        normalText = textStorage;
+        normalPart = partStorage;
     }
-    // One pass over the clusters, then every candidate is checked against the boundary list.
-    std::vector<std::size_t> boundaries;
-    forEachClusterRange(normalText, [&](std::size_t start, std::size_t) {
-        boundaries.push_back(start);
-        return true;
+    if (normalPart.empty()) return true;
+    if (isASCII(normalText))
+        return occursWhole(normalText, normalPart,
+                           [&](std::size_t offset) { return isClusterBoundary(normalText, offset); });
+    // One pass over the clusters, made only once there is a candidate to check.
+    std::vector<bool> boundaries;
+    return occursWhole(normalText, normalPart, [&](std::size_t offset) {
+        if (boundaries.empty()) {
+            boundaries.resize(normalText.size() + 1);
+            forEachClusterRange(normalText, [&](std::size_t start, std::size_t) {
+                boundaries[start] = true;
+                return true;
+            });
+            boundaries[normalText.size()] = true;
+        }
+        return bool(boundaries[offset]);
     });
-    boundaries.push_back(normalText.size());
-    auto onBoundary = [&](std::size_t offset) {
-        return std::binary_search(boundaries.begin(), boundaries.end(), offset);
-    };
-    for (; found != std::string::npos; found = normalText.find(normalPart, found + 1))
-        if (onBoundary(found) && onBoundary(found + normalPart.size())) return true;
-    return false;
 }
 
 int compare(std::string_view a, std::string_view b) {
@@ -588,8 +634,8 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
     std::string result;
     result.reserve(validText.size());
     std::size_t position = 0;
-    for (std::size_t found = validText.find(validFrom); found != std::string_view::npos;
-         found = validText.find(validFrom, position)) {
+    for (std::size_t found = findBytes(validText, validFrom, 0); found != std::string_view::npos;
+         found = findBytes(validText, validFrom, position)) {
         result.append(validText.substr(position, found - position));
         result.append(validTo);
         position = found + validFrom.size();

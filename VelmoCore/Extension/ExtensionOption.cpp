@@ -1,15 +1,13 @@
 #include "Extension/ExtensionOption.h"
 
+#include "Base/RawNames.h"
 #include "Base/Text.h"
-
-#include <algorithm>
-#include <utility>
 
 namespace velmo {
 
 namespace {
 
-constexpr std::array<std::pair<ExtensionOption::Kind, std::string_view>, 6> kindNames = {{
+constexpr RawNameTable<ExtensionOption::Kind, 6> kindNames = {{
     {ExtensionOption::Kind::string, "string"},
     {ExtensionOption::Kind::boolean, "boolean"},
     {ExtensionOption::Kind::multiple, "multiple"},
@@ -21,17 +19,11 @@ constexpr std::array<std::pair<ExtensionOption::Kind, std::string_view>, 6> kind
 } // namespace
 
 std::optional<ExtensionOption::Kind> ExtensionOption::kindFromRaw(std::string_view raw) {
-    for (const auto& [kind, name] : kindNames) {
-        if (name == raw) return kind;
-    }
-    return std::nullopt;
+    return RawNames::valueOf(kindNames, raw);
 }
 
 std::string_view rawValue(ExtensionOption::Kind kind) {
-    for (const auto& [candidate, name] : kindNames) {
-        if (candidate == kind) return name;
-    }
-    return {};
+    return RawNames::nameOf(kindNames, kind);
 }
 
 bool operator==(const ExtensionOption& a, const ExtensionOption& b) {

@@ -132,17 +132,10 @@ template <typename Emit> void splitASCII(std::string_view key, Emit emit) {
     if (wordStart != none) emit(wordStart, key.size());
 }
 
-char lowerASCII(char c) {
-    return isASCIIUpper(c) ? static_cast<char>(c + ('a' - 'A')) : c;
-}
-
 std::vector<std::string> wordsASCII(std::string_view key) {
     std::vector<std::string> result;
     splitASCII(key, [&](std::size_t start, std::size_t end) {
-        std::string word(key.substr(start, end - start));
-        for (char& c : word)
-            c = lowerASCII(c);
-        result.push_back(std::move(word));
+        result.push_back(Text::asciiLowercased(key.substr(start, end - start)));
     });
     return result;
 }
@@ -178,7 +171,7 @@ std::string canonicalASCII(std::string_view key) {
         if (first.size() <= 9) { // the length of "extension"
             char lowered[9];
             for (std::size_t i = 0; i < first.size(); ++i)
-                lowered[i] = lowerASCII(first[i]);
+                lowered[i] = Text::asciiLowercased(first[i]);
             if (dropsFirstWord(std::string_view(lowered, first.size()))) {
                 skipWords = 1;
                 totalLength -= first.size();
@@ -194,7 +187,7 @@ std::string canonicalASCII(std::string_view key) {
         for (std::size_t w = skipWords; w < wordCount; ++w) {
             if (w > skipWords) joined[length++] = ' ';
             for (std::size_t i = ranges[w].start; i < ranges[w].end; ++i)
-                joined[length++] = lowerASCII(key[i]);
+                joined[length++] = Text::asciiLowercased(key[i]);
         }
         if (const std::string* alias = aliasFor(std::string_view(joined, length))) return *alias;
     }
@@ -203,7 +196,7 @@ std::string canonicalASCII(std::string_view key) {
     char* out = result.data();
     auto copyWord = [&](std::size_t start, std::size_t end) {
         for (std::size_t i = start; i < end; ++i)
-            *out++ = lowerASCII(key[i]);
+            *out++ = Text::asciiLowercased(key[i]);
     };
     if (wordCount <= ranges.size()) {
         for (std::size_t w = skipWords; w < wordCount; ++w)
@@ -229,11 +222,8 @@ std::vector<std::string> wordsByCharacters(std::string_view key) {
         bool separator, upper, lower, number;
     };
     // The character views point into the key, so ill-formed bytes are repaired here first.
-    std::string repaired;
-    if (!Text::isValidUTF8(key)) {
-        repaired = Text::repairUTF8(key);
-        key = repaired;
-    }
+    const std::string repaired = Text::repairUTF8(key);
+    key = repaired;
     // Each character is classified once; the case tests are the costly part.
     std::vector<Character> characters;
     Text::forEachGrapheme(key, [&](std::string_view c) {

@@ -37,9 +37,9 @@ std::string OptionValue::scriptString() const {
 }
 
 Expected<OptionValue, OptionValue::DecodeError> OptionValue::fromJSON(const JSONValue& json) {
-    if (const bool* flag = json.boolValue()) return OptionValue::boolean(*flag);
-    if (const std::string* text = json.stringValue()) return OptionValue::string(*text);
-    if (const double* number = json.numberValue()) return OptionValue::string(numberText(*number));
+    if (const bool* flag = json.boolPayload()) return OptionValue::boolean(*flag);
+    if (const std::string* text = json.stringPayload()) return OptionValue::string(*text);
+    if (const double* number = json.numberPayload()) return OptionValue::string(numberText(*number));
     return unexpected(DecodeError{std::string("Expected a number but found ") + kindName(json.kind()) + "."});
 }
 

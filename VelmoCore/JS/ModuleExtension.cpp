@@ -36,10 +36,10 @@ Expected<std::optional<Regex>, UnsupportedRegex> regex(const ConfigValue* value)
     if (!body) return std::optional<Regex>();
     auto json = JSON::read(*body);
     if (!json) return std::optional<Regex>();
-    const JSONValue::Array* parts = json->arrayValue();
+    const JSONValue::Array* parts = json->arrayPayload();
     if (!parts || parts->size() != 2) return std::optional<Regex>();
-    const std::string* source = (*parts)[0].stringValue();
-    const std::string* flags = (*parts)[1].stringValue();
+    const std::string* source = (*parts)[0].stringPayload();
+    const std::string* flags = (*parts)[1].stringPayload();
     if (!source || !flags) return std::optional<Regex>();
 
     RegexOptions options;

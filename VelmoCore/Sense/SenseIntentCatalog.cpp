@@ -1,13 +1,12 @@
 #include "Sense/SenseIntentCatalog.h"
 
+#include "Base/Files.h"
 #include "Base/JSON.h"
 #include "Base/Resources.h"
 #include "Base/Text.h"
 #include "Settings/VelmoLog.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace velmo {
 
@@ -16,8 +15,8 @@ namespace {
 // A required text member.
 std::optional<std::string> requiredText(const JSONValue& object, const std::string& name) {
     const JSONValue* member = object.member(name);
-    if (!member || !member->stringValue()) return std::nullopt;
-    return *member->stringValue();
+    if (!member || !member->stringPayload()) return std::nullopt;
+    return *member->stringPayload();
 }
 
 // An optional member: absent or null gives none, a value of the wrong type spoils the entry.
@@ -41,15 +40,15 @@ bool isASCIIAlnum(char c) {
 } // namespace
 
 std::optional<SenseIntentInfo> SenseIntentInfo::fromJSON(const JSONValue& object) {
-    if (!object.objectValue()) return std::nullopt;
+    if (!object.objectPayload()) return std::nullopt;
     auto id = requiredText(object, "id");
     auto ko = requiredText(object, "ko");
     auto en = requiredText(object, "en");
     auto group = requiredText(object, "group");
     if (!id || !ko || !en || !group) return std::nullopt;
     SenseIntentInfo info{*id, *ko, *en, *group, std::nullopt, std::nullopt, std::nullopt};
-    auto text = [](const JSONValue& v) { return v.stringValue(); };
-    auto flag = [](const JSONValue& v) { return v.boolValue(); };
+    auto text = [](const JSONValue& v) { return v.stringPayload(); };
+    auto flag = [](const JSONValue& v) { return v.boolPayload(); };
     if (!optionalMember(object, "symbol", info.symbol, text)) return std::nullopt;
     if (!optionalMember(object, "hidden", info.hidden, flag)) return std::nullopt;
     if (!optionalMember(object, "source", info.source, text)) return std::nullopt;
@@ -66,7 +65,7 @@ bool operator==(const SenseIntentInfo& a, const SenseIntentInfo& b) {
 namespace SenseIntentCatalog {
 
 std::optional<std::vector<SenseIntentInfo>> decode(const JSONValue& document) {
-    const JSONValue::Array* elements = document.arrayValue();
+    const JSONValue::Array* elements = document.arrayPayload();
     if (!elements) return std::nullopt;
     std::vector<SenseIntentInfo> result;
     result.reserve(elements->size());
@@ -81,11 +80,9 @@ std::optional<std::vector<SenseIntentInfo>> decode(const JSONValue& document) {
 std::optional<std::vector<SenseIntentInfo>> loadResource() {
     auto file = Resources::coreFile("sense-intents.json");
     if (!file) return std::nullopt;
-    std::ifstream stream(*file, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) return std::nullopt;
-    auto document = JSON::read(text);
+    auto text = Files::readAll(*file);
+    if (!text) return std::nullopt;
+    auto document = JSON::read(*text);
     if (!document) return std::nullopt;
     return decode(*document);
 }

@@ -1,5 +1,9 @@
 #include "Settings/AppLanguage.h"
 
+#include "Base/RawNames.h"
+#include "Base/Text.h"
+
+#include <iterator>
 #include <unicode/uloc.h>
 
 namespace velmo {
@@ -28,20 +32,16 @@ constexpr LanguageFacts kFacts[] = {
     {AppLanguage::ptBR, "pt-BR", "Português (Brasil)"},
 };
 
-const LanguageFacts& facts(AppLanguage language) {
-    for (const auto& entry : kFacts) {
-        if (entry.language == language) return entry;
-    }
-    return kFacts[0];
+// One fact of every language as a name table, so that it is read like every other one.
+constexpr RawNameTable<AppLanguage, std::size(kFacts)> column(std::string_view LanguageFacts::*fact) {
+    RawNameTable<AppLanguage, std::size(kFacts)> table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = {kFacts[i].language, kFacts[i].*fact};
+    return table;
 }
 
-std::string asciiLowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
-}
+constexpr auto kCodes = column(&LanguageFacts::raw);
+constexpr auto kAutonyms = column(&LanguageFacts::autonym);
 
 // The ICU locale ID of a BCP 47 tag or a POSIX locale name ("de_DE.UTF-8@euro"); empty when
 // the text names no language.
@@ -65,7 +65,7 @@ std::string languageCode(const std::string& id) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = uloc_getLanguage(id.c_str(), buffer, sizeof buffer, &status);
     if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || length <= 0) return {};
-    return asciiLowercased(std::string_view(buffer, static_cast<std::size_t>(length)));
+    return Text::asciiLowercased(std::string_view(buffer, static_cast<std::size_t>(length)));
 }
 
 // The script of the most likely full form of a Chinese locale ("zh_TW" -> "Hant").
@@ -84,18 +84,15 @@ std::string likelyScript(const std::string& id) {
 } // namespace
 
 std::string_view rawValue(AppLanguage language) {
-    return facts(language).raw;
+    return RawNames::nameOf(kCodes, language);
 }
 
 std::optional<AppLanguage> appLanguageFromRaw(std::string_view raw) {
-    for (const auto& entry : kFacts) {
-        if (entry.raw == raw) return entry.language;
-    }
-    return std::nullopt;
+    return RawNames::valueOf(kCodes, raw);
 }
 
 std::string_view autonym(AppLanguage language) {
-    return facts(language).autonym;
+    return RawNames::nameOf(kAutonyms, language);
 }
 
 bool isRightToLeft(AppLanguage language) {

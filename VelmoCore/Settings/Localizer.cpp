@@ -1,11 +1,10 @@
 #include "Settings/Localizer.h"
 
 #include "Base/Defaults.h"
+#include "Base/Files.h"
 #include "Base/Resources.h"
 #include "Settings/VelmoLog.h"
 
-#include <fstream>
-#include <iterator>
 #include <unicode/uloc.h>
 
 namespace velmo {
@@ -42,14 +41,6 @@ std::string regionOf(const std::string& localeID) {
     int32_t length = uloc_getCountry(localeID.c_str(), buffer, sizeof buffer, &status);
     if (U_FAILURE(status) || status == U_STRING_NOT_TERMINATED_WARNING || length <= 0) return {};
     return std::string(buffer, static_cast<std::size_t>(length));
-}
-
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-    if (stream.bad()) return std::nullopt;
-    return bytes;
 }
 
 } // namespace
@@ -135,7 +126,7 @@ Localizer::Table Localizer::table(AppLanguage language) {
     std::error_code error;
     // A missing folder is not remembered: it is looked for again at the next lookup.
     if (!std::filesystem::is_directory(folder, error)) return nullptr;
-    auto bytes = readFile(folder / "Localizable.strings");
+    auto bytes = Files::readAll(folder / "Localizable.strings");
     auto entries = std::make_shared<const StringsTable::Entries>(bytes ? StringsTable::parse(*bytes)
                                                                        : StringsTable::Entries{});
     bundles_.emplace(language, entries);

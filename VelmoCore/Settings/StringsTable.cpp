@@ -24,7 +24,7 @@ std::string decoded(std::string_view bytes) {
     }
     if (bytes.size() >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF)
         bytes.remove_prefix(3);
-    return Text::isValidUTF8(bytes) ? std::string(bytes) : Text::repairUTF8(bytes);
+    return Text::repairUTF8(bytes);
 }
 
 bool isWordCharacter(char c) {

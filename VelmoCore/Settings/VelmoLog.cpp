@@ -1,9 +1,9 @@
 #include "Settings/VelmoLog.h"
 
+#include "Base/Files.h"
 #include "Base/Text.h"
 #include "Base/Time.h"
 
-#include <cerrno>
 #include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,22 +15,6 @@ namespace {
 
 constexpr std::string_view kReturnSymbol = "\u23CE";
 constexpr std::string_view kEllipsis = "\u2026";
-
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
-// Writes all of `bytes`, retrying short writes; gives up silently on an error.
-void writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
 
 } // namespace
 
@@ -53,11 +37,8 @@ std::filesystem::path VelmoLog::oldGenerationURL() const {
 }
 
 bool VelmoLog::isTestRunner(const Environment::Variables& environment, std::string_view processName) {
-    if (environment.count("XCTestConfigurationFilePath") || environment.count("XCTestBundlePath"))
-        return true;
     if (environment.count("VELMO_UNDER_TEST")) return true;
-    std::string name = Text::lowercased(processName);
-    return endsWith(name, "xctest") || endsWith(name, "packagetests") || endsWith(name, "-tests");
+    return Text::lowercased(processName).ends_with("-tests");
 }
 
 bool VelmoLog::isEnabled(const Environment::Variables& environment, std::string_view processName) {
@@ -69,7 +50,7 @@ bool VelmoLog::isEnabled(const Environment::Variables& environment, std::string_
 }
 
 std::string VelmoLog::cleanedLineBreaks(std::string_view text) {
-    std::string valid = Text::isValidUTF8(text) ? std::string(text) : Text::repairUTF8(text);
+    std::string valid = Text::repairUTF8(text);
     std::string result;
     result.reserve(valid.size());
     for (std::size_t i = 0; i < valid.size(); ++i) {
@@ -122,7 +103,7 @@ void VelmoLog::write(std::string_view message, std::string_view source) {
     // rotation, before the first line or after someone removed the file.
     int fd = ::open(url_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) return;
-    writeAll(fd, line);
+    (void)Files::writeAll(fd, line, url_);
     ::close(fd);
 }
 

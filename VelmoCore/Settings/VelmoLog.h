@@ -35,11 +35,10 @@ public:
 
     // False when VELMO_LOG_DISABLE holds anything but "" or "0", else false under a test runner.
     static bool isEnabled(const Environment::Variables& environment, std::string_view processName);
-    // Whether the process is a test program. True when any of these holds:
-    // - the environment has XCTestConfigurationFilePath or XCTestBundlePath (any value);
+    // Whether the process is a test program. True when either holds:
     // - the environment has VELMO_UNDER_TEST (any value; our test main sets it);
-    // - the process name, lowercased, ends with "xctest", "packagetests" or "-tests" (our test
-    //   programs are named velmo-<area>-tests).
+    // - the process name, lowercased, ends with "-tests" (our test programs are named
+    //   velmo-<area>-tests).
     // The localiser uses the same test to pick its language at start.
     static bool isTestRunner(const Environment::Variables& environment, std::string_view processName);
     // Line breaks (CR LF, LF, CR) each become one U+23CE; ill-formed UTF-8 is repaired.

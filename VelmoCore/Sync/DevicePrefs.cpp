@@ -12,10 +12,10 @@ constexpr const char* preAppleLanguagesKey = "zub.preAppleLanguages";
 constexpr const char* appleLanguagesKey = "AppleLanguages";
 
 bool isStringArray(const JSONValue& value) {
-    const auto* array = value.arrayValue();
+    const auto* array = value.arrayPayload();
     if (!array) return false;
     for (const auto& element : *array)
-        if (!element.stringValue()) return false;
+        if (!element.stringPayload()) return false;
     return true;
 }
 

@@ -1,12 +1,12 @@
 #include "Base/Defaults.h"
 #include "Base/Environment.h"
+#include "Base/Files.h"
 #include "Base/JSON.h"
 #include "Support/TemporaryFolder.h"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,8 +22,7 @@ using Object = JSONValue::Object;
 using Array = JSONValue::Array;
 
 std::string readFile(const fs::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    return Files::readAll(file).value_or(std::string());
 }
 
 void writeFile(const fs::path& file, const std::string& bytes) {

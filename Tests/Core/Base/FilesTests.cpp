@@ -44,6 +44,67 @@ protected:
     fs::path folder = temporary.path();
 };
 
+// --- Whole-file reads and writes --------------------------------------------------------------
+
+// Longer than one read or write, with every byte value.
+std::string largeBytes() {
+    std::string bytes(200'000, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 % 256);
+    return bytes;
+}
+
+TEST_F(FilesTest, ReadAllReturnsEveryByte) {
+    auto file = folder / "data";
+    for (const std::string& content : {std::string(), std::string("a\0\xFF", 3), largeBytes()}) {
+        writeFile(file, content);
+        auto read = Files::readAll(file);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(*read == content) << "read " << read->size() << " of " << content.size() << " bytes";
+    }
+    // Files under /proc report a size of 0 and still have contents.
+    auto status = Files::readAll("/proc/self/status");
+    ASSERT_TRUE(status.has_value());
+    EXPECT_NE(status->find("Pid:"), std::string::npos);
+}
+
+TEST_F(FilesTest, ReadAllFailureNamesTheFileAndTheCause) {
+    writeFile(folder / "plain", "x");
+    struct Case {
+        fs::path file;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {folder / "missing", ENOENT},
+        {folder, EISDIR},
+        {folder / "plain" / "below", ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        auto read = Files::readAll(c.file);
+        ASSERT_FALSE(read.has_value()) << c.file;
+        EXPECT_EQ(read.error().code, c.code) << c.file;
+        EXPECT_EQ(read.error().path, c.file);
+    }
+}
+
+TEST_F(FilesTest, WriteAllWritesEverythingOrNamesTheFile) {
+    auto file = folder / "out";
+    const std::string bytes = largeBytes();
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(Files::writeAll(fd, bytes, file).has_value());
+    ::close(fd);
+    EXPECT_TRUE(readFile(file) == bytes);
+
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    auto written = Files::writeAll(fd, "x", file);
+    ::close(fd);
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error().code, EBADF);
+    EXPECT_EQ(written.error().path, file);
+}
+
 // --- Atomic write ------------------------------------------------------------------------------
 
 TEST_F(FilesTest, WriteCreatesAndReplacesWithoutLeavingTemporaryFiles) {

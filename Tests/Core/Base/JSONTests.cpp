@@ -70,8 +70,8 @@ TEST(JSONRead, EveryNumberBecomesTheNearestDouble) {
     };
     for (const auto& c : cases) {
         auto value = readValue(c.text);
-        ASSERT_TRUE(value.numberValue()) << c.text;
-        EXPECT_EQ(*value.numberValue(), c.value) << c.text;
+        ASSERT_TRUE(value.numberPayload()) << c.text;
+        EXPECT_EQ(*value.numberPayload(), c.value) << c.text;
     }
 }
 
@@ -87,8 +87,8 @@ TEST(JSONRead, StringsAreUnescapedToUTF8) {
     };
     for (const auto& c : cases) {
         auto value = readValue(c.text);
-        ASSERT_TRUE(value.stringValue()) << c.text;
-        EXPECT_EQ(*value.stringValue(), c.value) << c.text;
+        ASSERT_TRUE(value.stringPayload()) << c.text;
+        EXPECT_EQ(*value.stringPayload(), c.value) << c.text;
     }
 }
 
@@ -184,8 +184,8 @@ TEST(JSONWrite, NumbersAreIntegersUpTo15DigitsElseShortest) {
 TEST(JSONWrite, NumbersReadBackAsTheSameDouble) {
     for (double value : {0.1, 1.0 / 3, 1e300, -5e-324, 123456789.123456789, 1e15 + 1, 4.35, 2.0 / 3e10}) {
         auto back = readValue(compact(JSONValue(value)));
-        ASSERT_TRUE(back.numberValue());
-        EXPECT_EQ(*back.numberValue(), value) << compact(JSONValue(value));
+        ASSERT_TRUE(back.numberPayload());
+        EXPECT_EQ(*back.numberPayload(), value) << compact(JSONValue(value));
     }
 }
 

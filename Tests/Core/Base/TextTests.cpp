@@ -197,7 +197,27 @@ INSTANTIATE_TEST_SUITE_P(
         // Half a character is no match.
         SearchCase{eAcuteDecomposed, "e", false, false, false},
         SearchCase{"x" + flagFR + flagDE, "\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9", false, false, false},
-        SearchCase{"a\r\nb", "a\r", false, false, false}, SearchCase{"a\r\nb", "\r\nb", false, true, true}));
+        SearchCase{"a\r\nb", "a\r", false, false, false}, SearchCase{"a\r\nb", "\r\nb", false, true, true},
+        SearchCase{"", "", true, true, true}, SearchCase{"he", "hello", false, false, false},
+        // Ill-formed bytes read as U+FFFD on both sides.
+        SearchCase{"a\xFF"
+                   "b",
+                   fffd + "b", false, true, true},
+        SearchCase{"a" + fffd, "\xC0", false, true, true},
+        // A first occurrence that splits a character, and a whole one later (U+0332 has no composed
+        // form, so it stays a mark of its own).
+        SearchCase{"a\r\nb\n", "\n", false, true, true},
+        SearchCase{"e\xCC\xB2"
+                   "e",
+                   "e", false, true, true},
+        SearchCase{"e\xCC\xB2"
+                   "x",
+                   "e", false, false, false},
+        // Overlapping occurrences: the first two end inside a character, the third is whole.
+        SearchCase{repeat("a\xCC\xB2", 3) + "a",
+                   "a\xCC\xB2"
+                   "a",
+                   false, true, true}));
 
 TEST(TextCompare, OrdersByCodePointsOfComposedForms) {
     EXPECT_EQ(Text::compare(eAcuteComposed, eAcuteDecomposed), 0);

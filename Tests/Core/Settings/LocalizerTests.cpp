@@ -1,5 +1,6 @@
 #include "Base/Defaults.h"
 #include "Base/Environment.h"
+#include "Base/Files.h"
 #include "Base/Notifications.h"
 #include "Base/Text.h"
 #include "Settings/AppLanguage.h"
@@ -13,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <unistd.h>
 
 namespace velmo {
@@ -23,10 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string readAll(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
+    return Files::readAll(path).value_or(std::string());
 }
 
 // A literal's bytes, NUL bytes included.
@@ -139,7 +136,6 @@ TEST(Localizer, ChoiceAtStart) {
         {{{"VELMO_LANGUAGE", "JA"}}, "velmo", "fr", AppLanguage::fr},
         {{{"VELMO_LANGUAGE", ""}}, "velmo", nullptr, AppLanguage::system},
         {{{"VELMO_UNDER_TEST", "1"}}, "velmo", "fr", AppLanguage::ko},
-        {{{"XCTestBundlePath", ""}}, "velmo", "de", AppLanguage::ko},
         {{}, "velmo-app-tests", "de", AppLanguage::ko},
         {{}, "velmo", "zh-Hant", AppLanguage::zhHant},
         {{}, "velmo", "klingon", AppLanguage::system},

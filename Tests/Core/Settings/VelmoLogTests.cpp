@@ -1,3 +1,4 @@
+#include "Base/Files.h"
 #include "Base/Time.h"
 #include "Settings/VelmoLog.h"
 #include "Support/TemporaryFolder.h"
@@ -8,7 +9,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -24,10 +24,7 @@ const std::string kEllipsis = "\u2026";
 const std::string kReplacement = "\uFFFD";
 
 std::string readAll(const fs::path& path) {
-    std::ifstream stream(path, std::ios::binary);
-    std::ostringstream text;
-    text << stream.rdbuf();
-    return text.str();
+    return Files::readAll(path).value_or(std::string());
 }
 
 std::vector<std::string> linesOf(const std::string& text) {
@@ -69,11 +66,6 @@ TEST(VelmoLogSwitch, TestRunnerAndDisableVariable) {
     };
     const std::vector<Case> cases = {
         {{}, "velmo", false, true},
-        {{{"XCTestConfigurationFilePath", "/x"}}, "velmo", true, false},
-        {{{"XCTestBundlePath", ""}}, "velmo", true, false},
-        {{}, "VelmoPackageTests", true, false},
-        {{}, "velmoPACKAGEtests", true, false},
-        {{}, "runner.xctest", true, false},
         {{}, "velmo-settings-tests", true, false},
         {{}, "velmo-Settings-TESTS", true, false},
         {{}, "velmotests", false, true},
@@ -84,7 +76,7 @@ TEST(VelmoLogSwitch, TestRunnerAndDisableVariable) {
         {{{"VELMO_LOG_DISABLE", "00"}}, "velmo", false, false},
         {{{"VELMO_LOG_DISABLE", "0"}}, "velmo", false, true},
         {{{"VELMO_LOG_DISABLE", ""}}, "velmo", false, true},
-        {{{"VELMO_LOG_DISABLE", "0"}}, "xctest", true, false},
+        {{{"VELMO_LOG_DISABLE", "0"}}, "velmo-app-tests", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.processName);
