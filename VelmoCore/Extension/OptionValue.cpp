@@ -32,8 +32,8 @@ const char* kindName(JSONValue::Kind kind) {
 } // namespace
 
 std::string OptionValue::scriptString() const {
-    if (const bool* flag = boolValue()) return *flag ? "1" : "0";
-    return *stringValue();
+    if (const bool* flag = boolPayload()) return *flag ? "1" : "0";
+    return *stringPayload();
 }
 
 Expected<OptionValue, OptionValue::DecodeError> OptionValue::fromJSON(const JSONValue& json) {
@@ -44,14 +44,14 @@ Expected<OptionValue, OptionValue::DecodeError> OptionValue::fromJSON(const JSON
 }
 
 JSONValue OptionValue::toJSON() const {
-    if (const bool* flag = boolValue()) return JSONValue(*flag);
-    return JSONValue(*stringValue());
+    if (const bool* flag = boolPayload()) return JSONValue(*flag);
+    return JSONValue(*stringPayload());
 }
 
 bool operator==(const OptionValue& a, const OptionValue& b) {
     if (a.isBool() != b.isBool()) return false;
-    if (a.isBool()) return *a.boolValue() == *b.boolValue();
-    return Text::canonicallyEqual(*a.stringValue(), *b.stringValue());
+    if (a.isBool()) return *a.boolPayload() == *b.boolPayload();
+    return Text::canonicallyEqual(*a.stringPayload(), *b.stringPayload());
 }
 
 } // namespace velmo

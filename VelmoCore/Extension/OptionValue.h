@@ -23,8 +23,8 @@ public:
     bool isString() const { return std::holds_alternative<std::string>(value_); }
     bool isBool() const { return std::holds_alternative<bool>(value_); }
     // The payload of that case, nothing for the other one.
-    const std::string* stringValue() const { return std::get_if<std::string>(&value_); }
-    const bool* boolValue() const { return std::get_if<bool>(&value_); }
+    const std::string* stringPayload() const { return std::get_if<std::string>(&value_); }
+    const bool* boolPayload() const { return std::get_if<bool>(&value_); }
 
     // The text handed to scripts: the text itself, "1" for true and "0" for false.
     std::string scriptString() const;

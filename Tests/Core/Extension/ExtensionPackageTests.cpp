@@ -48,9 +48,9 @@ const std::string composedE = "\xC3\xA9";    // "é"
 
 void PrintTo(const OptionValue& value, std::ostream* out) {
     if (value.isBool()) {
-        *out << (*value.boolValue() ? "bool(true)" : "bool(false)");
+        *out << (*value.boolPayload() ? "bool(true)" : "bool(false)");
     } else {
-        *out << "string(\"" << *value.stringValue() << "\")";
+        *out << "string(\"" << *value.stringPayload() << "\")";
     }
 }
 
