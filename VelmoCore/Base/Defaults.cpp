@@ -40,7 +40,7 @@ std::optional<std::vector<std::string>> DefaultsStore::stringList(const std::str
 MemoryDefaults::MemoryDefaults(std::string domain) : domain_(std::move(domain)) {}
 
 std::optional<JSONValue> MemoryDefaults::value(const std::string& key) const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     auto domain = domains_.find(domain_);
     if (domain == domains_.end()) return std::nullopt;
     auto found = domain->second.find(key);
@@ -49,25 +49,25 @@ std::optional<JSONValue> MemoryDefaults::value(const std::string& key) const {
 }
 
 void MemoryDefaults::set(const std::string& key, JSONValue value) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     domains_[domain_][key] = std::move(value);
 }
 
 void MemoryDefaults::remove(const std::string& key) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     auto domain = domains_.find(domain_);
     if (domain != domains_.end()) domain->second.erase(key);
 }
 
 std::optional<JSONValue::Object> MemoryDefaults::persistentDomain(const std::string& name) const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     auto domain = domains_.find(name);
     if (domain == domains_.end()) return std::nullopt;
     return domain->second;
 }
 
 void MemoryDefaults::setPersistentDomain(const std::string& name, JSONValue::Object values) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     domains_[name] = std::move(values);
 }
 
@@ -76,8 +76,9 @@ void MemoryDefaults::setPersistentDomain(const std::string& name, JSONValue::Obj
 namespace {
 
 // One lock for every file store of the process: two stores on the same folder (the standard one
-// and one opened by name) must not interleave their read-modify-write of a file.
-std::mutex fileLock;
+// and one opened by name) must not interleave their read-modify-write of a file. It guards the
+// files, not memory, so no field names it.
+Mutex fileLock;
 
 // A domain name becomes a file name: one that could leave the folder names no domain.
 std::optional<std::filesystem::path> domainFile(const std::filesystem::path& folder,
@@ -123,7 +124,7 @@ FileDefaults& FileDefaults::standard() {
 }
 
 std::optional<JSONValue> FileDefaults::value(const std::string& key) const {
-    std::lock_guard guard(fileLock);
+    MutexLock guard(fileLock);
     auto file = domainFile(folder_, domain_);
     if (!file) return std::nullopt;
     auto values = readDomain(*file);
@@ -134,7 +135,7 @@ std::optional<JSONValue> FileDefaults::value(const std::string& key) const {
 }
 
 void FileDefaults::set(const std::string& key, JSONValue value) {
-    std::lock_guard guard(fileLock);
+    MutexLock guard(fileLock);
     auto file = domainFile(folder_, domain_);
     if (!file) return;
     auto values = readDomain(*file).value_or(JSONValue::Object{});
@@ -143,7 +144,7 @@ void FileDefaults::set(const std::string& key, JSONValue value) {
 }
 
 void FileDefaults::remove(const std::string& key) {
-    std::lock_guard guard(fileLock);
+    MutexLock guard(fileLock);
     auto file = domainFile(folder_, domain_);
     if (!file) return;
     auto values = readDomain(*file);
@@ -152,7 +153,7 @@ void FileDefaults::remove(const std::string& key) {
 }
 
 std::optional<JSONValue::Object> FileDefaults::persistentDomain(const std::string& name) const {
-    std::lock_guard guard(fileLock);
+    MutexLock guard(fileLock);
     auto file = domainFile(folder_, name);
     if (!file) return std::nullopt;
     return readDomain(*file);

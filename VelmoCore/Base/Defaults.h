@@ -4,10 +4,10 @@
 // $XDG_CONFIG_HOME/velmo/, or held in memory for tests.
 
 #include "Base/JSONValue.h"
+#include "Base/Mutex.h"
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +32,8 @@ public:
     bool flag(const std::string& key) const { return boolValue(key).value_or(false); }
 };
 
-// In-memory domains; the store's own domain is `domain`.
+// In-memory domains; the store's own domain is `domain`. Safe from any thread; domains_ guarded
+// by lock_.
 class MemoryDefaults : public DefaultsStore {
 public:
     explicit MemoryDefaults(std::string domain = "velmo");
@@ -43,13 +44,14 @@ public:
     void setPersistentDomain(const std::string& name, JSONValue::Object values);
 
 private:
-    mutable std::mutex lock_;
-    std::string domain_;
-    std::map<std::string, JSONValue::Object> domains_;
+    mutable Mutex lock_;
+    const std::string domain_;
+    std::map<std::string, JSONValue::Object> domains_ GUARDED_BY(lock_);
 };
 
 // Domains as JSON files "<name>.json" in a folder; every write is atomic. Each access reads the
-// file, so changes made through another store or process are seen at once.
+// file, so changes made through another store or process are seen at once. Safe from any thread:
+// one process-wide lock keeps each read-modify-write of a file whole.
 class FileDefaults : public DefaultsStore {
 public:
     FileDefaults(std::filesystem::path folder, std::string domain);

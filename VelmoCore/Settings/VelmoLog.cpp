@@ -96,7 +96,7 @@ std::string VelmoLog::cleaned(std::string_view message) {
 
 void VelmoLog::write(std::string_view message, std::string_view source) {
     if (!enabled_) return;
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
 
     std::error_code ignored;
     std::filesystem::create_directories(url_.parent_path(), ignored);
