@@ -1,6 +1,10 @@
 #include "Base/Queue.h"
 
+#include "Base/Diagnostics.h"
+
 #include <atomic>
+#include <exception>
+#include <string>
 
 namespace velmo {
 
@@ -26,11 +30,15 @@ std::int64_t dueAfter(std::int64_t now, std::chrono::nanoseconds delay) {
     return due;
 }
 
-// A task that throws must not take the queue's thread (and the process) down with it.
+// A task that throws must not take the queue's thread (and the process) down with it; nobody is
+// left to hand the failure to, so it goes to the log.
 void runGuarded(const Task& task) {
     try {
         task();
+    } catch (const std::exception& error) {
+        Diagnostics::report(std::string("작업 항목이 예외를 던짐: ") + error.what(), "Queue");
     } catch (...) {
+        Diagnostics::report("작업 항목이 알 수 없는 예외를 던짐", "Queue");
     }
 }
 

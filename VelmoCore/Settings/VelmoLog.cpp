@@ -1,5 +1,6 @@
 #include "Settings/VelmoLog.h"
 
+#include "Base/Diagnostics.h"
 #include "Base/Text.h"
 #include "Base/Time.h"
 
@@ -124,6 +125,11 @@ void VelmoLog::write(std::string_view message, std::string_view source) {
     if (fd < 0) return;
     writeAll(fd, line);
     ::close(fd);
+}
+
+// Base reports through the shared log; it cannot include the log itself.
+void Diagnostics::writeToLog(std::string_view message, std::string_view source) {
+    VelmoLog::shared().write(message, source);
 }
 
 } // namespace velmo
