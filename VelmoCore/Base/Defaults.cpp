@@ -4,9 +4,11 @@
 #include "Base/Files.h"
 #include "Base/JSON.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <system_error>
 
 namespace velmo {
 
@@ -48,15 +50,17 @@ std::optional<JSONValue> MemoryDefaults::value(const std::string& key) const {
     return found->second;
 }
 
-void MemoryDefaults::set(const std::string& key, JSONValue value) {
+Expected<void, FileError> MemoryDefaults::set(const std::string& key, JSONValue value) {
     MutexLock guard(lock_);
     domains_[domain_][key] = std::move(value);
+    return {};
 }
 
-void MemoryDefaults::remove(const std::string& key) {
+Expected<void, FileError> MemoryDefaults::remove(const std::string& key) {
     MutexLock guard(lock_);
     auto domain = domains_.find(domain_);
     if (domain != domains_.end()) domain->second.erase(key);
+    return {};
 }
 
 std::optional<JSONValue::Object> MemoryDefaults::persistentDomain(const std::string& name) const {
@@ -102,15 +106,20 @@ std::optional<JSONValue::Object> readDomain(const std::filesystem::path& file) {
     return std::move(*parsed->objectValue());
 }
 
-void writeDomain(const std::filesystem::path& file, const JSONValue::Object& values) {
+// The failure of a store whose domain name could not be a file.
+Unexpected<FileError> invalidDomain(const std::filesystem::path& folder, const std::string& name) {
+    return unexpected(FileError{EINVAL, std::generic_category().message(EINVAL), folder / name});
+}
+
+// A failed write leaves the previous file whole.
+Expected<void, FileError> writeDomain(const std::filesystem::path& file, const JSONValue::Object& values) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
+    if (error) return unexpected(FileError{error.value(), error.message(), file.parent_path()});
     JSON::WriteOptions options;
     options.pretty = true;
     options.sortedKeys = true;
-    // A failed write leaves the previous file whole; the setter has no way to report it, as with
-    // the platform's own user defaults.
-    (void)Files::writeAtomically(file, JSON::write(JSONValue(values), options));
+    return Files::writeAtomically(file, JSON::write(JSONValue(values), options));
 }
 
 } // namespace
@@ -134,22 +143,22 @@ std::optional<JSONValue> FileDefaults::value(const std::string& key) const {
     return std::move(found->second);
 }
 
-void FileDefaults::set(const std::string& key, JSONValue value) {
+Expected<void, FileError> FileDefaults::set(const std::string& key, JSONValue value) {
     MutexLock guard(fileLock);
     auto file = domainFile(folder_, domain_);
-    if (!file) return;
+    if (!file) return invalidDomain(folder_, domain_);
     auto values = readDomain(*file).value_or(JSONValue::Object{});
     values[key] = std::move(value);
-    writeDomain(*file, values);
+    return writeDomain(*file, values);
 }
 
-void FileDefaults::remove(const std::string& key) {
+Expected<void, FileError> FileDefaults::remove(const std::string& key) {
     MutexLock guard(fileLock);
     auto file = domainFile(folder_, domain_);
-    if (!file) return;
+    if (!file) return invalidDomain(folder_, domain_);
     auto values = readDomain(*file);
-    if (!values || values->erase(key) == 0) return;
-    writeDomain(*file, *values);
+    if (!values || values->erase(key) == 0) return {};
+    return writeDomain(*file, *values);
 }
 
 std::optional<JSONValue::Object> FileDefaults::persistentDomain(const std::string& name) const {
