@@ -5,18 +5,18 @@ namespace velmo {
 namespace Platform {
 
 std::optional<std::string> SimCloudDrive::startDownloading(const std::filesystem::path& item) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     requests_.push_back(item);
     return failure_;
 }
 
 void SimCloudDrive::setFailure(std::optional<std::string> failure) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     failure_ = std::move(failure);
 }
 
 std::vector<std::filesystem::path> SimCloudDrive::requests() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return requests_;
 }
 

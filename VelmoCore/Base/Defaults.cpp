@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <sstream>
+#include <system_error>
 
 namespace velmo {
 
@@ -39,7 +40,7 @@ std::optional<std::vector<std::string>> DefaultsStore::stringList(const std::str
 MemoryDefaults::MemoryDefaults(std::string domain) : domain_(std::move(domain)) {}
 
 std::optional<JSONValue> MemoryDefaults::value(const std::string& key) const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     auto domain = domains_.find(domain_);
     if (domain == domains_.end()) return std::nullopt;
     auto found = domain->second.find(key);
@@ -47,26 +48,28 @@ std::optional<JSONValue> MemoryDefaults::value(const std::string& key) const {
     return found->second;
 }
 
-void MemoryDefaults::set(const std::string& key, JSONValue value) {
-    std::lock_guard guard(lock_);
+Expected<void, FileError> MemoryDefaults::set(const std::string& key, JSONValue value) {
+    MutexLock guard(lock_);
     domains_[domain_][key] = std::move(value);
+    return {};
 }
 
-void MemoryDefaults::remove(const std::string& key) {
-    std::lock_guard guard(lock_);
+Expected<void, FileError> MemoryDefaults::remove(const std::string& key) {
+    MutexLock guard(lock_);
     auto domain = domains_.find(domain_);
     if (domain != domains_.end()) domain->second.erase(key);
+    return {};
 }
 
 std::optional<JSONValue::Object> MemoryDefaults::persistentDomain(const std::string& name) const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     auto domain = domains_.find(name);
     if (domain == domains_.end()) return std::nullopt;
     return domain->second;
 }
 
 void MemoryDefaults::setPersistentDomain(const std::string& name, JSONValue::Object values) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     domains_[name] = std::move(values);
 }
 
@@ -75,8 +78,9 @@ void MemoryDefaults::setPersistentDomain(const std::string& name, JSONValue::Obj
 namespace {
 
 // One lock for every file store of the process: two stores on the same folder (the standard one
-// and one opened by name) must not interleave their read-modify-write of a file.
-std::mutex fileLock;
+// and one opened by name) must not interleave their read-modify-write of a file. It guards the
+// files, not memory, so no field names it.
+Mutex fileLock;
 
 // A domain name becomes a file name: one that could leave the folder names no domain.
 std::optional<std::filesystem::path> domainFile(const std::filesystem::path& folder,
@@ -100,15 +104,20 @@ std::optional<JSONValue::Object> readDomain(const std::filesystem::path& file) {
     return std::move(*parsed->objectPayload());
 }
 
-void writeDomain(const std::filesystem::path& file, const JSONValue::Object& values) {
+// The failure of a store whose domain name could not be a file.
+Unexpected<FileError> invalidDomain(const std::filesystem::path& folder, const std::string& name) {
+    return unexpected(FileError{EINVAL, std::generic_category().message(EINVAL), folder / name});
+}
+
+// A failed write leaves the previous file whole.
+Expected<void, FileError> writeDomain(const std::filesystem::path& file, const JSONValue::Object& values) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
+    if (error) return unexpected(FileError{error.value(), error.message(), file.parent_path()});
     JSON::WriteOptions options;
     options.pretty = true;
     options.sortedKeys = true;
-    // A failed write leaves the previous file whole; the setter has no way to report it, as with
-    // the platform's own user defaults.
-    (void)Files::writeAtomically(file, JSON::write(JSONValue(values), options));
+    return Files::writeAtomically(file, JSON::write(JSONValue(values), options));
 }
 
 } // namespace
@@ -122,7 +131,7 @@ FileDefaults& FileDefaults::standard() {
 }
 
 std::optional<JSONValue> FileDefaults::value(const std::string& key) const {
-    std::lock_guard guard(fileLock);
+    MutexLock guard(fileLock);
     auto file = domainFile(folder_, domain_);
     if (!file) return std::nullopt;
     auto values = readDomain(*file);
@@ -132,26 +141,26 @@ std::optional<JSONValue> FileDefaults::value(const std::string& key) const {
     return std::move(found->second);
 }
 
-void FileDefaults::set(const std::string& key, JSONValue value) {
-    std::lock_guard guard(fileLock);
+Expected<void, FileError> FileDefaults::set(const std::string& key, JSONValue value) {
+    MutexLock guard(fileLock);
     auto file = domainFile(folder_, domain_);
-    if (!file) return;
+    if (!file) return invalidDomain(folder_, domain_);
     auto values = readDomain(*file).value_or(JSONValue::Object{});
     values[key] = std::move(value);
-    writeDomain(*file, values);
+    return writeDomain(*file, values);
 }
 
-void FileDefaults::remove(const std::string& key) {
-    std::lock_guard guard(fileLock);
+Expected<void, FileError> FileDefaults::remove(const std::string& key) {
+    MutexLock guard(fileLock);
     auto file = domainFile(folder_, domain_);
-    if (!file) return;
+    if (!file) return invalidDomain(folder_, domain_);
     auto values = readDomain(*file);
-    if (!values || values->erase(key) == 0) return;
-    writeDomain(*file, *values);
+    if (!values || values->erase(key) == 0) return {};
+    return writeDomain(*file, *values);
 }
 
 std::optional<JSONValue::Object> FileDefaults::persistentDomain(const std::string& name) const {
-    std::lock_guard guard(fileLock);
+    MutexLock guard(fileLock);
     auto file = domainFile(folder_, name);
     if (!file) return std::nullopt;
     return readDomain(*file);

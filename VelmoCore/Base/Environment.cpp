@@ -1,6 +1,7 @@
 #include "Base/Environment.h"
 
-#include <mutex>
+#include "Base/Mutex.h"
+
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -12,10 +13,11 @@ namespace velmo {
 namespace Environment {
 namespace {
 
+// What tests put in place of the process's own values. Safe from any thread; both guarded by lock.
 struct Injected {
-    std::mutex lock;
-    std::optional<Variables> variables;
-    std::optional<std::string> processName;
+    Mutex lock;
+    std::optional<Variables> variables GUARDED_BY(lock);
+    std::optional<std::string> processName GUARDED_BY(lock);
 };
 
 Injected& injected() {
@@ -47,7 +49,7 @@ std::string executableName() {
 
 Variables variables() {
     auto& state = injected();
-    std::lock_guard guard(state.lock);
+    MutexLock guard(state.lock);
     if (state.variables) return *state.variables;
     return processVariables();
 }
@@ -62,7 +64,7 @@ std::optional<std::string> value(const std::string& name) {
 std::string processName() {
     auto& state = injected();
     {
-        std::lock_guard guard(state.lock);
+        MutexLock guard(state.lock);
         if (state.processName) return *state.processName;
     }
     return executableName();
@@ -85,7 +87,7 @@ std::filesystem::path xdgFolder(const std::string& variable, const std::filesyst
 
 ScopedOverride::ScopedOverride(Variables variables, std::optional<std::string> processName) {
     auto& state = injected();
-    std::lock_guard guard(state.lock);
+    MutexLock guard(state.lock);
     previousVariables_ = state.variables;
     previousName_ = state.processName;
     state.variables = std::move(variables);
@@ -94,7 +96,7 @@ ScopedOverride::ScopedOverride(Variables variables, std::optional<std::string> p
 
 ScopedOverride::~ScopedOverride() {
     auto& state = injected();
-    std::lock_guard guard(state.lock);
+    MutexLock guard(state.lock);
     state.variables = previousVariables_;
     state.processName = previousName_;
 }

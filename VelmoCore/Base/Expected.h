@@ -2,6 +2,8 @@
 
 // A value or an error, with the interface of C++23's std::expected. Ours because clang 14 cannot
 // compile the standard one against this machine's library; switching later is a rename.
+// Unlike the standard one it is [[nodiscard]]: a failure is either handled or dropped in so many
+// words ("(void)" with a comment saying why nothing needs to happen), never by forgetting it.
 
 #include <cassert>
 #include <optional>
@@ -25,7 +27,7 @@ template <typename E> Unexpected<std::decay_t<E>> unexpected(E&& error) {
     return Unexpected<std::decay_t<E>>(std::forward<E>(error));
 }
 
-template <typename T, typename E> class Expected {
+template <typename T, typename E> class [[nodiscard]] Expected {
 public:
     Expected() requires std::is_default_constructible_v<T> : state_(std::in_place_index<0>) {}
     Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
@@ -78,7 +80,7 @@ private:
 };
 
 // Success without a value.
-template <typename E> class Expected<void, E> {
+template <typename E> class [[nodiscard]] Expected<void, E> {
 public:
     Expected() = default;
     template <typename G> Expected(Unexpected<G> error) : error_(E(std::move(error).error())) {}

@@ -1,5 +1,6 @@
 #include "Base/Format.h"
 
+#include "Base/Mutex.h"
 #include "Base/Numbers.h"
 #include "Base/Text.h"
 
@@ -7,7 +8,6 @@
 #include <charconv>
 #include <cmath>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <unicode/unum.h>
 
@@ -51,13 +51,18 @@ std::string textForm(const FormatArg& arg) {
     return Numbers::shortestText(std::get<double>(arg));
 }
 
+// Separators already asked of ICU, by locale. Safe from any thread; guarded by lock.
+struct SeparatorCache {
+    Mutex lock;
+    std::map<std::string, std::string, std::less<>> separators GUARDED_BY(lock);
+};
+
 // The decimal separator of a locale, written with Latin digits ("," for de_DE, "." for ar).
 std::string decimalSeparator(std::string_view locale) {
     if (locale.empty()) return ".";
-    static std::mutex lock;
-    static std::map<std::string, std::string, std::less<>> cache;
-    std::lock_guard guard(lock);
-    if (auto found = cache.find(locale); found != cache.end()) return found->second;
+    static SeparatorCache cache;
+    MutexLock guard(cache.lock);
+    if (auto found = cache.separators.find(locale); found != cache.separators.end()) return found->second;
 
     std::string id(locale);
     if (id.find('@') == std::string::npos) id += "@numbers=latn";
@@ -73,7 +78,7 @@ std::string decimalSeparator(std::string_view locale) {
     }
     if (formatter) unum_close(formatter);
     // Only a handful of locales are ever asked for; the cache stays tiny.
-    cache.emplace(std::string(locale), separator);
+    cache.separators.emplace(std::string(locale), separator);
     return separator;
 }
 

@@ -1,22 +1,25 @@
 #include "Base/Notifications.h"
 
+#include "Base/Mutex.h"
+
 #include <vector>
 
 namespace velmo {
 
+// id, name and callback are set before the observer is shared and never change.
 struct NotificationCenter::Observer {
     std::uint64_t id = 0;
     std::string name;
     Callback callback;
     // Held while the callback runs; recursive so the callback may post again or remove itself.
-    std::recursive_mutex calling;
-    bool removed = false;
+    RecursiveMutex calling;
+    bool removed GUARDED_BY(calling) = false;
 };
 
 struct NotificationCenter::State {
-    std::mutex lock;
-    std::uint64_t nextId = 0;
-    std::map<std::uint64_t, std::shared_ptr<Observer>> observers;
+    Mutex lock;
+    std::uint64_t nextId GUARDED_BY(lock) = 0;
+    std::map<std::uint64_t, std::shared_ptr<Observer>> observers GUARDED_BY(lock);
 };
 
 NotificationCenter::Token::Token(std::weak_ptr<State> state, std::shared_ptr<Observer> observer)
@@ -41,11 +44,11 @@ NotificationCenter::Token& NotificationCenter::Token::operator=(Token&& other) n
 void NotificationCenter::Token::release() {
     if (!observer_) return;
     {
-        std::lock_guard calling(observer_->calling);
+        RecursiveMutexLock calling(observer_->calling);
         observer_->removed = true;
     }
     if (auto state = state_.lock()) {
-        std::lock_guard guard(state->lock);
+        MutexLock guard(state->lock);
         state->observers.erase(observer_->id);
     }
     observer_.reset();
@@ -64,7 +67,7 @@ NotificationCenter::Token NotificationCenter::addObserver(std::string name, Call
     observer->name = std::move(name);
     observer->callback = std::move(callback);
     {
-        std::lock_guard guard(state_->lock);
+        MutexLock guard(state_->lock);
         observer->id = ++state_->nextId;
         state_->observers.emplace(observer->id, observer);
     }
@@ -74,13 +77,13 @@ NotificationCenter::Token NotificationCenter::addObserver(std::string name, Call
 void NotificationCenter::post(const std::string& name) {
     std::vector<std::shared_ptr<Observer>> matching;
     {
-        std::lock_guard guard(state_->lock);
+        MutexLock guard(state_->lock);
         for (const auto& [id, observer] : state_->observers)
             if (observer->name == name) matching.push_back(observer);
     }
     // The list is a copy: observers may add or remove observers while they are called.
     for (const auto& observer : matching) {
-        std::lock_guard calling(observer->calling);
+        RecursiveMutexLock calling(observer->calling);
         if (observer->removed || !observer->callback) continue;
         observer->callback();
     }

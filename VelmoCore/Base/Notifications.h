@@ -1,13 +1,14 @@
 #pragma once
 
 // In-process notifications: observers register for a name and are called, on the posting thread,
-// each time something posts that name. Any thread may post, add or remove.
+// each time something posts that name. Any thread may post, add or remove: the centre's list of
+// observers is guarded by its state's lock, and each observer's removal by the lock held while it
+// is called.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace velmo {

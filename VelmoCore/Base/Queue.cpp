@@ -1,6 +1,10 @@
 #include "Base/Queue.h"
 
+#include "Base/Diagnostics.h"
+
 #include <atomic>
+#include <exception>
+#include <string>
 
 namespace velmo {
 
@@ -26,11 +30,15 @@ std::int64_t dueAfter(std::int64_t now, std::chrono::nanoseconds delay) {
     return due;
 }
 
-// A task that throws must not take the queue's thread (and the process) down with it.
+// A task that throws must not take the queue's thread (and the process) down with it; nobody is
+// left to hand the failure to, so it goes to the log.
 void runGuarded(const Task& task) {
     try {
         task();
+    } catch (const std::exception& error) {
+        Diagnostics::report(std::string("작업 항목이 예외를 던짐: ") + error.what(), "Queue");
     } catch (...) {
+        Diagnostics::report("작업 항목이 알 수 없는 예외를 던짐", "Queue");
     }
 }
 
@@ -78,21 +86,18 @@ SerialQueue::SerialQueue() : worker_([this] { run(); }) {}
 
 SerialQueue::~SerialQueue() {
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         stopping_ = true;
+        changed_.notifyAll();
     }
-    changed_.notify_all();
     worker_.join();
 }
 
 TaskHandle SerialQueue::submit(std::int64_t due, Task task) {
-    TaskHandle handle;
-    {
-        std::lock_guard guard(lock_);
-        if (stopping_ || !task) return {};
-        handle = pending_.add(due, std::move(task));
-    }
-    changed_.notify_all();
+    MutexLock guard(lock_);
+    if (stopping_ || !task) return {};
+    TaskHandle handle = pending_.add(due, std::move(task));
+    changed_.notifyAll();
     return handle;
 }
 
@@ -105,42 +110,49 @@ TaskHandle SerialQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
 }
 
 bool SerialQueue::cancel(TaskHandle handle) {
-    std::unique_lock guard(lock_);
+    MutexLock guard(lock_);
     if (pending_.remove(handle)) return true;
-    if (handle.valid() && running_ == handle.id && std::this_thread::get_id() != worker_.get_id()) {
-        changed_.wait(guard, [&] { return running_ != handle.id; });
+    if (handle.valid() && std::this_thread::get_id() != worker_.get_id()) {
+        while (running_ == handle.id)
+            changed_.wait(lock_);
     }
     return false;
 }
 
 void SerialQueue::run() {
-    std::unique_lock guard(lock_);
-    std::optional<std::int64_t> stopTime;
+    while (auto item = next()) {
+        runGuarded(item->second);
+        item->second = nullptr; // the task's captures die before a cancel returns
+        finishRunning();
+    }
+}
+
+std::optional<SerialQueue::Item> SerialQueue::next() {
+    MutexLock guard(lock_);
     for (;;) {
         std::int64_t now = steadyNow();
-        if (stopping_ && !stopTime) stopTime = now;
+        if (stopping_ && !stopTime_) stopTime_ = now;
         // While stopping, only what was due when the stop began still runs.
-        auto item = pending_.takeDue(stopTime ? *stopTime : now);
-        if (item) {
+        if (auto item = pending_.takeDue(stopTime_ ? *stopTime_ : now)) {
             running_ = item->first.id;
-            guard.unlock();
-            runGuarded(item->second);
-            item->second = nullptr; // the task's captures die before a cancel returns
-            guard.lock();
-            running_ = 0;
-            changed_.notify_all();
-            continue;
+            return item;
         }
         if (stopping_) {
             pending_.clear();
-            return;
+            return std::nullopt;
         }
         if (auto due = pending_.earliestDue()) {
-            changed_.wait_until(guard, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*due)));
+            changed_.waitUntil(lock_, std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*due)));
         } else {
-            changed_.wait(guard);
+            changed_.wait(lock_);
         }
     }
+}
+
+void SerialQueue::finishRunning() {
+    MutexLock guard(lock_);
+    running_ = 0;
+    changed_.notifyAll();
 }
 
 // --- ManualQueue ------------------------------------------------------------------------------
@@ -150,20 +162,20 @@ ManualQueue::ManualQueue() : ownClock_(std::make_unique<Time::FakeClock>()), clo
 ManualQueue::ManualQueue(Time::FakeClock& clock) : clock_(&clock) {}
 
 TaskHandle ManualQueue::async(Task task) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     if (!task) return {};
     return pending_.add(clock_->monotonicNow(), std::move(task));
 }
 
 TaskHandle ManualQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     if (!task) return {};
     return pending_.add(dueAfter(clock_->monotonicNow(), delay), std::move(task));
 }
 
 bool ManualQueue::cancel(TaskHandle handle) {
     // Items run on the thread that drives the queue, so one that is running cannot be waited for.
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return pending_.remove(handle);
 }
 
@@ -172,7 +184,7 @@ std::size_t ManualQueue::runAll() {
     for (;;) {
         std::optional<std::pair<TaskHandle, Task>> item;
         {
-            std::lock_guard guard(lock_);
+            MutexLock guard(lock_);
             item = pending_.takeDue(clock_->monotonicNow());
         }
         if (!item) return count;
@@ -187,7 +199,7 @@ std::size_t ManualQueue::advance(std::chrono::nanoseconds by) {
     for (;;) {
         std::optional<std::int64_t> due;
         {
-            std::lock_guard guard(lock_);
+            MutexLock guard(lock_);
             due = pending_.earliestDue();
         }
         if (!due || *due > target) break;
@@ -201,7 +213,7 @@ std::size_t ManualQueue::advance(std::chrono::nanoseconds by) {
 }
 
 std::size_t ManualQueue::pendingCount() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return pending_.size();
 }
 

@@ -4,15 +4,14 @@
 // `ManualQueue` runs nothing until a test tells it to, with delays measured on a fake clock. Both
 // share the `TaskQueue` interface so the code under test never knows which one it has.
 
+#include "Base/Mutex.h"
 #include "Base/Time.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -41,7 +40,8 @@ public:
     virtual bool cancel(TaskHandle handle) = 0;
 };
 
-// Items waiting in one queue, ordered by due time and then by submission.
+// Items waiting in one queue, ordered by due time and then by submission. Not safe from several
+// threads on its own: each queue keeps its items under its own lock.
 class PendingTasks {
 public:
     using Key = std::pair<std::int64_t, std::uint64_t>; // due (ns), handle id
@@ -59,6 +59,8 @@ private:
     std::map<std::uint64_t, std::int64_t> dueById_;
 };
 
+// Safe from any thread. pending_, running_ and the stop state are guarded by lock_; items run on
+// worker_ without it, so an item may submit to or cancel in its own queue.
 class SerialQueue : public TaskQueue {
 public:
     SerialQueue();
@@ -73,19 +75,28 @@ public:
     bool cancel(TaskHandle handle) override;
 
 private:
-    void run();
-    TaskHandle submit(std::int64_t due, Task task);
+    using Item = std::pair<TaskHandle, Task>;
 
-    mutable std::mutex lock_;
-    std::condition_variable changed_;
-    PendingTasks pending_;
-    std::uint64_t running_ = 0;
-    bool stopping_ = false;
+    void run() EXCLUDES(lock_);
+    // Waits until an item is due and marks it running; nothing once the queue has stopped.
+    std::optional<Item> next() EXCLUDES(lock_);
+    // The running item has finished: wakes a cancel that waits for it.
+    void finishRunning() EXCLUDES(lock_);
+    TaskHandle submit(std::int64_t due, Task task) EXCLUDES(lock_);
+
+    Mutex lock_;
+    ConditionVariable changed_;
+    PendingTasks pending_ GUARDED_BY(lock_);
+    std::uint64_t running_ GUARDED_BY(lock_) = 0;
+    bool stopping_ GUARDED_BY(lock_) = false;
+    // Steady time at which the worker saw the stop; what was due by then still runs.
+    std::optional<std::int64_t> stopTime_ GUARDED_BY(lock_);
     std::thread worker_;
 };
 
 // Runs items only when told to, on the calling thread. Delays count on a fake clock's monotonic
 // time: `advance` moves the clock and runs every item that falls due on the way, each at its time.
+// Any thread may submit and cancel; pending_ is guarded by lock_, and items run without it.
 class ManualQueue : public TaskQueue {
 public:
     ManualQueue();
@@ -108,8 +119,8 @@ public:
 private:
     std::unique_ptr<Time::FakeClock> ownClock_;
     Time::FakeClock* clock_;
-    mutable std::mutex lock_;
-    PendingTasks pending_;
+    mutable Mutex lock_;
+    PendingTasks pending_ GUARDED_BY(lock_);
 };
 
 } // namespace velmo

@@ -200,15 +200,37 @@ Clock& systemClock() {
     return clock;
 }
 
+SystemTime FakeClock::now() const {
+    MutexLock guard(lock_);
+    return wall_;
+}
+
+Nanoseconds FakeClock::continuousNow() const {
+    MutexLock guard(lock_);
+    return continuous_;
+}
+
+Nanoseconds FakeClock::monotonicNow() const {
+    MutexLock guard(lock_);
+    return monotonic_;
+}
+
 void FakeClock::advance(std::chrono::nanoseconds by) {
+    MutexLock guard(lock_);
     wall_ += duration_cast<SystemTime::duration>(by);
     continuous_ += by.count();
     monotonic_ += by.count();
 }
 
 void FakeClock::sleep(std::chrono::nanoseconds by) {
+    MutexLock guard(lock_);
     wall_ += duration_cast<SystemTime::duration>(by);
     continuous_ += by.count();
+}
+
+void FakeClock::setNow(SystemTime time) {
+    MutexLock guard(lock_);
+    wall_ = time;
 }
 
 } // namespace Time

@@ -3,6 +3,8 @@
 // Wall-clock stamps and the two steady clocks. "Continuous" keeps counting while the machine
 // sleeps (CLOCK_BOOTTIME), "monotonic" does not (CLOCK_MONOTONIC). Both are injectable for tests.
 
+#include "Base/Mutex.h"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -47,23 +49,25 @@ public:
 // The real clocks.
 Clock& systemClock();
 
-// A clock that only moves when told to.
+// A clock that only moves when told to. Safe from any thread: a test moves it while queues and
+// the code under test read it elsewhere. The three readings are guarded by lock_.
 class FakeClock : public Clock {
 public:
     explicit FakeClock(SystemTime start = SystemTime{}) : wall_(start) {}
-    SystemTime now() const override { return wall_; }
-    Nanoseconds continuousNow() const override { return continuous_; }
-    Nanoseconds monotonicNow() const override { return monotonic_; }
+    SystemTime now() const override;
+    Nanoseconds continuousNow() const override;
+    Nanoseconds monotonicNow() const override;
     // Moves all three clocks.
     void advance(std::chrono::nanoseconds by);
     // Moves the wall and continuous clocks only, as a sleep of the machine does.
     void sleep(std::chrono::nanoseconds by);
-    void setNow(SystemTime time) { wall_ = time; }
+    void setNow(SystemTime time);
 
 private:
-    SystemTime wall_;
-    Nanoseconds continuous_ = 0;
-    Nanoseconds monotonic_ = 0;
+    mutable Mutex lock_;
+    SystemTime wall_ GUARDED_BY(lock_);
+    Nanoseconds continuous_ GUARDED_BY(lock_) = 0;
+    Nanoseconds monotonic_ GUARDED_BY(lock_) = 0;
 };
 
 } // namespace Time

@@ -108,7 +108,7 @@ const std::vector<SenseIntentInfo>& Catalog::bundledIntents() {
 
 std::vector<SenseIntentInfo> Catalog::all() {
     std::vector<SenseIntentInfo> result = bundledIntents();
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     result.insert(result.end(), registered_.begin(), registered_.end());
     return result;
 }
@@ -117,7 +117,7 @@ std::optional<SenseIntentInfo> Catalog::info(std::string_view id) {
     for (const auto& entry : bundledIntents()) {
         if (entry.id == id) return entry;
     }
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     for (const auto& entry : registered_) {
         if (entry.id == id) return entry;
     }
@@ -130,7 +130,7 @@ std::size_t Catalog::registerIntents(const std::vector<SenseIntentInfo>& entries
         return std::any_of(list.begin(), list.end(), [&](const SenseIntentInfo& e) { return e.id == id; });
     };
     std::size_t added = 0;
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     for (const auto& entry : entries) {
         if (!isValidID(entry.id) || holds(builtIn, entry.id) || holds(registered_, entry.id)) continue;
         registered_.push_back(entry);
@@ -140,7 +140,7 @@ std::size_t Catalog::registerIntents(const std::vector<SenseIntentInfo>& entries
 }
 
 bool Catalog::unregister(std::string_view id) {
-    std::lock_guard<std::mutex> guard(lock_);
+    MutexLock guard(lock_);
     auto found = std::find_if(registered_.begin(), registered_.end(),
                               [&](const SenseIntentInfo& e) { return e.id == id; });
     if (found == registered_.end()) return false;

@@ -4,6 +4,7 @@
 // intents the user adds at run time. Any thread may use it.
 
 #include "Base/JSONValue.h"
+#include "Base/Mutex.h"
 
 #include <cstddef>
 #include <functional>
@@ -45,7 +46,8 @@ std::optional<std::vector<SenseIntentInfo>> loadResource();
 bool isValidID(std::string_view id);
 
 // The catalogue's state. The free functions below use one process-wide instance; tests make
-// their own with a chosen loader and log.
+// their own with a chosen loader and log. Safe from any thread: the built-in list is loaded once
+// (loaded_) and never changes afterwards; registered_ is guarded by lock_.
 class Catalog {
 public:
     using Loader = std::function<std::optional<std::vector<SenseIntentInfo>>()>;
@@ -72,8 +74,8 @@ private:
     LogSink log_;
     std::once_flag loaded_;
     std::vector<SenseIntentInfo> bundled_;
-    std::mutex lock_;
-    std::vector<SenseIntentInfo> registered_; // guarded by lock_
+    Mutex lock_;
+    std::vector<SenseIntentInfo> registered_ GUARDED_BY(lock_);
 };
 
 // The process-wide catalogue, reading the resource file and logging to the program log.

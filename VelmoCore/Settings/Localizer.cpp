@@ -80,31 +80,31 @@ AppLanguage Localizer::choiceAtStart(const Environment::Variables& environment, 
 }
 
 AppLanguage Localizer::choice() const {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     return storedChoice_;
 }
 
 void Localizer::setChoice(AppLanguage choice) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     storedChoice_ = choice;
     cachedSystemLanguage_.reset();
 }
 
 void Localizer::invalidateSystemLanguage() {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     cachedSystemLanguage_.reset();
 }
 
 AppLanguage Localizer::language() {
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         if (storedChoice_ != AppLanguage::system) return storedChoice_;
         if (cachedSystemLanguage_) return *cachedSystemLanguage_;
     }
     // The list is asked for outside the lock: it may be slow or call back into us.
     AppLanguage resolved =
         AppLanguages::resolve(systemLanguages_ ? systemLanguages_() : std::vector<std::string>{});
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     if (storedChoice_ == AppLanguage::system) cachedSystemLanguage_ = resolved;
     return resolved;
 }
@@ -119,7 +119,7 @@ std::string Localizer::locale() {
 }
 
 Localizer::Table Localizer::table(AppLanguage language) {
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
     if (auto found = bundles_.find(language); found != bundles_.end()) return found->second;
     if (!resources_) return nullptr;
     std::filesystem::path folder = *resources_ / (std::string(rawValue(language)) + ".lproj");
@@ -181,7 +181,7 @@ std::vector<std::string> Localizer::extensionLanguages() {
 
 void Localizer::reportMissing(std::string_view key) {
     {
-        std::lock_guard guard(lock_);
+        MutexLock guard(lock_);
         if (!reportedMissing_.emplace(key).second) return;
     }
     // The log is written outside our lock.

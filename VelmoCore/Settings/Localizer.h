@@ -3,9 +3,12 @@
 // Text lookup in the interface language. Tables live in the core resource bundle as
 // "<language>.lproj/Localizable.strings"; a key missing in the interface language falls back to
 // English and then to the key itself, and each missing key is logged once per localiser.
+// Safe from any thread: the choice, the cached system language, the loaded tables and the keys
+// already reported are guarded by lock_; the rest is set at construction and never changes.
 
 #include "Base/Environment.h"
 #include "Base/Format.h"
+#include "Base/Mutex.h"
 #include "Base/Notifications.h"
 #include "Settings/AppLanguage.h"
 #include "Settings/StringsTable.h"
@@ -14,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -93,19 +95,20 @@ public:
 private:
     using Table = std::shared_ptr<const StringsTable::Entries>;
 
-    std::optional<std::string> lookup(std::string_view key, AppLanguage language);
-    Table table(AppLanguage language);
-    void reportMissing(std::string_view key);
+    std::optional<std::string> lookup(std::string_view key, AppLanguage language) EXCLUDES(lock_);
+    Table table(AppLanguage language) EXCLUDES(lock_);
+    // Writes to the log, which must not happen under lock_.
+    void reportMissing(std::string_view key) EXCLUDES(lock_);
 
-    mutable std::mutex lock_;
-    AppLanguage storedChoice_;
-    std::map<AppLanguage, Table> bundles_;
-    std::optional<AppLanguage> cachedSystemLanguage_;
-    std::set<std::string, std::less<>> reportedMissing_;
-    std::optional<std::filesystem::path> resources_;
-    LanguageList systemLanguages_;
-    LanguageList globalLanguages_;
-    VelmoLog* log_;
+    mutable Mutex lock_;
+    AppLanguage storedChoice_ GUARDED_BY(lock_);
+    std::map<AppLanguage, Table> bundles_ GUARDED_BY(lock_);
+    std::optional<AppLanguage> cachedSystemLanguage_ GUARDED_BY(lock_);
+    std::set<std::string, std::less<>> reportedMissing_ GUARDED_BY(lock_);
+    const std::optional<std::filesystem::path> resources_;
+    const LanguageList systemLanguages_;
+    const LanguageList globalLanguages_;
+    VelmoLog* const log_;
     // Last member: it goes first when the localiser goes, and waits for a running callback.
     NotificationCenter::Token localeObserver_;
 };

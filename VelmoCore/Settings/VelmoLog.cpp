@@ -1,5 +1,6 @@
 #include "Settings/VelmoLog.h"
 
+#include "Base/Diagnostics.h"
 #include "Base/Files.h"
 #include "Base/Text.h"
 #include "Base/Time.h"
@@ -77,7 +78,7 @@ std::string VelmoLog::cleaned(std::string_view message) {
 
 void VelmoLog::write(std::string_view message, std::string_view source) {
     if (!enabled_) return;
-    std::lock_guard guard(lock_);
+    MutexLock guard(lock_);
 
     std::error_code ignored;
     std::filesystem::create_directories(url_.parent_path(), ignored);
@@ -105,6 +106,11 @@ void VelmoLog::write(std::string_view message, std::string_view source) {
     if (fd < 0) return;
     (void)Files::writeAll(fd, line, url_);
     ::close(fd);
+}
+
+// Base reports through the shared log; it cannot include the log itself.
+void Diagnostics::writeToLog(std::string_view message, std::string_view source) {
+    VelmoLog::shared().write(message, source);
 }
 
 } // namespace velmo

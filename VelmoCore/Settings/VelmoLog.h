@@ -1,12 +1,13 @@
 #pragma once
 
 // The one diagnostic log: a text file that any thread appends lines to. Never fails visibly.
+// Safe from any thread: lock_ keeps the rotation and the append of one line together.
 
 #include "Base/Environment.h"
+#include "Base/Mutex.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -52,7 +53,7 @@ private:
     std::filesystem::path url_;
     std::int64_t maxBytes_;
     bool enabled_;
-    std::mutex lock_;
+    Mutex lock_;
 };
 
 } // namespace velmo

@@ -1,10 +1,10 @@
 #include "Settings/VelmoPaths.h"
 
 #include "Base/Environment.h"
+#include "Base/Mutex.h"
 #include "Settings/L10n.h"
 
 #include <cerrno>
-#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,9 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Safe from any thread; the override is guarded by lock.
 struct RootBox {
-    std::mutex lock;
-    std::optional<fs::path> override;
+    Mutex lock;
+    std::optional<fs::path> override GUARDED_BY(lock);
 };
 
 RootBox& rootBox() {
@@ -97,7 +98,7 @@ fs::path defaultDataRoot() {
 fs::path iCloudDriveRoot() {
     {
         auto& box = rootBox();
-        std::lock_guard guard(box.lock);
+        MutexLock guard(box.lock);
         if (box.override) return *box.override;
     }
     return Environment::homeFolder() / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
@@ -105,7 +106,7 @@ fs::path iCloudDriveRoot() {
 
 void setICloudDriveRootOverride(std::optional<fs::path> root) {
     auto& box = rootBox();
-    std::lock_guard guard(box.lock);
+    MutexLock guard(box.lock);
     box.override = std::move(root);
 }
 

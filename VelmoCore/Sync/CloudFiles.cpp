@@ -1,6 +1,6 @@
 #include "Sync/CloudFiles.h"
 
-#include <mutex>
+#include "Base/Mutex.h"
 
 namespace velmo {
 
@@ -18,9 +18,10 @@ public:
     }
 };
 
+// Safe from any thread; the drive is guarded by lock.
 struct DriveBox {
-    std::mutex lock;
-    std::shared_ptr<Platform::CloudDrive> drive;
+    Mutex lock;
+    std::shared_ptr<Platform::CloudDrive> drive GUARDED_BY(lock);
 };
 
 DriveBox& driveBox() {
@@ -30,7 +31,7 @@ DriveBox& driveBox() {
 
 std::shared_ptr<Platform::CloudDrive> currentDrive() {
     auto& box = driveBox();
-    std::lock_guard guard(box.lock);
+    MutexLock guard(box.lock);
     if (!box.drive) box.drive = std::make_shared<UnavailableCloudDrive>();
     return box.drive;
 }
@@ -65,7 +66,7 @@ void requestDownload(const std::filesystem::path& item) {
 
 void setCloudDrive(std::shared_ptr<Platform::CloudDrive> drive) {
     auto& box = driveBox();
-    std::lock_guard guard(box.lock);
+    MutexLock guard(box.lock);
     box.drive = std::move(drive);
 }
 

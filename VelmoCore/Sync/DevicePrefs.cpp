@@ -29,15 +29,15 @@ DevicePrefs::DevicePrefs(DefaultsStore& defaults, std::optional<std::string> dom
 bool DevicePrefs::syncEnabled() const {
     return defaults_->flag(syncKey);
 }
-void DevicePrefs::setSyncEnabled(bool enabled) {
-    defaults_->set(syncKey, enabled);
+Expected<void, FileError> DevicePrefs::setSyncEnabled(bool enabled) {
+    return defaults_->set(syncKey, enabled);
 }
 
 bool DevicePrefs::pendingFinishEnable() const {
     return defaults_->flag(pendingFinishKey);
 }
-void DevicePrefs::setPendingFinishEnable(bool pending) {
-    defaults_->set(pendingFinishKey, pending);
+Expected<void, FileError> DevicePrefs::setPendingFinishEnable(bool pending) {
+    return defaults_->set(pendingFinishKey, pending);
 }
 
 AppLanguage DevicePrefs::appLanguage() const {
@@ -46,16 +46,16 @@ AppLanguage DevicePrefs::appLanguage() const {
     return appLanguageFromRaw(*raw).value_or(AppLanguage::system);
 }
 
-void DevicePrefs::storeAppLanguage(AppLanguage language) {
-    defaults_->set(appLanguageKey, std::string(rawValue(language)));
+Expected<void, FileError> DevicePrefs::storeAppLanguage(AppLanguage language) {
+    return defaults_->set(appLanguageKey, std::string(rawValue(language)));
 }
 
 bool DevicePrefs::wroteAppleLanguages() const {
     return defaults_->flag(wroteAppleLanguagesKey);
 }
 
-void DevicePrefs::setAppLanguage(AppLanguage language) {
-    storeAppLanguage(language);
+Expected<void, FileError> DevicePrefs::setAppLanguage(AppLanguage language) {
+    if (auto stored = storeAppLanguage(language); !stored) return stored;
     const bool wrote = wroteAppleLanguages();
 
     if (language != AppLanguage::system) {
@@ -69,27 +69,25 @@ void DevicePrefs::setAppLanguage(AppLanguage language) {
                     if (found != values->end() && isStringArray(found->second)) earlier = found->second;
                 }
             }
-            if (earlier) {
-                defaults_->set(preAppleLanguagesKey, *earlier);
-            } else {
-                defaults_->remove(preAppleLanguagesKey);
-            }
+            auto captured = earlier ? defaults_->set(preAppleLanguagesKey, *earlier)
+                                    : defaults_->remove(preAppleLanguagesKey);
+            if (!captured) return captured;
         }
-        defaults_->set(appleLanguagesKey, JSONValue::Array{JSONValue(std::string(rawValue(language)))});
-        defaults_->set(wroteAppleLanguagesKey, true);
-        return;
+        if (auto overridden = defaults_->set(appleLanguagesKey,
+                                             JSONValue::Array{JSONValue(std::string(rawValue(language)))});
+            !overridden)
+            return overridden;
+        return defaults_->set(wroteAppleLanguagesKey, true);
     }
 
-    if (!wrote) return;
+    if (!wrote) return {};
     // A restore list with anything but texts would be a partial list: drop it instead.
     auto earlier = defaults_->value(preAppleLanguagesKey);
-    if (earlier && isStringArray(*earlier)) {
-        defaults_->set(appleLanguagesKey, *earlier);
-    } else {
-        defaults_->remove(appleLanguagesKey);
-    }
-    defaults_->remove(preAppleLanguagesKey);
-    defaults_->set(wroteAppleLanguagesKey, false);
+    auto restored = earlier && isStringArray(*earlier) ? defaults_->set(appleLanguagesKey, *earlier)
+                                                       : defaults_->remove(appleLanguagesKey);
+    if (!restored) return restored;
+    if (auto dropped = defaults_->remove(preAppleLanguagesKey); !dropped) return dropped;
+    return defaults_->set(wroteAppleLanguagesKey, false);
 }
 
 } // namespace velmo

@@ -4,7 +4,8 @@
 // lives in iCloud Drive, whether switching to it still has to be finished, the interface language,
 // and the bookkeeping that lets the program override the application's own "AppleLanguages" list
 // and later give it back. Kept in user defaults, never in settings.json. Holds no values itself:
-// every copy over the same store sees the same values at once.
+// every copy over the same store sees the same values at once. A setter gives the store's error
+// when its value could not be stored.
 
 #include "Base/Defaults.h"
 #include "Settings/AppLanguage.h"
@@ -27,19 +28,20 @@ public:
     DevicePrefs(DefaultsStore& defaults, std::optional<std::string> domain);
 
     bool syncEnabled() const;
-    void setSyncEnabled(bool enabled);
+    Expected<void, FileError> setSyncEnabled(bool enabled);
     bool pendingFinishEnable() const;
-    void setPendingFinishEnable(bool pending);
+    Expected<void, FileError> setPendingFinishEnable(bool pending);
 
     // `system` when nothing or no known code is stored.
     AppLanguage appLanguage() const;
     // Stores the choice alone, without touching "AppleLanguages".
-    void storeAppLanguage(AppLanguage language);
+    Expected<void, FileError> storeAppLanguage(AppLanguage language);
     bool wroteAppleLanguages() const;
 
     // Stores the choice and keeps "AppleLanguages" in step: a language overrides the application's
     // list (remembering the list it had before the first override), `system` gives that list back.
-    void setAppLanguage(AppLanguage language);
+    // Stops at the first change that cannot be stored and gives its error.
+    Expected<void, FileError> setAppLanguage(AppLanguage language);
 
 private:
     DefaultsStore* defaults_;

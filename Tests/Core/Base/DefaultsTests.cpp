@@ -4,6 +4,7 @@
 #include "Base/JSON.h"
 #include "Support/TemporaryFolder.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -32,12 +33,12 @@ void writeFile(const fs::path& file, const std::string& bytes) {
 
 // Typed readings are the same for every store; run them over both.
 void checkTypedReadings(DefaultsStore& store) {
-    store.set("flag", true);
-    store.set("one", 1);
-    store.set("text", "hello");
-    store.set("list", Array{"a", "b"});
-    store.set("mixed", Array{"a", 1});
-    store.set("empty", Array{});
+    ASSERT_TRUE(store.set("flag", true));
+    ASSERT_TRUE(store.set("one", 1));
+    ASSERT_TRUE(store.set("text", "hello"));
+    ASSERT_TRUE(store.set("list", Array{"a", "b"}));
+    ASSERT_TRUE(store.set("mixed", Array{"a", 1}));
+    ASSERT_TRUE(store.set("empty", Array{}));
 
     EXPECT_EQ(store.boolValue("flag"), true);
     EXPECT_TRUE(store.flag("flag"));
@@ -51,9 +52,9 @@ void checkTypedReadings(DefaultsStore& store) {
     EXPECT_EQ(store.stringList("mixed"), std::nullopt);
     EXPECT_EQ(store.stringList("text"), std::nullopt);
 
-    store.remove("text");
+    ASSERT_TRUE(store.remove("text"));
     EXPECT_EQ(store.value("text"), std::nullopt);
-    store.remove("never-set");
+    ASSERT_TRUE(store.remove("never-set"));
     EXPECT_EQ(store.value("one"), JSONValue(1));
 }
 
@@ -65,7 +66,7 @@ TEST(MemoryDefaults, StoresAndReadsValues) {
 TEST(MemoryDefaults, PersistentDomains) {
     MemoryDefaults store("app");
     EXPECT_EQ(store.persistentDomain("app"), std::nullopt);
-    store.set("k", "v");
+    ASSERT_TRUE(store.set("k", "v"));
     EXPECT_EQ(store.persistentDomain("app"), (Object{{"k", "v"}}));
 
     store.setPersistentDomain("other", Object{{"x", 1}});
@@ -88,8 +89,8 @@ TEST_F(FileDefaultsTest, StoresAndReadsValues) {
 TEST_F(FileDefaultsTest, ValuesSurviveInTheDomainFile) {
     {
         FileDefaults store(folder_ / "created", "app"); // the folder is made on first write
-        store.set("velmo.debug.sense", true);
-        store.set("velmo.store.submissions", "{\"a\":1}");
+        ASSERT_TRUE(store.set("velmo.debug.sense", true));
+        ASSERT_TRUE(store.set("velmo.store.submissions", "{\"a\":1}"));
     }
     FileDefaults reopened(folder_ / "created", "app");
     EXPECT_EQ(reopened.boolValue("velmo.debug.sense"), true);
@@ -107,9 +108,9 @@ TEST_F(FileDefaultsTest, ValuesSurviveInTheDomainFile) {
 TEST_F(FileDefaultsTest, ChangesThroughAnotherStoreAreSeen) {
     FileDefaults first(folder_, "app");
     FileDefaults second(folder_, "app");
-    first.set("k", 1);
+    ASSERT_TRUE(first.set("k", 1));
     EXPECT_EQ(second.value("k"), JSONValue(1));
-    second.remove("k");
+    ASSERT_TRUE(second.remove("k"));
     EXPECT_EQ(first.value("k"), std::nullopt);
 }
 
@@ -124,7 +125,7 @@ TEST_F(FileDefaultsTest, MissingAndDamagedFiles) {
         EXPECT_EQ(store.persistentDomain("app"), Object{}) << damaged;
     }
     // The next write replaces the damaged file with a readable one.
-    store.set("k", 2);
+    ASSERT_TRUE(store.set("k", 2));
     EXPECT_EQ(JSON::read(readFile(folder_ / "app.json")).value_or(JSONValue()), JSONValue(Object{{"k", 2}}));
 }
 
@@ -142,9 +143,38 @@ TEST_F(FileDefaultsTest, DomainNamesCannotLeaveTheFolder) {
     FileDefaults store(folder_ / "inner", "../outside");
     EXPECT_EQ(store.persistentDomain("../outside"), std::nullopt);
     EXPECT_EQ(store.value("k"), std::nullopt);
-    store.set("k", 2);
+    // A store that can hold nothing says so instead of dropping the change.
+    auto written = store.set("k", 2);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().code, EINVAL);
+    auto removed = store.remove("k");
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().code, EINVAL);
     EXPECT_EQ(readFile(folder_ / "outside.json"), R"({"k":1})");
     EXPECT_EQ(FileDefaults(folder_, "").persistentDomain(""), std::nullopt);
+}
+
+TEST_F(FileDefaultsTest, AWriteThatCannotBeStoredGivesTheFilesError) {
+    writeFile(folder_ / "file", "a file where the store wants its folder");
+    struct Case {
+        const char* label;
+        fs::path folder;
+        std::string domain;
+        int code;
+    };
+    const Case cases[] = {
+        {"folder is a file", folder_ / "file", "app", ENOTDIR},
+        {"folder below a file", folder_ / "file" / "defaults", "app", ENOTDIR},
+        {"domain name too long for a file name", folder_, std::string(300, 'd'), ENAMETOOLONG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FileDefaults store(c.folder, c.domain);
+        auto written = store.set("k", 2);
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().code, c.code) << written.error().description;
+        EXPECT_EQ(store.value("k"), std::nullopt);
+    }
 }
 
 TEST_F(FileDefaultsTest, ConcurrentWritersThroughSeparateStoresLoseNothing) {
@@ -155,7 +185,7 @@ TEST_F(FileDefaultsTest, ConcurrentWritersThroughSeparateStoresLoseNothing) {
         workers.emplace_back([this, t] {
             FileDefaults store(folder_, "app");
             for (int i = 0; i < perThread; ++i)
-                store.set("k" + std::to_string(t) + "-" + std::to_string(i), i);
+                ASSERT_TRUE(store.set("k" + std::to_string(t) + "-" + std::to_string(i), i));
         });
     }
     for (auto& worker : workers)
@@ -168,12 +198,12 @@ TEST_F(FileDefaultsTest, ConcurrentWritersThroughSeparateStoresLoseNothing) {
 TEST(FileDefaultsStandard, LivesInTheConfigFolder) {
     auto config = Environment::value("XDG_CONFIG_HOME");
     ASSERT_TRUE(config);
-    FileDefaults::standard().set("velmo.test.standard", true);
+    ASSERT_TRUE(FileDefaults::standard().set("velmo.test.standard", true));
     auto file = fs::path(*config) / "velmo" / "velmo.json";
     auto onDisk = JSON::read(readFile(file));
     ASSERT_TRUE(onDisk.has_value()) << file;
     EXPECT_NE(onDisk->member("velmo.test.standard"), nullptr);
-    FileDefaults::standard().remove("velmo.test.standard");
+    ASSERT_TRUE(FileDefaults::standard().remove("velmo.test.standard"));
 }
 
 } // namespace

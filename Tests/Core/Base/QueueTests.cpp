@@ -1,9 +1,13 @@
+#include "Base/Diagnostics.h"
 #include "Base/Queue.h"
 
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmo {
@@ -168,15 +172,6 @@ TEST(SerialQueueTest, AnItemCancellingItselfDoesNotWaitForItself) {
     EXPECT_FALSE(result.get_future().get());
 }
 
-TEST(SerialQueueTest, AThrowingItemDoesNotStopTheQueue) {
-    SerialQueue queue;
-    std::atomic<bool> ranAfter{false};
-    queue.async([] { throw std::runtime_error("item failed"); });
-    queue.async([&] { ranAfter = true; });
-    drain(queue);
-    EXPECT_TRUE(ranAfter);
-}
-
 TEST(SerialQueueTest, DestructionRunsSubmittedItemsAndDropsFutureOnes) {
     std::atomic<int> ran{0};
     std::atomic<bool> delayedRan{false};
@@ -192,6 +187,45 @@ TEST(SerialQueueTest, DestructionRunsSubmittedItemsAndDropsFutureOnes) {
     }
     EXPECT_EQ(ran, 10);
     EXPECT_FALSE(delayedRan);
+}
+
+// --- Items that throw -------------------------------------------------------------------------
+
+TEST(QueueFailureTest, AThrowingItemLeavesALogLineAndTheQueueGoesOn) {
+    struct Case {
+        const char* label;
+        Task failing;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"standard exception", [] { throw std::runtime_error("item failed"); },
+         "작업 항목이 예외를 던짐: item failed"},
+        {"anything else", [] { throw 42; }, "작업 항목이 알 수 없는 예외를 던짐"},
+    };
+    using Line = std::pair<std::string, std::string>;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<Line> lines;
+        Diagnostics::ScopedSink sink(
+            [&](std::string_view message, std::string_view source) { lines.emplace_back(message, source); });
+        {
+            ManualQueue queue;
+            bool ranAfter = false;
+            queue.async(c.failing);
+            queue.async([&] { ranAfter = true; });
+            EXPECT_EQ(queue.runAll(), 2u);
+            EXPECT_TRUE(ranAfter);
+        }
+        {
+            SerialQueue queue;
+            std::atomic<bool> ranAfter{false};
+            queue.async(c.failing);
+            queue.async([&] { ranAfter = true; });
+            drain(queue);
+            EXPECT_TRUE(ranAfter);
+        }
+        EXPECT_EQ(lines, (std::vector<Line>{{c.line, "Queue"}, {c.line, "Queue"}}));
+    }
 }
 
 } // namespace

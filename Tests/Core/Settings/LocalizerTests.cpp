@@ -143,12 +143,14 @@ TEST(Localizer, ChoiceAtStart) {
     };
     for (const auto& c : cases) {
         MemoryDefaults defaults;
-        if (c.stored) defaults.set("zub.appLanguage", JSONValue(c.stored));
+        if (c.stored) {
+            ASSERT_TRUE(defaults.set("zub.appLanguage", JSONValue(c.stored)));
+        }
         EXPECT_EQ(Localizer::choiceAtStart(c.environment, c.processName, defaults), c.expected)
             << c.processName << " stored " << (c.stored ? c.stored : "-");
     }
     MemoryDefaults notText;
-    notText.set("zub.appLanguage", JSONValue(3));
+    ASSERT_TRUE(notText.set("zub.appLanguage", JSONValue(3)));
     EXPECT_EQ(Localizer::choiceAtStart({}, "velmo", notText), AppLanguage::system);
 }
 
