@@ -130,7 +130,8 @@ TEST_F(SettingsStoreTest, ARichFileRoundTripsWithNothingLost) {
     put(url, contents(fixture("rich-settings.json")));
     SettingsStore store = makeStore();
     const VelmoSettings settings = store.load();
-    EXPECT_FALSE(settings.enabled == false);
+    EXPECT_TRUE(settings.enabled);
+    EXPECT_EQ(settings.preservedInvalid.at("enabled"), JSONValue("yes"));
     EXPECT_EQ(settings.snippetInstall, SnippetInstallMode::card);
     EXPECT_EQ(settings.appearance.hover, BarAppearance::Hover::push);
     EXPECT_EQ(settings.sense.consent, SenseConsent::granted);
