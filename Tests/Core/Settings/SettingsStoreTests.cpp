@@ -280,11 +280,14 @@ TEST_F(SettingsStoreTest, OwnWritesAreToldFromOutsideChanges) {
     EXPECT_TRUE(store.isOwnWrite());
     EXPECT_TRUE(copy.isOwnWrite());
 
+    // File times tick coarsely, so an outside write right after ours could keep our time: each
+    // outside write below gets a clearly different one.
+    const timespec older[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
     put(url, saved + " ");
+    ASSERT_EQ(::utimensat(AT_FDCWD, url.c_str(), older, 0), 0);
     EXPECT_FALSE(store.isOwnWrite());
     // The same bytes written again by someone else: a new modification time, still our contents.
     put(url, saved);
-    const timespec older[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, url.c_str(), older, 0), 0);
     EXPECT_TRUE(store.isOwnWrite());
     // Whether they are the same cannot be told while the file is not on this device.
