@@ -253,7 +253,8 @@ TEST(JSONWrite, PrettyFormIndentsByTwoWithSpacedColons) {
                                               "  \"e\" : [],\n"
                                               "  \"f\" : {}\n"
                                               "}");
-    EXPECT_EQ(JSON::write(JSONValue(Array{Array{Array{}}}), options), "[\n  [\n    []\n  ]\n]");
+    EXPECT_EQ(JSON::write(JSONValue(Array{JSONValue(Array{JSONValue(Array{})})}), options),
+              "[\n  [\n    []\n  ]\n]");
     EXPECT_EQ(JSON::write(JSONValue(7), options), "7");
     EXPECT_EQ(JSON::write(JSONValue("x"), options), "\"x\"");
 }
