@@ -2,11 +2,13 @@
 
 #include "Base/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <utility>
 
 namespace velmo {
 
@@ -18,19 +20,22 @@ namespace {
 
 constexpr auto none = std::string_view::npos;
 
-char32_t codePointAt(std::string_view text, std::size_t at) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    auto i = static_cast<std::int32_t>(at);
+// The code point starting at `at` of well-formed text, and its length in bytes. Decoded from a
+// window of at most four bytes, so that positions beyond 32 bits never reach ICU's indices.
+std::pair<UChar32, std::size_t> codePointAt(std::string_view text, std::size_t at) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
+    const auto length = static_cast<std::int32_t>(std::min<std::size_t>(4, text.size() - at));
+    std::int32_t next = 0;
     UChar32 c = 0;
-    U8_NEXT(bytes, i, static_cast<std::int32_t>(text.size()), c);
-    return static_cast<char32_t>(c);
+    U8_NEXT(bytes, next, length, c);
+    return {c, static_cast<std::size_t>(next)};
 }
 
 // A tag name ends where the next character does not continue a word. As in the regular
 // expressions this mirrors, a combining mark or a format character continues the name.
 bool endsWord(std::string_view text, std::size_t at) {
     if (at >= text.size()) return true;
-    const auto c = static_cast<UChar32>(codePointAt(text, at));
+    const auto c = codePointAt(text, at).first;
     if (u_hasBinaryProperty(c, UCHAR_GRAPHEME_EXTEND) || u_charType(c) == U_FORMAT_CHAR) return false;
     const auto category = U_GET_GC_MASK(c);
     const bool wordCharacter = u_hasBinaryProperty(c, UCHAR_ALPHABETIC) ||
@@ -42,12 +47,9 @@ bool endsWord(std::string_view text, std::size_t at) {
 // The end of a run of White_Space characters starting at `at`.
 std::size_t skipSpace(std::string_view text, std::size_t at) {
     while (at < text.size()) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-        auto next = static_cast<std::int32_t>(at);
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, static_cast<std::int32_t>(text.size()), c);
+        const auto [c, length] = codePointAt(text, at);
         if (!u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) break;
-        at = static_cast<std::size_t>(next);
+        at += length;
     }
     return at;
 }
