@@ -1,5 +1,11 @@
-// Feeds arbitrary bytes to the HTML text functions and checks what must hold for every text; small
-// inputs are also converted by the plain regular expressions, which must agree.
+// Feeds arbitrary bytes to the HTML text functions. For every input:
+// - every result is well-formed UTF-8, and malformed input converts as its repaired form does;
+// - the Markdown has no white space at either end, no three line feeds in a row and no blank or
+//   tab before a line feed;
+// - sanitizing only removes;
+// - escaping leaves no "<", ">" or double quote and reverses exactly; the plain-text HTML is the
+//   escaped text with "<br>" for each line feed;
+// - inputs up to 2 KiB convert exactly as the plain regular-expression steps do.
 
 #include "../Tests/Support/HTMLTextReference.h"
 #include "Base/Text.h"
