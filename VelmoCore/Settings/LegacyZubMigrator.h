@@ -60,9 +60,10 @@ void runAtLaunch(bool oldAppRunning, const std::optional<std::filesystem::path>&
                  DefaultsStore& target, const std::optional<std::string>& targetDomain,
                  VelmoLog& log = VelmoLog::shared());
 
-// Copies each of defaultsKeys that the domain `legacySuite` holds and the current domain lacks,
-// once: afterwards the flag ends the copy for good. Nothing at all without a current domain name.
-// Gives the keys copied. A change the store refuses is logged; a refused key is not counted.
+// Copies each of defaultsKeys that the domain `legacySuite` (read through `target`, which sees every
+// domain of its folder) holds and the current domain lacks, once: afterwards the flag ends the copy for good.
+// Nothing at all without a current domain name. Gives the keys copied. A change the store refuses is logged;
+// a refused key is not counted.
 std::vector<std::string> migrateDefaults(const std::string& legacySuite, DefaultsStore& target,
                                          const std::optional<std::string>& targetDomain,
                                          VelmoLog& log = VelmoLog::shared());

@@ -4,7 +4,9 @@
 #include "Support/LogFile.h"
 #include "Support/TemporaryFolder.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace velmo {
 
@@ -65,6 +67,22 @@ TEST_F(KeychainVaultTest, ReadsTheVaultItemOnceAndMarksTheCollectionDone) {
     EXPECT_TRUE(store->migrated());
     EXPECT_EQ(store->vaultReads(), 1);
     EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(KeychainVaultTest, ThreadsArrivingTogetherReadTheKeychainOnce) {
+    store->putItem("Velmo", "vault", R"({"a":"1"})");
+    auto vault = makeVault();
+    std::vector<std::thread> threads;
+    std::atomic<int> found{0};
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([&] {
+            if (vault->read("a") == "1") ++found;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(found, 8);
+    EXPECT_EQ(store->vaultReads(), 1);
 }
 
 TEST_F(KeychainVaultTest, UnreadableOrNotUnderstoodVaultFailsForTheRun) {
