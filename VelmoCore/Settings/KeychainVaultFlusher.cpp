@@ -1,0 +1,109 @@
+#include "Settings/KeychainVaultFlusher.h"
+
+#include "Base/Mutex.h"
+
+#include <future>
+
+namespace velmo {
+
+KeychainVaultFlusher::KeychainVaultFlusher(KeychainVault& vault, TaskQueue& queue)
+    : vault_(vault), queue_(queue) {}
+
+void KeychainVaultFlusher::requestFlush() {
+    queue_.async([this] { scheduleFlush(); });
+}
+
+void KeychainVaultFlusher::scheduleFlush() {
+    if (pending_.valid()) queue_.cancel(pending_);
+    // A failed flush leaves the vault dirty; the next request writes it again.
+    pending_ = queue_.asyncAfter(delay, [this] { static_cast<void>(vault_.flush()); });
+}
+
+void KeychainVaultFlusher::cancelPendingFlush() {
+    if (pending_.valid()) queue_.cancel(pending_);
+    pending_ = {};
+}
+
+bool KeychainVaultFlusher::flushAtTermination() {
+    std::promise<void> cancelled;
+    auto done = cancelled.get_future();
+    bool queued = queue_
+                      .async([this, &cancelled] {
+                          cancelPendingFlush();
+                          cancelled.set_value();
+                      })
+                      .valid();
+    // A queue that no longer takes work runs nothing more, the pending flush included.
+    if (queued) done.wait();
+    return vault_.flush();
+}
+
+// --- The program's vault ------------------------------------------------------------------------
+
+namespace {
+
+// Stands in until the application installs the real store: the vault then fails and holds
+// nothing, rather than keeping secrets anywhere else.
+class UnreachableVaultStore : public Platform::VaultStore {
+public:
+    Platform::KeychainCopy readVault() override { return Platform::KeychainCopy::error(); }
+    bool writeVault(const std::string&) override { return false; }
+    std::optional<std::vector<std::string>> accounts(const std::string&) override { return std::nullopt; }
+    Platform::KeychainCopy readItem(const std::string&, const std::string&) override {
+        return Platform::KeychainCopy::error();
+    }
+    void deleteItem(const std::string&, const std::string&) override {}
+    bool migrated() const override { return false; }
+    void setMigrated(bool) override {}
+};
+
+// The store the shared vault is made over. Safe from any thread; store guarded by lock.
+struct SharedStoreBox {
+    Mutex lock;
+    std::shared_ptr<Platform::VaultStore> store GUARDED_BY(lock);
+};
+
+SharedStoreBox& sharedStoreBox() {
+    static SharedStoreBox box;
+    return box;
+}
+
+// The queue and flusher of the shared vault. Never destroyed: a flush still queued while the
+// process exits must not find them gone.
+struct SharedFlush {
+    SerialQueue queue;
+    KeychainVaultFlusher flusher{KeychainVault::shared(), queue};
+};
+
+SharedFlush& sharedFlush() {
+    static SharedFlush* flush = new SharedFlush;
+    return *flush;
+}
+
+} // namespace
+
+KeychainVault& KeychainVault::shared() {
+    // Never destroyed, like the flush queue that may still write it while the process exits.
+    static KeychainVault* vault = new KeychainVault([] {
+        auto& box = sharedStoreBox();
+        MutexLock guard(box.lock);
+        return box.store ? box.store : std::make_shared<UnreachableVaultStore>();
+    }());
+    return *vault;
+}
+
+void KeychainVault::installSharedStore(std::shared_ptr<Platform::VaultStore> store) {
+    auto& box = sharedStoreBox();
+    MutexLock guard(box.lock);
+    box.store = std::move(store);
+}
+
+void KeychainVault::requestFlush() {
+    sharedFlush().flusher.requestFlush();
+}
+
+bool KeychainVault::flushAtTermination() {
+    return sharedFlush().flusher.flushAtTermination();
+}
+
+} // namespace velmo
