@@ -17,7 +17,8 @@ namespace velmo {
 
 using namespace LZFSEFormat;
 
-namespace {
+// Internal to the decoder; named rather than anonymous because the decoder's state is built on it.
+namespace LZFSEDecoding {
 
 constexpr std::size_t outputSlack = 64;
 // Every distance either block kind can express stays reachable in the kept history.
@@ -507,9 +508,9 @@ struct Decoding {
     }
 };
 
-} // namespace
+} // namespace LZFSEDecoding
 
-struct LZFSEDecoder::State : Decoding {
+struct LZFSEDecoder::State : LZFSEDecoding::Decoding {
     using Decoding::Decoding;
 };
 
@@ -538,6 +539,7 @@ Expected<void, LZFSEError> LZFSEDecoder::feed(std::string_view input, std::strin
 
     output.append(s.out.bytes.data() + s.reported, s.out.used - s.reported);
     s.reported = s.out.used;
+    using LZFSEDecoding::historyKept;
     if (s.out.used > 2 * historyKept) {
         std::memmove(s.out.bytes.data(), s.out.bytes.data() + s.out.used - historyKept, historyKept);
         s.out.used = s.reported = historyKept;
@@ -559,7 +561,7 @@ Expected<void, LZFSEError> LZFSEDecoder::finish() const {
 namespace LZFSE {
 
 Expected<std::string, LZFSEError> decode(std::string_view compressed, std::size_t outputLimit) {
-    Decoding state(outputLimit);
+    LZFSEDecoding::Decoding state(outputLimit);
     auto used = state.run(reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size());
     if (!used) return unexpected(used.error());
     if (!state.finished)
