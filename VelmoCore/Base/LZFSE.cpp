@@ -71,7 +71,7 @@ struct BitReader {
         return (accum >> count) == 0;
     }
     // Brings the bits at hand to at least 56.
-    bool refill() {
+    [[gnu::always_inline]] bool refill() {
         const int take = (63 - count) & ~7;
         if (take == 0) return true;
         const std::uint8_t* next = position - (take >> 3);
@@ -81,11 +81,11 @@ struct BitReader {
         count += take;
         return true;
     }
-    std::uint64_t pull(int bits) {
+    // Bits above `count` are stale and never read again; masking the result instead of the
+    // accumulator keeps the state updates short.
+    [[gnu::always_inline]] std::uint64_t pull(int bits) {
         count -= bits;
-        const std::uint64_t result = accum >> count;
-        accum &= (std::uint64_t{1} << count) - 1;
-        return result;
+        return (accum >> count) & ((std::uint64_t{1} << bits) - 1);
     }
 };
 
@@ -143,13 +143,15 @@ bool buildValueTable(const std::uint16_t* frequencies, int states, const std::ar
         });
 }
 
-inline std::uint8_t decodeLiteral(int& state, const LiteralEntry* table, BitReader& in) {
+// Inlined by force: these run once per symbol and a call costs as much as their work.
+[[gnu::always_inline]] inline std::uint8_t decodeLiteral(int& state, const LiteralEntry* table,
+                                                         BitReader& in) {
     const LiteralEntry e = table[state];
     state = e.delta + int(in.pull(e.bits));
     return e.symbol;
 }
 
-inline std::uint32_t decodeValue(int& state, const ValueEntry* table, BitReader& in) {
+[[gnu::always_inline]] inline std::uint32_t decodeValue(int& state, const ValueEntry* table, BitReader& in) {
     const ValueEntry e = table[state];
     const std::uint64_t bits = in.pull(e.totalBits);
     state = e.delta + int(bits >> e.extraBits);
@@ -413,6 +415,34 @@ Expected<void, LZFSEError> decodeLZVNBlock(const std::uint8_t* src, std::size_t 
     return {};
 }
 
+// The output size the block headers declare, read without decoding, so that a whole stream is
+// decoded into one buffer of the right size. Only a hint: it stops at the first header it cannot
+// read, and decoding checks everything again.
+std::uint64_t declaredSize(const std::uint8_t* p, std::size_t size) {
+    std::uint64_t total = 0;
+    std::size_t at = 0;
+    while (size - at >= 8) {
+        const std::uint32_t blockMagic = load32(p + at), rawBytes = load32(p + at + 4);
+        std::uint64_t blockSize = 0;
+        if (blockMagic == storedMagic) {
+            blockSize = 8 + std::uint64_t(rawBytes);
+        } else if (blockMagic == lzvnMagic && size - at >= 12) {
+            blockSize = 12 + std::uint64_t(load32(p + at + 8));
+        } else if (blockMagic == fseV1Magic && size - at >= 28) {
+            blockSize = v1HeaderSize + std::uint64_t(load32(p + at + 20)) + load32(p + at + 24);
+        } else if (blockMagic == fseV2Magic && size - at >= v2FixedHeaderSize) {
+            const std::uint64_t w0 = load64(p + at + 8), w1 = load64(p + at + 16), w2 = load64(p + at + 24);
+            blockSize = (w2 & 0xffffffff) + ((w0 >> 20) & 0xfffff) + ((w1 >> 40) & 0xfffff);
+        } else {
+            break;
+        }
+        total += rawBytes;
+        if (blockSize > size - at) break;
+        at += std::size_t(blockSize);
+    }
+    return total;
+}
+
 // The decoding state shared by the incremental decoder and the whole-stream function.
 struct Decoding {
     Output out;
@@ -562,6 +592,10 @@ namespace LZFSE {
 
 Expected<std::string, LZFSEError> decode(std::string_view compressed, std::size_t outputLimit) {
     LZFSEDecoding::Decoding state(outputLimit);
+    state.out.reserve(std::min<std::uint64_t>(
+        LZFSEDecoding::declaredSize(reinterpret_cast<const std::uint8_t*>(compressed.data()),
+                                    compressed.size()),
+        outputLimit));
     auto used = state.run(reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size());
     if (!used) return unexpected(used.error());
     if (!state.finished)
