@@ -184,6 +184,10 @@ Expected<void, LZFSEError> checkHeader(const FSEHeader& h) {
         if (s >= literalStates) return corrupt("literal state out of range");
     if (h.lState >= lStates || h.mState >= mStates || h.dState >= dStates)
         return corrupt("match state out of range");
+    // Every output byte is a literal or part of a match, so the declared size is checked before
+    // room for it is made.
+    if (h.rawBytes > std::uint64_t(h.literals) + std::uint64_t(h.matches) * maxMValue)
+        return corrupt("block longer than its literals and matches");
     return {};
 }
 
@@ -436,8 +440,10 @@ std::uint64_t declaredSize(const std::uint8_t* p, std::size_t size) {
         } else {
             break;
         }
-        total += rawBytes;
-        if (blockSize > size - at) break;
+        if (blockSize < 8 || blockSize > size - at) break;
+        // A stored block's size is backed by its bytes; a compressed block's claim counts only as
+        // far as a generous expansion of its payload, so a forged header costs no memory here.
+        total += blockMagic == storedMagic ? rawBytes : std::min<std::uint64_t>(rawBytes, blockSize * 1024);
         at += std::size_t(blockSize);
     }
     return total;
@@ -498,6 +504,10 @@ struct Decoding {
                 // anything far longer is refused before it is buffered.
                 if (payloadBytes > 2 * std::uint64_t(rawBytes) + 4096)
                     return corrupt("LZVN payload too large");
+                // No opcode yields more than 271 bytes from 2, so the declared size is checked
+                // before room for it is made.
+                if (rawBytes > 136 * std::uint64_t(payloadBytes))
+                    return corrupt("LZVN block longer than its payload");
                 if (rawBytes > limit - produced)
                     return unexpected(LZFSEError{LZFSEError::Kind::outputLimit, "output limit reached"});
                 if (available - 12 < payloadBytes) break;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <vector>
 
 namespace velmo::LZFSE {
@@ -234,12 +235,15 @@ class MatchFinder {
 public:
     explicit MatchFinder(std::string_view bytes)
         : data_(reinterpret_cast<const std::uint8_t*>(bytes.data())), size_(bytes.size()),
-          head_(std::size_t{1} << hashBits, -1), chain_(windowSize, -1) {}
+          // Small inputs get small tables: positions never exceed the input's size.
+          hashBits_(std::clamp(int(std::bit_width(bytes.size())), 8, maxHashBits)),
+          head_(std::size_t{1} << hashBits_, -1),
+          chain_(std::min(windowSize, std::bit_ceil(std::max<std::size_t>(bytes.size(), 1))), -1) {}
 
     void insert(std::size_t position) {
         if (position + 4 > size_) return;
         const std::uint32_t h = hash(position);
-        chain_[position & (windowSize - 1)] = head_[h];
+        chain_[position & (chain_.size() - 1)] = head_[h];
         head_[h] = std::int64_t(position);
     }
 
@@ -260,23 +264,24 @@ public:
                 bestDistance = std::uint32_t(distance);
                 if (length == maxLength) break;
             }
-            candidate = chain_[std::size_t(candidate) & (windowSize - 1)];
+            candidate = chain_[std::size_t(candidate) & (chain_.size() - 1)];
         }
         if (bestLength < 4) return {0, 0};
         return {bestLength, bestDistance};
     }
 
 private:
-    static constexpr int hashBits = 17;
+    static constexpr int maxHashBits = 17;
     static constexpr std::size_t windowSize = std::size_t{1} << 18;
     static constexpr int maxDepth = 32;
 
     std::uint32_t hash(std::size_t position) const {
-        return (load32(data_ + position) * 2654435761u) >> (32 - hashBits);
+        return (load32(data_ + position) * 2654435761u) >> (32 - hashBits_);
     }
 
     const std::uint8_t* data_;
     std::size_t size_;
+    int hashBits_;
     std::vector<std::int64_t> head_;
     std::vector<std::int64_t> chain_;
 };

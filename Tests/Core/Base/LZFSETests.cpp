@@ -234,6 +234,8 @@ TEST(LZFSE, BadStreamsAreRefused) {
         {"frequencies beyond the states", v1OverFull + endBlock, Kind::corrupt},
         {"v2 header size below its fixed part", "bvx2" + word32(0) + word64(0) + word64(0) + word64(8),
          Kind::corrupt},
+        {"v2 header claiming no size at all",
+         "bvx2" + word32(3000) + word64(0x2224) + word64(0) + word64(0) + endBlock, Kind::corrupt},
     };
     for (const auto& [name, stream, kind] : cases) {
         SCOPED_TRACE(name);
