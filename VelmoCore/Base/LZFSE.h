@@ -31,6 +31,7 @@ struct LZFSEError {
     Kind kind;
     std::string_view detail; // which check failed, for logs and tests (static text)
 
+    // Equal by kind: the detail only explains.
     friend bool operator==(const LZFSEError& a, const LZFSEError& b) { return a.kind == b.kind; }
 };
 
