@@ -142,8 +142,11 @@ TEST(LZFSE, RoundTripsKeepEveryByte) {
 }
 
 TEST(LZFSE, StreamedDecodingMatchesWholeDecoding) {
-    const std::string input = jsonLike(300000) + randomBytes(20000, 9) + jsonLike(50000);
+    // Past the decoder's kept history, then a copy from almost as far back as a match reaches.
+    const std::string far = randomBytes(200000, 9);
+    const std::string input = jsonLike(600000) + far + randomBytes(50000, 10) + far;
     const std::string compressed = LZFSE::encode(input);
+    ASSERT_LT(compressed.size(), input.size() - far.size() * 3 / 2); // the second copy is a match
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, compressed.size()}) {
         SCOPED_TRACE(piece);
         LZFSEDecoder decoder(input.size());
