@@ -3,6 +3,7 @@
 #include "Support/ExtensionPackageDump.h"
 #include "Support/FakeJSRuntime.h"
 #include "Support/TemporaryFolder.h"
+#include "Settings/Localizer.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,18 @@ std::string outcome(const Expected<ExtensionPackage, ExtensionLoadError>& result
 }
 
 const std::vector<std::string> languages = {"de", "en"};
+
+// Messages composed while reading are made in the interface language of that moment.
+class EnglishInterface {
+public:
+    EnglishInterface() : previous_(Localizer::shared().choice()) { Localizer::shared().setChoice(AppLanguage::en); }
+    ~EnglishInterface() { Localizer::shared().setChoice(previous_); }
+    EnglishInterface(const EnglishInterface&) = delete;
+    EnglishInterface& operator=(const EnglishInterface&) = delete;
+
+private:
+    AppLanguage previous_;
+};
 
 struct FolderCase {
     const char* folder;
@@ -210,6 +223,78 @@ module: Config.ts
         for (char c : std::string(info.param.folder)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
+
+
+struct ErrorCase {
+    const char* folder;
+    const char* expected; // the error's key and arguments
+};
+
+class ErrorFolders : public testing::TestWithParam<ErrorCase> {};
+
+// Each folder holds one fault; evaluation is asked for, so module faults show too.
+TEST_P(ErrorFolders, FailWithTheExactError) {
+    const ErrorCase& c = GetParam();
+    EnglishInterface english;
+    auto result = ConfigLoader::load(fixtures() / "Errors" / c.folder, languages, true);
+    EXPECT_EQ(outcome(result), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConfigLoader, ErrorFolders,
+                         testing::Values(
+        ErrorCase{"actionsItemNotDict", "error.config.actionsItemNotDict []"},
+        ErrorCase{"badKeyCombo", "error.config.badKeyCombo [cmd nonsense]"},
+        ErrorCase{"badKeyComboValue", "error.config.badKeyCombo [{keycode: [1, 2]}]"},
+        ErrorCase{"badRegex", "error.config.badRegex [(unbalanced]"},
+        ErrorCase{"bothJSAndTS", "error.config.bothJSAndTS []"},
+        ErrorCase{"dynamicWithNetworkScript", "error.config.dynamicWithNetworkScript []"},
+        ErrorCase{"fileMissing", "error.config.fileMissing [missing.scpt]"},
+        ErrorCase{"fileUnreadable", "error.config.fileUnreadable [Config]"},
+        ErrorCase{"fileUnreadableFolder", "error.config.fileUnreadable [Config]"},
+        ErrorCase{"headerNotComment", "error.config.headerNotComment [Config.js]"},
+        ErrorCase{"headerNotCommentDash", "error.config.headerNotComment [Config.js]"},
+        ErrorCase{"interpreterNeededFor", "error.config.interpreterNeededFor [data.txt]"},
+        ErrorCase{"interpreterNeededForUnversioned", "error.config.interpreterNeededFor [plain]"},
+        ErrorCase{"interpreterNotForJS", "error.config.interpreterNotForJS []"},
+        ErrorCase{"jsSnippetName", "error.config.jsSnippetName []"},
+        ErrorCase{"jsonParse", "error.config.jsonParse [parse error at line 1, column 10: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal]"},
+        ErrorCase{"linkedConfigOutside", "error.config.readFailed [The file lies outside the extension folder.]"},
+        ErrorCase{"linkedScriptOutside", "error.config.pathOutsidePackage [lib.js]"},
+        ErrorCase{"macOSRequired", "error.config.macOSRequired [99]"},
+        ErrorCase{"moduleFlag", "error.config.moduleFlag [Config.ts]"},
+        ErrorCase{"moduleMissing", "error.config.fileMissing [missing.js]"},
+        ErrorCase{"moduleNoRuntime", "error.module.loadFailed [main.js, no JavaScript runtime is available]"},
+        ErrorCase{"multipleNoValues", "error.config.multipleNoValues [pick]"},
+        ErrorCase{"noAppleScriptSource", "error.config.noAppleScriptSource []"},
+        ErrorCase{"noConfig", "noConfig"},
+        ErrorCase{"noHandler", "error.config.noHandler []"},
+        ErrorCase{"noMarker", "error.snippet.noMarker []"},
+        ErrorCase{"notScriptFile", "error.config.notScriptFile [main.js ]"},
+        ErrorCase{"notScriptFileMjs", "error.config.notScriptFile [main.mjs]"},
+        ErrorCase{"optionNoIdentifier", "error.config.optionNoIdentifier []"},
+        ErrorCase{"optionTypeMissing", "error.config.unknownOptionType []"},
+        ErrorCase{"optionsItemNotDict", "error.config.optionsItemNotDict []"},
+        ErrorCase{"pathAbsolute", "error.config.pathOutsidePackage [/etc/passwd.js]"},
+        ErrorCase{"pathOutsidePackage", "error.config.pathOutsidePackage [lib/../../secret.js]"},
+        ErrorCase{"plistParse", "error.config.plistParse [the data is not a readable XML or binary property list]"},
+        ErrorCase{"readFailed", "error.config.readFailed [Is a directory]"},
+        ErrorCase{"shellNeedsInterpreter", "error.config.shellNeedsInterpreter []"},
+        ErrorCase{"shellScriptList", "error.config.shellNeedsInterpreter []"},
+        ErrorCase{"staticBesideScriptFolder", "text [Config.yaml: Is a directory]"},
+        ErrorCase{"staticBesideScriptMalformed", "text [Config.yaml: The YAML configuration cannot be read: while parsing a flow sequence at line 1, column 7: did not find expected ',' or ']' at line 2, column 1]"},
+        ErrorCase{"submenuItemNotDict", "error.config.submenuItemNotDict []"},
+        ErrorCase{"submenuWithActions", "error.config.submenuWithActions []"},
+        ErrorCase{"topNotDict", "error.config.topNotDict []"},
+        ErrorCase{"unknownAfter", "error.config.unknownAfter [nowhere]"},
+        ErrorCase{"unknownBefore", "error.config.unknownBefore [paste_plain]"},
+        ErrorCase{"unknownKeyComboTarget", "error.config.unknownKeyComboTarget [7]"},
+        ErrorCase{"unknownOptionType", "error.config.unknownOptionType [Slider]"},
+        ErrorCase{"unknownRequirement", "error.config.unknownRequirement [Sometimes]"},
+        ErrorCase{"unknownShellMode", "error.config.unknownShellMode [Interactive]"},
+        ErrorCase{"yamlFirstEvenIfBroken", "error.config.yamlParse [while parsing a flow sequence at line 1, column 7: did not find expected ',' or ']' at line 2, column 1]"},
+        ErrorCase{"yamlNotUTF8", "error.config.yamlNotUTF8 []"},
+        ErrorCase{"yamlParse", "error.config.yamlParse [while parsing a flow sequence at line 1, column 7: did not find expected ',' or ']' at line 2, column 1]"}),
+                         [](const auto& info) { return std::string(info.param.folder); });
 
 } // namespace
 } // namespace velmo

@@ -1,2 +1,2 @@
-# #durador
-# name: Hash
+#durador
+name: Hash
