@@ -19,14 +19,16 @@ namespace ExtensionPackageDump {
 inline std::string value(const ConfigValue& value) {
     if (const std::string* text = value.stringPayload()) {
         std::string shown;
-        for (char c : *text) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+        for (char c : *text)
+            shown += c == '\0' ? std::string("\\0") : std::string(1, c);
         return "\"" + shown + "\"";
     }
     if (auto text = value.stringValue()) return *text;
     if (const bool* flag = value.boolPayload()) return *flag ? "true" : "false";
     if (const ConfigValue::Array* elements = value.arrayValue()) {
         std::string out = "[";
-        for (std::size_t i = 0; i < elements->size(); ++i) out += (i ? ", " : "") + ExtensionPackageDump::value((*elements)[i]);
+        for (std::size_t i = 0; i < elements->size(); ++i)
+            out += (i ? ", " : "") + ExtensionPackageDump::value((*elements)[i]);
         return out + "]";
     }
     if (const ConfigValue::Dict* entries = value.dictValue()) {
@@ -43,14 +45,15 @@ inline std::string value(const ConfigValue& value) {
 
 inline std::string list(const std::vector<std::string>& texts) {
     std::string out = "[";
-    for (std::size_t i = 0; i < texts.size(); ++i) out += (i ? ", " : "") + texts[i];
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        out += (i ? ", " : "") + texts[i];
     return out + "]";
 }
 
 inline std::string requirement(const Requirement& requirement) {
-    static const char* const names[] = {"option", "not", "text", "copy", "cut", "paste", "url", "isurl", "urls",
-                                        "email", "emails", "path", "html", "formatting", "misspelled", "word",
-                                        "fileRefs"};
+    static const char* const names[] = {"option", "not",        "text",       "copy",  "cut",     "paste",
+                                        "url",    "isurl",      "urls",       "email", "emails",  "path",
+                                        "html",   "formatting", "misspelled", "word",  "fileRefs"};
     switch (requirement.kind()) {
     case Requirement::Kind::option:
         return "option(" + requirement.optionId() + "=" + requirement.optionValue() + ")";
@@ -78,7 +81,8 @@ inline std::string kind(const ExtensionActionKind& kind) {
                 std::snprintf(step, sizeof step, "%u/0x%llx", unsigned(press->keyCode),
                               static_cast<unsigned long long>(press->flags));
             } else {
-                std::snprintf(step, sizeof step, "wait %lld", static_cast<long long>(keys->steps[i].waitValue()->milliseconds));
+                std::snprintf(step, sizeof step, "wait %lld",
+                              static_cast<long long>(keys->steps[i].waitValue()->milliseconds));
             }
             out += (i ? ", " : "") + std::string(step);
         }
@@ -87,16 +91,19 @@ inline std::string kind(const ExtensionActionKind& kind) {
     if (auto* service = kind.get<ExtensionActionKind::Service>()) return "service " + service->name;
     if (auto* shortcut = kind.get<ExtensionActionKind::Shortcut>()) return "shortcut " + shortcut->name;
     if (auto* apple = kind.get<ExtensionActionKind::AppleScript>()) {
-        return "appleScript " + script(apple->script) + (apple->handler ? " handler " + *apple->handler : "") +
+        return "appleScript " + script(apple->script) +
+               (apple->handler ? " handler " + *apple->handler : "") +
                (apple->parameters.empty() ? "" : " parameters " + list(apple->parameters));
     }
     if (auto* shell = kind.get<ExtensionActionKind::ShellScript>()) {
         return "shellScript " + script(shell->script) +
                (shell->interpreter ? " interpreter " + *shell->interpreter : "") +
-               (shell->stdin ? " stdin " + *shell->stdin : "") + " mode " + std::string(rawValue(shell->mode));
+               (shell->stdin ? " stdin " + *shell->stdin : "") + " mode " +
+               std::string(rawValue(shell->mode));
     }
     if (auto* js = kind.get<ExtensionActionKind::JavaScript>()) return "javaScript " + script(js->script);
-    if (auto* module = kind.get<ExtensionActionKind::ModuleAction>()) return "moduleAction " + std::to_string(module->index);
+    if (auto* module = kind.get<ExtensionActionKind::ModuleAction>())
+        return "moduleAction " + std::to_string(module->index);
     return "none";
 }
 
@@ -108,7 +115,8 @@ inline void action(const ExtensionAction& action, const std::string& indent, std
     if (action.identifier) out += in + "identifier: " + *action.identifier + "\n";
     if (action.requirements != std::vector<Requirement>{Requirement::text()}) {
         std::vector<std::string> texts;
-        for (const Requirement& each : action.requirements) texts.push_back(requirement(each));
+        for (const Requirement& each : action.requirements)
+            texts.push_back(requirement(each));
         out += in + "requirements: " + list(texts) + "\n";
     }
     if (action.regex) out += in + "regex: " + action.regex->pattern() + "\n";
@@ -123,11 +131,13 @@ inline void action(const ExtensionAction& action, const std::string& indent, std
         out += in + "app: " + app.name + (app.link ? " link " + *app.link : "") +
                (app.checkInstalled ? " checkInstalled" : "") + " " + list(app.bundleIdentifiers) + "\n";
     }
-    if (action.submenuFunction) out += in + "submenuFunction: " + std::to_string(*action.submenuFunction) + "\n";
+    if (action.submenuFunction)
+        out += in + "submenuFunction: " + std::to_string(*action.submenuFunction) + "\n";
     if (action.labelOnly) out += in + "labelOnly\n";
     if (!action.submenu.empty()) {
         out += in + "submenu:\n";
-        for (const ExtensionAction& each : action.submenu) ExtensionPackageDump::action(each, in + "  ", out);
+        for (const ExtensionAction& each : action.submenu)
+            ExtensionPackageDump::action(each, in + "  ", out);
     }
 }
 
@@ -142,16 +152,20 @@ inline std::string package(const ExtensionPackage& package) {
     if (package.module) out += "module: " + *package.module + "\n";
     if (package.jsHost) out += "jsHost\n";
     if (package.population) out += "population: " + std::to_string(*package.population) + "\n";
-    for (const auto& [key, each] : package.actionDefaults) out += "actionDefault " + key + ": " + value(each) + "\n";
+    for (const auto& [key, each] : package.actionDefaults)
+        out += "actionDefault " + key + ": " + value(each) + "\n";
     if (!package.senseIntents.empty()) out += "senseIntents: " + list(package.senseIntents) + "\n";
     if (package.senseCategory) out += "senseCategory: " + *package.senseCategory + "\n";
     for (const ExtensionOption& option : package.options) {
-        out += "option " + option.identifier + " (" + std::string(rawValue(option.kind)) + "): " + option.label + "\n";
+        out += "option " + option.identifier + " (" + std::string(rawValue(option.kind)) +
+               "): " + option.label + "\n";
         if (option.description) out += "  description: " + *option.description + "\n";
         if (option.defaultValue) {
             const std::string* text = option.defaultValue->stringPayload();
             const bool* flag = option.defaultValue->boolPayload();
-            out += "  default: " + (text ? "\"" + *text + "\"" : std::string(flag && *flag ? "true" : "false")) + "\n";
+            out +=
+                "  default: " + (text ? "\"" + *text + "\"" : std::string(flag && *flag ? "true" : "false")) +
+                "\n";
         }
         if (!option.values.empty()) out += "  values: " + list(option.values) + "\n";
         if (!option.valueLabels.empty()) out += "  valueLabels: " + list(option.valueLabels) + "\n";
@@ -159,7 +173,8 @@ inline std::string package(const ExtensionPackage& package) {
         if (option.allowNone) out += "  allowNone\n";
     }
     if (!package.actions.empty()) out += "actions:\n";
-    for (const ExtensionAction& each : package.actions) action(each, "", out);
+    for (const ExtensionAction& each : package.actions)
+        action(each, "", out);
     return out;
 }
 

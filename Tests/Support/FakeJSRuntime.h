@@ -5,13 +5,13 @@
 // (comments and string literals skipped). It runs no JavaScript.
 
 #include "JS/JSHost.h"
-#include <cctype>
-#include <optional>
-#include <string_view>
 
+#include <cctype>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,18 +53,20 @@ public:
                 if (i == std::string_view::npos) break;
             } else if (text.compare(i, 2, "/*") == 0) {
                 std::size_t end = text.find("*/", i + 2);
-                if (end == std::string_view::npos) return unexpected(ExtensionLoadError::invalid("error.lex.blockComment"));
+                if (end == std::string_view::npos)
+                    return unexpected(ExtensionLoadError::invalid("error.lex.blockComment"));
                 i = end + 2;
             } else if (c == '"' || c == '\'' || c == '`') {
                 std::size_t end = i + 1;
-                while (end < text.size() && text[end] != c) end += text[end] == '\\' ? 2 : 1;
+                while (end < text.size() && text[end] != c)
+                    end += text[end] == '\\' ? 2 : 1;
                 if (end >= text.size()) return unexpected(ExtensionLoadError::invalid("error.lex.string"));
                 tokens.emplace_back("\"");
                 i = end + 1;
             } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == '$') {
                 std::size_t end = i;
-                while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_' ||
-                                             text[end] == '$'))
+                while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) ||
+                                             text[end] == '_' || text[end] == '$'))
                     ++end;
                 tokens.emplace_back(text.substr(i, end - i));
                 i = end;
@@ -94,8 +96,8 @@ private:
             record_->loadedModules.push_back(modulePath);
             auto found = runtime_->modules.find(modulePath);
             if (found == runtime_->modules.end()) {
-                return unexpected(
-                    ExtensionLoadError::invalid("error.module.loadFailed", {modulePath, std::string("not found")}));
+                return unexpected(ExtensionLoadError::invalid("error.module.loadFailed",
+                                                              {modulePath, std::string("not found")}));
             }
             return found->second;
         }

@@ -59,18 +59,20 @@ Expected<ExtensionActionKind, ExtensionLoadError> resolveActionKind(const Config
 // Checks a script path a configuration names: inside the package, one of `suffixes` when given
 // (tested on the path as written, lower-cased), present on disk. Gives the path trimmed of spaces
 // and tabs.
-Expected<std::string, ExtensionLoadError> resolveScriptFile(std::string_view path, const BuildContext& context,
-                                                            const std::vector<std::string>* suffixes = nullptr);
+Expected<std::string, ExtensionLoadError>
+resolveScriptFile(std::string_view path, const BuildContext& context,
+                  const std::vector<std::string>* suffixes = nullptr);
 // True for a file the user may execute whose first two bytes are "#!". Never fails.
 bool isExecutableScript(const std::filesystem::path& file);
 // One entry of an action's application list; nothing for an entry without a name.
 std::optional<AssociatedApp> readAssociatedApp(const ConfigValue& value);
 
 // --- One action --------------------------------------------------------------------------------
-Expected<ExtensionAction, ActionError> buildAction(const ConfigValue::Dict& action, const BuildContext& context);
+Expected<ExtensionAction, ActionError> buildAction(const ConfigValue::Dict& action,
+                                                   const BuildContext& context);
 // buildAction, except that a refused module expression is logged and gives no action.
-Expected<std::optional<ExtensionAction>, ExtensionLoadError> buildSubmenuAction(const ConfigValue::Dict& action,
-                                                                                const BuildContext& context);
+Expected<std::optional<ExtensionAction>, ExtensionLoadError>
+buildSubmenuAction(const ConfigValue::Dict& action, const BuildContext& context);
 // The action dictionary completed from the package-level defaults; an action with a kind key of
 // its own (other than "applescriptcall") inherits none of the package's kind keys.
 ConfigValue::Dict applyActionDefaults(const ConfigValue::Dict& defaults, const ConfigValue::Dict& action);
@@ -94,16 +96,16 @@ bool meetsMacOSVersion(std::string_view required, SystemVersion system);
 ConfigValue::Dict actionDefaults(const ConfigValue::Dict& config);
 Expected<ExtensionOption, ExtensionLoadError> buildOption(const ConfigValue& value,
                                                           const std::vector<std::string>& languages);
-Expected<std::vector<ExtensionOption>, ExtensionLoadError> buildOptions(const ConfigValue* value,
-                                                                        const std::vector<std::string>& languages);
+Expected<std::vector<ExtensionOption>, ExtensionLoadError>
+buildOptions(const ConfigValue* value, const std::vector<std::string>& languages);
 
 // `runtime` evaluates modules when `evaluateModules` is set and makes the hosts of packages that
 // use JavaScript; without one a module to evaluate fails with "error.module.loadFailed" and no
 // host is made.
-Expected<ExtensionPackage, ExtensionLoadError> build(const ConfigValue& config, const std::filesystem::path& directory,
-                                                     const std::string& fallbackIdentifier,
-                                                     const std::vector<std::string>& preferredLanguages,
-                                                     bool evaluateModules, const JSRuntime* runtime = nullptr);
+Expected<ExtensionPackage, ExtensionLoadError>
+build(const ConfigValue& config, const std::filesystem::path& directory,
+      const std::string& fallbackIdentifier, const std::vector<std::string>& preferredLanguages,
+      bool evaluateModules, const JSRuntime* runtime = nullptr);
 
 // --- A package folder --------------------------------------------------------------------------
 // Configuration files larger than this are not read: no real configuration or snippet comes near

@@ -14,10 +14,6 @@ using namespace ConfigReadings;
 
 namespace {
 
-ExtensionLoadError invalid(std::string key, std::vector<FormatArg> args = {}) {
-    return ExtensionLoadError::invalid(std::move(key), std::move(args));
-}
-
 Unexpected<ActionError> failure(ExtensionLoadError error) {
     return unexpected(ActionError(std::move(error)));
 }
@@ -30,7 +26,8 @@ bool isSeparator(const ConfigValue::Dict& dict) {
 std::vector<const ConfigValue*> elementsOf(const ConfigValue& value) {
     std::vector<const ConfigValue*> elements;
     if (const ConfigValue::Array* list = value.arrayValue()) {
-        for (const ConfigValue& element : *list) elements.push_back(&element);
+        for (const ConfigValue& element : *list)
+            elements.push_back(&element);
     } else {
         elements.push_back(&value);
     }
@@ -57,7 +54,8 @@ Expected<void, ActionError> readSubmenu(const ConfigValue& value, const BuildCon
 
 } // namespace
 
-Expected<ExtensionAction, ActionError> buildAction(const ConfigValue::Dict& dict, const BuildContext& context) {
+Expected<ExtensionAction, ActionError> buildAction(const ConfigValue::Dict& dict,
+                                                   const BuildContext& context) {
     std::string title = localizedOf(dict, "title", context.languages).value_or(context.extensionName);
     auto kind = resolveActionKind(dict, context);
     if (!kind) return failure(kind.error());
@@ -116,7 +114,8 @@ Expected<ExtensionAction, ActionError> buildAction(const ConfigValue::Dict& dict
     std::vector<const ConfigValue*> appEntries;
     if (const ConfigValue* app = entry(dict, "app")) appEntries.push_back(app);
     if (const ConfigValue* apps = entry(dict, "apps")) {
-        for (const ConfigValue* element : elementsOf(*apps)) appEntries.push_back(element);
+        for (const ConfigValue* element : elementsOf(*apps))
+            appEntries.push_back(element);
     }
     for (const ConfigValue* appEntry : appEntries) {
         if (auto app = readAssociatedApp(*appEntry)) action.apps.push_back(std::move(*app));
@@ -163,9 +162,11 @@ ConfigValue::Dict applyActionDefaults(const ConfigValue::Dict& defaults, const C
     }
     ConfigValue::Dict merged = defaults;
     if (namesOwnKind) {
-        for (const std::string& key : actionKindKeys()) merged.erase(key);
+        for (const std::string& key : actionKindKeys())
+            merged.erase(key);
     }
-    for (const auto& [key, value] : action) merged.insert_or_assign(key, value);
+    for (const auto& [key, value] : action)
+        merged.insert_or_assign(key, value);
     return merged;
 }
 

@@ -24,10 +24,6 @@ using namespace ConfigReadings;
 
 namespace {
 
-ExtensionLoadError invalid(std::string key, std::vector<FormatArg> args = {}) {
-    return ExtensionLoadError::invalid(std::move(key), std::move(args));
-}
-
 FileError fileError(int code, const std::filesystem::path& file, std::string description = {}) {
     return {code, description.empty() ? std::string(std::strerror(code)) : std::move(description), file};
 }
@@ -83,7 +79,8 @@ Expected<std::string, FileError> readPackageFile(const std::filesystem::path& fi
 }
 
 // Text files the reader takes whole must be UTF-8.
-std::optional<std::string> readText(const std::filesystem::path& file, const std::filesystem::path& directory) {
+std::optional<std::string> readText(const std::filesystem::path& file,
+                                    const std::filesystem::path& directory) {
     auto bytes = readPackageFile(file, directory);
     if (!bytes || !Text::isValidUTF8(*bytes)) return std::nullopt;
     return std::move(*bytes);
@@ -105,10 +102,9 @@ std::string staticFileName(ConfigFormat format) {
     return "Config." + std::string(rawValue(format));
 }
 
-Expected<ExtensionPackage, ExtensionLoadError> loadSnippetForm(const std::filesystem::path& file,
-                                                               const std::filesystem::path& directory,
-                                                               const std::vector<std::string>& languages,
-                                                               bool evaluateModules, const JSRuntime* runtime) {
+Expected<ExtensionPackage, ExtensionLoadError>
+loadSnippetForm(const std::filesystem::path& file, const std::filesystem::path& directory,
+                const std::vector<std::string>& languages, bool evaluateModules, const JSRuntime* runtime) {
     std::string fileName = file.filename().string();
     auto text = readText(file, directory);
     if (!text) return unexpected(invalid("error.config.fileUnreadable", {fileName}));
@@ -129,7 +125,8 @@ Expected<ExtensionPackage, ExtensionLoadError> loadSnippetForm(const std::filesy
         return unexpected(invalid("error.config.jsSnippetName"));
     }
     std::string fallback = localizedOf(config, "name", {"en"}).value_or(folderName(directory));
-    return build(ConfigValue::dict(std::move(config)), directory, fallback, languages, evaluateModules, runtime);
+    return build(ConfigValue::dict(std::move(config)), directory, fallback, languages, evaluateModules,
+                 runtime);
 }
 
 } // namespace
@@ -147,12 +144,13 @@ Expected<ExtensionPackage, ExtensionLoadError> load(const std::filesystem::path&
             std::filesystem::path file = directory / staticFileName(format);
             if (!existsInFolder(file)) continue;
             auto bytes = readPackageFile(file, directory);
-            if (!bytes) return unexpected(ExtensionLoadError::invalidText(staticFileName(format) + ": " +
-                                                                          bytes.error().description));
+            if (!bytes)
+                return unexpected(ExtensionLoadError::invalidText(staticFileName(format) + ": " +
+                                                                  bytes.error().description));
             auto parsed = ConfigParser::parse(*bytes, format);
             if (!parsed) {
-                return unexpected(
-                    ExtensionLoadError::invalidText(staticFileName(format) + ": " + parsed.error().description()));
+                return unexpected(ExtensionLoadError::invalidText(staticFileName(format) + ": " +
+                                                                  parsed.error().description()));
             }
             if (const ConfigValue::Dict* dict = parsed->dictValue()) {
                 header = *dict;
@@ -160,8 +158,8 @@ Expected<ExtensionPackage, ExtensionLoadError> load(const std::filesystem::path&
             }
         }
         if (!header || isHeaderOnlyConfig(*header)) {
-            return loadScriptConfig(**moduleFile, header ? &*header : nullptr, directory, fallback, preferredLanguages,
-                                    evaluateModules, runtime);
+            return loadScriptConfig(**moduleFile, header ? &*header : nullptr, directory, fallback,
+                                    preferredLanguages, evaluateModules, runtime);
         }
     }
 
@@ -214,7 +212,8 @@ bool isHeaderOnlyConfig(const ConfigValue::Dict& config) {
 Expected<ExtensionPackage, ExtensionLoadError>
 loadScriptConfig(const std::filesystem::path& script, const ConfigValue::Dict* header,
                  const std::filesystem::path& directory, const std::string& fallbackIdentifier,
-                 const std::vector<std::string>& preferredLanguages, bool evaluateModules, const JSRuntime* runtime) {
+                 const std::vector<std::string>& preferredLanguages, bool evaluateModules,
+                 const JSRuntime* runtime) {
     std::string fileName = script.filename().string();
     auto text = readText(script, directory);
     if (!text) return unexpected(invalid("error.config.fileUnreadable", {fileName}));
@@ -242,14 +241,15 @@ loadScriptConfig(const std::filesystem::path& script, const ConfigValue::Dict* h
         config.erase("module");
     }
     if (header) {
-        for (const auto& [key, value] : *header) config.insert_or_assign(key, value);
+        for (const auto& [key, value] : *header)
+            config.insert_or_assign(key, value);
     }
     if (!isModule) {
         // Whether the script is a module takes the runtime's tokenizer; without a runtime the
         // script cannot be judged, let alone run.
         if (!runtime) {
-            return unexpected(
-                invalid("error.module.loadFailed", {fileName, std::string("no JavaScript runtime is available")}));
+            return unexpected(invalid("error.module.loadFailed",
+                                      {fileName, std::string("no JavaScript runtime is available")}));
         }
         std::string scriptText = std::move(*text);
         if (Text::lowercased(script.extension().string()) == ".ts") {

@@ -23,7 +23,8 @@ std::string printed(const ConfigValue& value) {
     if (const bool* flag = value.boolPayload()) return *flag ? "true" : "false";
     if (const ConfigValue::Array* elements = value.arrayValue()) {
         std::string out = "[";
-        for (std::size_t i = 0; i < elements->size(); ++i) out += (i ? ", " : "") + printed((*elements)[i]);
+        for (std::size_t i = 0; i < elements->size(); ++i)
+            out += (i ? ", " : "") + printed((*elements)[i]);
         return out + "]";
     }
     if (const ConfigValue::Dict* entries = value.dictValue()) {
@@ -38,15 +39,12 @@ std::string printed(const ConfigValue& value) {
     return "null";
 }
 
-ExtensionLoadError invalid(std::string key, std::vector<FormatArg> args = {}) {
-    return ExtensionLoadError::invalid(std::move(key), std::move(args));
-}
-
 Expected<ExtensionActionKind, ExtensionLoadError> keyPressKind(const ConfigValue& combos,
                                                                const ConfigValue::Dict& action) {
     std::vector<const ConfigValue*> elements;
     if (const ConfigValue::Array* list = combos.arrayValue()) {
-        for (const ConfigValue& element : *list) elements.push_back(&element);
+        for (const ConfigValue& element : *list)
+            elements.push_back(&element);
     } else {
         elements.push_back(&combos);
     }
@@ -133,9 +131,9 @@ const std::vector<std::string>& javaScriptSuffixes() {
 
 const std::set<std::string, std::less<>>& actionKindKeys() {
     static const std::set<std::string, std::less<>> keys = {
-        "url",        "keycombo",        "keycombos",       "servicename", "shortcutname",
-        "applescript", "applescriptfile", "applescriptcall", "shellscript", "shellscriptfile",
-        "javascript", "javascriptfile",
+        "url",          "keycombo",        "keycombos",       "servicename",
+        "shortcutname", "applescript",     "applescriptfile", "applescriptcall",
+        "shellscript",  "shellscriptfile", "javascript",      "javascriptfile",
     };
     return keys;
 }
@@ -154,31 +152,38 @@ Expected<ExtensionActionKind, ExtensionLoadError> resolveActionKind(const Config
     }
     if (const ConfigValue* combos = entry(action, "keycombos")) return keyPressKind(*combos, action);
     if (const ConfigValue* combo = entry(action, "keycombo")) return keyPressKind(*combo, action);
-    if (auto name = textOf(action, "servicename")) return ExtensionActionKind(ExtensionActionKind::Service{*name});
-    if (auto name = textOf(action, "shortcutname")) return ExtensionActionKind(ExtensionActionKind::Shortcut{*name});
-    if (entry(action, "applescript") || entry(action, "applescriptfile") || entry(action, "applescriptcall")) {
+    if (auto name = textOf(action, "servicename"))
+        return ExtensionActionKind(ExtensionActionKind::Service{*name});
+    if (auto name = textOf(action, "shortcutname"))
+        return ExtensionActionKind(ExtensionActionKind::Shortcut{*name});
+    if (entry(action, "applescript") || entry(action, "applescriptfile") ||
+        entry(action, "applescriptcall")) {
         return appleScriptKind(action, context);
     }
-    if (entry(action, "shellscript") || entry(action, "shellscriptfile")) return shellScriptKind(action, context);
+    if (entry(action, "shellscript") || entry(action, "shellscriptfile"))
+        return shellScriptKind(action, context);
     if (auto file = textOf(action, "javascriptfile")) {
         auto path = resolveScriptFile(*file, context, &javaScriptSuffixes());
         if (!path) return unexpected(path.error());
         return ExtensionActionKind(ExtensionActionKind::JavaScript{ScriptSource::file(std::move(*path))});
     }
     if (auto script = textOf(action, "javascript")) {
-        return ExtensionActionKind(ExtensionActionKind::JavaScript{ScriptSource::inlineScript(std::move(*script))});
+        return ExtensionActionKind(
+            ExtensionActionKind::JavaScript{ScriptSource::inlineScript(std::move(*script))});
     }
     return ExtensionActionKind(ExtensionActionKind::NoOp{});
 }
 
-Expected<std::string, ExtensionLoadError> resolveScriptFile(std::string_view path, const BuildContext& context,
+Expected<std::string, ExtensionLoadError> resolveScriptFile(std::string_view path,
+                                                            const BuildContext& context,
                                                             const std::vector<std::string>* suffixes) {
     auto location = PackagePath::resolve(path, context.directory);
     if (!location) return unexpected(invalid("error.config.pathOutsidePackage", {std::string(path)}));
     if (suffixes) {
         std::string lowered = Text::lowercased(path);
         bool allowed = false;
-        for (const std::string& suffix : *suffixes) allowed = allowed || lowered.ends_with(suffix);
+        for (const std::string& suffix : *suffixes)
+            allowed = allowed || lowered.ends_with(suffix);
         if (!allowed) return unexpected(invalid("error.config.notScriptFile", {std::string(path)}));
     }
     std::error_code ignored;
@@ -214,7 +219,8 @@ std::optional<AssociatedApp> readAssociatedApp(const ConfigValue& value) {
     app.link = textOf(*dict, "link");
     app.checkInstalled = flagOf(*dict, "checkinstalled");
     app.bundleIdentifiers = textListOf(*dict, "bundleidentifiers");
-    for (std::string& single : textListOf(*dict, "bundleidentifier")) app.bundleIdentifiers.push_back(std::move(single));
+    for (std::string& single : textListOf(*dict, "bundleidentifier"))
+        app.bundleIdentifiers.push_back(std::move(single));
     return app;
 }
 

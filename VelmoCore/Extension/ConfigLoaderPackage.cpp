@@ -16,15 +16,11 @@ using namespace ConfigReadings;
 
 namespace {
 
-ExtensionLoadError invalid(std::string key, std::vector<FormatArg> args = {}) {
-    return ExtensionLoadError::invalid(std::move(key), std::move(args));
-}
-
 // What a module's exports may not replace: the facts the package was installed and trusted with.
 const std::set<std::string, std::less<>>& keysExportsCannotReplace() {
     static const std::set<std::string, std::less<>> keys = {
-        "name",   "icon",   "identifier", "duradorversion",         "macosversion",
-        "entitlements", "module", "showas", "offersmultipleinstances",
+        "name",         "icon",   "identifier", "duradorversion",          "macosversion",
+        "entitlements", "module", "showas",     "offersmultipleinstances",
     };
     return keys;
 }
@@ -45,8 +41,10 @@ Expected<void, ExtensionLoadError> evaluateModule(ConfigValue::Dict& config, Ext
     package.jsHost = runtime->makeHost(package.directory, package.identifier, package.entitlements);
     auto exports = package.jsHost->loadModule(modulePath);
     if (!exports) return unexpected(exports.error());
-    for (const std::string& key : actionKindKeys()) config.erase(key);
-    for (const char* key : {"actions", "action", "submenu"}) config.erase(key);
+    for (const std::string& key : actionKindKeys())
+        config.erase(key);
+    for (const char* key : {"actions", "action", "submenu"})
+        config.erase(key);
     for (auto& [key, value] : *exports) {
         if (!keysExportsCannotReplace().count(key)) config.insert_or_assign(key, std::move(value));
     }
@@ -58,7 +56,8 @@ struct ActionList {
 };
 
 // The action dictionaries of a package without a dynamic list.
-Expected<ActionList, ExtensionLoadError> actionDicts(const ConfigValue::Dict& config, const ConfigValue::Dict& defaults,
+Expected<ActionList, ExtensionLoadError> actionDicts(const ConfigValue::Dict& config,
+                                                     const ConfigValue::Dict& defaults,
                                                      const std::string& name, bool hasModule) {
     ActionList list;
     const ConfigValue* actions = entry(config, "actions");
@@ -68,7 +67,8 @@ Expected<ActionList, ExtensionLoadError> actionDicts(const ConfigValue::Dict& co
         if (submenu) return unexpected(invalid("error.config.submenuWithActions"));
         std::vector<const ConfigValue*> items;
         if (const ConfigValue::Array* elements = actions->arrayValue()) {
-            for (const ConfigValue& element : *elements) items.push_back(&element);
+            for (const ConfigValue& element : *elements)
+                items.push_back(&element);
         } else {
             items.push_back(actions);
         }
@@ -101,17 +101,46 @@ Expected<ActionList, ExtensionLoadError> actionDicts(const ConfigValue::Dict& co
     return list;
 }
 
+// Walks the whole tree in place: flattening it would copy every action of a large package.
+bool anyRunsJavaScript(const std::vector<ExtensionAction>& actions) {
+    for (const ExtensionAction& action : actions) {
+        if (action.kind.is<ExtensionActionKind::JavaScript>() || anyRunsJavaScript(action.submenu))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const std::set<std::string, std::less<>>& topLevelKeys() {
     static const std::set<std::string, std::less<>> keys = {
-        "name",     "identifier",   "description",      "keywords",
-        "macosversion", "duradorversion", "options",    "entitlements",
-        "actions",  "action",       "submenu",          "module",
-        "language", "showas",       "authservicelabel", "authkeychain",
-        "offersmultipleinstances",  "shellscriptrationale", "credits", "note",
-        "version",  "optionstitle", "code",             "auth",
-        "test",     "intents",      "sensecategory",
+        "name",
+        "identifier",
+        "description",
+        "keywords",
+        "macosversion",
+        "duradorversion",
+        "options",
+        "entitlements",
+        "actions",
+        "action",
+        "submenu",
+        "module",
+        "language",
+        "showas",
+        "authservicelabel",
+        "authkeychain",
+        "offersmultipleinstances",
+        "shellscriptrationale",
+        "credits",
+        "note",
+        "version",
+        "optionstitle",
+        "code",
+        "auth",
+        "test",
+        "intents",
+        "sensecategory",
     };
     return keys;
 }
@@ -184,8 +213,8 @@ Expected<ExtensionOption, ExtensionLoadError> buildOption(const ConfigValue& val
     return option;
 }
 
-Expected<std::vector<ExtensionOption>, ExtensionLoadError> buildOptions(const ConfigValue* value,
-                                                                        const std::vector<std::string>& languages) {
+Expected<std::vector<ExtensionOption>, ExtensionLoadError>
+buildOptions(const ConfigValue* value, const std::vector<std::string>& languages) {
     std::vector<ExtensionOption> options;
     if (!value) return options;
     auto add = [&](const ConfigValue& element) -> Expected<void, ExtensionLoadError> {
@@ -229,11 +258,13 @@ Expected<ExtensionPackage, ExtensionLoadError> build(const ConfigValue& configVa
     package.icon = textOf(config, "icon");
     package.entitlements = textListOf(config, "entitlements");
     std::set<std::string> entitlements;
-    for (const std::string& entitlement : package.entitlements) entitlements.insert(Text::lowercased(entitlement));
+    for (const std::string& entitlement : package.entitlements)
+        entitlements.insert(Text::lowercased(entitlement));
     if (entitlements.count("dynamic") && (entitlements.count("network") || entitlements.count("script"))) {
         return unexpected(invalid("error.config.dynamicWithNetworkScript"));
     }
-    if (const ConfigValue* version = entry(config, "duradorversion")) package.duradorVersion = version->intValue();
+    if (const ConfigValue* version = entry(config, "duradorversion"))
+        package.duradorVersion = version->intValue();
     package.languages = preferredLanguages;
 
     const ConfigValue* moduleValue = entry(config, "module");
@@ -259,8 +290,9 @@ Expected<ExtensionPackage, ExtensionLoadError> build(const ConfigValue& configVa
     if (!options) return unexpected(options.error());
     package.options = std::move(*options);
 
-    BuildContext context{directory, name, package.duradorVersion, preferredLanguages, package.module.has_value(),
-                         entitlements};
+    BuildContext context{
+        directory,   name, package.duradorVersion, preferredLanguages, package.module.has_value(),
+        entitlements};
     ConfigValue::Dict defaults = actionDefaults(config);
 
     std::optional<std::int64_t> population;
@@ -287,14 +319,7 @@ Expected<ExtensionPackage, ExtensionLoadError> build(const ConfigValue& configVa
         }
     }
 
-    if (!package.usesJavaScript) {
-        for (const ExtensionAction& action : ExtensionPackage::flattenActions(package.actions)) {
-            if (action.kind.is<ExtensionActionKind::JavaScript>()) {
-                package.usesJavaScript = true;
-                break;
-            }
-        }
-    }
+    if (!package.usesJavaScript) package.usesJavaScript = anyRunsJavaScript(package.actions);
     if (package.usesJavaScript && !package.jsHost && runtime) {
         package.jsHost = runtime->makeHost(directory, identifier, package.entitlements);
     }

@@ -4,6 +4,7 @@
 // key whose value does not read as asked counts as absent.
 
 #include "Extension/ConfigValue.h"
+#include "Extension/ExtensionLoadError.h"
 
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ inline std::optional<std::string> localizedOf(const ConfigValue::Dict& dict, con
                                               const std::vector<std::string>& languages) {
     const ConfigValue* value = entry(dict, key);
     return value ? value->localized(languages) : std::nullopt;
+}
+
+// The readers' failures name a key of the localised tables and its arguments.
+inline ExtensionLoadError invalid(std::string key, std::vector<FormatArg> args = {}) {
+    return ExtensionLoadError::invalid(std::move(key), std::move(args));
 }
 
 } // namespace ConfigReadings

@@ -39,7 +39,8 @@ public:
 
     // The host of one package: its folder, its identifier and its entitlements as written.
     // Never fails.
-    virtual std::shared_ptr<JSHost> makeHost(const std::filesystem::path& directory, const std::string& identifier,
+    virtual std::shared_ptr<JSHost> makeHost(const std::filesystem::path& directory,
+                                             const std::string& identifier,
                                              const std::vector<std::string>& entitlements) const = 0;
 
     // The TypeScript text with its type-only syntax blanked out; fails with the stripper's or the

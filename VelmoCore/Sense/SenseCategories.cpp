@@ -7,7 +7,8 @@ namespace SenseCategories {
 const std::set<std::string, std::less<>>& keys() {
     static const std::set<std::string, std::less<>> set = [] {
         std::set<std::string, std::less<>> made;
-        for (const Category& category : all) made.emplace(category.key);
+        for (const Category& category : all)
+            made.emplace(category.key);
         return made;
     }();
     return set;

@@ -2,17 +2,15 @@
 // the script files of a fixture package at hand.
 
 #include "Extension/ConfigLoader.h"
-
 #include "Extension/ConfigParser.h"
 #include "Extension/PackagePath.h"
 #include "Settings/Localizer.h"
 #include "Support/ExtensionPackageDump.h"
 #include "Support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace velmo {
@@ -52,113 +50,123 @@ TEST_P(ConfigurationRules, BuildAsTheRulesSay) {
     EXPECT_EQ(built(GetParam().yaml), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(ConfigLoader, ConfigurationRules, testing::Values(
-    // Which kind key decides.
-    BuildCase{"urlBeatsAKeyComboThatWouldFail", "url: u\nkeycombo: nonsense key\n", R"(identifier: Fallback
+INSTANTIATE_TEST_SUITE_P(
+    ConfigLoader, ConfigurationRules,
+    testing::Values(
+        // Which kind key decides.
+        BuildCase{"urlBeatsAKeyComboThatWouldFail", "url: u\nkeycombo: nonsense key\n",
+                  R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: url u
 )"},
-    BuildCase{"urlFlagFallsThrough", "url: true\nservicename: Look Up\n", R"(identifier: Fallback
+        BuildCase{"urlFlagFallsThrough", "url: true\nservicename: Look Up\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: service Look Up
 )"},
-    BuildCase{"urlNumberIsItsText", "url: 42\n", R"(identifier: Fallback
+        BuildCase{"urlNumberIsItsText", "url: 42\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: url 42
 )"},
-    BuildCase{"keyComboTargetFlagIsSession", "keycombo: return\nkeycombotarget: true\n", R"(identifier: Fallback
+        BuildCase{"keyComboTargetFlagIsSession", "keycombo: return\nkeycombotarget: true\n",
+                  R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: keyPress session [36/0x0]
 )"},
-    BuildCase{"keyCombosBeatKeyCombo", "keycombo: nonsense key\nkeycombos: tab\n", R"(identifier: Fallback
+        BuildCase{"keyCombosBeatKeyCombo", "keycombo: nonsense key\nkeycombos: tab\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: keyPress session [48/0x0]
 )"},
-    BuildCase{"codeCountsOnlyInModules", "code: \"x\"\n", R"(identifier: Fallback
+        BuildCase{"codeCountsOnlyInModules", "code: \"x\"\n", R"(identifier: Fallback
 name: Fallback
 )"},
-    BuildCase{"javaScriptFileWithoutText", "javascriptfile: {a: b}\njavascript: run()\n", R"(identifier: Fallback
+        BuildCase{"javaScriptFileWithoutText", "javascriptfile: {a: b}\njavascript: run()\n",
+                  R"(identifier: Fallback
 name: Fallback
 usesJavaScript
 actions:
 - Fallback: javaScript inline run()
 )"},
-    BuildCase{"shellScriptNumber", "shellscript: 7\ninterpreter: /bin/sh\n", R"(identifier: Fallback
+        BuildCase{"shellScriptNumber", "shellscript: 7\ninterpreter: /bin/sh\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: shellScript inline 7 interpreter /bin/sh mode login
 )"},
-    BuildCase{"shellModeCheckedBeforeTheScript", "shellscript: ls\nshellmode: bogus\n", "error.config.unknownShellMode [bogus]"},
-    BuildCase{"appleScriptCallFileMissingDoesNotFallBack",
-              "applescript: say 1\napplescriptcall: {file: gone.scpt, handler: h}\n", "error.config.fileMissing [gone.scpt]"},
-    // One action's own keys.
-    BuildCase{"titleFlagGivesTheName", "title: true\nurl: u\n", R"(identifier: Fallback
+        BuildCase{"shellModeCheckedBeforeTheScript", "shellscript: ls\nshellmode: bogus\n",
+                  "error.config.unknownShellMode [bogus]"},
+        BuildCase{"appleScriptCallFileMissingDoesNotFallBack",
+                  "applescript: say 1\napplescriptcall: {file: gone.scpt, handler: h}\n",
+                  "error.config.fileMissing [gone.scpt]"},
+        // One action's own keys.
+        BuildCase{"titleFlagGivesTheName", "title: true\nurl: u\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: url u
 )"},
-    BuildCase{"singleRequirementText", "url: u\nrequirements: copy\n", R"(identifier: Fallback
+        BuildCase{"singleRequirementText", "url: u\nrequirements: copy\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: url u
   requirements: [copy]
 )"},
-    BuildCase{"requirementsDictionaryIsEmpty", "url: u\nrequirements: {a: b}\n", R"(identifier: Fallback
+        BuildCase{"requirementsDictionaryIsEmpty", "url: u\nrequirements: {a: b}\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: url u
   requirements: []
 )"},
-    BuildCase{"regexFlagIsNoExpression", "url: u\nregex: true\n", R"(identifier: Fallback
+        BuildCase{"regexFlagIsNoExpression", "url: u\nregex: true\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: url u
 )"},
-    BuildCase{"appListIsOneEntryAndDropped", "url: u\napp: [{name: A}]\napps: {name: B}\n", R"(identifier: Fallback
+        BuildCase{"appListIsOneEntryAndDropped", "url: u\napp: [{name: A}]\napps: {name: B}\n",
+                  R"(identifier: Fallback
 name: Fallback
 actions:
 - Fallback: url u
   app: B []
 )"},
-    BuildCase{"beforeAndAfterBothWrongReportsBefore", "url: u\nbefore: x\nafter: y\n", "error.config.unknownBefore [x]"},
-    // The package.
-    BuildCase{"nameFallsBackToEnglish", "name: {de: Suche, en: Search}\n", R"(identifier: Fallback
+        BuildCase{"beforeAndAfterBothWrongReportsBefore", "url: u\nbefore: x\nafter: y\n",
+                  "error.config.unknownBefore [x]"},
+        // The package.
+        BuildCase{"nameFallsBackToEnglish", "name: {de: Suche, en: Search}\n", R"(identifier: Fallback
 name: Search
 )"},
-    BuildCase{"macOSVersions", "macosversion: 10.15\nactions: []\n", R"(identifier: Fallback
+        BuildCase{"macOSVersions", "macosversion: 10.15\nactions: []\n", R"(identifier: Fallback
 name: Fallback
 )"},
-    BuildCase{"macOSVersionNumber", "macosversion: 11\n", R"(identifier: Fallback
+        BuildCase{"macOSVersionNumber", "macosversion: 11\n", R"(identifier: Fallback
 name: Fallback
 )"},
-    BuildCase{"macOSVersionWithX", "macosversion: 14.x\n", R"(identifier: Fallback
+        BuildCase{"macOSVersionWithX", "macosversion: 14.x\n", R"(identifier: Fallback
 name: Fallback
 )"},
-    BuildCase{"macOSVersionNewer", "macosversion: 26.1\n", "error.config.macOSRequired [26.1]"},
-    BuildCase{"moduleTrueWithoutFile", "module: true\nurl: u\ncode: \"x\"\n", R"(identifier: Fallback
+        BuildCase{"macOSVersionNewer", "macosversion: 26.1\n", "error.config.macOSRequired [26.1]"},
+        BuildCase{"moduleTrueWithoutFile", "module: true\nurl: u\ncode: \"x\"\n", R"(identifier: Fallback
 name: Fallback
 usesJavaScript
 actions:
 - Fallback: url u
 )"},
-    BuildCase{"moduleFalse", "module: false\n", R"(identifier: Fallback
+        BuildCase{"moduleFalse", "module: false\n", R"(identifier: Fallback
 name: Fallback
 )"},
-    BuildCase{"dynamicAlone", "entitlements: [dynamic]\n", R"(identifier: Fallback
+        BuildCase{"dynamicAlone", "entitlements: [dynamic]\n", R"(identifier: Fallback
 name: Fallback
 entitlements: [dynamic]
 )"},
-    BuildCase{"scriptWithNetwork", "entitlements: [Script, network]\n", R"(identifier: Fallback
+        BuildCase{"scriptWithNetwork", "entitlements: [Script, network]\n", R"(identifier: Fallback
 name: Fallback
 entitlements: [Script, network]
 )"},
-    BuildCase{"actionsInheritTheTopLevel",
-              "url: u\nicon: i\nregex: a+\nactions:\n  - title: A\n  - {title: B, javascript: go()}\n", R"(identifier: Fallback
+        BuildCase{"actionsInheritTheTopLevel",
+                  "url: u\nicon: i\nregex: a+\nactions:\n  - title: A\n  - {title: B, javascript: go()}\n",
+                  R"(identifier: Fallback
 name: Fallback
 icon: i
 usesJavaScript
@@ -170,21 +178,22 @@ actions:
   icon: i
   regex: a+
 )"},
-    BuildCase{"actionsAsOneDictionary", "actions: {title: One, url: u}\n", R"(identifier: Fallback
+        BuildCase{"actionsAsOneDictionary", "actions: {title: One, url: u}\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - One: url u
 )"},
-    BuildCase{"actionAsFallbackKey", "action: {title: One, url: u}\n", R"(identifier: Fallback
+        BuildCase{"actionAsFallbackKey", "action: {title: One, url: u}\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - One: url u
 )"},
-    BuildCase{"actionsBeatAction", "actions: []\naction: {title: One, url: u}\n", R"(identifier: Fallback
+        BuildCase{"actionsBeatAction", "actions: []\naction: {title: One, url: u}\n", R"(identifier: Fallback
 name: Fallback
 )"},
-    BuildCase{"actionsTextItem", "actions: [text]\n", "error.config.actionsItemNotDict []"},
-    BuildCase{"submenuAtTheTop", "name: Top\nicon: i\nsubmenu: [{title: In, url: u}]\n", R"(identifier: Fallback
+        BuildCase{"actionsTextItem", "actions: [text]\n", "error.config.actionsItemNotDict []"},
+        BuildCase{"submenuAtTheTop", "name: Top\nicon: i\nsubmenu: [{title: In, url: u}]\n",
+                  R"(identifier: Fallback
 name: Top
 icon: i
 actions:
@@ -193,23 +202,23 @@ actions:
   submenu:
     - In: url u
 )"},
-    BuildCase{"submenuKeepsItsOwnTitle", "title: Mine\nsubmenu: []\n", R"(identifier: Fallback
+        BuildCase{"submenuKeepsItsOwnTitle", "title: Mine\nsubmenu: []\n", R"(identifier: Fallback
 name: Fallback
 actions:
 - Mine: none
 )"},
-    BuildCase{"senseCategoryIsExact", "sensecategory: Math\n", R"(identifier: Fallback
+        BuildCase{"senseCategoryIsExact", "sensecategory: Math\n", R"(identifier: Fallback
 name: Fallback
 )"},
-    BuildCase{"senseCategory", "sensecategory: math\n", R"(identifier: Fallback
+        BuildCase{"senseCategory", "sensecategory: math\n", R"(identifier: Fallback
 name: Fallback
 senseCategory: math
 )"},
-    BuildCase{"optionsNull", "options:\n", "error.config.optionsItemNotDict []"},
-    BuildCase{"optionsEmptyList", "options: []\n", R"(identifier: Fallback
+        BuildCase{"optionsNull", "options:\n", "error.config.optionsItemNotDict []"},
+        BuildCase{"optionsEmptyList", "options: []\n", R"(identifier: Fallback
 name: Fallback
 )"},
-    BuildCase{"unknownKeysAreIgnored", "whatever: 1\nname: N\n", R"(identifier: Fallback
+        BuildCase{"unknownKeysAreIgnored", "whatever: 1\nname: N\n", R"(identifier: Fallback
 name: N
 )"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -224,8 +233,9 @@ TEST(ConfigLoader, MacOSVersionComparison) {
     struct Case {
         const char* required;
         bool met;
-    } cases[] = {{"", true}, {"x.y", true}, {"14", true}, {"14.5", true}, {"14.6", false}, {"14.5.2", true},
-                 {"14.5.3", false}, {"13.9.9", true}, {"15", false}, {"14..5", true}, {"+14.5.2.9", true}};
+    } cases[] = {{"", true},      {"x.y", true},    {"14", true},       {"14.5", true},
+                 {"14.6", false}, {"14.5.2", true}, {"14.5.3", false},  {"13.9.9", true},
+                 {"15", false},   {"14..5", true},  {"+14.5.2.9", true}};
     for (const Case& c : cases) {
         EXPECT_EQ(ConfigLoader::meetsMacOSVersion(c.required, {14, 5, 2}), c.met) << c.required;
     }
@@ -237,7 +247,8 @@ TEST(ConfigLoader, ApplyActionDefaults) {
                                   {"applescriptfile", ConfigValue::string("lib.scpt")}};
     auto keys = [](const ConfigValue::Dict& dict) {
         std::string out;
-        for (const auto& entry : dict) out += entry.first + " ";
+        for (const auto& entry : dict)
+            out += entry.first + " ";
         return out;
     };
     EXPECT_EQ(keys(ConfigLoader::applyActionDefaults(defaults, {{"title", ConfigValue::string("T")}})),
@@ -255,11 +266,21 @@ TEST(PackagePath, RefusesEverythingThatLeavesTheFolder) {
         const char* path;
         const char* resolved; // relative to the folder, or nullptr when refused
     } cases[] = {
-        {"main.js", "main.js"},       {" \tlib/main.js\t ", "lib/main.js"}, {"./a//b.js", "./a//b.js"},
-        {"a/./b", "a/./b"},           {"a..b/c", "a..b/c"},                 {"", nullptr},
-        {" \t", nullptr},             {"/etc/passwd", nullptr},             {"~/x.js", nullptr},
-        {"../x.js", nullptr},         {"a/../b.js", nullptr},               {"a/..", nullptr},
-        {"a//..//b", nullptr},        {"\xE3\x80\x80/x", nullptr},           {"\xE3\x80\x80x.js", "x.js"},
+        {"main.js", "main.js"},
+        {" \tlib/main.js\t ", "lib/main.js"},
+        {"./a//b.js", "./a//b.js"},
+        {"a/./b", "a/./b"},
+        {"a..b/c", "a..b/c"},
+        {"", nullptr},
+        {" \t", nullptr},
+        {"/etc/passwd", nullptr},
+        {"~/x.js", nullptr},
+        {"../x.js", nullptr},
+        {"a/../b.js", nullptr},
+        {"a/..", nullptr},
+        {"a//..//b", nullptr},
+        {"\xE3\x80\x80/x", nullptr},
+        {"\xE3\x80\x80x.js", "x.js"},
     };
     for (const Case& c : cases) {
         auto resolved = PackagePath::resolve(c.path, "/pkg");
@@ -278,8 +299,10 @@ TEST(ConfigLoader, ExecutableScriptNeedsPermissionAndAnInterpreterLine) {
         const char* content;
         mode_t mode;
         bool executable;
-    } cases[] = {{"plain", "#!/bin/sh\n", 0755, true},  {"notExecutable", "#!/bin/sh\n", 0644, false},
-                 {"noLine", "echo\n", 0755, false},     {"oneByte", "#", 0755, false},
+    } cases[] = {{"plain", "#!/bin/sh\n", 0755, true},
+                 {"notExecutable", "#!/bin/sh\n", 0644, false},
+                 {"noLine", "echo\n", 0755, false},
+                 {"oneByte", "#", 0755, false},
                  {"empty", "", 0755, false}};
     for (const Case& c : cases) {
         std::ofstream(folder.path() / c.name) << c.content;
@@ -295,8 +318,10 @@ TEST(ConfigLoader, AssociatedApps) {
         auto value = ConfigParser::parseYAML(yaml);
         auto read = ConfigLoader::readAssociatedApp(*value);
         if (!read) return std::string("none");
-        std::string out = read->name + (read->link ? " " + *read->link : "") + (read->checkInstalled ? " check" : "");
-        for (const std::string& id : read->bundleIdentifiers) out += " " + id;
+        std::string out =
+            read->name + (read->link ? " " + *read->link : "") + (read->checkInstalled ? " check" : "");
+        for (const std::string& id : read->bundleIdentifiers)
+            out += " " + id;
         return out;
     };
     EXPECT_EQ(app("{name: A, bundleidentifier: one, bundleidentifiers: [two], link: l, checkinstalled: yes}"),

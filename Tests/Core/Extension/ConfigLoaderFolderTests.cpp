@@ -1,14 +1,12 @@
 #include "Extension/ConfigLoader.h"
-
+#include "Settings/Localizer.h"
 #include "Support/ExtensionPackageDump.h"
 #include "Support/FakeJSRuntime.h"
 #include "Support/TemporaryFolder.h"
-#include "Settings/Localizer.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace velmo {
@@ -40,7 +38,9 @@ const std::vector<std::string> languages = {"de", "en"};
 // Messages composed while reading are made in the interface language of that moment.
 class EnglishInterface {
 public:
-    EnglishInterface() : previous_(Localizer::shared().choice()) { Localizer::shared().setChoice(AppLanguage::en); }
+    EnglishInterface() : previous_(Localizer::shared().choice()) {
+        Localizer::shared().setChoice(AppLanguage::en);
+    }
     ~EnglishInterface() { Localizer::shared().setChoice(previous_); }
     EnglishInterface(const EnglishInterface&) = delete;
     EnglishInterface& operator=(const EnglishInterface&) = delete;
@@ -64,8 +64,7 @@ TEST_P(PackageFolders, ReadIntoTheWholePackage) {
 
 INSTANTIATE_TEST_SUITE_P(
     ConfigLoader, PackageFolders,
-    testing::Values(
-        FolderCase{"Web Search.zozuvidozi", R"(identifier: com.example.websearch
+    testing::Values(FolderCase{"Web Search.zozuvidozi", R"(identifier: com.example.websearch
 name: Websuche (localized)
 icon: magnifyingglass
 description: Searches the web.
@@ -101,7 +100,7 @@ actions:
   app: Browser link https://example.com/browser checkInstalled [com.example.browser.beta, com.example.browser]
   app: Other []
 )"},
-        FolderCase{"Key Strokes", R"(identifier: Key Strokes
+                    FolderCase{"Key Strokes", R"(identifier: Key Strokes
 name: Key Strokes
 icon: keyboard
 actions:
@@ -114,14 +113,14 @@ actions:
 - Nothing pressed: keyPress session []
   icon: keyboard
 )"},
-        FolderCase{"Services", R"(identifier: Services
+                    FolderCase{"Services", R"(identifier: Services
 name: Services
 actions:
 - Make note: service Make New Note
 - Run shortcut: shortcut Summarise
   requirements: []
 )"},
-        FolderCase{"Shell Tools", R"(identifier: Shell Tools
+                    FolderCase{"Shell Tools", R"(identifier: Shell Tools
 name: Shell Tools
 duradorVersion: 4035
 actions:
@@ -130,13 +129,13 @@ actions:
 - Self-running: shellScript file run mode login
 - With interpreter: shellScript file data.txt interpreter  mode none
 )"},
-        FolderCase{"Old Shell", R"(identifier: Old Shell
+                    FolderCase{"Old Shell", R"(identifier: Old Shell
 name: Old Shell
 duradorVersion: 4034
 actions:
 - Old Shell: shellScript file data.txt mode login
 )"},
-        FolderCase{"AppleScript Calls", R"(identifier: AppleScript Calls
+                    FolderCase{"AppleScript Calls", R"(identifier: AppleScript Calls
 name: AppleScript Calls
 actions:
 - Call handler: appleScript file lib.applescript handler run_it parameters [one, 2]
@@ -144,7 +143,7 @@ actions:
 - Inline: appleScript inline display dialog "hi"
 - Own file: appleScript file other.scpt
 )"},
-        FolderCase{"Menus", R"(identifier: Menus
+                    FolderCase{"Menus", R"(identifier: Menus
 name: Menus
 icon: folder
 actions:
@@ -158,51 +157,51 @@ actions:
         - Deepest: service Look Up
     - Inherits nothing: none
 )"},
-        FolderCase{"Scripts", R"(identifier: Scripts
+                    FolderCase{"Scripts", R"(identifier: Scripts
 name: Scripts
 usesJavaScript
 actions:
 - From file: javaScript file ./lib//main.JS
 - Inline: javaScript inline return text.toUpperCase()
 )"},
-        FolderCase{"Only Options", R"(identifier: Only Options
+                    FolderCase{"Only Options", R"(identifier: Only Options
 name: Only Options
 option mode (string): mode
 )"},
-        FolderCase{"Linked Inside", R"(identifier: Linked Inside
+                    FolderCase{"Linked Inside", R"(identifier: Linked Inside
 name: Linked Inside
 usesJavaScript
 actions:
 - Linked Inside: javaScript file alias.js
 )"},
-        FolderCase{"Script Beside Actions", R"(identifier: Script Beside Actions
+                    FolderCase{"Script Beside Actions", R"(identifier: Script Beside Actions
 name: YAML wins
 actions:
 - Open: url https://example.com
 )"},
-        FolderCase{"Shell Snippet", R"(identifier: Word Count
+                    FolderCase{"Shell Snippet", R"(identifier: Word Count
 name: Wortzahl (localized)
 actions:
 - Wortzahl: shellScript file Config mode login
 )"},
-        FolderCase{"Two Snippets", R"(identifier: Say It
+                    FolderCase{"Two Snippets", R"(identifier: Say It
 name: Say It
 actions:
 - Say It: appleScript file Config.applescript
 )"},
-        FolderCase{"URL Snippet", R"(identifier: Snippet Search
+                    FolderCase{"URL Snippet", R"(identifier: Snippet Search
 name: Snippet Search
 actions:
 - Snippet Search: url https://example.com/?q={text}
 )"},
-        FolderCase{"Single Shell", R"(identifier: Single Shell
+                    FolderCase{"Single Shell", R"(identifier: Single Shell
 name: Single Shell
 icon: textformat
 actions:
 - Single Shell: shellScript inline tr a-z A-Z interpreter /bin/zsh mode login
   icon: textformat
 )"},
-        FolderCase{"Module", R"(identifier: com.example.module
+                    FolderCase{"Module", R"(identifier: com.example.module
 name: Module
 entitlements: [Dynamic]
 usesJavaScript
@@ -211,19 +210,20 @@ actions:
 - Static: none
   labelOnly
 )"},
-        FolderCase{"TS Module", R"(identifier: TS Module
+                    FolderCase{"TS Module", R"(identifier: TS Module
 name: TS Module
 usesJavaScript
 module: Config.ts
 )"},
-        // Whether a script is a module takes the JavaScript tokenizer, which only a runtime has.
-        FolderCase{"Script Header", "error.module.loadFailed [Config.js, no JavaScript runtime is available]"}),
+                    // Whether a script is a module takes the JavaScript tokenizer, which only a runtime has.
+                    FolderCase{"Script Header",
+                               "error.module.loadFailed [Config.js, no JavaScript runtime is available]"}),
     [](const auto& info) {
         std::string name;
-        for (char c : std::string(info.param.folder)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        for (char c : std::string(info.param.folder))
+            name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
         return name;
     });
-
 
 struct ErrorCase {
     const char* folder;
@@ -240,8 +240,9 @@ TEST_P(ErrorFolders, FailWithTheExactError) {
     EXPECT_EQ(outcome(result), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(ConfigLoader, ErrorFolders,
-                         testing::Values(
+INSTANTIATE_TEST_SUITE_P(
+    ConfigLoader, ErrorFolders,
+    testing::Values(
         ErrorCase{"actionsItemNotDict", "error.config.actionsItemNotDict []"},
         ErrorCase{"badKeyCombo", "error.config.badKeyCombo [cmd nonsense]"},
         ErrorCase{"badKeyComboValue", "error.config.badKeyCombo [{keycode: [1, 2]}]"},
@@ -257,8 +258,10 @@ INSTANTIATE_TEST_SUITE_P(ConfigLoader, ErrorFolders,
         ErrorCase{"interpreterNeededForUnversioned", "error.config.interpreterNeededFor [plain]"},
         ErrorCase{"interpreterNotForJS", "error.config.interpreterNotForJS []"},
         ErrorCase{"jsSnippetName", "error.config.jsSnippetName []"},
-        ErrorCase{"jsonParse", "error.config.jsonParse [parse error at line 1, column 10: syntax error while parsing value - unexpected '}'; expected '[', '{', or a literal]"},
-        ErrorCase{"linkedConfigOutside", "error.config.readFailed [The file lies outside the extension folder.]"},
+        ErrorCase{"jsonParse", "error.config.jsonParse [parse error at line 1, column 10: syntax error while "
+                               "parsing value - unexpected '}'; expected '[', '{', or a literal]"},
+        ErrorCase{"linkedConfigOutside",
+                  "error.config.readFailed [The file lies outside the extension folder.]"},
         ErrorCase{"linkedScriptOutside", "error.config.pathOutsidePackage [lib.js]"},
         ErrorCase{"macOSRequired", "error.config.macOSRequired [99]"},
         ErrorCase{"moduleFlag", "error.config.moduleFlag [Config.ts]"},
@@ -266,8 +269,7 @@ INSTANTIATE_TEST_SUITE_P(ConfigLoader, ErrorFolders,
         ErrorCase{"moduleNoRuntime", "error.module.loadFailed [main.js, no JavaScript runtime is available]"},
         ErrorCase{"multipleNoValues", "error.config.multipleNoValues [pick]"},
         ErrorCase{"noAppleScriptSource", "error.config.noAppleScriptSource []"},
-        ErrorCase{"noConfig", "noConfig"},
-        ErrorCase{"noHandler", "error.config.noHandler []"},
+        ErrorCase{"noConfig", "noConfig"}, ErrorCase{"noHandler", "error.config.noHandler []"},
         ErrorCase{"noMarker", "error.snippet.noMarker []"},
         ErrorCase{"notScriptFile", "error.config.notScriptFile [main.js ]"},
         ErrorCase{"notScriptFileMjs", "error.config.notScriptFile [main.mjs]"},
@@ -276,12 +278,15 @@ INSTANTIATE_TEST_SUITE_P(ConfigLoader, ErrorFolders,
         ErrorCase{"optionsItemNotDict", "error.config.optionsItemNotDict []"},
         ErrorCase{"pathAbsolute", "error.config.pathOutsidePackage [/etc/passwd.js]"},
         ErrorCase{"pathOutsidePackage", "error.config.pathOutsidePackage [lib/../../secret.js]"},
-        ErrorCase{"plistParse", "error.config.plistParse [the data is not a readable XML or binary property list]"},
+        ErrorCase{"plistParse",
+                  "error.config.plistParse [the data is not a readable XML or binary property list]"},
         ErrorCase{"readFailed", "error.config.readFailed [Is a directory]"},
         ErrorCase{"shellNeedsInterpreter", "error.config.shellNeedsInterpreter []"},
         ErrorCase{"shellScriptList", "error.config.shellNeedsInterpreter []"},
         ErrorCase{"staticBesideScriptFolder", "text [Config.yaml: Is a directory]"},
-        ErrorCase{"staticBesideScriptMalformed", "text [Config.yaml: The YAML configuration cannot be read: while parsing a flow sequence at line 1, column 7: did not find expected ',' or ']' at line 2, column 1]"},
+        ErrorCase{"staticBesideScriptMalformed",
+                  "text [Config.yaml: The YAML configuration cannot be read: while parsing a flow sequence "
+                  "at line 1, column 7: did not find expected ',' or ']' at line 2, column 1]"},
         ErrorCase{"submenuItemNotDict", "error.config.submenuItemNotDict []"},
         ErrorCase{"submenuWithActions", "error.config.submenuWithActions []"},
         ErrorCase{"topNotDict", "error.config.topNotDict []"},
@@ -291,10 +296,12 @@ INSTANTIATE_TEST_SUITE_P(ConfigLoader, ErrorFolders,
         ErrorCase{"unknownOptionType", "error.config.unknownOptionType [Slider]"},
         ErrorCase{"unknownRequirement", "error.config.unknownRequirement [Sometimes]"},
         ErrorCase{"unknownShellMode", "error.config.unknownShellMode [Interactive]"},
-        ErrorCase{"yamlFirstEvenIfBroken", "error.config.yamlParse [while parsing a flow sequence at line 1, column 7: did not find expected ',' or ']' at line 2, column 1]"},
+        ErrorCase{"yamlFirstEvenIfBroken", "error.config.yamlParse [while parsing a flow sequence at line 1, "
+                                           "column 7: did not find expected ',' or ']' at line 2, column 1]"},
         ErrorCase{"yamlNotUTF8", "error.config.yamlNotUTF8 []"},
-        ErrorCase{"yamlParse", "error.config.yamlParse [while parsing a flow sequence at line 1, column 7: did not find expected ',' or ']' at line 2, column 1]"}),
-                         [](const auto& info) { return std::string(info.param.folder); });
+        ErrorCase{"yamlParse", "error.config.yamlParse [while parsing a flow sequence at line 1, column 7: "
+                               "did not find expected ',' or ']' at line 2, column 1]"}),
+    [](const auto& info) { return std::string(info.param.folder); });
 
 } // namespace
 } // namespace velmo

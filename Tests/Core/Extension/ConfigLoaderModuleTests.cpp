@@ -2,17 +2,15 @@
 // exports (functions and expressions as the runtime's markers).
 
 #include "Extension/ConfigLoader.h"
-
 #include "Settings/Localizer.h"
 #include "Support/ConfigValueTesting.h"
 #include "Support/ExtensionPackageDump.h"
 #include "Support/FakeJSRuntime.h"
 #include "Support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace velmo {
 namespace {
@@ -56,19 +54,20 @@ protected:
 
 TEST_F(ModulePackages, ExportsReplaceTheStaticActionsButNotThePackageFacts) {
     runtime.modules.emplace(
-        "main.js", ConfigValue::Dict{
-                       {"name", text("Exported")},
-                       {"icon", text("exported-icon")},
-                       {"description", text("From the module")},
-                       {"actions", list({dict({{"title", text("First")}, {"code", function(0)}}), function(1),
-                                         dict({{"title", text("Bad")},
-                                               {"code", function(2)},
-                                               {"regex", expression(R"(["(", "i"])")}}),
-                                         dict({{"title", text("Cased")},
-                                               {"code", function(3)},
-                                               {"regex", expression(R"(["^a$", "im"])")},
-                                               {"submenu", list({function(4), dict({{"title", text("Label")}})})}})})},
-                   });
+        "main.js",
+        ConfigValue::Dict{
+            {"name", text("Exported")},
+            {"icon", text("exported-icon")},
+            {"description", text("From the module")},
+            {"actions", list({dict({{"title", text("First")}, {"code", function(0)}}), function(1),
+                              dict({{"title", text("Bad")},
+                                    {"code", function(2)},
+                                    {"regex", expression(R"(["(", "i"])")}}),
+                              dict({{"title", text("Cased")},
+                                    {"code", function(3)},
+                                    {"regex", expression(R"(["^a$", "im"])")},
+                                    {"submenu", list({function(4), dict({{"title", text("Label")}})})}})})},
+        });
     auto result = load("Packages/Module");
     EXPECT_EQ(outcome(result), R"(identifier: com.example.module
 name: Module
@@ -110,8 +109,9 @@ actionDefault title: "Module"
 }
 
 TEST_F(ModulePackages, SubmenuFunctionNeedsTheDynamicEntitlement) {
-    runtime.modules.emplace("main.js",
-                            ConfigValue::Dict{{"actions", list({dict({{"title", text("Menu")}, {"submenu", function(7)}})})}});
+    runtime.modules.emplace(
+        "main.js",
+        ConfigValue::Dict{{"actions", list({dict({{"title", text("Menu")}, {"submenu", function(7)}})})}});
     EXPECT_EQ(outcome(load("Packages/Module")), R"(identifier: com.example.module
 name: Module
 entitlements: [Dynamic]
@@ -122,13 +122,14 @@ actions:
 - Menu: none
   submenuFunction: 7
 )");
-    EXPECT_EQ(outcome(load("Errors/needsDynamic")), "error.config.needsDynamic [A submenu given as a function;]");
+    EXPECT_EQ(outcome(load("Errors/needsDynamic")),
+              "error.config.needsDynamic [A submenu given as a function;]");
 }
 
 TEST_F(ModulePackages, FailuresOfTheModulePassThrough) {
     EXPECT_EQ(outcome(load("Packages/Module")), "error.module.loadFailed [main.js;not found;]");
-    runtime.modules.emplace("main.js", unexpected(ExtensionLoadError::invalid("error.module.exportsUnreadable",
-                                                                              {std::string("main.js")})));
+    runtime.modules.emplace("main.js", unexpected(ExtensionLoadError::invalid(
+                                           "error.module.exportsUnreadable", {std::string("main.js")})));
     EXPECT_EQ(outcome(load("Packages/Module")), "error.module.exportsUnreadable [main.js;]");
 }
 
@@ -172,7 +173,8 @@ TEST_F(ModulePackages, TypeScriptIsStrippedBeforeTheModuleTest) {
     TemporaryFolder folder;
     std::ofstream(folder.path() / "Config.ts") << "// #durador\n// name: Typed\nlet x: number = 1;\n";
     runtime.stripFailure = ExtensionLoadError::invalid("error.ts.overlappingEdits");
-    EXPECT_EQ(outcome(ConfigLoader::load(folder.path(), {"en"}, false, &runtime)), "error.ts.overlappingEdits []");
+    EXPECT_EQ(outcome(ConfigLoader::load(folder.path(), {"en"}, false, &runtime)),
+              "error.ts.overlappingEdits []");
     runtime.stripFailure.reset();
     EXPECT_EQ(outcome(ConfigLoader::load(folder.path(), {"en"}, false, &runtime)),
               "identifier: " + folder.path().filename().string() +
