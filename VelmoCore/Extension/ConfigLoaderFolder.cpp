@@ -12,7 +12,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,67 +30,110 @@ FileError fileError(int code, const std::filesystem::path& file, std::string des
     return {code, description.empty() ? std::string(std::strerror(code)) : std::move(description), file};
 }
 
-// Reads one configuration file of the package. The file must really lie inside the package (a
-// link leading out of it is refused, so a package cannot make us read the user's other files),
-// be a regular file (a pipe would block the reader) and stay below maxConfigFileBytes.
-Expected<std::string, FileError> readPackageFile(const std::filesystem::path& file,
-                                                 const std::filesystem::path& directory) {
-    std::error_code ignored;
-    if (std::filesystem::exists(file, ignored) && !PackagePath::staysInside(file, directory)) {
-        return unexpected(fileError(EACCES, file, "The file lies outside the extension folder."));
-    }
-    int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return unexpected(fileError(errno, file));
-    struct ::stat status {};
-    if (::fstat(descriptor, &status) != 0) {
-        int code = errno;
-        ::close(descriptor);
-        return unexpected(fileError(code, file));
-    }
-    if (S_ISDIR(status.st_mode) || !S_ISREG(status.st_mode)) {
-        ::close(descriptor);
-        return unexpected(fileError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, file));
-    }
-    if (static_cast<std::uintmax_t>(status.st_size) > maxConfigFileBytes) {
-        ::close(descriptor);
-        return unexpected(fileError(EFBIG, file));
-    }
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(status.st_size));
-    std::size_t filled = 0;
-    while (true) {
-        // One byte of room beyond the size seen tells a file that grew while it was read.
-        if (filled == bytes.size()) bytes.resize(bytes.size() + 1);
-        ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            int code = errno;
-            ::close(descriptor);
-            return unexpected(fileError(code, file));
+// The package folder, opened and listed once for the whole load: the names in it are looked up in
+// the listing and opened relative to the open folder, so the folder's own path is walked once
+// instead of once per file, and the tests for the configuration files cost no system calls.
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::filesystem::path& directory)
+        : directory_(directory), listing_(::opendir(directory.c_str())) {
+        if (!listing_) return;
+        descriptor_ = ::dirfd(listing_);
+        while (const struct ::dirent* entry = ::readdir(listing_)) {
+            std::string_view name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            entries_.emplace(std::string(name), entry->d_type);
         }
-        if (count == 0) break;
-        filled += static_cast<std::size_t>(count);
-        if (filled > maxConfigFileBytes) {
-            ::close(descriptor);
+    }
+    ~OpenFolder() {
+        if (listing_) ::closedir(listing_);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    const std::filesystem::path& path() const { return directory_; }
+
+    // Something is there under the name, links followed (a link that leads nowhere is nothing).
+    bool has(const std::string& name) const {
+        auto found = entries_.find(name);
+        if (found == entries_.end()) return false;
+        if (found->second != DT_LNK && found->second != DT_UNKNOWN) return true;
+        struct ::stat status {};
+        return ::fstatat(descriptor_, name.c_str(), &status, 0) == 0;
+    }
+
+    // The entries in ascending name order (byte order, which for UTF-8 is code-point order).
+    const std::map<std::string, unsigned char>& entries() const { return entries_; }
+
+    // Reads one configuration file of the package. The file must really lie inside the package (a
+    // link leading out of it is refused, so a package cannot make us read the user's other files),
+    // be a regular file (a pipe would block the reader) and stay below maxConfigFileBytes. Only a
+    // file that is a link needs its resolved location checked: the folder itself is the package.
+    Expected<std::string, FileError> read(const std::string& name) const {
+        std::filesystem::path file = directory_ / name;
+        if (descriptor_ < 0) return unexpected(fileError(ENOENT, file));
+        int descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (descriptor < 0 && errno == ELOOP) {
+            if (!PackagePath::staysInside(file, directory_)) {
+                return unexpected(fileError(EACCES, file, "The file lies outside the extension folder."));
+            }
+            descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        }
+        if (descriptor < 0) return unexpected(fileError(errno, file));
+        auto bytes = readOpenFile(descriptor, file);
+        ::close(descriptor);
+        return bytes;
+    }
+
+    // A file the reader takes whole as text: UTF-8 only.
+    std::optional<std::string> readText(const std::string& name) const {
+        auto bytes = read(name);
+        if (!bytes || !Text::isValidUTF8(*bytes)) return std::nullopt;
+        return std::move(*bytes);
+    }
+
+private:
+    static Expected<std::string, FileError> readOpenFile(int descriptor, const std::filesystem::path& file) {
+        struct ::stat status {};
+        if (::fstat(descriptor, &status) != 0) return unexpected(fileError(errno, file));
+        if (!S_ISREG(status.st_mode))
+            return unexpected(fileError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, file));
+        if (static_cast<std::uintmax_t>(status.st_size) > maxConfigFileBytes) {
             return unexpected(fileError(EFBIG, file));
         }
+        std::string bytes;
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t filled = 0;
+        while (true) {
+            // One byte of room beyond the size seen tells a file that grew while it was read.
+            if (filled == bytes.size()) bytes.resize(bytes.size() + 1);
+            ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) return unexpected(fileError(errno, file));
+            if (count == 0) break;
+            std::size_t asked = bytes.size() - filled;
+            filled += static_cast<std::size_t>(count);
+            if (filled > maxConfigFileBytes) return unexpected(fileError(EFBIG, file));
+            // A regular file gives less than asked only at its end: no second read to learn that.
+            if (static_cast<std::size_t>(count) < asked) break;
+        }
+        bytes.resize(filled);
+        return bytes;
     }
-    ::close(descriptor);
-    bytes.resize(filled);
-    return bytes;
-}
 
-// Text files the reader takes whole must be UTF-8.
-std::optional<std::string> readText(const std::filesystem::path& file,
-                                    const std::filesystem::path& directory) {
-    auto bytes = readPackageFile(file, directory);
-    if (!bytes || !Text::isValidUTF8(*bytes)) return std::nullopt;
-    return std::move(*bytes);
-}
+    std::filesystem::path directory_;
+    DIR* listing_;
+    int descriptor_ = -1;
+    std::map<std::string, unsigned char> entries_; // name to entry type
+};
 
-bool existsInFolder(const std::filesystem::path& path) {
-    std::error_code ignored;
-    return std::filesystem::exists(path, ignored);
+std::optional<std::filesystem::path> findConfigFileIn(const OpenFolder& folder) {
+    for (auto entry = folder.entries().lower_bound("Config"); entry != folder.entries().end(); ++entry) {
+        const std::string& name = entry->first;
+        if (name == "Config" || name.starts_with("Config.")) return folder.path() / name;
+        if (!name.starts_with("Config")) break;
+    }
+    return std::nullopt;
 }
 
 std::string folderName(const std::filesystem::path& directory) {
@@ -103,10 +148,11 @@ std::string staticFileName(ConfigFormat format) {
 }
 
 Expected<ExtensionPackage, ExtensionLoadError>
-loadSnippetForm(const std::filesystem::path& file, const std::filesystem::path& directory,
+loadSnippetForm(const OpenFolder& folder, const std::filesystem::path& file,
                 const std::vector<std::string>& languages, bool evaluateModules, const JSRuntime* runtime) {
+    const std::filesystem::path& directory = folder.path();
     std::string fileName = file.filename().string();
-    auto text = readText(file, directory);
+    auto text = folder.readText(fileName);
     if (!text) return unexpected(invalid("error.config.fileUnreadable", {fileName}));
     auto snippet = SnippetParser::parse(*text, true);
     if (!snippet) return unexpected(snippet.error());
@@ -129,21 +175,37 @@ loadSnippetForm(const std::filesystem::path& file, const std::filesystem::path& 
                  runtime);
 }
 
+Expected<std::optional<std::filesystem::path>, ExtensionLoadError>
+moduleConfigFileIn(const OpenFolder& folder) {
+    bool hasJS = folder.has("Config.js");
+    bool hasTS = folder.has("Config.ts");
+    if (hasJS && hasTS) return unexpected(invalid("error.config.bothJSAndTS"));
+    if (hasJS) return std::optional<std::filesystem::path>(folder.path() / "Config.js");
+    if (hasTS) return std::optional<std::filesystem::path>(folder.path() / "Config.ts");
+    return std::optional<std::filesystem::path>();
+}
+
+Expected<ExtensionPackage, ExtensionLoadError>
+loadScriptConfigIn(const OpenFolder& folder, const std::filesystem::path& script,
+                   const ConfigValue::Dict* header, const std::string& fallbackIdentifier,
+                   const std::vector<std::string>& preferredLanguages, bool evaluateModules,
+                   const JSRuntime* runtime);
+
 } // namespace
 
 Expected<ExtensionPackage, ExtensionLoadError> load(const std::filesystem::path& directory,
                                                     const std::vector<std::string>& preferredLanguages,
                                                     bool evaluateModules, const JSRuntime* runtime) {
     std::string fallback = folderName(directory);
-    auto moduleFile = moduleConfigFile(directory);
+    OpenFolder folder(directory);
+    auto moduleFile = moduleConfigFileIn(folder);
     if (!moduleFile) return unexpected(moduleFile.error());
 
     if (*moduleFile) {
         std::optional<ConfigValue::Dict> header;
         for (ConfigFormat format : staticFormats) {
-            std::filesystem::path file = directory / staticFileName(format);
-            if (!existsInFolder(file)) continue;
-            auto bytes = readPackageFile(file, directory);
+            if (!folder.has(staticFileName(format))) continue;
+            auto bytes = folder.read(staticFileName(format));
             if (!bytes)
                 return unexpected(ExtensionLoadError::invalidText(staticFileName(format) + ": " +
                                                                   bytes.error().description));
@@ -158,47 +220,32 @@ Expected<ExtensionPackage, ExtensionLoadError> load(const std::filesystem::path&
             }
         }
         if (!header || isHeaderOnlyConfig(*header)) {
-            return loadScriptConfig(**moduleFile, header ? &*header : nullptr, directory, fallback,
-                                    preferredLanguages, evaluateModules, runtime);
+            return loadScriptConfigIn(folder, **moduleFile, header ? &*header : nullptr, fallback,
+                                      preferredLanguages, evaluateModules, runtime);
         }
     }
 
     for (ConfigFormat format : staticFormats) {
-        std::filesystem::path file = directory / staticFileName(format);
-        if (!existsInFolder(file)) continue;
-        auto bytes = readPackageFile(file, directory);
+        if (!folder.has(staticFileName(format))) continue;
+        auto bytes = folder.read(staticFileName(format));
         if (!bytes) return unexpected(invalid("error.config.readFailed", {bytes.error().description}));
         auto parsed = ConfigParser::parse(*bytes, format);
         if (!parsed) return unexpected(parsed.error());
         return build(*parsed, directory, fallback, preferredLanguages, evaluateModules, runtime);
     }
 
-    auto snippetFile = findConfigFile(directory);
+    auto snippetFile = findConfigFileIn(folder);
     if (!snippetFile) return unexpected(ExtensionLoadError::noConfig());
-    return loadSnippetForm(*snippetFile, directory, preferredLanguages, evaluateModules, runtime);
+    return loadSnippetForm(folder, *snippetFile, preferredLanguages, evaluateModules, runtime);
 }
 
 Expected<std::optional<std::filesystem::path>, ExtensionLoadError>
 moduleConfigFile(const std::filesystem::path& directory) {
-    std::filesystem::path js = directory / "Config.js";
-    std::filesystem::path ts = directory / "Config.ts";
-    bool hasJS = existsInFolder(js);
-    bool hasTS = existsInFolder(ts);
-    if (hasJS && hasTS) return unexpected(invalid("error.config.bothJSAndTS"));
-    if (hasJS) return std::optional<std::filesystem::path>(js);
-    if (hasTS) return std::optional<std::filesystem::path>(ts);
-    return std::optional<std::filesystem::path>();
+    return moduleConfigFileIn(OpenFolder(directory));
 }
 
 std::optional<std::filesystem::path> findConfigFile(const std::filesystem::path& directory) {
-    auto entries = Files::contents(directory);
-    if (!entries) return std::nullopt;
-    // The listing is sorted by name in byte order, which for UTF-8 names is code-point order.
-    for (const std::filesystem::path& item : *entries) {
-        std::string name = item.filename().string();
-        if (name == "Config" || name.starts_with("Config.")) return item;
-    }
-    return std::nullopt;
+    return findConfigFileIn(OpenFolder(directory));
 }
 
 bool isHeaderOnlyConfig(const ConfigValue::Dict& config) {
@@ -214,8 +261,20 @@ loadScriptConfig(const std::filesystem::path& script, const ConfigValue::Dict* h
                  const std::filesystem::path& directory, const std::string& fallbackIdentifier,
                  const std::vector<std::string>& preferredLanguages, bool evaluateModules,
                  const JSRuntime* runtime) {
+    return loadScriptConfigIn(OpenFolder(directory), script, header, fallbackIdentifier, preferredLanguages,
+                              evaluateModules, runtime);
+}
+
+namespace {
+
+Expected<ExtensionPackage, ExtensionLoadError>
+loadScriptConfigIn(const OpenFolder& folder, const std::filesystem::path& script,
+                   const ConfigValue::Dict* header, const std::string& fallbackIdentifier,
+                   const std::vector<std::string>& preferredLanguages, bool evaluateModules,
+                   const JSRuntime* runtime) {
+    const std::filesystem::path& directory = folder.path();
     std::string fileName = script.filename().string();
-    auto text = readText(script, directory);
+    auto text = folder.readText(fileName);
     if (!text) return unexpected(invalid("error.config.fileUnreadable", {fileName}));
 
     ConfigValue::Dict config;
@@ -265,6 +324,8 @@ loadScriptConfig(const std::filesystem::path& script, const ConfigValue::Dict* h
     return build(ConfigValue::dict(std::move(config)), directory, fallbackIdentifier, preferredLanguages,
                  evaluateModules, runtime);
 }
+
+} // namespace
 
 } // namespace ConfigLoader
 

@@ -186,12 +186,12 @@ Expected<std::string, ExtensionLoadError> resolveScriptFile(std::string_view pat
             allowed = allowed || lowered.ends_with(suffix);
         if (!allowed) return unexpected(invalid("error.config.notScriptFile", {std::string(path)}));
     }
-    std::error_code ignored;
-    if (!std::filesystem::exists(*location, ignored)) {
-        return unexpected(invalid("error.config.fileMissing", {std::string(path)}));
-    }
     // A link inside the package may point anywhere; what it reaches must still be the package's.
     if (!PackagePath::staysInside(*location, context.directory)) {
+        std::error_code ignored;
+        if (!std::filesystem::exists(*location, ignored)) {
+            return unexpected(invalid("error.config.fileMissing", {std::string(path)}));
+        }
         return unexpected(invalid("error.config.pathOutsidePackage", {std::string(path)}));
     }
     return Text::trimmed(path, Text::Whitespace::spacesAndTabs);
@@ -199,8 +199,7 @@ Expected<std::string, ExtensionLoadError> resolveScriptFile(std::string_view pat
 
 bool isExecutableScript(const std::filesystem::path& file) {
     if (::access(file.c_str(), X_OK) != 0) return false;
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(file, ignored)) return false;
+    // Not blocking on open: a pipe must not hold the reader up. A folder fails the read.
     int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return false;
     char bytes[2] = {0, 0};

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 namespace velmo {
 
@@ -33,15 +34,30 @@ std::optional<std::string> realPath(const std::filesystem::path& path) {
     return std::string(resolved.get());
 }
 
-} // namespace
-
-bool staysInside(const std::filesystem::path& location, const std::filesystem::path& directory) {
+bool resolvesInside(const std::filesystem::path& location, const std::filesystem::path& directory) {
     auto root = realPath(directory);
     auto target = realPath(location);
     if (!root || !target) return false;
     if (*target == *root) return true;
     if (root->back() != '/') root->push_back('/');
     return target->compare(0, root->size(), *root) == 0;
+}
+
+} // namespace
+
+bool staysInside(const std::filesystem::path& location, const std::filesystem::path& directory) {
+    // Without links on the way from the folder to the location (the common case), the location is
+    // inside by its path alone; only a link makes the resolved places worth comparing.
+    std::filesystem::path relative = location.lexically_relative(directory);
+    if (relative.empty() || *relative.begin() == "..") return resolvesInside(location, directory);
+    std::filesystem::path current = directory;
+    for (const std::filesystem::path& piece : relative) {
+        current /= piece;
+        struct ::stat status {};
+        if (::lstat(current.c_str(), &status) != 0) return false;
+        if (S_ISLNK(status.st_mode)) return resolvesInside(location, directory);
+    }
+    return true;
 }
 
 } // namespace PackagePath
