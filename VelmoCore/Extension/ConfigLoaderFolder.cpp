@@ -14,7 +14,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,23 +30,14 @@ FileError fileError(int code, const std::filesystem::path& file, std::string des
     return {code, description.empty() ? std::string(std::strerror(code)) : std::move(description), file};
 }
 
-// The package folder, opened and listed once for the whole load: the names in it are looked up in
-// the listing and opened relative to the open folder, so the folder's own path is walked once
-// instead of once per file, and the tests for the configuration files cost no system calls.
+// The package folder, opened once for the whole load: the names in it are looked up and opened
+// relative to the open folder, so the folder's own path is walked once instead of once per file.
 class OpenFolder {
 public:
     explicit OpenFolder(const std::filesystem::path& directory)
-        : directory_(directory), listing_(::opendir(directory.c_str())) {
-        if (!listing_) return;
-        descriptor_ = ::dirfd(listing_);
-        while (const struct ::dirent* entry = ::readdir(listing_)) {
-            std::string_view name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            entries_.emplace(std::string(name), entry->d_type);
-        }
-    }
+        : directory_(directory), descriptor_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
     ~OpenFolder() {
-        if (listing_) ::closedir(listing_);
+        if (descriptor_ >= 0) ::close(descriptor_);
     }
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
@@ -55,15 +46,28 @@ public:
 
     // Something is there under the name, links followed (a link that leads nowhere is nothing).
     bool has(const std::string& name) const {
-        auto found = entries_.find(name);
-        if (found == entries_.end()) return false;
-        if (found->second != DT_LNK && found->second != DT_UNKNOWN) return true;
         struct ::stat status {};
-        return ::fstatat(descriptor_, name.c_str(), &status, 0) == 0;
+        return descriptor_ >= 0 && ::fstatat(descriptor_, name.c_str(), &status, 0) == 0;
     }
 
-    // The entries in ascending name order (byte order, which for UTF-8 is code-point order).
-    const std::map<std::string, unsigned char>& entries() const { return entries_; }
+    // The names of the entries, hidden ones included, in ascending byte order (for UTF-8 names
+    // code-point order); empty when the folder cannot be listed.
+    std::set<std::string> names() const {
+        std::set<std::string> names;
+        int listing = descriptor_ >= 0 ? ::dup(descriptor_) : -1;
+        DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!entries) {
+            if (listing >= 0) ::close(listing);
+            return names;
+        }
+        ::rewinddir(entries);
+        while (const struct ::dirent* entry = ::readdir(entries)) {
+            std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace(name);
+        }
+        ::closedir(entries);
+        return names;
+    }
 
     // Reads one configuration file of the package. The file must really lie inside the package (a
     // link leading out of it is refused, so a package cannot make us read the user's other files),
@@ -122,14 +126,13 @@ private:
     }
 
     std::filesystem::path directory_;
-    DIR* listing_;
-    int descriptor_ = -1;
-    std::map<std::string, unsigned char> entries_; // name to entry type
+    int descriptor_;
 };
 
 std::optional<std::filesystem::path> findConfigFileIn(const OpenFolder& folder) {
-    for (auto entry = folder.entries().lower_bound("Config"); entry != folder.entries().end(); ++entry) {
-        const std::string& name = entry->first;
+    std::set<std::string> names = folder.names();
+    for (auto entry = names.lower_bound("Config"); entry != names.end(); ++entry) {
+        const std::string& name = *entry;
         if (name == "Config" || name.starts_with("Config.")) return folder.path() / name;
         if (!name.starts_with("Config")) break;
     }
