@@ -242,32 +242,34 @@ Expected<ExtensionPackage, ExtensionLoadError> build(const ConfigValue& configVa
                                                      bool evaluateModules, const JSRuntime* runtime) {
     const ConfigValue::Dict* top = configValue.dictValue();
     if (!top) return unexpected(invalid("error.config.topNotDict"));
-    ConfigValue::Dict config = *top;
+    // Read in place; only a module's exports make a merged copy to read from.
+    std::optional<ConfigValue::Dict> merged;
+    const ConfigValue::Dict* reading = top;
 
-    std::string name = localizedOf(config, "name", preferredLanguages).value_or(fallbackIdentifier);
-    std::string identifier = textOf(config, "identifier").value_or(fallbackIdentifier);
+    std::string name = localizedOf(*reading, "name", preferredLanguages).value_or(fallbackIdentifier);
+    std::string identifier = textOf(*reading, "identifier").value_or(fallbackIdentifier);
     ExtensionPackage package(identifier, name, directory);
-    const ConfigValue* nameValue = entry(config, "name");
+    const ConfigValue* nameValue = entry(*reading, "name");
     package.hasLocalizedName = nameValue && nameValue->hasLocalizedEntry(preferredLanguages);
 
-    if (auto required = textOf(config, "macosversion")) {
+    if (auto required = textOf(*reading, "macosversion")) {
         if (!meetsMacOSVersion(*required, runningSystemVersion())) {
             return unexpected(invalid("error.config.macOSRequired", {*required}));
         }
     }
-    package.icon = textOf(config, "icon");
-    package.entitlements = textListOf(config, "entitlements");
+    package.icon = textOf(*reading, "icon");
+    package.entitlements = textListOf(*reading, "entitlements");
     std::set<std::string> entitlements;
     for (const std::string& entitlement : package.entitlements)
         entitlements.insert(Text::lowercased(entitlement));
     if (entitlements.count("dynamic") && (entitlements.count("network") || entitlements.count("script"))) {
         return unexpected(invalid("error.config.dynamicWithNetworkScript"));
     }
-    if (const ConfigValue* version = entry(config, "duradorversion"))
+    if (const ConfigValue* version = entry(*reading, "duradorversion"))
         package.duradorVersion = version->intValue();
     package.languages = preferredLanguages;
 
-    const ConfigValue* moduleValue = entry(config, "module");
+    const ConfigValue* moduleValue = entry(*reading, "module");
     // Any "module" but false or null means the package is written in JavaScript.
     package.usesJavaScript = moduleValue && !moduleValue->isNullish();
     if (const std::string* modulePath = moduleValue ? moduleValue->stringPayload() : nullptr) {
@@ -276,27 +278,29 @@ Expected<ExtensionPackage, ExtensionLoadError> build(const ConfigValue& configVa
         if (!path) return unexpected(path.error());
         package.module = *path;
         if (evaluateModules) {
-            auto evaluated = evaluateModule(config, package, *path, runtime);
+            merged = *top;
+            auto evaluated = evaluateModule(*merged, package, *path, runtime);
             if (!evaluated) return unexpected(evaluated.error());
+            reading = &*merged;
         }
     }
 
-    package.description = localizedOf(config, "description", preferredLanguages);
-    package.senseIntents = ExtensionPackage::filterSenseIntents(textListOf(config, "intents"));
-    if (auto category = textOf(config, "sensecategory")) {
+    package.description = localizedOf(*reading, "description", preferredLanguages);
+    package.senseIntents = ExtensionPackage::filterSenseIntents(textListOf(*reading, "intents"));
+    if (auto category = textOf(*reading, "sensecategory")) {
         if (SenseCategories::keys().count(*category)) package.senseCategory = *category;
     }
-    auto options = buildOptions(entry(config, "options"), preferredLanguages);
+    auto options = buildOptions(entry(*reading, "options"), preferredLanguages);
     if (!options) return unexpected(options.error());
     package.options = std::move(*options);
 
     BuildContext context{
         directory,   name, package.duradorVersion, preferredLanguages, package.module.has_value(),
         entitlements};
-    ConfigValue::Dict defaults = actionDefaults(config);
+    ConfigValue::Dict defaults = actionDefaults(*reading);
 
     std::optional<std::int64_t> population;
-    if (package.module) population = ModuleExtension::functionIndex(entry(config, "actions"));
+    if (package.module) population = ModuleExtension::functionIndex(entry(*reading, "actions"));
     if (population) {
         auto allowed = requireDynamic(context, L10n::t("error.config.thing.actionsFunction"));
         if (!allowed) return unexpected(allowed.error());
@@ -304,7 +308,7 @@ Expected<ExtensionPackage, ExtensionLoadError> build(const ConfigValue& configVa
         defaults.insert_or_assign("title", ConfigValue::string(name));
         package.actionDefaults = std::move(defaults);
     } else {
-        auto dicts = actionDicts(config, defaults, name, package.module.has_value());
+        auto dicts = actionDicts(*reading, defaults, name, package.module.has_value());
         if (!dicts) return unexpected(dicts.error());
         package.actions.reserve(dicts->dicts.size());
         for (const ConfigValue::Dict& dict : dicts->dicts) {
