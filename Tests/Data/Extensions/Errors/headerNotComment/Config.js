@@ -1,0 +1,2 @@
+#durador
+name: Hash

@@ -1,0 +1,3 @@
+-- #durador
+-- name: Dash
+say "hi"

@@ -1,0 +1,2 @@
+// #durador
+// module: yes

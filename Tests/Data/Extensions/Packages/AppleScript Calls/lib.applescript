@@ -1,0 +1,2 @@
+on run_it()
+end run_it

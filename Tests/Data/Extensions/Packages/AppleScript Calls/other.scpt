@@ -1,0 +1,2 @@
+on go()
+end go

@@ -1,0 +1,3 @@
+// #durador
+// name: Header name
+// url: "https://example.com/header"

@@ -1,0 +1,4 @@
+// #durador
+// name: From Script
+// icon: sparkles
+function run(text) { return text; }

@@ -1,0 +1,3 @@
+// #durador
+// name: Module Test
+module.exports = { actions: [] };

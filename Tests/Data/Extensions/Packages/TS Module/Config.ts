@@ -1,0 +1,4 @@
+// #durador
+// name: TS Module
+// module: true
+export default { actions: [] };

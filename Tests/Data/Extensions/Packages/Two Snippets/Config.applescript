@@ -1,0 +1,3 @@
+-- #durador
+-- name: Say It
+say "hi"

@@ -1,0 +1,4 @@
+#!/bin/sh
+# #durador
+# name: Shell
+echo hi

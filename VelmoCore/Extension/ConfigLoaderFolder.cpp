@@ -1,0 +1,335 @@
+// A package folder in any of its three forms: a static configuration file, a "Config.js" or
+// "Config.ts" script with its header (and perhaps a static file beside it), or a one-file snippet.
+
+#include "Base/Files.h"
+#include "Base/Text.h"
+#include "Extension/ConfigLoader.h"
+#include "Extension/ConfigParser.h"
+#include "Extension/ConfigReadings.h"
+#include "Extension/PackagePath.h"
+#include "JS/JSHost.h"
+#include "Library/SnippetParser.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmo {
+
+namespace ConfigLoader {
+
+using namespace ConfigReadings;
+
+namespace {
+
+FileError fileError(int code, const std::filesystem::path& file, std::string description = {}) {
+    return {code, description.empty() ? std::string(std::strerror(code)) : std::move(description), file};
+}
+
+// The package folder, opened once for the whole load: the names in it are looked up and opened
+// relative to the open folder, so the folder's own path is walked once instead of once per file.
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::filesystem::path& directory)
+        : directory_(directory), descriptor_(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenFolder() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    const std::filesystem::path& path() const { return directory_; }
+
+    // Something is there under the name, links followed (a link that leads nowhere is nothing).
+    bool has(const std::string& name) const {
+        struct ::stat status {};
+        return descriptor_ >= 0 && ::fstatat(descriptor_, name.c_str(), &status, 0) == 0;
+    }
+
+    // The names of the entries, hidden ones included, in ascending byte order (for UTF-8 names
+    // code-point order); empty when the folder cannot be listed.
+    std::set<std::string> names() const {
+        std::set<std::string> names;
+        int listing = descriptor_ >= 0 ? ::dup(descriptor_) : -1;
+        DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!entries) {
+            if (listing >= 0) ::close(listing);
+            return names;
+        }
+        ::rewinddir(entries);
+        while (const struct ::dirent* entry = ::readdir(entries)) {
+            std::string_view name = entry->d_name;
+            if (name != "." && name != "..") names.emplace(name);
+        }
+        ::closedir(entries);
+        return names;
+    }
+
+    // Reads one configuration file of the package. The file must really lie inside the package (a
+    // link leading out of it is refused, so a package cannot make us read the user's other files),
+    // be a regular file (a pipe would block the reader) and stay below maxConfigFileBytes. Only a
+    // file that is a link needs its resolved location checked: the folder itself is the package.
+    Expected<std::string, FileError> read(const std::string& name) const {
+        std::filesystem::path file = directory_ / name;
+        if (descriptor_ < 0) return unexpected(fileError(ENOENT, file));
+        int descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (descriptor < 0 && errno == ELOOP) {
+            if (!PackagePath::staysInside(file, directory_)) {
+                return unexpected(fileError(EACCES, file, "The file lies outside the extension folder."));
+            }
+            descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        }
+        if (descriptor < 0) return unexpected(fileError(errno, file));
+        auto bytes = readOpenFile(descriptor, file);
+        ::close(descriptor);
+        return bytes;
+    }
+
+    // A file the reader takes whole as text: UTF-8 only.
+    std::optional<std::string> readText(const std::string& name) const {
+        auto bytes = read(name);
+        if (!bytes || !Text::isValidUTF8(*bytes)) return std::nullopt;
+        return std::move(*bytes);
+    }
+
+private:
+    static Expected<std::string, FileError> readOpenFile(int descriptor, const std::filesystem::path& file) {
+        struct ::stat status {};
+        if (::fstat(descriptor, &status) != 0) return unexpected(fileError(errno, file));
+        if (!S_ISREG(status.st_mode))
+            return unexpected(fileError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, file));
+        if (static_cast<std::uintmax_t>(status.st_size) > maxConfigFileBytes) {
+            return unexpected(fileError(EFBIG, file));
+        }
+        std::string bytes;
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t filled = 0;
+        while (true) {
+            // One byte of room beyond the size seen tells a file that grew while it was read.
+            if (filled == bytes.size()) bytes.resize(bytes.size() + 1);
+            ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) return unexpected(fileError(errno, file));
+            if (count == 0) break;
+            std::size_t asked = bytes.size() - filled;
+            filled += static_cast<std::size_t>(count);
+            if (filled > maxConfigFileBytes) return unexpected(fileError(EFBIG, file));
+            // A regular file gives less than asked only at its end: no second read to learn that.
+            if (static_cast<std::size_t>(count) < asked) break;
+        }
+        bytes.resize(filled);
+        return bytes;
+    }
+
+    std::filesystem::path directory_;
+    int descriptor_;
+};
+
+std::optional<std::filesystem::path> findConfigFileIn(const OpenFolder& folder) {
+    std::set<std::string> names = folder.names();
+    for (auto entry = names.lower_bound("Config"); entry != names.end(); ++entry) {
+        const std::string& name = *entry;
+        if (name == "Config" || name.starts_with("Config.")) return folder.path() / name;
+        if (!name.starts_with("Config")) break;
+    }
+    return std::nullopt;
+}
+
+std::string folderName(const std::filesystem::path& directory) {
+    std::filesystem::path last = directory.filename().empty() ? directory.parent_path() : directory;
+    return last.stem().string();
+}
+
+constexpr ConfigFormat staticFormats[] = {ConfigFormat::yaml, ConfigFormat::json, ConfigFormat::plist};
+
+std::string staticFileName(ConfigFormat format) {
+    return "Config." + std::string(rawValue(format));
+}
+
+Expected<ExtensionPackage, ExtensionLoadError>
+loadSnippetForm(const OpenFolder& folder, const std::filesystem::path& file,
+                const std::vector<std::string>& languages, bool evaluateModules, const JSRuntime* runtime) {
+    const std::filesystem::path& directory = folder.path();
+    std::string fileName = file.filename().string();
+    auto text = folder.readText(fileName);
+    if (!text) return unexpected(invalid("error.config.fileUnreadable", {fileName}));
+    auto snippet = SnippetParser::parse(*text, true);
+    if (!snippet) return unexpected(snippet.error());
+    ConfigValue::Dict config;
+    if (const ConfigValue::Dict* header = snippet->config.dictValue()) config = *header;
+    switch (snippet->kind.which()) {
+    case Snippet::Kind::Case::config:
+        break;
+    case Snippet::Kind::Case::shellScript:
+        config.insert_or_assign("shellscriptfile", ConfigValue::string(fileName));
+        break;
+    case Snippet::Kind::Case::appleScript:
+        config.insert_or_assign("applescriptfile", ConfigValue::string(fileName));
+        break;
+    case Snippet::Kind::Case::javaScript:
+        return unexpected(invalid("error.config.jsSnippetName"));
+    }
+    std::string fallback = localizedOf(config, "name", {"en"}).value_or(folderName(directory));
+    return build(ConfigValue::dict(std::move(config)), directory, fallback, languages, evaluateModules,
+                 runtime);
+}
+
+Expected<std::optional<std::filesystem::path>, ExtensionLoadError>
+moduleConfigFileIn(const OpenFolder& folder) {
+    bool hasJS = folder.has("Config.js");
+    bool hasTS = folder.has("Config.ts");
+    if (hasJS && hasTS) return unexpected(invalid("error.config.bothJSAndTS"));
+    if (hasJS) return std::optional<std::filesystem::path>(folder.path() / "Config.js");
+    if (hasTS) return std::optional<std::filesystem::path>(folder.path() / "Config.ts");
+    return std::optional<std::filesystem::path>();
+}
+
+Expected<ExtensionPackage, ExtensionLoadError>
+loadScriptConfigIn(const OpenFolder& folder, const std::filesystem::path& script,
+                   const ConfigValue::Dict* header, const std::string& fallbackIdentifier,
+                   const std::vector<std::string>& preferredLanguages, bool evaluateModules,
+                   const JSRuntime* runtime);
+
+} // namespace
+
+Expected<ExtensionPackage, ExtensionLoadError> load(const std::filesystem::path& directory,
+                                                    const std::vector<std::string>& preferredLanguages,
+                                                    bool evaluateModules, const JSRuntime* runtime) {
+    std::string fallback = folderName(directory);
+    OpenFolder folder(directory);
+    auto moduleFile = moduleConfigFileIn(folder);
+    if (!moduleFile) return unexpected(moduleFile.error());
+
+    if (*moduleFile) {
+        std::optional<ConfigValue::Dict> header;
+        for (ConfigFormat format : staticFormats) {
+            if (!folder.has(staticFileName(format))) continue;
+            auto bytes = folder.read(staticFileName(format));
+            if (!bytes)
+                return unexpected(ExtensionLoadError::invalidText(staticFileName(format) + ": " +
+                                                                  bytes.error().description));
+            auto parsed = ConfigParser::parse(*bytes, format);
+            if (!parsed) {
+                return unexpected(ExtensionLoadError::invalidText(staticFileName(format) + ": " +
+                                                                  parsed.error().description()));
+            }
+            if (const ConfigValue::Dict* dict = parsed->dictValue()) {
+                header = *dict;
+                break;
+            }
+        }
+        if (!header || isHeaderOnlyConfig(*header)) {
+            return loadScriptConfigIn(folder, **moduleFile, header ? &*header : nullptr, fallback,
+                                      preferredLanguages, evaluateModules, runtime);
+        }
+    }
+
+    for (ConfigFormat format : staticFormats) {
+        if (!folder.has(staticFileName(format))) continue;
+        auto bytes = folder.read(staticFileName(format));
+        if (!bytes) return unexpected(invalid("error.config.readFailed", {bytes.error().description}));
+        auto parsed = ConfigParser::parse(*bytes, format);
+        if (!parsed) return unexpected(parsed.error());
+        return build(*parsed, directory, fallback, preferredLanguages, evaluateModules, runtime);
+    }
+
+    auto snippetFile = findConfigFileIn(folder);
+    if (!snippetFile) return unexpected(ExtensionLoadError::noConfig());
+    return loadSnippetForm(folder, *snippetFile, preferredLanguages, evaluateModules, runtime);
+}
+
+Expected<std::optional<std::filesystem::path>, ExtensionLoadError>
+moduleConfigFile(const std::filesystem::path& directory) {
+    return moduleConfigFileIn(OpenFolder(directory));
+}
+
+std::optional<std::filesystem::path> findConfigFile(const std::filesystem::path& directory) {
+    return findConfigFileIn(OpenFolder(directory));
+}
+
+bool isHeaderOnlyConfig(const ConfigValue::Dict& config) {
+    if (has(config, "actions") || has(config, "action") || has(config, "submenu")) return false;
+    for (const std::string& key : actionKindKeys()) {
+        if (has(config, key)) return false;
+    }
+    return true;
+}
+
+Expected<ExtensionPackage, ExtensionLoadError>
+loadScriptConfig(const std::filesystem::path& script, const ConfigValue::Dict* header,
+                 const std::filesystem::path& directory, const std::string& fallbackIdentifier,
+                 const std::vector<std::string>& preferredLanguages, bool evaluateModules,
+                 const JSRuntime* runtime) {
+    return loadScriptConfigIn(OpenFolder(directory), script, header, fallbackIdentifier, preferredLanguages,
+                              evaluateModules, runtime);
+}
+
+namespace {
+
+Expected<ExtensionPackage, ExtensionLoadError>
+loadScriptConfigIn(const OpenFolder& folder, const std::filesystem::path& script,
+                   const ConfigValue::Dict* header, const std::string& fallbackIdentifier,
+                   const std::vector<std::string>& preferredLanguages, bool evaluateModules,
+                   const JSRuntime* runtime) {
+    const std::filesystem::path& directory = folder.path();
+    std::string fileName = script.filename().string();
+    auto text = folder.readText(fileName);
+    if (!text) return unexpected(invalid("error.config.fileUnreadable", {fileName}));
+
+    ConfigValue::Dict config;
+    if (!header || SnippetParser::headerMarker(*text)) {
+        auto snippet = SnippetParser::parse(*text, true);
+        if (!snippet) return unexpected(snippet.error());
+        switch (snippet->kind.which()) {
+        case Snippet::Kind::Case::config:
+        case Snippet::Kind::Case::appleScript:
+            return unexpected(invalid("error.config.headerNotComment", {fileName}));
+        case Snippet::Kind::Case::shellScript:
+            return unexpected(invalid("error.config.interpreterNotForJS"));
+        case Snippet::Kind::Case::javaScript:
+            if (const ConfigValue::Dict* dict = snippet->config.dictValue()) config = *dict;
+            break;
+        }
+    }
+
+    std::optional<bool> isModule;
+    if (const ConfigValue* flag = entry(config, "module")) {
+        if (!flag->boolPayload()) return unexpected(invalid("error.config.moduleFlag", {fileName}));
+        isModule = *flag->boolPayload();
+        config.erase("module");
+    }
+    if (header) {
+        for (const auto& [key, value] : *header)
+            config.insert_or_assign(key, value);
+    }
+    if (!isModule) {
+        // Whether the script is a module takes the runtime's tokenizer; without a runtime the
+        // script cannot be judged, let alone run.
+        if (!runtime) {
+            return unexpected(invalid("error.module.loadFailed",
+                                      {fileName, std::string("no JavaScript runtime is available")}));
+        }
+        std::string scriptText = std::move(*text);
+        if (Text::lowercased(script.extension().string()) == ".ts") {
+            auto stripped = runtime->stripTypeScript(scriptText);
+            if (!stripped) return unexpected(stripped.error());
+            scriptText = std::move(*stripped);
+        }
+        auto decided = runtime->isModule(scriptText);
+        if (!decided) return unexpected(decided.error());
+        isModule = *decided;
+    }
+    config.insert_or_assign(*isModule ? "module" : "javascriptfile", ConfigValue::string(fileName));
+    return build(ConfigValue::dict(std::move(config)), directory, fallbackIdentifier, preferredLanguages,
+                 evaluateModules, runtime);
+}
+
+} // namespace
+
+} // namespace ConfigLoader
+
+} // namespace velmo

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the extension readers need of the JavaScript runtime: a host per package that evaluates
+// the package's module, and the two text checks that decide whether a script is a module. The
+// runtime is handed to the readers explicitly; a reader given none runs no JavaScript at all and
+// reports a module or script-form configuration it would have to evaluate as not loadable.
+
+#include "Base/Expected.h"
+#include "Extension/ConfigValue.h"
+#include "Extension/ExtensionLoadError.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+// The JavaScript engine of one extension package. Thread contract: the engine is only touched on
+// the host's own queue; the members here may be called from any thread and wait for it.
+class JSHost {
+public:
+    virtual ~JSHost() = default;
+
+    // Evaluates the module at `modulePath` (package-relative, as the configuration reader settled
+    // it) and gives the configuration it exports: canonical keys, functions as function markers
+    // and regular expressions as expression markers (ModuleExtension); an export that is not a
+    // dictionary gives the empty dictionary. Fails with "error.module.loadFailed" (path, the
+    // failure's text), "error.module.loadTimeout" (seconds, path) or "error.module.exportsUnreadable"
+    // (path); an ExtensionLoadError raised by the module is passed on as it is.
+    virtual Expected<ConfigValue::Dict, ExtensionLoadError> loadModule(const std::string& modulePath) = 0;
+};
+
+// Makes hosts and tokenises scripts. Implementations are safe to use from any thread.
+class JSRuntime {
+public:
+    virtual ~JSRuntime() = default;
+
+    // The host of one package: its folder, its identifier and its entitlements as written.
+    // Never fails.
+    virtual std::shared_ptr<JSHost> makeHost(const std::filesystem::path& directory,
+                                             const std::string& identifier,
+                                             const std::vector<std::string>& entitlements) const = 0;
+
+    // The TypeScript text with its type-only syntax blanked out; fails with the stripper's or the
+    // tokenizer's ExtensionLoadError ("error.ts." and "error.lex." keys).
+    virtual Expected<std::string, ExtensionLoadError> stripTypeScript(std::string_view text) const = 0;
+
+    // True when the script is written as a module: among its tokens an identifier not after "."
+    // or "?." is `export`, `define` or `defineExtension` followed by "(", or `module` or `exports`
+    // not followed by ":". Fails with the tokenizer's ExtensionLoadError.
+    virtual Expected<bool, ExtensionLoadError> isModule(std::string_view text) const = 0;
+};
+
+} // namespace velmo
