@@ -2,6 +2,7 @@
 
 #include "Base/Mutex.h"
 
+#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 #include <vector>
@@ -55,10 +56,19 @@ Variables variables() {
 }
 
 std::optional<std::string> value(const std::string& name) {
-    auto all = variables();
-    auto found = all.find(name);
-    if (found == all.end()) return std::nullopt;
-    return found->second;
+    auto& state = injected();
+    {
+        MutexLock guard(state.lock);
+        if (state.variables) {
+            auto found = state.variables->find(name);
+            if (found == state.variables->end()) return std::nullopt;
+            return found->second;
+        }
+    }
+    // One lookup instead of a copy of the whole environment (readers ask for a few names per
+    // package). getenv gives the first entry of a name, as `variables` keeps the first.
+    if (const char* found = std::getenv(name.c_str())) return std::string(found);
+    return std::nullopt;
 }
 
 std::string processName() {

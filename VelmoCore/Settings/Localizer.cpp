@@ -193,10 +193,9 @@ std::optional<std::filesystem::path> Localizer::resourceBundle() {
 }
 
 std::vector<std::string> Localizer::globalDomainLanguages() {
-    auto environment = Environment::variables();
     std::vector<std::string> result;
-    if (auto list = environment.find("LANGUAGE"); list != environment.end()) {
-        std::string_view rest = list->second;
+    if (auto list = Environment::value("LANGUAGE")) {
+        std::string_view rest = *list;
         while (!rest.empty()) {
             auto colon = rest.find(':');
             appendUnique(result, languageTag(rest.substr(0, colon)));
@@ -204,9 +203,7 @@ std::vector<std::string> Localizer::globalDomainLanguages() {
         }
     }
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (auto value = environment.find(name); value != environment.end()) {
-            appendUnique(result, languageTag(value->second));
-        }
+        if (auto value = Environment::value(name)) appendUnique(result, languageTag(*value));
     }
     return result;
 }
@@ -221,11 +218,8 @@ std::vector<std::string> Localizer::osLanguages(bool overrideWritten, const std:
 }
 
 std::string Localizer::currentLocaleIdentifier() {
-    auto environment = Environment::variables();
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (auto value = environment.find(name); value != environment.end() && !value->second.empty()) {
-            return posixLocaleName(value->second);
-        }
+        if (auto value = Environment::value(name); value && !value->empty()) return posixLocaleName(*value);
     }
     return {};
 }
