@@ -8,12 +8,14 @@
 #include "Linux/LinuxKeyEventPoster.h"
 #include "Platform/XvfbServer.h"
 
+#include <chrono>
+#include <gtest/gtest.h>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <chrono>
-#include <gtest/gtest.h>
 
 namespace velmo {
 

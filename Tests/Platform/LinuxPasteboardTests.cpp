@@ -6,8 +6,10 @@
 #include "Linux/LinuxPasteboard.h"
 #include "Platform/XvfbServer.h"
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include <X11/Xlib.h>
 
 namespace velmo {
 
