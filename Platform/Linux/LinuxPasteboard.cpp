@@ -289,7 +289,9 @@ void LinuxPasteboard::own(std::optional<PasteboardItemData> item) {
         ++changeCount_;
     }
     XSetSelectionOwner(serving_, XInternAtom(serving_, "CLIPBOARD", False), servingWindow_, CurrentTime);
-    XFlush(serving_);
+    // Waits until the server has made the change, so that the owner read over the other connection
+    // right after it is already this one and the write is not taken for a loss.
+    XSync(serving_, False);
 }
 
 void LinuxPasteboard::clearContents() {
