@@ -87,9 +87,6 @@ public:
         onOperationEnded_ = std::move(hook);
     }
 
-    // Whether a restore is pending (a paste with restore has not been put back yet).
-    bool restorePending() const { return pendingSnapshot_.has_value(); }
-
 private:
     struct StepRun;
 

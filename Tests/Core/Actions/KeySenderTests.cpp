@@ -102,7 +102,6 @@ TEST_F(KeySenderTest, PasteWithRestoreMarksTheTextAndPutsTheUserContentBackAfter
     EXPECT_EQ(sorted(pasteboard.items()), sorted(userContent));
     EXPECT_EQ(sender.pasteboardOperationsInFlight(), 0);
     EXPECT_EQ(ended, std::vector<bool>{true});
-    EXPECT_FALSE(sender.restorePending());
 }
 
 TEST_F(KeySenderTest, QuickPastesRestoreTheFirstSnapshotOnce) {
