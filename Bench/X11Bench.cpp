@@ -1,0 +1,96 @@
+// The X11 backends against a private Xvfb: the time from posting a key with XTest to its arrival
+// in a focused window, and a clipboard write by one connection read back by another.
+
+#include "Extension/KeyCombo.h"
+#include "Linux/LinuxKeyEventPoster.h"
+#include "Linux/LinuxPasteboard.h"
+#include "Platform/XvfbServer.h"
+
+#include <benchmark/benchmark.h>
+#include <poll.h>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include <X11/Xlib.h>
+
+using namespace velmo;
+
+namespace {
+
+// The server for the whole run, or nothing with the reason.
+XvfbServer* sharedServer(std::string& whyNot) {
+    static std::string reason;
+    static std::unique_ptr<XvfbServer> server = XvfbServer::start(reason);
+    whyNot = reason;
+    return server.get();
+}
+
+// Waits for the next key press of the window's connection; false after a second without one.
+bool nextKeyPress(Display* display) {
+    for (int round = 0; round < 1000; ++round) {
+        while (XPending(display) > 0) {
+            XEvent event;
+            XNextEvent(display, &event);
+            if (event.type == KeyPress) return true;
+        }
+        pollfd readable{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&readable, 1, 1);
+    }
+    return false;
+}
+
+void X11KeyPostToArrival(benchmark::State& state) {
+    std::string whyNot;
+    XvfbServer* server = sharedServer(whyNot);
+    if (!server) {
+        state.SkipWithError(whyNot.c_str());
+        return;
+    }
+    Display* display = XOpenDisplay(server->display().c_str());
+    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+    XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+    XMapWindow(display, window);
+    XEvent mapped;
+    do
+        XNextEvent(display, &mapped);
+    while (mapped.type != MapNotify);
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    Platform::LinuxKeyEventPoster poster(server->display());
+    const KeyEventStep down{0, true, false, 0}, up{0, false, false, 0}; // the A key
+    for (auto _ : state) {
+        poster.post(down, 1, Platform::KeyEventDestination::session, 0);
+        if (!nextKeyPress(display)) {
+            state.SkipWithError("a posted key never arrived");
+            break;
+        }
+        state.PauseTiming();
+        poster.post(up, 1, Platform::KeyEventDestination::session, 0);
+        state.ResumeTiming();
+    }
+    XCloseDisplay(display);
+}
+BENCHMARK(X11KeyPostToArrival)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void X11ClipboardWriteThenRead(benchmark::State& state) {
+    std::string whyNot;
+    XvfbServer* server = sharedServer(whyNot);
+    if (!server) {
+        state.SkipWithError(whyNot.c_str());
+        return;
+    }
+    Platform::LinuxPasteboard writer(server->display());
+    Platform::LinuxPasteboard reader(server->display());
+    const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
+    for (auto _ : state) {
+        writer.clearContents();
+        writer.writeItems({{{Platform::PasteboardType::plainText, text}}});
+        auto read = reader.data(0, Platform::PasteboardType::plainText);
+        if (!read || read->size() != text.size()) {
+            state.SkipWithError("the clipboard did not come back");
+            break;
+        }
+    }
+}
+BENCHMARK(X11ClipboardWriteThenRead)->Arg(100)->Arg(100'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,142 @@
+#include "Linux/LinuxGlobalHotKeys.h"
+
+#include "Linux/LinuxKeyEventPoster.h"
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <atomic>
+
+namespace velmo {
+
+namespace Platform {
+
+namespace {
+
+// Xlib reports a refused grab through its process-wide error handler, after a round trip; the
+// grab calls set this while they wait for that round trip.
+std::atomic<int> grabError{0};
+
+int recordError(Display*, XErrorEvent* event) {
+    grabError = event->error_code;
+    return 0;
+}
+
+// The modifier bit a key symbol sits on, 0 when no modifier carries it.
+unsigned modifierMaskOf(Display* display, KeySym symbol) {
+    KeyCode keyCode = XKeysymToKeycode(display, symbol);
+    if (keyCode == 0) return 0;
+    XModifierKeymap* map = XGetModifierMapping(display);
+    unsigned mask = 0;
+    for (int modifier = 0; modifier < 8 && mask == 0; ++modifier) {
+        for (int index = 0; index < map->max_keypermod; ++index) {
+            if (map->modifiermap[modifier * map->max_keypermod + index] == keyCode) {
+                mask = 1u << modifier;
+                break;
+            }
+        }
+    }
+    XFreeModifiermap(map);
+    return mask;
+}
+
+} // namespace
+
+LinuxGlobalHotKeys::LinuxGlobalHotKeys(const std::string& displayName) {
+    display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+}
+
+LinuxGlobalHotKeys::~LinuxGlobalHotKeys() {
+    if (!display_) return;
+    for (const auto& [registration, grab] : grabs_)
+        ungrab(grab);
+    XCloseDisplay(display_);
+}
+
+int LinuxGlobalHotKeys::installPressHandler(std::function<void()> handler) {
+    handler_ = std::move(handler);
+    return 0;
+}
+
+std::vector<unsigned> LinuxGlobalHotKeys::lockVariants() const {
+    unsigned locks[] = {LockMask, modifierMaskOf(display_, XK_Num_Lock),
+                        modifierMaskOf(display_, XK_Scroll_Lock)};
+    std::vector<unsigned> variants = {0};
+    for (unsigned lock : locks) {
+        if (lock == 0) continue;
+        auto count = variants.size();
+        for (std::size_t index = 0; index < count; ++index)
+            variants.push_back(variants[index] | lock);
+    }
+    return variants;
+}
+
+Expected<std::uint64_t, int> LinuxGlobalHotKeys::registerHotKey(std::uint32_t keyCode,
+                                                                std::uint32_t modifiers) {
+    if (!display_) return unexpected(noDisplay);
+    if (keyCode > 0xFFFF) return unexpected(BadValue);
+    Grab grab{0, 0};
+    if (modifiers & 0x100) grab.modifiers |= Mod4Mask; // Command: the Super key
+    if (modifiers & 0x200) grab.modifiers |= ShiftMask;
+    if (modifiers & 0x800) grab.modifiers |= Mod1Mask; // Option: Alt
+    if (modifiers & 0x1000) grab.modifiers |= ControlMask;
+    auto xKeyCode =
+        static_cast<KeyCode>(LinuxKeyEventPoster::keyCodeOn(display_, static_cast<std::uint16_t>(keyCode)));
+    if (xKeyCode == 0) return unexpected(BadValue);
+    grab.keyCode = xKeyCode;
+
+    XSync(display_, False);
+    grabError = 0;
+    auto previous = XSetErrorHandler(recordError);
+    Window root = DefaultRootWindow(display_);
+    for (unsigned variant : lockVariants()) {
+        XGrabKey(display_, grab.keyCode, grab.modifiers | variant, root, False, GrabModeAsync, GrabModeAsync);
+    }
+    XSync(display_, False);
+    XSetErrorHandler(previous);
+    if (int error = grabError.exchange(0); error != 0) {
+        ungrab(grab);
+        XSync(display_, False);
+        return unexpected(error);
+    }
+    auto registration = nextRegistration_++;
+    grabs_[registration] = grab;
+    return registration;
+}
+
+void LinuxGlobalHotKeys::ungrab(const Grab& grab) {
+    Window root = DefaultRootWindow(display_);
+    for (unsigned variant : lockVariants())
+        XUngrabKey(display_, grab.keyCode, grab.modifiers | variant, root);
+    XFlush(display_);
+}
+
+void LinuxGlobalHotKeys::unregisterHotKey(std::uint64_t registration) {
+    auto found = grabs_.find(registration);
+    if (found == grabs_.end()) return;
+    ungrab(found->second);
+    grabs_.erase(found);
+}
+
+int LinuxGlobalHotKeys::fileDescriptor() const {
+    return display_ ? ConnectionNumber(display_) : -1;
+}
+
+void LinuxGlobalHotKeys::dispatchPendingEvents() {
+    if (!display_) return;
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type != KeyPress) continue;
+        unsigned state = event.xkey.state & ~(lockVariants().back());
+        for (const auto& [registration, grab] : grabs_) {
+            if (grab.keyCode == event.xkey.keycode && grab.modifiers == state) {
+                if (handler_) handler_();
+                break;
+            }
+        }
+    }
+}
+
+} // namespace Platform
+
+} // namespace velmo

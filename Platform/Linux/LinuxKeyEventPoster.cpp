@@ -1,0 +1,144 @@
+#include "Linux/LinuxKeyEventPoster.h"
+
+#include "Extension/KeyCombo.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <thread>
+
+namespace velmo {
+
+namespace Platform {
+
+namespace {
+
+// Posted events the selection watcher has not claimed; older ones are forgotten.
+constexpr std::size_t ownEventLimit = 256;
+
+// Virtual key code to the X key symbol that key carries on the layout the codes were made for.
+const std::map<std::uint16_t, KeySym>& keySymbols() {
+    static const auto table = [] {
+        std::map<std::uint16_t, KeySym> symbols;
+        // Printable ASCII characters have key symbols equal to their code.
+        for (const auto& [character, code] : KeyComboParser::characterKeys()) {
+            if (character.size() == 1) symbols.emplace(code, static_cast<unsigned char>(character[0]));
+        }
+        const std::map<std::string, KeySym> named = {
+            {"return", XK_Return},    {"tab", XK_Tab},       {"space", XK_space},
+            {"delete", XK_BackSpace}, {"escape", XK_Escape}, {"left", XK_Left},
+            {"right", XK_Right},      {"down", XK_Down},     {"up", XK_Up},
+        };
+        for (const auto& [name, code] : KeyComboParser::namedKeys()) {
+            if (auto found = named.find(name); found != named.end()) {
+                symbols.emplace(code, found->second);
+            } else if (name.size() > 1 && name[0] == 'f') {
+                symbols.emplace(code, XK_F1 + static_cast<KeySym>(std::stoi(name.substr(1)) - 1));
+            }
+        }
+        const std::map<std::string, KeySym> keypad = {
+            {".", XK_KP_Decimal},  {"*", XK_KP_Multiply}, {"+", XK_KP_Add}, {"/", XK_KP_Divide},
+            {"-", XK_KP_Subtract}, {"=", XK_KP_Equal},    {"0", XK_KP_0},   {"1", XK_KP_1},
+            {"2", XK_KP_2},        {"3", XK_KP_3},        {"4", XK_KP_4},   {"5", XK_KP_5},
+            {"6", XK_KP_6},        {"7", XK_KP_7},        {"8", XK_KP_8},   {"9", XK_KP_9},
+        };
+        for (const auto& [character, code] : KeyComboParser::keypadKeys()) {
+            if (auto found = keypad.find(character); found != keypad.end())
+                symbols.emplace(code, found->second);
+        }
+        // Modifier keys, translated for Linux applications; keys the text forms never name.
+        const std::pair<std::uint16_t, KeySym> others[] = {
+            {55, XK_Control_L}, {54, XK_Control_R}, {59, XK_Control_L},  {62, XK_Control_R}, {58, XK_Alt_L},
+            {61, XK_Alt_R},     {56, XK_Shift_L},   {60, XK_Shift_R},    {117, XK_Delete},   {115, XK_Home},
+            {119, XK_End},      {116, XK_Page_Up},  {121, XK_Page_Down}, {76, XK_KP_Enter},  {71, XK_Clear},
+        };
+        for (const auto& [code, symbol] : others)
+            symbols.emplace(code, symbol);
+        return symbols;
+    }();
+    return table;
+}
+
+} // namespace
+
+LinuxKeyEventPoster::LinuxKeyEventPoster(const std::string& displayName) {
+    display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display_ && !XTestQueryExtension(display_, &event, &error, &major, &minor)) {
+        XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+}
+
+LinuxKeyEventPoster::~LinuxKeyEventPoster() {
+    if (display_) XCloseDisplay(display_);
+}
+
+unsigned LinuxKeyEventPoster::keyCodeOn(Display* display, std::uint16_t virtualKeyCode) {
+    if (!display) return 0;
+    auto found = keySymbols().find(virtualKeyCode);
+    if (found == keySymbols().end()) return 0;
+    return XKeysymToKeycode(display, found->second);
+}
+
+std::int32_t LinuxKeyEventPoster::frontProcessIdentifier() {
+    if (!display_) return 0;
+    auto readWindowProperty = [this](Window window, const char* name,
+                                     Atom type) -> std::optional<unsigned long> {
+        Atom actualType = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        Atom property = XInternAtom(display_, name, False);
+        if (XGetWindowProperty(display_, window, property, 0, 1, False, type, &actualType, &format, &count,
+                               &remaining, &data) != Success) {
+            return std::nullopt;
+        }
+        std::optional<unsigned long> value;
+        if (data && count == 1 && format == 32) value = *reinterpret_cast<unsigned long*>(data);
+        if (data) XFree(data);
+        return value;
+    };
+    auto active = readWindowProperty(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active || *active == 0) return 0;
+    auto pid = readWindowProperty(static_cast<Window>(*active), "_NET_WM_PID", XA_CARDINAL);
+    return pid ? static_cast<std::int32_t>(*pid) : 0;
+}
+
+bool LinuxKeyEventPoster::post(const KeyEventStep& step, std::uint32_t marker, KeyEventDestination,
+                               std::int32_t) {
+    auto keyCode = keyCodeFor(step.keyCode);
+    if (keyCode == 0) return false;
+    {
+        MutexLock lock(ownLock_);
+        ownEvents_.push_back({keyCode, step.isDown, marker});
+        if (ownEvents_.size() > ownEventLimit) ownEvents_.pop_front();
+    }
+    XTestFakeKeyEvent(display_, keyCode, step.isDown ? True : False, CurrentTime);
+    XFlush(display_);
+    return true;
+}
+
+void LinuxKeyEventPoster::hold(std::int64_t milliseconds) {
+    if (display_) XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+bool LinuxKeyEventPoster::takeOwnEvent(unsigned xKeyCode, bool isDown, std::uint32_t marker) {
+    MutexLock lock(ownLock_);
+    for (auto event = ownEvents_.begin(); event != ownEvents_.end(); ++event) {
+        if (event->keyCode == xKeyCode && event->isDown == isDown && event->marker == marker) {
+            ownEvents_.erase(event);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Platform
+
+} // namespace velmo

@@ -1,0 +1,64 @@
+#pragma once
+
+// Posts key events through the X server's XTest extension. Virtual key codes become the keys that
+// carry the same symbols in the current keyboard layout; Command and Control press Control,
+// Option presses Alt, Shift stays Shift, since Linux applications copy and paste with Control.
+// X11 carries no user data with an event, so the poster keeps the marker as bookkeeping: the
+// selection watcher asks `takeOwnEvent` whether an event it sees is one the program posted.
+//
+// Thread contract: `post`, `hold` and `frontProcessIdentifier` from the main thread only (the
+// connection is the poster's own); `takeOwnEvent` from any thread, the bookkeeping is guarded by
+// ownLock_. Without an X server every post fails and there is no front application.
+
+#include "Base/Mutex.h"
+#include "KeyEventPoster.h"
+
+#include <deque>
+#include <string>
+#include <utility>
+
+struct _XDisplay;
+
+namespace velmo {
+
+namespace Platform {
+
+class LinuxKeyEventPoster : public KeyEventPoster {
+public:
+    // The display's name, the environment's DISPLAY when empty.
+    explicit LinuxKeyEventPoster(const std::string& displayName = {});
+    ~LinuxKeyEventPoster() override;
+    LinuxKeyEventPoster(const LinuxKeyEventPoster&) = delete;
+    LinuxKeyEventPoster& operator=(const LinuxKeyEventPoster&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+
+    std::int32_t frontProcessIdentifier() override;
+    // X delivers every synthetic key to the window with the keyboard focus, so each destination
+    // reaches the front application.
+    bool post(const KeyEventStep& step, std::uint32_t marker, KeyEventDestination destination,
+              std::int32_t processIdentifier) override;
+    void hold(std::int64_t milliseconds) override;
+
+    // The X key code a virtual key code presses in the current layout; 0 when the layout has none.
+    unsigned keyCodeFor(std::uint16_t virtualKeyCode) const { return keyCodeOn(display_, virtualKeyCode); }
+    static unsigned keyCodeOn(_XDisplay* display, std::uint16_t virtualKeyCode);
+    // True, once, when an event of this X key code and direction was posted with `marker` and not
+    // yet claimed.
+    bool takeOwnEvent(unsigned xKeyCode, bool isDown, std::uint32_t marker) EXCLUDES(ownLock_);
+
+private:
+    struct OwnEvent {
+        unsigned keyCode;
+        bool isDown;
+        std::uint32_t marker;
+    };
+
+    _XDisplay* display_ = nullptr;
+    mutable Mutex ownLock_;
+    std::deque<OwnEvent> ownEvents_ GUARDED_BY(ownLock_);
+};
+
+} // namespace Platform
+
+} // namespace velmo

@@ -1,0 +1,43 @@
+#pragma once
+
+// An in-memory hot-key table: registrations, combinations another program holds, scriptable
+// installation failure, and a press a test makes. Main thread only.
+
+#include "GlobalHotKeys.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+namespace velmo {
+
+namespace Platform {
+
+class SimGlobalHotKeys : public GlobalHotKeys {
+public:
+    using Combination = std::pair<std::uint32_t, std::uint32_t>; // key code, modifiers
+
+    int installPressHandler(std::function<void()> handler) override;
+    Expected<std::uint64_t, int> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers) override;
+    void unregisterHotKey(std::uint64_t registration) override;
+
+    // The status a refused registration gives.
+    static constexpr int alreadyHeld = -9878;
+
+    void setHeldElsewhere(std::set<Combination> combinations) { heldElsewhere_ = std::move(combinations); }
+    void setInstallStatus(int status) { installStatus_ = status; }
+    // The user presses the combination: the handler runs when it is registered. True when it ran.
+    bool press(std::uint32_t keyCode, std::uint32_t modifiers);
+    std::size_t registrationCount() const { return registrations_.size(); }
+
+private:
+    std::function<void()> handler_;
+    std::map<std::uint64_t, Combination> registrations_;
+    std::set<Combination> heldElsewhere_;
+    std::uint64_t nextRegistration_ = 1;
+    int installStatus_ = 0;
+};
+
+} // namespace Platform
+
+} // namespace velmo

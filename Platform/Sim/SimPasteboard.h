@@ -1,0 +1,40 @@
+#pragma once
+
+// An in-memory pasteboard: items with typed data, a change count that moves on every change,
+// types whose owner never answers, and a way for a test to copy as the user would.
+// Main thread only, as the real one.
+
+#include "Pasteboard.h"
+
+#include <set>
+
+namespace velmo {
+
+namespace Platform {
+
+class SimPasteboard : public Pasteboard {
+public:
+    std::int64_t changeCount() override { return changeCount_; }
+    std::vector<std::vector<std::string>> itemTypes() override;
+    std::optional<std::string> data(std::size_t item, const std::string& type) override;
+    void clearContents() override;
+    void writeItems(std::vector<PasteboardItemData> items) override;
+
+    // What the pasteboard holds, types in the order they were set.
+    const std::vector<PasteboardItemData>& items() const { return items_; }
+    // Another program's copy: clears and writes in one change.
+    void copyFromElsewhere(std::vector<PasteboardItemData> items);
+    // Declared types whose data the owner never gives.
+    void setUnanswered(std::set<std::string> types) { unanswered_ = std::move(types); }
+    int writeCount() const { return writeCount_; }
+
+private:
+    std::vector<PasteboardItemData> items_;
+    std::set<std::string> unanswered_;
+    std::int64_t changeCount_ = 0;
+    int writeCount_ = 0;
+};
+
+} // namespace Platform
+
+} // namespace velmo

@@ -1,0 +1,194 @@
+// Synthetic keys and the global hot key against a private X server: keys the poster sends arrive
+// in a test window as the right characters, and the hot key fires, pauses and is refused when
+// another client holds it.
+
+#include "Actions/KeySender.h"
+#include "Extension/KeyCombo.h"
+#include "Linux/LinuxGlobalHotKeys.h"
+#include "Linux/LinuxKeyEventPoster.h"
+#include "Platform/XvfbServer.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace velmo {
+
+namespace {
+
+using Platform::KeyEventDestination;
+using Platform::LinuxGlobalHotKeys;
+using Platform::LinuxKeyEventPoster;
+
+// Bounds every wait for the server; an answer comes in milliseconds.
+constexpr auto patience = std::chrono::seconds(3);
+
+// Polls until `done` holds or patience runs out.
+template <typename Test> bool eventually(Test done) {
+    auto end = std::chrono::steady_clock::now() + patience;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        pollfd nothing{-1, 0, 0};
+        ::poll(&nothing, 0, 2);
+    }
+    return true;
+}
+
+struct XServerTest : ::testing::Test {
+    std::unique_ptr<XvfbServer> server;
+    Display* display = nullptr;
+
+    void SetUp() override {
+        std::string whyNot;
+        server = XvfbServer::start(whyNot);
+        if (!server) GTEST_SKIP() << whyNot;
+        display = XOpenDisplay(server->display().c_str());
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+
+    // A focused window that records the text of the key presses it receives, with their states.
+    Window focusedWindow() {
+        Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0);
+        XSelectInput(display, window, KeyPressMask | StructureNotifyMask);
+        XMapWindow(display, window);
+        XEvent event;
+        do
+            XNextEvent(display, &event);
+        while (event.type != MapNotify);
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        return window;
+    }
+
+    // Key presses as (text, control held) until `count` arrived or patience ran out.
+    std::vector<std::pair<std::string, bool>> presses(std::size_t count) {
+        std::vector<std::pair<std::string, bool>> received;
+        eventually([&] {
+            while (XPending(display) > 0) {
+                XEvent event;
+                XNextEvent(display, &event);
+                if (event.type != KeyPress) continue;
+                KeySym symbol = 0;
+                char text[8] = {};
+                int length = XLookupString(&event.xkey, text, sizeof text, &symbol, nullptr);
+                // Modifier presses give no text and are left out.
+                if (IsModifierKey(symbol)) continue;
+                bool control = (event.xkey.state & ControlMask) != 0;
+                received.emplace_back(
+                    control ? std::string(XKeysymToString(symbol)) : std::string(text, length), control);
+            }
+            return received.size() >= count;
+        });
+        return received;
+    }
+};
+
+TEST_F(XServerTest, PostedKeysArriveAsTheirCharactersWithCommandAsControl) {
+    focusedWindow();
+    LinuxKeyEventPoster poster(server->display());
+    ASSERT_TRUE(poster.connected());
+    const std::pair<std::uint16_t, std::uint64_t> keys[] = {
+        {4, 0},                       // h
+        {34, 0},                      // i
+        {18, KeyComboParser::shift},  // !
+        {49, 0},                      // space
+        {8, KeyComboParser::command}, // copy: Control-c
+        {9, KeyComboParser::control}, // Control-v
+    };
+    for (const auto& [keyCode, flags] : keys) {
+        for (const auto& step : KeyEventSequence::build(keyCode, flags))
+            EXPECT_TRUE(poster.post(step, KeySender::eventMarker, KeyEventDestination::session, 0));
+    }
+    auto received = presses(6);
+    std::vector<std::pair<std::string, bool>> expected = {{"h", false}, {"i", false}, {"!", false},
+                                                          {" ", false}, {"c", true},  {"v", true}};
+    EXPECT_EQ(received, expected);
+
+    // The watcher recognises each posted event once, and no other.
+    auto h = poster.keyCodeFor(4);
+    EXPECT_TRUE(poster.takeOwnEvent(h, true, KeySender::eventMarker));
+    EXPECT_FALSE(poster.takeOwnEvent(h, true, KeySender::eventMarker));
+    EXPECT_FALSE(poster.takeOwnEvent(h, false, 1));
+}
+
+TEST_F(XServerTest, HotKeyFiresWithAnyLockPausesAndResumes) {
+    LinuxGlobalHotKeys hotKeys(server->display());
+    int pressed = 0;
+    EXPECT_EQ(hotKeys.installPressHandler([&] { ++pressed; }), 0);
+    auto registration = hotKeys.registerHotKey(35, 0x1900);
+    ASSERT_TRUE(registration.has_value());
+
+    auto press = [&](std::initializer_list<KeySym> symbols) {
+        for (KeySym symbol : symbols)
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), True, CurrentTime);
+        for (auto symbol = std::rbegin(symbols); symbol != std::rend(symbols); ++symbol)
+            XTestFakeKeyEvent(display, XKeysymToKeycode(display, *symbol), False, CurrentTime);
+        XSync(display, False);
+    };
+    auto waitFor = [&](int count) {
+        return eventually([&] {
+            hotKeys.dispatchPendingEvents();
+            return pressed >= count;
+        });
+    };
+    press({XK_Super_L, XK_Control_L, XK_Alt_L, XK_p});
+    EXPECT_TRUE(waitFor(1));
+    press({XK_Control_L, XK_Alt_L, XK_p}); // without Super: not the shortcut
+    press({XK_Num_Lock});                  // NumLock lit
+    press({XK_Super_L, XK_Control_L, XK_Alt_L, XK_p});
+    EXPECT_TRUE(waitFor(2));
+    EXPECT_EQ(pressed, 2);
+
+    hotKeys.unregisterHotKey(*registration);
+    press({XK_Super_L, XK_Control_L, XK_Alt_L, XK_p});
+    // A grab left behind would deliver the press within this moment.
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (std::chrono::steady_clock::now() < end)
+        hotKeys.dispatchPendingEvents();
+    EXPECT_EQ(pressed, 2);
+
+    auto again = hotKeys.registerHotKey(35, 0x1900);
+    ASSERT_TRUE(again.has_value());
+    press({XK_Super_L, XK_Control_L, XK_Alt_L, XK_p});
+    EXPECT_TRUE(waitFor(3));
+}
+
+TEST_F(XServerTest, CombinationHeldByAnotherClientIsRefused) {
+    KeyCode p = XKeysymToKeycode(display, XK_p);
+    XGrabKey(display, p, Mod4Mask | ControlMask | Mod1Mask, DefaultRootWindow(display), False, GrabModeAsync,
+             GrabModeAsync);
+    XSync(display, False);
+    LinuxGlobalHotKeys hotKeys(server->display());
+    auto refused = hotKeys.registerHotKey(35, 0x1900);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), BadAccess);
+    // Another combination is still free.
+    EXPECT_TRUE(hotKeys.registerHotKey(35, 0x1100).has_value());
+}
+
+TEST(LinuxKeysWithoutServerTest, EveryOperationFailsAtOnce) {
+    const std::string missing = ":4093";
+    LinuxKeyEventPoster poster(missing);
+    EXPECT_FALSE(poster.connected());
+    EXPECT_EQ(poster.frontProcessIdentifier(), 0);
+    EXPECT_FALSE(
+        poster.post(KeyEventStep{8, true, false, 0}, KeySender::eventMarker, KeyEventDestination::hid, 0));
+    LinuxGlobalHotKeys hotKeys(missing);
+    auto registration = hotKeys.registerHotKey(35, 0x1900);
+    ASSERT_FALSE(registration.has_value());
+    EXPECT_EQ(registration.error(), LinuxGlobalHotKeys::noDisplay);
+    EXPECT_EQ(hotKeys.fileDescriptor(), -1);
+    hotKeys.dispatchPendingEvents();
+}
+
+} // namespace
+
+} // namespace velmo

@@ -1,0 +1,164 @@
+// The CLIPBOARD pasteboard against a private X server, with a second process at the other end:
+// content and types cross in both directions, the change count follows other programs' copies,
+// and an owner that never answers ends the read within the timeout.
+
+#include "Actions/PasteboardSnapshot.h"
+#include "Linux/LinuxPasteboard.h"
+#include "Platform/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include <X11/Xlib.h>
+
+namespace velmo {
+
+namespace {
+
+using Platform::LinuxPasteboard;
+using Platform::PasteboardItemData;
+namespace PasteboardType = Platform::PasteboardType;
+
+const PasteboardItemData richItem = {{PasteboardType::plainText, "Grüße, 日本"},
+                                     {"public.html", "<b>Grüße</b>"},
+                                     {PasteboardType::concealed, ""},
+                                     {PasteboardType::transient, ""}};
+
+// A second process on the same display, spoken to over two pipes: it runs `job` with its own
+// pasteboard, sends back the text the job gives, and keeps serving until told to stop.
+class OtherProcess {
+public:
+    OtherProcess(const std::string& display, std::function<std::string(LinuxPasteboard&)> job) {
+        if (::pipe(toParent_) != 0 || ::pipe(toChild_) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            std::string answer;
+            {
+                LinuxPasteboard pasteboard(display);
+                answer = job(pasteboard);
+                answer.push_back('\0');
+                if (::write(toParent_[1], answer.data(), answer.size()) < 0) ::_exit(2);
+                char stop = 0;
+                if (::read(toChild_[0], &stop, 1) < 0) ::_exit(2);
+            }
+            ::_exit(0);
+        }
+    }
+    ~OtherProcess() {
+        char stop = 0;
+        if (::write(toChild_[1], &stop, 1) != 1) ADD_FAILURE() << "the other process is gone";
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        for (int end : {toParent_[0], toParent_[1], toChild_[0], toChild_[1]})
+            ::close(end);
+    }
+    // What the job gave, once it is done.
+    std::string answer() {
+        std::string text;
+        char byte = 0;
+        pollfd readable{toParent_[0], POLLIN, 0};
+        while (::poll(&readable, 1, 10000) > 0 && ::read(toParent_[0], &byte, 1) == 1 && byte != '\0')
+            text.push_back(byte);
+        return text;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int toParent_[2] = {-1, -1};
+    int toChild_[2] = {-1, -1};
+};
+
+struct LinuxPasteboardTest : ::testing::Test {
+    std::unique_ptr<XvfbServer> server;
+
+    void SetUp() override {
+        std::string whyNot;
+        server = XvfbServer::start(whyNot);
+        if (!server) GTEST_SKIP() << whyNot;
+    }
+};
+
+TEST_F(LinuxPasteboardTest, AnotherProgramsCopyIsReadWithEveryTypeAndMovesTheCount) {
+    LinuxPasteboard pasteboard(server->display());
+    ASSERT_TRUE(pasteboard.connected());
+    EXPECT_TRUE(pasteboard.itemTypes().empty());
+    auto before = pasteboard.changeCount();
+
+    OtherProcess other(server->display(), [](LinuxPasteboard& theirs) {
+        theirs.clearContents();
+        theirs.writeItems({richItem, {{PasteboardType::plainText, "second item"}}});
+        return std::string("copied");
+    });
+    ASSERT_EQ(other.answer(), "copied");
+    EXPECT_GT(pasteboard.changeCount(), before);
+
+    auto types = pasteboard.itemTypes();
+    ASSERT_EQ(types.size(), 1u);
+    std::vector<std::string> expected = {PasteboardType::plainText, "public.html", PasteboardType::concealed,
+                                         PasteboardType::transient};
+    std::sort(types[0].begin(), types[0].end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(types[0], expected);
+    PasteboardSnapshot snapshot(pasteboard);
+    ASSERT_EQ(snapshot.items.size(), 1u);
+    EXPECT_EQ(snapshot.items[0], (std::map<std::string, std::string>(richItem.begin(), richItem.end())));
+
+    // Put back by this process, it reads the same from its own copy.
+    auto counted = pasteboard.changeCount();
+    snapshot.restore(pasteboard);
+    EXPECT_GT(pasteboard.changeCount(), counted);
+    EXPECT_EQ(PasteboardSnapshot(pasteboard), snapshot);
+}
+
+TEST_F(LinuxPasteboardTest, OwnWriteIsServedToAnotherProgramWithItsMimeTypes) {
+    LinuxPasteboard pasteboard(server->display());
+    pasteboard.clearContents();
+    pasteboard.writeItems({richItem});
+    auto written = pasteboard.changeCount();
+
+    // This thread waits on the pipe meanwhile: the serving thread answers alone.
+    OtherProcess other(server->display(), [](LinuxPasteboard& theirs) {
+        std::string seen;
+        for (const auto& types : theirs.itemTypes()) {
+            for (const auto& type : types)
+                seen += type + "=" + theirs.data(0, type).value_or("(none)") + "\n";
+        }
+        return seen;
+    });
+    auto seen = other.answer();
+    for (const auto& [type, bytes] : richItem)
+        EXPECT_NE(seen.find(type + "=" + bytes + "\n"), std::string::npos) << type << " in\n" << seen;
+    EXPECT_EQ(pasteboard.changeCount(), written); // reading is no change
+    EXPECT_EQ(LinuxPasteboard::targetsFor(PasteboardType::concealed),
+              std::vector<std::string>{"x-kde-passwordManagerHint"});
+}
+
+TEST_F(LinuxPasteboardTest, OwnerThatNeverAnswersGivesAnEmptySnapshotInTime) {
+    Display* silent = XOpenDisplay(server->display().c_str());
+    ASSERT_NE(silent, nullptr);
+    Window window = XCreateSimpleWindow(silent, DefaultRootWindow(silent), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(silent, XInternAtom(silent, "CLIPBOARD", False), window, CurrentTime);
+    XSync(silent, False);
+
+    LinuxPasteboard pasteboard(server->display(), std::chrono::milliseconds(100));
+    auto start = std::chrono::steady_clock::now();
+    PasteboardSnapshot snapshot(pasteboard);
+    EXPECT_TRUE(snapshot.items.empty());
+    EXPECT_EQ(pasteboard.data(0, PasteboardType::plainText), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    XCloseDisplay(silent);
+}
+
+TEST(LinuxPasteboardWithoutServerTest, IsEmptyAndTakesWritesWithoutFailing) {
+    LinuxPasteboard pasteboard(":4093");
+    EXPECT_FALSE(pasteboard.connected());
+    pasteboard.clearContents();
+    pasteboard.writeItems({richItem});
+    EXPECT_TRUE(pasteboard.itemTypes().empty());
+    EXPECT_EQ(pasteboard.changeCount(), 0);
+    EXPECT_EQ(pasteboard.data(0, PasteboardType::plainText), std::nullopt);
+}
+
+} // namespace
+
+} // namespace velmo
