@@ -1,3 +1,4 @@
+#include "JS/ModuleTransform.h"
 #include "JS/ScriptLexer.h"
 #include "JS/TSStripper.h"
 #include "Settings/L10n.h"
@@ -116,6 +117,17 @@ TEST(TSStripperTest, BlanksParametersMembersAndDeclarations) {
         {"class expression", "const D = class<T> implements I {};", "const D = class                 {};"},
     };
     expectStripped(std::begin(cases), std::end(cases));
+}
+
+TEST(TSStripperTest, OverloadedDefaultExportRewritesToOneDefault) {
+    const auto script =
+        TSStripper::strip("export default function f(a: A): R;\nexport default function f(a) {}");
+    ASSERT_TRUE(script);
+    const auto rewritten = ModuleTransform::toCommonJS(*script);
+    ASSERT_TRUE(rewritten);
+    EXPECT_EQ(*rewritten, "Object.defineProperty(exports, \"__esModule\", { value: true });                  "
+                          "                  \n"
+                          "function f(a) {}\nexports.default = f;");
 }
 
 TEST(TSStripperTest, BlanksTypeOnlyStatements) {
