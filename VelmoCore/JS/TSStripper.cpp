@@ -162,10 +162,17 @@ private:
         jump_[u(k)] = k + 1;
     }
 
-    Index realPrevious(Index i) const {
+    // Runs of blanked tokens can chain (a "!" after a "!" after a "!"); each chain is shortened
+    // to its start once walked, so that looking back stays linear over the whole text.
+    Index realPrevious(Index i) {
         Index h = i;
         while (h >= 0 && blankedBefore_[u(h)] >= 0)
             h = blankedBefore_[u(h)];
+        for (Index k = i; k != h;) {
+            const Index next = blankedBefore_[u(k)];
+            blankedBefore_[u(k)] = h;
+            k = next;
+        }
         return h;
     }
 
@@ -432,7 +439,7 @@ private:
         return i + 1;
     }
 
-    FrameKind braceKind(Index i) const {
+    FrameKind braceKind(Index i) {
         if (classBraces_[u(i)]) return FrameKind::classBody;
         const Index p = realPrevious(i) - 1;
         if (p < 0) return FrameKind::block;
