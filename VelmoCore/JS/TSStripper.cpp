@@ -344,7 +344,12 @@ private:
     Index step(Index i) {
         Frame& frame = frames_.back();
         const ScriptToken& token = tokens_[u(i)];
-        if (token.newlineBefore && frame.kind == FrameKind::classBody) frame.memberStart = true;
+        // A member rule may send the loop back to the member's first token (a computed name is
+        // walked by the main loop); that visit must not start the member again.
+        if (token.newlineBefore && frame.kind == FrameKind::classBody && i != lineStartSeen_) {
+            frame.memberStart = true;
+            lineStartSeen_ = i;
+        }
         if (frame.kind == FrameKind::params && frame.expectBinding && !isP(i, ")")) return bindParameter(i);
         if ((frame.kind == FrameKind::object || frame.kind == FrameKind::classBody) && frame.memberStart &&
             !isP(i, "}") && !isP(i, ";") && !isP(i, ","))
@@ -900,6 +905,7 @@ private:
     ScriptEdits edits_;
     std::optional<Failure> failure_;
     int typeNesting_ = 0;
+    Index lineStartSeen_ = -1;
 };
 
 } // namespace

@@ -96,6 +96,8 @@ TEST(TSStripperTest, BlanksParametersMembersAndDeclarations) {
         {"optional and definite fields", "class C { a?: A; b!: B }", "class C { a    ; b     }"},
         {"declare field and index signature", "class C {\n declare x: T;\n [k: string]: V;\n m() {}\n}",
          "class C {\n              \n                \n m() {}\n}"},
+        {"computed member names at line starts", "class C {\n  [Symbol.iterator](): I {}\n  [k]: V;\n}",
+         "class C {\n  [Symbol.iterator]()    {}\n  [k]   ;\n}"},
         {"static block", "class C { static { init(); } }", "class C { static { init(); } }"},
         {"method named abstract", "class C { abstract() {} }", "class C { abstract() {} }"},
         {"generic method", "class C { m<T>(a: T): T { return a; } }",
