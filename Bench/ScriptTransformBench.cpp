@@ -43,6 +43,8 @@ const std::string& largeModule() {
 
 void BM_ScriptLexer(benchmark::State& state) {
     const std::string& text = largeModule();
+    if (const auto check = ScriptLexer::tokenize(text); !check)
+        state.SkipWithError(check.error().description().c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(ScriptLexer::tokenize(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
@@ -51,6 +53,8 @@ BENCHMARK(BM_ScriptLexer)->Unit(benchmark::kMillisecond);
 
 void BM_TSStrip(benchmark::State& state) {
     const std::string& text = largeModule();
+    if (const auto check = TSStripper::strip(text); !check)
+        state.SkipWithError(check.error().description().c_str());
     for (auto _ : state)
         benchmark::DoNotOptimize(TSStripper::strip(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

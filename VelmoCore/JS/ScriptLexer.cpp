@@ -57,6 +57,9 @@ public:
     explicit Lexer(std::string_view bytes) : bytes_(bytes), size_(static_cast<std::int64_t>(bytes.size())) {}
 
     std::optional<LexFailure> run() {
+        // Real scripts run at about one token per four to six bytes; reserving once keeps the
+        // list from being copied while it grows.
+        tokens_.reserve(bytes_.size() / 5 + 16);
         if (bytes_.starts_with("#!")) {
             const auto lineFeed = bytes_.find('\n');
             pos_ = lineFeed == std::string_view::npos ? size_ : static_cast<std::int64_t>(lineFeed);
@@ -287,7 +290,7 @@ private:
         if (at(pos_) != '>') {
             const std::string_view rest = bytes_.substr(static_cast<std::size_t>(pos_));
             for (const std::string_view p : punctuators) {
-                if (!rest.starts_with(p)) continue;
+                if (p.front() != rest.front() || !rest.starts_with(p)) continue;
                 // "a ?.5 : b" is a conditional whose second operand is the number ".5".
                 if (p == "?." && rest.size() > 2 && isDigit(static_cast<unsigned char>(rest[2]))) continue;
                 length = static_cast<std::int64_t>(p.size());
