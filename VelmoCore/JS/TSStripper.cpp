@@ -66,6 +66,8 @@ public:
 
     bool run() {
         if (!matchBrackets()) return false;
+        matchAngles(false, angles_);
+        matchAngles(true, anglesWithDefaults_);
         Index i = 0;
         while (i < n_) {
             if (jump_[u(i)] >= 0) {
@@ -299,32 +301,48 @@ private:
         return std::nullopt;
     }
 
+    // A list scan from a "<" ends at the ">" that closes it at the same bracket level, and
+    // fails at any token a list cannot hold first. Scanning afresh from every "<" would cost the
+    // square of a run such as "a < b < c < …", so the closing ">" of every "<" is found once for
+    // the whole text, with one stack of open "<" per bracket level.
+    void matchAngles(bool allowDefaults, std::vector<Index>& closes) const {
+        closes.assign(u(n_), -1);
+        std::vector<std::vector<Index>> levels(1);
+        for (Index k = 0; k < n_; ++k) {
+            std::vector<Index>& open = levels.back();
+            if (isKind(k, Kind::regex)) {
+                open.clear();
+                continue;
+            }
+            if (!isKind(k, Kind::punct)) continue;
+            const std::string_view t = raw(k);
+            if (t == "<") {
+                open.push_back(k);
+            } else if (t == ">") {
+                if (!open.empty()) {
+                    closes[u(open.back())] = k + 1;
+                    open.pop_back();
+                }
+            } else if (t == "(" || t == "[" || t == "{") {
+                levels.emplace_back();
+            } else if (t == ")" || t == "]" || t == "}") {
+                // Seen from inside, a closing bracket ends every open list; seen from outside,
+                // the group was one step.
+                if (levels.size() > 1) levels.pop_back();
+            } else if (t == "=") {
+                if (!allowDefaults) open.clear();
+            } else if (t != "," && t != "." && t != "|" && t != "&" && t != "?" && t != ":" && t != "=>" &&
+                       t != "-" && t != "...") {
+                open.clear();
+            }
+        }
+    }
+
     std::optional<Index> skipTypeArguments(Index i, bool allowDefaults) const {
         if (!isP(i, "<")) return std::nullopt;
-        int depth = 0;
-        Index k = i;
-        while (true) {
-            if (isKind(k, Kind::punct)) {
-                const std::string_view t = raw(k);
-                if (t == "<") {
-                    ++depth;
-                } else if (t == ">") {
-                    if (depth == 1) return k + 1;
-                    --depth;
-                } else if (t == "(" || t == "[" || t == "{") {
-                    if (matchOf(k) < 0) return std::nullopt;
-                    k = matchOf(k);
-                } else if (t == "=") {
-                    if (!allowDefaults) return std::nullopt;
-                } else if (t != "," && t != "." && t != "|" && t != "&" && t != "?" && t != ":" &&
-                           t != "=>" && t != "-" && t != "...") {
-                    return std::nullopt;
-                }
-            } else if (isKind(k, Kind::regex)) {
-                return std::nullopt;
-            }
-            if (++k >= n_) return std::nullopt;
-        }
+        const Index end = (allowDefaults ? anglesWithDefaults_ : angles_)[u(i)];
+        if (end < 0) return std::nullopt;
+        return end;
     }
 
     Index statementEnd(Index first) const {
@@ -906,6 +924,8 @@ private:
     std::optional<Failure> failure_;
     int typeNesting_ = 0;
     Index lineStartSeen_ = -1;
+    std::vector<Index> angles_;             // after the ">" closing each "<" as type arguments, or -1
+    std::vector<Index> anglesWithDefaults_; // the same where type parameters may have defaults
 };
 
 } // namespace
