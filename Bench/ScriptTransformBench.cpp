@@ -1,4 +1,4 @@
-// The source transforms over a large generated TypeScript module (about 1 MB): lexing alone,
+// The source transforms over a large generated TypeScript module (about 1.5 MB): lexing alone,
 // TypeScript stripping, and the ES-module rewrite of the stripped text, which is what loading a
 // ".ts" module file costs before the engine sees it.
 
