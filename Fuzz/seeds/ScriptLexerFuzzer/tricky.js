@@ -1,0 +1,1 @@
+if (a) /re/g.test(`x${ {b: 1} }y`) // c
