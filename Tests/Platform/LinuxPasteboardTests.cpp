@@ -24,8 +24,11 @@ const PasteboardItemData richItem = {{PasteboardType::plainText, "Grüße, 日�
                                      {PasteboardType::concealed, ""},
                                      {PasteboardType::transient, ""}};
 
-// A second process on the same display, spoken to over two pipes: it runs `job` with its own
-// pasteboard, sends back the text the job gives, and keeps serving until told to stop.
+// A second process on the same display, spoken to over two pipes. It is forked before this
+// process starts any thread of its own (a fork taken while another thread holds an allocator lock
+// can leave the child stuck forever), so each test makes it first. The child opens its pasteboard,
+// waits for `go`, runs `job`, sends back the text the job gives, and keeps serving until told to
+// stop.
 class OtherProcess {
 public:
     OtherProcess(const std::string& display, std::function<std::string(LinuxPasteboard&)> job) {
@@ -35,22 +38,29 @@ public:
             std::string answer;
             {
                 LinuxPasteboard pasteboard(display);
+                char signal = 0;
+                if (::read(toChild_[0], &signal, 1) != 1) ::_exit(2);
                 answer = job(pasteboard);
                 answer.push_back('\0');
                 if (::write(toParent_[1], answer.data(), answer.size()) < 0) ::_exit(2);
-                char stop = 0;
-                if (::read(toChild_[0], &stop, 1) < 0) ::_exit(2);
+                if (::read(toChild_[0], &signal, 1) < 0) ::_exit(2);
             }
             ::_exit(0);
         }
     }
     ~OtherProcess() {
-        char stop = 0;
-        if (::write(toChild_[1], &stop, 1) != 1) ADD_FAILURE() << "the other process is gone";
+        // The first byte is `go` when the test never sent it; the child then stops at the next.
+        const char stop[2] = {0, 0};
+        if (::write(toChild_[1], stop, goSent_ ? 1 : 2) < 1) ADD_FAILURE() << "the other process is gone";
         int status = 0;
         ::waitpid(pid_, &status, 0);
         for (int end : {toParent_[0], toParent_[1], toChild_[0], toChild_[1]})
             ::close(end);
+    }
+    void go() {
+        const char signal = 0;
+        goSent_ = ::write(toChild_[1], &signal, 1) == 1;
+        if (!goSent_) ADD_FAILURE() << "the other process is gone";
     }
     // What the job gave, once it is done.
     std::string answer() {
@@ -64,6 +74,7 @@ public:
 
 private:
     pid_t pid_ = -1;
+    bool goSent_ = false;
     int toParent_[2] = {-1, -1};
     int toChild_[2] = {-1, -1};
 };
@@ -79,16 +90,17 @@ struct LinuxPasteboardTest : ::testing::Test {
 };
 
 TEST_F(LinuxPasteboardTest, AnotherProgramsCopyIsReadWithEveryTypeAndMovesTheCount) {
-    LinuxPasteboard pasteboard(server->display());
-    ASSERT_TRUE(pasteboard.connected());
-    EXPECT_TRUE(pasteboard.itemTypes().empty());
-    auto before = pasteboard.changeCount();
-
     OtherProcess other(server->display(), [](LinuxPasteboard& theirs) {
         theirs.clearContents();
         theirs.writeItems({richItem, {{PasteboardType::plainText, "second item"}}});
         return std::string("copied");
     });
+    LinuxPasteboard pasteboard(server->display());
+    ASSERT_TRUE(pasteboard.connected());
+    EXPECT_TRUE(pasteboard.itemTypes().empty());
+    auto before = pasteboard.changeCount();
+
+    other.go();
     ASSERT_EQ(other.answer(), "copied");
     EXPECT_GT(pasteboard.changeCount(), before);
 
@@ -111,12 +123,6 @@ TEST_F(LinuxPasteboardTest, AnotherProgramsCopyIsReadWithEveryTypeAndMovesTheCou
 }
 
 TEST_F(LinuxPasteboardTest, OwnWriteIsServedToAnotherProgramWithItsMimeTypes) {
-    LinuxPasteboard pasteboard(server->display());
-    pasteboard.clearContents();
-    pasteboard.writeItems({richItem});
-    auto written = pasteboard.changeCount();
-
-    // This thread waits on the pipe meanwhile: the serving thread answers alone.
     OtherProcess other(server->display(), [](LinuxPasteboard& theirs) {
         std::string seen;
         for (const auto& types : theirs.itemTypes()) {
@@ -125,6 +131,13 @@ TEST_F(LinuxPasteboardTest, OwnWriteIsServedToAnotherProgramWithItsMimeTypes) {
         }
         return seen;
     });
+    LinuxPasteboard pasteboard(server->display());
+    pasteboard.clearContents();
+    pasteboard.writeItems({richItem});
+    auto written = pasteboard.changeCount();
+
+    // This thread waits on the pipe meanwhile: the serving thread answers alone.
+    other.go();
     auto seen = other.answer();
     for (const auto& [type, bytes] : richItem)
         EXPECT_NE(seen.find(type + "=" + bytes + "\n"), std::string::npos) << type << " in\n" << seen;
