@@ -1,8 +1,8 @@
 #include "Linux/LinuxVaultStore.h"
 
 #include "Base/Text.h"
+#include "Linux/SecretItemSchema.h"
 
-#include <libsecret/secret.h>
 #include <memory>
 
 namespace velmo {
@@ -12,29 +12,6 @@ namespace Platform {
 namespace {
 
 constexpr std::string_view logSource = "keychain";
-
-// Items are matched by their "service" and "account" attributes alone, whichever program stored
-// them, as generic keychain items are.
-const SecretSchema& itemSchema() {
-    static const SecretSchema schema = {
-        "org.freedesktop.Secret.Generic",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-    };
-    return schema;
-}
 
 struct HashTableRelease {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
@@ -54,11 +31,11 @@ using Value = std::unique_ptr<SecretValue, ValueRelease>;
 using ItemList = std::unique_ptr<GList, ItemListRelease>;
 
 Attributes attributesOf(const std::string& service) {
-    return Attributes(secret_attributes_build(&itemSchema(), "service", service.c_str(), nullptr));
+    return Attributes(secret_attributes_build(&secretItemSchema(), "service", service.c_str(), nullptr));
 }
 
 Attributes attributesOf(const std::string& service, const std::string& account) {
-    return Attributes(secret_attributes_build(&itemSchema(), "service", service.c_str(), "account",
+    return Attributes(secret_attributes_build(&secretItemSchema(), "service", service.c_str(), "account",
                                               account.c_str(), nullptr));
 }
 
@@ -68,7 +45,7 @@ bool findItem(const std::string& service, const std::string& account, bool loadS
     auto attributes = attributesOf(service, account);
     int flags = SECRET_SEARCH_UNLOCK | (loadSecret ? SECRET_SEARCH_LOAD_SECRETS : 0);
     GError* rawError = nullptr;
-    found.reset(secret_service_search_sync(nullptr, &itemSchema(), attributes.get(),
+    found.reset(secret_service_search_sync(nullptr, &secretItemSchema(), attributes.get(),
                                            static_cast<SecretSearchFlags>(flags), nullptr, &rawError));
     Error error(rawError);
     return !error;
@@ -116,9 +93,9 @@ bool LinuxVaultStore::writeVault(const std::string& text) {
     } else {
         // The label is what keyring managers show; the service name says whose item it is.
         auto attributes = attributesOf(VaultItem::service, VaultItem::account);
-        stored =
-            secret_service_store_sync(nullptr, &itemSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT,
-                                      VaultItem::service, value.get(), nullptr, &rawError);
+        stored = secret_service_store_sync(nullptr, &secretItemSchema(), attributes.get(),
+                                           SECRET_COLLECTION_DEFAULT, VaultItem::service, value.get(),
+                                           nullptr, &rawError);
     }
     Error error(rawError);
     return stored && !error;
@@ -128,8 +105,8 @@ std::optional<std::vector<std::string>> LinuxVaultStore::accounts(const std::str
     auto attributes = attributesOf(service);
     GError* rawError = nullptr;
     // Attributes are readable without unlocking, so listing never asks the user.
-    ItemList items(secret_service_search_sync(nullptr, &itemSchema(), attributes.get(), SECRET_SEARCH_ALL,
-                                              nullptr, &rawError));
+    ItemList items(secret_service_search_sync(nullptr, &secretItemSchema(), attributes.get(),
+                                              SECRET_SEARCH_ALL, nullptr, &rawError));
     Error error(rawError);
     if (error) return std::nullopt;
     std::vector<std::string> names;
@@ -147,7 +124,7 @@ void LinuxVaultStore::deleteItem(const std::string& service, const std::string& 
     auto attributes = attributesOf(service, account);
     GError* rawError = nullptr;
     // False without an error: there was nothing to delete, which is fine.
-    secret_service_clear_sync(nullptr, &itemSchema(), attributes.get(), nullptr, &rawError);
+    secret_service_clear_sync(nullptr, &secretItemSchema(), attributes.get(), nullptr, &rawError);
     Error error(rawError);
     if (error) {
         log_.write("옛 키체인 항목 삭제 실패(" + std::to_string(error->code) + ": " + error->message + ")",

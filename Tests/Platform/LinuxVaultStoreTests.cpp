@@ -5,6 +5,7 @@
 #include "Base/Environment.h"
 #include "Base/Files.h"
 #include "Linux/LinuxVaultStore.h"
+#include "Linux/SecretItemSchema.h"
 #include "Settings/KeychainVault.h"
 #include "Support/LogFile.h"
 
@@ -13,7 +14,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <libsecret/secret.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using Platform::KeychainCopy;
 using Platform::LinuxVaultStore;
+using Platform::secretItemSchema;
 
 // The password of the test's login keyring; it unlocks the keyring without asking anyone. Plain
 // letters and hyphens, since it goes into a command line.
@@ -166,27 +167,6 @@ private:
     std::string address_;
 };
 
-const SecretSchema& itemSchema() {
-    static const SecretSchema schema = {
-        "org.freedesktop.Secret.Generic",
-        SECRET_SCHEMA_DONT_MATCH_NAME,
-        {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
-        },
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-    };
-    return schema;
-}
-
 class LinuxVaultStoreTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -203,7 +183,7 @@ protected:
         // The tests of one program share the keyring: each starts without items of its own.
         for (const char* itemService : {"Velmo", "Zub"}) {
             GError* error = nullptr;
-            secret_password_clear_sync(&itemSchema(), nullptr, &error, "service", itemService, nullptr);
+            secret_password_clear_sync(&secretItemSchema(), nullptr, &error, "service", itemService, nullptr);
             ASSERT_EQ(error, nullptr) << error->message;
         }
     }
@@ -212,9 +192,9 @@ protected:
     static void putItem(const std::string& service, const std::string& account, const std::string& bytes) {
         SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "text/plain");
         GError* error = nullptr;
-        bool stored = secret_password_store_binary_sync(&itemSchema(), SECRET_COLLECTION_DEFAULT, "old item",
-                                                        value, nullptr, &error, "service", service.c_str(),
-                                                        "account", account.c_str(), nullptr);
+        bool stored = secret_password_store_binary_sync(&secretItemSchema(), SECRET_COLLECTION_DEFAULT,
+                                                        "old item", value, nullptr, &error, "service",
+                                                        service.c_str(), "account", account.c_str(), nullptr);
         secret_value_unref(value);
         ASSERT_TRUE(stored) << (error ? error->message : "");
         if (error) g_error_free(error);

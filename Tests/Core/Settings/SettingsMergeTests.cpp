@@ -1,5 +1,6 @@
 #include "Base/JSON.h"
 #include "Settings/SettingsMerge.h"
+#include "Support/SettingsTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -7,20 +8,8 @@ namespace velmo {
 
 namespace {
 
-VelmoSettings read(const std::string& json) {
-    auto parsed = JSON::read(json);
-    EXPECT_TRUE(parsed.has_value()) << json;
-    if (!parsed) return VelmoSettings();
-    auto settings = VelmoSettings::fromJSON(*parsed);
-    EXPECT_TRUE(settings.has_value()) << json;
-    return settings.has_value() ? *settings : VelmoSettings();
-}
-
-std::string written(const VelmoSettings& settings, const std::string& key) {
-    const JSONValue json = settings.toJSON();
-    const JSONValue* value = json.member(key);
-    return value ? JSON::write(*value, {.sortedKeys = true, .escapeSlashes = false}) : "(absent)";
-}
+using SettingsTesting::read;
+using SettingsTesting::written;
 
 // One member of applyEdit(from, to, onto), each record given by its file text.
 TEST(SettingsMergeTest, ApplyEditTakesOnlyWhatTheEditChanged) {

@@ -1,6 +1,7 @@
 #include "Base/JSON.h"
 #include "Extension/ExtensionPackage.h"
 #include "Settings/VelmoSettings.h"
+#include "Support/SettingsTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,8 @@ namespace velmo {
 
 namespace {
 
-VelmoSettings read(const std::string& json) {
-    auto parsed = JSON::read(json);
-    EXPECT_TRUE(parsed.has_value()) << json;
-    if (!parsed) return VelmoSettings();
-    auto settings = VelmoSettings::fromJSON(*parsed);
-    EXPECT_TRUE(settings.has_value()) << json;
-    return settings.has_value() ? *settings : VelmoSettings();
-}
-
-std::string written(const VelmoSettings& settings, const std::string& key) {
-    const JSONValue json = settings.toJSON();
-    const JSONValue* value = json.member(key);
-    return value ? JSON::write(*value, {.sortedKeys = true, .escapeSlashes = false}) : "(absent)";
-}
+using SettingsTesting::read;
+using SettingsTesting::written;
 
 TEST(VelmoSettingsTest, AnEmptyObjectIsTheDefaultRecordAndTheDefaultWritesEveryKnownMember) {
     EXPECT_EQ(read("{}"), VelmoSettings());
