@@ -1,5 +1,6 @@
 #include "Extension/IconSpec.h"
 
+#include "Base/Encoding.h"
 #include "Base/Numbers.h"
 #include "Base/Text.h"
 
@@ -106,64 +107,6 @@ IconSpec::Base readBase(std::string_view text) {
     return Base::text(std::string(text));
 }
 
-std::optional<std::string> base64Decoded(std::string_view text) {
-    if (text.size() % 4 != 0) return std::nullopt;
-    auto sextet = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        // "=" pads only the last group, as "xx==" or "xxx=".
-        int padding = 0;
-        if (i + 4 == text.size() && text[i + 3] == '=') padding = text[i + 2] == '=' ? 2 : 1;
-        std::uint32_t group = 0;
-        for (std::size_t j = 0; j < 4; ++j) {
-            if (int(j) >= 4 - padding) {
-                group <<= 6;
-                continue;
-            }
-            const int v = sextet(text[i + j]);
-            if (v < 0) return std::nullopt;
-            group = group << 6 | std::uint32_t(v);
-        }
-        out.push_back(char(group >> 16));
-        if (padding < 2) out.push_back(char(group >> 8));
-        if (padding < 1) out.push_back(char(group));
-    }
-    return out;
-}
-
-std::optional<std::string> percentDecoded(std::string_view text) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hex(text[i + 1]), low = hex(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out.push_back(char(high << 4 | low));
-        i += 2;
-    }
-    // The decoded bytes are text: escapes that spell no UTF-8 make the payload malformed.
-    if (!Text::isValidUTF8(out)) return std::nullopt;
-    return out;
-}
-
 } // namespace
 
 std::optional<IconSpec> IconSpec::parse(std::string_view text) {
@@ -217,8 +160,11 @@ std::optional<std::string> IconSpec::dataURLPayload(std::string_view text) {
     const std::string header = Text::lowercased(text.substr(0, comma));
     const std::string_view payload = text.substr(comma + 1);
     if (header.size() >= 7 && header.compare(header.size() - 7, 7, ";base64") == 0)
-        return base64Decoded(payload);
-    return percentDecoded(payload);
+        return Encoding::base64Decoded(payload);
+    // The decoded bytes are text: escapes that spell no UTF-8 make the payload malformed.
+    auto decoded = Encoding::percentDecoded(payload);
+    if (!decoded || !Text::isValidUTF8(*decoded)) return std::nullopt;
+    return decoded;
 }
 
 } // namespace velmo

@@ -1,0 +1,67 @@
+#include "Base/Encoding.h"
+
+#include <cstdint>
+
+namespace velmo {
+
+namespace Encoding {
+
+std::optional<std::string> base64Decoded(std::string_view text) {
+    if (text.size() % 4 != 0) return std::nullopt;
+    auto sextet = [](char c) -> int {
+        if (c >= 'A' && c <= 'Z') return c - 'A';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+        if (c >= '0' && c <= '9') return c - '0' + 52;
+        if (c == '+') return 62;
+        if (c == '/') return 63;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size() / 4 * 3);
+    for (std::size_t i = 0; i < text.size(); i += 4) {
+        // "=" pads only the last group, as "xx==" or "xxx=".
+        int padding = 0;
+        if (i + 4 == text.size() && text[i + 3] == '=') padding = text[i + 2] == '=' ? 2 : 1;
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 4; ++j) {
+            if (int(j) >= 4 - padding) {
+                group <<= 6;
+                continue;
+            }
+            const int v = sextet(text[i + j]);
+            if (v < 0) return std::nullopt;
+            group = group << 6 | std::uint32_t(v);
+        }
+        out.push_back(char(group >> 16));
+        if (padding < 2) out.push_back(char(group >> 8));
+        if (padding < 1) out.push_back(char(group));
+    }
+    return out;
+}
+
+std::optional<std::string> percentDecoded(std::string_view text) {
+    auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out.push_back(text[i]);
+            continue;
+        }
+        if (i + 2 >= text.size()) return std::nullopt;
+        const int high = hex(text[i + 1]), low = hex(text[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out.push_back(char(high << 4 | low));
+        i += 2;
+    }
+    return out;
+}
+
+} // namespace Encoding
+
+} // namespace velmo
