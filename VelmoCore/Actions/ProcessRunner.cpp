@@ -299,10 +299,10 @@ ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
     sinks[0].cap = stdoutCap;
     sinks[1].fd = std::move(errors->read);
     sinks[1].cap = stderrCap;
-    for (auto& sink : sinks) {
+    // The buffers grow as output comes, never past their caps: reserving room up front would
+    // cost every silent child an allocation that returning it to the system makes expensive.
+    for (auto& sink : sinks)
         setNonBlocking(sink.fd.get());
-        sink.buffer.reserve(readChunk);
-    }
 
     Descriptor stdinEnd;
     std::size_t stdinWritten = 0;
@@ -323,7 +323,7 @@ ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
     std::optional<SteadyClock::time_point> endedAt;
     bool timedOut = false;
     bool terminating = false;
-    std::vector<char> scratch(readChunk);
+    char scratch[readChunk];
 
     auto terminate = [&] {
         if (terminating) return;
@@ -384,7 +384,7 @@ ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
         if (ready < 0 && errno != EINTR) break;
 
         for (auto& sink : sinks)
-            sink.drain(scratch.data());
+            sink.drain(scratch);
         if (stdinEnd.get() >= 0) feedInput(stdinEnd, *spec.stdin, stdinWritten);
         if (wake.get() >= 0 && !endedAt) {
             std::uint64_t wakes = 0;
