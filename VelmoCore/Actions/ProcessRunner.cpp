@@ -283,6 +283,13 @@ ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
     ::posix_spawnattr_setflags(&setup.attributes_,
                                POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+    // A cancellation wakes the run through this descriptor; without one it could not be heard.
+    Descriptor wake;
+    if (cancellation) {
+        wake = Descriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (wake.get() < 0) return launchFailure(errno);
+    }
+
     pid_t child = 0;
     int spawnError = ::posix_spawn(&child, spec.executable.c_str(), &setup.actions_, &setup.attributes_,
                                    argv.data(), spec.environment ? envp.data() : environ);
@@ -312,8 +319,7 @@ ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
     }
 
     Descriptor childEnded(pidDescriptor(child));
-    Descriptor wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-    bool cancelled = cancellation && wake.get() >= 0 && cancellation->attach(wake.get());
+    bool cancelled = cancellation && cancellation->attach(wake.get());
 
     const auto launched = SteadyClock::now();
     // A year stands for "no time-out" and keeps the sum inside the clock's range.
@@ -381,7 +387,11 @@ ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
         }
         int waitMs = next == SteadyClock::time_point::max() ? 60'000 : millisecondsUntil(next);
         int ready = ::poll(watched.data(), count, waitMs);
-        if (ready < 0 && errno != EINTR) break;
+        if (ready < 0 && errno != EINTR) {
+            // Nothing can be watched any more: end the child rather than wait for it unbounded.
+            if (!endedAt) signalGroup(child, SIGKILL);
+            break;
+        }
 
         for (auto& sink : sinks)
             sink.drain(scratch);
