@@ -112,9 +112,11 @@ struct OutputSink {
         buffer.append(bytes, std::min(count, room));
     }
 
-    // Reads what the pipe holds now; closes it at the end of the stream or on a read error.
+    // Reads what the pipe holds now, a few chunks at most so that a child that writes without
+    // pause cannot keep the run from its clock; closes the pipe at the end of the stream or on a
+    // read error.
     void drain(char* scratch) {
-        while (fd.get() >= 0) {
+        for (int chunks = 0; chunks < 16 && fd.get() >= 0; ++chunks) {
             ssize_t got = ::read(fd.get(), scratch, readChunk);
             if (got > 0) {
                 append(scratch, static_cast<std::size_t>(got));

@@ -185,6 +185,7 @@ TEST(ProcessRunnerTests, TimeOutEndsEvenAChildThatIgnoresTerm) {
     } cases[] = {
         {"exec sleep 30", SIGTERM},
         {"trap '' TERM; sleep 30", SIGKILL},
+        {"exec yes", SIGTERM}, // never stops writing
     };
     for (const auto& c : cases) {
         auto started = std::chrono::steady_clock::now();
