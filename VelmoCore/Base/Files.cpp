@@ -334,6 +334,27 @@ Expected<fs::path, FileError> makePrivateTemporaryFolder(std::string_view prefix
     return fs::path(pattern);
 }
 
+Expected<fs::path, FileError> privateFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return failure(errno, folder);
+    struct stat status;
+    if (::lstat(folder.c_str(), &status) != 0) return failure(errno, folder);
+    if (S_ISLNK(status.st_mode)) return failure(ELOOP, folder);
+    if (!S_ISDIR(status.st_mode)) return failure(ENOTDIR, folder);
+    if (status.st_uid != ::geteuid()) return failure(EPERM, folder);
+    // The umask may have taken bits from a new folder, or an old one may have been opened up.
+    if ((status.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) return failure(errno, folder);
+    return folder;
+}
+
+Expected<fs::path, FileError> userTemporaryFolder() {
+    if (auto runtime = Environment::value("XDG_RUNTIME_DIR"); runtime && fs::path(*runtime).is_absolute())
+        return privateFolder(fs::path(*runtime) / "velmo");
+    fs::path base = "/tmp";
+    if (auto tmp = Environment::value("TMPDIR"); tmp && !tmp->empty() && fs::path(*tmp).is_absolute())
+        base = *tmp;
+    return privateFolder(base / ("velmo-" + std::to_string(::geteuid())));
+}
+
 } // namespace Files
 
 } // namespace velmo

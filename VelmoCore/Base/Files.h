@@ -54,6 +54,16 @@ Expected<std::int64_t, FileError> modificationTime(const std::filesystem::path& 
 // /tmp). The prefix is a plain name: one with "/" is refused with EINVAL.
 Expected<std::filesystem::path, FileError> makePrivateTemporaryFolder(std::string_view prefix);
 
+// The user's own folder for temporary files that hold user text: "velmo" in $XDG_RUNTIME_DIR when
+// that names an absolute folder, else "velmo-<uid>" in the system's temporary folder; made with
+// mode 0700 when missing (see `privateFolder`).
+Expected<std::filesystem::path, FileError> userTemporaryFolder();
+
+// Makes `folder` with mode 0700 unless it exists. An existing item there that another user could
+// have put in its place is refused: a link (ELOOP), anything but a folder (ENOTDIR), a folder
+// owned by someone else (EPERM). The user's own folder gets mode 0700 back if it had another.
+Expected<std::filesystem::path, FileError> privateFolder(const std::filesystem::path& folder);
+
 namespace detail {
 // The two fallbacks of moveItem, callable on their own so both can be checked on any file system.
 // Without the kernel's non-replacing rename: a hard link for files, an exclusively made empty

@@ -353,6 +353,46 @@ TEST_F(FilesTest, TemporaryFoldersArePrivateAndNew) {
     EXPECT_EQ(escaping.error().code, EINVAL);
 }
 
+TEST_F(FilesTest, UserTemporaryFolderIsPrivateAndRefusesWhatOthersCouldHavePut) {
+    const auto uid = std::to_string(::geteuid());
+    {
+        Environment::ScopedOverride environment({{"XDG_RUNTIME_DIR", folder.string()}});
+        EXPECT_EQ(Files::userTemporaryFolder().value(), folder / "velmo");
+    }
+    Environment::ScopedOverride environment({{"TMPDIR", folder.string()}});
+    const auto expected = folder / ("velmo-" + uid);
+    EXPECT_EQ(Files::userTemporaryFolder().value(), expected);
+    EXPECT_EQ(modeOf(expected), 0700u);
+    fs::permissions(expected, fs::perms(0755));
+    EXPECT_EQ(Files::userTemporaryFolder().value(), expected); // ours: closed again
+    EXPECT_EQ(modeOf(expected), 0700u);
+    fs::remove(expected);
+
+    struct Case {
+        std::function<void()> prepare;
+        int error;
+    } cases[] = {
+        {[&] { fs::create_directory_symlink(folder, expected); }, ELOOP},
+        {[&] { std::ofstream(expected) << "x"; }, ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        c.prepare();
+        auto refused = Files::userTemporaryFolder();
+        ASSERT_FALSE(refused.has_value()) << c.error;
+        EXPECT_EQ(refused.error().code, c.error);
+        EXPECT_EQ(refused.error().path, expected);
+        fs::remove(expected);
+    }
+
+    // Only a privileged test run can give a folder to another user.
+    fs::create_directory(expected);
+    if (::chown(expected.c_str(), ::geteuid() + 1, static_cast<gid_t>(-1)) == 0) {
+        auto refused = Files::userTemporaryFolder();
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().code, EPERM);
+    }
+}
+
 } // namespace
 
 } // namespace velmo

@@ -1,0 +1,31 @@
+#pragma once
+
+// Knows the applications a test installs. Main thread only, as the real one.
+
+#include "ApplicationFinder.h"
+
+#include <map>
+
+namespace velmo {
+
+namespace Platform {
+
+class SimApplicationFinder : public ApplicationFinder {
+public:
+    std::optional<Application> application(const std::string& identifier) override {
+        auto found = installed.find(identifier);
+        if (found == installed.end()) return std::nullopt;
+        return found->second;
+    }
+
+    // Adds an application whose location is a made-up name.
+    void install(const std::string& identifier, const std::string& name) {
+        installed[identifier] = Application{identifier, name, "/sim/applications/" + identifier + ".desktop"};
+    }
+
+    std::map<std::string, Application> installed;
+};
+
+} // namespace Platform
+
+} // namespace velmo

@@ -1,0 +1,21 @@
+#pragma once
+
+// Records every reveal the program asks for, for a test to read. Main thread only, as the real
+// one.
+
+#include "FileRevealer.h"
+
+namespace velmo {
+
+namespace Platform {
+
+class SimFileRevealer : public FileRevealer {
+public:
+    void reveal(const std::vector<std::string>& paths) override { reveals.push_back(paths); }
+
+    std::vector<std::vector<std::string>> reveals;
+};
+
+} // namespace Platform
+
+} // namespace velmo

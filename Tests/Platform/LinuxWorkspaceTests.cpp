@@ -1,0 +1,95 @@
+// The logic of the Linux URL opening, reveal and application lookup: which desktop entry stands
+// for an application and what the file manager is handed. Nothing here opens a window.
+
+#include "Linux/LinuxApplicationFinder.h"
+#include "Linux/LinuxFileRevealer.h"
+#include "Support/TemporaryFolder.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace velmo {
+namespace {
+
+using Paths = std::vector<std::filesystem::path>;
+using Texts = std::vector<std::string>;
+
+TEST(LinuxWorkspaceTests, ApplicationFoldersFollowTheXDGVariables) {
+    struct Case {
+        std::map<std::string, std::string> variables;
+        Paths expected;
+    } cases[] = {
+        {{{"HOME", "/home/u"}},
+         {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
+        {{{"HOME", "/home/u"},
+          {"XDG_DATA_HOME", "/data"},
+          {"XDG_DATA_DIRS", "/opt/share:relative:/usr/share"}},
+         {"/data/applications", "/opt/share/applications", "/usr/share/applications"}},
+        {{{"HOME", "/home/u"}, {"XDG_DATA_HOME", "relative"}, {"XDG_DATA_DIRS", ""}},
+         {"/home/u/.local/share/applications", "/usr/local/share/applications", "/usr/share/applications"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::LinuxApplicationFinder::applicationFolders(c.variables), c.expected);
+}
+
+class LinuxApplicationFinderTests : public ::testing::Test {
+protected:
+    void write(const std::filesystem::path& folder, const std::string& name, const std::string& text) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / name) << text;
+    }
+    static std::string entry(const std::string& name, const std::string& more = "") {
+        return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=/bin/true %u\n" + more;
+    }
+
+    TemporaryFolder root;
+    std::filesystem::path user = root.path() / "user";
+    std::filesystem::path system = root.path() / "system";
+    Platform::LinuxApplicationFinder finder{Paths{user, system}};
+};
+
+TEST_F(LinuxApplicationFinderTests, TheFirstFolderWithTheEntryDecides) {
+    write(system, "com.example.Browser.desktop", entry("System Browser"));
+    write(system, "com.example.Viewer.desktop", entry("System Viewer"));
+    write(user, "com.example.Viewer.desktop", entry("My Viewer"));
+    write(system, "com.example.Gone.desktop", entry("Gone"));
+    write(user, "com.example.Gone.desktop", entry("Gone", "Hidden=true\n"));
+    write(system, "com.example.Link.desktop",
+          "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com\n");
+    write(system, "com.example.Missing.desktop", entry("Missing", "TryExec=/nonexistent/program\n"));
+    write(system, "com.example.Broken.desktop", "not a desktop entry");
+
+    struct Case {
+        std::string identifier;
+        std::optional<Platform::Application> expected;
+    } cases[] = {
+        {"com.example.Browser", Platform::Application{"com.example.Browser", "System Browser",
+                                                      (system / "com.example.Browser.desktop").string()}},
+        {"com.example.Viewer", Platform::Application{"com.example.Viewer", "My Viewer",
+                                                     (user / "com.example.Viewer.desktop").string()}},
+        {"com.example.Gone", std::nullopt},    // hidden by the user: uninstalled for them
+        {"com.example.Link", std::nullopt},    // no application
+        {"com.example.Missing", std::nullopt}, // its program is not there
+        {"com.example.Broken", std::nullopt},
+        {"com.example.Absent", std::nullopt},
+        {"", std::nullopt},
+        {"../system/com.example.Browser", std::nullopt}, // identifiers never become paths elsewhere
+        {"..", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(finder.application(c.identifier), c.expected) << c.identifier;
+}
+
+TEST(LinuxWorkspaceTests, RevealHandsOverFileURIsAndFallsBackToTheirFolders) {
+    auto current = std::filesystem::current_path().string();
+    Texts paths{"/tmp/a b/ü#%.txt", "/tmp/a b/other.txt", "notes.txt", "/tmp/folder/"};
+    EXPECT_EQ(Platform::LinuxFileRevealer::fileURIs(paths),
+              (Texts{"file:///tmp/a%20b/%C3%BC%23%25.txt", "file:///tmp/a%20b/other.txt",
+                     "file://" + current + "/notes.txt", "file:///tmp/folder/"}));
+    EXPECT_EQ(Platform::LinuxFileRevealer::folderURIs(paths),
+              (Texts{"file:///tmp/a%20b", "file://" + current, "file:///tmp"}));
+}
+
+} // namespace
+} // namespace velmo

@@ -1,0 +1,49 @@
+#pragma once
+
+// Spelling guesses for a selected word. A word of Latin letters counts as misspelled only when
+// every Latin-script language the user writes in, whose dictionary really answers, finds it wrong;
+// its guesses then come from the first of those languages. Any other word is left to the checker's
+// own choice of language.
+//
+// Thread contract: main thread only, like the spell checker itself; the record of languages whose
+// dictionary answered is touched nowhere else, so it has no lock.
+
+#include "SpellChecker.h"
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+namespace SpellingCheck {
+
+// Base codes of the languages written in Latin script.
+const std::set<std::string>& latinLanguages();
+// A word no dictionary knows: a language whose checker calls it correct has no usable dictionary.
+inline constexpr std::string_view probeWord = "zzzxqvbnmqjklw";
+// Longest word (in characters) that is checked at all.
+inline constexpr std::size_t maximumLength = 40;
+
+// Languages whose dictionary has answered the probe. It only grows: a language that passed once is
+// not probed again, one that failed is probed again at the next check.
+class VerifiedLanguages {
+public:
+    bool contains(const std::string& language) const { return languages_.count(language) != 0; }
+    void insert(const std::string& language) { languages_.insert(language); }
+    // The record of the process.
+    static VerifiedLanguages& shared();
+
+private:
+    std::set<std::string> languages_;
+};
+
+// The guesses for `word`, or nothing to correct (an empty list): a word that is empty, longer than
+// `maximumLength`, holds white space, or is spelled right in one of the user's languages.
+std::vector<std::string> guesses(std::string_view word, Platform::SpellChecker& checker,
+                                 VerifiedLanguages& verified = VerifiedLanguages::shared());
+
+} // namespace SpellingCheck
+
+} // namespace velmo
