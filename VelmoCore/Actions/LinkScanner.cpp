@@ -165,46 +165,55 @@ std::size_t readAddress(std::u16string_view text, std::size_t start, std::size_t
     return host.end;
 }
 
-std::optional<FoundLink> makeLink(std::u16string_view text, std::size_t start, std::size_t end,
-                                  std::string url, std::string scheme) {
-    return FoundLink{TextRange{start, end - start}, slice(text, start, end), std::move(url),
-                     std::move(scheme)};
+// What an attempt at one position found: a link, or a stretch that looked like one but is not
+// (a web link without a host, a host without an IDNA form), which the scan then passes over as a
+// whole instead of trying again at every position inside it.
+struct Attempt {
+    std::optional<FoundLink> link;
+    std::size_t passOver = 0;
+};
+
+Attempt linkFrom(std::u16string_view text, std::size_t start, std::size_t end, std::string url,
+                 std::string scheme) {
+    return Attempt{
+        FoundLink{TextRange{start, end - start}, slice(text, start, end), std::move(url), std::move(scheme)}};
 }
 
 // A link with a scheme: "scheme://…" of any scheme, or "mailto:" and an address.
-std::optional<FoundLink> schemeLinkAt(std::u16string_view text, std::size_t start, std::size_t end,
-                                      const TopLevelDomains& domains) {
-    if (!isASCIILetter(text[start])) return std::nullopt;
+Attempt schemeLinkAt(std::u16string_view text, std::size_t start, std::size_t end,
+                     const TopLevelDomains& domains) {
+    if (!isASCIILetter(text[start])) return {};
     std::size_t colon = start + 1;
     while (colon < end && (isASCIILetter(text[colon]) || isASCIIDigit(text[colon]) || text[colon] == '+' ||
                            text[colon] == '.' || text[colon] == '-'))
         ++colon;
-    if (colon >= end || text[colon] != ':') return std::nullopt;
+    if (colon >= end || text[colon] != ':') return {};
     const std::string scheme = Text::asciiLowercased(slice(text, start, colon));
     std::size_t linkEnd;
     if (scheme == "mailto") {
         const std::size_t addressEnd = readAddress(text, colon + 1, end, domains);
-        if (addressEnd == colon + 1) return std::nullopt;
+        if (addressEnd == colon + 1) return {};
         linkEnd = addressEnd < end && text[addressEnd] == '?' ? trimmedEnd(text, start, end) : addressEnd;
     } else {
-        if (text.substr(colon + 1, 2) != u"//") return std::nullopt;
+        if (text.substr(colon + 1, 2) != u"//") return {};
         const std::size_t rest = colon + 3;
         linkEnd = trimmedEnd(text, start, end);
-        if (linkEnd <= rest) return std::nullopt;
+        if (linkEnd <= rest) return {};
         // A web link names a host.
-        if ((scheme == "http" || scheme == "https") && text[rest] == '/') return std::nullopt;
+        if ((scheme == "http" || scheme == "https") && text[rest] == '/')
+            return Attempt{std::nullopt, linkEnd};
     }
     auto url = LinkScanner::absoluteURL(slice(text, start, linkEnd));
-    if (!url) return std::nullopt;
-    return makeLink(text, start, linkEnd, std::move(*url), scheme);
+    if (!url) return Attempt{std::nullopt, linkEnd};
+    return linkFrom(text, start, linkEnd, std::move(*url), scheme);
 }
 
 // A host name with a known top-level domain, or an IPv4 literal with a port or a path; an
 // optional port, then an optional path, query or fragment.
-std::optional<FoundLink> hostLinkAt(std::u16string_view text, std::size_t start, std::size_t end,
-                                    const TopLevelDomains& domains) {
+Attempt hostLinkAt(std::u16string_view text, std::size_t start, std::size_t end,
+                   const TopLevelDomains& domains) {
     const Host host = readHost(text, start, end, domains);
-    if (!host.isLink) return std::nullopt;
+    if (!host.isLink) return {};
     std::size_t position = host.end;
     bool hasPort = false;
     if (position + 1 < end && text[position] == ':' && isASCIIDigit(text[position + 1])) {
@@ -224,24 +233,24 @@ std::optional<FoundLink> hostLinkAt(std::u16string_view text, std::size_t start,
         position < end && (text[position] == '/' || text[position] == '?' || text[position] == '#');
     if (position < end && !hasPath) {
         const UChar32 after = codePointAt(text, position);
-        if (after == '@' || after == '_') return std::nullopt;
+        if (after == '@' || after == '_') return {};
     }
     // A bare dotted quad is as likely a version number as an address.
-    if (host.isIPv4 && !hasPort && !hasPath) return std::nullopt;
+    if (host.isIPv4 && !hasPort && !hasPath) return {};
     const std::size_t linkEnd = hasPath ? std::max(position, trimmedEnd(text, start, end)) : position;
     auto url = LinkScanner::absoluteURL("http://" + slice(text, start, linkEnd));
-    if (!url) return std::nullopt;
-    return makeLink(text, start, linkEnd, std::move(*url), "http");
+    if (!url) return Attempt{std::nullopt, linkEnd};
+    return linkFrom(text, start, linkEnd, std::move(*url), "http");
 }
 
-std::optional<FoundLink> linkAt(std::u16string_view text, std::size_t start, std::size_t end,
-                                const TopLevelDomains& domains) {
-    if (auto link = schemeLinkAt(text, start, end, domains)) return link;
+Attempt linkAt(std::u16string_view text, std::size_t start, std::size_t end, const TopLevelDomains& domains) {
+    Attempt attempt = schemeLinkAt(text, start, end, domains);
+    if (attempt.link || attempt.passOver > start) return attempt;
     const std::size_t addressEnd = readAddress(text, start, end, domains);
     if (addressEnd > start) {
         const std::string address = slice(text, start, addressEnd);
-        auto url = LinkScanner::absoluteURL("mailto:" + address);
-        if (url) return makeLink(text, start, addressEnd, std::move(*url), "mailto");
+        std::string url = "mailto:" + address;
+        return linkFrom(text, start, addressEnd, LinkScanner::absoluteURL(url).value_or(url), "mailto");
     }
     return hostLinkAt(text, start, end, domains);
 }
@@ -252,9 +261,14 @@ void scanToken(std::u16string_view text, std::size_t start, std::size_t end, con
     bool mayStart = true;
     while (position < end) {
         if (mayStart) {
-            if (auto link = linkAt(text, position, end, domains)) {
-                position = link->range.end();
-                links.push_back(std::move(*link));
+            Attempt attempt = linkAt(text, position, end, domains);
+            if (attempt.link) {
+                position = attempt.link->range.end();
+                links.push_back(std::move(*attempt.link));
+                continue;
+            }
+            if (attempt.passOver > position) {
+                position = attempt.passOver;
                 continue;
             }
         }
