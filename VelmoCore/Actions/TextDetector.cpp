@@ -137,11 +137,13 @@ bool isInsideFileName(TextRange link, std::string_view linkText, const std::vect
     return std::any_of(points.begin(), points.end(), [](char32_t c) { return Text::isUppercaseProperty(c); });
 }
 
+// LF, VT, FF, CR, NEL, U+2028 or U+2029: the white space that is not a space or a tab.
 bool holdsLineBreak(std::string_view text) {
-    for (char32_t c : Text::codePoints(text)) {
-        if ((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029) return true;
-    }
-    return false;
+    const std::u32string points = Text::codePoints(text);
+    return std::any_of(points.begin(), points.end(), [](char32_t c) {
+        return Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines) &&
+               !Text::isWhitespace(c, Text::Whitespace::spacesAndTabs);
+    });
 }
 
 // "~" and "~name" at the start become that user's home folder; an unknown name stays as it is.
