@@ -34,7 +34,8 @@ bool isASCIIDigit(UChar32 c) {
 
 // Letters, digits and marks of every script, and "-": what a label of a host name is made of.
 bool isHostCharacter(UChar32 c) {
-    return c == '-' || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK)) != 0;
+    if (c < 0x80) return isASCIILetter(c) || isASCIIDigit(c) || c == '-';
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK)) != 0;
 }
 
 // What an e-mail address may hold before its "@".
@@ -52,11 +53,9 @@ bool continuesRun(UChar32 c) {
 // Links never cross these: white space, control characters, the brackets that enclose links in
 // plain text ("<…>", quotes) and punctuation outside ASCII ("。", "、", "「", "…").
 bool endsToken(UChar32 c) {
-    if (c == '<' || c == '>' || c == '"' || c == 0x200B || c == 0xFEFF) return true;
-    if (u_isUWhiteSpace(c)) return true;
-    const auto mask = U_GET_GC_MASK(c);
-    if (mask & (U_GC_CC_MASK | U_GC_Z_MASK)) return true;
-    return c >= 0x80 && (mask & U_GC_P_MASK) != 0;
+    if (c < 0x80) return c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"';
+    if (c == 0x200B || c == 0xFEFF || u_isUWhiteSpace(c)) return true;
+    return (U_GET_GC_MASK(c) & (U_GC_CC_MASK | U_GC_Z_MASK | U_GC_P_MASK)) != 0;
 }
 
 std::string slice(std::u16string_view text, std::size_t from, std::size_t to) {
