@@ -2,8 +2,11 @@
 // what must hold for every input: at most ten file references and none beside a path, web links
 // that are http or https and no more of them than links, addresses without "mailto:" or a query,
 // a whole-text link only when it is the one web link, well-formed UTF-8 everywhere, the same
-// answer twice, and every requirement check total.
+// answer twice, and every requirement check total. The narrowed searches for file references and
+// local addresses must find exactly what their plain expressions find.
 
+#include "../Tests/Support/DetectorPatternsReference.h"
+#include "Actions/DetectorPatterns.h"
 #include "Actions/TextDetector.h"
 #include "Base/Text.h"
 #include "Selection/Requirement.h"
@@ -73,6 +76,13 @@ const std::vector<Requirement>& everyRequirement() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string repaired = Text::repairUTF8(text);
+    const std::u16string text16 = Text::toUTF16(repaired);
+    if (DetectorPatterns::fileReferences(text16) != DetectorPatternsReference::fileReferences(repaired))
+        std::abort();
+    if (DetectorPatterns::localAddresses(text16) != DetectorPatternsReference::localAddresses(repaired))
+        std::abort();
+
     const DetectedContent content = TextDetector::detect(text);
     check(content);
     if (!(TextDetector::detect(text) == content)) std::abort();

@@ -1,5 +1,7 @@
 #include "Actions/DetectorPatterns.h"
 
+#include "Actions/UTF16Walk.h"
+
 #include <array>
 #include <memory>
 #include <optional>
@@ -7,15 +9,20 @@
 #include <unicode/regex.h>
 #include <unicode/uchar.h>
 #include <unicode/uniset.h>
+#include <unicode/unistr.h>
 #include <unicode/utext.h>
-#include <unicode/utf16.h>
+#include <unordered_set>
+#include <vector>
 
 namespace velmo {
 
 namespace {
 
-// File-name endings that make a word a file reference; each is itself a small pattern ("?" makes
-// the letter before it optional).
+using UTF16Walk::codePointAt;
+using UTF16Walk::codePointBefore;
+
+// File-name endings that make a word a file reference, written as small patterns: "?" makes the
+// letter before it optional.
 constexpr std::array<std::u16string_view, 97> fileRefExtensions = {
     u"html?", u"md",       u"markdown", u"mdx",         u"txt",         u"rtf",          u"csv",
     u"tsv",   u"log",      u"pdf",      u"docx?",       u"xlsx?",       u"pptx?",        u"hwpx?",
@@ -44,15 +51,44 @@ std::unique_ptr<const icu::RegexPattern> compile(const std::u16string& source) {
     return pattern;
 }
 
-const icu::RegexPattern* fileRefPattern() {
-    static const std::unique_ptr<const icu::RegexPattern> pattern =
-        compile(DetectorPatterns::fileRefPatternSource());
-    return pattern.get();
+// Every ending spelled out, in case-folded form.
+const std::unordered_set<std::u16string>& fileExtensions() {
+    static const std::unordered_set<std::u16string> extensions = [] {
+        std::unordered_set<std::u16string> spelled;
+        for (std::u16string_view pattern : fileRefExtensions) {
+            const std::size_t optional = pattern.find(u'?');
+            if (optional == std::u16string_view::npos) {
+                spelled.emplace(pattern);
+                continue;
+            }
+            std::u16string with(pattern.substr(0, optional)), without = with.substr(0, optional - 1);
+            with += pattern.substr(optional + 1);
+            without += pattern.substr(optional + 1);
+            spelled.insert(with);
+            spelled.insert(without);
+        }
+        return spelled;
+    }();
+    return extensions;
+}
+
+constexpr std::size_t longestExtension = 12; // "entitlements"
+
+// Whether `word` is a file-name ending in any letter case (full case folding, as the matching of
+// the other pattern does: "Key" and "ﬆrings" count).
+bool isFileExtension(std::u16string_view word) {
+    if (word.empty() || word.size() > 2 * longestExtension) return false;
+    icu::UnicodeString folded(false, word.data(), static_cast<int32_t>(word.size()));
+    folded.foldCase();
+    if (folded.length() > static_cast<int32_t>(longestExtension)) return false;
+    return fileExtensions().count(
+               std::u16string(folded.getBuffer(), static_cast<std::size_t>(folded.length()))) > 0;
 }
 
 const icu::RegexPattern* localAddressPattern() {
-    static const std::unique_ptr<const icu::RegexPattern> pattern =
-        compile(DetectorPatterns::localAddressPatternSource());
+    static const std::unique_ptr<const icu::RegexPattern> pattern = compile(
+        uR"((?<![\w./:@-])(?:localhost(?::\d{2,5})?|(?:\d{1,3}\.){3}\d{1,3}:\d{2,5}|[a-z0-9-]+\.local:\d{2,5}))"
+        uR"((?:/[^\s]*)?(?![\w@-]))");
     return pattern.get();
 }
 
@@ -85,19 +121,6 @@ bool isWordCharacter(UChar32 c) {
 bool isPatternSpace(UChar32 c) {
     if (c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ') return true;
     return c >= 0x80 && (U_GET_GC_MASK(c) & U_GC_Z_MASK) != 0;
-}
-
-UChar32 codePointAt(std::u16string_view text, std::size_t index, std::size_t& next) {
-    UChar32 c;
-    U16_NEXT(text.data(), index, text.size(), c);
-    next = index;
-    return c;
-}
-
-UChar32 codePointBefore(std::u16string_view text, std::size_t index) {
-    UChar32 c;
-    U16_PREV(text.data(), 0, index, c);
-    return c;
 }
 
 // One matcher over the text for every try: a match must begin exactly at the try's start and end
@@ -138,27 +161,43 @@ private:
     std::unique_ptr<icu::RegexMatcher> matcher_;
 };
 
-} // namespace
-
-std::u16string DetectorPatterns::fileRefPatternSource() {
-    std::u16string source = uR"((?<![\w/.@:~\\-])(?:[\w-][\w.-]*/)*[\w-][\w.-]*\.(?:)";
-    for (std::size_t index = 0; index < fileRefExtensions.size(); ++index) {
-        if (index > 0) source += u'|';
-        source += fileRefExtensions[index];
+// The end of the file reference that a run of word characters, dots, hyphens and slashes begins
+// with, if any. Folders come first, each a name that does not begin with a dot followed by "/";
+// as many as possible are taken, then one fewer, and so on. In the last name the reference ends
+// with the last ending that stands after a dot other than the name's first character, as a
+// whole word followed by a dot or the run's end ("a.md.bak" gives "a.md", "a.md-x" nothing).
+std::optional<std::size_t> fileReferenceEnd(std::u16string_view text, std::size_t start, std::size_t end) {
+    std::vector<std::size_t> nameStarts{start};
+    for (std::size_t index = start; index < end; ++index) {
+        if (text[index] == '/') nameStarts.push_back(index + 1);
     }
-    source += uR"()(?![\w/-]))";
-    return source;
+    const auto beginsName = [&](std::size_t name) {
+        const std::size_t nameEnd = name + 1 < nameStarts.size() ? nameStarts[name + 1] - 1 : end;
+        return nameStarts[name] < nameEnd && text[nameStarts[name]] != '.';
+    };
+    std::size_t folders = 0;
+    while (folders + 1 < nameStarts.size() && beginsName(folders))
+        ++folders;
+    for (std::size_t name = folders + 1; name-- > 0;) {
+        if (!beginsName(name)) continue;
+        const std::size_t nameStart = nameStarts[name];
+        const std::size_t nameEnd = name + 1 < nameStarts.size() ? nameStarts[name + 1] - 1 : end;
+        for (std::size_t dot = nameEnd; dot-- > nameStart + 1;) {
+            if (text[dot] != '.') continue;
+            std::size_t wordEnd = dot + 1, next;
+            while (wordEnd < nameEnd && isWordCharacter(codePointAt(text, wordEnd, next)))
+                wordEnd = next;
+            if (wordEnd < end && text[wordEnd] != '.') continue;
+            if (isFileExtension(text.substr(dot + 1, wordEnd - dot - 1))) return wordEnd;
+        }
+    }
+    return std::nullopt;
 }
 
-std::u16string DetectorPatterns::localAddressPatternSource() {
-    return uR"((?<![\w./:@-])(?:localhost(?::\d{2,5})?|(?:\d{1,3}\.){3}\d{1,3}:\d{2,5}|[a-z0-9-]+\.local:\d{2,5}))"
-           uR"((?:/[^\s]*)?(?![\w@-]))";
-}
+} // namespace
 
 std::vector<TextRange> DetectorPatterns::fileReferences(std::u16string_view text) {
     std::vector<TextRange> matches;
-    AnchoredSearch search(fileRefPattern(), text);
-    if (!search.ready()) return matches;
     const auto inRun = [](UChar32 c) { return c == '.' || c == '-' || c == '/' || isWordCharacter(c); };
     std::size_t position = 0;
     while (position < text.size()) {
@@ -167,24 +206,16 @@ std::vector<TextRange> DetectorPatterns::fileReferences(std::u16string_view text
             position = next;
             continue;
         }
-        // Inside a run every character is one the look-behind refuses, so a match can only begin
-        // where the run does, and it cannot reach past the run.
+        // A reference begins only where a run of these characters does and cannot reach past it.
         const std::size_t start = position;
-        bool dotBeforeWord = false;
-        UChar32 previous = 0;
-        while (position < text.size()) {
-            const UChar32 c = codePointAt(text, position, next);
-            if (!inRun(c)) break;
-            if (previous == '.' && isWordCharacter(c)) dotBeforeWord = true;
-            previous = c;
+        while (position < text.size() && inRun(codePointAt(text, position, next)))
             position = next;
-        }
-        if (!dotBeforeWord) continue;
         if (start > 0) {
             const UChar32 before = codePointBefore(text, start);
             if (before == '@' || before == ':' || before == '~' || before == '\\') continue;
         }
-        if (auto end = search.matchEnd(start, position)) matches.push_back(TextRange{start, *end - start});
+        if (auto end = fileReferenceEnd(text, start, position))
+            matches.push_back(TextRange{start, *end - start});
     }
     return matches;
 }

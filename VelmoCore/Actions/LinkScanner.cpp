@@ -1,28 +1,18 @@
 #include "Actions/LinkScanner.h"
 
 #include "Actions/TopLevelDomains.h"
+#include "Actions/UTF16Walk.h"
 #include "Base/Text.h"
 
 #include <memory>
 #include <unicode/idna.h>
 #include <unicode/uchar.h>
-#include <unicode/utf16.h>
 
 namespace velmo {
 
 namespace {
 
-UChar32 codePointAt(std::u16string_view text, std::size_t index, std::size_t& next) {
-    UChar32 c;
-    U16_NEXT(text.data(), index, text.size(), c);
-    next = index;
-    return c;
-}
-
-UChar32 codePointAt(std::u16string_view text, std::size_t index) {
-    std::size_t next;
-    return codePointAt(text, index, next);
-}
+using UTF16Walk::codePointAt;
 
 bool isASCIILetter(UChar32 c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

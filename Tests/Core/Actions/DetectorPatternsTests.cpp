@@ -1,37 +1,18 @@
 #include "Actions/DetectorPatterns.h"
-#include "Base/Regex.h"
 #include "Base/Text.h"
+#include "Support/DetectorPatternsReference.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <map>
 #include <random>
 
 namespace velmo {
 namespace {
 
-// The patterns tried at every position of the whole text: what the narrowed search must find.
-std::vector<TextRange> plainSearch(const std::u16string& source, std::string_view text) {
-    static std::map<std::u16string, Regex> patterns;
-    auto found = patterns.find(source);
-    if (found == patterns.end()) {
-        auto pattern = Regex::make(Text::fromUTF16(source), RegexOptions{.caseInsensitive = true});
-        if (!pattern) std::abort();
-        found = patterns.emplace(source, std::move(*pattern)).first;
-    }
-    std::vector<TextRange> ranges;
-    for (const RegexMatch& match : found->second.matches(text))
-        ranges.push_back(match.range());
-    return ranges;
-}
-
 void expectSameAsPlainSearch(std::string_view text) {
     const std::u16string text16 = Text::toUTF16(text);
-    EXPECT_EQ(DetectorPatterns::fileReferences(text16),
-              plainSearch(DetectorPatterns::fileRefPatternSource(), text))
+    EXPECT_EQ(DetectorPatterns::fileReferences(text16), DetectorPatternsReference::fileReferences(text))
         << "file references in \"" << text << "\"";
-    EXPECT_EQ(DetectorPatterns::localAddresses(text16),
-              plainSearch(DetectorPatterns::localAddressPatternSource(), text))
+    EXPECT_EQ(DetectorPatterns::localAddresses(text16), DetectorPatternsReference::localAddresses(text))
         << "local addresses in \"" << text << "\"";
 }
 
@@ -39,7 +20,9 @@ TEST(DetectorPatternsTest, FindsWhatAPlainSearchFinds) {
     for (const char* text : {
              "src/main.rs README.md notes.txt-x a.b/c.txt ~/x.md @y.md :z.md \\w.md",
              "see (docs/Guide.md), photo.JPEG; data.yml. archive.tar.gz",
-             "a.md.bak a..md -x.md x-.md /abs/path.md ./rel.md ../up.md",
+             "a.md.bak a..md -x.md x-.md /abs/path.md ./rel.md ../up.md a.md/b a.md-x a.md.",
+             ".hidden/x.md a//b.md a/.b/c.md a/b/.c.md x.tar.gz.part .md a. a.b.c.d.txt.e",
+             "docs/a.md/b.txt/c d/e.MD/f.Txt a.mdx a.md\u0301 a.m\u200d a.\uFB06rings \u0130.md",
              "localhost localhost:3000/api LOCALHOST:80 xlocalhost localhost- localhost:1",
              "192.168.0.1:8080/x 1.2.3.4:5 10.0.0.1 printer.local:631 printer.local a.b.local:80",
              "(localhost:3000) [10.0.0.1:22] user@localhost:22 http://localhost:3000 x/localhost",
@@ -53,11 +36,15 @@ TEST(DetectorPatternsTest, FindsWhatAPlainSearchFinds) {
 
 TEST(DetectorPatternsTest, FindsWhatAPlainSearchFindsInGeneratedTexts) {
     const std::vector<std::string> pieces = {
-        "a",      "B",      "1",      "9",      "0",         "25",         "256",        ".",
-        "/",      "-",      ":",      "@",      "~",         "\\",         " ",          "\n",
-        "_",      "(",      "?",      "#",      "localhost", "local",      "md",         ".md",
-        ".rs",    ".JPG",   ".tar",   ".gz",    "é",         "\u017F",     "\u212A",     "\u0301",
-        "\u0663", "\u00A0", "\u0085", "\u000B", "\u200D",    "x.local:80", "1.2.3.4:99",
+        "a",         "B",      "1",          "9",          "0",
+        "25",        "256",    ".",          "/",          "-",
+        ":",         "@",      "~",          "\\",         " ",
+        "\n",        "_",      "(",          "?",          "#",
+        "localhost", "local",  "md",         ".md",        ".rs",
+        ".JPG",      ".tar",   ".gz",        "é",          "\u017F",
+        "\u212A",    "\u0301", "\u0663",     "\u00A0",     "\u0085",
+        "\u000B",    "\u200D", "x.local:80", "1.2.3.4:99", ".txt",
+        ".mdx",      "\uFB06", "rings",      "ß",          ".entitlements",
     };
     std::mt19937 random(20260101);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1), length(1, 30);
