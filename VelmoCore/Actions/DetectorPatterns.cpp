@@ -101,17 +101,15 @@ public:
         set_.applyPattern(icu::UnicodeString(u"[\\p{Alphabetic}\\p{M}\\p{Nd}\\p{Pc}\\u200c\\u200d]"), status);
         set_.freeze();
     }
-    bool contains(UChar32 c) const {
-        if (c < 0x80)
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-        return set_.contains(c);
-    }
+    bool contains(UChar32 c) const { return set_.contains(c); }
 
 private:
     icu::UnicodeSet set_;
 };
 
 bool isWordCharacter(UChar32 c) {
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     static const WordCharacters characters;
     return characters.contains(c);
 }
@@ -208,8 +206,14 @@ std::vector<TextRange> DetectorPatterns::fileReferences(std::u16string_view text
         }
         // A reference begins only where a run of these characters does and cannot reach past it.
         const std::size_t start = position;
-        while (position < text.size() && inRun(codePointAt(text, position, next)))
+        bool hasDot = false;
+        while (position < text.size()) {
+            const UChar32 c = codePointAt(text, position, next);
+            if (!inRun(c)) break;
+            hasDot = hasDot || c == '.';
             position = next;
+        }
+        if (!hasDot) continue;
         if (start > 0) {
             const UChar32 before = codePointBefore(text, start);
             if (before == '@' || before == ':' || before == '~' || before == '\\') continue;
@@ -244,6 +248,8 @@ std::vector<TextRange> DetectorPatterns::localAddresses(std::u16string_view text
             position = next;
         }
         const std::size_t wordEnd = position;
+        // "localhost" takes at least eight units even with a ligature folding to "st".
+        if (!hasColon && wordEnd - wordStart < 8) continue;
         for (std::size_t start = wordStart; start < wordEnd;) {
             const UChar32 c = codePointAt(text, start, next);
             const bool mayBegin = (start == wordStart || !refusedBefore(codePointBefore(text, start))) &&

@@ -246,6 +246,9 @@ Attempt linkAt(std::u16string_view text, std::size_t start, std::size_t end, con
 
 void scanToken(std::u16string_view text, std::size_t start, std::size_t end, const TopLevelDomains& domains,
                std::vector<FoundLink>& links) {
+    // Every link holds a dot (a host name), a colon (a scheme) or an "@" (an address): most words
+    // of prose hold none.
+    if (text.substr(start, end - start).find_first_of(u".:@") == std::u16string_view::npos) return;
     std::size_t position = start;
     bool mayStart = true;
     while (position < end) {
