@@ -231,6 +231,9 @@ TEST(TextDetectorTest, ReadsTopLevelDomainsFromTheList) {
     for (const char* label : {"", "co", "www", "*", "github", "local", "example"})
         EXPECT_FALSE(domains.contains(label)) << label;
     EXPECT_FALSE(TopLevelDomains::read("/nonexistent/list.dat").has_value());
+    // The installed list (publicsuffix package) is where the program looks for it.
+    EXPECT_GT(TopLevelDomains::shared().size(), 1000u);
+    EXPECT_TRUE(TopLevelDomains::shared().contains("com"));
 }
 
 } // namespace
