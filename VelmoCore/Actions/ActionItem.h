@@ -7,6 +7,7 @@
 // Thread contract: plain immutable values; every function is pure apart from reading the interface
 // language through the shared localiser, so all of it is safe from any thread.
 
+#include "Actions/ActionMatch.h"
 #include "Extension/ExtensionAction.h"
 #include "Extension/ExtensionPackage.h"
 #include "Extension/IconSpec.h"
@@ -22,6 +23,9 @@
 #include <vector>
 
 namespace velmo {
+
+class SelectionContext;
+struct VelmoSettings;
 
 enum class BuiltinKind { cut, copy, paste, search, openLink, revealInFinder, findFile, dictionary, spelling };
 inline constexpr std::array<BuiltinKind, 9> allBuiltinKinds = {
@@ -94,6 +98,12 @@ struct ActionItem {
     std::optional<IconSpec> imageIcon() const;
     // Never absent: falls back to the first character of the settings title, or "?".
     IconSpec settingsIcon() const;
+
+    // What the item acts on for this selection, or nothing when it does not fit: fillers always
+    // fit, built-ins by their requirements, extension actions by their action's tests with the
+    // extension's stored option values (secrets count as empty).
+    std::optional<ActionMatch> match(const SelectionContext& context, const VelmoSettings& settings) const;
+    bool isAvailable(const SelectionContext& context, const VelmoSettings& settings) const;
 };
 
 namespace BuiltinActions {

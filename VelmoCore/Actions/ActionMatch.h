@@ -10,7 +10,7 @@
 
 namespace velmo {
 
-struct SelectionContext;
+class SelectionContext;
 
 struct ActionMatch {
     // The whole match of the action's regular expression, else the chosen subject.

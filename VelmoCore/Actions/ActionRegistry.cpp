@@ -1,5 +1,8 @@
 #include "Actions/ActionRegistry.h"
 
+#include "Selection/SelectionContext.h"
+#include "Settings/VelmoSettings.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -95,6 +98,29 @@ std::vector<ActionItem> ordered(const std::vector<ActionItem>& items, const std:
     result.reserve(placed.size());
     for (Placed& entry : placed)
         result.push_back(entry.item ? *entry.item : std::move(*entry.filler));
+    return result;
+}
+
+std::vector<AvailableMatch> availableMatches(const std::vector<ActionItem>& items,
+                                             const SelectionContext& context, const VelmoSettings& settings) {
+    if (!settings.enabled) return {};
+    if (context.appBundleID && settings.excludedApps.contains(*context.appBundleID)) return {};
+    std::vector<AvailableMatch> matched;
+    for (ActionItem& item : ordered(items, settings.actionOrder)) {
+        if (settings.disabledActionIDs.contains(item.id)) continue;
+        if (auto match = item.match(context, settings))
+            matched.push_back({std::move(item), std::move(*match)});
+    }
+    return collapsingSpacers(
+        std::move(matched), [](const AvailableMatch& entry) { return entry.item.isFiller(); },
+        [](const AvailableMatch& entry) { return entry.item.isSeparator(); });
+}
+
+std::vector<ActionItem> available(const std::vector<ActionItem>& items, const SelectionContext& context,
+                                  const VelmoSettings& settings) {
+    std::vector<ActionItem> result;
+    for (AvailableMatch& entry : availableMatches(items, context, settings))
+        result.push_back(std::move(entry.item));
     return result;
 }
 

@@ -16,7 +16,16 @@
 
 namespace velmo {
 
+class SelectionContext;
+struct VelmoSettings;
+
 namespace ActionRegistry {
+
+// One entry of the bar: the item and what it acts on.
+struct AvailableMatch {
+    ActionItem item;
+    ActionMatch match;
+};
 
 inline constexpr std::string_view spacerPrefix = "spacer.";
 inline constexpr std::string_view separatorPrefix = "separator.";
@@ -67,6 +76,15 @@ std::vector<T> collapsingSpacers(std::vector<T> list, IsSpacer isSpacer, IsSepar
     }
     return output;
 }
+
+// The bar for one selection: nothing while the program is disabled or the front application is
+// excluded (exact letters); else the items in saved order with the saved fillers, disabled items
+// (fillers too) left out, the rest matched, and filler runs collapsed.
+std::vector<AvailableMatch> availableMatches(const std::vector<ActionItem>& items,
+                                             const SelectionContext& context, const VelmoSettings& settings);
+// The same items without their matches.
+std::vector<ActionItem> available(const std::vector<ActionItem>& items, const SelectionContext& context,
+                                  const VelmoSettings& settings);
 
 } // namespace ActionRegistry
 

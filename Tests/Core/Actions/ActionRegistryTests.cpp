@@ -1,4 +1,6 @@
 #include "Actions/ActionRegistry.h"
+#include "Selection/SelectionContext.h"
+#include "Settings/VelmoSettings.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -110,6 +112,86 @@ TEST(ActionRegistryTest, CollapsingFillerRuns) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(collapse(c.list), c.expected) << c.list;
+}
+
+// Matches any selection with text; "never" needs an editable selection, which the tests never have.
+ActionItem needing(std::string id, Requirement requirement) {
+    return ActionItem(std::move(id), "title", std::nullopt, {std::move(requirement)},
+                      ActionKind::builtin(BuiltinKind::copy));
+}
+
+std::vector<std::string> barIDs(const std::vector<ActionRegistry::AvailableMatch>& bar) {
+    std::vector<std::string> result;
+    for (const auto& entry : bar)
+        result.push_back(entry.item.id);
+    return result;
+}
+
+TEST(ActionRegistryTest, BarForOneSelection) {
+    const std::vector<ActionItem> items = {needing("A", Requirement::text()),
+                                           needing("B", Requirement::text()),
+                                           needing("never", Requirement::cut())};
+    const SelectionContext context("hello", std::nullopt, "com.example.App", std::nullopt, false, false, {});
+    struct Case {
+        const char* name;
+        std::vector<std::string> order;
+        std::set<std::string> disabled;
+        std::vector<std::string> expected;
+    };
+    const std::vector<std::string> layout = {"spacer.1", "A", "spacer.2",   "separator.3",
+                                             "spacer.4", "B", "separator.5"};
+    const Case cases[] = {
+        {"saved layout", layout, {}, {"A", "separator.3", "B"}},
+        {"trailing run dropped", layout, {"B"}, {"A"}},
+        {"disabled separator", layout, {"separator.3"}, {"A", "spacer.2", "B"}},
+        {"unmatched item leaves one gap",
+         {"A", "separator.1", "never", "spacer.2", "B"},
+         {},
+         {"A", "separator.1", "B"}},
+        {"only fillers saved", {"spacer.1", "separator.2"}, {}, {"A", "B"}},
+        {"no saved order", {}, {}, {"A", "B"}},
+        {"reordered", {"B", "spacer.1", "A"}, {}, {"B", "spacer.1", "A"}},
+    };
+    for (const Case& c : cases) {
+        VelmoSettings settings;
+        settings.actionOrder = c.order;
+        settings.disabledActionIDs = c.disabled;
+        auto bar = ActionRegistry::availableMatches(items, context, settings);
+        EXPECT_EQ(barIDs(bar), c.expected) << c.name;
+        std::vector<std::string> plainIDs;
+        for (const ActionItem& item : ActionRegistry::available(items, context, settings))
+            plainIDs.push_back(item.id);
+        EXPECT_EQ(plainIDs, c.expected) << c.name;
+        for (const auto& entry : bar)
+            EXPECT_EQ(entry.match, ActionMatch::whole(context)) << c.name;
+    }
+}
+
+TEST(ActionRegistryTest, NoBarWhileDisabledOrInAnExcludedApplication) {
+    const std::vector<ActionItem> items = {needing("A", Requirement::text())};
+    const SelectionContext context("hello", std::nullopt, "com.example.App", std::nullopt, false, false, {});
+    struct Case {
+        bool enabled;
+        std::set<std::string> excluded;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {true, {}, 1},
+        {false, {}, 0},
+        {true, {"com.example.App"}, 0},
+        {true, {"com.example.app"}, 1}, // exact letters here
+        {true, {"com.example"}, 1},
+    };
+    for (const Case& c : cases) {
+        VelmoSettings settings;
+        settings.enabled = c.enabled;
+        settings.excludedApps = c.excluded;
+        EXPECT_EQ(ActionRegistry::availableMatches(items, context, settings).size(), c.count);
+    }
+    const SelectionContext noApp("hello", std::nullopt, std::nullopt, std::nullopt, false, false, {});
+    VelmoSettings settings;
+    settings.excludedApps = {"com.example.App"};
+    EXPECT_EQ(ActionRegistry::availableMatches(items, noApp, settings).size(), 1u);
 }
 
 } // namespace
