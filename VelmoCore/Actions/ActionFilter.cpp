@@ -76,25 +76,54 @@ void reportTimeOut() {
 
 } // namespace
 
+ActionMatch::ActionMatch(std::string text, std::string fullText, std::vector<std::string> regexGroups)
+    : ActionMatch(std::make_shared<const std::string>(std::move(text)),
+                  std::make_shared<const std::string>(std::move(fullText)), std::move(regexGroups)) {}
+
+ActionMatch::ActionMatch(std::shared_ptr<const std::string> text, std::shared_ptr<const std::string> fullText,
+                         std::vector<std::string> regexGroups)
+    : text_(std::move(text)), fullText_(std::move(fullText)), regexGroups_(std::move(regexGroups)) {}
+
 ActionMatch ActionMatch::whole(const SelectionContext& context) {
-    return ActionMatch{context.text, context.text, {}};
+    auto text = std::make_shared<const std::string>(context.text);
+    return ActionMatch(text, text);
 }
 
 namespace ActionFilter {
+
+const std::u16string& SharedSelection::searched() const {
+    if (!searched_) searched_ = searchedText(*text_);
+    return *searched_;
+}
 
 std::optional<ActionMatch>
 match(const std::vector<Requirement>& requirements, const std::optional<Regex>& regex,
       const std::vector<std::string>& requiredApps, const std::vector<std::string>& excludedApps,
       const SelectionContext& context, const std::map<std::string, std::string>& options,
       const Time::Clock& clock) {
+    return match(requirements, regex, requiredApps, excludedApps, SharedSelection(context), options, clock);
+}
+
+std::optional<ActionMatch>
+match(const std::vector<Requirement>& requirements, const std::optional<Regex>& regex,
+      const std::vector<std::string>& requiredApps, const std::vector<std::string>& excludedApps,
+      const SharedSelection& selection, const std::map<std::string, std::string>& options,
+      const Time::Clock& clock) {
+    const SelectionContext& context = selection.context();
     if (!appAllows(context.appBundleID, requiredApps, excludedApps)) return std::nullopt;
     for (const Requirement& requirement : requirements) {
         if (!requirement.isSatisfied(context, options)) return std::nullopt;
     }
     const std::string& subject = subjectOf(requirements, context);
-    if (!regex) return ActionMatch{subject, context.text, {}};
+    const bool wholeSelection = &subject == &context.text;
+    if (!regex) {
+        auto text = wholeSelection ? selection.text() : std::make_shared<const std::string>(subject);
+        return ActionMatch(std::move(text), selection.text());
+    }
 
-    const std::u16string searched = searchedText(subject);
+    std::u16string narrowed;
+    if (!wholeSelection) narrowed = searchedText(subject);
+    const std::u16string& searched = wholeSelection ? selection.searched() : narrowed;
     const Time::Nanoseconds start = clock.monotonicNow();
     const Time::Nanoseconds limit = std::chrono::nanoseconds(timeLimit).count();
     auto found = regex->firstMatchWhile(searched, TextRange{0, searched.size()},
@@ -104,19 +133,25 @@ match(const std::vector<Requirement>& requirements, const std::optional<Regex>& 
         return std::nullopt;
     }
     if (!*found) return std::nullopt;
-    ActionMatch result{{}, context.text, {}};
-    result.regexGroups.reserve((*found)->texts.size());
+    std::vector<std::string> groups;
+    groups.reserve((*found)->texts.size());
     for (const std::optional<std::string>& group : (*found)->texts)
-        result.regexGroups.push_back(group.value_or(""));
-    result.text = result.regexGroups.front();
-    return result;
+        groups.push_back(group.value_or(""));
+    auto text = std::make_shared<const std::string>(groups.front());
+    return ActionMatch(std::move(text), selection.text(), std::move(groups));
 }
 
 } // namespace ActionFilter
 
 std::optional<ActionMatch> ActionItem::match(const SelectionContext& context,
                                              const VelmoSettings& settings) const {
-    if (isFiller()) return ActionMatch::whole(context);
+    return match(ActionFilter::SharedSelection(context), settings);
+}
+
+std::optional<ActionMatch> ActionItem::match(const ActionFilter::SharedSelection& selection,
+                                             const VelmoSettings& settings) const {
+    const SelectionContext& context = selection.context();
+    if (isFiller()) return ActionMatch(selection.text(), selection.text());
     if (const auto* extension = kind.get<ActionKind::Extension>()) {
         // Secrets are not read while the bar is built: a secret option counts as empty here.
         const ExtensionPackage& package = *extension->package;
@@ -126,13 +161,13 @@ std::optional<ActionMatch> ActionItem::match(const SelectionContext& context,
             stored == settings.extensionOptions.end() ? OptionResolver::StoredValues() : stored->second, {});
         const ExtensionAction& action = extension->action;
         return ActionFilter::match(action.requirements, action.regex, action.requiredApps,
-                                   action.excludedApps, context, options);
+                                   action.excludedApps, selection, options);
     }
     // Built-ins: their requirements alone, with no option values.
     for (const Requirement& requirement : requirements) {
         if (!requirement.isSatisfied(context, {})) return std::nullopt;
     }
-    return ActionMatch::whole(context);
+    return ActionMatch(selection.text(), selection.text());
 }
 
 bool ActionItem::isAvailable(const SelectionContext& context, const VelmoSettings& settings) const {

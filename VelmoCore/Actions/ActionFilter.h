@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,25 @@
 namespace velmo {
 
 namespace ActionFilter {
+
+// One selection's text made ready once for all actions of a bar: matches that act on the whole
+// selection share one copy of it, and regular expressions that search it share its searched part.
+// Used on one thread at a time.
+class SharedSelection {
+public:
+    explicit SharedSelection(const SelectionContext& context)
+        : context_(context), text_(std::make_shared<const std::string>(context.text)) {}
+
+    const SelectionContext& context() const { return context_; }
+    const std::shared_ptr<const std::string>& text() const { return text_; }
+    // The first searchLimit characters of the text in UTF-16, made on first use.
+    const std::u16string& searched() const;
+
+private:
+    const SelectionContext& context_;
+    std::shared_ptr<const std::string> text_;
+    mutable std::optional<std::u16string> searched_;
+};
 
 // Characters of the subject a regular expression searches.
 inline constexpr std::size_t searchLimit = 20000;
@@ -35,6 +55,12 @@ std::optional<ActionMatch>
 match(const std::vector<Requirement>& requirements, const std::optional<Regex>& regex,
       const std::vector<std::string>& requiredApps, const std::vector<std::string>& excludedApps,
       const SelectionContext& context, const std::map<std::string, std::string>& options,
+      const Time::Clock& clock = Time::systemClock());
+// The same for one action of a bar, over the bar's shared selection.
+std::optional<ActionMatch>
+match(const std::vector<Requirement>& requirements, const std::optional<Regex>& regex,
+      const std::vector<std::string>& requiredApps, const std::vector<std::string>& excludedApps,
+      const SharedSelection& selection, const std::map<std::string, std::string>& options,
       const Time::Clock& clock = Time::systemClock());
 
 } // namespace ActionFilter

@@ -27,6 +27,10 @@ namespace velmo {
 class SelectionContext;
 struct VelmoSettings;
 
+namespace ActionFilter {
+class SharedSelection;
+}
+
 enum class BuiltinKind { cut, copy, paste, search, openLink, revealInFinder, findFile, dictionary, spelling };
 inline constexpr std::array<BuiltinKind, 9> allBuiltinKinds = {
     BuiltinKind::cut,      BuiltinKind::copy,       BuiltinKind::paste,
@@ -104,6 +108,9 @@ struct ActionItem {
     // extension's stored option values (secrets count as empty).
     std::optional<ActionMatch> match(const SelectionContext& context, const VelmoSettings& settings) const;
     bool isAvailable(const SelectionContext& context, const VelmoSettings& settings) const;
+    // The same over a bar's shared selection, so that a bar's matches share one copy of its text.
+    std::optional<ActionMatch> match(const ActionFilter::SharedSelection& selection,
+                                     const VelmoSettings& settings) const;
 };
 
 namespace BuiltinActions {

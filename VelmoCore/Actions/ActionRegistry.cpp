@@ -1,5 +1,6 @@
 #include "Actions/ActionRegistry.h"
 
+#include "Actions/ActionFilter.h"
 #include "Selection/SelectionContext.h"
 #include "Settings/VelmoSettings.h"
 
@@ -105,10 +106,12 @@ std::vector<AvailableMatch> availableMatches(const std::vector<ActionItem>& item
                                              const SelectionContext& context, const VelmoSettings& settings) {
     if (!settings.enabled) return {};
     if (context.appBundleID && settings.excludedApps.contains(*context.appBundleID)) return {};
+    // One copy of the selection for every match of the bar.
+    const ActionFilter::SharedSelection selection(context);
     std::vector<AvailableMatch> matched;
     for (ActionItem& item : ordered(items, settings.actionOrder)) {
         if (settings.disabledActionIDs.contains(item.id)) continue;
-        if (auto match = item.match(context, settings))
+        if (auto match = item.match(selection, settings))
             matched.push_back({std::move(item), std::move(*match)});
     }
     return collapsingSpacers(

@@ -6,11 +6,11 @@
 namespace velmo {
 
 ActionOutcome ActionOutcome::success(std::optional<std::string> result) {
-    return {Success{std::move(result)}};
+    return {Succeeded{std::move(result)}};
 }
 
 ActionOutcome ActionOutcome::failure(std::string message) {
-    return {Failure{std::move(message)}};
+    return {Failed{std::move(message)}};
 }
 
 ActionOutcome ActionOutcome::needsSettings() {
@@ -48,7 +48,7 @@ std::vector<AfterEffect> filtered(const std::vector<AfterEffect>& effects, bool 
 std::vector<AfterEffect> effects(std::optional<AfterStep> after, const ActionOutcome& outcome,
                                  const std::string& fullText, bool canPaste, bool restorePasteboard) {
     // The failure message and the settings page of needs-settings are the controller's business.
-    const auto* success = outcome.get<ActionOutcome::Success>();
+    const auto* success = outcome.get<ActionOutcome::Succeeded>();
     if (!success) return {AfterEffect::failure()};
     const std::string result = success->result.value_or(std::string());
     if (!after) return {AfterEffect::success()};

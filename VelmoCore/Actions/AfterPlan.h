@@ -22,20 +22,20 @@ namespace velmo {
 
 // How a run ended; no runner throws.
 struct ActionOutcome {
-    struct Success {
+    struct Succeeded {
         std::optional<std::string> result; // e.g. a script's output; absent when there is none
-        friend bool operator==(const Success&, const Success&) = default;
+        friend bool operator==(const Succeeded&, const Succeeded&) = default;
     };
-    struct Failure {
+    struct Failed {
         std::string message; // for the user
-        friend bool operator==(const Failure&, const Failure&) = default;
+        friend bool operator==(const Failed&, const Failed&) = default;
     };
     // The extension's options must be filled in first.
     struct NeedsSettings {
         friend bool operator==(const NeedsSettings&, const NeedsSettings&) = default;
     };
 
-    std::variant<Success, Failure, NeedsSettings> value;
+    std::variant<Succeeded, Failed, NeedsSettings> value;
 
     // Out of line: GCC's inliner sees a moved-from optional text as uninitialised.
     static ActionOutcome success(std::optional<std::string> result = std::nullopt);

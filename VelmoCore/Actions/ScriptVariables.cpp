@@ -60,9 +60,9 @@ Values values(const ScriptInput& input) {
     // HTML is always passed on whole.
     const bool convertible = input.html && html.size() <= htmlConversionLimit;
     Values values = {
-        {"text", input.match.text},
-        {"full text", input.match.fullText},
-        {"urlencoded text", zubURLEncoded(input.match.text)},
+        {"text", input.match.text()},
+        {"full text", input.match.fullText()},
+        {"urlencoded text", zubURLEncoded(input.match.text())},
         {"html", convertible ? HTMLText::sanitized(html) : std::string()},
         {"raw html", html},
         {"markdown", convertible ? HTMLText::markdown(html) : std::string()},

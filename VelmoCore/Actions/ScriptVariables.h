@@ -14,11 +14,15 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmo {
 
 struct ScriptInput {
+    // The match is the one input every action has; the rest is filled in as known.
+    explicit ScriptInput(ActionMatch match) : match(std::move(match)) {}
+
     ActionMatch match;
     std::optional<std::string> html;
     std::optional<std::string> appBundleID;

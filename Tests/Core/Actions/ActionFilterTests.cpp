@@ -109,18 +109,18 @@ TEST(ActionFilterTest, RequirementsNarrowTheSubjectInOrder) {
     for (const Case& c : cases) {
         auto match = plainMatch(c.requirements, *c.context, {{"x", "1"}});
         ASSERT_TRUE(match.has_value()) << c.subject;
-        EXPECT_EQ(match->text, c.subject);
-        EXPECT_EQ(match->fullText, c.context->text);
-        EXPECT_TRUE(match->regexGroups.empty());
+        EXPECT_EQ(match->text(), c.subject);
+        EXPECT_EQ(match->fullText(), c.context->text);
+        EXPECT_TRUE(match->regexGroups().empty());
     }
 
     // "isurl" does not itself need a detected web link; without one the subject stays.
     SelectionContext wholeLink = contextOf("whole");
     wholeLink.detected = DetectedContent{};
     wholeLink.detected.isURL = true;
-    EXPECT_EQ(plainMatch({Requirement::isurl()}, wholeLink)->text, "whole");
+    EXPECT_EQ(plainMatch({Requirement::isurl()}, wholeLink)->text(), "whole");
     wholeLink.detected.webURLs = {"https://whole.example"};
-    EXPECT_EQ(plainMatch({Requirement::isurl()}, wholeLink)->text, "https://whole.example");
+    EXPECT_EQ(plainMatch({Requirement::isurl()}, wholeLink)->text(), "https://whole.example");
 }
 
 TEST(ActionFilterTest, RegularExpressionGroups) {
@@ -143,9 +143,9 @@ TEST(ActionFilterTest, RegularExpressionGroups) {
         auto match = ActionFilter::match(c.requirements, regexOf(c.pattern), {}, {}, context, {});
         ASSERT_EQ(match.has_value(), c.groups.has_value()) << c.pattern;
         if (!match) continue;
-        EXPECT_EQ(match->regexGroups, *c.groups) << c.pattern;
-        EXPECT_EQ(match->text, c.groups->front());
-        EXPECT_EQ(match->fullText, context.text);
+        EXPECT_EQ(match->regexGroups(), *c.groups) << c.pattern;
+        EXPECT_EQ(match->text(), c.groups->front());
+        EXPECT_EQ(match->fullText(), context.text);
     }
 
     // The expression's own options stay; matching adds none.
@@ -173,7 +173,7 @@ TEST(ActionFilterTest, OnlyTheFirstCharactersAreSearched) {
         auto match = ActionFilter::match({}, regexOf("X"), {}, {}, context, {});
         EXPECT_EQ(match.has_value(), c.found) << c.text.size();
         if (match) {
-            EXPECT_EQ(match->fullText, c.text);
+            EXPECT_EQ(match->fullText(), c.text);
         }
     }
 }
@@ -239,7 +239,7 @@ TEST(ActionItemMatchTest, EachKindByItsOwnRules) {
 
     ActionItem copy = BuiltinActions::all()[1];
     EXPECT_FALSE(copy.isAvailable(empty, settings));
-    EXPECT_EQ(copy.match(text, settings), (ActionMatch{"word", "word", {}}));
+    EXPECT_EQ(copy.match(text, settings), ActionMatch("word", "word"));
     // Built-ins have no option values, and their item's own requirements are the ones tested.
     ActionItem optioned = copy;
     optioned.requirements = {Requirement::option("mode", "fast")};

@@ -14,8 +14,7 @@ std::string identity(const std::string& value) {
 }
 
 ScriptInput sampleInput() {
-    ScriptInput input;
-    input.match = ActionMatch{"hello world", "say hello world", {}};
+    ScriptInput input(ActionMatch("hello world", "say hello world"));
     input.appBundleID = "com.example.Editor";
     input.appName = "Editor";
     input.browserURL = "https://example.com/page";
@@ -50,7 +49,7 @@ TEST(ScriptVariablesTest, ValuesOfAnInput) {
     };
     EXPECT_EQ(values, expected);
 
-    ScriptInput bare;
+    ScriptInput bare(ActionMatch("", ""));
     bare.extensionIdentifier = "x";
     Values empty = ScriptVariables::values(bare);
     EXPECT_EQ(empty.size(), 14u);
