@@ -1,28 +1,18 @@
 #include "Actions/LinkScanner.h"
 
 #include "Actions/TopLevelDomains.h"
+#include "Actions/UTF16Walk.h"
 #include "Base/Text.h"
 
 #include <memory>
 #include <unicode/idna.h>
 #include <unicode/uchar.h>
-#include <unicode/utf16.h>
 
 namespace velmo {
 
 namespace {
 
-UChar32 codePointAt(std::u16string_view text, std::size_t index, std::size_t& next) {
-    UChar32 c;
-    U16_NEXT(text.data(), index, text.size(), c);
-    next = index;
-    return c;
-}
-
-UChar32 codePointAt(std::u16string_view text, std::size_t index) {
-    std::size_t next;
-    return codePointAt(text, index, next);
-}
+using UTF16Walk::codePointAt;
 
 bool isASCIILetter(UChar32 c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -34,7 +24,8 @@ bool isASCIIDigit(UChar32 c) {
 
 // Letters, digits and marks of every script, and "-": what a label of a host name is made of.
 bool isHostCharacter(UChar32 c) {
-    return c == '-' || (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK)) != 0;
+    if (c < 0x80) return isASCIILetter(c) || isASCIIDigit(c) || c == '-';
+    return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK)) != 0;
 }
 
 // What an e-mail address may hold before its "@".
@@ -52,11 +43,9 @@ bool continuesRun(UChar32 c) {
 // Links never cross these: white space, control characters, the brackets that enclose links in
 // plain text ("<…>", quotes) and punctuation outside ASCII ("。", "、", "「", "…").
 bool endsToken(UChar32 c) {
-    if (c == '<' || c == '>' || c == '"' || c == 0x200B || c == 0xFEFF) return true;
-    if (u_isUWhiteSpace(c)) return true;
-    const auto mask = U_GET_GC_MASK(c);
-    if (mask & (U_GC_CC_MASK | U_GC_Z_MASK)) return true;
-    return c >= 0x80 && (mask & U_GC_P_MASK) != 0;
+    if (c < 0x80) return c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"';
+    if (c == 0x200B || c == 0xFEFF || u_isUWhiteSpace(c)) return true;
+    return (U_GET_GC_MASK(c) & (U_GC_CC_MASK | U_GC_Z_MASK | U_GC_P_MASK)) != 0;
 }
 
 std::string slice(std::u16string_view text, std::size_t from, std::size_t to) {
@@ -165,46 +154,55 @@ std::size_t readAddress(std::u16string_view text, std::size_t start, std::size_t
     return host.end;
 }
 
-std::optional<FoundLink> makeLink(std::u16string_view text, std::size_t start, std::size_t end,
-                                  std::string url, std::string scheme) {
-    return FoundLink{TextRange{start, end - start}, slice(text, start, end), std::move(url),
-                     std::move(scheme)};
+// What an attempt at one position found: a link, or a stretch that looked like one but is not
+// (a web link without a host, a host without an IDNA form), which the scan then passes over as a
+// whole instead of trying again at every position inside it.
+struct Attempt {
+    std::optional<FoundLink> link;
+    std::size_t passOver = 0;
+};
+
+Attempt linkFrom(std::u16string_view text, std::size_t start, std::size_t end, std::string url,
+                 std::string scheme) {
+    return Attempt{
+        FoundLink{TextRange{start, end - start}, slice(text, start, end), std::move(url), std::move(scheme)}};
 }
 
 // A link with a scheme: "scheme://…" of any scheme, or "mailto:" and an address.
-std::optional<FoundLink> schemeLinkAt(std::u16string_view text, std::size_t start, std::size_t end,
-                                      const TopLevelDomains& domains) {
-    if (!isASCIILetter(text[start])) return std::nullopt;
+Attempt schemeLinkAt(std::u16string_view text, std::size_t start, std::size_t end,
+                     const TopLevelDomains& domains) {
+    if (!isASCIILetter(text[start])) return {};
     std::size_t colon = start + 1;
     while (colon < end && (isASCIILetter(text[colon]) || isASCIIDigit(text[colon]) || text[colon] == '+' ||
                            text[colon] == '.' || text[colon] == '-'))
         ++colon;
-    if (colon >= end || text[colon] != ':') return std::nullopt;
+    if (colon >= end || text[colon] != ':') return {};
     const std::string scheme = Text::asciiLowercased(slice(text, start, colon));
     std::size_t linkEnd;
     if (scheme == "mailto") {
         const std::size_t addressEnd = readAddress(text, colon + 1, end, domains);
-        if (addressEnd == colon + 1) return std::nullopt;
+        if (addressEnd == colon + 1) return {};
         linkEnd = addressEnd < end && text[addressEnd] == '?' ? trimmedEnd(text, start, end) : addressEnd;
     } else {
-        if (text.substr(colon + 1, 2) != u"//") return std::nullopt;
+        if (text.substr(colon + 1, 2) != u"//") return {};
         const std::size_t rest = colon + 3;
         linkEnd = trimmedEnd(text, start, end);
-        if (linkEnd <= rest) return std::nullopt;
+        if (linkEnd <= rest) return {};
         // A web link names a host.
-        if ((scheme == "http" || scheme == "https") && text[rest] == '/') return std::nullopt;
+        if ((scheme == "http" || scheme == "https") && text[rest] == '/')
+            return Attempt{std::nullopt, linkEnd};
     }
     auto url = LinkScanner::absoluteURL(slice(text, start, linkEnd));
-    if (!url) return std::nullopt;
-    return makeLink(text, start, linkEnd, std::move(*url), scheme);
+    if (!url) return Attempt{std::nullopt, linkEnd};
+    return linkFrom(text, start, linkEnd, std::move(*url), scheme);
 }
 
 // A host name with a known top-level domain, or an IPv4 literal with a port or a path; an
 // optional port, then an optional path, query or fragment.
-std::optional<FoundLink> hostLinkAt(std::u16string_view text, std::size_t start, std::size_t end,
-                                    const TopLevelDomains& domains) {
+Attempt hostLinkAt(std::u16string_view text, std::size_t start, std::size_t end,
+                   const TopLevelDomains& domains) {
     const Host host = readHost(text, start, end, domains);
-    if (!host.isLink) return std::nullopt;
+    if (!host.isLink) return {};
     std::size_t position = host.end;
     bool hasPort = false;
     if (position + 1 < end && text[position] == ':' && isASCIIDigit(text[position + 1])) {
@@ -224,37 +222,45 @@ std::optional<FoundLink> hostLinkAt(std::u16string_view text, std::size_t start,
         position < end && (text[position] == '/' || text[position] == '?' || text[position] == '#');
     if (position < end && !hasPath) {
         const UChar32 after = codePointAt(text, position);
-        if (after == '@' || after == '_') return std::nullopt;
+        if (after == '@' || after == '_') return {};
     }
     // A bare dotted quad is as likely a version number as an address.
-    if (host.isIPv4 && !hasPort && !hasPath) return std::nullopt;
+    if (host.isIPv4 && !hasPort && !hasPath) return {};
     const std::size_t linkEnd = hasPath ? std::max(position, trimmedEnd(text, start, end)) : position;
     auto url = LinkScanner::absoluteURL("http://" + slice(text, start, linkEnd));
-    if (!url) return std::nullopt;
-    return makeLink(text, start, linkEnd, std::move(*url), "http");
+    if (!url) return Attempt{std::nullopt, linkEnd};
+    return linkFrom(text, start, linkEnd, std::move(*url), "http");
 }
 
-std::optional<FoundLink> linkAt(std::u16string_view text, std::size_t start, std::size_t end,
-                                const TopLevelDomains& domains) {
-    if (auto link = schemeLinkAt(text, start, end, domains)) return link;
+Attempt linkAt(std::u16string_view text, std::size_t start, std::size_t end, const TopLevelDomains& domains) {
+    Attempt attempt = schemeLinkAt(text, start, end, domains);
+    if (attempt.link || attempt.passOver > start) return attempt;
     const std::size_t addressEnd = readAddress(text, start, end, domains);
     if (addressEnd > start) {
         const std::string address = slice(text, start, addressEnd);
-        auto url = LinkScanner::absoluteURL("mailto:" + address);
-        if (url) return makeLink(text, start, addressEnd, std::move(*url), "mailto");
+        std::string url = "mailto:" + address;
+        return linkFrom(text, start, addressEnd, LinkScanner::absoluteURL(url).value_or(url), "mailto");
     }
     return hostLinkAt(text, start, end, domains);
 }
 
 void scanToken(std::u16string_view text, std::size_t start, std::size_t end, const TopLevelDomains& domains,
                std::vector<FoundLink>& links) {
+    // Every link holds a dot (a host name), a colon (a scheme) or an "@" (an address): most words
+    // of prose hold none.
+    if (text.substr(start, end - start).find_first_of(u".:@") == std::u16string_view::npos) return;
     std::size_t position = start;
     bool mayStart = true;
     while (position < end) {
         if (mayStart) {
-            if (auto link = linkAt(text, position, end, domains)) {
-                position = link->range.end();
-                links.push_back(std::move(*link));
+            Attempt attempt = linkAt(text, position, end, domains);
+            if (attempt.link) {
+                position = attempt.link->range.end();
+                links.push_back(std::move(*attempt.link));
+                continue;
+            }
+            if (attempt.passOver > position) {
+                position = attempt.passOver;
                 continue;
             }
         }

@@ -1,13 +1,12 @@
 #include "Actions/TextDetector.h"
 
+#include "Actions/DetectorPatterns.h"
 #include "Actions/LinkScanner.h"
 #include "Actions/TopLevelDomains.h"
 #include "Base/Environment.h"
-#include "Base/Regex.h"
 #include "Base/Text.h"
 
 #include <algorithm>
-#include <array>
 #include <filesystem>
 #include <iterator>
 #include <pwd.h>
@@ -24,51 +23,6 @@ bool operator==(const DetectedContent& a, const DetectedContent& b) {
 }
 
 namespace {
-
-// File-name endings that make a word a file reference; each is itself a small pattern ("?" makes
-// the letter before it optional).
-constexpr std::array<std::string_view, 97> fileRefExtensions = {
-    "html?",    "md",    "markdown", "mdx",         "txt",       "rtf",          "csv",        "tsv",
-    "log",      "pdf",   "docx?",    "xlsx?",       "pptx?",     "hwpx?",        "pages",      "numbers",
-    "key",      "epub",  "swift",    "mm?",         "h",         "hpp",          "c",          "cc",
-    "cpp",      "cs",    "java",     "kts?",        "go",        "rs",           "py",         "ipynb",
-    "rb",       "php",   "pl",       "lua",         "dart",      "scala",        "r",          "js",
-    "mjs",      "cjs",   "jsx",      "ts",          "tsx",       "vue",          "svelte",     "css",
-    "scss",     "sass",  "less",     "json",        "jsonc",     "ya?ml",        "toml",       "ini",
-    "xml",      "plist", "strings",  "stringsdict", "xcstrings", "entitlements", "storyboard", "xib",
-    "xcconfig", "sql",   "sh",       "zsh",         "bash",      "fish",         "ps1",        "bat",
-    "gradle",   "lock",  "env",      "png",         "jpe?g",     "gif",          "svg",        "webp",
-    "heic",     "tiff?", "ico",      "icns",        "mov",       "mp4",          "m4a",        "mp3",
-    "wav",      "zip",   "dmg",      "pkg",         "tar",       "gz",           "zozuvidozi", "vizivaruzov",
-    "app",
-};
-
-// A pattern that fails to compile finds nothing.
-std::optional<Regex> compile(const std::string& pattern) {
-    auto made = Regex::make(pattern, RegexOptions{.caseInsensitive = true});
-    if (!made) return std::nullopt;
-    return std::move(*made);
-}
-
-const std::optional<Regex>& fileRefPattern() {
-    static const std::optional<Regex> pattern = [] {
-        std::string source = R"((?<![\w/.@:~\\-])(?:[\w-][\w.-]*/)*[\w-][\w.-]*\.(?:)";
-        for (std::size_t index = 0; index < fileRefExtensions.size(); ++index) {
-            if (index > 0) source += '|';
-            source += fileRefExtensions[index];
-        }
-        source += R"()(?![\w/-]))";
-        return compile(source);
-    }();
-    return pattern;
-}
-
-const std::optional<Regex>& localAddressPattern() {
-    static const std::optional<Regex> pattern = compile(
-        R"((?<![\w./:@-])(?:localhost(?::\d{2,5})?|(?:\d{1,3}\.){3}\d{1,3}:\d{2,5}|[a-z0-9-]+\.local:\d{2,5}))"
-        R"((?:/[^\s]*)?(?![\w@-]))");
-    return pattern;
-}
 
 bool overlaps(TextRange a, TextRange b) {
     return a.location < b.end() && b.location < a.end();
@@ -137,11 +91,13 @@ bool isInsideFileName(TextRange link, std::string_view linkText, const std::vect
     return std::any_of(points.begin(), points.end(), [](char32_t c) { return Text::isUppercaseProperty(c); });
 }
 
+// LF, VT, FF, CR, NEL, U+2028 or U+2029: the white space that is not a space or a tab.
 bool holdsLineBreak(std::string_view text) {
-    for (char32_t c : Text::codePoints(text)) {
-        if ((c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029) return true;
-    }
-    return false;
+    const std::u32string points = Text::codePoints(text);
+    return std::any_of(points.begin(), points.end(), [](char32_t c) {
+        return Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines) &&
+               !Text::isWhitespace(c, Text::Whitespace::spacesAndTabs);
+    });
 }
 
 // "~" and "~name" at the start become that user's home folder; an unknown name stays as it is.
@@ -216,10 +172,9 @@ DetectedContent TextDetector::detect(std::string_view text, const TopLevelDomain
     const TextRange whole{0, work16.size()};
 
     std::vector<FileRef> refs;
-    if (const auto& pattern = fileRefPattern()) {
-        for (auto& match : pattern->matches(work))
-            refs.push_back(FileRef{match.range(), std::move(*match.texts.front())});
-    }
+    for (TextRange range : DetectorPatterns::fileReferences(work16))
+        refs.push_back(FileRef{
+            range, Text::fromUTF16(std::u16string_view(work16).substr(range.location, range.length))});
 
     // Found in text order, so these stay sorted and apart.
     std::vector<TextRange> linkRanges;
@@ -249,16 +204,17 @@ DetectedContent TextDetector::detect(std::string_view text, const TopLevelDomain
     content.isURL = wholeTextLink && content.webURLs.size() == 1;
 
     std::vector<TextRange> localRanges;
-    if (const auto& pattern = localAddressPattern()) {
-        for (const RegexMatch& match : pattern->matches(work)) {
-            if (overlapsAny(linkRanges, match.range()) || !isLocalAddress(match.text())) continue;
-            auto url = LinkScanner::absoluteURL("http://" + match.text());
-            if (!url) continue;
-            localRanges.push_back(match.range());
-            content.urls.push_back(*url);
-            content.webURLs.push_back(std::move(*url));
-            if (match.range() == whole && content.webURLs.size() == 1) content.isURL = true;
-        }
+    for (TextRange range : DetectorPatterns::localAddresses(work16)) {
+        if (overlapsAny(linkRanges, range)) continue;
+        const std::string address =
+            Text::fromUTF16(std::u16string_view(work16).substr(range.location, range.length));
+        if (!isLocalAddress(address)) continue;
+        auto url = LinkScanner::absoluteURL("http://" + address);
+        if (!url) continue;
+        localRanges.push_back(range);
+        content.urls.push_back(*url);
+        content.webURLs.push_back(std::move(*url));
+        if (range == whole && content.webURLs.size() == 1) content.isURL = true;
     }
 
     std::vector<TextRange> allLinks;

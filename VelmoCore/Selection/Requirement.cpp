@@ -76,8 +76,10 @@ bool optionHolds(const std::map<std::string, std::string>& options, const std::s
     return entry != options.end() && Text::canonicallyEqual(entry->second, value);
 }
 
+// LF, VT, FF, CR, NEL, U+2028 and U+2029: the white space that is not a space or a tab.
 bool isLineBreak(char32_t c) {
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    return Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines) &&
+           !Text::isWhitespace(c, Text::Whitespace::spacesAndTabs);
 }
 
 // A short single line: at most 40 characters once white space and line breaks are trimmed from

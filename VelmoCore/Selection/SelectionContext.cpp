@@ -23,7 +23,7 @@ bool holdsNonWhiteSpace(std::string_view text) {
         UChar32 c;
         U8_NEXT(bytes, offset, length, c);
         if (c < 0) return true; // ill-formed bytes read as U+FFFD
-        if (u_isUWhiteSpace(c)) continue;
+        if (Text::isWhitespace(static_cast<char32_t>(c), Text::Whitespace::whiteSpaceAndNewlines)) continue;
         // A mark or joiner after a blank belongs to the blank's character.
         const auto clusterBreak = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
         const bool extendsPrevious =
