@@ -158,6 +158,10 @@ Expected<std::optional<JSONValue>, JSHostError> EngineHost::evaluate(std::string
             Expected<Result, JSHostError> converted = Result();
             if (!value) {
                 converted = unexpected(value.error());
+            } else if (*value && !JSValueIsObject(context, *value)) {
+                // Plain values convert without running script, so without another guarded entry.
+                JSValueRef ignored = nullptr;
+                converted = EngineValues::toJSON(context, *value, &ignored);
             } else if (*value && hasContext()) {
                 JSValueRef kept = *value;
                 JSValueProtect(context, kept);

@@ -125,18 +125,27 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     return static_cast<JSContextRef>(context_);
 }
 
-void EngineHost::dropContext() {
-    if (context_) {
-        if (natives_) JSValueUnprotect(context_, natives_);
-        if (fireTimer_) JSValueUnprotect(context_, fireTimer_);
-        JSObjectSetPrivate(JSContextGetGlobalObject(context_), nullptr);
-        JSGlobalContextRelease(context_);
-    }
-    if (group_) JSContextGroupRelease(group_);
+EngineHost::Engine EngineHost::takeEngine() {
+    Engine engine{group_, context_, natives_, fireTimer_};
+    group_ = nullptr;
+    context_ = nullptr;
     natives_ = nullptr;
     fireTimer_ = nullptr;
-    context_ = nullptr;
-    group_ = nullptr;
+    return engine;
+}
+
+void EngineHost::releaseEngine(const Engine& engine) {
+    if (engine.context) {
+        if (engine.natives) JSValueUnprotect(engine.context, engine.natives);
+        if (engine.fireTimer) JSValueUnprotect(engine.context, engine.fireTimer);
+        JSObjectSetPrivate(JSContextGetGlobalObject(engine.context), nullptr);
+        JSGlobalContextRelease(engine.context);
+    }
+    if (engine.group) JSContextGroupRelease(engine.group);
+}
+
+void EngineHost::dropContext() {
+    releaseEngine(takeEngine());
 }
 
 JSValueRef EngineHost::callFireTimerMethod(const char* method) {

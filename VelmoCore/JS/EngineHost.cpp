@@ -19,6 +19,37 @@ std::shared_ptr<TaskQueue> sharedTimeoutQueue() {
     return queue;
 }
 
+// Queues of released hosts wait here for the next host. Reusing a queue's thread spares a new
+// host the engine's set-up of a fresh thread (its allocator caches and thread records), which
+// costs more than building the context itself; hosts are released and made again in numbers
+// whenever the extensions are reloaded.
+class IdleHostQueues {
+public:
+    static IdleHostQueues& shared() {
+        static IdleHostQueues pool;
+        return pool;
+    }
+    std::shared_ptr<TaskQueue> take() EXCLUDES(lock_) {
+        MutexLock guard(lock_);
+        if (idle_.empty()) return std::make_shared<SerialQueue>();
+        auto queue = std::move(idle_.back());
+        idle_.pop_back();
+        return queue;
+    }
+    // Keeps the queue for a later host; gives it back when enough are waiting already.
+    std::shared_ptr<TaskQueue> keep(std::shared_ptr<TaskQueue> queue) EXCLUDES(lock_) {
+        MutexLock guard(lock_);
+        if (idle_.size() >= maxIdle) return queue;
+        idle_.push_back(std::move(queue));
+        return nullptr;
+    }
+
+private:
+    static constexpr std::size_t maxIdle = 4;
+    Mutex lock_;
+    std::vector<std::shared_ptr<TaskQueue>> idle_ GUARDED_BY(lock_);
+};
+
 std::set<std::string> lowercasedNames(const std::vector<std::string>& names) {
     std::set<std::string> lowered;
     for (const auto& name : names)
@@ -60,19 +91,27 @@ std::shared_ptr<EngineHost> EngineHost::make(const std::filesystem::path& direct
 EngineHost::EngineHost(const std::filesystem::path& directory, std::string identifier,
                        const std::vector<std::string>& entitlements, EngineMachinery machinery)
     : directory_(directory.lexically_normal()), identifier_(std::move(identifier)),
-      entitlements_(lowercasedNames(entitlements)),
-      queue_(machinery.queue ? std::move(machinery.queue) : std::make_shared<SerialQueue>()),
+      entitlements_(lowercasedNames(entitlements)), ownsQueue_(!machinery.queue),
+      queue_(machinery.queue ? std::move(machinery.queue) : IdleHostQueues::shared().take()),
       timeoutQueue_(machinery.timeoutQueue ? std::move(machinery.timeoutQueue) : sharedTimeoutQueue()),
       clock_(machinery.clock ? *machinery.clock : Time::systemClock()) {
     onPrint_ = [source = identifier_](const std::string& text) { VelmoLog::shared().write(text, source); };
 }
 
 EngineHost::~EngineHost() {
-    dropContext();
-    // The last reference may go inside one of the host's own items; a queue cannot wait for its own
-    // thread, so another thread lets it finish and stop.
-    if (queue_ && queue_->isCurrent())
-        std::thread([queue = std::move(queue_)]() mutable { queue.reset(); }).detach();
+    if (!ownsQueue_) {
+        dropContext();
+        return;
+    }
+    // The engine goes on the thread that ran it; the queue then serves the next host.
+    const bool onQueue = queue_->isCurrent();
+    if (onQueue)
+        dropContext();
+    else if (context_)
+        queue_->async([engine = takeEngine()] { releaseEngine(engine); });
+    auto unused = IdleHostQueues::shared().keep(std::move(queue_));
+    // A queue cannot wait for its own thread to stop, so another thread lets it finish.
+    if (unused && onQueue) std::thread([queue = std::move(unused)]() mutable { queue.reset(); }).detach();
 }
 
 EngineLimits EngineHost::limits() const {

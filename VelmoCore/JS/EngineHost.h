@@ -201,6 +201,15 @@ private:
     static std::string withLocation(JSContextRef context, JSValueRef exception, std::string message);
 
     // Context set-up (EngineContext.cpp).
+    struct Engine {
+        JSContextGroupRef group;
+        JSGlobalContextRef context;
+        JSObjectRef natives;
+        JSObjectRef fireTimer;
+    };
+    // Hands the engine over, leaving the host without one.
+    Engine takeEngine();
+    static void releaseEngine(const Engine& engine);
     void dropContext();
     JSValueRef callFireTimerMethod(const char* method);
 
@@ -213,7 +222,9 @@ private:
     const std::filesystem::path directory_;
     const std::string identifier_;
     const std::set<std::string> entitlements_;
-    // Not const: a host released on its own queue hands the queue to another thread to stop.
+    // The queue was made for the host rather than handed in, so it may serve the next host.
+    const bool ownsQueue_;
+    // Not const: a released host hands its queue on.
     std::shared_ptr<TaskQueue> queue_;
     const std::shared_ptr<TaskQueue> timeoutQueue_;
     const Time::Clock& clock_;

@@ -51,6 +51,20 @@ TEST(EngineHostLifecycleTest, RetiringIsVisibleAtOnceAndRefusesEveryLaterCall) {
     EXPECT_EQ(fromOutside.error(), JSHostError::unusable());
 }
 
+TEST(EngineHostLifecycleTest, TheContextIsNamedAfterTheExtension) {
+    ManualHost manual;
+    manual.onQueue([&] {
+        auto context = manual.host->ensureContext();
+        ASSERT_TRUE(context.has_value());
+        JSStringRef name = JSGlobalContextCopyName(JSContextGetGlobalContext(*context));
+        ASSERT_NE(name, nullptr);
+        std::u16string units(reinterpret_cast<const char16_t*>(JSStringGetCharactersPtr(name)),
+                             JSStringGetLength(name));
+        JSStringRelease(name);
+        EXPECT_EQ(units, u"Velmo — com.example.manual");
+    });
+}
+
 TEST(EngineHostLifecycleTest, PopulationBookkeepingDropsDeeperLevels) {
     ManualHost manual;
     auto& host = *manual.host;

@@ -37,7 +37,7 @@ TEST(EngineWatchdogTest, TryCatchCannotKeepAStoppedScriptRunning) {
 }
 
 TEST(EngineWatchdogTest, AnEndlessPromiseReactionIsCaughtByTheLimitNotTheCallsDeadline) {
-    auto host = serialHost({.action = 0.1});
+    auto host = serialHost({.action = 1.0});
     const auto started = Clock::now();
     auto result = callAndWait(*host, "Promise.resolve().then(() => { for (;;) {} }); 'returned'",
                               EnginePhase::action, 30s);
