@@ -4,7 +4,6 @@
 #include "JS/BasePrelude.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineValues.h"
-#include "Settings/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <array>
@@ -80,8 +79,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     context_ = group_ ? JSGlobalContextCreateInGroup(group_, globalObjectClass()) : nullptr;
     if (!context_) {
         dropContext();
-        return unexpected(
-            JSHostError::setup(ExtensionLoadError::invalidText(L10n::t("error.js.createFailed"))));
+        return unexpected(JSHostError::setup(ExtensionLoadError::invalid("error.js.createFailed")));
     }
     JSObjectSetPrivate(JSContextGetGlobalObject(context_), this);
     {
@@ -114,8 +112,8 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
         if (exception) {
             const std::string description = exceptionMessage(context_, exception);
             dropContext();
-            return unexpected(JSHostError::setup(
-                ExtensionLoadError::invalidText(L10n::f("error.js.setupFailed", {description}))));
+            return unexpected(
+                JSHostError::setup(ExtensionLoadError::invalid("error.js.setupFailed", {description})));
         }
         if (index == 0 && kept && JSValueIsObject(context_, kept)) {
             fireTimer_ = const_cast<JSObjectRef>(kept);

@@ -106,7 +106,7 @@ public:
     // or with `timedOut` at the deadline `timeout` from now, whatever the host queue is doing then.
     // `cancelsPrevious` ends the calls still pending with "error.js.superseded" before this body
     // runs. `onTimeout` runs on the time-out queue when the deadline wins. The completion runs on
-    // the host queue or on the time-out queue.
+    // the host queue or on the time-out queue, which every host shares: it must return quickly.
     void callAsync(EnginePhase phase, std::chrono::nanoseconds timeout, bool cancelsPrevious,
                    std::function<void()> onTimeout, GuardedBody body,
                    std::function<void(JSCallResult)> completion);
