@@ -95,6 +95,16 @@ TEST(EngineTimerTest, TimerNumbersStartAtOneInEveryNewContext) {
     EXPECT_EQ(*manual.call("String(setTimeout(() => {}, 1))"), JSCallResult::value("1"));
 }
 
+TEST(EngineTimerTest, AFireBehindATimedOutCallsCleanUpDoesNotRun) {
+    ManualHost manual;
+    auto waiting =
+        manual.call("setTimeout(() => print('fired'), 1); new Promise(() => {})", EnginePhase::action, 3ms);
+    manual.timeouts->advance(3ms); // the host queue is not run meanwhile
+    EXPECT_EQ(*waiting, JSCallResult::timedOut());
+    manual.queue->runAll(); // the fire (due first), then the clean-up
+    EXPECT_TRUE(manual.printed.texts->empty());
+}
+
 // --- Errors out of callbacks ------------------------------------------------------------------
 
 TEST(EngineTimerTest, AThrowInATimerFailsTheWaitingCall) {
