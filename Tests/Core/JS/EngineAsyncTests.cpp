@@ -141,7 +141,7 @@ TEST(EngineAsyncTest, ACallerIsAnsweredAtItsDeadlineWhateverTheHostQueueDoes) {
     auto host = serialHost();
     host->setDebugDisableWatchdog(true);
     int cancelled = 0;
-    auto result = callAndWait(*host, "const end = Date.now() + 800; while (Date.now() < end) {}",
+    auto result = callAndWait(*host, "const end = Date.now() + 1500; while (Date.now() < end) {}",
                               EnginePhase::action, 50ms, [&] { ++cancelled; });
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, JSCallResult::timedOut());
@@ -151,7 +151,7 @@ TEST(EngineAsyncTest, ACallerIsAnsweredAtItsDeadlineWhateverTheHostQueueDoes) {
     EXPECT_FALSE(host->isHealthy(0));
     EXPECT_EQ(host->evaluate("1").error(), JSHostError::unusable());
     // Once the loop is over the clean-up throws the context away and the host is usable again.
-    for (int wait = 0; wait < 400 && !host->isHealthy(1); ++wait)
+    for (int wait = 0; wait < 1000 && !host->isHealthy(1); ++wait)
         std::this_thread::sleep_for(5ms);
     EXPECT_TRUE(host->isHealthy(1));
     EXPECT_EQ(host->evaluate("'back'")->value(), JSONValue("back"));

@@ -94,10 +94,14 @@ struct ManualHost {
     }
 };
 
-// A host on its own serial queue; calls from the test thread wait for it.
+// A host on its own serial queue; calls from the test thread wait for it. The engine's limit
+// counts the processor time of the script, which a busy machine stretches in wall-clock time, so
+// the waiting side gets a generous margin: tests of the limit must see the engine stop the script,
+// not the caller give up. Tests of giving up set their own short margin.
 inline std::shared_ptr<EngineHost> serialHost(EngineLimits limits = {}) {
     auto host = EngineHost::make("/tmp/extension", "com.example.serial", {});
     host->setLimits(limits);
+    host->setDebugWallClockMargin(std::chrono::seconds(30));
     host->setOnPrint([](const std::string&) {});
     return host;
 }

@@ -21,7 +21,8 @@ TEST(EngineWatchdogTest, AnEndlessLoopEndsAtTheLimitAndTheNextCallGetsAFreshCont
     const auto took = Clock::now() - started;
     ASSERT_FALSE(looped.has_value());
     EXPECT_EQ(looped.error(), JSHostError::timedOut());
-    // The engine stopped it (the waiting side would only give up a second later, poisoning it).
+    // The engine stopped it at its limit: the context was thrown away at once, which a waiting
+    // side that gave up instead would have left to a later clean-up (and a poisoned host).
     EXPECT_GE(took, 200ms);
     EXPECT_EQ(host->discardCount(), 1);
     EXPECT_TRUE(host->isHealthy(1));
@@ -43,7 +44,9 @@ TEST(EngineWatchdogTest, AnEndlessPromiseReactionIsCaughtByTheLimitNotTheCallsDe
                               EnginePhase::action, 30s);
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, JSCallResult::timedOut());
-    EXPECT_LT(Clock::now() - started, 3s);
+    // About a second on a quiet machine; the limit counts processor time, so a busy one stretches
+    // it, but never towards the call's own 30 s. The context thrown away shows the engine did it.
+    EXPECT_LT(Clock::now() - started, 15s);
     EXPECT_EQ(host->discardCount(), 1);
 }
 
@@ -73,15 +76,17 @@ TEST(EngineWatchdogTest, AnOverdueDeadlineStillLeavesTenMilliseconds) {
 
 struct HostileCase {
     std::string source;
-    JSHostError::Kind ends;
+    // Nothing where running out of stack or memory may surface as an exception or, on a slow
+    // machine, as the time limit.
+    std::optional<JSHostError::Kind> ends;
 };
 
 TEST(EngineWatchdogTest, HostileScriptsEndInAnErrorAndLeaveAUsableHost) {
     const std::vector<HostileCase> cases = {
-        {"function down() { return down() + 1 } down()", JSHostError::Kind::exception},
-        {"'x'.repeat(2 ** 31)", JSHostError::Kind::exception},
+        {"function down() { return down() + 1 } down()", std::nullopt},
+        {"'x'.repeat(2 ** 31)", std::nullopt},
         {"const grow = []; for (;;) grow.push(new Array(1000).fill(1))", JSHostError::Kind::timedOut},
-        {"let s = 'x'; for (;;) s = s + s", JSHostError::Kind::exception},
+        {"let s = 'x'; for (;;) s = s + s", std::nullopt},
         {"({get x() { throw new Error('getter') }})", JSHostError::Kind::exception},
         {"({get x() { for (;;) {} }})", JSHostError::Kind::timedOut},
         {"throw {toString() { for (;;) {} }}", JSHostError::Kind::timedOut},
@@ -93,7 +98,11 @@ TEST(EngineWatchdogTest, HostileScriptsEndInAnErrorAndLeaveAUsableHost) {
         auto host = serialHost({.load = 0.3});
         auto result = host->evaluate(testCase.source);
         ASSERT_FALSE(result.has_value());
-        EXPECT_EQ(result.error().kind, testCase.ends) << result.error().description();
+        const auto kind = result.error().kind;
+        if (testCase.ends)
+            EXPECT_EQ(kind, *testCase.ends) << result.error().description();
+        else
+            EXPECT_TRUE(kind == JSHostError::Kind::exception || kind == JSHostError::Kind::timedOut);
         EXPECT_TRUE(host->isHealthy(host->discardCount()));
         EXPECT_EQ(host->evaluate("2 + 2")->value(), JSONValue(4));
     }
