@@ -30,9 +30,19 @@ std::int64_t dueAfter(std::int64_t now, std::chrono::nanoseconds delay) {
     return due;
 }
 
+// The queue whose item the calling thread is running, if any. Items of different queues may nest
+// (a manual queue driven from inside another queue's item), so each run restores what it found.
+thread_local const TaskQueue* runningQueue = nullptr;
+
 // A task that throws must not take the queue's thread (and the process) down with it; nobody is
 // left to hand the failure to, so it goes to the log.
-void runGuarded(const Task& task) {
+void runGuarded(const TaskQueue& queue, const Task& task) {
+    const TaskQueue* outer = runningQueue;
+    runningQueue = &queue;
+    struct Restore {
+        const TaskQueue* outer;
+        ~Restore() { runningQueue = outer; }
+    } restore{outer};
     try {
         task();
     } catch (const std::exception& error) {
@@ -43,6 +53,10 @@ void runGuarded(const Task& task) {
 }
 
 } // namespace
+
+bool TaskQueue::isCurrent() const {
+    return runningQueue == this;
+}
 
 // --- PendingTasks -----------------------------------------------------------------------------
 
@@ -121,7 +135,7 @@ bool SerialQueue::cancel(TaskHandle handle) {
 
 void SerialQueue::run() {
     while (auto item = next()) {
-        runGuarded(item->second);
+        runGuarded(*this, item->second);
         item->second = nullptr; // the task's captures die before a cancel returns
         finishRunning();
     }
@@ -188,7 +202,7 @@ std::size_t ManualQueue::runAll() {
             item = pending_.takeDue(clock_->monotonicNow());
         }
         if (!item) return count;
-        runGuarded(item->second);
+        runGuarded(*this, item->second);
         ++count;
     }
 }
@@ -215,6 +229,31 @@ std::size_t ManualQueue::advance(std::chrono::nanoseconds by) {
 std::size_t ManualQueue::pendingCount() const {
     MutexLock guard(lock_);
     return pending_.size();
+}
+
+// --- Semaphore --------------------------------------------------------------------------------
+
+void Semaphore::signal() {
+    MutexLock guard(lock_);
+    ++count_;
+    changed_.notifyAll();
+}
+
+void Semaphore::wait() {
+    MutexLock guard(lock_);
+    while (count_ <= 0)
+        changed_.wait(lock_);
+    --count_;
+}
+
+bool Semaphore::waitUntil(std::chrono::steady_clock::time_point deadline) {
+    MutexLock guard(lock_);
+    while (count_ <= 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        changed_.waitUntil(lock_, deadline);
+    }
+    --count_;
+    return true;
 }
 
 } // namespace velmo

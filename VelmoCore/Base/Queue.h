@@ -38,6 +38,9 @@ public:
     // waits until it has finished, so afterwards it is certainly not running; called from the
     // queue's own thread it does not wait. False when the item was not waiting any more.
     virtual bool cancel(TaskHandle handle) = 0;
+    // True when called from inside one of this queue's items (on whichever thread runs them), so
+    // that work already on the queue can run inline instead of waiting for itself.
+    bool isCurrent() const;
 };
 
 // Items waiting in one queue, ordered by due time and then by submission. Not safe from several
@@ -121,6 +124,64 @@ private:
     Time::FakeClock* clock_;
     mutable Mutex lock_;
     PendingTasks pending_ GUARDED_BY(lock_);
+};
+
+// A counting semaphore whose waits can give up at a deadline. Safe from any thread; count_ is
+// guarded by lock_.
+class Semaphore {
+public:
+    explicit Semaphore(std::int64_t initial = 0) : count_(initial) {}
+    Semaphore(const Semaphore&) = delete;
+    Semaphore& operator=(const Semaphore&) = delete;
+
+    void signal() EXCLUDES(lock_);
+    // Takes one count, waiting as long as it takes.
+    void wait() EXCLUDES(lock_);
+    // Takes one count when one arrives by `deadline` (steady clock): true; false when it did not.
+    bool waitUntil(std::chrono::steady_clock::time_point deadline) EXCLUDES(lock_);
+
+private:
+    Mutex lock_;
+    ConditionVariable changed_;
+    std::int64_t count_ GUARDED_BY(lock_);
+};
+
+// The one-time answer to a waiting caller, for races where several paths (a result, a deadline, a
+// reset) may each try to answer: the first `resume` calls the handler, every later one is refused.
+// Safe from any thread: handler_ is guarded by lock_, and the handler runs after the lock is given
+// up, so it may itself touch the continuation.
+template <typename T> class Continuation {
+public:
+    explicit Continuation(std::function<void(T)> handler) : handler_(std::move(handler)) {}
+    Continuation(const Continuation&) = delete;
+    Continuation& operator=(const Continuation&) = delete;
+
+    // Answers the caller with `value` when nobody has yet: true. False when it was already answered.
+    bool resume(T value) EXCLUDES(lock_) {
+        std::function<void(T)> handler = take();
+        if (!handler) return false;
+        handler(std::move(value));
+        return true;
+    }
+
+    // Claims the right to answer without answering yet (empty when someone else has it), for a
+    // path that has work to do between winning and answering.
+    std::function<void(T)> take() EXCLUDES(lock_) {
+        MutexLock guard(lock_);
+        std::function<void(T)> handler = std::move(handler_);
+        handler_ = nullptr;
+        return handler;
+    }
+
+    // The caller still waits.
+    bool isPending() const EXCLUDES(lock_) {
+        MutexLock guard(lock_);
+        return static_cast<bool>(handler_);
+    }
+
+private:
+    mutable Mutex lock_;
+    std::function<void(T)> handler_ GUARDED_BY(lock_);
 };
 
 } // namespace velmo

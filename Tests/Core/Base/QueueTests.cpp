@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -187,6 +188,79 @@ TEST(SerialQueueTest, DestructionRunsSubmittedItemsAndDropsFutureOnes) {
     }
     EXPECT_EQ(ran, 10);
     EXPECT_FALSE(delayedRan);
+}
+
+// --- Knowing the running queue ----------------------------------------------------------------
+
+TEST(QueueIdentityTest, OnlyTheQueueWhoseItemRunsIsCurrentAlsoWhenQueuesNest) {
+    ManualQueue outer;
+    ManualQueue inner;
+    std::vector<bool> seen;
+    outer.async([&] {
+        seen.push_back(outer.isCurrent());
+        inner.async([&] { seen.push_back(inner.isCurrent() && !outer.isCurrent()); });
+        inner.runAll();
+        seen.push_back(outer.isCurrent()); // the nested run gave the outer queue back
+    });
+    EXPECT_FALSE(outer.isCurrent());
+    outer.runAll();
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(outer.isCurrent());
+
+    SerialQueue serial;
+    std::promise<bool> onWorker;
+    serial.async([&] { onWorker.set_value(serial.isCurrent()); });
+    EXPECT_TRUE(onWorker.get_future().get());
+    EXPECT_FALSE(serial.isCurrent());
+}
+
+// --- Semaphore --------------------------------------------------------------------------------
+
+TEST(SemaphoreTest, CountsSignalsAndGivesUpAtTheDeadline) {
+    Semaphore semaphore;
+    semaphore.signal();
+    semaphore.signal();
+    const auto past = std::chrono::steady_clock::now() - 1s;
+    EXPECT_TRUE(semaphore.waitUntil(past)); // a count already there is taken even past the deadline
+    EXPECT_TRUE(semaphore.waitUntil(past));
+    EXPECT_FALSE(semaphore.waitUntil(std::chrono::steady_clock::now() + 10ms));
+
+    std::thread signaller([&] { semaphore.signal(); });
+    semaphore.wait();
+    signaller.join();
+}
+
+// --- Continuation -----------------------------------------------------------------------------
+
+TEST(ContinuationTest, TheFirstAnswerWinsAmongRacingThreads) {
+    std::atomic<int> answers{0};
+    std::atomic<int> value{-1};
+    Continuation<int> continuation([&](int answer) {
+        ++answers;
+        value = answer;
+    });
+    EXPECT_TRUE(continuation.isPending());
+    std::vector<std::thread> racers;
+    std::atomic<int> winners{0};
+    for (int index = 0; index < 8; ++index)
+        racers.emplace_back([&, index] { winners += continuation.resume(index) ? 1 : 0; });
+    for (auto& racer : racers)
+        racer.join();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(winners, 1);
+    EXPECT_GE(value, 0);
+    EXPECT_FALSE(continuation.isPending());
+    EXPECT_FALSE(continuation.take());
+}
+
+TEST(ContinuationTest, TakingClaimsTheAnswerSoThatResumeIsRefused) {
+    std::vector<std::string> heard;
+    Continuation<std::string> continuation([&](std::string answer) { heard.push_back(answer); });
+    auto claimed = continuation.take();
+    ASSERT_TRUE(claimed);
+    EXPECT_FALSE(continuation.resume("late"));
+    claimed("first");
+    EXPECT_EQ(heard, (std::vector<std::string>{"first"}));
 }
 
 // --- Items that throw -------------------------------------------------------------------------
