@@ -15,7 +15,9 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace velmo {
@@ -436,17 +438,18 @@ TEST_F(ZipArchiveTest, UnpackingStopsAtTheRealSizeWhateverTheArchiveDeclares) {
 }
 
 TEST_F(ZipArchiveTest, UnpackingCountsEntriesAsItGoes) {
+    const ZipLimits limits{50'000'000, 20, 10'000'000};
     std::vector<Entry> entries;
-    for (int i = 0; i < 2'001; ++i)
+    for (int i = 0; i < 21; ++i)
         entries.push_back(file("f" + std::to_string(i)));
     writeZip(archivePath(), entries);
-    EXPECT_TRUE(failsWith(ZipArchive::unpackArchive(archivePath(), staging() / "unzipped", {}),
+    EXPECT_TRUE(failsWith(ZipArchive::unpackArchive(archivePath(), staging() / "unzipped", limits),
                           zipError("error.zip.unpackedTooLarge")));
     EXPECT_FALSE(fs::exists(staging() / "unzipped"));
     entries.pop_back();
     writeZip(archivePath(), entries);
-    EXPECT_TRUE(passes(ZipArchive::unpackArchive(archivePath(), staging() / "unzipped", {})));
-    EXPECT_EQ(tree(staging() / "unzipped").size(), 2'000u);
+    EXPECT_TRUE(passes(ZipArchive::unpackArchive(archivePath(), staging() / "unzipped", limits)));
+    EXPECT_EQ(tree(staging() / "unzipped").size(), 20u);
 }
 
 TEST_F(ZipArchiveTest, HostileEntriesWriteNothingOutsideTheDestination) {
@@ -480,6 +483,152 @@ TEST_F(ZipArchiveTest, HostileEntriesWriteNothingOutsideTheDestination) {
         EXPECT_EQ(tree(staging()), std::vector<std::string>{});
         expectNothingOutside();
     }
+}
+
+// ---- The unpacked tree -------------------------------------------------------------------------
+
+// Makes files (sparse, of the given size) and folders below `root`; a name ending in "/" is a
+// folder, "name -> target" a symbolic link.
+void makeTree(const fs::path& root, const std::vector<std::pair<std::string, std::uintmax_t>>& items) {
+    for (const auto& [name, size] : items) {
+        const std::size_t arrow = name.find(" -> ");
+        if (arrow != std::string::npos) {
+            fs::create_directories((root / name.substr(0, arrow)).parent_path());
+            fs::create_symlink(name.substr(arrow + 4), root / name.substr(0, arrow));
+        } else if (name.back() == '/') {
+            fs::create_directories(root / name);
+        } else {
+            fs::create_directories((root / name).parent_path());
+            std::ofstream(root / name).close();
+            fs::resize_file(root / name, size);
+        }
+    }
+}
+
+TEST_F(ZipArchiveTest, UnpackedTreeIsMeasuredItemByItem) {
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::uintmax_t>> items;
+        ZipLimits limits;
+        bool tooLarge;
+    };
+    const std::vector<Case> cases = {
+        {"within the limits", {{"Tool.zozuvidozi/Config.yaml", 100}, {"Tool.zozuvidozi/lib/", 0}}, {}, false},
+        {"exactly the byte limit", {{"a", 25'000'000}, {"b/c", 25'000'000}}, {}, false},
+        {"one byte more", {{"a", 25'000'000}, {"b/c", 25'000'001}}, {}, true},
+        {"hidden items count", {{"a", 1}, {"__MACOSX/", 0}, {"__MACOSX/._a", 1}}, {1'000, 2, 1'000}, true},
+        {"hidden bytes count", {{".a", 600}, {".b", 600}}, {1'000, 10, 1'000}, true},
+        {"links and folders add no bytes",
+         {{"a/", 0}, {"b -> /dev/zero", 0}, {"c", 1'000}},
+         {1'000, 10, 1'000},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path unzipped = staging() / "unzipped";
+        makeTree(unzipped, c.items);
+        const auto result =
+            ZipArchive::measureUnpacked(unzipped, c.limits.maxUncompressedBytes, c.limits.maxEntries);
+        if (c.tooLarge)
+            EXPECT_TRUE(failsWith(result, zipError("error.zip.unpackedTooLarge")));
+        else
+            EXPECT_TRUE(passes(result));
+        fs::remove_all(unzipped);
+    }
+}
+
+TEST_F(ZipArchiveTest, FoldersCountAsItemsOfTheUnpackedTree) {
+    // 1,500 files in 600 folders, plus the package folder: 2,101 items, whatever the archive
+    // declared.
+    std::vector<std::pair<std::string, std::uintmax_t>> items;
+    for (int folder = 0; folder < 600; ++folder) {
+        const std::string name = "Tool.zozuvidozi/d" + std::to_string(folder) + "/";
+        items.push_back({name, 0});
+        for (int file = 0; file < (folder < 300 ? 3 : 2); ++file)
+            items.push_back({name + "f" + std::to_string(file), 1});
+    }
+    makeTree(staging() / "unzipped", items);
+    EXPECT_TRUE(failsWith(ZipArchive::measureUnpacked(staging() / "unzipped", 50'000'000, 2'000),
+                          zipError("error.zip.unpackedTooLarge")));
+    EXPECT_TRUE(passes(ZipArchive::measureUnpacked(staging() / "unzipped", 50'000'000, 2'101)));
+}
+
+TEST_F(ZipArchiveTest, SymbolicLinksAnywhereInTheTreeAreRefused) {
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::uintmax_t>> items;
+        std::optional<std::string> link; // the name the error gives; nothing: passes
+    };
+    const std::vector<Case> cases = {
+        {"plain package",
+         {{"Tool.zozuvidozi/Config.yaml", 10}, {"Tool.zozuvidozi/.git/HEAD", 1}},
+         std::nullopt},
+        {"link at the top", {{"Tool.zozuvidozi -> /etc", 0}}, "Tool.zozuvidozi"},
+        {"deep link",
+         {{"Tool.zozuvidozi/Config.yaml", 1}, {"Tool.zozuvidozi/a/b/c/data -> ../../..", 0}},
+         "data"},
+        {"link in a hidden folder",
+         {{"__MACOSX/._Tool -> /", 0}, {"Tool.zozuvidozi/Config.yaml", 1}},
+         "._Tool"},
+        {"dangling link", {{"Tool.zozuvidozi/gone -> missing", 0}}, "gone"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path unzipped = staging() / "unzipped";
+        makeTree(unzipped, c.items);
+        const auto result = ZipArchive::checkUnpacked(unzipped);
+        if (c.link)
+            EXPECT_TRUE(failsWith(result, zipError("error.zip.containsSymlink", {*c.link})));
+        else
+            EXPECT_TRUE(passes(result));
+        fs::remove_all(unzipped);
+    }
+    // A folder that is not there cannot be walked, and so passes.
+    EXPECT_TRUE(passes(ZipArchive::checkUnpacked(staging() / "missing")));
+}
+
+// Runs `check` in a child process as a user that cannot read a folder whose permissions are taken
+// away (root reads everything); its exit code is the result.
+int exitCodeUnprivileged(const std::function<int()>& check) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+        ::_exit(check());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+TEST_F(ZipArchiveTest, UnreadableFoldersFailTheLinkCheckButNotTheMeasure) {
+    // The walk goes through the staging folder: let the unprivileged child in.
+    fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(staging(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const fs::path unzipped = staging() / "unzipped";
+    makeTree(unzipped, {{"Tool.zozuvidozi/Config.yaml", 1}, {"Tool.zozuvidozi/locked/inner", 1}});
+    for (const fs::path& folder : {unzipped, unzipped / "Tool.zozuvidozi"})
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(unzipped / "Tool.zozuvidozi/locked", fs::perms::none);
+
+    enum : int { passed = 0, unreadable = 1, link = 2, other = 3 };
+    const auto outcome = [&] {
+        const auto result = ZipArchive::checkUnpacked(unzipped);
+        if (result) return passed;
+        if (result.error().key == "error.zip.containsSymlink") return link;
+        const auto* text = std::get_if<std::string>(&result.error().args.front());
+        return result.error().key == "error.zip.unreadableItem" && text &&
+                       text->find("locked") != std::string::npos
+                   ? unreadable
+                   : other;
+    };
+    EXPECT_EQ(exitCodeUnprivileged(outcome), unreadable);
+    // The walk ends at the folder without failing the measure.
+    EXPECT_EQ(exitCodeUnprivileged(
+                  [&] { return ZipArchive::measureUnpacked(unzipped, 1'000, 4) ? passed : other; }),
+              passed);
+    // A link met before the unreadable folder decides.
+    makeTree(unzipped, {{"Tool.zozuvidozi/a-link -> Config.yaml", 0}});
+    EXPECT_EQ(exitCodeUnprivileged(outcome), link);
 }
 
 } // namespace
