@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <locale.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -167,7 +168,9 @@ EntryType typeOf(std::string_view name, std::uint16_t madeBy, std::uint32_t exte
 std::optional<std::vector<ListedEntry>> readListing(const fs::path& archive) {
     const ArchiveFile file(archive);
     const auto directory = findDirectory(file);
-    if (!directory || directory->entries > directory->size / centralHeaderSize) return std::nullopt;
+    // An archive without entries holds no package: it counts as one that cannot be listed.
+    if (!directory || directory->entries == 0 || directory->entries > directory->size / centralHeaderSize)
+        return std::nullopt;
     const auto bytes = file.read(directory->offset, directory->size);
     if (!bytes) return std::nullopt;
     std::vector<ListedEntry> entries;
@@ -269,12 +272,34 @@ EntryType typeOf(archive_entry* entry) {
     }
 }
 
+// libarchive converts names between the archive's encoding and the thread's character encoding.
+// Names are UTF-8 in archives and on this file system alike, whatever locale the process runs in
+// (in the C locale a UTF-8 name could not be converted at all).
+class UTF8Names {
+public:
+    UTF8Names() : locale_(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))) {
+        if (locale_) previous_ = ::uselocale(locale_);
+    }
+    ~UTF8Names() {
+        if (!locale_) return;
+        ::uselocale(previous_);
+        ::freelocale(locale_);
+    }
+    UTF8Names(const UTF8Names&) = delete;
+    UTF8Names& operator=(const UTF8Names&) = delete;
+
+private:
+    locale_t locale_;
+    locale_t previous_ = nullptr;
+};
+
 class Unpacker {
 public:
     Unpacker(const fs::path& archive, fs::path destination, const ZipLimits& limits)
         : archive_(archive), destination_(std::move(destination)), limits_(limits) {}
 
     Expected<void, ExtensionLoadError> run() {
+        const UTF8Names names;
         ArchiveReader reader(archive_read_new());
         DiskWriter writer(archive_write_disk_new());
         if (!reader || !writer) return failed();

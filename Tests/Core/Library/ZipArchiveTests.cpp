@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <locale.h>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -48,10 +49,17 @@ Entry link(std::string name, std::string target) {
     return {std::move(name), Entry::Type::link, std::move(target)};
 }
 
-// Writes a zip archive with libarchive's writer, names stored exactly as given.
-void writeZip(const fs::path& path, const std::vector<Entry>& entries) {
+// Writes a zip archive with libarchive's writer, names stored exactly as given (non-ASCII ones
+// marked as UTF-8), with the zip64 records when asked.
+void writeZip(const fs::path& path, const std::vector<Entry>& entries, bool zip64 = false) {
+    const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    ASSERT_NE(utf8, static_cast<locale_t>(nullptr));
+    const locale_t previous = ::uselocale(utf8);
     archive* writer = archive_write_new();
     ASSERT_EQ(archive_write_set_format_zip(writer), ARCHIVE_OK);
+    if (zip64) {
+        ASSERT_EQ(archive_write_set_options(writer, "zip:zip64"), ARCHIVE_OK);
+    }
     ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
     const std::string zeroBlock(64 * 1024, '\0');
     for (const Entry& spec : entries) {
@@ -86,6 +94,8 @@ void writeZip(const fs::path& path, const std::vector<Entry>& entries) {
     }
     ASSERT_EQ(archive_write_close(writer), ARCHIVE_OK);
     archive_write_free(writer);
+    ::uselocale(previous);
+    ::freelocale(utf8);
 }
 
 std::uint32_t get32(const std::string& bytes, std::size_t at) {
@@ -309,6 +319,7 @@ TEST_F(ZipArchiveTest, ArchivesThatCannotBeReadFailToList) {
     const std::string whole = *Files::readAll(archivePath());
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"empty file", ""},
+        {"no entries", std::string("PK\x05\x06", 4) + std::string(18, '\0')},
         {"not an archive", "name: Tool\n"},
         {"cut short", whole.substr(0, whole.size() - 30)},
         {"directory cut off", whole.substr(whole.size() / 2)},
@@ -360,13 +371,11 @@ TEST_F(ZipArchiveTest, DeclaredCountAndSizeAreHeldToTheLimits) {
     }
 }
 
-TEST_F(ZipArchiveTest, DeclaredSizeThatCannotBeAddedUpFailsTheCheck) {
-    // Two zip64 entries of 2^63 - 1 bytes each overflow any count of bytes.
+TEST_F(ZipArchiveTest, DeclaredSizeThatCannotBeReadFailsTheCheck) {
     writeZip(archivePath(), {file("a"), file("b")});
     ASSERT_TRUE(passes(ZipArchive::archiveUncompressedSize(archivePath(), 50'000'000, 2'000)));
     auto bytes = *Files::readAll(archivePath());
-    // Rebuild the central directory with zip64 sizes is more than a test needs: instead the
-    // entry count of the end record claims more entries than the directory can hold.
+    // The end record claims more entries than the directory holds.
     const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
     bytes[end + 8] = bytes[end + 10] = static_cast<char>(0xff);
     ASSERT_TRUE(Files::writeAtomically(archivePath(), bytes).has_value());
@@ -377,19 +386,51 @@ TEST_F(ZipArchiveTest, DeclaredSizeThatCannotBeAddedUpFailsTheCheck) {
 // ---- Unpacking ---------------------------------------------------------------------------------
 
 TEST_F(ZipArchiveTest, UnpackingKeepsTheStoredPathsAndContents) {
-    writeZip(archivePath(), {folder("Tool.zozuvidozi/"), file("Tool.zozuvidozi/Config.yaml", "name: Tool\n"),
-                             file("Tool.zozuvidozi/lib/deep/code.js", "run()"), file(".hidden", "h"),
-                             zeros("Tool.zozuvidozi/blob", 100'000)});
+    struct Case {
+        const char* label;
+        std::vector<Entry> entries;
+        bool zip64;
+        std::vector<std::string> tree;
+    };
+    const std::vector<Case> cases = {
+        {"package",
+         {folder("Tool.zozuvidozi/"), file("Tool.zozuvidozi/Config.yaml", "name: Tool\n"),
+          file("Tool.zozuvidozi/lib/deep/code.js", "run()"), file(".hidden", "h"),
+          zeros("Tool.zozuvidozi/blob", 100'000)},
+         false,
+         {".hidden", "Tool.zozuvidozi", "Tool.zozuvidozi/Config.yaml", "Tool.zozuvidozi/blob",
+          "Tool.zozuvidozi/lib", "Tool.zozuvidozi/lib/deep", "Tool.zozuvidozi/lib/deep/code.js"}},
+        {"zip64 records",
+         {file("Tool.zozuvidozi/Config.yaml", "name: Tool\n")},
+         true,
+         {"Tool.zozuvidozi", "Tool.zozuvidozi/Config.yaml"}},
+        {"names in UTF-8 whatever the locale",
+         {file("Tool.zozuvidozi/Caf\xc3\xa9 \xed\x95\x9c.txt", "x")},
+         false,
+         {"Tool.zozuvidozi", "Tool.zozuvidozi/Caf\xc3\xa9 \xed\x95\x9c.txt"}},
+        // Which package folder is used is decided after the checks; they pass every folder.
+        {"two package folders",
+         {file("One.zozuvidozi/Config.yaml"), file("Two.zozuvidozi/Config.yaml")},
+         false,
+         {"One.zozuvidozi", "One.zozuvidozi/Config.yaml", "Two.zozuvidozi", "Two.zozuvidozi/Config.yaml"}},
+        {"no package folder", {file("README.txt")}, false, {"README.txt"}},
+    };
     const fs::path unzipped = staging() / "unzipped";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeZip(archivePath(), c.entries, c.zip64);
+        ASSERT_TRUE(passes(stage(archivePath(), staging())));
+        EXPECT_EQ(tree(unzipped), c.tree);
+        for (const Entry& entry : c.entries) {
+            if (entry.type != Entry::Type::file) continue;
+            EXPECT_EQ(fs::file_size(unzipped / entry.name), entry.data.size() + entry.zeros) << entry.name;
+        }
+        expectNothingOutside();
+        fs::remove_all(unzipped);
+    }
+    writeZip(archivePath(), {file("Tool.zozuvidozi/Config.yaml", "name: Tool\n")});
     ASSERT_TRUE(passes(stage(archivePath(), staging())));
-    EXPECT_EQ(tree(unzipped),
-              (std::vector<std::string>{".hidden", "Tool.zozuvidozi", "Tool.zozuvidozi/Config.yaml",
-                                        "Tool.zozuvidozi/blob", "Tool.zozuvidozi/lib",
-                                        "Tool.zozuvidozi/lib/deep", "Tool.zozuvidozi/lib/deep/code.js"}));
     EXPECT_EQ(*Files::readAll(unzipped / "Tool.zozuvidozi/Config.yaml"), "name: Tool\n");
-    EXPECT_EQ(*Files::readAll(unzipped / "Tool.zozuvidozi/lib/deep/code.js"), "run()");
-    EXPECT_EQ(fs::file_size(unzipped / "Tool.zozuvidozi/blob"), 100'000u);
-    expectNothingOutside();
 }
 
 TEST_F(ZipArchiveTest, UnpackingNeedsANewDestination) {
