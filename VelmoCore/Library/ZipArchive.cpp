@@ -328,6 +328,10 @@ public:
             // no set-id or sticky bits.
             const mode_t permissions = archive_entry_perm(entry) & 0777;
             archive_entry_set_perm(entry, permissions | (type == EntryType::folder ? 0700 : 0600));
+            // The size a file has is what was written, never what the entry declares: with a
+            // declared size the writer would extend a short file to it (a sparse file of any size)
+            // and cut a longer one short without a word.
+            archive_entry_unset_size(entry);
             if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) return failed();
             if (type == EntryType::file) {
                 for (;;) {

@@ -50,15 +50,15 @@ Entry link(std::string name, std::string target) {
 }
 
 // Writes a zip archive with libarchive's writer, names stored exactly as given (non-ASCII ones
-// marked as UTF-8), with the zip64 records when asked.
-void writeZip(const fs::path& path, const std::vector<Entry>& entries, bool zip64 = false) {
+// marked as UTF-8), with the writer's options (such as "zip:zip64").
+void writeZip(const fs::path& path, const std::vector<Entry>& entries, const std::string& options = "") {
     const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
     ASSERT_NE(utf8, static_cast<locale_t>(nullptr));
     const locale_t previous = ::uselocale(utf8);
     archive* writer = archive_write_new();
     ASSERT_EQ(archive_write_set_format_zip(writer), ARCHIVE_OK);
-    if (zip64) {
-        ASSERT_EQ(archive_write_set_options(writer, "zip:zip64"), ARCHIVE_OK);
+    if (!options.empty()) {
+        ASSERT_EQ(archive_write_set_options(writer, options.c_str()), ARCHIVE_OK);
     }
     ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
     const std::string zeroBlock(64 * 1024, '\0');
@@ -132,10 +132,16 @@ void patchCentralDirectory(const fs::path& path,
     ASSERT_TRUE(Files::writeAtomically(path, *bytes).has_value());
 }
 
-// Sets the uncompressed size that every entry declares.
+// Sets the uncompressed size that every entry declares, in the central directory and in the
+// entry's own header, which then states its sizes itself instead of after the data.
 void declareSizes(const fs::path& path, std::uint32_t size) {
-    patchCentralDirectory(
-        path, [&](std::string& bytes, std::size_t at, std::size_t) { put32(bytes, at + 24, size); });
+    patchCentralDirectory(path, [&](std::string& bytes, std::size_t at, std::size_t) {
+        put32(bytes, at + 24, size);
+        const std::size_t local = get32(bytes, at + 42);
+        bytes[local + 6] = static_cast<char>(bytes[local + 6] & ~0x08); // no data descriptor
+        put32(bytes, local + 18, get32(bytes, at + 20));
+        put32(bytes, local + 22, size);
+    });
 }
 
 // ---- Expectations ------------------------------------------------------------------------------
@@ -389,7 +395,7 @@ TEST_F(ZipArchiveTest, UnpackingKeepsTheStoredPathsAndContents) {
     struct Case {
         const char* label;
         std::vector<Entry> entries;
-        bool zip64;
+        std::string options;
         std::vector<std::string> tree;
     };
     const std::vector<Case> cases = {
@@ -397,28 +403,28 @@ TEST_F(ZipArchiveTest, UnpackingKeepsTheStoredPathsAndContents) {
          {folder("Tool.zozuvidozi/"), file("Tool.zozuvidozi/Config.yaml", "name: Tool\n"),
           file("Tool.zozuvidozi/lib/deep/code.js", "run()"), file(".hidden", "h"),
           zeros("Tool.zozuvidozi/blob", 100'000)},
-         false,
+         "",
          {".hidden", "Tool.zozuvidozi", "Tool.zozuvidozi/Config.yaml", "Tool.zozuvidozi/blob",
           "Tool.zozuvidozi/lib", "Tool.zozuvidozi/lib/deep", "Tool.zozuvidozi/lib/deep/code.js"}},
         {"zip64 records",
          {file("Tool.zozuvidozi/Config.yaml", "name: Tool\n")},
-         true,
+         "zip:zip64",
          {"Tool.zozuvidozi", "Tool.zozuvidozi/Config.yaml"}},
         {"names in UTF-8 whatever the locale",
          {file("Tool.zozuvidozi/Caf\xc3\xa9 \xed\x95\x9c.txt", "x")},
-         false,
+         "",
          {"Tool.zozuvidozi", "Tool.zozuvidozi/Caf\xc3\xa9 \xed\x95\x9c.txt"}},
         // Which package folder is used is decided after the checks; they pass every folder.
         {"two package folders",
          {file("One.zozuvidozi/Config.yaml"), file("Two.zozuvidozi/Config.yaml")},
-         false,
+         "",
          {"One.zozuvidozi", "One.zozuvidozi/Config.yaml", "Two.zozuvidozi", "Two.zozuvidozi/Config.yaml"}},
-        {"no package folder", {file("README.txt")}, false, {"README.txt"}},
+        {"no package folder", {file("README.txt")}, "", {"README.txt"}},
     };
     const fs::path unzipped = staging() / "unzipped";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        writeZip(archivePath(), c.entries, c.zip64);
+        writeZip(archivePath(), c.entries, c.options);
         ASSERT_TRUE(passes(stage(archivePath(), staging())));
         EXPECT_EQ(tree(unzipped), c.tree);
         for (const Entry& entry : c.entries) {
@@ -475,6 +481,26 @@ TEST_F(ZipArchiveTest, UnpackingStopsAtTheRealSizeWhateverTheArchiveDeclares) {
         EXPECT_TRUE(failsWith(stage(archivePath(), staging(), limits), c.error));
         EXPECT_EQ(tree(staging()), std::vector<std::string>{});
         expectNothingOutside();
+    }
+}
+
+TEST_F(ZipArchiveTest, UnpackedFilesHoldWhatWasWrittenWhateverTheArchiveDeclares) {
+    struct Case {
+        const char* label;
+        std::uint32_t declared;
+    };
+    // Unpacking alone: the declared-size check before it would refuse the first case.
+    const Case cases[] = {{"declares more (a sparse file of any size)", 4'000'000'000u},
+                          {"declares less", 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeZip(archivePath(),
+                 {zeros("Tool.zozuvidozi/blob", 100'000), file("Tool.zozuvidozi/Config.yaml", "name: Tool")});
+        declareSizes(archivePath(), c.declared);
+        ASSERT_TRUE(passes(ZipArchive::unpackArchive(archivePath(), staging() / "unzipped", {})));
+        EXPECT_EQ(fs::file_size(staging() / "unzipped/Tool.zozuvidozi/blob"), 100'000u);
+        EXPECT_EQ(*Files::readAll(staging() / "unzipped/Tool.zozuvidozi/Config.yaml"), "name: Tool");
+        fs::remove_all(staging() / "unzipped");
     }
 }
 
