@@ -6,6 +6,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
@@ -298,18 +299,37 @@ public:
     Unpacker(const fs::path& archive, fs::path destination, const ZipLimits& limits)
         : archive_(archive), destination_(std::move(destination)), limits_(limits) {}
 
-    Expected<void, ExtensionLoadError> run() {
+    // Reads every entry header as the extraction will see it (the names and types libarchive
+    // gives can differ from the archive's directory, from which the listing was made) and refuses
+    // the archive before anything is written.
+    Expected<void, ExtensionLoadError> checkEntries() {
         const UTF8Names names;
-        ArchiveReader reader(archive_read_new());
+        std::error_code error;
+        // Not a regular file (a pipe would block the open): nothing to unpack.
+        if (!fs::is_regular_file(archive_, error)) return failed();
+        root_ = fs::absolute(destination_, error);
+        if (error) return failed();
+        ArchiveReader reader = openReader();
+        if (!reader) return failed();
+        std::int64_t entries = 0;
+        for (;;) {
+            archive_entry* entry = nullptr;
+            const int status = archive_read_next_header(reader.get(), &entry);
+            if (status == ARCHIVE_EOF) return {};
+            if (status < ARCHIVE_WARN) return failed();
+            if (auto checked = check(entry, ++entries); !checked) return checked;
+        }
+    }
+
+    Expected<void, ExtensionLoadError> extract() {
+        const UTF8Names names;
+        ArchiveReader reader = openReader();
         DiskWriter writer(archive_write_disk_new());
         if (!reader || !writer) return failed();
-        archive_read_support_format_zip_seekable(reader.get());
         // Absolute names are refused before an entry is joined to the destination (the joined
         // path is absolute by design); libarchive refuses ".." parts and any link on the way.
         archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                          ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-        if (archive_read_open_filename(reader.get(), archive_.c_str(), 64 * 1024) != ARCHIVE_OK)
-            return failed();
         std::int64_t entries = 0;
         std::int64_t bytes = 0;
         for (;;) {
@@ -317,12 +337,9 @@ public:
             const int status = archive_read_next_header(reader.get(), &entry);
             if (status == ARCHIVE_EOF) break;
             if (status < ARCHIVE_WARN) return failed();
-            if (++entries > limits_.maxEntries) return tooLarge();
-            const char* name = archive_entry_pathname(entry);
-            if (name == nullptr) return failed();
+            if (auto checked = check(entry, ++entries); !checked) return checked;
             const EntryType type = typeOf(entry);
-            if (auto refused = refusal(name, type)) return failedWith(std::move(*refused));
-            const std::string target = (root_ / name).string();
+            const std::string target = (root_ / archive_entry_pathname(entry)).string();
             archive_entry_set_pathname(entry, target.c_str());
             // Owner access always, so the installer can read and later remove what it unpacked;
             // no set-id or sticky bits.
@@ -379,6 +396,27 @@ public:
     }
 
 private:
+    ArchiveReader openReader() const {
+        ArchiveReader reader(archive_read_new());
+        if (!reader) return nullptr;
+        archive_read_support_format_zip_seekable(reader.get());
+        if (archive_read_open_filename(reader.get(), archive_.c_str(), 64 * 1024) != ARCHIVE_OK)
+            return nullptr;
+        return reader;
+    }
+
+    // The entry count so far, the entry's name and type, and the length of the path it would get.
+    Expected<void, ExtensionLoadError> check(archive_entry* entry, std::int64_t entries) const {
+        if (entries > limits_.maxEntries) return tooLarge();
+        const char* name = archive_entry_pathname(entry);
+        if (name == nullptr) return failed();
+        if (auto refused = refusal(name, typeOf(entry))) return failedWith(std::move(*refused));
+        // Longer paths than the system takes are refused rather than handed to libarchive, which
+        // would change the process's working folder to reach them.
+        if (root_.native().size() + 1 + std::strlen(name) >= PATH_MAX) return failed();
+        return {};
+    }
+
     Expected<void, ExtensionLoadError> tooLarge() const {
         return unexpected(ExtensionLoadError::invalid("error.zip.unpackedTooLarge"));
     }
@@ -481,11 +519,12 @@ archiveUncompressedSize(const fs::path& archive, std::int64_t maxUncompressedByt
 Expected<void, ExtensionLoadError> unpackArchive(const fs::path& archive, const fs::path& destination,
                                                  const ZipLimits& limits) {
     Unpacker unpacker(archive, destination, limits);
+    if (auto checked = unpacker.checkEntries(); !checked) return checked;
     if (!unpacker.makeDestination()) {
         unpacker.removeDestination();
         return unpacker.failed();
     }
-    auto result = unpacker.run();
+    auto result = unpacker.extract();
     if (!result) unpacker.removeDestination();
     return result;
 }

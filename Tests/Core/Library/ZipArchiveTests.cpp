@@ -552,6 +552,20 @@ TEST_F(ZipArchiveTest, HostileEntriesWriteNothingOutsideTheDestination) {
     }
 }
 
+TEST_F(ZipArchiveTest, EntryHeadersThatDisagreeWithTheDirectoryAreCheckedAgain) {
+    // The directory names a harmless entry; the entry's own header, which extraction reads,
+    // names a path outside. The listing passes; unpacking checks the names it really uses.
+    writeZip(archivePath(), {file("first.txt"), file("aa/outside/evil.txt", "evil")});
+    patchCentralDirectory(archivePath(), [](std::string& bytes, std::size_t at, std::size_t index) {
+        if (index == 1) bytes.replace(get32(bytes, at + 42) + 30, 2, "..");
+    });
+    ASSERT_TRUE(passes(ZipArchive::listArchive(archivePath())));
+    EXPECT_TRUE(failsWith(stage(archivePath(), staging()),
+                          zipError("error.zip.unsafePath", {"../outside/evil.txt"})));
+    EXPECT_EQ(tree(staging()), std::vector<std::string>{});
+    expectNothingOutside();
+}
+
 // ---- The unpacked tree -------------------------------------------------------------------------
 
 // Makes files (sparse, of the given size) and folders below `root`; a name ending in "/" is a
