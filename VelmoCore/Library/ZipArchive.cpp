@@ -151,17 +151,18 @@ std::optional<Directory> findDirectory(const ArchiveFile& file) {
 EntryType typeOf(std::string_view name, std::uint16_t madeBy, std::uint32_t externalAttributes,
                  std::optional<std::uint32_t> extraMode) {
     const unsigned system = madeBy >> 8;
-    const bool unixLike = system == 3 || system == 19;
-    // Any mode that says link or device decides, wherever it is stored.
+    // Any mode that says link or device decides, wherever it is stored and whatever system the
+    // entry claims to come from (readers differ in which they believe).
+    bool folderMode = false;
     for (const std::optional<std::uint32_t> mode :
-         {unixLike ? std::optional<std::uint32_t>(externalAttributes >> 16) : std::nullopt, extraMode}) {
+         {std::optional<std::uint32_t>(externalAttributes >> 16), extraMode}) {
         if (!mode) continue;
         const std::uint32_t format = *mode & S_IFMT;
         if (format == S_IFLNK) return EntryType::symbolicLink;
         if (format != 0 && format != S_IFREG && format != S_IFDIR) return EntryType::other;
-        if (format == S_IFDIR) return EntryType::folder;
+        folderMode = folderMode || format == S_IFDIR;
     }
-    if (!name.empty() && name.back() == '/') return EntryType::folder;
+    if (folderMode || (!name.empty() && name.back() == '/')) return EntryType::folder;
     if (system == 0 && (externalAttributes & 0x10) != 0) return EntryType::folder;
     return EntryType::file;
 }
@@ -222,6 +223,18 @@ bool isUnsafeName(std::string_view name) {
         start = end + 1;
     }
     return false;
+}
+
+// A name without a part but "." and empty ones: it names the destination itself.
+bool namesNothing(std::string_view name) {
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string_view part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 // The last non-empty part of an entry name ("a/link/" gives "link").
@@ -339,6 +352,8 @@ public:
             if (status < ARCHIVE_WARN) return failed();
             if (auto checked = check(entry, ++entries); !checked) return checked;
             const EntryType type = typeOf(entry);
+            // A folder entry for the destination itself: it is there already.
+            if (namesNothing(archive_entry_pathname(entry))) continue;
             const std::string target = (root_ / archive_entry_pathname(entry)).string();
             archive_entry_set_pathname(entry, target.c_str());
             // Owner access always, so the installer can read and later remove what it unpacked;
@@ -410,7 +425,10 @@ private:
         if (entries > limits_.maxEntries) return tooLarge();
         const char* name = archive_entry_pathname(entry);
         if (name == nullptr) return failed();
-        if (auto refused = refusal(name, typeOf(entry))) return failedWith(std::move(*refused));
+        const EntryType type = typeOf(entry);
+        if (auto refused = refusal(name, type)) return failedWith(std::move(*refused));
+        // Only a folder can stand where the destination is (a file would replace it).
+        if (type != EntryType::folder && namesNothing(name)) return failed();
         // Longer paths than the system takes are refused rather than handed to libarchive, which
         // would change the process's working folder to reach them.
         if (root_.native().size() + 1 + std::strlen(name) >= PATH_MAX) return failed();

@@ -289,25 +289,32 @@ TEST_F(ZipArchiveTest, ListingRefusesTheFirstUnsafeEntry) {
 }
 
 TEST_F(ZipArchiveTest, ListingRefusesEntriesThatAreNeitherFileNorFolder) {
-    // Types the writer will not make are set in the stored Unix mode, as a hostile archive does.
+    // Types the writer will not make are set in the stored mode, as a hostile archive does, also
+    // in an entry that claims to come from a system without such modes (made by 0).
     struct Case {
         const char* label;
         std::uint32_t mode;
+        std::uint8_t madeBy;
+        ExtensionLoadError error;
     };
     const Case cases[] = {
-        {"character device", S_IFCHR | 0644},
-        {"block device", S_IFBLK | 0644},
-        {"named pipe", S_IFIFO | 0644},
-        {"socket", S_IFSOCK | 0644},
+        {"character device", S_IFCHR | 0644, 3, zipError("error.zip.unsupportedEntry", {"dev/null"})},
+        {"block device", S_IFBLK | 0644, 3, zipError("error.zip.unsupportedEntry", {"dev/null"})},
+        {"named pipe", S_IFIFO | 0644, 3, zipError("error.zip.unsupportedEntry", {"dev/null"})},
+        {"socket", S_IFSOCK | 0644, 3, zipError("error.zip.unsupportedEntry", {"dev/null"})},
+        {"device from another system", S_IFCHR | 0644, 0,
+         zipError("error.zip.unsupportedEntry", {"dev/null"})},
+        {"link from another system", S_IFLNK | 0777, 0, zipError("error.zip.containsSymlink", {"null"})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         writeZip(archivePath(), {file("ok"), file("dev/null")});
         patchCentralDirectory(archivePath(), [&](std::string& bytes, std::size_t at, std::size_t index) {
-            if (index == 1) put32(bytes, at + 38, c.mode << 16);
+            if (index != 1) return;
+            put32(bytes, at + 38, c.mode << 16);
+            bytes[at + 5] = static_cast<char>(c.madeBy);
         });
-        EXPECT_TRUE(failsWith(ZipArchive::listArchive(archivePath()),
-                              zipError("error.zip.unsupportedEntry", {"dev/null"})));
+        EXPECT_TRUE(failsWith(ZipArchive::listArchive(archivePath()), c.error));
         // Unpacking checks each entry again, so skipping the listing writes no such item either:
         // it refuses the entry, or (pipes and sockets) writes it as a plain file.
         const fs::path unzipped = staging() / "unzipped";
@@ -420,6 +427,7 @@ TEST_F(ZipArchiveTest, UnpackingKeepsTheStoredPathsAndContents) {
          "",
          {"One.zozuvidozi", "One.zozuvidozi/Config.yaml", "Two.zozuvidozi", "Two.zozuvidozi/Config.yaml"}},
         {"no package folder", {file("README.txt")}, "", {"README.txt"}},
+        {"a folder entry for the top", {folder("./"), file("README.txt")}, "", {"README.txt"}},
     };
     const fs::path unzipped = staging() / "unzipped";
     for (const Case& c : cases) {
@@ -535,6 +543,7 @@ TEST_F(ZipArchiveTest, HostileEntriesWriteNothingOutsideTheDestination) {
          {link("escape", outside().string()), file("escape/evil.txt")},
          "error.zip.containsSymlink"},
         {"link to an outside file", {link("evil.txt", outsideFile)}, "error.zip.containsSymlink"},
+        {"a file in the destination's place", {file("./.")}, "error.zip.unpackFailed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
