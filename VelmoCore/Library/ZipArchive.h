@@ -46,10 +46,11 @@ Expected<void, ExtensionLoadError> archiveUncompressedSize(const std::filesystem
                                                            std::int64_t maxUncompressedBytes,
                                                            std::int64_t maxEntries);
 
-// Unpacks the archive into `destination`, which must not exist yet (its parent must). Stops with
-// "error.zip.unpackedTooLarge" as soon as the entries or the bytes written pass the limits
-// (maxArchiveBytes is not used here), and with the listing's errors at an unsafe entry; on any
-// failure the destination is removed again.
+// Unpacks the archive into `destination`, which must not exist yet (its parent must). Every entry
+// is checked as the extraction reads it (the listing's refusals, the entry limit) before anything
+// is written; then "error.zip.unpackedTooLarge" stops the writing as soon as the bytes really
+// written pass maxUncompressedBytes (maxArchiveBytes is not used here). On any failure the
+// destination is removed again.
 Expected<void, ExtensionLoadError> unpackArchive(const std::filesystem::path& archive,
                                                  const std::filesystem::path& destination,
                                                  const ZipLimits& limits);
