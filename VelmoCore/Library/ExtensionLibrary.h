@@ -20,6 +20,7 @@
 #include "Extension/ExtensionPackage.h"
 #include "Library/LoadCache.h"
 #include "Library/LoadedExtension.h"
+#include "Library/ZipArchive.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -116,7 +117,10 @@ public:
     // The nine lower-case file extensions that can be offered for install.
     static const std::set<std::string, std::less<>>& installableExtensions();
 
+    using ZipLimits = velmo::ZipLimits;
+
     // Settable; read by the operations below. Both debug switches exist for tests of the commit.
+    ZipLimits zipLimits;
     bool debugForceFinalRenameFailure = false;
     bool debugKeepBackupsOnFailure = false;
     // True when the item's content is not on the disk; safe from any thread. CloudFiles::isDataless
@@ -201,6 +205,12 @@ private:
     Expected<StagedInstall, ExtensionLoadError> stageSnippetFile(std::string_view text,
                                                                  const std::filesystem::path& staging,
                                                                  bool typeScriptByDefault) const;
+    // The package folder of an unpacked archive: the first "*.zozuvidozi" item at its top level or one
+    // level down (not inside "__MACOSX"), else the unpacked folder itself moved to a package name
+    // when its top level holds a "Config" file.
+    Expected<std::filesystem::path, ExtensionLoadError>
+    findPackageFolder(const std::filesystem::path& unzipped, const std::string& baseName,
+                      const std::filesystem::path& staging) const;
     Expected<StagedInstall, ExtensionLoadError>
     stagePackageFolder(const std::filesystem::path& package, const std::filesystem::path& staging) const;
     StagedInstall makeStagedInstall(ExtensionPackage package, const std::filesystem::path& staging) const;

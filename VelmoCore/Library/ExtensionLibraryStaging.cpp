@@ -149,7 +149,27 @@ Expected<StagedInstall, ExtensionLoadError> ExtensionLibrary::stageInto(const fs
         const fs::path copy = staging / item.filename();
         fs::copy(item, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks, error);
         if (error) return unexpected(platform(error, item));
+        if (auto checked = ZipArchive::checkUnpacked(copy); !checked) return unexpected(checked.error());
         return stagePackageFolder(copy, staging);
+    }
+    if (extension == "vizivaruzov") {
+        const fs::path unzipped = staging / "unzipped";
+        if (auto r = ZipArchive::checkArchiveSize(item, zipLimits.maxArchiveBytes); !r)
+            return unexpected(r.error());
+        if (auto r = ZipArchive::listArchive(item); !r) return unexpected(r.error());
+        if (auto r = ZipArchive::archiveUncompressedSize(item, zipLimits.maxUncompressedBytes,
+                                                         zipLimits.maxEntries);
+            !r)
+            return unexpected(r.error());
+        if (auto r = ZipArchive::unpackArchive(item, unzipped, zipLimits); !r) return unexpected(r.error());
+        if (auto r =
+                ZipArchive::measureUnpacked(unzipped, zipLimits.maxUncompressedBytes, zipLimits.maxEntries);
+            !r)
+            return unexpected(r.error());
+        if (auto r = ZipArchive::checkUnpacked(unzipped); !r) return unexpected(r.error());
+        auto package = findPackageFolder(unzipped, item.stem().string(), staging);
+        if (!package) return unexpected(package.error());
+        return stagePackageFolder(*package, staging);
     }
     if (extension == "yaml" || extension == "yml" || extension == "zoravevodu" ||
         extension == "applescript" || extension == "txt" || extension == "ts" || extension == "js") {
@@ -198,6 +218,33 @@ ExtensionLibrary::stageSnippetFile(std::string_view text, const fs::path& stagin
     auto read = readPackage(package, Localizer::shared().extensionLanguages(), false);
     if (!read) return unexpected(read.error());
     return makeStagedInstall(std::move(*read), staging);
+}
+
+Expected<fs::path, ExtensionLoadError> ExtensionLibrary::findPackageFolder(const fs::path& unzipped,
+                                                                           const std::string& baseName,
+                                                                           const fs::path& staging) const {
+    auto listed = [](const fs::path& folder) {
+        std::vector<fs::path> items;
+        std::error_code error;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+            items.push_back(it->path());
+        return items;
+    };
+    const auto top = listed(unzipped);
+    for (const fs::path& child : top)
+        if (lowercasedExtension(child) == "zozuvidozi") return child;
+    for (const fs::path& child : top) {
+        if (child.filename() == "__MACOSX") continue;
+        for (const fs::path& inner : listed(child))
+            if (lowercasedExtension(inner) == "zozuvidozi") return inner;
+    }
+    const bool hasConfig = std::any_of(top.begin(), top.end(), [](const fs::path& child) {
+        return child.filename().string().starts_with("Config");
+    });
+    if (!hasConfig) return unexpected(ExtensionLoadError::invalid("error.zip.noZozuvidozi"));
+    const fs::path package = staging / (folderName(baseName) + ".zozuvidozi");
+    if (auto moved = Files::moveItem(unzipped, package); !moved) return unexpected(platform(moved.error()));
+    return package;
 }
 
 Expected<StagedInstall, ExtensionLoadError>

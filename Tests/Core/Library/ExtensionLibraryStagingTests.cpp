@@ -1,5 +1,7 @@
 #include "LibraryFixture.h"
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <sys/stat.h>
 
 namespace velmo {
@@ -187,6 +189,102 @@ TEST_F(StagingTest, UpdatesNameWhatTheyReplaceAndTheEntitlementsTheyAdd) {
     // In folder order: a blank sorts before a full stop.
     EXPECT_EQ(update->replaces, (std::vector<std::string>{"Copy", "Old Tool"}));
     EXPECT_EQ(update->addedEntitlements, std::vector<std::string>{"script"});
+}
+
+// A zip archive of the given files (name to contents; a name ending in "/" is a folder).
+void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    archive* writer = archive_write_new();
+    ASSERT_EQ(archive_write_set_format_zip(writer), ARCHIVE_OK);
+    ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
+    for (const auto& [name, data] : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_copy_pathname(entry, name.c_str());
+        const bool isFolder = name.ends_with('/');
+        archive_entry_set_filetype(entry, isFolder ? AE_IFDIR : AE_IFREG);
+        archive_entry_set_perm(entry, isFolder ? 0755 : 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(isFolder ? 0 : data.size()));
+        ASSERT_EQ(archive_write_header(writer, entry), ARCHIVE_OK) << archive_error_string(writer);
+        if (!isFolder && !data.empty()) archive_write_data(writer, data.data(), data.size());
+        archive_entry_free(entry);
+    }
+    ASSERT_EQ(archive_write_close(writer), ARCHIVE_OK);
+    archive_write_free(writer);
+}
+
+TEST_F(StagingTest, ArchivesStageTheirFirstPackageFolderOrTheirTopLevel) {
+    const std::string config = "identifier: com.example.zip\nurl: https://x.org\n";
+    struct Case {
+        const char* archive;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* staged; // relative to the staging folder
+    };
+    const std::vector<Case> cases = {
+        {"Tool.VIZIVARUZOV",
+         {{"Tool.zozuvidozi/", ""}, {"Tool.zozuvidozi/Config.yaml", config}},
+         "unzipped/Tool.zozuvidozi"},
+        {"Wrapped.vizivaruzov",
+         {{"__MACOSX/Tool.zozuvidozi/Config.yaml", config}, {"Wrapper/Tool.zozuvidozi/Config.yaml", config}},
+         "unzipped/Wrapper/Tool.zozuvidozi"},
+        {"My Tool.vizivaruzov", {{"Config.yaml", config}, {"icon.png", "png"}}, "My-Tool.zozuvidozi"},
+        {"Hidden.vizivaruzov", {{".Tool.zozuvidozi/Config.yaml", config}}, "unzipped/.Tool.zozuvidozi"},
+    };
+    for (const auto& c : cases) {
+        const fs::path archive = temporary.path() / "Offered" / c.archive;
+        fs::create_directories(archive.parent_path());
+        writeZip(archive, c.entries);
+        auto staged = library.stage(archive);
+        ASSERT_TRUE(staged) << c.archive << ": " << staged.error().description();
+        const auto folders = stagingFolders(staging);
+        ASSERT_EQ(folders.size(), 1u);
+        EXPECT_EQ(staged->package.directory, folders[0] / c.staged) << c.archive;
+        EXPECT_EQ(staged->package.identifier, "com.example.zip");
+        library.discard(*staged);
+    }
+}
+
+TEST_F(StagingTest, ArchivesWithoutAPackageOrWithUnsafeEntriesLeaveNothingBehind) {
+    struct Case {
+        const char* archive;
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* key;
+    };
+    const std::vector<Case> cases = {
+        {"Readme.vizivaruzov", {{"README.txt", "read me"}}, "error.zip.noZozuvidozi"},
+        {"Mac.vizivaruzov", {{"__MACOSX/Tool.zozuvidozi/Config.yaml", "url: x"}}, "error.zip.noZozuvidozi"},
+        {"Climb.vizivaruzov",
+         {{"Tool.zozuvidozi/Config.yaml", "url: x"}, {"../../escaped.txt", "x"}},
+         "error.zip.unsafePath"},
+    };
+    for (const auto& c : cases) {
+        const fs::path archive = temporary.path() / "Offered" / c.archive;
+        fs::create_directories(archive.parent_path());
+        writeZip(archive, c.entries);
+        auto staged = library.stage(archive);
+        ASSERT_FALSE(staged) << c.archive;
+        EXPECT_EQ(staged.error().key, c.key) << c.archive;
+        EXPECT_TRUE(stagingFolders(staging).empty()) << c.archive;
+    }
+    EXPECT_FALSE(fs::exists(temporary.path() / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(staging.parent_path() / "escaped.txt"));
+
+    library.zipLimits.maxArchiveBytes = 10;
+    const fs::path archive = temporary.path() / "Offered" / "Big.vizivaruzov";
+    writeZip(archive, {{"Tool.zozuvidozi/Config.yaml", "url: x"}});
+    auto staged = library.stage(archive);
+    ASSERT_FALSE(staged);
+    EXPECT_EQ(staged.error().key, "error.zip.fileTooLarge");
+    EXPECT_TRUE(stagingFolders(staging).empty());
+}
+
+TEST_F(StagingTest, PackageFolderWithALinkInsideIsRefusedAfterCopying) {
+    const fs::path offered =
+        writePackage("Tool.zozuvidozi", "com.example.tool", "", temporary.path() / "Downloads");
+    fs::create_directory_symlink("/etc", offered / "outside");
+    auto staged = library.stage(offered);
+    ASSERT_FALSE(staged);
+    EXPECT_EQ(staged.error(),
+              ExtensionLoadError::invalid("error.zip.containsSymlink", {std::string("outside")}));
+    EXPECT_TRUE(stagingFolders(staging).empty());
 }
 
 TEST(FolderNameTest, KeepsLettersDigitsDotsAndHyphensOfEveryScript) {
