@@ -44,13 +44,15 @@ protected:
         if (!Files::writeAtomically(file, text)) ADD_FAILURE() << "cannot write " << file;
     }
 
-    // A package folder in the root with one URL action (or `body` as the rest of its YAML).
+    // A package folder in the root with one URL action (or `body` as the rest of its YAML; the name
+    // is the identifier unless `body` begins with a name of its own).
     fs::path writePackage(const std::string& folder, const std::string& identifier,
                           const std::string& body = "", const fs::path& parent = {}) {
         const fs::path directory = (parent.empty() ? root : parent) / folder;
         writeFile(
             directory / "Config.yaml",
-            "identifier: " + identifier + "\nname: " + identifier + "\n" +
+            "identifier: " + identifier + "\n" +
+                (body.starts_with("name:") ? "" : "name: " + identifier + "\n") +
                 (body.empty() ? "actions:\n  - title: Open\n    url: https://example.com/{text}\n" : body));
         return directory;
     }
