@@ -1,4 +1,6 @@
+#include "Library/InstallSummary.h"
 #include "LibraryFixture.h"
+#include "Settings/L10n.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -189,6 +191,11 @@ TEST_F(StagingTest, UpdatesNameWhatTheyReplaceAndTheEntitlementsTheyAdd) {
     // In folder order: a blank sorts before a full stop.
     EXPECT_EQ(update->replaces, (std::vector<std::string>{"Copy", "Old Tool"}));
     EXPECT_EQ(update->addedEntitlements, std::vector<std::string>{"script"});
+    EXPECT_EQ(update->installSummary(),
+              installSummary(update->package) + L10n::f("install.summary.replaces", {std::string("Copy")}) +
+                  L10n::f("install.summary.replaces", {std::string("Old Tool")}) +
+                  L10n::f("install.summary.newEntitlements", {std::string("script")}));
+    EXPECT_EQ(fresh->installSummary(), installSummary(fresh->package));
 }
 
 // A zip archive of the given files (name to contents; a name ending in "/" is a folder).
