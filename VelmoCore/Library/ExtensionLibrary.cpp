@@ -173,21 +173,46 @@ std::vector<fs::path> ExtensionLibrary::extensionFolders() const {
 }
 
 std::map<std::string, std::string> ExtensionLibrary::supersededFolders() const {
+    std::map<std::string, FolderSignature::Scan> scans;
+    return supersededFolders(extensionFolders(), scans);
+}
+
+std::map<std::string, std::string>
+ExtensionLibrary::supersededFolders(const std::vector<fs::path>& folders,
+                                    std::map<std::string, FolderSignature::Scan>& scans) const {
+    const auto languages = Localizer::shared().extensionLanguages();
+    std::string languageKey;
+    for (const std::string& language : languages)
+        languageKey += "|" + language;
+    std::map<std::string, std::vector<fs::path>> groups;
+    std::map<std::string, LoadCache::Identity> identities;
+    for (const fs::path& folder : folders) {
+        const std::string path = folder.string();
+        const FolderSignature::Scan& scan =
+            scans.insert_or_assign(path, FolderSignature::scan(folder, cloudCheck)).first->second;
+        if (!scan.pending.empty()) continue;
+        std::string signature = scan.fingerprint + languageKey;
+        std::optional<std::string> identifier;
+        if (auto known = cache_->identity(path); known && known->signature == signature) {
+            identifier = known->identifier;
+        } else if (auto package = readPackage(folder, languages, false)) {
+            identifier = package->identifier;
+        }
+        if (identifier) groups[*identifier].push_back(folder);
+        identities.insert_or_assign(path, LoadCache::Identity{std::move(signature), std::move(identifier)});
+    }
+    cache_->replaceIdentities(std::move(identities));
+
     struct Member {
         fs::path folder;
         std::optional<std::int64_t> latest; // nothing is the distant past
     };
-    std::map<std::string, std::vector<Member>> groups;
-    const auto languages = Localizer::shared().extensionLanguages();
-    for (const fs::path& folder : extensionFolders()) {
-        if (!pendingIn(folder).empty()) continue;
-        auto package = readPackage(folder, languages, false);
-        if (!package) continue;
-        groups[package->identifier].push_back({folder, latestModification(folder)});
-    }
     std::map<std::string, std::string> superseded;
-    for (auto& [identifier, members] : groups) {
-        if (members.size() < 2) continue;
+    for (const auto& [identifier, group] : groups) {
+        if (group.size() < 2) continue;
+        std::vector<Member> members;
+        for (const fs::path& folder : group)
+            members.push_back({folder, latestModification(folder)});
         std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
             if (a.latest != b.latest) return a.latest > b.latest;
             return a.folder.filename().string() > b.folder.filename().string();
@@ -208,10 +233,11 @@ void ExtensionLibrary::logSuperseded(const fs::path& loser, const std::string& w
 
 LoadedExtension ExtensionLibrary::loadFolder(const fs::path& folder,
                                              const std::map<std::string, std::string>& superseded,
+                                             const FolderSignature::Scan& scan,
                                              const std::vector<std::string>& languages,
                                              std::map<std::string, LoadCache::Entry>& used) const {
-    if (auto pending = pendingIn(folder); !pending.empty()) {
-        for (const fs::path& item : pending)
+    if (!scan.pending.empty()) {
+        for (const fs::path& item : scan.pending)
             requestDownload(item);
         return LoadedExtension(folder, unexpected(ExtensionLoadError::invalid("sync.downloading")), 0, true);
     }
@@ -222,7 +248,7 @@ LoadedExtension ExtensionLibrary::loadFolder(const fs::path& folder,
             folder, unexpected(ExtensionLoadError::invalid("error.extension.supersededBy", {winner->second})),
             0, false);
     }
-    std::string signature = FolderSignature::entry(folder, languages);
+    std::string signature = FolderSignature::entry(scan.fingerprint, languages);
     if (auto cached = cache_->entry(path); cached && cached->signature == signature && cached->isReusable()) {
         LoadedExtension loaded(folder, cached->result, cached->discardCount, false);
         used.insert_or_assign(path, std::move(*cached));
@@ -242,11 +268,15 @@ std::vector<LoadedExtension>
 ExtensionLibrary::loadAll(const std::vector<std::string>& preferredLanguages) const {
     if (cache_->isClosed()) return {};
     if (isRootPending(true)) return {};
-    const auto superseded = supersededFolders();
+    // One listing serves the duplicate check and the main pass, and one walk of each folder tells
+    // both what is pending and its fingerprint.
+    const auto folders = extensionFolders();
+    std::map<std::string, FolderSignature::Scan> scans;
+    const auto superseded = supersededFolders(folders, scans);
     std::vector<LoadedExtension> loaded;
     std::map<std::string, LoadCache::Entry> used;
-    for (const fs::path& folder : extensionFolders())
-        loaded.push_back(loadFolder(folder, superseded, preferredLanguages, used));
+    for (const fs::path& folder : folders)
+        loaded.push_back(loadFolder(folder, superseded, scans.at(folder.string()), preferredLanguages, used));
     for (const auto& host : cache_->replaceEntries(std::move(used)))
         host->retire();
 

@@ -193,9 +193,14 @@ private:
     PackageResult readPackage(const std::filesystem::path& folder, const std::vector<std::string>& languages,
                               bool evaluateModules) const;
     std::vector<std::filesystem::path> pendingIn(const std::filesystem::path& folder) const;
+    // The duplicate check over the given folders; also gives the scan of every folder (pending items
+    // or fingerprint) by path, for the same load to reuse.
+    std::map<std::string, std::string>
+    supersededFolders(const std::vector<std::filesystem::path>& folders,
+                      std::map<std::string, FolderSignature::Scan>& scans) const;
     LoadedExtension loadFolder(const std::filesystem::path& folder,
                                const std::map<std::string, std::string>& superseded,
-                               const std::vector<std::string>& languages,
+                               const FolderSignature::Scan& scan, const std::vector<std::string>& languages,
                                std::map<std::string, LoadCache::Entry>& used) const;
     void logSuperseded(const std::filesystem::path& loser, const std::string& winner) const;
 

@@ -3,6 +3,7 @@
 #include "JS/JSHost.h"
 #include "Settings/AppLanguage.h"
 #include "Settings/Localizer.h"
+#include "Sync/CloudFiles.h"
 
 #include <algorithm>
 #include <set>
@@ -36,6 +37,18 @@ std::optional<LoadCache::Entry> LoadCache::entry(const std::string& path) const 
 bool LoadCache::isClosed() const {
     MutexLock guard(lock_);
     return closed_;
+}
+
+std::optional<LoadCache::Identity> LoadCache::identity(const std::string& path) const {
+    MutexLock guard(lock_);
+    auto found = identities_.find(path);
+    if (found == identities_.end()) return std::nullopt;
+    return found->second;
+}
+
+void LoadCache::replaceIdentities(std::map<std::string, Identity> identities) {
+    MutexLock guard(lock_);
+    if (!closed_) identities_ = std::move(identities);
 }
 
 std::vector<std::shared_ptr<JSHost>> LoadCache::replaceEntries(std::map<std::string, Entry> entries) {
@@ -72,6 +85,7 @@ std::vector<std::shared_ptr<JSHost>> LoadCache::close() {
         closed_ = true;
         old = std::move(entries_);
         entries_.clear();
+        identities_.clear();
     }
     std::vector<std::shared_ptr<JSHost>> hosts;
     for (const auto& [path, entry] : old)
@@ -81,7 +95,16 @@ std::vector<std::shared_ptr<JSHost>> LoadCache::close() {
 
 namespace FolderSignature {
 
-std::string of(const fs::path& folder) {
+namespace {
+
+// The fingerprint walk; with a dataless test it also descends into hidden folders to find what is
+// pending there, and gives no fingerprint once something is.
+Scan walk(const fs::path& folder, const std::function<bool(const fs::path&)>* isDataless) {
+    Scan result;
+    if (isDataless && (*isDataless)(folder)) {
+        result.pending.push_back(folder);
+        return result;
+    }
     std::vector<std::string> lines;
     struct stat own {};
     if (::stat(folder.c_str(), &own) == 0) {
@@ -89,14 +112,33 @@ std::string of(const fs::path& folder) {
                         std::to_string(static_cast<unsigned long long>(own.st_ino)));
     }
     const std::string base = folder.lexically_normal().string();
+    // Depth of the hidden folder being walked for pending items only; -1 outside one.
+    int hiddenDepth = -1;
     std::error_code error;
-    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
-    for (auto end = fs::recursive_directory_iterator(); !error && walk != end; walk.increment(error)) {
-        const fs::path& item = walk->path();
-        if (item.filename().string().starts_with('.')) {
-            walk.disable_recursion_pending();
+    fs::recursive_directory_iterator items(folder, fs::directory_options::skip_permission_denied, error);
+    for (auto end = fs::recursive_directory_iterator(); !error && items != end; items.increment(error)) {
+        const fs::path& item = items->path();
+        const std::string name = item.filename().string();
+        if (hiddenDepth >= 0 && items.depth() <= hiddenDepth) hiddenDepth = -1;
+        if (isDataless) {
+            if (CloudFiles::placeholderTarget(name)) {
+                result.pending.push_back(item);
+            } else if ((*isDataless)(item)) {
+                result.pending.push_back(item);
+                items.disable_recursion_pending();
+                continue;
+            }
+        }
+        if (hiddenDepth >= 0) continue;
+        if (name.starts_with('.')) {
+            if (isDataless) {
+                hiddenDepth = items.depth();
+            } else {
+                items.disable_recursion_pending();
+            }
             continue;
         }
+        if (!result.pending.empty()) continue;
         std::string relative = item.lexically_normal().string();
         relative = relative.starts_with(base) ? relative.substr(base.size()) : relative;
         if (!relative.starts_with('/')) relative.insert(relative.begin(), '/');
@@ -111,17 +153,31 @@ std::string of(const fs::path& folder) {
         }
         lines.push_back(relative + ":" + time + ":" + size);
     }
+    if (!result.pending.empty()) return result;
     std::sort(lines.begin(), lines.end());
-    std::string text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += lines[i];
+        if (i > 0) result.fingerprint += '\n';
+        result.fingerprint += lines[i];
     }
-    return text;
+    return result;
+}
+
+} // namespace
+
+std::string of(const fs::path& folder) {
+    return walk(folder, nullptr).fingerprint;
+}
+
+Scan scan(const fs::path& folder, const std::function<bool(const fs::path&)>& isDataless) {
+    return walk(folder, &isDataless);
 }
 
 std::string entry(const fs::path& folder, const std::vector<std::string>& preferredLanguages) {
-    std::string text = of(folder);
+    return entry(of(folder), preferredLanguages);
+}
+
+std::string entry(std::string folderSignature, const std::vector<std::string>& preferredLanguages) {
+    std::string text = std::move(folderSignature);
     text += '|';
     text += rawValue(Localizer::shared().language());
     text += '|';

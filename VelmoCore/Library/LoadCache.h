@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,9 +45,21 @@ public:
         std::shared_ptr<JSHost> host() const;
     };
 
+    // The identifier a read without modules gave for a folder (nothing when it did not read), and
+    // the signature of the folder and languages it was read under. The duplicate check of every
+    // load uses it, so an unchanged folder's configuration is not parsed again just to learn its
+    // identifier.
+    struct Identity {
+        std::string signature;
+        std::optional<std::string> identifier;
+    };
+
     // The entry stored under the folder path, or nothing.
     std::optional<Entry> entry(const std::string& path) const EXCLUDES(lock_);
     bool isClosed() const EXCLUDES(lock_);
+    std::optional<Identity> identity(const std::string& path) const EXCLUDES(lock_);
+    // Stores the identities of one duplicate check as a whole (nothing once closed).
+    void replaceIdentities(std::map<std::string, Identity> identities) EXCLUDES(lock_);
 
     // Stores the entries a finished load used or made, as a whole, and gives the hosts that no
     // stored entry holds any more (compared by identity). A closed cache stores nothing and gives
@@ -58,6 +71,7 @@ public:
 private:
     mutable Mutex lock_;
     std::map<std::string, Entry> entries_ GUARDED_BY(lock_);
+    std::map<std::string, Identity> identities_ GUARDED_BY(lock_);
     bool closed_ GUARDED_BY(lock_) = false;
 };
 
@@ -70,9 +84,21 @@ namespace FolderSignature {
 // disk changes it.
 std::string of(const std::filesystem::path& folder);
 
+// What one walk of a folder tells a load: what of it is not downloaded yet (exactly what
+// CloudFiles::pendingItems gives with the same test) and, when everything is there, its fingerprint
+// (exactly what `of` gives). One walk instead of two, since a load asks both of every folder.
+struct Scan {
+    std::vector<std::filesystem::path> pending;
+    std::string fingerprint; // empty while something is pending
+};
+Scan scan(const std::filesystem::path& folder,
+          const std::function<bool(const std::filesystem::path&)>& isDataless);
+
 // The signature a cached read is valid under: the folder's fingerprint, the interface language and
 // the load's preferred extension languages.
 std::string entry(const std::filesystem::path& folder, const std::vector<std::string>& preferredLanguages);
+// The same from the folder's fingerprint taken already.
+std::string entry(std::string folderSignature, const std::vector<std::string>& preferredLanguages);
 
 } // namespace FolderSignature
 

@@ -1,6 +1,7 @@
 #include "Base/Defaults.h"
 #include "Library/LibraryUUID.h"
 #include "LibraryFixture.h"
+#include "Sync/CloudFiles.h"
 
 #include <algorithm>
 
@@ -116,6 +117,12 @@ TEST_F(LoadTest, NewestFolderOfAnIdentifierWinsAndTheLoserIsLoggedOnce) {
     auto loaded = library.loadAll({"en"});
     EXPECT_EQ(outcome(loaded[1]), "ok:com.example.same");
     EXPECT_EQ(loaded[0].result.error().args, std::vector<FormatArg>{std::string("B.zozuvidozi")});
+
+    // A folder that now holds another identifier takes no part any more.
+    writePackage("A.zozuvidozi", "com.example.other");
+    loaded = library.loadAll({"en"});
+    EXPECT_EQ(outcome(loaded[0]), "ok:com.example.other");
+    EXPECT_EQ(outcome(loaded[1]), "ok:com.example.same");
 }
 
 TEST_F(LoadTest, UnchangedFolderKeepsItsHostAndChangesRetireTheOldOne) {
@@ -242,6 +249,30 @@ TEST_F(LoadTest, FolderSignatureFollowsNamesTimesSizesAndIdentity) {
     fs::last_write_time(tool / "Config.yaml", time);
     EXPECT_NE(FolderSignature::of(tool), before);
     EXPECT_EQ(FolderSignature::of(root / "missing"), "");
+}
+
+TEST_F(LoadTest, OneScanGivesThePendingItemsAndTheFingerprint) {
+    const fs::path tool = writePackage("Tool.zozuvidozi", "com.example.tool");
+    writeFile(tool / ".cache" / "deep" / "blob", "x");
+    writeFile(tool / "lib" / "a.js", "a");
+    const auto sorted = [](std::vector<fs::path> paths) {
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    const std::vector<std::set<fs::path>> datalessSets = {
+        {}, {tool}, {tool / "lib"}, {tool / ".cache" / "deep"}, {tool / "lib" / "a.js", tool / ".cache"}};
+    for (bool withPlaceholders : {false, true}) {
+        if (withPlaceholders) {
+            writeFile(tool / ".cache" / ".hidden.icloud", "");
+            writeFile(tool / "lib" / ".b.js.icloud", "");
+        }
+        for (const auto& set : datalessSets) {
+            const auto test = [&](const fs::path& item) { return set.contains(item); };
+            const auto scan = FolderSignature::scan(tool, test);
+            EXPECT_EQ(sorted(scan.pending), sorted(CloudFiles::pendingItems(tool, test)));
+            EXPECT_EQ(scan.fingerprint, scan.pending.empty() ? FolderSignature::of(tool) : std::string());
+        }
+    }
 }
 
 TEST_F(LoadTest, StateSignatureTellsChangesApart) {
