@@ -250,7 +250,7 @@ LoadedExtension ExtensionLibrary::loadFolder(const fs::path& folder,
     }
     std::string signature = FolderSignature::entry(scan.fingerprint, languages);
     if (auto cached = cache_->entry(path); cached && cached->signature == signature && cached->isReusable()) {
-        LoadedExtension loaded(folder, cached->result, cached->discardCount, false);
+        LoadedExtension loaded(folder, *cached->result, cached->discardCount, false);
         used.insert_or_assign(path, std::move(*cached));
         return loaded;
     }
@@ -259,7 +259,7 @@ LoadedExtension ExtensionLibrary::loadFolder(const fs::path& folder,
             folder, unexpected(ExtensionLoadError::invalid("error.extension.libraryClosed")), 0, true);
     }
     LoadCache::Entry entry(std::move(signature), readPackage(folder, languages, true));
-    LoadedExtension loaded(folder, entry.result, entry.discardCount, false);
+    LoadedExtension loaded(folder, *entry.result, entry.discardCount, false);
     used.insert_or_assign(path, std::move(entry));
     return loaded;
 }

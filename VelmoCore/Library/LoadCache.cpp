@@ -6,20 +6,23 @@
 #include "Sync/CloudFiles.h"
 
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmo {
 
 namespace fs = std::filesystem;
 
 LoadCache::Entry::Entry(std::string signature, Result result)
-    : signature(std::move(signature)), result(std::move(result)) {
+    : signature(std::move(signature)), result(std::make_shared<const Result>(std::move(result))) {
     if (auto held = host()) discardCount = held->discardCount();
 }
 
 std::shared_ptr<JSHost> LoadCache::Entry::host() const {
-    return result.has_value() ? result.value().jsHost : nullptr;
+    return result->has_value() ? result->value().jsHost : nullptr;
 }
 
 bool LoadCache::Entry::isReusable() const {
@@ -97,69 +100,99 @@ namespace FolderSignature {
 
 namespace {
 
-// The fingerprint walk; with a dataless test it also descends into hidden folders to find what is
-// pending there, and gives no fingerprint once something is.
-Scan walk(const fs::path& folder, const std::function<bool(const fs::path&)>* isDataless) {
-    Scan result;
-    if (isDataless && (*isDataless)(folder)) {
-        result.pending.push_back(folder);
-        return result;
+// One folder's items, read with the descriptor calls directly: a load walks every extension folder,
+// and the stream interface would allocate a large buffer per folder.
+class Walk {
+public:
+    Walk(const fs::path& folder, const std::function<bool(const fs::path&)>* isDataless)
+        : base_(withoutTrailingSeparator(folder.native())), isDataless_(isDataless) {}
+
+    Scan run() {
+        if (isDataless_ && (*isDataless_)(fs::path(base_))) {
+            result_.pending.emplace_back(base_);
+            return std::move(result_);
+        }
+        int descriptor = ::open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat own {};
+        if (descriptor >= 0 ? ::fstat(descriptor, &own) == 0 : ::stat(base_.c_str(), &own) == 0) {
+            lines_.push_back("root:" + std::to_string(static_cast<unsigned long long>(own.st_dev)) + "/" +
+                             std::to_string(static_cast<unsigned long long>(own.st_ino)));
+        }
+        if (descriptor >= 0) folder(descriptor, "", false);
+        if (!result_.pending.empty()) return std::move(result_);
+        std::sort(lines_.begin(), lines_.end());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (i > 0) result_.fingerprint += '\n';
+            result_.fingerprint += lines_[i];
+        }
+        return std::move(result_);
     }
-    std::vector<std::string> lines;
-    struct stat own {};
-    if (::stat(folder.c_str(), &own) == 0) {
-        lines.push_back("root:" + std::to_string(static_cast<unsigned long long>(own.st_dev)) + "/" +
-                        std::to_string(static_cast<unsigned long long>(own.st_ino)));
+
+private:
+    static std::string withoutTrailingSeparator(std::string path) {
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return path;
     }
-    const std::string base = folder.lexically_normal().string();
-    // Depth of the hidden folder being walked for pending items only; -1 outside one.
-    int hiddenDepth = -1;
-    std::error_code error;
-    fs::recursive_directory_iterator items(folder, fs::directory_options::skip_permission_denied, error);
-    for (auto end = fs::recursive_directory_iterator(); !error && items != end; items.increment(error)) {
-        const fs::path& item = items->path();
-        const std::string name = item.filename().string();
-        if (hiddenDepth >= 0 && items.depth() <= hiddenDepth) hiddenDepth = -1;
-        if (isDataless) {
+
+    // Takes over the descriptor. `relative` is the folder's path below the walked one ("" or
+    // "/a/b"); inside a hidden folder only pending items are looked for.
+    void folder(int descriptor, const std::string& relative, bool hidden) {
+        alignas(8) char buffer[8192];
+        for (;;) {
+            const ssize_t count = ::getdents64(descriptor, buffer, sizeof buffer);
+            if (count <= 0) break;
+            for (ssize_t at = 0; at < count;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const std::string_view name(entry->d_name);
+                if (name == "." || name == "..") continue;
+                item(descriptor, relative, name, entry->d_type, hidden);
+            }
+        }
+        ::close(descriptor);
+    }
+
+    void item(int parent, const std::string& relative, std::string_view name, unsigned char type,
+              bool hidden) {
+        std::string path = relative + "/" + std::string(name);
+        if (isDataless_) {
             if (CloudFiles::placeholderTarget(name)) {
-                result.pending.push_back(item);
-            } else if ((*isDataless)(item)) {
-                result.pending.push_back(item);
-                items.disable_recursion_pending();
-                continue;
+                result_.pending.emplace_back(base_ + path);
+            } else if ((*isDataless_)(fs::path(base_ + path))) {
+                result_.pending.emplace_back(base_ + path);
+                return;
             }
+        } else if (hidden || name.starts_with('.')) {
+            return; // no pending items wanted: nothing below a hidden name matters
         }
-        if (hiddenDepth >= 0) continue;
-        if (name.starts_with('.')) {
-            if (isDataless) {
-                hiddenDepth = items.depth();
-            } else {
-                items.disable_recursion_pending();
-            }
-            continue;
-        }
-        if (!result.pending.empty()) continue;
-        std::string relative = item.lexically_normal().string();
-        relative = relative.starts_with(base) ? relative.substr(base.size()) : relative;
-        if (!relative.starts_with('/')) relative.insert(relative.begin(), '/');
+        const bool hiddenHere = hidden || name.starts_with('.');
         struct stat status {};
-        std::string time = "0.0";
-        std::string size = "-1";
-        // Whole nanoseconds tell every two stored times apart, which a double of seconds would not.
-        if (::lstat(item.c_str(), &status) == 0) {
-            time = std::to_string(static_cast<long long>(status.st_mtim.tv_sec)) + "." +
-                   std::to_string(static_cast<long long>(status.st_mtim.tv_nsec));
-            size = std::to_string(static_cast<long long>(status.st_size));
+        const bool known = ::fstatat(parent, std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!hiddenHere && result_.pending.empty()) {
+            // Whole nanoseconds tell every two stored times apart, which a double of seconds would not.
+            lines_.push_back(
+                path + ":" +
+                (known ? std::to_string(static_cast<long long>(status.st_mtim.tv_sec)) + "." +
+                             std::to_string(static_cast<long long>(status.st_mtim.tv_nsec))
+                       : std::string("0.0")) +
+                ":" + (known ? std::to_string(static_cast<long long>(status.st_size)) : std::string("-1")));
         }
-        lines.push_back(relative + ":" + time + ":" + size);
+        const bool isFolder = type == DT_DIR || (type == DT_UNKNOWN && known && S_ISDIR(status.st_mode));
+        if (!isFolder) return;
+        const int child =
+            ::openat(parent, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) folder(child, path, hiddenHere); // a folder that cannot be opened is passed over
     }
-    if (!result.pending.empty()) return result;
-    std::sort(lines.begin(), lines.end());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) result.fingerprint += '\n';
-        result.fingerprint += lines[i];
-    }
-    return result;
+
+    const std::string base_;
+    const std::function<bool(const fs::path&)>* isDataless_;
+    std::vector<std::string> lines_;
+    Scan result_;
+};
+
+Scan walk(const fs::path& folder, const std::function<bool(const fs::path&)>* isDataless) {
+    return Walk(folder, isDataless).run();
 }
 
 } // namespace

@@ -35,7 +35,8 @@ public:
         Entry(std::string signature, Result result);
 
         std::string signature;
-        Result result;
+        // Shared by the copies of the entry that loads hand around; never changed once made.
+        std::shared_ptr<const Result> result;
         std::int64_t discardCount = 0;
 
         // True for an error, a package without a host, or a host that is still healthy since the
