@@ -183,6 +183,26 @@ bool KeychainVault::write(const std::string& value, const std::string& account) 
     return true;
 }
 
+bool KeychainVault::removeAccounts(std::string_view prefix) {
+    MutexLock guard(lock_);
+    loadIfNeeded();
+    if (state_ != State::ready) {
+        log("금고를 읽지 못한 상태라 키체인에 쓰지 않습니다");
+        return false;
+    }
+    if (prefix.empty()) return true;
+    // Accounts sharing a prefix are adjacent in the sorted items.
+    auto first = items_.lower_bound(std::string(prefix));
+    auto last = first;
+    while (last != items_.end() && std::string_view(last->first).substr(0, prefix.size()) == prefix)
+        ++last;
+    if (first != last) {
+        items_.erase(first, last);
+        dirty_ = true;
+    }
+    return true;
+}
+
 bool KeychainVault::flush() {
     MutexLock guard(lock_);
     if (state_ != State::ready) return false;

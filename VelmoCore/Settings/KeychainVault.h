@@ -76,6 +76,10 @@ public:
     // Stores the value, or removes the account for an empty value. True when the vault is ready
     // (also when nothing changed); only then should the caller request a flush.
     bool write(const std::string& value, const std::string& account) EXCLUDES(lock_);
+    // Removes every account whose name begins with `prefix` (all secrets of one extension, also
+    // those its configuration no longer names). True when the vault is ready; only then should
+    // the caller request a flush. An empty prefix removes nothing.
+    bool removeAccounts(std::string_view prefix) EXCLUDES(lock_);
     // Writes the items to the keychain when they changed. False when not ready (a vault that was
     // never loaded included: a flush does not load), when the items cannot be encoded or when the
     // keychain refuses; the changes then stay pending for the next flush.

@@ -273,6 +273,24 @@ TEST_F(KeychainVaultTest, WritesMarkTheVaultDirtyOnlyWhenSomethingChanged) {
     EXPECT_FALSE(vault->hasPendingWrite());
 }
 
+TEST_F(KeychainVaultTest, RemovingByPrefixTakesEveryAccountOfOneExtensionOnly) {
+    store->putItem(
+        "Velmo", "vault",
+        R"({"ext\/a\/key":"1","ext\/a\/other":"2","ext\/a\\\/b\/key":"3","ext\/ab\/key":"4","z":"5"})");
+    auto vault = makeVault();
+    EXPECT_TRUE(vault->removeAccounts("ext/a/"));
+    EXPECT_TRUE(vault->hasPendingWrite());
+    EXPECT_EQ(vault->read("ext/a/key"), std::nullopt);
+    EXPECT_EQ(vault->read("ext/a/other"), std::nullopt);
+    // Neighbours that only share the beginning of the identifier stay.
+    EXPECT_EQ(vault->read("ext/a\\/b/key"), "3");
+    EXPECT_EQ(vault->read("ext/ab/key"), "4");
+    EXPECT_EQ(vault->read("z"), "5");
+    EXPECT_TRUE(vault->flush());
+    EXPECT_TRUE(vault->removeAccounts("ext/none/"));
+    EXPECT_FALSE(vault->hasPendingWrite());
+}
+
 TEST_F(KeychainVaultTest, FlushNeverLoadsAndKeepsFailedChangesPending) {
     store->putItem("Velmo", "vault", "{}");
     auto vault = makeVault();
