@@ -57,11 +57,7 @@ Expected<void, ExtensionLoadError> ensurePrivateFolder(const fs::path& folder) {
     std::error_code error;
     if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), error);
     if (error) return unexpected(platform(error, folder.parent_path()));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return unexpected(fromErrno(errno, folder));
-    struct stat status {};
-    if (::lstat(folder.c_str(), &status) != 0) return unexpected(fromErrno(errno, folder));
-    if (!S_ISDIR(status.st_mode) || status.st_uid != ::getuid() || (status.st_mode & 077) != 0)
-        return unexpected(fromErrno(EPERM, folder));
+    if (auto made = Files::privateFolder(folder); !made) return unexpected(platform(made.error()));
     return {};
 }
 

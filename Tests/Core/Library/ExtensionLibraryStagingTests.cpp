@@ -47,7 +47,7 @@ TEST_F(StagingTest, PackageFolderIsCopiedIntoAPrivateStagingFolder) {
     EXPECT_TRUE(stagingFolders(staging).empty());
 }
 
-TEST_F(StagingTest, StagingParentThatIsNotPrivateIsRefused) {
+TEST_F(StagingTest, StagingParentIsAlwaysThisUsersClosedFolder) {
     const fs::path real = temporary.path() / "real";
     fs::create_directories(real);
     fs::permissions(real, static_cast<fs::perms>(0700));
@@ -57,11 +57,14 @@ TEST_F(StagingTest, StagingParentThatIsNotPrivateIsRefused) {
     EXPECT_FALSE(library.stage(offered));
     EXPECT_TRUE(names(real).empty());
 
+    // The user's own folder that was opened up is closed again before anything is staged in it.
     fs::remove(staging);
     fs::create_directories(staging);
     fs::permissions(staging, static_cast<fs::perms>(0755));
-    EXPECT_FALSE(library.stage(offered));
-    EXPECT_TRUE(names(staging).empty());
+    auto staged = library.stage(offered);
+    ASSERT_TRUE(staged) << staged.error().description();
+    EXPECT_EQ(modeOf(staging), 0700u);
+    library.discard(*staged);
 }
 
 TEST_F(StagingTest, RefusedItemsLeaveNoStagingFolder) {
