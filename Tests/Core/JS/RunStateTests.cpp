@@ -58,7 +58,9 @@ TEST(RunStateTest, StoppingCancelsTheTokensItStillHolds) {
 TEST(RunStateTest, CancellingTheRunStopsAChildThatIgnoresTerm) {
     RunState run;
     auto token = std::get<std::shared_ptr<ProcessCancellation>>(run.registerProcess());
-    ProcessSpec spec{"/bin/sh", {"-c", "trap '' TERM; while :; do sleep 1; done"}};
+    ProcessSpec spec;
+    spec.executable = "/bin/sh";
+    spec.arguments = {"-c", "trap '' TERM; while :; do sleep 1; done"};
     const auto started = std::chrono::steady_clock::now();
     std::thread canceller([&] {
         std::this_thread::sleep_for(50ms);
