@@ -158,6 +158,40 @@ bool buildValueTable(const std::uint16_t* frequencies, int states, const std::ar
     return std::uint32_t(e.base + std::int32_t(bits & ((std::uint64_t{1} << e.extraBits) - 1)));
 }
 
+// Copies `count` bytes sixteen at a time: both ends may be touched up to 15 bytes (16 when `count`
+// is 0) past `count`, which the literal buffer and the output slack allow. Short runs, the common
+// case, take one copy and no loop.
+[[gnu::always_inline]] inline void copyWide(std::uint8_t* dst, const std::uint8_t* src, std::size_t count) {
+    std::memcpy(dst, src, 16);
+    for (std::size_t k = 16; k < count; k += 16)
+        std::memcpy(dst + k, src + k, 16);
+}
+
+// Copies a match of `count` bytes from `distance` bytes back, which may overlap what it writes, and
+// writes up to 15 bytes past it. A copy of eight bytes or more at a time needs the source at least
+// that far back: a shorter period is laid down byte by byte for eight bytes, and the rest copied
+// from the nearest multiple of the period at least eight back, which holds the same bytes.
+[[gnu::always_inline]] inline void copyMatch(std::uint8_t* dst, std::size_t distance, std::size_t count) {
+    if (distance >= 16) {
+        copyWide(dst, dst - distance, count);
+        return;
+    }
+    if (distance < 8) {
+        static constexpr std::array<std::uint8_t, 8> widened = {0, 8, 8, 9, 8, 10, 12, 14};
+        const std::uint8_t* src = dst - distance;
+        for (std::size_t k = 0; k < 8; ++k)
+            dst[k] = src[k];
+        if (count <= 8) return;
+        dst += 8;
+        count -= 8;
+        distance = widened[distance];
+    }
+    const std::uint8_t* src = dst - distance;
+    std::memcpy(dst, src, 8);
+    for (std::size_t k = 8; k < count; k += 8)
+        std::memcpy(dst + k, src + k, 8);
+}
+
 // The fields of an entropy-coded block header, whichever version wrote it.
 struct FSEHeader {
     std::uint32_t rawBytes = 0;
@@ -306,24 +340,13 @@ Expected<void, LZFSEError> decodeFSEBlock(const FSEHeader& h, const std::uint8_t
         if (newDistance != 0) distance = newDistance;
         if (l > std::size_t(litEnd - lit)) return corrupt("literal run beyond the block's literals");
         if (std::size_t(l) + m > std::size_t(dstEnd - dst)) return corrupt("block longer than declared");
-        for (std::uint32_t k = 0; k < l; k += 16)
-            std::memcpy(dst + k, lit + k, 16);
+        copyWide(dst, lit, l);
         dst += l;
         lit += l;
         if (m == 0) continue;
         if (distance == 0 || distance > std::size_t(dst - outStart))
             return corrupt("match distance out of range");
-        const std::uint8_t* src = dst - distance;
-        if (distance >= 16) {
-            for (std::uint32_t k = 0; k < m; k += 16)
-                std::memcpy(dst + k, src + k, 16);
-        } else if (distance >= 8) {
-            for (std::uint32_t k = 0; k < m; k += 8)
-                std::memcpy(dst + k, src + k, 8);
-        } else {
-            for (std::uint32_t k = 0; k < m; ++k)
-                dst[k] = src[k];
-        }
+        copyMatch(dst, distance, m);
         dst += m;
     }
     if (dst != dstEnd) return corrupt("block shorter than declared");
@@ -409,9 +432,7 @@ Expected<void, LZFSEError> decodeLZVNBlock(const std::uint8_t* src, std::size_t 
         if (m == 0) continue;
         if (distance == 0 || distance > std::size_t(dst - outStart))
             return corrupt("match distance out of range");
-        const std::uint8_t* from = dst - distance;
-        for (std::size_t k = 0; k < m; ++k)
-            dst[k] = from[k];
+        copyMatch(dst, distance, m);
         dst += m;
     }
     if (dst != dstEnd) return corrupt("block shorter than declared");
