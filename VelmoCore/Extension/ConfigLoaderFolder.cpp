@@ -152,12 +152,13 @@ private:
         if (static_cast<std::uintmax_t>(status.st_size) > maxConfigFileBytes) {
             return unexpected(fileError(EFBIG, file));
         }
+        // One byte of room beyond the size seen tells a file that grew while it was read, and lets
+        // the first read of a file that did not end it.
         std::string bytes;
-        bytes.resize(static_cast<std::size_t>(status.st_size));
+        bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
         std::size_t filled = 0;
         while (true) {
-            // One byte of room beyond the size seen tells a file that grew while it was read.
-            if (filled == bytes.size()) bytes.resize(bytes.size() + 1);
+            if (filled == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2);
             ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
             if (count < 0 && errno == EINTR) continue;
             if (count < 0) return unexpected(fileError(errno, file));
