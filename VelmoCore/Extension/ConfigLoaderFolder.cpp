@@ -33,6 +33,12 @@ FileError fileError(int code, const std::filesystem::path& file, std::string des
     return {code, description.empty() ? std::string(std::strerror(code)) : std::move(description), file};
 }
 
+// The names in a package folder, sorted.
+struct FolderListing {
+    std::vector<std::string> names;
+    bool complete = false; // false when the folder could not be listed to its end
+};
+
 // The package folder, opened once for the whole load: the names in it are looked up and opened
 // relative to the open folder, so the folder's own path is walked once instead of once per file.
 class OpenFolder {
@@ -105,11 +111,6 @@ public:
     }
 
 private:
-    struct Listing {
-        std::vector<std::string> names;
-        bool complete = false; // false when the folder could not be listed to its end
-    };
-
     // A name the whole listing lacks is not there; without a whole listing only the file system
     // can say.
     bool isListed(const std::string& name) const {
@@ -175,7 +176,7 @@ private:
 
     std::filesystem::path directory_;
     int descriptor_;
-    mutable std::optional<Listing> listing_;
+    mutable std::optional<FolderListing> listing_;
 };
 
 std::optional<std::filesystem::path> findConfigFileIn(const OpenFolder& folder) {
