@@ -60,7 +60,8 @@ public:
     Stripper(std::string_view bytes, const std::vector<ScriptToken>& tokens)
         : bytes_(bytes), tokens_(tokens), n_(static_cast<Index>(tokens.size())), match_(tokens.size(), -1),
           openFor_(tokens.size(), -1), jump_(tokens.size(), -1), paramParens_(tokens.size(), -1),
-          classBraces_(tokens.size(), false), blankedBefore_(tokens.size() + 1, -1) {
+          classBraces_(tokens.size(), false), classesRead_(tokens.size(), false),
+          blankedBefore_(tokens.size() + 1, -1) {
         frames_.push_back({FrameKind::block, -1});
     }
 
@@ -755,43 +756,62 @@ private:
         return r;
     }
 
+    // A class whose heritage holds a class expression ("class A extends class B extends … {} {}")
+    // is read together with that chain: each class of it waits until the body of the one it
+    // extends is closed, and the classes of the chain are not read again when the walk reaches
+    // them, so every token of a chain is looked at once however long it is.
     Index classDeclaration(Index i) {
-        Index a = i + 1;
-        if (isId(a) && !is(a, "extends") && !is(a, "implements")) ++a;
-        if (isP(a, "<")) {
-            const auto q = skipTypeArguments(a, true);
-            if (!q) return typeUnparseable(a);
-            blankTokens(a, *q);
-            jump_[u(a)] = *q;
-            a = *q;
-        }
-        while (a < n_) {
-            if (isP(a, "{")) break;
-            if (is(a, "implements")) {
-                Index k = a + 1;
+        if (classesRead_[u(i)]) return i + 1;
+        auto a = classHead(i);
+        std::size_t waiting = 0; // classes of the chain whose body is still to come
+        while (a && *a < n_) {
+            if (isP(*a, "{")) {
+                classBraces_[u(*a)] = true;
+                if (waiting == 0 || matchOf(*a) < 0) break;
+                --waiting;
+                a = matchOf(*a) + 1;
+            } else if (is(*a, "class") && !afterDot(*a)) {
+                ++waiting;
+                a = classHead(*a);
+            } else if (is(*a, "implements")) {
+                Index k = *a + 1;
                 while (k < n_ && !isP(k, "{")) {
                     const auto e = skipType(k);
                     if (!e) return typeUnparseable(k);
                     k = isP(*e, ",") ? *e + 1 : *e;
                 }
-                blankTokens(a, k);
-                jump_[u(a)] = k;
+                blankTokens(*a, k);
+                jump_[u(*a)] = k;
                 a = k;
-                continue;
+            } else if (const auto q = isP(*a, "<") ? skipTypeArguments(*a, false) : std::nullopt;
+                       q && (isP(*q, "{") || is(*q, "implements"))) {
+                blankTokens(*a, *q);
+                jump_[u(*a)] = *q;
+                a = *q;
+            } else {
+                a = isOpening(*a) && matchOf(*a) >= 0 ? matchOf(*a) + 1 : *a + 1;
             }
-            if (isP(a, "<")) {
-                const auto q = skipTypeArguments(a, false);
-                if (q && (isP(*q, "{") || is(*q, "implements"))) {
-                    blankTokens(a, *q);
-                    jump_[u(a)] = *q;
-                    a = *q;
-                    continue;
-                }
-            }
-            a = isOpening(a) && matchOf(a) >= 0 ? matchOf(a) + 1 : a + 1;
         }
-        if (a < n_) classBraces_[u(a)] = true;
-        return i + 1;
+        return a ? i + 1 : failed;
+    }
+
+    // The name and type parameters of the class whose keyword is at i; where its heritage starts,
+    // or nothing (with the failure recorded) when the type parameters cannot be read.
+    std::optional<Index> classHead(Index i) {
+        classesRead_[u(i)] = true;
+        Index a = i + 1;
+        if (isId(a) && !is(a, "extends") && !is(a, "implements")) ++a;
+        if (isP(a, "<")) {
+            const auto q = skipTypeArguments(a, true);
+            if (!q) {
+                typeUnparseable(a);
+                return std::nullopt;
+            }
+            blankTokens(a, *q);
+            jump_[u(a)] = *q;
+            a = *q;
+        }
+        return a;
     }
 
     // --- Type-only statements ---------------------------------------------------------------
@@ -918,6 +938,7 @@ private:
     std::vector<Index> jump_;
     std::vector<signed char> paramParens_; // -1 none, 1 a parameter list, 0 the binding of "catch"
     std::vector<bool> classBraces_;
+    std::vector<bool> classesRead_;
     std::vector<Index> blankedBefore_;
     std::vector<Frame> frames_;
     ScriptEdits edits_;
