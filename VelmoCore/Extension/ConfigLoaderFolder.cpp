@@ -78,7 +78,7 @@ public:
             if (errno == ENOENT || !has(name)) return std::nullopt;
             return read(name);
         }
-        auto bytes = readOpenFile(descriptor, directory_ / name);
+        auto bytes = readOpenFile(descriptor, name);
         ::close(descriptor);
         return bytes;
     }
@@ -88,17 +88,20 @@ public:
     // be a regular file (a pipe would block the reader) and stay below maxConfigFileBytes. Only a
     // file that is a link needs its resolved location checked: the folder itself is the package.
     Expected<std::string, FileError> read(const std::string& name) const {
-        std::filesystem::path file = directory_ / name;
-        if (descriptor_ < 0) return unexpected(fileError(ENOENT, file));
+        if (descriptor_ < 0) return unexpected(fileError(ENOENT, directory_ / name));
         int descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         if (descriptor < 0 && errno == ELOOP) {
-            if (!PackagePath::staysInside(file, directory_)) {
-                return unexpected(fileError(EACCES, file, "The file lies outside the extension folder."));
+            if (!PackagePath::staysInside(directory_ / name, directory_)) {
+                return unexpected(
+                    fileError(EACCES, directory_ / name, "The file lies outside the extension folder."));
             }
             descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         }
-        if (descriptor < 0) return unexpected(fileError(errno, file));
-        auto bytes = readOpenFile(descriptor, file);
+        if (descriptor < 0) {
+            const int code = errno;
+            return unexpected(fileError(code, directory_ / name));
+        }
+        auto bytes = readOpenFile(descriptor, name);
         ::close(descriptor);
         return bytes;
     }
@@ -145,13 +148,17 @@ private:
         }
     }
 
-    static Expected<std::string, FileError> readOpenFile(int descriptor, const std::filesystem::path& file) {
+    FileError failed(int code, const std::string& name) const { return fileError(code, directory_ / name); }
+
+    // The path of a failure is made only when there is one: a load reads several files that
+    // all read well.
+    Expected<std::string, FileError> readOpenFile(int descriptor, const std::string& name) const {
         struct ::stat status {};
-        if (::fstat(descriptor, &status) != 0) return unexpected(fileError(errno, file));
+        if (::fstat(descriptor, &status) != 0) return unexpected(failed(errno, name));
         if (!S_ISREG(status.st_mode))
-            return unexpected(fileError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, file));
+            return unexpected(failed(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, name));
         if (static_cast<std::uintmax_t>(status.st_size) > maxConfigFileBytes) {
-            return unexpected(fileError(EFBIG, file));
+            return unexpected(failed(EFBIG, name));
         }
         // One byte of room beyond the size seen tells a file that grew while it was read, and lets
         // the first read of a file that did not end it.
@@ -162,11 +169,11 @@ private:
             if (filled == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2);
             ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
             if (count < 0 && errno == EINTR) continue;
-            if (count < 0) return unexpected(fileError(errno, file));
+            if (count < 0) return unexpected(failed(errno, name));
             if (count == 0) break;
             std::size_t asked = bytes.size() - filled;
             filled += static_cast<std::size_t>(count);
-            if (filled > maxConfigFileBytes) return unexpected(fileError(EFBIG, file));
+            if (filled > maxConfigFileBytes) return unexpected(failed(EFBIG, name));
             // A regular file gives less than asked only at its end: no second read to learn that.
             if (static_cast<std::size_t>(count) < asked) break;
         }
@@ -174,7 +181,7 @@ private:
         return bytes;
     }
 
-    std::filesystem::path directory_;
+    const std::filesystem::path& directory_; // outlives the open folder, which lives for one call
     int descriptor_;
     mutable std::optional<FolderListing> listing_;
 };
@@ -190,8 +197,8 @@ std::optional<std::filesystem::path> findConfigFileIn(const OpenFolder& folder) 
 }
 
 std::string folderName(const std::filesystem::path& directory) {
-    std::filesystem::path last = directory.filename().empty() ? directory.parent_path() : directory;
-    return last.stem().string();
+    if (directory.filename().empty()) return directory.parent_path().stem().string();
+    return directory.stem().string();
 }
 
 constexpr ConfigFormat staticFormats[] = {ConfigFormat::yaml, ConfigFormat::json, ConfigFormat::plist};
