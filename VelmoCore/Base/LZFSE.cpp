@@ -52,7 +52,7 @@ struct BitReader {
     const std::uint8_t* start = nullptr;
 
     // `padding` (from -7 to 0) says how many of the top bits of the last byte are unused.
-    bool init(int padding, const std::uint8_t* end, const std::uint8_t* begin) {
+    [[gnu::always_inline]] bool init(int padding, const std::uint8_t* end, const std::uint8_t* begin) {
         start = begin;
         if (padding < -7 || padding > 0) return false;
         if (padding == 0) {
@@ -158,12 +158,13 @@ bool buildValueTable(const std::uint16_t* frequencies, int states, const std::ar
     return std::uint32_t(e.base + std::int32_t(bits & ((std::uint64_t{1} << e.extraBits) - 1)));
 }
 
-// Copies `count` bytes sixteen at a time: both ends may be touched up to 15 bytes (16 when `count`
-// is 0) past `count`, which the literal buffer and the output slack allow. Short runs, the common
-// case, take one copy and no loop.
+// Copies `count` bytes sixteen at a time: both ends may be touched up to 31 bytes past `count`,
+// which the literal buffer and the output slack allow. Runs of up to 32 bytes, nearly all of them,
+// take two copies and no loop.
 [[gnu::always_inline]] inline void copyWide(std::uint8_t* dst, const std::uint8_t* src, std::size_t count) {
     std::memcpy(dst, src, 16);
-    for (std::size_t k = 16; k < count; k += 16)
+    std::memcpy(dst + 16, src + 16, 16);
+    for (std::size_t k = 32; k < count; k += 16)
         std::memcpy(dst + k, src + k, 16);
 }
 
@@ -312,9 +313,12 @@ Expected<void, LZFSEError> decodeFSEBlock(const FSEHeader& h, const std::uint8_t
     if (!in.init(h.literalBits, literalEnd, blockStart)) return corrupt("literal stream start");
     std::array<int, 4> state = {h.literalStates[0], h.literalStates[1], h.literalStates[2],
                                 h.literalStates[3]};
+    // The loops read the header and the tables through locals: their byte stores could alias
+    // anything the compiler cannot see is local, which would reload it after every store.
     const LiteralEntry* literalTable = t.literal.data();
     std::uint8_t* lit = t.literals.data();
-    for (std::uint32_t i = 0; i < h.literals; i += 4) {
+    const std::uint32_t literalCount = h.literals;
+    for (std::uint32_t i = 0; i < literalCount; i += 4) {
         if (!in.refill()) return corrupt("literal stream overrun");
         lit[i + 0] = decodeLiteral(state[0], literalTable, in);
         lit[i + 1] = decodeLiteral(state[1], literalTable, in);
@@ -331,12 +335,16 @@ Expected<void, LZFSEError> decodeFSEBlock(const FSEHeader& h, const std::uint8_t
     std::uint8_t* const dstEnd = dst + h.rawBytes;
     const std::uint8_t* litEnd = lit + h.literals;
     int lState = h.lState, mState = h.mState, dState = h.dState;
+    const ValueEntry* const lTable = t.l.data();
+    const ValueEntry* const mTable = t.m.data();
+    const ValueEntry* const dTable = t.d.data();
+    const std::uint32_t matchCount = h.matches;
     std::uint32_t distance = 0;
-    for (std::uint32_t i = 0; i < h.matches; ++i) {
+    for (std::uint32_t i = 0; i < matchCount; ++i) {
         if (!in.refill()) return corrupt("match stream overrun");
-        const std::uint32_t l = decodeValue(lState, t.l.data(), in);
-        const std::uint32_t m = decodeValue(mState, t.m.data(), in);
-        const std::uint32_t newDistance = decodeValue(dState, t.d.data(), in);
+        const std::uint32_t l = decodeValue(lState, lTable, in);
+        const std::uint32_t m = decodeValue(mState, mTable, in);
+        const std::uint32_t newDistance = decodeValue(dState, dTable, in);
         if (newDistance != 0) distance = newDistance;
         if (l > std::size_t(litEnd - lit)) return corrupt("literal run beyond the block's literals");
         if (std::size_t(l) + m > std::size_t(dstEnd - dst)) return corrupt("block longer than declared");
@@ -344,7 +352,8 @@ Expected<void, LZFSEError> decodeFSEBlock(const FSEHeader& h, const std::uint8_t
         dst += l;
         lit += l;
         if (m == 0) continue;
-        if (distance == 0 || distance > std::size_t(dst - outStart))
+        // One comparison for both faults: a distance of 0 wraps around to the largest value.
+        if (std::size_t(distance) - 1 >= std::size_t(dst - outStart))
             return corrupt("match distance out of range");
         copyMatch(dst, distance, m);
         dst += m;
