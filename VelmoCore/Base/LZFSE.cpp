@@ -52,7 +52,7 @@ struct BitReader {
     const std::uint8_t* start = nullptr;
 
     // `padding` (from -7 to 0) says how many of the top bits of the last byte are unused.
-    bool init(int padding, const std::uint8_t* end, const std::uint8_t* begin) {
+    [[gnu::always_inline]] bool init(int padding, const std::uint8_t* end, const std::uint8_t* begin) {
         start = begin;
         if (padding < -7 || padding > 0) return false;
         if (padding == 0) {
@@ -156,6 +156,41 @@ bool buildValueTable(const std::uint16_t* frequencies, int states, const std::ar
     const std::uint64_t bits = in.pull(e.totalBits);
     state = e.delta + int(bits >> e.extraBits);
     return std::uint32_t(e.base + std::int32_t(bits & ((std::uint64_t{1} << e.extraBits) - 1)));
+}
+
+// Copies `count` bytes sixteen at a time: both ends may be touched up to 31 bytes past `count`,
+// which the literal buffer and the output slack allow. Runs of up to 32 bytes, nearly all of them,
+// take two copies and no loop.
+[[gnu::always_inline]] inline void copyWide(std::uint8_t* dst, const std::uint8_t* src, std::size_t count) {
+    std::memcpy(dst, src, 16);
+    std::memcpy(dst + 16, src + 16, 16);
+    for (std::size_t k = 32; k < count; k += 16)
+        std::memcpy(dst + k, src + k, 16);
+}
+
+// Copies a match of `count` bytes from `distance` bytes back, which may overlap what it writes, and
+// writes up to 15 bytes past it. A copy of eight bytes or more at a time needs the source at least
+// that far back: a shorter period is laid down byte by byte for eight bytes, and the rest copied
+// from the nearest multiple of the period at least eight back, which holds the same bytes.
+[[gnu::always_inline]] inline void copyMatch(std::uint8_t* dst, std::size_t distance, std::size_t count) {
+    if (distance >= 16) {
+        copyWide(dst, dst - distance, count);
+        return;
+    }
+    if (distance < 8) {
+        static constexpr std::array<std::uint8_t, 8> widened = {0, 8, 8, 9, 8, 10, 12, 14};
+        const std::uint8_t* src = dst - distance;
+        for (std::size_t k = 0; k < 8; ++k)
+            dst[k] = src[k];
+        if (count <= 8) return;
+        dst += 8;
+        count -= 8;
+        distance = widened[distance];
+    }
+    const std::uint8_t* src = dst - distance;
+    std::memcpy(dst, src, 8);
+    for (std::size_t k = 8; k < count; k += 8)
+        std::memcpy(dst + k, src + k, 8);
 }
 
 // The fields of an entropy-coded block header, whichever version wrote it.
@@ -278,9 +313,12 @@ Expected<void, LZFSEError> decodeFSEBlock(const FSEHeader& h, const std::uint8_t
     if (!in.init(h.literalBits, literalEnd, blockStart)) return corrupt("literal stream start");
     std::array<int, 4> state = {h.literalStates[0], h.literalStates[1], h.literalStates[2],
                                 h.literalStates[3]};
+    // The loops read the header and the tables through locals: their byte stores could alias
+    // anything the compiler cannot see is local, which would reload it after every store.
     const LiteralEntry* literalTable = t.literal.data();
     std::uint8_t* lit = t.literals.data();
-    for (std::uint32_t i = 0; i < h.literals; i += 4) {
+    const std::uint32_t literalCount = h.literals;
+    for (std::uint32_t i = 0; i < literalCount; i += 4) {
         if (!in.refill()) return corrupt("literal stream overrun");
         lit[i + 0] = decodeLiteral(state[0], literalTable, in);
         lit[i + 1] = decodeLiteral(state[1], literalTable, in);
@@ -297,33 +335,27 @@ Expected<void, LZFSEError> decodeFSEBlock(const FSEHeader& h, const std::uint8_t
     std::uint8_t* const dstEnd = dst + h.rawBytes;
     const std::uint8_t* litEnd = lit + h.literals;
     int lState = h.lState, mState = h.mState, dState = h.dState;
+    const ValueEntry* const lTable = t.l.data();
+    const ValueEntry* const mTable = t.m.data();
+    const ValueEntry* const dTable = t.d.data();
+    const std::uint32_t matchCount = h.matches;
     std::uint32_t distance = 0;
-    for (std::uint32_t i = 0; i < h.matches; ++i) {
+    for (std::uint32_t i = 0; i < matchCount; ++i) {
         if (!in.refill()) return corrupt("match stream overrun");
-        const std::uint32_t l = decodeValue(lState, t.l.data(), in);
-        const std::uint32_t m = decodeValue(mState, t.m.data(), in);
-        const std::uint32_t newDistance = decodeValue(dState, t.d.data(), in);
+        const std::uint32_t l = decodeValue(lState, lTable, in);
+        const std::uint32_t m = decodeValue(mState, mTable, in);
+        const std::uint32_t newDistance = decodeValue(dState, dTable, in);
         if (newDistance != 0) distance = newDistance;
         if (l > std::size_t(litEnd - lit)) return corrupt("literal run beyond the block's literals");
         if (std::size_t(l) + m > std::size_t(dstEnd - dst)) return corrupt("block longer than declared");
-        for (std::uint32_t k = 0; k < l; k += 16)
-            std::memcpy(dst + k, lit + k, 16);
+        copyWide(dst, lit, l);
         dst += l;
         lit += l;
         if (m == 0) continue;
-        if (distance == 0 || distance > std::size_t(dst - outStart))
+        // One comparison for both faults: a distance of 0 wraps around to the largest value.
+        if (std::size_t(distance) - 1 >= std::size_t(dst - outStart))
             return corrupt("match distance out of range");
-        const std::uint8_t* src = dst - distance;
-        if (distance >= 16) {
-            for (std::uint32_t k = 0; k < m; k += 16)
-                std::memcpy(dst + k, src + k, 16);
-        } else if (distance >= 8) {
-            for (std::uint32_t k = 0; k < m; k += 8)
-                std::memcpy(dst + k, src + k, 8);
-        } else {
-            for (std::uint32_t k = 0; k < m; ++k)
-                dst[k] = src[k];
-        }
+        copyMatch(dst, distance, m);
         dst += m;
     }
     if (dst != dstEnd) return corrupt("block shorter than declared");
@@ -409,9 +441,7 @@ Expected<void, LZFSEError> decodeLZVNBlock(const std::uint8_t* src, std::size_t 
         if (m == 0) continue;
         if (distance == 0 || distance > std::size_t(dst - outStart))
             return corrupt("match distance out of range");
-        const std::uint8_t* from = dst - distance;
-        for (std::size_t k = 0; k < m; ++k)
-            dst[k] = from[k];
+        copyMatch(dst, distance, m);
         dst += m;
     }
     if (dst != dstEnd) return corrupt("block shorter than declared");

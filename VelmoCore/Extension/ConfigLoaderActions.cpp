@@ -1,10 +1,16 @@
 // One action of a configuration, with its submenu to any depth.
 
+#include "Base/Mutex.h"
+#include "Base/Regex.h"
 #include "Base/Text.h"
 #include "Extension/ConfigLoader.h"
 #include "Extension/ConfigReadings.h"
 #include "Settings/L10n.h"
 #include "Settings/VelmoLog.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
 
 namespace velmo {
 
@@ -16,6 +22,33 @@ namespace {
 
 Unexpected<ActionError> failure(ExtensionLoadError error) {
     return unexpected(ActionError(std::move(error)));
+}
+
+// Compiled action patterns by their text. The packages of a library share many patterns, and the
+// whole library is read again whenever it changes, so an action reuses the compiled form of a text
+// seen before (a Regex is immutable and shared freely). Bounded in entries and in pattern length;
+// when full it starts over. Safe from any thread; guarded by lock.
+struct PatternCache {
+    static constexpr std::size_t maxEntries = 512;
+    static constexpr std::size_t maxPatternBytes = 1024;
+    Mutex lock;
+    std::unordered_map<std::string, Regex> compiled GUARDED_BY(lock);
+};
+
+std::optional<Regex> compiledPattern(const std::string& pattern) {
+    static PatternCache cache;
+    if (pattern.size() <= PatternCache::maxPatternBytes) {
+        MutexLock guard(cache.lock);
+        if (auto found = cache.compiled.find(pattern); found != cache.compiled.end()) return found->second;
+    }
+    auto compiled = Regex::make(pattern);
+    if (!compiled) return std::nullopt;
+    if (pattern.size() <= PatternCache::maxPatternBytes) {
+        MutexLock guard(cache.lock);
+        if (cache.compiled.size() >= PatternCache::maxEntries) cache.compiled.clear();
+        cache.compiled.emplace(pattern, *compiled);
+    }
+    return std::move(*compiled);
 }
 
 bool isSeparator(const ConfigValue::Dict& dict) {
@@ -87,7 +120,7 @@ Expected<ExtensionAction, ActionError> buildAction(const ConfigValue::Dict& dict
     }
     if (!regexSettled) {
         if (auto pattern = textOf(dict, "regex")) {
-            auto compiled = Regex::make(*pattern);
+            auto compiled = compiledPattern(*pattern);
             if (!compiled) return failure(invalid("error.config.badRegex", {*pattern}));
             action.regex = std::move(*compiled);
         }

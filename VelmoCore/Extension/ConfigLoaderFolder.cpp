@@ -10,13 +10,16 @@
 #include "JS/JSHost.h"
 #include "Library/SnippetParser.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velmo {
 
@@ -29,6 +32,12 @@ namespace {
 FileError fileError(int code, const std::filesystem::path& file, std::string description = {}) {
     return {code, description.empty() ? std::string(std::strerror(code)) : std::move(description), file};
 }
+
+// The names in a package folder, sorted.
+struct FolderListing {
+    std::vector<std::string> names;
+    bool complete = false; // false when the folder could not be listed to its end
+};
 
 // The package folder, opened once for the whole load: the names in it are looked up and opened
 // relative to the open folder, so the folder's own path is walked once instead of once per file.
@@ -47,26 +56,31 @@ public:
     // Something is there under the name, links followed (a link that leads nowhere is nothing).
     bool has(const std::string& name) const {
         struct ::stat status {};
-        return descriptor_ >= 0 && ::fstatat(descriptor_, name.c_str(), &status, 0) == 0;
+        return isListed(name) && ::fstatat(descriptor_, name.c_str(), &status, 0) == 0;
     }
 
     // The names of the entries, hidden ones included, in ascending byte order (for UTF-8 names
-    // code-point order); empty when the folder cannot be listed.
-    std::set<std::string> names() const {
-        std::set<std::string> names;
-        int listing = descriptor_ >= 0 ? ::dup(descriptor_) : -1;
-        DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-        if (!entries) {
-            if (listing >= 0) ::close(listing);
-            return names;
+    // code-point order); empty when the folder cannot be listed. Listed once per load: a folder is
+    // asked for several names, and most of them are not there.
+    const std::vector<std::string>& names() const {
+        if (!listing_) list();
+        return listing_->names;
+    }
+
+    // The file read as `read` reads it, or nothing when `has` would say nothing is there: opened
+    // straight away, so a file that is there costs no separate look-up.
+    std::optional<Expected<std::string, FileError>> readIfPresent(const std::string& name) const {
+        if (!isListed(name)) return std::nullopt;
+        int descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (descriptor < 0) {
+            // Without link following, a missing name is plainly missing; any other failure (a link,
+            // no permission) is judged as before.
+            if (errno == ENOENT || !has(name)) return std::nullopt;
+            return read(name);
         }
-        ::rewinddir(entries);
-        while (const struct ::dirent* entry = ::readdir(entries)) {
-            std::string_view name = entry->d_name;
-            if (name != "." && name != "..") names.emplace(name);
-        }
-        ::closedir(entries);
-        return names;
+        auto bytes = readOpenFile(descriptor, name);
+        ::close(descriptor);
+        return bytes;
     }
 
     // Reads one configuration file of the package. The file must really lie inside the package (a
@@ -74,17 +88,20 @@ public:
     // be a regular file (a pipe would block the reader) and stay below maxConfigFileBytes. Only a
     // file that is a link needs its resolved location checked: the folder itself is the package.
     Expected<std::string, FileError> read(const std::string& name) const {
-        std::filesystem::path file = directory_ / name;
-        if (descriptor_ < 0) return unexpected(fileError(ENOENT, file));
+        if (descriptor_ < 0) return unexpected(fileError(ENOENT, directory_ / name));
         int descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
         if (descriptor < 0 && errno == ELOOP) {
-            if (!PackagePath::staysInside(file, directory_)) {
-                return unexpected(fileError(EACCES, file, "The file lies outside the extension folder."));
+            if (!PackagePath::staysInside(directory_ / name, directory_)) {
+                return unexpected(
+                    fileError(EACCES, directory_ / name, "The file lies outside the extension folder."));
             }
             descriptor = ::openat(descriptor_, name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         }
-        if (descriptor < 0) return unexpected(fileError(errno, file));
-        auto bytes = readOpenFile(descriptor, file);
+        if (descriptor < 0) {
+            const int code = errno;
+            return unexpected(fileError(code, directory_ / name));
+        }
+        auto bytes = readOpenFile(descriptor, name);
         ::close(descriptor);
         return bytes;
     }
@@ -97,27 +114,66 @@ public:
     }
 
 private:
-    static Expected<std::string, FileError> readOpenFile(int descriptor, const std::filesystem::path& file) {
-        struct ::stat status {};
-        if (::fstat(descriptor, &status) != 0) return unexpected(fileError(errno, file));
-        if (!S_ISREG(status.st_mode))
-            return unexpected(fileError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, file));
-        if (static_cast<std::uintmax_t>(status.st_size) > maxConfigFileBytes) {
-            return unexpected(fileError(EFBIG, file));
+    // A name the whole listing lacks is not there; without a whole listing only the file system
+    // can say.
+    bool isListed(const std::string& name) const {
+        if (descriptor_ < 0) return false;
+        const std::vector<std::string>& all = names();
+        return !listing_->complete || std::binary_search(all.begin(), all.end(), name);
+    }
+
+    // Reads the entries straight from the open folder: nothing else reads its position, and the
+    // directory stream functions would duplicate and rewind the descriptor first.
+    void list() const {
+        listing_.emplace();
+        if (descriptor_ >= 0) listing_->complete = readEntries(listing_->names);
+        std::sort(listing_->names.begin(), listing_->names.end());
+    }
+
+    bool readEntries(std::vector<std::string>& names) const {
+        alignas(8) std::array<char, 8192> buffer;
+        while (true) {
+            ssize_t count = ::getdents64(descriptor_, buffer.data(), buffer.size());
+            if (count < 0 && errno == EINTR) continue;
+            if (count <= 0) return count == 0;
+            for (std::size_t at = 0; at < static_cast<std::size_t>(count);) {
+                unsigned short length = 0;
+                std::memcpy(&length, buffer.data() + at + offsetof(struct ::dirent64, d_reclen),
+                            sizeof length);
+                std::string_view name(buffer.data() + at + offsetof(struct ::dirent64, d_name));
+                if (name != "." && name != "..") names.emplace_back(name);
+                if (length == 0) return false;
+                at += length;
+            }
         }
+    }
+
+    FileError failed(int code, const std::string& name) const { return fileError(code, directory_ / name); }
+
+    // The path of a failure is made only when there is one: a load reads several files that
+    // all read well.
+    Expected<std::string, FileError> readOpenFile(int descriptor, const std::string& name) const {
+        struct ::stat status {};
+        if (::fstat(descriptor, &status) != 0) return unexpected(failed(errno, name));
+        if (!S_ISREG(status.st_mode))
+            return unexpected(failed(S_ISDIR(status.st_mode) ? EISDIR : EINVAL, name));
+        if (static_cast<std::uintmax_t>(status.st_size) > maxConfigFileBytes) {
+            return unexpected(failed(EFBIG, name));
+        }
+        // One byte of room beyond the size seen tells a file that grew while it was read, and lets
+        // the first read of a file that did not end it.
         std::string bytes;
-        bytes.resize(static_cast<std::size_t>(status.st_size));
+        bytes.resize(static_cast<std::size_t>(status.st_size) + 1);
         std::size_t filled = 0;
         while (true) {
-            // One byte of room beyond the size seen tells a file that grew while it was read.
-            if (filled == bytes.size()) bytes.resize(bytes.size() + 1);
+            if (filled == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2);
             ssize_t count = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
             if (count < 0 && errno == EINTR) continue;
-            if (count < 0) return unexpected(fileError(errno, file));
+            if (count < 0) return unexpected(failed(errno, name));
             if (count == 0) break;
             std::size_t asked = bytes.size() - filled;
             filled += static_cast<std::size_t>(count);
-            if (filled > maxConfigFileBytes) return unexpected(fileError(EFBIG, file));
+            if (filled > maxConfigFileBytes) return unexpected(failed(EFBIG, name));
             // A regular file gives less than asked only at its end: no second read to learn that.
             if (static_cast<std::size_t>(count) < asked) break;
         }
@@ -125,13 +181,14 @@ private:
         return bytes;
     }
 
-    std::filesystem::path directory_;
+    const std::filesystem::path& directory_; // outlives the open folder, which lives for one call
     int descriptor_;
+    mutable std::optional<FolderListing> listing_;
 };
 
 std::optional<std::filesystem::path> findConfigFileIn(const OpenFolder& folder) {
-    std::set<std::string> names = folder.names();
-    for (auto entry = names.lower_bound("Config"); entry != names.end(); ++entry) {
+    const std::vector<std::string>& names = folder.names();
+    for (auto entry = std::lower_bound(names.begin(), names.end(), "Config"); entry != names.end(); ++entry) {
         const std::string& name = *entry;
         if (name == "Config" || name.starts_with("Config.")) return folder.path() / name;
         if (!name.starts_with("Config")) break;
@@ -140,8 +197,8 @@ std::optional<std::filesystem::path> findConfigFileIn(const OpenFolder& folder) 
 }
 
 std::string folderName(const std::filesystem::path& directory) {
-    std::filesystem::path last = directory.filename().empty() ? directory.parent_path() : directory;
-    return last.stem().string();
+    if (directory.filename().empty()) return directory.parent_path().stem().string();
+    return directory.stem().string();
 }
 
 constexpr ConfigFormat staticFormats[] = {ConfigFormat::yaml, ConfigFormat::json, ConfigFormat::plist};
@@ -229,10 +286,10 @@ Expected<ExtensionPackage, ExtensionLoadError> load(const std::filesystem::path&
     }
 
     for (ConfigFormat format : staticFormats) {
-        if (!folder.has(staticFileName(format))) continue;
-        auto bytes = folder.read(staticFileName(format));
-        if (!bytes) return unexpected(invalid("error.config.readFailed", {bytes.error().description}));
-        auto parsed = ConfigParser::parse(*bytes, format);
+        auto bytes = folder.readIfPresent(staticFileName(format));
+        if (!bytes) continue;
+        if (!*bytes) return unexpected(invalid("error.config.readFailed", {bytes->error().description}));
+        auto parsed = ConfigParser::parse(**bytes, format);
         if (!parsed) return unexpected(parsed.error());
         return build(*parsed, directory, fallback, preferredLanguages, evaluateModules, runtime);
     }

@@ -55,10 +55,11 @@ struct ActionList {
     std::vector<ConfigValue::Dict> dicts;
 };
 
-// The action dictionaries of a package without a dynamic list.
+// The action dictionaries of a package without a dynamic list. Takes the defaults over: a
+// package whose only action is its top level gets them as that action without a copy.
 Expected<ActionList, ExtensionLoadError> actionDicts(const ConfigValue::Dict& config,
-                                                     const ConfigValue::Dict& defaults,
-                                                     const std::string& name, bool hasModule) {
+                                                     ConfigValue::Dict defaults, const std::string& name,
+                                                     bool hasModule) {
     ActionList list;
     const ConfigValue* actions = entry(config, "actions");
     if (!actions) actions = entry(config, "action");
@@ -86,7 +87,7 @@ Expected<ActionList, ExtensionLoadError> actionDicts(const ConfigValue::Dict& co
         return list;
     }
     if (submenu) {
-        ConfigValue::Dict holder = defaults;
+        ConfigValue::Dict holder = std::move(defaults);
         holder.try_emplace("title", ConfigValue::string(name));
         holder.insert_or_assign("submenu", *submenu);
         list.dicts.push_back(std::move(holder));
@@ -94,7 +95,7 @@ Expected<ActionList, ExtensionLoadError> actionDicts(const ConfigValue::Dict& co
     }
     for (const std::string& key : actionKindKeys()) {
         if (has(defaults, key)) {
-            list.dicts.push_back(defaults);
+            list.dicts.push_back(std::move(defaults));
             break;
         }
     }
@@ -294,9 +295,12 @@ Expected<ExtensionPackage, ExtensionLoadError> build(const ConfigValue& configVa
     if (!options) return unexpected(options.error());
     package.options = std::move(*options);
 
-    BuildContext context{
-        directory,   name, package.duradorVersion, preferredLanguages, package.module.has_value(),
-        entitlements};
+    BuildContext context{directory,
+                         name,
+                         package.duradorVersion,
+                         preferredLanguages,
+                         package.module.has_value(),
+                         std::move(entitlements)};
     ConfigValue::Dict defaults = actionDefaults(*reading);
 
     std::optional<std::int64_t> population;
@@ -308,7 +312,7 @@ Expected<ExtensionPackage, ExtensionLoadError> build(const ConfigValue& configVa
         defaults.insert_or_assign("title", ConfigValue::string(name));
         package.actionDefaults = std::move(defaults);
     } else {
-        auto dicts = actionDicts(*reading, defaults, name, package.module.has_value());
+        auto dicts = actionDicts(*reading, std::move(defaults), name, package.module.has_value());
         if (!dicts) return unexpected(dicts.error());
         package.actions.reserve(dicts->dicts.size());
         for (const ConfigValue::Dict& dict : dicts->dicts) {

@@ -29,10 +29,13 @@ std::vector<const ScriptEdits::Edit*> ScriptEdits::sorted() const {
     order.reserve(edits_.size());
     for (const Edit& edit : edits_)
         order.push_back(&edit);
-    // Stable, so that edits of the same range keep their recording order.
-    std::stable_sort(order.begin(), order.end(), [](const Edit* a, const Edit* b) {
+    // Stable, so that edits of the same range keep their recording order. Edits are mostly
+    // recorded in text order already, and then need no sorting.
+    const auto before = [](const Edit* a, const Edit* b) {
         return a->start != b->start ? a->start < b->start : a->end < b->end;
-    });
+    };
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::stable_sort(order.begin(), order.end(), before);
     return order;
 }
 
@@ -57,7 +60,8 @@ std::string ScriptEdits::apply(std::string_view bytes) const {
         cursor = static_cast<std::size_t>(edit->end);
     }
     out.append(bytes.substr(cursor));
-    return Text::isValidUTF8(out) ? out : Text::repairUTF8(out);
+    if (Text::isValidUTF8(out)) return out;
+    return Text::repairUTF8(out);
 }
 
 } // namespace velmo

@@ -25,6 +25,25 @@ constexpr Index failed = -1;
 // rather than allowed to exhaust the stack.
 constexpr int maxTypeNesting = 200;
 
+// Token texts are compared with short words at every step: compared in place, as the words are
+// mostly one or two bytes long, rather than through a call to memcmp.
+[[gnu::always_inline]] inline bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
+// A token's text as the rules compare it.
+struct TokenText {
+    std::string_view text;
+    operator std::string_view() const { return text; }
+    [[gnu::always_inline]] friend bool operator==(TokenText a, std::string_view b) {
+        return sameText(a.text, b);
+    }
+};
+
 bool isOneOf(std::string_view word, const std::unordered_set<std::string_view>& words) {
     return words.contains(word);
 }
@@ -60,7 +79,8 @@ public:
     Stripper(std::string_view bytes, const std::vector<ScriptToken>& tokens)
         : bytes_(bytes), tokens_(tokens), n_(static_cast<Index>(tokens.size())), match_(tokens.size(), -1),
           openFor_(tokens.size(), -1), jump_(tokens.size(), -1), paramParens_(tokens.size(), -1),
-          classBraces_(tokens.size(), false), blankedBefore_(tokens.size() + 1, -1) {
+          classBraces_(tokens.size(), false), classesRead_(tokens.size(), false),
+          blankedBefore_(tokens.size() + 1, -1) {
         frames_.push_back({FrameKind::block, -1});
     }
 
@@ -101,18 +121,26 @@ private:
 
     // --- Tokens -----------------------------------------------------------------------------
 
-    std::string_view raw(Index k) const {
+    // The small token helpers run several times per token: inlined by force, they cost less than
+    // their calls.
+    [[gnu::always_inline]] std::string_view raw(Index k) const {
         if (k < 0 || k >= n_) return {};
         const ScriptToken& token = tokens_[u(k)];
-        return bytes_.substr(u(token.start), u(token.end - token.start));
+        return {bytes_.data() + token.start, u(token.end - token.start)};
     }
-    bool is(Index k, std::string_view word) const { return k >= 0 && k < n_ && raw(k) == word; }
-    bool isP(Index k, std::string_view punct) const { return isKind(k, Kind::punct) && raw(k) == punct; }
-    bool isKind(Index k, Kind kind) const { return k >= 0 && k < n_ && tokens_[u(k)].kind == kind; }
-    bool isId(Index k) const { return isKind(k, Kind::identifier); }
+    [[gnu::always_inline]] bool is(Index k, std::string_view word) const {
+        return k >= 0 && k < n_ && sameText(raw(k), word);
+    }
+    [[gnu::always_inline]] bool isP(Index k, std::string_view punct) const {
+        return isKind(k, Kind::punct) && sameText(raw(k), punct);
+    }
+    [[gnu::always_inline]] bool isKind(Index k, Kind kind) const {
+        return k >= 0 && k < n_ && tokens_[u(k)].kind == kind;
+    }
+    [[gnu::always_inline]] bool isId(Index k) const { return isKind(k, Kind::identifier); }
     bool newlineBefore(Index k) const { return k >= 0 && k < n_ && tokens_[u(k)].newlineBefore; }
-    bool isOpening(Index k) const { return isP(k, "(") || isP(k, "[") || isP(k, "{"); }
-    Index matchOf(Index k) const { return k >= 0 && k < n_ ? match_[u(k)] : -1; }
+    [[gnu::always_inline]] bool isOpening(Index k) const { return isP(k, "(") || isP(k, "[") || isP(k, "{"); }
+    [[gnu::always_inline]] Index matchOf(Index k) const { return k >= 0 && k < n_ ? match_[u(k)] : -1; }
     bool afterDot(Index k) const { return k > 0 && (isP(k - 1, ".") || isP(k - 1, "?.")); }
 
     // --- Failures ---------------------------------------------------------------------------
@@ -307,33 +335,38 @@ private:
     // the whole text, with one stack of open "<" per bracket level.
     void matchAngles(bool allowDefaults, std::vector<Index>& closes) const {
         closes.assign(u(n_), -1);
-        std::vector<std::vector<Index>> levels(1);
+        // The open "<" of every bracket level on one stack; each level begins where `levels`
+        // says, so entering a bracket costs no list of its own.
+        std::vector<Index> open;
+        std::vector<std::size_t> levels{0};
         for (Index k = 0; k < n_; ++k) {
-            std::vector<Index>& open = levels.back();
             if (isKind(k, Kind::regex)) {
-                open.clear();
+                open.resize(levels.back());
                 continue;
             }
             if (!isKind(k, Kind::punct)) continue;
-            const std::string_view t = raw(k);
+            const TokenText t{raw(k)};
             if (t == "<") {
                 open.push_back(k);
             } else if (t == ">") {
-                if (!open.empty()) {
+                if (open.size() > levels.back()) {
                     closes[u(open.back())] = k + 1;
                     open.pop_back();
                 }
             } else if (t == "(" || t == "[" || t == "{") {
-                levels.emplace_back();
+                levels.push_back(open.size());
             } else if (t == ")" || t == "]" || t == "}") {
                 // Seen from inside, a closing bracket ends every open list; seen from outside,
                 // the group was one step.
-                if (levels.size() > 1) levels.pop_back();
+                if (levels.size() > 1) {
+                    open.resize(levels.back());
+                    levels.pop_back();
+                }
             } else if (t == "=") {
-                if (!allowDefaults) open.clear();
+                if (!allowDefaults) open.resize(levels.back());
             } else if (t != "," && t != "." && t != "|" && t != "&" && t != "?" && t != ":" && t != "=>" &&
                        t != "-" && t != "...") {
-                open.clear();
+                open.resize(levels.back());
             }
         }
     }
@@ -379,7 +412,7 @@ private:
 
     Index punctuationRules(Index i) {
         Frame& frame = frames_.back();
-        const std::string_view t = raw(i);
+        const TokenText t{raw(i)};
         if (t == "@") return unsupportedLocalised("ts.feature.decorator", i);
         if (t == "(") {
             if (paramParens_[u(i)] < 0 && isArrowParameterList(i)) paramParens_[u(i)] = 1;
@@ -478,7 +511,7 @@ private:
         case Kind::regex:
             return FrameKind::block;
         case Kind::punct: {
-            const std::string_view t = raw(p);
+            const TokenText t{raw(p)};
             if (t == ")" || t == ";" || t == "{" || t == "}" || t == "=>") return FrameKind::block;
             if (t == ":") {
                 if (frame.ternaries > 0) return FrameKind::object;
@@ -503,7 +536,7 @@ private:
 
     Index identifierRules(Index i) {
         if (afterDot(i)) return i + 1;
-        const std::string_view t = raw(i);
+        const TokenText t{raw(i)};
         const bool block = frames_.back().kind == FrameKind::block;
         if (t == "const" || t == "let" || t == "var") return variableDeclaration(i);
         if (t == "function") return functionDeclaration(i, block);
@@ -605,7 +638,7 @@ private:
         static const std::unordered_set<std::string_view> keptWords{"async", "get", "set", "static",
                                                                     "accessor"};
         while (a + 1 < n_ && isId(a) && modifierFollows(a + 1)) {
-            const std::string_view t = raw(a);
+            const TokenText t{raw(a)};
             if (isOneOf(t, accessWords) && inClass) {
                 modifierBlanks.push_back(a++);
             } else if (t == "declare" && inClass) {
@@ -755,43 +788,62 @@ private:
         return r;
     }
 
+    // A class whose heritage holds a class expression ("class A extends class B extends … {} {}")
+    // is read together with that chain: each class of it waits until the body of the one it
+    // extends is closed, and the classes of the chain are not read again when the walk reaches
+    // them, so every token of a chain is looked at once however long it is.
     Index classDeclaration(Index i) {
-        Index a = i + 1;
-        if (isId(a) && !is(a, "extends") && !is(a, "implements")) ++a;
-        if (isP(a, "<")) {
-            const auto q = skipTypeArguments(a, true);
-            if (!q) return typeUnparseable(a);
-            blankTokens(a, *q);
-            jump_[u(a)] = *q;
-            a = *q;
-        }
-        while (a < n_) {
-            if (isP(a, "{")) break;
-            if (is(a, "implements")) {
-                Index k = a + 1;
+        if (classesRead_[u(i)]) return i + 1;
+        auto a = classHead(i);
+        std::size_t waiting = 0; // classes of the chain whose body is still to come
+        while (a && *a < n_) {
+            if (isP(*a, "{")) {
+                classBraces_[u(*a)] = true;
+                if (waiting == 0 || matchOf(*a) < 0) break;
+                --waiting;
+                a = matchOf(*a) + 1;
+            } else if (is(*a, "class") && !afterDot(*a)) {
+                ++waiting;
+                a = classHead(*a);
+            } else if (is(*a, "implements")) {
+                Index k = *a + 1;
                 while (k < n_ && !isP(k, "{")) {
                     const auto e = skipType(k);
                     if (!e) return typeUnparseable(k);
                     k = isP(*e, ",") ? *e + 1 : *e;
                 }
-                blankTokens(a, k);
-                jump_[u(a)] = k;
+                blankTokens(*a, k);
+                jump_[u(*a)] = k;
                 a = k;
-                continue;
+            } else if (const auto q = isP(*a, "<") ? skipTypeArguments(*a, false) : std::nullopt;
+                       q && (isP(*q, "{") || is(*q, "implements"))) {
+                blankTokens(*a, *q);
+                jump_[u(*a)] = *q;
+                a = *q;
+            } else {
+                a = isOpening(*a) && matchOf(*a) >= 0 ? matchOf(*a) + 1 : *a + 1;
             }
-            if (isP(a, "<")) {
-                const auto q = skipTypeArguments(a, false);
-                if (q && (isP(*q, "{") || is(*q, "implements"))) {
-                    blankTokens(a, *q);
-                    jump_[u(a)] = *q;
-                    a = *q;
-                    continue;
-                }
-            }
-            a = isOpening(a) && matchOf(a) >= 0 ? matchOf(a) + 1 : a + 1;
         }
-        if (a < n_) classBraces_[u(a)] = true;
-        return i + 1;
+        return a ? i + 1 : failed;
+    }
+
+    // The name and type parameters of the class whose keyword is at i; where its heritage starts,
+    // or nothing (with the failure recorded) when the type parameters cannot be read.
+    std::optional<Index> classHead(Index i) {
+        classesRead_[u(i)] = true;
+        Index a = i + 1;
+        if (isId(a) && !is(a, "extends") && !is(a, "implements")) ++a;
+        if (isP(a, "<")) {
+            const auto q = skipTypeArguments(a, true);
+            if (!q) {
+                typeUnparseable(a);
+                return std::nullopt;
+            }
+            blankTokens(a, *q);
+            jump_[u(a)] = *q;
+            a = *q;
+        }
+        return a;
     }
 
     // --- Type-only statements ---------------------------------------------------------------
@@ -918,6 +970,7 @@ private:
     std::vector<Index> jump_;
     std::vector<signed char> paramParens_; // -1 none, 1 a parameter list, 0 the binding of "catch"
     std::vector<bool> classBraces_;
+    std::vector<bool> classesRead_;
     std::vector<Index> blankedBefore_;
     std::vector<Frame> frames_;
     ScriptEdits edits_;

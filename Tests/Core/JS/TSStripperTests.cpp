@@ -117,6 +117,13 @@ TEST(TSStripperTest, BlanksParametersMembersAndDeclarations) {
         {"class heritage", "class C<T> extends B<T> implements I, J<K> {}",
          "class C    extends B                       {}"},
         {"class expression", "const D = class<T> implements I {};", "const D = class                 {};"},
+        {"class expressions in heritage",
+         "class A extends class B<X> extends class implements I { c?: C } { b!: B } implements J { a: A }",
+         "class A extends class B    extends class              { c     } { b     }              { a    }"},
+        {"class expression as an argument in heritage", "class A extends f(class { x: X }) { a: A }",
+         "class A extends f(class { x    }) { a    }"},
+        {"heritage through a property named class", "class A extends o.class { a: A }",
+         "class A extends o.class { a    }"},
     };
     expectStripped(std::begin(cases), std::end(cases));
 }
@@ -206,6 +213,25 @@ TEST(TSStripperTest, RefusesConstructsWithTheirNameAndLine) {
     }
     EXPECT_TRUE(TSStripper::strip("a ( ]"));
     EXPECT_EQ(TSStripper::strip("'open").error(), ScriptLexer::lineError("error.lex.string", 1));
+}
+
+TEST(TSStripperTest, ReadsLongChainsOfClassExpressions) {
+    // "x = class extends class extends … B {} { a: A } …": every class but the innermost has its
+    // body after the whole chain.
+    constexpr int depth = 20000;
+    std::string source = "x = ";
+    std::string expected = "x = ";
+    for (int i = 0; i < depth; ++i) {
+        source += "class extends ";
+        expected += "class extends ";
+    }
+    source += "B {}";
+    expected += "B {}";
+    for (int i = 1; i < depth; ++i) {
+        source += " { a: A }";
+        expected += " { a    }";
+    }
+    EXPECT_EQ(stripped(source), expected);
 }
 
 TEST(TSStripperTest, KeepsLengthForMalformedTextAndDeepNesting) {
