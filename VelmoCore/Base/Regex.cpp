@@ -68,6 +68,25 @@ private:
     std::unique_ptr<icu::RegexMatcher> matcher_;
 };
 
+// Asked from inside ICU's search; counts start positions so that a long search without a match
+// asks only every thousandth one.
+struct SearchGuard {
+    static constexpr int positionsPerQuestion = 1000;
+    const std::function<bool()>* keepGoing;
+    int positions = 0;
+
+    static UBool onSteps(const void* context, int32_t) {
+        auto* guard = static_cast<SearchGuard*>(const_cast<void*>(context));
+        return (*guard->keepGoing)();
+    }
+    static UBool onPosition(const void* context, int64_t) {
+        auto* guard = static_cast<SearchGuard*>(const_cast<void*>(context));
+        if (++guard->positions < positionsPerQuestion) return true;
+        guard->positions = 0;
+        return (*guard->keepGoing)();
+    }
+};
+
 } // namespace
 
 Expected<Regex, RegexError> Regex::make(std::string_view pattern, RegexOptions options) {
@@ -168,6 +187,26 @@ Expected<std::optional<RegexMatch>, RegexError> Regex::firstMatchWithTimeLimit(s
     if (U_FAILURE(status)) return unexpected(RegexError{describe(status)});
     bool found = search.matcher().find(status);
     if (status == U_REGEX_TIME_OUT) return unexpected(RegexError{describe(status), true});
+    if (U_FAILURE(status)) return unexpected(RegexError{describe(status)});
+    if (!found) return std::optional<RegexMatch>();
+    return std::optional<RegexMatch>(search.current());
+}
+
+Expected<std::optional<RegexMatch>, RegexError>
+Regex::firstMatchWhile(std::u16string_view text, TextRange range,
+                       const std::function<bool()>& keepGoing) const {
+    Search search(*compiled_->pattern, text);
+    if (!search.ready()) return unexpected(RegexError{describe(search.status())});
+    std::size_t start = std::min(range.location, text.size());
+    std::size_t end = start + std::min(range.length, text.size() - start);
+    SearchGuard guard{&keepGoing};
+    UErrorCode status = U_ZERO_ERROR;
+    search.matcher().region(static_cast<int64_t>(start), static_cast<int64_t>(end), status);
+    search.matcher().setMatchCallback(SearchGuard::onSteps, &guard, status);
+    search.matcher().setFindProgressCallback(SearchGuard::onPosition, &guard, status);
+    if (U_FAILURE(status)) return unexpected(RegexError{describe(status)});
+    bool found = search.matcher().find(status);
+    if (status == U_REGEX_STOPPED_BY_CALLER) return unexpected(RegexError{describe(status), true});
     if (U_FAILURE(status)) return unexpected(RegexError{describe(status)});
     if (!found) return std::optional<RegexMatch>();
     return std::optional<RegexMatch>(search.current());

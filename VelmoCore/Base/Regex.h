@@ -7,6 +7,7 @@
 #include "Base/Expected.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,12 @@ public:
     // backtracks catastrophically); the error then has timedOut set.
     Expected<std::optional<RegexMatch>, RegexError> firstMatchWithTimeLimit(std::string_view text,
                                                                             int milliseconds) const;
+    // Like firstMatch over `range`, but asks `keepGoing` now and then while it searches: every few
+    // thousand backtracking steps at one position and every thousand start positions. The first
+    // false answer stops the search; the error then has timedOut set. For limits on a clock the
+    // caller reads itself.
+    Expected<std::optional<RegexMatch>, RegexError>
+    firstMatchWhile(std::u16string_view text, TextRange range, const std::function<bool()>& keepGoing) const;
 
     struct Compiled;
 

@@ -1,7 +1,9 @@
 #include "Selection/Requirement.h"
 
 #include "Base/Text.h"
+#include "Selection/SelectionContext.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -61,6 +63,34 @@ std::optional<Requirement> parsePlain(const std::vector<std::string>& characters
     return std::nullopt;
 }
 
+// Option identifiers and values compare by canonical equivalence, case kept.
+bool optionHolds(const std::map<std::string, std::string>& options, const std::string& id,
+                 const std::string& value) {
+    if (options.empty()) return false;
+    auto entry = options.find(id);
+    if (entry == options.end()) {
+        entry = std::find_if(options.begin(), options.end(), [&id](const auto& candidate) {
+            return Text::canonicallyEqual(candidate.first, id);
+        });
+    }
+    return entry != options.end() && Text::canonicallyEqual(entry->second, value);
+}
+
+// LF, VT, FF, CR, NEL, U+2028 and U+2029: the white space that is not a space or a tab.
+bool isLineBreak(char32_t c) {
+    return Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines) &&
+           !Text::isWhitespace(c, Text::Whitespace::spacesAndTabs);
+}
+
+// A short single line: at most 40 characters once white space and line breaks are trimmed from
+// both ends, and no line break inside (blanks and tabs are allowed, so a short phrase counts).
+bool isWord(std::string_view text) {
+    const std::string trimmed = Text::trimmed(text, Text::Whitespace::whiteSpaceAndNewlines);
+    if (trimmed.empty() || Text::graphemeCount(Text::graphemePrefix(trimmed, 41)) > 40) return false;
+    const std::u32string points = Text::codePoints(trimmed);
+    return std::none_of(points.begin(), points.end(), isLineBreak);
+}
+
 } // namespace
 
 Requirement Requirement::option(std::string id, std::string value) {
@@ -93,6 +123,68 @@ std::optional<Requirement> Requirement::parse(std::string_view text) {
     for (std::size_t count = 0; count < negations; ++count)
         result = not_(std::move(*result));
     return result;
+}
+
+bool Requirement::isSatisfied(const SelectionContext& context,
+                              const std::map<std::string, std::string>& options) const {
+    // Negations are counted rather than recursed into, like parsing does.
+    const Requirement* current = this;
+    bool negated = false;
+    for (; current->kind_ == Kind::not_; current = current->inner_.get())
+        negated = !negated;
+    const DetectedContent& detected = context.detected;
+    bool holds = false;
+    switch (current->kind_) {
+    case Kind::option:
+        holds = optionHolds(options, current->id_, current->value_);
+        break;
+    case Kind::not_:
+        break; // unwound above
+    case Kind::text:
+    case Kind::copy:
+        holds = context.hasText();
+        break;
+    case Kind::cut:
+        holds = context.hasText() && context.isEditable;
+        break;
+    case Kind::paste:
+        holds = context.isEditable && context.pasteboardHasText;
+        break;
+    case Kind::url:
+        holds = detected.webURLs.size() == 1;
+        break;
+    case Kind::isurl:
+        holds = detected.isURL;
+        break;
+    case Kind::urls:
+        holds = !detected.webURLs.empty();
+        break;
+    case Kind::email:
+        holds = detected.emails.size() == 1;
+        break;
+    case Kind::emails:
+        holds = !detected.emails.empty();
+        break;
+    case Kind::path:
+        holds = detected.path.has_value();
+        break;
+    case Kind::html:
+        holds = context.html.has_value();
+        break;
+    case Kind::formatting:
+        holds = context.isEditable;
+        break;
+    case Kind::misspelled:
+        holds = !context.spellingGuesses.empty();
+        break;
+    case Kind::word:
+        holds = isWord(context.text);
+        break;
+    case Kind::fileRefs:
+        holds = !detected.fileRefs.empty();
+        break;
+    }
+    return holds != negated;
 }
 
 Requirement::~Requirement() {

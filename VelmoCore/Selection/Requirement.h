@@ -6,12 +6,15 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace velmo {
+
+class SelectionContext;
 
 class Requirement {
 public:
@@ -56,6 +59,11 @@ public:
 
     // A written requirement, or nothing for a text that names none.
     static std::optional<Requirement> parse(std::string_view text);
+
+    // Whether the requirement holds for `context`, given the extension's option values by option
+    // identifier. Never fails.
+    bool isSatisfied(const SelectionContext& context,
+                     const std::map<std::string, std::string>& options) const;
 
     Kind kind() const { return kind_; }
     // The option's name and expected value; empty for the other cases.

@@ -183,6 +183,37 @@ TEST(Regex, TimeLimitedSearchReportsATimeOut) {
     EXPECT_FALSE(missing->has_value());
 }
 
+TEST(Regex, SearchAsksWhetherToGoOn) {
+    // Backtracking at one start position, and a long scan over positions without a match: both
+    // ask, and the first refusal ends the search as timed out.
+    struct Case {
+        const char* pattern;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"(a+)+$", std::u16string(40, u'a') + u"b"},
+        {"zz", std::u16string(20000, u'x')},
+    };
+    for (const Case& c : cases) {
+        int questions = 0;
+        auto outcome = compile(c.pattern).firstMatchWhile(c.text, TextRange{0, c.text.size()},
+                                                          [&] { return ++questions < 3; });
+        ASSERT_FALSE(outcome.has_value()) << c.pattern;
+        EXPECT_TRUE(outcome.error().timedOut);
+        EXPECT_EQ(questions, 3);
+    }
+
+    // Allowed to go on: the first match inside the range, with its groups; none beyond the range.
+    std::u16string text = u"key=1 name=22";
+    auto found = compile("(\\w+)=(\\d+)(x)?").firstMatchWhile(text, TextRange{2, 11}, [] { return true; });
+    ASSERT_TRUE(found.has_value());
+    ASSERT_TRUE(found->has_value());
+    EXPECT_EQ((*found)->texts, (std::vector<std::optional<std::string>>{"y=1", "y", "1", std::nullopt}));
+    auto outside = compile("22").firstMatchWhile(text, TextRange{0, 12}, [] { return true; });
+    ASSERT_TRUE(outside.has_value());
+    EXPECT_FALSE(outside->has_value());
+}
+
 TEST(Regex, OneCompiledPatternServesManyThreads) {
     auto shared = compile("(\\d+)-(\\d+)");
     std::vector<std::thread> threads;

@@ -1,0 +1,58 @@
+// Detection runs for every selection before the bar can show it, so a selection of the largest
+// size detection looks at (20,000 characters of prose with links, addresses and file names) must
+// take a small part of a frame.
+
+#include "Actions/TextDetector.h"
+
+#include <benchmark/benchmark.h>
+#include <string>
+
+using namespace velmo;
+
+namespace {
+
+std::string mixedSelection(std::size_t characters) {
+    static const char* const pieces[] = {
+        "The build of ",
+        "src/main.rs",
+        " failed after ",
+        "https://example.com/ci/runs/42?tab=log",
+        " was opened; see ",
+        "docs/Guide.md",
+        " and write to ",
+        "ann@example.org",
+        " or visit ",
+        "www.example.co.uk/faq",
+        ". The server at ",
+        "localhost:3000/api",
+        " and ",
+        "192.168.0.10:8080",
+        " answered, while ",
+        "README.md",
+        " and notes.txt stayed ",
+        "unchanged (version 1.2.3). ",
+    };
+    std::string text;
+    for (std::size_t index = 0; text.size() < characters; ++index)
+        text += pieces[index % std::size(pieces)];
+    text.resize(characters);
+    return text;
+}
+
+void TextDetectorMixedSelection(benchmark::State& state) {
+    const std::string text = mixedSelection(static_cast<std::size_t>(state.range(0)));
+    (void)TextDetector::detect(text); // reads the domain list and compiles the patterns
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextDetector::detect(text));
+}
+BENCHMARK(TextDetectorMixedSelection)->Arg(20'000)->Unit(benchmark::kMillisecond);
+
+// A selection of megabytes costs what its first 20,000 characters cost, plus one pass to find them.
+void TextDetectorHugeSelection(benchmark::State& state) {
+    const std::string text = mixedSelection(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextDetector::detect(text));
+}
+BENCHMARK(TextDetectorHugeSelection)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,125 @@
+#include "Actions/ActionItem.h"
+
+#include "Base/RawNames.h"
+#include "Base/Regex.h"
+#include "Base/Text.h"
+#include "Settings/L10n.h"
+
+namespace velmo {
+
+namespace {
+
+constexpr RawNameTable<BuiltinKind, 9> builtinKindNames = {{
+    {BuiltinKind::cut, "cut"},
+    {BuiltinKind::copy, "copy"},
+    {BuiltinKind::paste, "paste"},
+    {BuiltinKind::search, "search"},
+    {BuiltinKind::openLink, "openLink"},
+    {BuiltinKind::revealInFinder, "revealInFinder"},
+    {BuiltinKind::findFile, "findFile"},
+    {BuiltinKind::dictionary, "dictionary"},
+    {BuiltinKind::spelling, "spelling"},
+}};
+
+// A title placeholder, in any letter case; compiled once and shared, since a Regex is immutable.
+const Regex& titlePlaceholder() {
+    static const Regex pattern = *Regex::make("\\{durador [^}]*\\}", RegexOptions{.caseInsensitive = true});
+    return pattern;
+}
+
+std::string settingsTitleOf(const std::string& title, const std::string& packageName) {
+    if (!Text::contains(Text::lowercased(title), "{durador ")) return title;
+    auto withoutPlaceholders = titlePlaceholder().replacingAll(title, " ");
+    // The replacement holds no group reference, so it cannot fail; keep the title if it ever did.
+    if (!withoutPlaceholders) return title;
+    std::vector<std::string> words =
+        Text::splitWords(*withoutPlaceholders, Text::Whitespace::whiteSpaceAndNewlines);
+    if (words.size() < 2) return packageName;
+    std::string joined;
+    for (const std::string& word : words) {
+        if (!joined.empty()) joined += ' ';
+        joined += word;
+    }
+    return joined;
+}
+
+ActionItem builtinItem(BuiltinKind kind, std::string_view symbol, Requirement requirement) {
+    std::string raw(rawValue(kind));
+    std::optional<IconSpec> icon;
+    if (kind == BuiltinKind::spelling)
+        icon = IconSpec(IconSpec::Base::text(L10n::t("action.builtin.spelling.icon")));
+    else
+        icon = IconSpec::symbol(std::string(symbol));
+    return ActionItem("builtin." + raw, L10n::t("action.builtin." + raw), std::move(icon),
+                      {std::move(requirement)}, ActionKind::builtin(kind));
+}
+
+} // namespace
+
+std::string_view rawValue(BuiltinKind kind) {
+    return RawNames::nameOf(builtinKindNames, kind);
+}
+
+std::optional<BuiltinKind> builtinKindFromRaw(std::string_view raw) {
+    return RawNames::valueOf(builtinKindNames, raw);
+}
+
+std::string ActionItem::tileID() const {
+    if (const auto* extension = kind.get<ActionKind::Extension>()) return extension->package->identifier;
+    return id;
+}
+
+std::optional<std::filesystem::path> ActionItem::iconDirectory() const {
+    if (const auto* extension = kind.get<ActionKind::Extension>()) return extension->package->directory;
+    return std::nullopt;
+}
+
+std::string ActionItem::settingsTitle() const {
+    if (const auto* extension = kind.get<ActionKind::Extension>())
+        return settingsTitleOf(title, extension->package->name);
+    return title;
+}
+
+std::optional<IconSpec> ActionItem::imageIcon() const {
+    if (icon) return icon;
+    if (const auto* extension = kind.get<ActionKind::Extension>()) {
+        if (extension->package->icon) return IconSpec::parse(*extension->package->icon);
+    }
+    return std::nullopt;
+}
+
+IconSpec ActionItem::settingsIcon() const {
+    if (std::optional<IconSpec> image = imageIcon()) return *image;
+    std::string settings = settingsTitle();
+    std::string first = Text::graphemePrefix(settings, 1);
+    return IconSpec(IconSpec::Base::text(first.empty() ? "?" : first));
+}
+
+namespace BuiltinActions {
+
+std::vector<ActionItem> all() {
+    std::vector<ActionItem> items;
+    items.reserve(allBuiltinKinds.size());
+    items.push_back(builtinItem(BuiltinKind::cut, "scissors", Requirement::cut()));
+    items.push_back(builtinItem(BuiltinKind::copy, "doc.on.doc", Requirement::copy()));
+    items.push_back(builtinItem(BuiltinKind::paste, "doc.on.clipboard", Requirement::paste()));
+    items.push_back(builtinItem(BuiltinKind::search, "magnifyingglass", Requirement::text()));
+    items.push_back(builtinItem(BuiltinKind::openLink, "link", Requirement::urls()));
+    items.push_back(builtinItem(BuiltinKind::revealInFinder, "folder", Requirement::path()));
+    items.push_back(builtinItem(BuiltinKind::findFile, "doc.text.magnifyingglass", Requirement::fileRefs()));
+    items.push_back(builtinItem(BuiltinKind::dictionary, "character.book.closed", Requirement::word()));
+    items.push_back(builtinItem(BuiltinKind::spelling, {}, Requirement::misspelled()));
+    return items;
+}
+
+} // namespace BuiltinActions
+
+namespace BarEmphasis {
+
+bool isEmphasized(std::string_view actionID) {
+    return actionID == "builtin.copy";
+}
+
+} // namespace BarEmphasis
+
+} // namespace velmo

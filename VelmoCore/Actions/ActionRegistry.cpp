@@ -1,0 +1,132 @@
+#include "Actions/ActionRegistry.h"
+
+#include "Actions/ActionFilter.h"
+#include "Selection/SelectionContext.h"
+#include "Settings/VelmoSettings.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <unordered_map>
+
+namespace velmo {
+
+namespace ActionRegistry {
+
+namespace {
+
+std::string newFillerID(std::string_view prefix) {
+    // Fillers are told apart only by this number, so it comes from the system's random source
+    // rather than from a generator seeded the same way in every process.
+    std::random_device source;
+    std::uniform_int_distribution<std::uint32_t> number;
+    char digits[9];
+    std::uint32_t value = number(source);
+    std::size_t length = 0;
+    do {
+        digits[length++] = "0123456789abcdef"[value % 16];
+        value /= 16;
+    } while (value != 0);
+    std::string id(prefix);
+    while (length > 0)
+        id += digits[--length];
+    return id;
+}
+
+struct Placed {
+    std::size_t position;
+    std::ptrdiff_t incoming; // fillers come before an item with the same position
+    const ActionItem* item;
+    std::optional<ActionItem> filler;
+};
+
+} // namespace
+
+bool isSpacerID(std::string_view id) {
+    return id.starts_with(spacerPrefix);
+}
+
+bool isSeparatorID(std::string_view id) {
+    return id.starts_with(separatorPrefix);
+}
+
+bool isFillerID(std::string_view id) {
+    return isSpacerID(id) || isSeparatorID(id);
+}
+
+std::string newSpacerID() {
+    return newFillerID(spacerPrefix);
+}
+
+std::string newSeparatorID() {
+    return newFillerID(separatorPrefix);
+}
+
+ActionItem spacerItem(std::string id) {
+    return ActionItem(std::move(id), {}, std::nullopt, {}, ActionKind::spacer());
+}
+
+ActionItem separatorItem(std::string id) {
+    return ActionItem(std::move(id), {}, std::nullopt, {}, ActionKind::separator());
+}
+
+ActionItem fillerItem(std::string id) {
+    if (isSeparatorID(id)) return separatorItem(std::move(id));
+    return spacerItem(std::move(id));
+}
+
+std::vector<ActionItem> ordered(const std::vector<ActionItem>& items, const std::vector<std::string>& order) {
+    std::unordered_map<std::string_view, std::size_t> positions;
+    positions.reserve(order.size());
+    std::vector<Placed> placed;
+    placed.reserve(items.size() + order.size());
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        // The first occurrence of an identifier decides; a doubled filler is one filler.
+        if (!positions.emplace(order[index], index).second) continue;
+        if (isFillerID(order[index])) placed.push_back({index, -1, nullptr, fillerItem(order[index])});
+    }
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        auto found = positions.find(items[index].id);
+        std::size_t position = found == positions.end() ? SIZE_MAX : found->second;
+        placed.push_back({position, static_cast<std::ptrdiff_t>(index), &items[index], std::nullopt});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.position != b.position) return a.position < b.position;
+        return a.incoming < b.incoming;
+    });
+    std::vector<ActionItem> result;
+    result.reserve(placed.size());
+    for (Placed& entry : placed)
+        result.push_back(entry.item ? *entry.item : std::move(*entry.filler));
+    return result;
+}
+
+std::vector<AvailableMatch> availableMatches(const std::vector<ActionItem>& items,
+                                             const SelectionContext& context, const VelmoSettings& settings) {
+    if (!settings.enabled) return {};
+    if (context.appBundleID && settings.excludedApps.contains(*context.appBundleID)) return {};
+    // One copy of the selection for every match of the bar.
+    const ActionFilter::SharedSelection selection(context);
+    std::vector<AvailableMatch> matched;
+    for (ActionItem& item : ordered(items, settings.actionOrder)) {
+        if (settings.disabledActionIDs.contains(item.id)) continue;
+        if (auto match = item.match(selection, settings))
+            matched.push_back({std::move(item), std::move(*match)});
+    }
+    return collapsingSpacers(
+        std::move(matched), [](const AvailableMatch& entry) { return entry.item.isFiller(); },
+        [](const AvailableMatch& entry) { return entry.item.isSeparator(); });
+}
+
+std::vector<ActionItem> available(const std::vector<ActionItem>& items, const SelectionContext& context,
+                                  const VelmoSettings& settings) {
+    std::vector<ActionItem> result;
+    for (AvailableMatch& entry : availableMatches(items, context, settings))
+        result.push_back(std::move(entry.item));
+    return result;
+}
+
+} // namespace ActionRegistry
+
+} // namespace velmo

@@ -1,0 +1,234 @@
+#include "Actions/TextDetector.h"
+
+#include "Actions/DetectorPatterns.h"
+#include "Actions/LinkScanner.h"
+#include "Actions/TopLevelDomains.h"
+#include "Base/Environment.h"
+#include "Base/Text.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
+#include <pwd.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace velmo {
+
+bool operator==(const DetectedContent& a, const DetectedContent& b) {
+    return Text::canonicallyEqualLists(a.urls, b.urls) && Text::canonicallyEqualLists(a.emails, b.emails) &&
+           Text::canonicallyEqualOptional(a.path, b.path) &&
+           Text::canonicallyEqualLists(a.webURLs, b.webURLs) && a.isURL == b.isURL &&
+           Text::canonicallyEqualLists(a.fileRefs, b.fileRefs);
+}
+
+namespace {
+
+bool overlaps(TextRange a, TextRange b) {
+    return a.location < b.end() && b.location < a.end();
+}
+
+// `ranges` are sorted and do not overlap each other, so their ends rise with their starts.
+bool overlapsAny(const std::vector<TextRange>& ranges, TextRange range) {
+    auto first =
+        std::upper_bound(ranges.begin(), ranges.end(), range.location,
+                         [](std::size_t location, TextRange other) { return location < other.end(); });
+    return first != ranges.end() && overlaps(*first, range);
+}
+
+std::vector<std::string> splitAtAny(std::string_view text, std::string_view separators, bool keepEmpty) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = text.find_first_of(separators, start);
+        const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (keepEmpty || !piece.empty()) pieces.emplace_back(piece);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return pieces;
+}
+
+// "localhost", a name ending in ".local", or a dotted IPv4 address, each with an optional port
+// and path: addresses that are reached over plain http.
+bool isLocalAddress(std::string_view text) {
+    const auto pieces = splitAtAny(text, ":/", false);
+    if (pieces.empty()) return false;
+    const std::string host = Text::lowercased(pieces.front());
+    if (host == "localhost" || Text::hasSuffix(host, ".local")) return true;
+    const auto parts = splitAtAny(host, ".", true);
+    if (parts.size() != 4) return false;
+    return std::all_of(parts.begin(), parts.end(), [](const std::string& part) {
+        if (part.empty()) return false;
+        int value = 0;
+        for (char c : part) {
+            if (c < '0' || c > '9') return false;
+            value = std::min(value * 10 + (c - '0'), 1000);
+        }
+        return value < 256;
+    });
+}
+
+struct FileRef {
+    TextRange range;
+    std::string text;
+};
+
+// A link found inside a longer file name ("src/main.rs" holds "main.rs"), or one that is a whole
+// file name written like one ("README.md", "build_notes.md"), is not a link. `refs` are sorted
+// and do not overlap, so only the last one starting at or before the link can contain it.
+bool isInsideFileName(TextRange link, std::string_view linkText, const std::vector<FileRef>& refs) {
+    auto after = std::upper_bound(
+        refs.begin(), refs.end(), link.location,
+        [](std::size_t location, const FileRef& ref) { return location < ref.range.location; });
+    if (after == refs.begin()) return false;
+    const TextRange ref = std::prev(after)->range;
+    if (ref.location > link.location || link.end() > ref.end()) return false;
+    if (ref.length > link.length) return true;
+    if (linkText.find('/') != std::string_view::npos) return false;
+    if (linkText.find('_') != std::string_view::npos) return true;
+    const std::u32string points = Text::codePoints(linkText);
+    return std::any_of(points.begin(), points.end(), [](char32_t c) { return Text::isUppercaseProperty(c); });
+}
+
+// LF, VT, FF, CR, NEL, U+2028 or U+2029: the white space that is not a space or a tab.
+bool holdsLineBreak(std::string_view text) {
+    const std::u32string points = Text::codePoints(text);
+    return std::any_of(points.begin(), points.end(), [](char32_t c) {
+        return Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines) &&
+               !Text::isWhitespace(c, Text::Whitespace::spacesAndTabs);
+    });
+}
+
+// "~" and "~name" at the start become that user's home folder; an unknown name stays as it is.
+std::string expandingTilde(std::string_view path) {
+    const std::size_t slash = path.find('/');
+    const std::string_view name = path.substr(1, slash == std::string_view::npos ? slash : slash - 1);
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
+    if (name.empty()) return Environment::homeFolder().string() + std::string(rest);
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::string buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384, '\0');
+    passwd entry{};
+    passwd* found = nullptr;
+    const std::string user(name);
+    if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir)
+        return std::string(path);
+    return std::string(found->pw_dir) + std::string(rest);
+}
+
+// Folds empty, "." and ".." components and drops a trailing "/"; ".." at the root stays at the root.
+std::string standardized(std::string_view path) {
+    std::vector<std::string_view> components;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view component = path.substr(start, end - start);
+        if (component == "..") {
+            if (!components.empty()) components.pop_back();
+        } else if (!component.empty() && component != ".") {
+            components.push_back(component);
+        }
+        start = end + 1;
+    }
+    std::string result;
+    for (std::string_view component : components) {
+        result += '/';
+        result += component;
+    }
+    return result.empty() ? "/" : result;
+}
+
+std::optional<std::string> existingPath(std::string_view text) {
+    for (std::string_view elided : {std::string_view("\u2026/"), std::string_view(".../")}) {
+        if (text.substr(0, elided.size()) != elided) continue;
+        const std::string rest(text.substr(elided.size()));
+        if (auto underHome = existingPath("~/" + rest)) return underHome;
+        return existingPath("/" + rest);
+    }
+    if (text.empty() || (text.front() != '/' && text.front() != '~')) return std::nullopt;
+    if (holdsLineBreak(text)) return std::nullopt;
+    const std::string expanded = text.front() == '~' ? expandingTilde(text) : std::string(text);
+    if (expanded.empty() || expanded.front() != '/') return std::nullopt;
+    std::string path = standardized(expanded);
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(path), error) || error) return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+DetectedContent TextDetector::detect(std::string_view text) {
+    return detect(text, TopLevelDomains::shared());
+}
+
+DetectedContent TextDetector::detect(std::string_view text, const TopLevelDomains& domains) {
+    DetectedContent content;
+    const std::string work =
+        Text::trimmed(Text::graphemePrefix(text, scanLimit), Text::Whitespace::whiteSpaceAndNewlines);
+    if (work.empty()) return content;
+    const std::u16string work16 = Text::toUTF16(work);
+    const TextRange whole{0, work16.size()};
+
+    std::vector<FileRef> refs;
+    for (TextRange range : DetectorPatterns::fileReferences(work16))
+        refs.push_back(FileRef{
+            range, Text::fromUTF16(std::u16string_view(work16).substr(range.location, range.length))});
+
+    // Found in text order, so these stay sorted and apart.
+    std::vector<TextRange> linkRanges;
+    bool wholeTextLink = false;
+    for (FoundLink& link : LinkScanner::scan(work16, domains)) {
+        if (link.scheme == "mailto") {
+            std::string address = link.text;
+            if (Text::asciiLowercased(std::string_view(address).substr(0, 7)) == "mailto:")
+                address.erase(0, 7);
+            address = address.substr(0, address.find('?'));
+            content.emails.push_back(std::move(address));
+            linkRanges.push_back(link.range);
+            continue;
+        }
+        const bool hasSchemeMark = link.text.find("://") != std::string::npos;
+        if (!hasSchemeMark && isInsideFileName(link.range, link.text, refs)) continue;
+        linkRanges.push_back(link.range);
+        if (link.scheme == "http" || link.scheme == "https") {
+            std::string web = hasSchemeMark               ? link.url
+                              : isLocalAddress(link.text) ? "http://" + link.text
+                                                          : "https://" + link.text;
+            content.webURLs.push_back(std::move(web));
+            if (link.range == whole) wholeTextLink = true;
+        }
+        content.urls.push_back(std::move(link.url));
+    }
+    content.isURL = wholeTextLink && content.webURLs.size() == 1;
+
+    std::vector<TextRange> localRanges;
+    for (TextRange range : DetectorPatterns::localAddresses(work16)) {
+        if (overlapsAny(linkRanges, range)) continue;
+        const std::string address =
+            Text::fromUTF16(std::u16string_view(work16).substr(range.location, range.length));
+        if (!isLocalAddress(address)) continue;
+        auto url = LinkScanner::absoluteURL("http://" + address);
+        if (!url) continue;
+        localRanges.push_back(range);
+        content.urls.push_back(*url);
+        content.webURLs.push_back(std::move(*url));
+        if (range == whole && content.webURLs.size() == 1) content.isURL = true;
+    }
+
+    std::vector<TextRange> allLinks;
+    std::merge(linkRanges.begin(), linkRanges.end(), localRanges.begin(), localRanges.end(),
+               std::back_inserter(allLinks),
+               [](TextRange a, TextRange b) { return a.location < b.location; });
+    for (FileRef& ref : refs) {
+        if (content.fileRefs.size() == maxFileRefs) break;
+        if (!overlapsAny(allLinks, ref.range)) content.fileRefs.push_back(std::move(ref.text));
+    }
+
+    content.path = existingPath(work);
+    if (content.path) content.fileRefs.clear();
+    return content;
+}
+
+} // namespace velmo
