@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <string>
+#include <string_view>
 
 using namespace velmo;
 
@@ -54,5 +55,27 @@ void TextDetectorHugeSelection(benchmark::State& state) {
         benchmark::DoNotOptimize(TextDetector::detect(text));
 }
 BENCHMARK(TextDetectorHugeSelection)->Arg(2'000'000)->Unit(benchmark::kMillisecond);
+
+// Texts built to make a careless scanner retry at every position: each should cost about what
+// prose of the same length costs.
+std::string repeated(std::string_view piece, std::size_t characters) {
+    std::string text;
+    while (text.size() < characters)
+        text += piece;
+    return text;
+}
+
+void TextDetectorHostileSelection(benchmark::State& state) {
+    static const char* const pieces[] = {
+        "http:///", "a.",    "a/",          "a+",          "a@",       "localhost/x", "a.local:",
+        "1.2.3.4.", "a.md/", "x.com/a.md/", "\u00f6-.de/", "a@b.com@", "mailto:",     "(",
+    };
+    const auto index = static_cast<std::size_t>(state.range(0));
+    const std::string text = repeated(pieces[index], TextDetector::scanLimit);
+    state.SetLabel(pieces[index]);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextDetector::detect(text));
+}
+BENCHMARK(TextDetectorHostileSelection)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -27,7 +27,7 @@ namespace ActionFilter {
 
 // One selection's text made ready once for all actions of a bar: matches that act on the whole
 // selection share one copy of it, and regular expressions that search it share its searched part.
-// Used on one thread at a time.
+// It refers to the context, which must outlive it; used on one thread at a time.
 class SharedSelection {
 public:
     explicit SharedSelection(const SelectionContext& context)

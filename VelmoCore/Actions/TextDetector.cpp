@@ -36,37 +36,30 @@ bool overlapsAny(const std::vector<TextRange>& ranges, TextRange range) {
     return first != ranges.end() && overlaps(*first, range);
 }
 
-std::vector<std::string> splitAtAny(std::string_view text, std::string_view separators, bool keepEmpty) {
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    while (true) {
-        const std::size_t end = text.find_first_of(separators, start);
-        const std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
-        if (keepEmpty || !piece.empty()) pieces.emplace_back(piece);
-        if (end == std::string_view::npos) break;
-        start = end + 1;
-    }
-    return pieces;
-}
-
 // "localhost", a name ending in ".local", or a dotted IPv4 address, each with an optional port
-// and path: addresses that are reached over plain http.
+// and path: addresses that are reached over plain http. The host is the first piece between
+// colons and slashes.
 bool isLocalAddress(std::string_view text) {
-    const auto pieces = splitAtAny(text, ":/", false);
-    if (pieces.empty()) return false;
-    const std::string host = Text::lowercased(pieces.front());
+    const std::size_t hostStart = text.find_first_not_of(":/");
+    if (hostStart == std::string_view::npos) return false;
+    const std::string_view piece = text.substr(hostStart, text.find_first_of(":/", hostStart) - hostStart);
+    const std::string host = Text::lowercased(piece);
     if (host == "localhost" || Text::hasSuffix(host, ".local")) return true;
-    const auto parts = splitAtAny(host, ".", true);
-    if (parts.size() != 4) return false;
-    return std::all_of(parts.begin(), parts.end(), [](const std::string& part) {
-        if (part.empty()) return false;
+    std::size_t parts = 0, partStart = 0;
+    while (partStart <= host.size()) {
+        std::size_t partEnd = host.find('.', partStart);
+        if (partEnd == std::string::npos) partEnd = host.size();
+        const std::string_view part = std::string_view(host).substr(partStart, partEnd - partStart);
+        if (++parts > 4 || part.empty() || part.find_first_not_of("0123456789") != std::string_view::npos)
+            return false;
+        // Leading zeros are allowed, so the value is read to its end.
         int value = 0;
-        for (char c : part) {
-            if (c < '0' || c > '9') return false;
-            value = std::min(value * 10 + (c - '0'), 1000);
-        }
-        return value < 256;
-    });
+        for (char digit : part)
+            value = std::min(value * 10 + (digit - '0'), 1000);
+        if (value >= 256) return false;
+        partStart = partEnd + 1;
+    }
+    return parts == 4;
 }
 
 struct FileRef {

@@ -587,18 +587,24 @@ std::string trimmed(std::string_view text, Whitespace set) {
     std::string_view valid = wellFormed(text, storage);
     auto p = reinterpret_cast<const unsigned char*>(valid.data());
     auto end = p + valid.size();
-    std::size_t first = valid.size(), last = 0; // byte range of the kept part
-    std::size_t offset = 0;
-    while (p + offset < end) {
+    // Walks in from both ends only: a long text with a word at each end costs two characters.
+    std::size_t first = 0; // byte range of the kept part
+    while (p + first < end) {
         std::size_t length;
-        char32_t c = decode(p + offset, end, length);
-        if (!isWhitespace(c, set)) {
-            if (first == valid.size()) first = offset;
-            last = offset + length;
-        }
-        offset += length;
+        if (!isWhitespace(decode(p + first, end, length), set)) break;
+        first += length;
     }
     if (first == valid.size()) return {};
+    std::size_t last = valid.size();
+    while (last > first) {
+        // `valid` is well-formed, so the character before `last` starts at the last non-continuation byte.
+        std::size_t start = last - 1;
+        while ((p[start] & 0xC0) == 0x80)
+            --start;
+        std::size_t length;
+        if (!isWhitespace(decode(p + start, end, length), set)) break;
+        last = start;
+    }
     return std::string(valid.substr(first, last - first));
 }
 

@@ -144,6 +144,7 @@ TEST(TextDetectorTest, FindsLocalAddressesPortsAndIPLiterals) {
          links({"http://192.168.0.10:8080/admin"}, {"http://192.168.0.10:8080/admin"})},
         {"10.0.0.1/status", links({"http://10.0.0.1/status"}, {"http://10.0.0.1/status"}, true)},
         {"192.168.0.256:8080", {}},
+        {"010.000.0.1:8080", links({"http://010.000.0.1:8080"}, {"http://010.000.0.1:8080"}, true)},
         {"http://[::1]:8080/x", links({"http://[::1]:8080/x"}, {"http://[::1]:8080/x"}, true)},
         // Ports on host names.
         {"example.com:8443/x", links({"http://example.com:8443/x"}, {"https://example.com:8443/x"}, true)},
@@ -230,6 +231,9 @@ TEST(TextDetectorTest, ReadsTopLevelDomainsFromTheList) {
     for (const char* label : {"", "co", "www", "*", "github", "local", "example"})
         EXPECT_FALSE(domains.contains(label)) << label;
     EXPECT_FALSE(TopLevelDomains::read("/nonexistent/list.dat").has_value());
+    // The installed list (publicsuffix package) is where the program looks for it.
+    EXPECT_GT(TopLevelDomains::shared().size(), 1000u);
+    EXPECT_TRUE(TopLevelDomains::shared().contains("com"));
 }
 
 } // namespace

@@ -353,6 +353,11 @@ TEST(TextWhitespace, TrimsAndSplitsByTheChosenSet) {
               "\xCC\x81"
               "a");
     EXPECT_EQ(Text::trimmed("\xFF ", Whitespace::blanksAndTabs), fffd);
+    // Trailing white space of several bytes, after a kept character of several bytes.
+    EXPECT_EQ(Text::trimmed("\xC3\xA9\xE3\x80\x80\xE2\x80\xA8", Whitespace::whiteSpaceAndNewlines),
+              "\xC3\xA9");
+    EXPECT_EQ(Text::trimmed(" \xF0\x9F\x99\x82\xCC\x81\t", Whitespace::blanksAndTabs),
+              "\xF0\x9F\x99\x82\xCC\x81");
 }
 
 TEST(TextReplacing, ReplacesEveryOccurrenceBytewise) {
