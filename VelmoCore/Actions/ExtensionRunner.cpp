@@ -75,7 +75,7 @@ std::optional<std::string> ExtensionRunner::readScriptText(const ScriptSource& s
         return std::nullopt;
     }
     auto text = Files::readAll(file);
-    if (!text) return std::nullopt;
+    if (!text || !Text::isValidUTF8(*text)) return std::nullopt;
     return std::move(*text);
 }
 
@@ -143,7 +143,7 @@ ActionOutcome ExtensionRunner::runShortcut(const std::string& name, const Script
     } else if (result.exitCode != 0) {
         std::string errors = Text::trimmed(result.stderr, Text::Whitespace::whiteSpaceAndNewlines);
         outcome = ActionOutcome::failure(L10n::f("run.shortcutFailed", {FormatArg(name), FormatArg(errors)}));
-    } else if (auto output = Files::readAll(outputFile)) {
+    } else if (auto output = Files::readAll(outputFile); output && Text::isValidUTF8(*output)) {
         outcome = ActionOutcome::success(std::move(*output));
     }
     removeTemporaryItem(folder);

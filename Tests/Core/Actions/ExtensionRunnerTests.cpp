@@ -119,6 +119,8 @@ TEST_F(ExtensionRunnerTest, ScriptTextFromThePackage) {
     EXPECT_EQ(runner.readScriptText(ScriptSource::inlineScript("inline"), package), "inline");
     EXPECT_EQ(runner.readScriptText(ScriptSource::file("run.sh"), package), "echo hi");
     EXPECT_EQ(runner.readScriptText(ScriptSource::file("gone.sh"), package), std::nullopt);
+    ASSERT_TRUE(Files::writeAtomically(packageFolder / "latin1.sh", "echo \xE9"));
+    EXPECT_EQ(runner.readScriptText(ScriptSource::file("latin1.sh"), package), std::nullopt);
     EXPECT_EQ(runner.readScriptText(ScriptSource::file(".later.sh.icloud"), package), std::nullopt);
 }
 
