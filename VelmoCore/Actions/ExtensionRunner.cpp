@@ -135,7 +135,7 @@ ActionOutcome ExtensionRunner::runShortcut(const std::string& name, const Script
                       outputFile.string(),
                       "--output-type",
                       "public.plain-text"};
-    ProcessResult result = ProcessRunner::execute(spec, shortcutTimeout);
+    ProcessResult result = ProcessRunner::execute(spec, environment_.shortcutTimeout);
 
     ActionOutcome outcome = ActionOutcome::success();
     if (result.timedOut) {

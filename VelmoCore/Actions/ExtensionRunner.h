@@ -59,11 +59,12 @@ public:
         std::filesystem::path temporaryDirectory;
         // The Shortcuts command-line program.
         std::string shortcutsProgram = std::string(defaultShortcutsProgram);
+        std::chrono::nanoseconds shortcutTimeout = defaultShortcutTimeout;
     };
 
     static constexpr std::string_view defaultShortcutsProgram = "/usr/bin/shortcuts";
     static constexpr std::string_view shortcutFolderPrefix = ".zub-shortcut-";
-    static constexpr std::chrono::seconds shortcutTimeout{30};
+    static constexpr std::chrono::seconds defaultShortcutTimeout{30};
     // Modifier bits of the run's flags: Shift opens without bringing the application forward;
     // Option inserts the query verbatim.
     static constexpr std::uint64_t shiftFlag = 0x20000;

@@ -181,6 +181,7 @@ TEST_F(ExtensionRunnerTest, Shortcuts) {
                                            "  upper) tr a-z A-Z < \"$4\" > \"$6\" ;;\n"
                                            "  empty) : > \"$6\" ;;\n"
                                            "  broken) echo '  no such shortcut  ' >&2; exit 1 ;;\n"
+                                           "  slow) exec sleep 5 ;;\n"
                                            "esac\n",
                                        0700));
     ExtensionRunner::Environment shortcutEnvironment = environment();
@@ -209,6 +210,10 @@ TEST_F(ExtensionRunnerTest, Shortcuts) {
         shortcuts.runShortcut("broken", input("x")),
         ActionOutcome::failure(L10n::f("run.shortcutFailed", {FormatArg(std::string("broken")),
                                                               FormatArg(std::string("no such shortcut"))})));
+    ExtensionRunner::Environment quick = shortcutEnvironment;
+    quick.shortcutTimeout = 100ms;
+    EXPECT_EQ(ExtensionRunner(quick).runShortcut("slow", input("x")),
+              ActionOutcome::failure(L10n::f("run.shortcutTimeout", {FormatArg(std::string("slow"))})));
     // No run leaves its folder behind.
     EXPECT_TRUE(std::filesystem::is_empty(temporary));
 
