@@ -1,0 +1,126 @@
+#include "Actions/BuiltinRunner.h"
+
+#include "Actions/ScriptVariables.h"
+#include "Actions/URLText.h"
+#include "Base/Text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace velmo {
+
+namespace {
+
+// Longer particles first, so that "에는" wins over "는".
+constexpr std::array<std::string_view, 21> particles = {
+    "에서는", "에게서", "으로는", "이랑", "에서", "으로", "에게", "한테", "까지", "부터", "처럼",
+    "보다",   "에는",   "에도",   "께서", "을",   "를",   "은",   "는",   "와",   "과",
+};
+
+bool isHangulSyllable(std::string_view character) {
+    std::u32string scalars = Text::codePoints(character);
+    return scalars.size() == 1 && scalars[0] >= 0xAC00 && scalars[0] <= 0xD7A3;
+}
+
+std::string trimmedText(std::string_view text) {
+    return Text::trimmed(text, Text::Whitespace::whiteSpaceAndNewlines);
+}
+
+} // namespace
+
+std::string KoreanParticles::strip(std::string_view text) {
+    std::string word = trimmedText(text);
+    std::vector<std::string> characters = Text::graphemes(word);
+    for (const std::string& character : characters) {
+        for (char32_t scalar : Text::codePoints(character))
+            if (Text::isWhitespace(scalar, Text::Whitespace::whiteSpaceAndNewlines)) return word;
+        if (!isHangulSyllable(character)) return word;
+    }
+    // Every character is one syllable of three UTF-8 bytes, so lengths count syllables.
+    for (std::string_view particle : particles) {
+        if (word.ends_with(particle) && characters.size() - particle.size() / 3 >= 2)
+            return word.substr(0, word.size() - particle.size());
+    }
+    return word;
+}
+
+BuiltinRunResult BuiltinRunner::run(BuiltinKind kind, const SelectionContext& context, bool background,
+                                    SearchEngine engine) {
+    switch (kind) {
+    case BuiltinKind::cut:
+        environment_.keySender.pressCut();
+        return BuiltinRunResult::done();
+    case BuiltinKind::copy:
+        environment_.keySender.pressCopy();
+        return BuiltinRunResult::done();
+    case BuiltinKind::paste:
+        environment_.keySender.pressPaste();
+        return BuiltinRunResult::done();
+    case BuiltinKind::search:
+        return search(context.text, engine, background);
+    case BuiltinKind::openLink:
+        return openLinks(context, background);
+    case BuiltinKind::revealInFinder:
+        if (!context.detected.path) return BuiltinRunResult::failed();
+        environment_.revealer.reveal({*context.detected.path});
+        return BuiltinRunResult::done();
+    case BuiltinKind::findFile:
+        if (context.detected.fileRefs.empty()) return BuiltinRunResult::failed();
+        environment_.findFile(context.detected.fileRefs.front());
+        return BuiltinRunResult::done();
+    case BuiltinKind::dictionary:
+        return lookUp(context);
+    case BuiltinKind::spelling:
+        if (context.spellingGuesses.empty()) return BuiltinRunResult::failed();
+        return {BuiltinRunResult::Kind::guesses, context.spellingGuesses};
+    }
+    return BuiltinRunResult::failed();
+}
+
+BuiltinRunResult BuiltinRunner::openLinks(const SelectionContext& context, bool background) {
+    std::vector<std::string> links;
+    for (const std::string& url : context.detected.urls) {
+        std::optional<std::string> scheme = URLText::scheme(url);
+        if (!scheme) continue;
+        std::string lower = Text::asciiLowercased(*scheme);
+        if (lower != "http" && lower != "https") continue;
+        if (std::ranges::find(links, url) == links.end()) links.push_back(url);
+    }
+    if (links.empty()) return BuiltinRunResult::failed();
+    if (links.size() > linkLimit) links.resize(linkLimit);
+    for (const std::string& link : links)
+        environment_.opener.open(link, !background);
+    return BuiltinRunResult::done();
+}
+
+BuiltinRunResult BuiltinRunner::lookUp(const SelectionContext& context) {
+    std::string text = trimmedText(context.text);
+    if (text.empty()) return BuiltinRunResult::failed();
+    std::string word = KoreanParticles::strip(Text::graphemePrefix(text, queryLimit));
+    std::optional<std::string> url = URLText::lenient("dict://" + zubURLEncoded(word));
+    if (!url) return BuiltinRunResult::failed();
+    // The dictionary always comes forward: a lookup in the background would show nothing.
+    environment_.opener.open(*url, true);
+    return BuiltinRunResult::done();
+}
+
+BuiltinRunResult BuiltinRunner::search(std::string_view text, SearchEngine engine, bool background) {
+    std::string trimmed = trimmedText(text);
+    if (trimmed.empty()) return BuiltinRunResult::failed();
+    std::string query = Text::graphemePrefix(trimmed, queryLimit);
+    if (std::optional<std::string> url = SearchEngines::url(engine, query)) return openURL(url, background);
+    // The engine's page takes no query: the user pastes it there. It replaces what a paste of ours
+    // would put back, so any pending restore is finished first, and it is not restored.
+    environment_.keySender.restorePasteboardNow();
+    environment_.pasteboard.clearContents();
+    environment_.pasteboard.writeItems({{{Platform::PasteboardType::plainText, query}}});
+    return openURL(SearchEngines::homeURL(engine), background);
+}
+
+BuiltinRunResult BuiltinRunner::openURL(const std::optional<std::string>& url, bool background) {
+    if (!url) return BuiltinRunResult::failed();
+    environment_.opener.open(*url, !background);
+    return BuiltinRunResult::done();
+}
+
+} // namespace velmo
