@@ -2,8 +2,12 @@
 
 // A JavaScript runtime for tests of the extension readers: module exports are set per module path,
 // and the module test looks at the script's identifiers the way the real tokenizer's test does
-// (comments and string literals skipped). It runs no JavaScript.
+// (comments and string literals skipped). It runs no JavaScript. Its hosts keep the health marks
+// of a real host: retiring marks a host at once and queues its tear-down, which a test runs with
+// `tearDownRetired` (the host's queue, played by hand); a test can poison a host or make it throw
+// its context away.
 
+#include "Base/Mutex.h"
 #include "JS/JSHost.h"
 
 #include <cctype>
@@ -19,22 +23,63 @@ namespace velmo {
 
 class FakeJSRuntime : public JSRuntime {
 public:
+    // One host made by the runtime. Thread contract: the health marks are guarded by lock, the
+    // rest is written when the host is made and by loadModule, on the loading thread only.
     struct HostRecord {
         std::filesystem::path directory;
         std::string identifier;
         std::vector<std::string> entitlements;
         std::vector<std::string> loadedModules;
+
+        mutable Mutex lock;
+        bool poisoned GUARDED_BY(lock) = false;
+        bool retired GUARDED_BY(lock) = false;
+        bool tearDownQueued GUARDED_BY(lock) = false;
+        std::int64_t discardCount GUARDED_BY(lock) = 0;
+
+        bool isRetired() const {
+            MutexLock guard(lock);
+            return retired;
+        }
+        void poison() {
+            MutexLock guard(lock);
+            poisoned = true;
+        }
+        // The context is thrown away and made anew later, as after a run that had to be stopped.
+        void discardContext() {
+            MutexLock guard(lock);
+            ++discardCount;
+        }
     };
 
     // What loading the module at a package-relative path gives.
     std::map<std::string, Expected<ConfigValue::Dict, ExtensionLoadError>> modules;
     // Set to make the TypeScript stripper fail.
     std::optional<ExtensionLoadError> stripFailure;
+    // Every host made, in order; written by makeHost on the loading thread.
     mutable std::vector<std::shared_ptr<HostRecord>> hosts;
+
+    // The record behind a host this runtime made, else nothing.
+    static HostRecord* recordOf(const std::shared_ptr<JSHost>& host) {
+        auto* made = dynamic_cast<Host*>(host.get());
+        return made ? made->record().get() : nullptr;
+    }
+    // Runs the queued tear-downs of retired hosts: each raises its host's discard count once.
+    void tearDownRetired() const {
+        for (const auto& record : hosts) {
+            MutexLock guard(record->lock);
+            if (!record->tearDownQueued) continue;
+            record->tearDownQueued = false;
+            ++record->discardCount;
+        }
+    }
 
     std::shared_ptr<JSHost> makeHost(const std::filesystem::path& directory, const std::string& identifier,
                                      const std::vector<std::string>& entitlements) const override {
-        auto record = std::make_shared<HostRecord>(HostRecord{directory, identifier, entitlements, {}});
+        auto record = std::make_shared<HostRecord>();
+        record->directory = directory;
+        record->identifier = identifier;
+        record->entitlements = entitlements;
         hosts.push_back(record);
         return std::make_shared<Host>(this, record);
     }
@@ -101,6 +146,20 @@ private:
             }
             return found->second;
         }
+        std::int64_t discardCount() const override {
+            MutexLock guard(record_->lock);
+            return record_->discardCount;
+        }
+        bool isHealthy(std::int64_t sinceDiscardCount) const override {
+            MutexLock guard(record_->lock);
+            return !record_->poisoned && !record_->retired && record_->discardCount == sinceDiscardCount;
+        }
+        void retire() override {
+            MutexLock guard(record_->lock);
+            record_->retired = true;
+            record_->tearDownQueued = true;
+        }
+        const std::shared_ptr<HostRecord>& record() const { return record_; }
 
     private:
         const FakeJSRuntime* runtime_;

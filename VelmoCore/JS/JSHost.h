@@ -9,6 +9,7 @@
 #include "Extension/ConfigValue.h"
 #include "Extension/ExtensionLoadError.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,6 +31,19 @@ public:
     // failure's text), "error.module.loadTimeout" (seconds, path) or "error.module.exportsUnreadable"
     // (path); an ExtensionLoadError raised by the module is passed on as it is.
     virtual Expected<ConfigValue::Dict, ExtensionLoadError> loadModule(const std::string& modulePath) = 0;
+
+    // The host's health marks, read and written under its state lock (never on its queue, so
+    // these never wait for a running script):
+    // How many times the host has thrown its context away (engine, context, natives and timers
+    // dropped); 0 for a new host. The library notes it when it loads the package.
+    virtual std::int64_t discardCount() const = 0;
+    // False once the host was poisoned (a call abandoned while the context was busy) or retired;
+    // otherwise true exactly when the discard count still equals `sinceDiscardCount`.
+    virtual bool isHealthy(std::int64_t sinceDiscardCount) const = 0;
+    // Marks the host retired at once and queues its full tear-down on its own queue (generation
+    // advanced, requests and the current run cancelled, pending calls answered, discard count
+    // raised, context released). Returns without waiting for any script.
+    virtual void retire() = 0;
 };
 
 // Makes hosts and tokenises scripts. Implementations are safe to use from any thread.

@@ -1,6 +1,9 @@
 #include "Sync/CloudFiles.h"
 
 #include "Base/Mutex.h"
+#include "Base/Regex.h"
+
+#include <set>
 
 namespace velmo {
 
@@ -36,6 +39,33 @@ std::shared_ptr<Platform::CloudDrive> currentDrive() {
     return box.drive;
 }
 
+// Safe from any thread; the test is guarded by lock. Empty means the platform's answer.
+struct DatalessBox {
+    Mutex lock;
+    DatalessTest test GUARDED_BY(lock);
+};
+
+DatalessBox& datalessBox() {
+    static DatalessBox box;
+    return box;
+}
+
+// Conflict names already logged, for the life of the process; guarded by lock.
+struct LoggedConflicts {
+    Mutex lock;
+    std::set<std::string, std::less<>> names GUARDED_BY(lock);
+};
+
+LoggedConflicts& loggedConflicts() {
+    static LoggedConflicts set;
+    return set;
+}
+
+const Regex& conflictPattern() {
+    static const Regex pattern = *Regex::make(R"(\A(.+) \d+(\.[A-Za-z0-9]+)?\z)");
+    return pattern;
+}
+
 } // namespace
 
 std::optional<std::string> placeholderTarget(std::string_view name) {
@@ -49,6 +79,65 @@ std::optional<std::string> placeholderTarget(std::string_view name) {
                                   : rest.substr(0, rest.size() - placeholderSuffix.size());
     if (target.empty() || target == ".") return std::nullopt;
     return std::string(target);
+}
+
+bool isDataless(const std::filesystem::path& item) {
+    DatalessTest test;
+    {
+        auto& box = datalessBox();
+        MutexLock guard(box.lock);
+        test = box.test;
+    }
+    // Linux file systems have no dataless mark: only a test's own answer can say yes.
+    return test ? test(item) : false;
+}
+
+void setDatalessTest(DatalessTest test) {
+    auto& box = datalessBox();
+    MutexLock guard(box.lock);
+    box.test = std::move(test);
+}
+
+bool isPending(const std::filesystem::path& item) {
+    return placeholderTarget(item.filename().string()).has_value() || isDataless(item);
+}
+
+std::vector<std::filesystem::path> pendingItems(const std::filesystem::path& folder,
+                                                const DatalessTest& isDataless) {
+    namespace fs = std::filesystem;
+    if (isDataless(folder)) return {folder};
+    std::vector<fs::path> pending;
+    std::error_code error;
+    // Folders that cannot be opened are passed over (skip_permission_denied); the walk goes on.
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+    if (error) return pending;
+    for (auto end = fs::recursive_directory_iterator(); walk != end; walk.increment(error)) {
+        if (error) break;
+        const fs::path item = walk->path();
+        if (placeholderTarget(item.filename().string())) {
+            pending.push_back(item);
+        } else if (isDataless(item)) {
+            pending.push_back(item);
+            walk.disable_recursion_pending();
+        }
+    }
+    return pending;
+}
+
+std::optional<std::string> conflictOriginal(std::string_view name) {
+    auto match = conflictPattern().firstMatch(name);
+    if (!match || !match->texts[1]) return std::nullopt;
+    return *match->texts[1] + match->texts[2].value_or("");
+}
+
+void logConflictOnce(std::string_view name, VelmoLog& log) {
+    bool inserted = false;
+    {
+        auto& logged = loggedConflicts();
+        MutexLock guard(logged.lock);
+        inserted = logged.names.emplace(name).second;
+    }
+    if (inserted) log.write("iCloud 충돌 사본을 무시합니다: " + std::string(name), "iCloud");
 }
 
 void requestDownload(const std::filesystem::path& item, Platform::CloudDrive& drive, VelmoLog& log) {

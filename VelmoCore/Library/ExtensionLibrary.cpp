@@ -1,0 +1,341 @@
+#include "Library/ExtensionLibrary.h"
+
+#include "Base/Defaults.h"
+#include "Base/Text.h"
+#include "Extension/ConfigLoader.h"
+#include "JS/JSHost.h"
+#include "Library/LibraryUUID.h"
+#include "Settings/AppLanguage.h"
+#include "Settings/Localizer.h"
+#include "Settings/VelmoLog.h"
+#include "Sync/CloudFiles.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view packageExtension = ".zozuvidozi";
+
+bool hasPackageExtension(std::string_view name) {
+    return name.size() >= packageExtension.size() &&
+           Text::asciiLowercased(name.substr(name.size() - packageExtension.size())) == packageExtension;
+}
+
+// Direct children, hidden ones included; nothing when the folder cannot be listed.
+std::vector<fs::path> children(const fs::path& folder) {
+    auto listed = Files::contents(folder);
+    return listed ? std::move(*listed) : std::vector<fs::path>{};
+}
+
+void sortByFileBrowserName(std::vector<fs::path>& paths) {
+    std::stable_sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
+        return Text::localizedStandardCompare(a.filename().string(), b.filename().string()) < 0;
+    });
+}
+
+// The newest modification time of anything inside the folder (hidden items and what lies below
+// them skipped), or nothing.
+std::optional<std::int64_t> latestModification(const fs::path& folder) {
+    std::optional<std::int64_t> latest;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+    for (auto end = fs::recursive_directory_iterator(); !error && walk != end; walk.increment(error)) {
+        if (walk->path().filename().string().starts_with('.')) {
+            walk.disable_recursion_pending();
+            continue;
+        }
+        if (auto time = Files::modificationTime(walk->path()))
+            latest = std::max(latest.value_or(*time), *time);
+    }
+    return latest;
+}
+
+} // namespace
+
+// --- Process-wide sets ----------------------------------------------------------------------------
+
+bool LockedTextSet::insert(const std::string& text) {
+    MutexLock guard(lock_);
+    return texts_.insert(text).second;
+}
+
+void LockedTextSet::erase(const std::string& text) {
+    MutexLock guard(lock_);
+    texts_.erase(text);
+}
+
+bool LockedTextSet::contains(const std::string& text) const {
+    MutexLock guard(lock_);
+    return texts_.contains(text);
+}
+
+LockedTextSet& loggedSupersededSet() {
+    static LockedTextSet set;
+    return set;
+}
+
+LockedTextSet& inFlightSet() {
+    static LockedTextSet set;
+    return set;
+}
+
+// --- The library value ----------------------------------------------------------------------------
+
+ExtensionLibrary::ExtensionLibrary(fs::path root, fs::path stagingParent, std::optional<std::string> hostID,
+                                   std::shared_ptr<const JSRuntime> runtime)
+    : cloudCheck([](const fs::path& item) { return CloudFiles::isDataless(item); }),
+      requestDownload([](const fs::path& item) { CloudFiles::requestDownload(item); }),
+      log(&VelmoLog::shared()), clock(&Time::systemClock()), root_(std::move(root)),
+      stagingParent_(std::move(stagingParent)), cache_(std::make_shared<LoadCache>()),
+      hostID_(hostID ? std::move(*hostID) : defaultHostID()), runtime_(std::move(runtime)) {}
+
+std::string ExtensionLibrary::defaultHostID(DefaultsStore& defaults) {
+    if (auto stored = defaults.stringValue(hostIDKey); stored && LibraryUUID::isValid(*stored))
+        return *stored;
+    std::string made = LibraryUUID::make();
+    // Not stored means only that the next library makes another one; the identifier still serves.
+    (void)defaults.set(hostIDKey, JSONValue(made));
+    return made;
+}
+
+std::string ExtensionLibrary::defaultHostID() {
+    return defaultHostID(FileDefaults::standard());
+}
+
+fs::path ExtensionLibrary::defaultStagingParent() {
+    const char* folder = std::getenv("TMPDIR");
+    fs::path temporary = folder && *folder ? fs::path(folder) : fs::path("/tmp");
+    return temporary / ("velmo-install-" + std::to_string(static_cast<unsigned long>(::getuid())));
+}
+
+const std::set<std::string, std::less<>>& ExtensionLibrary::installableExtensions() {
+    static const std::set<std::string, std::less<>> extensions{
+        "zozuvidozi", "vizivaruzov", "yaml", "yml", "zoravevodu", "applescript", "txt", "js", "ts"};
+    return extensions;
+}
+
+bool hasDynamicEntitlement(const ExtensionPackage& package) {
+    return std::any_of(
+        package.entitlements.begin(), package.entitlements.end(),
+        [](const std::string& entitlement) { return Text::lowercased(entitlement) == "dynamic"; });
+}
+
+ExtensionLibrary::PackageResult ExtensionLibrary::readPackage(const fs::path& folder,
+                                                              const std::vector<std::string>& languages,
+                                                              bool evaluateModules) const {
+    auto package = ConfigLoader::load(folder, languages, evaluateModules, runtime_.get());
+    // A read without modules is a listing: its host never ran anything and nothing would retire it.
+    if (package && !evaluateModules) package->jsHost.reset();
+    return package;
+}
+
+std::vector<fs::path> ExtensionLibrary::pendingIn(const fs::path& folder) const {
+    return CloudFiles::pendingItems(folder, cloudCheck);
+}
+
+// --- Loading --------------------------------------------------------------------------------------
+
+bool ExtensionLibrary::isRootPending(bool request) const {
+    for (const fs::path& candidate : {root_.parent_path(), root_}) {
+        if (!cloudCheck(candidate)) continue;
+        if (request) requestDownload(candidate);
+        return true;
+    }
+    return false;
+}
+
+std::vector<fs::path> ExtensionLibrary::extensionFolders() const {
+    if (isRootPending(false)) return {};
+    auto listed = Files::contents(root_);
+    if (!listed) return {};
+    std::set<std::string, std::less<>> names;
+    for (const fs::path& child : *listed)
+        names.insert(child.filename().string());
+    std::vector<fs::path> folders;
+    for (const fs::path& child : *listed) {
+        const std::string name = child.filename().string();
+        if (name.starts_with('.') || !hasPackageExtension(name)) continue;
+        if (auto original = CloudFiles::conflictOriginal(name); original && names.contains(*original)) {
+            CloudFiles::logConflictOnce(name, *log);
+            continue;
+        }
+        folders.push_back(child);
+    }
+    sortByFileBrowserName(folders);
+    return folders;
+}
+
+std::map<std::string, std::string> ExtensionLibrary::supersededFolders() const {
+    std::map<std::string, FolderSignature::Scan> scans;
+    return supersededFolders(extensionFolders(), scans);
+}
+
+std::map<std::string, std::string>
+ExtensionLibrary::supersededFolders(const std::vector<fs::path>& folders,
+                                    std::map<std::string, FolderSignature::Scan>& scans) const {
+    const auto languages = Localizer::shared().extensionLanguages();
+    std::string languageKey;
+    for (const std::string& language : languages)
+        languageKey += "|" + language;
+    std::map<std::string, std::vector<fs::path>> groups;
+    std::map<std::string, LoadCache::Identity> identities;
+    for (const fs::path& folder : folders) {
+        const std::string path = folder.string();
+        const FolderSignature::Scan& scan =
+            scans.insert_or_assign(path, FolderSignature::scan(folder, cloudCheck)).first->second;
+        if (!scan.pending.empty()) continue;
+        std::string signature = scan.fingerprint + languageKey;
+        std::optional<std::string> identifier;
+        if (auto known = cache_->identity(path); known && known->signature == signature) {
+            identifier = known->identifier;
+        } else if (auto package = readPackage(folder, languages, false)) {
+            identifier = package->identifier;
+        }
+        if (identifier) groups[*identifier].push_back(folder);
+        identities.insert_or_assign(path, LoadCache::Identity{std::move(signature), std::move(identifier)});
+    }
+    cache_->replaceIdentities(std::move(identities));
+
+    struct Member {
+        fs::path folder;
+        std::optional<std::int64_t> latest; // nothing is the distant past
+    };
+    std::map<std::string, std::string> superseded;
+    for (const auto& [identifier, group] : groups) {
+        if (group.size() < 2) continue;
+        std::vector<Member> members;
+        for (const fs::path& folder : group)
+            members.push_back({folder, latestModification(folder)});
+        std::stable_sort(members.begin(), members.end(), [](const Member& a, const Member& b) {
+            if (a.latest != b.latest) return a.latest > b.latest;
+            return a.folder.filename().string() > b.folder.filename().string();
+        });
+        const std::string winner = members.front().folder.filename().string();
+        for (std::size_t i = 1; i < members.size(); ++i)
+            superseded[members[i].folder.string()] = winner;
+    }
+    return superseded;
+}
+
+void ExtensionLibrary::logSuperseded(const fs::path& loser, const std::string& winner) const {
+    if (!loggedSupersededSet().insert(loser.string() + "|" + winner)) return;
+    log->write("같은 식별자의 확장이 여럿입니다. " + winner + "만 사용하고 " + loser.filename().string() +
+                   "은(는) 쓰지 않습니다",
+               "Extensions");
+}
+
+LoadedExtension ExtensionLibrary::loadFolder(const fs::path& folder,
+                                             const std::map<std::string, std::string>& superseded,
+                                             const FolderSignature::Scan& scan,
+                                             const std::vector<std::string>& languages,
+                                             std::map<std::string, LoadCache::Entry>& used) const {
+    if (!scan.pending.empty()) {
+        for (const fs::path& item : scan.pending)
+            requestDownload(item);
+        return LoadedExtension(folder, unexpected(ExtensionLoadError::invalid("sync.downloading")), 0, true);
+    }
+    const std::string path = folder.string();
+    if (auto winner = superseded.find(path); winner != superseded.end()) {
+        logSuperseded(folder, winner->second);
+        return LoadedExtension(
+            folder, unexpected(ExtensionLoadError::invalid("error.extension.supersededBy", {winner->second})),
+            0, false);
+    }
+    std::string signature = FolderSignature::entry(scan.fingerprint, languages);
+    if (auto cached = cache_->entry(path); cached && cached->signature == signature && cached->isReusable()) {
+        LoadedExtension loaded(folder, *cached->result, cached->discardCount, false);
+        used.insert_or_assign(path, std::move(*cached));
+        return loaded;
+    }
+    if (cache_->isClosed()) {
+        return LoadedExtension(
+            folder, unexpected(ExtensionLoadError::invalid("error.extension.libraryClosed")), 0, true);
+    }
+    LoadCache::Entry entry(std::move(signature), readPackage(folder, languages, true));
+    LoadedExtension loaded(folder, *entry.result, entry.discardCount, false);
+    used.insert_or_assign(path, std::move(entry));
+    return loaded;
+}
+
+std::vector<LoadedExtension>
+ExtensionLibrary::loadAll(const std::vector<std::string>& preferredLanguages) const {
+    if (cache_->isClosed()) return {};
+    if (isRootPending(true)) return {};
+    // One listing serves the duplicate check and the main pass, and one walk of each folder tells
+    // both what is pending and its fingerprint.
+    const auto folders = extensionFolders();
+    std::map<std::string, FolderSignature::Scan> scans;
+    const auto superseded = supersededFolders(folders, scans);
+    std::vector<LoadedExtension> loaded;
+    std::map<std::string, LoadCache::Entry> used;
+    for (const fs::path& folder : folders)
+        loaded.push_back(loadFolder(folder, superseded, scans.at(folder.string()), preferredLanguages, used));
+    for (const auto& host : cache_->replaceEntries(std::move(used)))
+        host->retire();
+
+    for (const fs::path& child : children(root_)) {
+        auto target = CloudFiles::placeholderTarget(child.filename().string());
+        if (!target || target->starts_with('.') || !hasPackageExtension(*target)) continue;
+        requestDownload(child);
+        loaded.emplace_back(root_ / *target, unexpected(ExtensionLoadError::invalid("sync.downloading")), 0,
+                            true);
+    }
+    std::stable_sort(loaded.begin(), loaded.end(), [](const LoadedExtension& a, const LoadedExtension& b) {
+        return Text::localizedStandardCompare(a.directory.filename().string(),
+                                              b.directory.filename().string()) < 0;
+    });
+    return loaded;
+}
+
+void ExtensionLibrary::retireAll() const {
+    for (const auto& host : cache_->close())
+        host->retire();
+}
+
+std::string ExtensionLibrary::stateSignature(const std::vector<LoadedExtension>& loaded) {
+    auto& localizer = Localizer::shared();
+    std::string text(rawValue(localizer.language()));
+    text += ':';
+    const auto languages = localizer.extensionLanguages();
+    for (std::size_t i = 0; i < languages.size(); ++i) {
+        if (i > 0) text += ',';
+        text += languages[i];
+    }
+    text += '\n';
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        const LoadedExtension& entry = loaded[i];
+        if (i > 0) text += '\n';
+        text += entry.directory.string();
+        text += '|';
+        text += entry.isSyncing ? std::string("sync") : FolderSignature::of(entry.directory);
+        text += '|';
+        text += entry.package() ? "ok:" + entry.package()->identifier
+                                : "fail:" + entry.result.error().description();
+    }
+    return text;
+}
+
+std::vector<std::pair<fs::path, std::optional<ExtensionPackage>>>
+ExtensionLibrary::installedPackages() const {
+    std::vector<std::pair<fs::path, std::optional<ExtensionPackage>>> installed;
+    const auto languages = Localizer::shared().extensionLanguages();
+    for (const fs::path& folder : extensionFolders()) {
+        if (!pendingIn(folder).empty()) {
+            installed.emplace_back(folder, std::nullopt);
+            continue;
+        }
+        auto package = readPackage(folder, languages, false);
+        installed.emplace_back(folder,
+                               package ? std::optional<ExtensionPackage>(std::move(*package)) : std::nullopt);
+    }
+    return installed;
+}
+
+} // namespace velmo

@@ -1,0 +1,226 @@
+#include "Library/LoadCache.h"
+
+#include "JS/JSHost.h"
+#include "Settings/AppLanguage.h"
+#include "Settings/Localizer.h"
+#include "Sync/CloudFiles.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velmo {
+
+namespace fs = std::filesystem;
+
+LoadCache::Entry::Entry(std::string signature, Result result)
+    : signature(std::move(signature)), result(std::make_shared<const Result>(std::move(result))) {
+    if (auto held = host()) discardCount = held->discardCount();
+}
+
+std::shared_ptr<JSHost> LoadCache::Entry::host() const {
+    return result->has_value() ? result->value().jsHost : nullptr;
+}
+
+bool LoadCache::Entry::isReusable() const {
+    auto held = host();
+    return !held || held->isHealthy(discardCount);
+}
+
+std::optional<LoadCache::Entry> LoadCache::entry(const std::string& path) const {
+    MutexLock guard(lock_);
+    auto found = entries_.find(path);
+    if (found == entries_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool LoadCache::isClosed() const {
+    MutexLock guard(lock_);
+    return closed_;
+}
+
+std::optional<LoadCache::Identity> LoadCache::identity(const std::string& path) const {
+    MutexLock guard(lock_);
+    auto found = identities_.find(path);
+    if (found == identities_.end()) return std::nullopt;
+    return found->second;
+}
+
+void LoadCache::replaceIdentities(std::map<std::string, Identity> identities) {
+    MutexLock guard(lock_);
+    if (!closed_) identities_ = std::move(identities);
+}
+
+std::vector<std::shared_ptr<JSHost>> LoadCache::replaceEntries(std::map<std::string, Entry> entries) {
+    std::map<std::string, Entry> old;
+    bool wasClosed = false;
+    {
+        MutexLock guard(lock_);
+        wasClosed = closed_;
+        if (!wasClosed) {
+            old = std::move(entries_);
+            entries_ = entries;
+        }
+    }
+    std::vector<std::shared_ptr<JSHost>> dropped;
+    if (wasClosed) {
+        for (const auto& [path, entry] : entries)
+            if (auto host = entry.host()) dropped.push_back(std::move(host));
+        return dropped;
+    }
+    std::set<const JSHost*> kept;
+    for (const auto& [path, entry] : entries)
+        if (auto host = entry.host()) kept.insert(host.get());
+    for (const auto& [path, entry] : old) {
+        auto host = entry.host();
+        if (host && !kept.contains(host.get())) dropped.push_back(std::move(host));
+    }
+    return dropped;
+}
+
+std::vector<std::shared_ptr<JSHost>> LoadCache::close() {
+    std::map<std::string, Entry> old;
+    {
+        MutexLock guard(lock_);
+        closed_ = true;
+        old = std::move(entries_);
+        entries_.clear();
+        identities_.clear();
+    }
+    std::vector<std::shared_ptr<JSHost>> hosts;
+    for (const auto& [path, entry] : old)
+        if (auto host = entry.host()) hosts.push_back(std::move(host));
+    return hosts;
+}
+
+namespace FolderSignature {
+
+namespace {
+
+// One folder's items, read with the descriptor calls directly: a load walks every extension folder,
+// and the stream interface would allocate a large buffer per folder.
+class Walk {
+public:
+    Walk(const fs::path& folder, const std::function<bool(const fs::path&)>* isDataless)
+        : base_(withoutTrailingSeparator(folder.native())), isDataless_(isDataless) {}
+
+    Scan run() {
+        if (isDataless_ && (*isDataless_)(fs::path(base_))) {
+            result_.pending.emplace_back(base_);
+            return std::move(result_);
+        }
+        int descriptor = ::open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat own {};
+        if (descriptor >= 0 ? ::fstat(descriptor, &own) == 0 : ::stat(base_.c_str(), &own) == 0) {
+            lines_.push_back("root:" + std::to_string(static_cast<unsigned long long>(own.st_dev)) + "/" +
+                             std::to_string(static_cast<unsigned long long>(own.st_ino)));
+        }
+        if (descriptor >= 0) folder(descriptor, "", false);
+        if (!result_.pending.empty()) return std::move(result_);
+        std::sort(lines_.begin(), lines_.end());
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            if (i > 0) result_.fingerprint += '\n';
+            result_.fingerprint += lines_[i];
+        }
+        return std::move(result_);
+    }
+
+private:
+    static std::string withoutTrailingSeparator(std::string path) {
+        while (path.size() > 1 && path.back() == '/')
+            path.pop_back();
+        return path;
+    }
+
+    // Takes over the descriptor. `relative` is the folder's path below the walked one ("" or
+    // "/a/b"); inside a hidden folder only pending items are looked for.
+    void folder(int descriptor, const std::string& relative, bool hidden) {
+        alignas(8) char buffer[8192];
+        for (;;) {
+            const ssize_t count = ::getdents64(descriptor, buffer, sizeof buffer);
+            if (count <= 0) break;
+            for (ssize_t at = 0; at < count;) {
+                const auto* entry = reinterpret_cast<const struct dirent64*>(buffer + at);
+                at += entry->d_reclen;
+                const std::string_view name(entry->d_name);
+                if (name == "." || name == "..") continue;
+                item(descriptor, relative, name, entry->d_type, hidden);
+            }
+        }
+        ::close(descriptor);
+    }
+
+    void item(int parent, const std::string& relative, std::string_view name, unsigned char type,
+              bool hidden) {
+        std::string path = relative + "/" + std::string(name);
+        if (isDataless_) {
+            if (CloudFiles::placeholderTarget(name)) {
+                result_.pending.emplace_back(base_ + path);
+            } else if ((*isDataless_)(fs::path(base_ + path))) {
+                result_.pending.emplace_back(base_ + path);
+                return;
+            }
+        } else if (hidden || name.starts_with('.')) {
+            return; // no pending items wanted: nothing below a hidden name matters
+        }
+        const bool hiddenHere = hidden || name.starts_with('.');
+        struct stat status {};
+        const bool known = ::fstatat(parent, std::string(name).c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!hiddenHere && result_.pending.empty()) {
+            // Whole nanoseconds tell every two stored times apart, which a double of seconds would not.
+            lines_.push_back(
+                path + ":" +
+                (known ? std::to_string(static_cast<long long>(status.st_mtim.tv_sec)) + "." +
+                             std::to_string(static_cast<long long>(status.st_mtim.tv_nsec))
+                       : std::string("0.0")) +
+                ":" + (known ? std::to_string(static_cast<long long>(status.st_size)) : std::string("-1")));
+        }
+        const bool isFolder = type == DT_DIR || (type == DT_UNKNOWN && known && S_ISDIR(status.st_mode));
+        if (!isFolder) return;
+        const int child =
+            ::openat(parent, std::string(name).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (child >= 0) folder(child, path, hiddenHere); // a folder that cannot be opened is passed over
+    }
+
+    const std::string base_;
+    const std::function<bool(const fs::path&)>* isDataless_;
+    std::vector<std::string> lines_;
+    Scan result_;
+};
+
+Scan walk(const fs::path& folder, const std::function<bool(const fs::path&)>* isDataless) {
+    return Walk(folder, isDataless).run();
+}
+
+} // namespace
+
+std::string of(const fs::path& folder) {
+    return walk(folder, nullptr).fingerprint;
+}
+
+Scan scan(const fs::path& folder, const std::function<bool(const fs::path&)>& isDataless) {
+    return walk(folder, &isDataless);
+}
+
+std::string entry(const fs::path& folder, const std::vector<std::string>& preferredLanguages) {
+    return entry(of(folder), preferredLanguages);
+}
+
+std::string entry(std::string folderSignature, const std::vector<std::string>& preferredLanguages) {
+    std::string text = std::move(folderSignature);
+    text += '|';
+    text += rawValue(Localizer::shared().language());
+    text += '|';
+    for (std::size_t i = 0; i < preferredLanguages.size(); ++i) {
+        if (i > 0) text += ',';
+        text += preferredLanguages[i];
+    }
+    return text;
+}
+
+} // namespace FolderSignature
+
+} // namespace velmo
