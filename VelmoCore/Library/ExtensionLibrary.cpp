@@ -153,13 +153,15 @@ bool ExtensionLibrary::isRootPending(bool request) const {
 
 std::vector<fs::path> ExtensionLibrary::extensionFolders() const {
     if (isRootPending(false)) return {};
-    auto listed = Files::contents(root_);
-    if (!listed) return {};
+    return extensionFoldersIn(children(root_));
+}
+
+std::vector<fs::path> ExtensionLibrary::extensionFoldersIn(const std::vector<fs::path>& listing) const {
     std::set<std::string, std::less<>> names;
-    for (const fs::path& child : *listed)
+    for (const fs::path& child : listing)
         names.insert(child.filename().string());
     std::vector<fs::path> folders;
-    for (const fs::path& child : *listed) {
+    for (const fs::path& child : listing) {
         const std::string name = child.filename().string();
         if (name.starts_with('.') || !hasPackageExtension(name)) continue;
         if (auto original = CloudFiles::conflictOriginal(name); original && names.contains(*original)) {
@@ -268,9 +270,10 @@ std::vector<LoadedExtension>
 ExtensionLibrary::loadAll(const std::vector<std::string>& preferredLanguages) const {
     if (cache_->isClosed()) return {};
     if (isRootPending(true)) return {};
-    // One listing serves the duplicate check and the main pass, and one walk of each folder tells
-    // both what is pending and its fingerprint.
-    const auto folders = extensionFolders();
+    // One walk of each folder tells both what is pending and its fingerprint.
+    // The root is listed once for the folders and the placeholders alike.
+    const auto listing = children(root_);
+    const auto folders = extensionFoldersIn(listing);
     std::map<std::string, FolderSignature::Scan> scans;
     const auto superseded = supersededFolders(folders, scans);
     std::vector<LoadedExtension> loaded;
@@ -280,13 +283,16 @@ ExtensionLibrary::loadAll(const std::vector<std::string>& preferredLanguages) co
     for (const auto& host : cache_->replaceEntries(std::move(used)))
         host->retire();
 
-    for (const fs::path& child : children(root_)) {
+    const std::size_t folderCount = loaded.size();
+    for (const fs::path& child : listing) {
         auto target = CloudFiles::placeholderTarget(child.filename().string());
         if (!target || target->starts_with('.') || !hasPackageExtension(*target)) continue;
         requestDownload(child);
         loaded.emplace_back(root_ / *target, unexpected(ExtensionLoadError::invalid("sync.downloading")), 0,
                             true);
     }
+    // The folders came in order already; only placeholders need sorting in.
+    if (loaded.size() == folderCount) return loaded;
     std::stable_sort(loaded.begin(), loaded.end(), [](const LoadedExtension& a, const LoadedExtension& b) {
         return Text::localizedStandardCompare(a.directory.filename().string(),
                                               b.directory.filename().string()) < 0;

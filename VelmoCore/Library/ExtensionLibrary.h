@@ -193,6 +193,9 @@ private:
     PackageResult readPackage(const std::filesystem::path& folder, const std::vector<std::string>& languages,
                               bool evaluateModules) const;
     std::vector<std::filesystem::path> pendingIn(const std::filesystem::path& folder) const;
+    // extensionFolders from a listing of the root already taken.
+    std::vector<std::filesystem::path>
+    extensionFoldersIn(const std::vector<std::filesystem::path>& listing) const;
     // The duplicate check over the given folders; also gives the scan of every folder (pending items
     // or fingerprint) by path, for the same load to reuse.
     std::map<std::string, std::string>
