@@ -50,12 +50,10 @@ struct PopulationMachinery {
 
 namespace DynamicPopulation {
 
-using namespace std::chrono_literals;
-
 // All dynamic lists of one bar, including up to half of it for a pending release.
-inline constexpr std::chrono::nanoseconds barBudget = 400ms;
+inline constexpr std::chrono::nanoseconds barBudget = std::chrono::milliseconds(400);
 // The submenu of one action.
-inline constexpr std::chrono::nanoseconds budget = 1500ms;
+inline constexpr std::chrono::nanoseconds budget = std::chrono::milliseconds(1500);
 
 // What one package answered.
 struct Result {
