@@ -5,12 +5,16 @@
 // (comments and string literals skipped). It runs no JavaScript. Its hosts keep the health marks
 // of a real host: retiring marks a host at once and queues its tear-down, which a test runs with
 // `tearDownRetired` (the host's queue, played by hand); a test can poison a host or make it throw
-// its context away.
+// its context away. Dynamic action lists come from functions a test sets per function number;
+// the hosts keep population generations, the current list of each level and the population mark
+// the way a real host does, so that stale tokens and releases behave as they will with JavaScript.
 
 #include "Base/Mutex.h"
 #include "JS/JSHost.h"
+#include "Settings/L10n.h"
 
 #include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -23,7 +27,25 @@ namespace velmo {
 
 class FakeJSRuntime : public JSRuntime {
 public:
-    // One host made by the runtime. Thread contract: the health marks are guarded by lock, the
+    // What one `populate` call was asked, as the host received it.
+    struct PopulationCall {
+        std::int64_t function = 0;
+        std::int64_t level = 0;
+        std::optional<DynamicToken> parent;
+        JSInvocation invocation;
+        ConfigValue::Dict defaults;
+        std::string extensionName;
+        std::vector<std::string> languages;
+    };
+    // A population or submenu function: its actions, or the reason it failed or ran out of time.
+    // It runs on the calling thread while the host's queue is held, so it may block to play a
+    // slow script.
+    using PopulationFunction =
+        std::function<Expected<std::vector<ExtensionAction>, std::string>(const PopulationCall&)>;
+
+    // One host made by the runtime. Thread contract: the health marks, the population functions
+    // and the records of calls are guarded by lock; the population generation by queue, which
+    // plays the host's serial queue and is held for the whole of a population or release; the
     // rest is written when the host is made and by loadModule, on the loading thread only.
     struct HostRecord {
         std::filesystem::path directory;
@@ -49,6 +71,39 @@ public:
         void discardContext() {
             MutexLock guard(lock);
             ++discardCount;
+        }
+
+        Mutex queue;
+        // Raised by every population that reaches the queue, also by one that then fails.
+        std::int64_t populationGeneration GUARDED_BY(queue) = 0;
+        std::map<std::int64_t, PopulationFunction> functions GUARDED_BY(lock);
+        // Level to the generation of the list now current at that level.
+        std::map<std::int64_t, std::int64_t> currentLists GUARDED_BY(lock);
+        std::int64_t populationMark GUARDED_BY(lock) = 0;
+        std::vector<PopulationCall> populationCalls GUARDED_BY(lock);
+        std::vector<std::string> printed GUARDED_BY(lock);
+        int releases GUARDED_BY(lock) = 0;
+
+        void setFunction(std::int64_t number, PopulationFunction function) {
+            MutexLock guard(lock);
+            functions[number] = std::move(function);
+        }
+        std::vector<PopulationCall> calls() const {
+            MutexLock guard(lock);
+            return populationCalls;
+        }
+        std::vector<std::string> printedLines() const {
+            MutexLock guard(lock);
+            return printed;
+        }
+        // Releases that were carried out (not those a newer population made moot).
+        int releaseCount() const {
+            MutexLock guard(lock);
+            return releases;
+        }
+        bool isCurrent(const DynamicToken& token) const REQUIRES(lock) {
+            auto found = currentLists.find(token.level);
+            return found != currentLists.end() && found->second == token.generation;
         }
     };
 
@@ -159,9 +214,73 @@ private:
             record_->retired = true;
             record_->tearDownQueued = true;
         }
+        std::vector<ExtensionAction>
+        populate(std::int64_t function, std::int64_t level, const std::optional<DynamicToken>& parent,
+                 const JSInvocation& invocation, const ConfigValue::Dict& defaults,
+                 const std::string& extensionName, const std::vector<std::string>& languages) override {
+            PopulationCall call{function, level, parent, invocation, defaults, extensionName, languages};
+            PopulationFunction body;
+            std::optional<std::string> refusal;
+            {
+                MutexLock guard(record_->lock);
+                record_->populationCalls.push_back(call);
+                auto found = record_->functions.find(function);
+                if (parent && !record_->isCurrent(*parent))
+                    refusal = L10n::t("error.js.stale");
+                else if (record_->poisoned || record_->retired)
+                    refusal = "the host is not usable";
+                else if (found == record_->functions.end())
+                    refusal = "no function at index " + std::to_string(function);
+                else
+                    body = found->second;
+            }
+            if (refusal) return failed(*refusal);
+            MutexLock onQueue(record_->queue);
+            const std::int64_t generation = ++record_->populationGeneration;
+            {
+                MutexLock guard(record_->lock);
+                // The parent's list may have been replaced while this call waited for the queue.
+                if (parent && !record_->isCurrent(*parent)) {
+                    refusal = L10n::t("error.js.stale");
+                } else {
+                    record_->currentLists.erase(record_->currentLists.upper_bound(level),
+                                                record_->currentLists.end());
+                    record_->currentLists[level] = generation;
+                    record_->populationMark = generation;
+                }
+            }
+            if (refusal) return failed(*refusal);
+            auto answer = body(call);
+            if (!answer) return failed(answer.error());
+            stamp(*answer, DynamicToken{level, generation});
+            return std::move(*answer);
+        }
+        std::int64_t populationMark() const override {
+            MutexLock guard(record_->lock);
+            return record_->populationMark;
+        }
+        void releaseDynamic(std::optional<std::int64_t> ifMark) override {
+            MutexLock onQueue(record_->queue);
+            if (ifMark && *ifMark != record_->populationGeneration) return;
+            MutexLock guard(record_->lock);
+            record_->currentLists.clear();
+            ++record_->releases;
+        }
         const std::shared_ptr<HostRecord>& record() const { return record_; }
 
     private:
+        std::vector<ExtensionAction> failed(const std::string& reason) EXCLUDES(record_->lock) {
+            MutexLock guard(record_->lock);
+            record_->printed.push_back("액션 목록 함수 실패: " + reason);
+            return {};
+        }
+        static void stamp(std::vector<ExtensionAction>& actions, const DynamicToken& token) {
+            for (ExtensionAction& action : actions) {
+                action.dynamic = token;
+                stamp(action.submenu, token);
+            }
+        }
+
         const FakeJSRuntime* runtime_;
         std::shared_ptr<HostRecord> record_;
     };

@@ -1,7 +1,7 @@
 #include "Actions/ActionItem.h"
 
+#include "Actions/ExtensionActions.h"
 #include "Base/RawNames.h"
-#include "Base/Regex.h"
 #include "Base/Text.h"
 #include "Settings/L10n.h"
 
@@ -20,28 +20,6 @@ constexpr RawNameTable<BuiltinKind, 9> builtinKindNames = {{
     {BuiltinKind::dictionary, "dictionary"},
     {BuiltinKind::spelling, "spelling"},
 }};
-
-// A title placeholder, in any letter case; compiled once and shared, since a Regex is immutable.
-const Regex& titlePlaceholder() {
-    static const Regex pattern = *Regex::make("\\{durador [^}]*\\}", RegexOptions{.caseInsensitive = true});
-    return pattern;
-}
-
-std::string settingsTitleOf(const std::string& title, const std::string& packageName) {
-    if (!Text::contains(Text::lowercased(title), "{durador ")) return title;
-    auto withoutPlaceholders = titlePlaceholder().replacingAll(title, " ");
-    // The replacement holds no group reference, so it cannot fail; keep the title if it ever did.
-    if (!withoutPlaceholders) return title;
-    std::vector<std::string> words =
-        Text::splitWords(*withoutPlaceholders, Text::Whitespace::whiteSpaceAndNewlines);
-    if (words.size() < 2) return packageName;
-    std::string joined;
-    for (const std::string& word : words) {
-        if (!joined.empty()) joined += ' ';
-        joined += word;
-    }
-    return joined;
-}
 
 ActionItem builtinItem(BuiltinKind kind, std::string_view symbol, Requirement requirement) {
     std::string raw(rawValue(kind));
@@ -76,7 +54,7 @@ std::optional<std::filesystem::path> ActionItem::iconDirectory() const {
 
 std::string ActionItem::settingsTitle() const {
     if (const auto* extension = kind.get<ActionKind::Extension>())
-        return settingsTitleOf(title, extension->package->name);
+        return ExtensionActions::settingsTitle(title, extension->package->name);
     return title;
 }
 

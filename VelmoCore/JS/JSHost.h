@@ -7,11 +7,14 @@
 
 #include "Base/Expected.h"
 #include "Extension/ConfigValue.h"
+#include "Extension/ExtensionAction.h"
 #include "Extension/ExtensionLoadError.h"
+#include "JS/JSInvocation.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +47,28 @@ public:
     // advanced, requests and the current run cancelled, pending calls answered, discard count
     // raised, context released). Returns without waiting for any script.
     virtual void retire() = 0;
+
+    // Dynamic action lists. Level 0 is a package's own dynamic list, level n + 1 the submenu of an
+    // action of a level-n list; asking for a list at one level replaces that level's list and
+    // forgets every deeper one, whose actions' tokens thereby become stale.
+    //
+    // Runs the module function number `function` on the host's queue, the caller waiting at most
+    // the host's population limit, and gives its actions (built over `defaults`), each stamped,
+    // submenus included, with this level and the new population generation, which also becomes
+    // the population mark. Never fails: a stale `parent` (its list was replaced or released), a
+    // failing or timed-out function or an unusable host give an empty list, after the host printed
+    // "액션 목록 함수 실패: " and the reason through its print callback.
+    virtual std::vector<ExtensionAction>
+    populate(std::int64_t function, std::int64_t level, const std::optional<DynamicToken>& parent,
+             const JSInvocation& invocation, const ConfigValue::Dict& defaults,
+             const std::string& extensionName, const std::vector<std::string>& languages) = 0;
+    // The generation of the latest population, 0 before any; read under the state lock.
+    virtual std::int64_t populationMark() const = 0;
+    // Forgets every current list, so that every token handed out so far is stale, and lets the
+    // module's script side drop what its population functions kept. With a mark (a
+    // `populationMark` read earlier) it does nothing once a population has begun since. Runs on
+    // the host's queue within the population limit and reports no failure.
+    virtual void releaseDynamic(std::optional<std::int64_t> ifMark) = 0;
 };
 
 // Makes hosts and tokenises scripts. Implementations are safe to use from any thread.
