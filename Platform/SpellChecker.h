@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmo {
@@ -16,6 +17,16 @@ namespace Platform {
 struct SpellingRange {
     std::size_t location = 0;
     std::size_t length = 0;
+
+    // The range of the whole of a UTF-8 text: one unit per sequence, two beyond the basic plane.
+    static SpellingRange whole(std::string_view text) {
+        std::size_t units = 0;
+        for (unsigned char byte : text) {
+            if ((byte & 0xC0) != 0x80) ++units;
+            if (byte >= 0xF0) ++units;
+        }
+        return {0, units};
+    }
     friend bool operator==(const SpellingRange&, const SpellingRange&) = default;
 };
 

@@ -48,15 +48,6 @@ std::string bytesOfRange(const std::string& text, SpellingRange range) {
     return {};
 }
 
-std::size_t utf16Units(const std::string& text) {
-    std::size_t units = 0;
-    for (unsigned char byte : text) {
-        if ((byte & 0xC0) != 0x80) ++units;
-        if (byte >= 0xF0) ++units;
-    }
-    return units;
-}
-
 } // namespace
 
 std::vector<std::filesystem::path> LinuxSpellChecker::defaultFolders() {
@@ -163,7 +154,7 @@ std::optional<SpellingRange> LinuxSpellChecker::checkSpelling(const std::string&
                                                               const std::optional<std::string>& language) {
     auto* checker = dictionary(language);
     if (!checker || text.empty() || checker->spell(text)) return std::nullopt;
-    return SpellingRange{0, utf16Units(text)};
+    return SpellingRange::whole(text);
 }
 
 std::vector<std::string> LinuxSpellChecker::guesses(SpellingRange range, const std::string& text,
