@@ -1,11 +1,6 @@
 #include "Actions/AppJSBridge.h"
 #include "Base/Environment.h"
-#include "Sim/SimApplicationFinder.h"
-#include "Sim/SimFileRevealer.h"
-#include "Sim/SimKeyEventPoster.h"
-#include "Sim/SimPasteboard.h"
-#include "Sim/SimURLOpener.h"
-#include "Support/TemporaryFolder.h"
+#include "SimDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +10,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct AppJSBridgeTest : ::testing::Test {
-    TemporaryFolder folder;
-    VelmoLog log{folder.path() / "test.log", 1 << 20, true};
-    Time::FakeClock clock;
-    ManualQueue queue{clock};
-    Platform::SimPasteboard pasteboard;
-    Platform::SimKeyEventPoster poster;
-    KeySender sender{{pasteboard, poster, queue, log}};
-    Platform::SimURLOpener opener;
-    Platform::SimApplicationFinder applications;
-    Platform::SimFileRevealer revealer;
+struct AppJSBridgeTest : ::testing::Test, SimDesktop {
     bool serviceAnswer = false;
     ExtensionRunner runner{
         {opener,

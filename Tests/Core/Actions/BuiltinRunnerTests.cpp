@@ -1,9 +1,5 @@
 #include "Actions/BuiltinRunner.h"
-#include "Sim/SimFileRevealer.h"
-#include "Sim/SimKeyEventPoster.h"
-#include "Sim/SimPasteboard.h"
-#include "Sim/SimURLOpener.h"
-#include "Support/TemporaryFolder.h"
+#include "SimDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -14,16 +10,7 @@ namespace {
 using Platform::SimURLOpener;
 using Request = SimURLOpener::Request;
 
-struct BuiltinRunnerTest : ::testing::Test {
-    TemporaryFolder folder;
-    VelmoLog log{folder.path() / "test.log", 1 << 20, true};
-    Time::FakeClock clock;
-    ManualQueue queue{clock};
-    Platform::SimPasteboard pasteboard;
-    Platform::SimKeyEventPoster poster;
-    KeySender sender{{pasteboard, poster, queue, log}};
-    SimURLOpener opener;
-    Platform::SimFileRevealer revealer;
+struct BuiltinRunnerTest : ::testing::Test, SimDesktop {
     std::vector<std::string> found;
     BuiltinRunner runner{
         {sender, pasteboard, opener, revealer, [this](const std::string& ref) { found.push_back(ref); }}};

@@ -1,11 +1,7 @@
 #include "Actions/ExtensionRunner.h"
 #include "Base/Text.h"
 #include "Settings/L10n.h"
-#include "Sim/SimApplicationFinder.h"
-#include "Sim/SimKeyEventPoster.h"
-#include "Sim/SimPasteboard.h"
-#include "Sim/SimURLOpener.h"
-#include "Support/TemporaryFolder.h"
+#include "SimDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +12,7 @@ namespace {
 using namespace std::chrono_literals;
 using Request = Platform::SimURLOpener::Request;
 
-struct ExtensionRunnerTest : ::testing::Test {
-    TemporaryFolder folder;
-    VelmoLog log{folder.path() / "test.log", 1 << 20, true};
-    Time::FakeClock clock;
-    ManualQueue queue{clock};
-    Platform::SimPasteboard pasteboard;
-    Platform::SimKeyEventPoster poster;
-    KeySender sender{{pasteboard, poster, queue, log}};
-    Platform::SimURLOpener opener;
-    Platform::SimApplicationFinder applications;
+struct ExtensionRunnerTest : ::testing::Test, SimDesktop {
     std::vector<std::optional<std::string>> pagesAskedFor;
     std::vector<std::pair<std::string, Platform::PasteboardItemData>> services;
     bool serviceAnswer = true;
