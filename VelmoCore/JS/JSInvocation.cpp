@@ -77,8 +77,9 @@ public:
     }
 
     void read(const char* key, std::optional<std::vector<std::string>>& into) {
+        // Null stands for absent, as in the encoders scripts may have met.
         const auto member = object_.find(key);
-        if (member == object_.end()) return;
+        if (member == object_.end() || member->second.isNull()) return;
         into.emplace();
         readArray(key, member->second, *into);
     }

@@ -257,6 +257,7 @@ TEST(JSInvocationTest, DecodingNeedsEveryKeyButTheGroupsWithItsType) {
     };
     const Case cases[] = {
         {"groups left out", "regexResult", std::nullopt, true},
+        {"groups as null", "regexResult", JSONValue::null(), true},
         {"a number option read as text", "options", JSONValue(JSONValue::Object{{"n", 1}}), true},
         {"text left out", "text", std::nullopt, false},
         {"options left out", "options", std::nullopt, false},
@@ -267,7 +268,7 @@ TEST(JSInvocationTest, DecodingNeedsEveryKeyButTheGroupsWithItsType) {
         {"a list as a string", "urls", JSONValue("https://example.com"), false},
         {"a list holding a number", "paths", JSONValue(JSONValue::Array{"/tmp", 1}), false},
         {"groups holding null", "regexResult", JSONValue(JSONValue::Array{JSONValue::null()}), false},
-        {"groups as null", "regexResult", JSONValue::null(), false},
+
         {"negative modifier flags", "modifierFlags", JSONValue(-1), false},
         {"fractional modifier flags", "modifierFlags", JSONValue(1.5), false},
         {"modifier flags past 64 bits", "modifierFlags", JSONValue(18446744073709551616.0), false},
@@ -287,6 +288,11 @@ TEST(JSInvocationTest, DecodingNeedsEveryKeyButTheGroupsWithItsType) {
         EXPECT_EQ(decoded.has_value(), c.accepted) << c.name;
         if (!decoded) {
             EXPECT_NE(decoded.error().description.find(c.key), std::string::npos) << c.name;
+        } else if (std::string_view(c.key) == "regexResult") {
+            EXPECT_FALSE(decoded.value().regexResult.has_value()) << c.name;
+        } else {
+            EXPECT_EQ(decoded.value().options,
+                      (std::map<std::string, OptionValue>{{"n", OptionValue::string("1")}}));
         }
     }
     for (const JSONValue& notAnObject : {JSONValue::null(), JSONValue("{}"), JSONValue(JSONValue::Array{})})
