@@ -84,9 +84,9 @@ inline constexpr std::size_t stderrCap = 65536;
 inline constexpr std::chrono::seconds killGrace{1};
 inline constexpr std::chrono::seconds drainGrace{1};
 
-// The bytes the spec counts against `argumentBudget`: the UTF-8 lengths of the path and each
+// The bytes of a run counted against `argumentBudget`: the UTF-8 lengths of the path and each
 // argument plus one, of each environment name and value plus two; the program's own environment
-// when the spec gives none.
+// when the run sets none.
 std::size_t argumentSize(const ProcessSpec& spec);
 
 // Runs the child and waits for it on the calling thread.

@@ -166,7 +166,7 @@ TEST(OsaOutputTest, ResultAndErrorReading) {
     }
 }
 
-// The runner at an injected path stands in for the system's: the spec reaches it as built.
+// A stand-in runner at an injected path receives the process description exactly as it was built.
 TEST_F(OsaInvocationTest, RunsThroughAStandInRunner) {
     const std::filesystem::path runner = folder.path() / "osascript";
     ASSERT_TRUE(Files::writeAtomically(runner, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\"; cat\n", 0700));
