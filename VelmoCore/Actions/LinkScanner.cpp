@@ -2,6 +2,7 @@
 
 #include "Actions/TopLevelDomains.h"
 #include "Actions/UTF16Walk.h"
+#include "Base/Encoding.h"
 #include "Base/Text.h"
 
 #include <memory>
@@ -276,16 +277,12 @@ bool keptInURL(unsigned char byte) {
 }
 
 void appendEncoded(std::string& out, std::string_view part) {
-    static constexpr char hex[] = "0123456789ABCDEF";
     for (char c : part) {
         const auto byte = static_cast<unsigned char>(c);
-        if (keptInURL(byte)) {
+        if (keptInURL(byte))
             out += c;
-        } else {
-            out += '%';
-            out += hex[byte >> 4];
-            out += hex[byte & 0xF];
-        }
+        else
+            Encoding::appendPercentEscape(out, byte);
     }
 }
 

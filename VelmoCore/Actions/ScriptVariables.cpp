@@ -1,5 +1,6 @@
 #include "Actions/ScriptVariables.h"
 
+#include "Base/Encoding.h"
 #include "Base/Text.h"
 #include "Extension/HTMLText.h"
 
@@ -163,9 +164,7 @@ std::string zubURLEncoded(std::string_view text) {
             encoded += static_cast<char>(c);
             continue;
         }
-        encoded += '%';
-        encoded += "0123456789ABCDEF"[c >> 4];
-        encoded += "0123456789ABCDEF"[c & 0xF];
+        Encoding::appendPercentEscape(encoded, c);
     }
     return encoded;
 }

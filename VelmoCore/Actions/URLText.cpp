@@ -1,5 +1,7 @@
 #include "Actions/URLText.h"
 
+#include "Base/Encoding.h"
+
 namespace velmo {
 
 namespace {
@@ -23,12 +25,6 @@ bool isPlainURLByte(char c) {
 bool startsEscape(std::string_view text, std::size_t index) {
     return text[index] == '%' && index + 2 < text.size() && isHexDigit(text[index + 1]) &&
            isHexDigit(text[index + 2]);
-}
-
-void appendEscaped(std::string& out, unsigned char c) {
-    out += '%';
-    out += "0123456789ABCDEF"[c >> 4];
-    out += "0123456789ABCDEF"[c & 0xF];
 }
 
 // The port after the host (an IPv6 literal's colons are inside its brackets) must be digits.
@@ -73,7 +69,7 @@ std::optional<std::string> URLText::lenient(std::string_view text) {
             if (isPlainURLByte(c) || c == '[' || c == ']' || startsEscape(authority, at))
                 out += c;
             else
-                appendEscaped(out, static_cast<unsigned char>(c));
+                Encoding::appendPercentEscape(out, static_cast<unsigned char>(c));
         }
         index = end;
     }
@@ -86,7 +82,7 @@ std::optional<std::string> URLText::lenient(std::string_view text) {
         } else if (isPlainURLByte(c) || startsEscape(text, index)) {
             out += c;
         } else {
-            appendEscaped(out, static_cast<unsigned char>(c));
+            Encoding::appendPercentEscape(out, static_cast<unsigned char>(c));
         }
     }
     return out;

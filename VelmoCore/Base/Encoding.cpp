@@ -62,6 +62,13 @@ std::optional<std::string> percentDecoded(std::string_view text) {
     return out;
 }
 
+void appendPercentEscape(std::string& out, unsigned char byte) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    out += '%';
+    out += hex[byte >> 4];
+    out += hex[byte & 0xF];
+}
+
 } // namespace Encoding
 
 } // namespace velmo

@@ -1,7 +1,7 @@
 #pragma once
 
-// Strict decoders of the byte encodings that texts from outside carry (data URLs, query strings).
-// Strict: anything that is not exactly the encoding gives nothing, never a best guess.
+// The byte encodings that texts from outside carry (data URLs, query strings, links). The decoders
+// are strict: anything that is not exactly the encoding gives nothing, never a best guess.
 
 #include <optional>
 #include <string>
@@ -16,6 +16,9 @@ std::optional<std::string> base64Decoded(std::string_view text);
 // "%" followed by two hexadecimal digits becomes that byte; every other byte stays. A "%" without
 // two hexadecimal digits gives nothing. The result is bytes: callers that need text check it.
 std::optional<std::string> percentDecoded(std::string_view text);
+// Appends the byte as "%" and two upper-case hexadecimal digits; which bytes need it is the
+// caller's rule (a query, a whole link, a path).
+void appendPercentEscape(std::string& out, unsigned char byte);
 
 } // namespace Encoding
 
