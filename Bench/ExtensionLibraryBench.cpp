@@ -4,14 +4,13 @@
 // the cold load.
 
 #include "Base/Files.h"
+#include "BenchPackages.h"
 #include "Library/ExtensionLibrary.h"
 #include "Sync/CloudFiles.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 using namespace velmo;
@@ -19,27 +18,6 @@ using namespace velmo;
 namespace libraryBench {
 
 constexpr int packageCount = 1000;
-
-// Two shapes of small packages, as a library holds them: a URL action with options, and a few
-// actions of different kinds.
-const char* const yamlPackage = R"(name: {en: Web Search, de: Websuche}
-identifier: com.example.search%d
-icon: magnifyingglass
-url: "https://example.com/?q={text}"
-requirements: [text]
-regex: '\S+'
-options:
-  - {identifier: engine, type: multiple, values: [fast, deep]}
-  - {identifier: verbose, type: boolean, defaultvalue: yes}
-)";
-
-const char* const jsonPackage = R"({"name": "Tools %d", "identifier": "com.example.tools%d", "icon": "wrench",
-  "actions": [
-    {"title": "Copy", "keycombo": "cmd c"},
-    {"title": "Note", "servicename": "Make New Note"},
-    {"title": "Sort", "shellscript": "sort", "interpreter": "/bin/sh", "after": "paste-result"},
-    {"title": "More", "submenu": [{"title": "Open", "url": "https://example.com/{text}"}]}
-  ]})";
 
 struct InstalledPackages {
     std::filesystem::path folder;
@@ -51,18 +29,7 @@ struct InstalledPackages {
         folder = *made;
         root = folder / "Velmo" / "Extensions";
         std::filesystem::create_directories(root);
-        char text[1024];
-        for (int i = 0; i < packageCount; ++i) {
-            const std::filesystem::path package = root / ("Package " + std::to_string(i) + ".zozuvidozi");
-            std::filesystem::create_directory(package);
-            if (i % 2 == 0) {
-                std::snprintf(text, sizeof text, yamlPackage, i);
-                std::ofstream(package / "Config.yaml") << text;
-            } else {
-                std::snprintf(text, sizeof text, jsonPackage, i, i);
-                std::ofstream(package / "Config.json") << text;
-            }
-        }
+        benchPackages::write(root, packageCount, 2);
     }
     ~InstalledPackages() {
         std::error_code ignored;

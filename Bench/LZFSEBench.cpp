@@ -5,6 +5,7 @@
 #include "Base/Files.h"
 #include "Base/LZFSE.h"
 #include "Base/Resources.h"
+#include "Support/IconLikeJSON.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -41,16 +42,7 @@ std::string json(std::size_t size) {
             if (auto decoded = LZFSE::decode(*bytes)) return *decoded;
         }
     }
-    std::string out = "[";
-    std::mt19937 random(7);
-    for (int i = 0; out.size() < size; ++i) {
-        out += "{\"name\":\"icon-" + std::to_string(i) +
-               "\",\"body\":\"<path fill=\\\"currentColor\\\" d=\\\"M" + std::to_string(random() % 1000) +
-               " " + std::to_string(random() % 1000) + "h" + std::to_string(random() % 97) + "v" +
-               std::to_string(random() % 89) + "z\\\"/>\"},";
-    }
-    out.resize(size);
-    return out;
+    return iconLikeJSON(size);
 }
 
 void decodeBench(benchmark::State& state, const std::string& input) {

@@ -1,4 +1,5 @@
 #include "Base/LZFSE.h"
+#include "Support/IconLikeJSON.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -32,20 +33,6 @@ std::string lzvn(std::uint32_t rawBytes, const std::string& payload) {
     return "bvxn" + word32(rawBytes) + word32(std::uint32_t(payload.size())) + payload;
 }
 const std::string lzvnEnd("\x06\0\0\0\0\0\0\0", 8);
-
-// Text that compresses like the icon collections: repeated keys and markup with varying numbers.
-std::string jsonLike(std::size_t size) {
-    std::string out = "[";
-    std::mt19937 random(7);
-    for (int i = 0; out.size() < size; ++i) {
-        out += "{\"name\":\"icon-" + std::to_string(i) +
-               "\",\"body\":\"<path fill=\\\"currentColor\\\" d=\\\"M" + std::to_string(random() % 1000) +
-               " " + std::to_string(random() % 1000) + "h" + std::to_string(random() % 97) + "v" +
-               std::to_string(random() % 89) + "z\\\"/>\"},";
-    }
-    out.resize(size);
-    return out;
-}
 
 std::string randomBytes(std::size_t size, unsigned seed) {
     std::mt19937 random(seed);
@@ -120,7 +107,7 @@ TEST(LZFSE, RoundTripsKeepEveryByte) {
          "aaaaaaaaaaaaaaaaaaaaabababababababababcabcabcabcabcabcabcabcdefgabcdefgabcdefgabcdefgabcdefg"},
         {"long run split into several matches", longRun},
         {"incompressible bytes stored", randomBytes(5000, 1)},
-        {"several blocks of JSON", jsonLike(400000)},
+        {"several blocks of JSON", iconLikeJSON(400000)},
         {"matches and stored blocks mixed", farRepeat},
         {"every byte value",
          [] {
@@ -138,13 +125,13 @@ TEST(LZFSE, RoundTripsKeepEveryByte) {
         ASSERT_TRUE(decoded.has_value()) << decoded.error().detail;
         EXPECT_TRUE(*decoded == input);
     }
-    EXPECT_LT(LZFSE::encode(jsonLike(400000)).size(), 400000u / 3);
+    EXPECT_LT(LZFSE::encode(iconLikeJSON(400000)).size(), 400000u / 3);
 }
 
 TEST(LZFSE, StreamedDecodingMatchesWholeDecoding) {
     // Past the decoder's kept history, then a copy from almost as far back as a match reaches.
     const std::string far = randomBytes(200000, 9);
-    const std::string input = jsonLike(600000) + far + randomBytes(50000, 10) + far;
+    const std::string input = iconLikeJSON(600000) + far + randomBytes(50000, 10) + far;
     const std::string compressed = LZFSE::encode(input);
     ASSERT_LT(compressed.size(), input.size() - far.size() * 3 / 2); // the second copy is a match
     for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, compressed.size()}) {
@@ -249,7 +236,7 @@ TEST(LZFSE, BadStreamsAreRefused) {
 }
 
 TEST(LZFSE, EveryCutOfAStreamIsTruncated) {
-    const std::string compressed = LZFSE::encode(jsonLike(3000) + randomBytes(300, 5));
+    const std::string compressed = LZFSE::encode(iconLikeJSON(3000) + randomBytes(300, 5));
     for (std::size_t length = 0; length < compressed.size(); ++length) {
         auto decoded = LZFSE::decode(std::string_view(compressed).substr(0, length));
         ASSERT_FALSE(decoded.has_value()) << length;
@@ -258,7 +245,7 @@ TEST(LZFSE, EveryCutOfAStreamIsTruncated) {
 }
 
 TEST(LZFSE, OutputLimitHoldsForEveryBlockKind) {
-    const std::string input = jsonLike(100000);
+    const std::string input = iconLikeJSON(100000);
     const std::vector<std::pair<const char*, std::string>> cases = {
         {"stored", stored(input) + endBlock},
         {"lzvn", lzvn(3, "\xe3xyz" + lzvnEnd) + endBlock},
@@ -285,7 +272,7 @@ TEST(LZFSE, OutputLimitHoldsForEveryBlockKind) {
 }
 
 TEST(LZFSE, SingleByteDamageIsDecodedOrRefusedCleanly) {
-    const std::string input = jsonLike(6000);
+    const std::string input = iconLikeJSON(6000);
     const std::string compressed = LZFSE::encode(input);
     for (std::size_t at = 0; at < compressed.size(); ++at) {
         for (std::uint8_t flip : {std::uint8_t{0x01}, std::uint8_t{0x80}, std::uint8_t{0xff}}) {
