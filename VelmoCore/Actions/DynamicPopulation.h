@@ -14,7 +14,6 @@
 // thread that uses it. Each gather and wait keeps its state under its own lock.
 
 #include "Actions/ActionItem.h"
-#include "Actions/TaskCompletion.h"
 #include "Base/Mutex.h"
 #include "Base/Queue.h"
 #include "Base/Time.h"

@@ -323,13 +323,16 @@ Expected<std::int64_t, FileError> modificationTime(const fs::path& item) {
     return nanoseconds;
 }
 
+fs::path systemTemporaryFolder() {
+    if (auto tmp = Environment::value("TMPDIR"); tmp && !tmp->empty() && fs::path(*tmp).is_absolute())
+        return *tmp;
+    return "/tmp";
+}
+
 Expected<fs::path, FileError> makePrivateTemporaryFolder(std::string_view prefix) {
     if (prefix.find('/') != std::string_view::npos || prefix.find('\0') != std::string_view::npos)
         return failure(EINVAL, fs::path(std::string(prefix)));
-    fs::path base = "/tmp";
-    if (auto tmp = Environment::value("TMPDIR"); tmp && !tmp->empty() && fs::path(*tmp).is_absolute())
-        base = *tmp;
-    std::string pattern = (base / (std::string(prefix) + "XXXXXX")).string();
+    std::string pattern = (systemTemporaryFolder() / (std::string(prefix) + "XXXXXX")).string();
     if (!::mkdtemp(pattern.data())) return failure(errno, pattern);
     return fs::path(pattern);
 }
@@ -349,10 +352,7 @@ Expected<fs::path, FileError> privateFolder(const fs::path& folder) {
 Expected<fs::path, FileError> userTemporaryFolder() {
     if (auto runtime = Environment::value("XDG_RUNTIME_DIR"); runtime && fs::path(*runtime).is_absolute())
         return privateFolder(fs::path(*runtime) / "velmo");
-    fs::path base = "/tmp";
-    if (auto tmp = Environment::value("TMPDIR"); tmp && !tmp->empty() && fs::path(*tmp).is_absolute())
-        base = *tmp;
-    return privateFolder(base / ("velmo-" + std::to_string(::geteuid())));
+    return privateFolder(systemTemporaryFolder() / ("velmo-" + std::to_string(::geteuid())));
 }
 
 } // namespace Files

@@ -50,8 +50,11 @@ Expected<std::vector<std::filesystem::path>, FileError> contents(const std::file
 // Nanoseconds since 1970 of the last change of the item's contents (symbolic links followed).
 Expected<std::int64_t, FileError> modificationTime(const std::filesystem::path& item);
 
-// A new folder "<prefix>XXXXXX" with mode 0700 in the system's temporary folder ($TMPDIR, else
-// /tmp). The prefix is a plain name: one with "/" is refused with EINVAL.
+// The system's temporary folder: $TMPDIR when it names an absolute path, else /tmp.
+std::filesystem::path systemTemporaryFolder();
+
+// A new folder "<prefix>XXXXXX" with mode 0700 in the system's temporary folder. The prefix is a plain name:
+// one with "/" is refused with EINVAL.
 Expected<std::filesystem::path, FileError> makePrivateTemporaryFolder(std::string_view prefix);
 
 // The user's own folder for temporary files that hold user text: "velmo" in $XDG_RUNTIME_DIR when

@@ -15,6 +15,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace velmo {
 
@@ -144,6 +145,23 @@ private:
     Mutex lock_;
     ConditionVariable changed_;
     std::int64_t count_ GUARDED_BY(lock_);
+};
+
+// The end of one piece of background work that other work may wait for (the release of script
+// state that the next population waits for a bounded time, say). Safe from any thread: the state
+// is guarded by lock_; waiting work runs without it, on the thread that finishes the work, or at
+// once on the asking thread when the work has already finished.
+class TaskCompletion {
+public:
+    // The work is done: runs everything waiting for it, on this thread. Later calls do nothing.
+    void finish() EXCLUDES(lock_);
+    // Runs `then` once the work is done.
+    void whenFinished(std::function<void()> then) EXCLUDES(lock_);
+
+private:
+    Mutex lock_;
+    bool finished_ GUARDED_BY(lock_) = false;
+    std::vector<std::function<void()>> waiting_ GUARDED_BY(lock_);
 };
 
 // The one-time answer to a waiting caller, for races where several paths (a result, a deadline, a

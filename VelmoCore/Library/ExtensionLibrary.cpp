@@ -110,9 +110,8 @@ std::string ExtensionLibrary::defaultHostID() {
 }
 
 fs::path ExtensionLibrary::defaultStagingParent() {
-    const char* folder = std::getenv("TMPDIR");
-    fs::path temporary = folder && *folder ? fs::path(folder) : fs::path("/tmp");
-    return temporary / ("velmo-install-" + std::to_string(static_cast<unsigned long>(::getuid())));
+    return Files::systemTemporaryFolder() /
+           ("velmo-install-" + std::to_string(static_cast<unsigned long>(::getuid())));
 }
 
 const std::set<std::string, std::less<>>& ExtensionLibrary::installableExtensions() {
