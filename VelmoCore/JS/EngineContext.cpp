@@ -3,6 +3,7 @@
 #include "Base/Text.h"
 #include "JS/BasePrelude.h"
 #include "JS/EngineHost.h"
+#include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -10,14 +11,22 @@
 
 namespace velmo {
 
-// The native operations the preludes build on. Each finds its host through the private data of
-// the context's global object, which the host clears before it lets the context go: a native
-// that outlives its host does nothing.
-struct EngineNatives {
-    static EngineHost* hostOf(JSContextRef context) {
-        return static_cast<EngineHost*>(JSObjectGetPrivate(JSContextGetGlobalObject(context)));
-    }
+EngineHost* EngineNativeSupport::hostOf(JSContextRef context) {
+    return static_cast<EngineHost*>(JSObjectGetPrivate(JSContextGetGlobalObject(context)));
+}
 
+void EngineNativeSupport::install(JSContextRef context, JSObjectRef natives, const char* name,
+                                  JSObjectCallAsFunctionCallback callback) {
+    JSStringRef key = JSStringCreateWithUTF8CString(name);
+    JSObjectSetProperty(context, natives, key, JSObjectMakeFunctionWithCallback(context, key, callback),
+                        kJSPropertyAttributeNone, nullptr);
+    JSStringRelease(key);
+}
+
+using EngineNativeSupport::hostOf;
+
+// The base natives: printing, timers and the phase.
+struct EngineNatives {
     static JSValueRef print(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                             const JSValueRef arguments[], JSValueRef* exception) {
         EngineHost* host = hostOf(context);
@@ -59,14 +68,6 @@ JSClassRef globalObjectClass() {
     return definition;
 }
 
-void installNative(JSContextRef context, JSObjectRef natives, const char* name,
-                   JSObjectCallAsFunctionCallback callback) {
-    JSStringRef key = JSStringCreateWithUTF8CString(name);
-    JSObjectSetProperty(context, natives, key, JSObjectMakeFunctionWithCallback(context, key, callback),
-                        kJSPropertyAttributeNone, nullptr);
-    JSStringRelease(key);
-}
-
 } // namespace
 
 Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
@@ -92,9 +93,9 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
 
     natives_ = JSObjectMake(context_, nullptr, nullptr);
     JSValueProtect(context_, natives_);
-    installNative(context_, natives_, "print", EngineNatives::print);
-    installNative(context_, natives_, "timer", EngineNatives::timer);
-    installNative(context_, natives_, "phase", EngineNatives::phase);
+    EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
+    EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
+    EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
 
     const std::array<std::string_view, 1> preludes = {Preludes::base};
     for (std::size_t index = 0; index < preludes.size(); ++index) {
