@@ -97,10 +97,15 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
 
-    const std::array<std::string_view, 1> preludes = {Preludes::base};
-    for (std::size_t index = 0; index < preludes.size(); ++index) {
+    // Each prelude with the index that names its source URL, in the order they are evaluated.
+    struct Prelude {
+        int index;
+        std::string_view source;
+    };
+    const std::array<Prelude, 1> preludes = {{{0, Preludes::base}}};
+    for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
-        JSStringRef source = JSStringCreateWithUTF8CString(std::string(preludes[index]).c_str());
+        JSStringRef source = JSStringCreateWithUTF8CString(std::string(text).c_str());
         JSStringRef url =
             JSStringCreateWithUTF8CString(("zub://prelude-" + std::to_string(index) + ".js").c_str());
         JSValueRef made = JSEvaluateScript(context_, source, nullptr, url, 1, &exception);
