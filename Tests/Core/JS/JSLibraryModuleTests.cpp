@@ -217,6 +217,41 @@ TEST_F(LibraryModuleTest, ValidationErrorsAndFlattening) {
     });
 }
 
+TEST_F(LibraryModuleTest, OAuthSignerOptionsAndHeader) {
+    expectCases({
+        {"OAuth.default === OAuth && typeof OAuth === 'function'", "true"},
+        {"var o = new OAuth({consumer: {key: 'k', secret: 's'}}); "
+         "[o.consumer, o.signature_method, o.nonce_length, o.version, o.parameter_seperator, 'realm' in o && "
+         "o.realm === undefined, o.hash_function('base', 'key')]",
+         R"([{"key":"k","secret":"s"},"PLAINTEXT",32,"1.0",", ",true,"key"])"},
+        {"var o = new OAuth({signature_method: 'HMAC-SHA1', nonce_length: 8, version: '2', "
+         "parameter_seperator: ',', realm: 'R', hash_function: function () { return 'h'; }}); "
+         "[o.signature_method, o.nonce_length, o.version, o.parameter_seperator, o.realm, o.hash_function()]",
+         R"(["HMAC-SHA1",8,"2",",","R","h"])"},
+        // Sorted "oauth_" keys only, names and values in OAuth's percent encoding.
+        {"new OAuth({}).toHeader({oauth_version: '1.0', realm: 'x', oauth_consumer_key: \"it's (me)!*\", "
+         "oauth_signature: 'a+b/c= d~'}).Authorization",
+         R"(OAuth oauth_consumer_key="it%27s%20%28me%29%21%2A", oauth_signature="a%2Bb%2Fc%3D%20d~", oauth_version="1.0")"},
+        {"JSON.stringify(new OAuth({realm: 'Photos & Co', parameter_seperator: ','}).toHeader({oauth_b: 2, "
+         "oauth_a: 1}))",
+         R"({"Authorization":"OAuth realm=\"Photos & Co\",oauth_a=\"1\",oauth_b=\"2\""})"},
+        {"new OAuth({realm: ''}).toHeader({}).Authorization", R"(OAuth realm="", )"},
+    });
+}
+
+TEST_F(LibraryModuleTest, OAuthNonceAndTimeStamp) {
+    // Indexes from a scripted random source pick the characters, each drawn with the bound 61 so
+    // that the whole alphabet, digits included, is reachable.
+    run("var bounds = []; var draws = [0, 61, 25, 26, 51, 52]; "
+        "util = {randomUniform: function (max) { bounds.push(max); return draws[bounds.length - 1]; }};");
+    expectCases({
+        {"new OAuth({nonce_length: 6}).getNonce()", "A9Zaz0"},
+        {"bounds", "[61,61,61,61,61,61]"},
+        {"new OAuth({nonce_length: 0}).getNonce()", ""},
+        {"Date.now = function () { return 1191242096999; }; new OAuth({}).getTimeStamp()", "1191242096"},
+    });
+}
+
 } // namespace
 
 } // namespace velmo
