@@ -5,6 +5,7 @@
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
+#include "JS/ModuleNatives.h"
 #include "JS/RegistryPrelude.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -95,6 +96,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     JSValueProtect(context_, natives_);
     EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
+    ModuleNatives::install(context_, natives_);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
