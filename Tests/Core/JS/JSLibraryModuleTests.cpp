@@ -8,10 +8,10 @@ namespace velmo {
 
 namespace {
 
-// One case: a JavaScript script and what its completion value must give — a string result as it is, anything
-// else as its JSON text.
+// One case: a script and what its completion value must give — a string as it is, anything else
+// as its JSON text.
 struct ScriptCase {
-    const char* expression;
+    const char* script;
     const char* expected;
 };
 
@@ -38,7 +38,7 @@ protected:
 
     void expectCases(std::initializer_list<ScriptCase> cases) {
         for (const auto& item : cases)
-            EXPECT_EQ(valueOf(item.expression), item.expected) << item.expression;
+            EXPECT_EQ(valueOf(item.script), item.expected) << item.script;
     }
 
     ModulePackage package;
