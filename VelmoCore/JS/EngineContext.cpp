@@ -5,9 +5,12 @@
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
+#include "JS/ModuleNatives.h"
+#include "JS/RegistryPrelude.h"
+#include "JS/UtilitiesPrelude.h"
+#include "JS/UtilityNatives.h"
 
 #include <JavaScriptCore/JavaScript.h>
-#include <array>
 
 namespace velmo {
 
@@ -95,14 +98,21 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     JSValueProtect(context_, natives_);
     EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
+    ModuleNatives::install(context_, natives_);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
+    UtilityNatives::install(context_, natives_);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
     struct Prelude {
         int index;
         std::string_view source;
     };
-    const std::array<Prelude, 1> preludes = {{{0, Preludes::base}}};
+    // One line each, so that preludes added side by side merge cleanly.
+    const Prelude preludes[] = {
+        {0, Preludes::base},
+        {1, Preludes::utilities},
+        {2, Preludes::registry},
+    };
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
         JSStringRef source = JSStringCreateWithUTF8CString(std::string(text).c_str());
