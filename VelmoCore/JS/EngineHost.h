@@ -16,6 +16,7 @@
 #include "Base/Time.h"
 #include "JS/EngineTypes.h"
 #include "JS/RunState.h"
+#include "JS/ScriptCalls.h"
 
 #include <atomic>
 #include <chrono>
@@ -118,6 +119,8 @@ public:
     // Test and diagnostics hooks: set before the first call, never changed by the system.
     void setDebugDisableWatchdog(bool disabled) { debugDisableWatchdog_ = disabled; }
     void setDebugWallClockMargin(std::chrono::nanoseconds margin) { debugWallClockMargin_ = margin; }
+    // Where script calls find the system's tools; tests hand in stand-ins. Set before the first call.
+    void setScriptTools(JSScriptOps::Tools tools) { scriptTools_ = std::move(tools); }
 
     // --- Host queue ---------------------------------------------------------------------------
     // The context, built with the natives and the base prelude when there is none. Fails with
@@ -215,6 +218,7 @@ private:
 
     // Timers (EngineTimers.cpp).
     friend struct EngineNatives;
+    friend struct ScriptNatives;
     void scheduleTimer(double timerNumber, double delayMilliseconds);
     void fireTimer(std::uint64_t generation, double timerNumber);
     void print(const std::string& text) const;
@@ -250,6 +254,7 @@ private:
     std::atomic<bool> limitReached_{false};
     bool debugDisableWatchdog_ = false;
     std::chrono::nanoseconds debugWallClockMargin_ = std::chrono::seconds(1);
+    JSScriptOps::Tools scriptTools_;
 
     mutable Mutex stateLock_;
     std::map<std::int64_t, std::int64_t> dynamicGens_ GUARDED_BY(stateLock_);
