@@ -97,7 +97,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
-    installScriptNatives(context_, natives_);
+    ScriptNatives::install(context_, natives_);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
     struct Prelude {

@@ -218,7 +218,7 @@ private:
 
     // Timers (EngineTimers.cpp).
     friend struct EngineNatives;
-    friend struct ScriptNatives;
+    friend struct ScriptNative;
     void scheduleTimer(double timerNumber, double delayMilliseconds);
     void fireTimer(std::uint64_t generation, double timerNumber);
     void print(const std::string& text) const;

@@ -11,11 +11,13 @@
 #include "JS/ScriptCalls.h"
 #include "Settings/L10n.h"
 
+#include <JavaScriptCore/JavaScript.h>
 #include <thread>
 
 namespace velmo {
 
-struct ScriptNatives {
+// The body of the native, a friend of the host.
+struct ScriptNative {
     // Where the reply of one call goes, noted when the native is entered. The callback is
     // protected from the collector until the reply is delivered or dropped.
     struct Target {
@@ -121,8 +123,8 @@ struct ScriptNatives {
     }
 };
 
-void installScriptNatives(JSContextRef context, JSObjectRef natives) {
-    EngineNativeSupport::install(context, natives, "script", ScriptNatives::script);
+void ScriptNatives::install(JSContextRef context, JSObjectRef natives) {
+    EngineNativeSupport::install(context, natives, "script", ScriptNative::script);
 }
 
 } // namespace velmo
