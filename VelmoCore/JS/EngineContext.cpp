@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "JS/BasePrelude.h"
+#include "JS/EffectNatives.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
@@ -16,7 +17,7 @@ EngineHost* EngineNativeSupport::hostOf(JSContextRef context) {
 }
 
 void EngineNativeSupport::install(JSContextRef context, JSObjectRef natives, const char* name,
-                                  JSObjectCallAsFunctionCallback callback) {
+                                  NativeCallback callback) {
     JSStringRef key = JSStringCreateWithUTF8CString(name);
     JSObjectSetProperty(context, natives, key, JSObjectMakeFunctionWithCallback(context, key, callback),
                         kJSPropertyAttributeNone, nullptr);
@@ -96,6 +97,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
+    EffectNatives::install(context_, natives_);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
     struct Prelude {
