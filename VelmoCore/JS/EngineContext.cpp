@@ -6,9 +6,9 @@
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
+#include "JS/RegistryPrelude.h"
 
 #include <JavaScriptCore/JavaScript.h>
-#include <array>
 
 namespace velmo {
 
@@ -104,7 +104,11 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
         int index;
         std::string_view source;
     };
-    const std::array<Prelude, 1> preludes = {{{0, Preludes::base}}};
+    // One line each, so that preludes added side by side merge cleanly.
+    const Prelude preludes[] = {
+        {0, Preludes::base},
+        {2, Preludes::registry},
+    };
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
         JSStringRef source = JSStringCreateWithUTF8CString(std::string(text).c_str());
