@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "JS/BasePrelude.h"
+#include "JS/DuradorPrelude.h"
 #include "JS/EffectNatives.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
@@ -108,6 +109,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     const Prelude preludes[] = {
         {0, Preludes::base},
         {2, Preludes::registry},
+        {3, Preludes::durador},
     };
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
