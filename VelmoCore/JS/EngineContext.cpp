@@ -2,13 +2,15 @@
 
 #include "Base/Text.h"
 #include "JS/BasePrelude.h"
+#include "JS/DuradorPrelude.h"
+#include "JS/EffectNatives.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
+#include "JS/RegistryPrelude.h"
 #include "JS/ScriptNatives.h"
 
 #include <JavaScriptCore/JavaScript.h>
-#include <array>
 
 namespace velmo {
 
@@ -17,7 +19,7 @@ EngineHost* EngineNativeSupport::hostOf(JSContextRef context) {
 }
 
 void EngineNativeSupport::install(JSContextRef context, JSObjectRef natives, const char* name,
-                                  JSObjectCallAsFunctionCallback callback) {
+                                  NativeCallback callback) {
     JSStringRef key = JSStringCreateWithUTF8CString(name);
     JSObjectSetProperty(context, natives, key, JSObjectMakeFunctionWithCallback(context, key, callback),
                         kJSPropertyAttributeNone, nullptr);
@@ -97,6 +99,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
+    EffectNatives::install(context_, natives_);
     ScriptNatives::install(context_, natives_);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
@@ -104,7 +107,12 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
         int index;
         std::string_view source;
     };
-    const std::array<Prelude, 1> preludes = {{{0, Preludes::base}}};
+    // One line each, so that preludes added side by side merge cleanly.
+    const Prelude preludes[] = {
+        {0, Preludes::base},
+        {2, Preludes::registry},
+        {3, Preludes::durador},
+    };
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
         JSStringRef source = JSStringCreateWithUTF8CString(std::string(text).c_str());
