@@ -74,10 +74,13 @@ struct ScriptNative {
         auto token = std::get<std::shared_ptr<ProcessCancellation>>(std::move(admitted));
         // Fixed now: the child does not get longer when the call's deadline is extended later.
         const auto timeout = JSScriptOps::processTimeout(host.remainingCallTime());
-        std::thread([target, token, op = *op, request = *request, timeout, directory = host.directory(),
-                     tools = host.scriptTools_] {
-            post(JSScriptOps::run(op, request, directory, timeout, token, tools), target);
-            target->run->removeProcess(token);
+        // The thread lets go of the host as it posts the reply, so that the host is never released
+        // on it.
+        std::thread([target = std::move(target), token, op = *op, request = *request, timeout,
+                     directory = host.directory(), tools = host.scriptTools_]() mutable {
+            std::shared_ptr<RunState> run = target->run;
+            post(JSScriptOps::run(op, request, directory, timeout, token, tools), std::move(target));
+            run->removeProcess(token);
         }).detach();
         return JSValueMakeUndefined(context);
     }
@@ -85,9 +88,10 @@ struct ScriptNative {
     static JSONValue::Object failure(std::string message) { return {{"error", std::move(message)}}; }
 
     // Any thread: the reply goes to the host queue as JSON text.
-    static void post(const JSONValue::Object& reply, const std::shared_ptr<Target>& target) {
+    static void post(const JSONValue::Object& reply, std::shared_ptr<Target> target) {
         std::string text = JSON::write(JSONValue(reply));
-        target->host->queue_->async([target, text = std::move(text)] { deliver(text, target); });
+        TaskQueue& queue = *target->host->queue_;
+        queue.async([target = std::move(target), text = std::move(text)] { deliver(text, target); });
     }
 
     // Host queue. A reply for a context that was reset since the call, for a run that was
