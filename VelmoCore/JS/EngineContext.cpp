@@ -9,6 +9,7 @@
 #include "JS/EngineValues.h"
 #include "JS/RegistryPrelude.h"
 #include "JS/ScriptNatives.h"
+#include "JS/ScriptsPrelude.h"
 
 #include <JavaScriptCore/JavaScript.h>
 
@@ -112,6 +113,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
         {0, Preludes::base},
         {2, Preludes::registry},
         {3, Preludes::durador},
+        {5, Preludes::scripts},
     };
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
