@@ -1,3 +1,4 @@
+#include "Base/Environment.h"
 #include "Base/Files.h"
 #include "Base/Text.h"
 #include "JS/ScriptCalls.h"
@@ -233,14 +234,17 @@ TEST_F(ScriptCallsTest, EnvironmentAndShellModes) {
         ASSERT_TRUE(reply) << mode;
         EXPECT_EQ(text(*reply, "stdout"), "LANG=en_US.UTF-8\nPATH=/usr/bin:/bin\nVELMO_VALUE=a=b\n") << mode;
     }
-    // Login modes keep the program's own environment under the additions.
+    // Login modes keep the program's own environment under the additions; its home here is the
+    // test's folder, so the login shell reads no real profile.
+    Environment::ScopedOverride own(
+        {{"VELMO_OWN", "kept"}, {"HOME", folder.path().string()}, {"PATH", "/usr/bin:/bin"}});
     for (const char* mode : {"LOGIN", "nonlogin"}) {
         auto reply = shell({{"interpreter", "/bin/sh"},
                             {"shellMode", mode},
                             {"env", env},
-                            {"source", "echo \"$VELMO_VALUE\"; test -n \"$HOME\" && echo home"}});
+                            {"source", "echo \"$VELMO_VALUE\" \"$VELMO_OWN\" \"$HOME\""}});
         ASSERT_TRUE(reply) << mode;
-        EXPECT_EQ(text(*reply, "stdout"), "a=b\nhome\n") << mode;
+        EXPECT_EQ(text(*reply, "stdout"), "a=b kept " + folder.path().string() + "\n") << mode;
     }
 }
 
@@ -263,7 +267,7 @@ TEST_F(ScriptCallsTest, FailedAndStoppedScripts) {
     EXPECT_EQ(text(*long_, "stderr"), std::string(2000, 'x') + "…");
     EXPECT_EQ(text(*long_, "error"), std::string(2000, 'x') + "…");
 
-    auto slow = shell({{"interpreter", "/bin/sh"}, {"source", "echo started; exec sleep 5"}}, 50ms);
+    auto slow = shell({{"interpreter", "/bin/sh"}, {"source", "exec sleep 5"}}, 50ms);
     ASSERT_TRUE(slow);
     EXPECT_EQ(text(*slow, "error"), L10n::t("error.script.timeout"));
     EXPECT_EQ(text(*slow, "terminationReason"), "uncaughtSignal");

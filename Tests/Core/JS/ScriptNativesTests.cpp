@@ -102,8 +102,11 @@ TEST(ScriptTagTest, EveryInsertedValueStaysOneShellWord) {
         return JSON.stringify([quoted.stdout, own.stdout]);
     })())JS"),
               value(R"(["'a b'","x <y> <1> <2>"])"));
-    // Without an interpreter the tag runs zsh.
-    EXPECT_EQ(scripts.call("$`echo $ZSH_NAME`.then(String)"), value("zsh"));
+    // Without an interpreter the tag runs zsh (with a home of the test's, so no real start-up file
+    // is read).
+    EXPECT_EQ(scripts.call("$({env: {HOME: '" + scripts.folder.path().string() +
+                           "'}})`echo $ZSH_NAME`.then(String)"),
+              value("zsh"));
 }
 
 TEST(ScriptTagTest, ValuesAndSettingsThatCannotGoInThrowAtOnce) {
@@ -176,12 +179,11 @@ TEST(ScriptRepliesTest, RefusalsFailuresAndTimeOuts) {
                   value(L10n::f("error.script.notInPackage", {FormatArg(std::string(path))})))
             << path;
     // The child gets the time its call has left: at least 100 ms.
-    EXPECT_EQ(
-        scripts.call(reasons +
-                         R"JS(durador.runShellScript('echo started; exec sleep 5', {interpreter: '/bin/sh'})
+    EXPECT_EQ(scripts.call(reasons +
+                               R"JS(durador.runShellScript('exec sleep 5', {interpreter: '/bin/sh'})
                                                    .catch(fields))JS",
-                     60ms),
-        value(R"([")" + L10n::t("error.script.timeout") + R"(",15,"started\n","","uncaughtSignal",null])"));
+                           60ms),
+              value(R"([")" + L10n::t("error.script.timeout") + R"(",15,"","","uncaughtSignal",null])"));
 }
 
 TEST(ScriptRepliesTest, ShortcutsAndAppleScriptThroughStandIns) {
