@@ -72,7 +72,7 @@ struct ScriptNative {
             return JSValueMakeUndefined(context);
         }
         auto token = std::get<std::shared_ptr<ProcessCancellation>>(std::move(admitted));
-        // Fixed now: the child does not get longer when the call's deadline is extended later.
+        // Fixed now from the time the waiting calls have left; a long wait later does not shrink it.
         const auto timeout = JSScriptOps::processTimeout(host.remainingCallTime());
         // The thread lets go of the host as it posts the reply, so that the host is never released
         // on it.
