@@ -51,7 +51,7 @@ bool isExecutableFile(const std::string& path) {
 }
 
 // Bare interpreter names resolved so far; a login shell starts slowly, so each name is asked
-// once for the life of the program.
+// once for the life of the program. Thread contract: any thread, `paths` under `lock`.
 struct InterpreterCache {
     Mutex lock;
     std::map<std::string, std::string> paths GUARDED_BY(lock);

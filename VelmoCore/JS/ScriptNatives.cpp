@@ -16,7 +16,8 @@
 
 namespace velmo {
 
-// The body of the native, a friend of the host.
+// The body of the native, a friend of the host. Thread contract: `script`, `deliver` and `release`
+// run on the host queue; `post` runs on any thread.
 struct ScriptNative {
     // Where the reply of one call goes, noted when the native is entered. The callback is
     // protected from the collector until the reply is delivered or dropped.
