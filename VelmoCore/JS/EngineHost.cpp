@@ -19,6 +19,13 @@ std::shared_ptr<TaskQueue> sharedTimeoutQueue() {
     return queue;
 }
 
+// Effect requests of every host start here, one at a time per host; an operation only hands its
+// effects to the bridge, which answers later.
+std::shared_ptr<TaskQueue> sharedEffectQueue() {
+    static const std::shared_ptr<TaskQueue> queue = std::make_shared<SerialQueue>();
+    return queue;
+}
+
 // Queues of released hosts wait here for the next host. Reusing a queue's thread spares a new
 // host the engine's set-up of a fresh thread (its allocator caches and thread records), which
 // costs more than building the context itself; hosts are released and made again in numbers
@@ -94,7 +101,8 @@ EngineHost::EngineHost(const std::filesystem::path& directory, std::string ident
       entitlements_(lowercasedNames(entitlements)), ownsQueue_(!machinery.queue),
       queue_(machinery.queue ? std::move(machinery.queue) : IdleHostQueues::shared().take()),
       timeoutQueue_(machinery.timeoutQueue ? std::move(machinery.timeoutQueue) : sharedTimeoutQueue()),
-      clock_(machinery.clock ? *machinery.clock : Time::systemClock()) {
+      clock_(machinery.clock ? *machinery.clock : Time::systemClock()),
+      effectChain_(machinery.effectQueue ? std::move(machinery.effectQueue) : sharedEffectQueue()) {
     onPrint_ = [source = identifier_](const std::string& text) { VelmoLog::shared().write(text, source); };
 }
 
@@ -321,6 +329,10 @@ void EngineHost::finishRun(std::shared_ptr<RunState> run) {
         auto host = weak.lock();
         if (!host || host->currentRun_ != run) return;
         host->currentRun_.reset();
+        host->bridge_.reset();
+        host->currentInvocation_.reset();
+        // Reads of the durador object's input answer the empty input from now on.
+        if (host->context_) host->callRegistryMethod("end");
         if (host->phase_ == EnginePhase::action) host->phase_ = EnginePhase::load;
         host->reset(false);
     });
