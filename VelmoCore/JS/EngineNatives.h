@@ -3,7 +3,14 @@
 // What every native operation of a host's context shares: finding its host and being put on the
 // natives object. Host queue only, like every native.
 
-#include <JavaScriptCore/JavaScript.h>
+#include "JS/EngineTypes.h"
+
+#include <cstddef>
+
+// As the engine's headers declare it, so that this header does not need their include paths.
+typedef JSValueRef (*JSObjectCallAsFunctionCallback)(JSContextRef ctx, JSObjectRef function,
+                                                     JSObjectRef thisObject, size_t argumentCount,
+                                                     const JSValueRef arguments[], JSValueRef* exception);
 
 namespace velmo {
 
