@@ -340,16 +340,24 @@ std::string repairUTF8(std::string_view bytes) {
 }
 
 std::u16string toUTF16(std::string_view text) {
-    std::u16string result;
-    result.reserve(text.size());
-    forEachCodePoint(text, [&](char32_t c) {
+    // No byte gives more than one unit (four-byte sequences give two), so the text's size bounds
+    // the result; ASCII, most of any script, is widened without decoding.
+    std::u16string result(text.size(), u'\0');
+    std::size_t out = 0;
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) {
+        result[out++] = static_cast<char16_t>(text[ascii]);
+        ++ascii;
+    }
+    forEachCodePoint(text.substr(ascii), [&](char32_t c) {
         if (c < 0x10000) {
-            result += static_cast<char16_t>(c);
+            result[out++] = static_cast<char16_t>(c);
         } else {
-            result += static_cast<char16_t>(0xD7C0 + (c >> 10));
-            result += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+            result[out++] = static_cast<char16_t>(0xD7C0 + (c >> 10));
+            result[out++] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
         }
     });
+    result.resize(out);
     return result;
 }
 

@@ -442,9 +442,28 @@ Expected<bool, ExtensionLoadError> isModule(std::string_view source) {
     return false;
 }
 
+namespace {
+
+// Whether `word` stands in the text with no ASCII identifier character on either side. Only such
+// an occurrence can be the keyword (keywords cannot be written with escapes), so text without one
+// needs no rewriting; "exports.x = x" does not count.
+bool mentionsWord(std::string_view source, std::string_view word) {
+    auto isWordByte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '$';
+    };
+    for (std::size_t at = source.find(word); at != std::string_view::npos; at = source.find(word, at + 1)) {
+        const std::size_t end = at + word.size();
+        if ((at == 0 || !isWordByte(source[at - 1])) && (end == source.size() || !isWordByte(source[end])))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Expected<std::string, ExtensionLoadError> toCommonJS(std::string_view source) {
-    if (source.find("import") == std::string_view::npos && source.find("export") == std::string_view::npos)
-        return std::string(source);
+    if (!mentionsWord(source, "import") && !mentionsWord(source, "export")) return std::string(source);
     auto tokens = ScriptLexer::tokenize(source);
     if (!tokens) return unexpected(std::move(tokens).error());
     Rewriter rewriter(source, *tokens);

@@ -43,6 +43,8 @@ TEST(ModuleTransformTest, RewritesImports) {
         {"property named import stays", "x.import a from 'a'", "x.import a from 'a'"},
         {"only in a comment and a string", "// import a\n'export';", "// import a\n'export';"},
         {"no keyword at all, even unlexable", "'open", "'open"},
+        {"keywords only inside longer names, even unlexable", "exports.a = 1; reimport(); $export_; 'open",
+         "exports.a = 1; reimport(); $export_; 'open"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(rewritten(c.source), c.expected) << c.name;
