@@ -86,10 +86,6 @@ JSValueRef asciiString(JSContextRef context, const std::string& ascii) {
     return value;
 }
 
-std::optional<std::string> textOf(JSContextRef context, JSValueRef value, JSValueRef* exception) {
-    return EngineValues::toText(context, value, exception);
-}
-
 JSObjectRef makeRecord(JSContextRef context,
                        std::initializer_list<std::pair<std::string_view, JSValueRef>> members) {
     JSObjectRef record = JSObjectMake(context, nullptr, nullptr);
@@ -120,11 +116,11 @@ std::string plainTextOf(Platform::Pasteboard& pasteboard) {
 
 JSValueRef parseURL(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                     const JSValueRef arguments[], JSValueRef* exception) {
-    auto url = textOf(context, argument(context, count, arguments, 0), exception);
+    auto url = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!url) return nullptr;
     std::optional<std::string> base;
     if (JSValueRef given = argument(context, count, arguments, 1); !isAbsent(context, given)) {
-        base = textOf(context, given, exception);
+        base = EngineValues::toText(context, given, exception);
         if (!base) return nullptr;
     }
     auto parts = URLParts::parse(*url, base ? std::optional<std::string_view>(*base) : std::nullopt);
@@ -154,7 +150,7 @@ JSValueRef base64Encode(JSContextRef context, JSObjectRef, JSObjectRef, std::siz
 
 JSValueRef base64Decode(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                         const JSValueRef arguments[], JSValueRef* exception) {
-    auto text = textOf(context, argument(context, count, arguments, 0), exception);
+    auto text = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!text) return nullptr;
     auto bytes = ScriptUtilities::base64Decoded(*text);
     if (!bytes) return JSValueMakeUndefined(context);
@@ -175,7 +171,7 @@ JSValueRef utf8(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t coun
 
 JSValueRef definition(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                       const JSValueRef arguments[], JSValueRef* exception) {
-    auto text = textOf(context, argument(context, count, arguments, 0), exception);
+    auto text = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!text) return nullptr;
     EngineHost* host = hostOf(context);
     if (text->empty() || !host) return JSValueMakeUndefined(context);
@@ -186,13 +182,13 @@ JSValueRef definition(JSContextRef context, JSObjectRef, JSObjectRef, std::size_
 
 JSValueRef htmlToMarkdown(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                           const JSValueRef arguments[], JSValueRef* exception) {
-    auto html = textOf(context, argument(context, count, arguments, 0), exception);
+    auto html = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     return html ? EngineValues::string(context, HTMLText::markdown(*html)) : nullptr;
 }
 
 JSValueRef cleanHtml(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                      const JSValueRef arguments[], JSValueRef* exception) {
-    auto html = textOf(context, argument(context, count, arguments, 0), exception);
+    auto html = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     return html ? EngineValues::string(context, HTMLText::sanitized(*html)) : nullptr;
 }
 
@@ -223,7 +219,7 @@ JSValueRef uuid(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t, con
 
 JSValueRef digest(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                   const JSValueRef arguments[], JSValueRef* exception) {
-    auto algorithm = textOf(context, argument(context, count, arguments, 1), exception);
+    auto algorithm = EngineValues::toText(context, argument(context, count, arguments, 1), exception);
     if (!algorithm) return nullptr;
     std::optional<std::string> key;
     if (JSValueRef given = argument(context, count, arguments, 2); !isAbsent(context, given)) {
@@ -257,7 +253,7 @@ JSValueRef localeInfo(JSContextRef context, JSObjectRef, JSObjectRef, std::size_
 // entry is expected and not reported.
 JSValueRef localize(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                     const JSValueRef arguments[], JSValueRef* exception) {
-    auto term = textOf(context, argument(context, count, arguments, 0), exception);
+    auto term = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!term) return nullptr;
     auto text = Localizer::shared().stringIfPresent("durador.term." + *term);
     return EngineValues::string(context, text ? *text : *term);
@@ -286,7 +282,7 @@ JSValueRef pasteboardText(JSContextRef context, JSObjectRef, JSObjectRef, std::s
 
 JSValueRef setPasteboardText(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                              const JSValueRef arguments[], JSValueRef* exception) {
-    auto text = textOf(context, argument(context, count, arguments, 0), exception);
+    auto text = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!text) return nullptr;
     EngineHost* host = hostOf(context);
     if (auto pasteboard = host ? host->pasteboard() : nullptr) {
