@@ -2,7 +2,8 @@
 // takes): UTF-8 encoding and decoding (well-formed, and with one ill-formed byte in every 1000 to
 // repair), btoa and atob, and Buffer's base64 both ways. Bytes cross to the natives in one piece,
 // so the throughput at 8 MiB should match the one at 1 MiB: the cost is linear. The work runs on
-// the host's queue, so the times are wall-clock times.
+// the host's queue, so the times are wall-clock times. The baseline only fills a new byte array of
+// the same size: what the engine's memory alone costs at each size, to read the others against.
 
 #include "JS/EngineHost.h"
 
@@ -52,6 +53,9 @@ void measure(benchmark::State& state, const std::string& measured) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+void BM_FreshBytesBaseline(benchmark::State& state) {
+    measure(state, "new Uint8Array(n).fill(1).length");
+}
 void BM_TextEncoderEncode(benchmark::State& state) {
     measure(state, "new TextEncoder().encode(text).length");
 }
@@ -76,6 +80,7 @@ void BM_BufferFromBase64(benchmark::State& state) {
 
 constexpr int oneMiB = 1 << 20;
 constexpr int eightMiB = 8 << 20;
+BENCHMARK(BM_FreshBytesBaseline)->Arg(oneMiB)->Arg(eightMiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextEncoderEncode)->Arg(oneMiB)->Arg(eightMiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextDecoderDecode)->Arg(oneMiB)->Arg(eightMiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextDecoderDecodeRepairing)
