@@ -38,15 +38,11 @@ std::string utf8(const icu::UnicodeString& text) {
 } // namespace
 
 std::string base64Encoded(std::string_view bytes, bool urlSafe, bool trimmed) {
-    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-    if (!bytes.empty()) {
-        // The encoder writes a terminating NUL after the text, hence one byte more.
-        out.resize(out.size() + 1);
-        const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                            reinterpret_cast<const unsigned char*>(bytes.data()),
-                                            static_cast<int>(bytes.size()));
-        out.resize(static_cast<std::size_t>(written));
-    }
+    // The encoder writes a terminating NUL after the text, hence one byte more.
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    out.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                        static_cast<int>(bytes.size()))));
     if (urlSafe) {
         for (char& c : out) {
             if (c == '+') c = '-';

@@ -21,7 +21,7 @@ namespace {
 
 using EngineNativeSupport::hostOf;
 
-// Byte lists cross in one piece, so a size bound is the whole cost bound of a crossing.
+// The largest byte list a native takes, the bound every byte operation of the scripts keeps to.
 constexpr std::size_t maxBytes = 8388608;
 constexpr const char* tooLarge = "데이터가 너무 큽니다(최대 8 MiB)";
 
@@ -47,44 +47,25 @@ JSValueRef fail(JSContextRef context, JSValueRef* exception, const char* type, s
     return nullptr;
 }
 
-// The bytes of a typed array in one copy, or of an array of numbers one element at a time; at
-// most `maxBytes` of them.
-std::optional<std::string> bytesOf(JSContextRef context, JSValueRef value, JSValueRef* exception) {
+// The bytes of a typed array (the prelude hands every byte list over as one), at most `maxBytes`,
+// seen in place rather than copied: the view is valid only until the next call into the engine,
+// so a native takes its other arguments first.
+std::optional<std::string_view> bytesOf(JSContextRef context, JSValueRef value, JSValueRef* exception) {
     const JSTypedArrayType type = JSValueGetTypedArrayType(context, value, nullptr);
-    if (type != kJSTypedArrayTypeNone && type != kJSTypedArrayTypeArrayBuffer) {
-        auto* view = const_cast<JSObjectRef>(value);
-        const std::size_t length = JSObjectGetTypedArrayByteLength(context, view, nullptr);
-        if (length > maxBytes) {
-            fail(context, exception, "RangeError", tooLarge);
-            return std::nullopt;
-        }
-        // The pointer is the start of the whole buffer, not of the view.
-        const auto* buffer = static_cast<const char*>(JSObjectGetTypedArrayBytesPtr(context, view, nullptr));
-        if (!buffer || length == 0) return std::string();
-        return std::string(buffer + JSObjectGetTypedArrayByteOffset(context, view, nullptr), length);
-    }
-    if (!JSValueIsArray(context, value)) {
+    if (type == kJSTypedArrayTypeNone || type == kJSTypedArrayTypeArrayBuffer) {
         fail(context, exception, "TypeError", "문자열이나 바이트 배열이 필요합니다");
         return std::nullopt;
     }
-    auto* array = const_cast<JSObjectRef>(value);
-    const double length =
-        JSValueToNumber(context, EngineValues::property(context, array, "length", exception), exception);
-    if (*exception) return std::nullopt;
-    if (length > double(maxBytes)) {
+    auto* view = const_cast<JSObjectRef>(value);
+    const std::size_t length = JSObjectGetTypedArrayByteLength(context, view, nullptr);
+    if (length > maxBytes) {
         fail(context, exception, "RangeError", tooLarge);
         return std::nullopt;
     }
-    std::string bytes(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-    for (std::size_t index = 0; index < bytes.size(); ++index) {
-        JSValueRef element = JSObjectGetPropertyAtIndex(context, array, unsigned(index), exception);
-        const double number = *exception ? 0 : JSValueToNumber(context, element, exception);
-        if (*exception) return std::nullopt;
-        // The script's conversion to an unsigned byte: modulo 256, NaN and the infinities 0.
-        bytes[index] =
-            std::isfinite(number) ? char(std::uint8_t(std::int64_t(std::fmod(number, 256.0)))) : '\0';
-    }
-    return bytes;
+    // The pointer is the start of the whole buffer, not of the view.
+    const auto* buffer = static_cast<const char*>(JSObjectGetTypedArrayBytesPtr(context, view, nullptr));
+    if (!buffer || length == 0) return std::string_view();
+    return std::string_view(buffer + JSObjectGetTypedArrayByteOffset(context, view, nullptr), length);
 }
 
 // A Uint8Array over the bytes themselves, which it owns from then on.
@@ -96,8 +77,13 @@ JSValueRef makeBytes(JSContextRef context, std::string bytes, JSValueRef* except
         [](void*, void* owner) { delete static_cast<std::string*>(owner); }, owned, exception);
 }
 
-std::optional<std::string> textOf(JSContextRef context, JSValueRef value, JSValueRef* exception) {
-    return EngineValues::toText(context, value, exception);
+// A text the natives made themselves of ASCII without NUL (base64): the engine keeps such a text
+// at one byte per character and takes it over without the copies a UTF-16 text costs.
+JSValueRef asciiString(JSContextRef context, const std::string& ascii) {
+    JSStringRef text = JSStringCreateWithUTF8CString(ascii.c_str());
+    JSValueRef value = JSValueMakeString(context, text);
+    JSStringRelease(text);
+    return value;
 }
 
 JSObjectRef makeRecord(JSContextRef context,
@@ -130,11 +116,11 @@ std::string plainTextOf(Platform::Pasteboard& pasteboard) {
 
 JSValueRef parseURL(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                     const JSValueRef arguments[], JSValueRef* exception) {
-    auto url = textOf(context, argument(context, count, arguments, 0), exception);
+    auto url = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!url) return nullptr;
     std::optional<std::string> base;
     if (JSValueRef given = argument(context, count, arguments, 1); !isAbsent(context, given)) {
-        base = textOf(context, given, exception);
+        base = EngineValues::toText(context, given, exception);
         if (!base) return nullptr;
     }
     auto parts = URLParts::parse(*url, base ? std::optional<std::string_view>(*base) : std::nullopt);
@@ -155,16 +141,16 @@ JSValueRef parseURL(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t 
 
 JSValueRef base64Encode(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                         const JSValueRef arguments[], JSValueRef* exception) {
-    auto bytes = bytesOf(context, argument(context, count, arguments, 0), exception);
-    if (!bytes) return nullptr;
     const bool urlSafe = JSValueToBoolean(context, argument(context, count, arguments, 1));
     const bool trimmed = JSValueToBoolean(context, argument(context, count, arguments, 2));
-    return EngineValues::string(context, ScriptUtilities::base64Encoded(*bytes, urlSafe, trimmed));
+    auto bytes = bytesOf(context, argument(context, count, arguments, 0), exception);
+    if (!bytes) return nullptr;
+    return asciiString(context, ScriptUtilities::base64Encoded(*bytes, urlSafe, trimmed));
 }
 
 JSValueRef base64Decode(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                         const JSValueRef arguments[], JSValueRef* exception) {
-    auto text = textOf(context, argument(context, count, arguments, 0), exception);
+    auto text = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!text) return nullptr;
     auto bytes = ScriptUtilities::base64Decoded(*text);
     if (!bytes) return JSValueMakeUndefined(context);
@@ -175,17 +161,17 @@ JSValueRef base64Decode(JSContextRef context, JSObjectRef, JSObjectRef, std::siz
 // (each maximal ill-formed part one U+FFFD), as the decoders do that do not fail.
 JSValueRef utf8(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                 const JSValueRef arguments[], JSValueRef* exception) {
+    const bool repairs = JSValueToBoolean(context, argument(context, count, arguments, 1));
     auto bytes = bytesOf(context, argument(context, count, arguments, 0), exception);
     if (!bytes) return nullptr;
     if (Text::isValidUTF8(*bytes)) return EngineValues::string(context, *bytes);
-    if (!JSValueToBoolean(context, argument(context, count, arguments, 1)))
-        return JSValueMakeUndefined(context);
+    if (!repairs) return JSValueMakeUndefined(context);
     return EngineValues::string(context, Text::repairUTF8(*bytes));
 }
 
 JSValueRef definition(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                       const JSValueRef arguments[], JSValueRef* exception) {
-    auto text = textOf(context, argument(context, count, arguments, 0), exception);
+    auto text = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!text) return nullptr;
     EngineHost* host = hostOf(context);
     if (text->empty() || !host) return JSValueMakeUndefined(context);
@@ -196,13 +182,13 @@ JSValueRef definition(JSContextRef context, JSObjectRef, JSObjectRef, std::size_
 
 JSValueRef htmlToMarkdown(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                           const JSValueRef arguments[], JSValueRef* exception) {
-    auto html = textOf(context, argument(context, count, arguments, 0), exception);
+    auto html = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     return html ? EngineValues::string(context, HTMLText::markdown(*html)) : nullptr;
 }
 
 JSValueRef cleanHtml(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                      const JSValueRef arguments[], JSValueRef* exception) {
-    auto html = textOf(context, argument(context, count, arguments, 0), exception);
+    auto html = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     return html ? EngineValues::string(context, HTMLText::sanitized(*html)) : nullptr;
 }
 
@@ -233,15 +219,16 @@ JSValueRef uuid(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t, con
 
 JSValueRef digest(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                   const JSValueRef arguments[], JSValueRef* exception) {
-    auto bytes = bytesOf(context, argument(context, count, arguments, 0), exception);
-    if (!bytes) return nullptr;
-    auto algorithm = textOf(context, argument(context, count, arguments, 1), exception);
+    auto algorithm = EngineValues::toText(context, argument(context, count, arguments, 1), exception);
     if (!algorithm) return nullptr;
     std::optional<std::string> key;
     if (JSValueRef given = argument(context, count, arguments, 2); !isAbsent(context, given)) {
-        key = bytesOf(context, given, exception);
-        if (!key) return nullptr;
+        auto keyBytes = bytesOf(context, given, exception);
+        if (!keyBytes) return nullptr;
+        key = std::string(*keyBytes);
     }
+    auto bytes = bytesOf(context, argument(context, count, arguments, 0), exception);
+    if (!bytes) return nullptr;
     auto digest = ScriptUtilities::digest(*bytes, *algorithm, key);
     if (!digest) return fail(context, exception, "Error", L10n::t("error.generic"));
     return makeBytes(context, std::move(*digest), exception);
@@ -266,7 +253,7 @@ JSValueRef localeInfo(JSContextRef context, JSObjectRef, JSObjectRef, std::size_
 // entry is expected and not reported.
 JSValueRef localize(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                     const JSValueRef arguments[], JSValueRef* exception) {
-    auto term = textOf(context, argument(context, count, arguments, 0), exception);
+    auto term = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!term) return nullptr;
     auto text = Localizer::shared().stringIfPresent("durador.term." + *term);
     return EngineValues::string(context, text ? *text : *term);
@@ -295,7 +282,7 @@ JSValueRef pasteboardText(JSContextRef context, JSObjectRef, JSObjectRef, std::s
 
 JSValueRef setPasteboardText(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                              const JSValueRef arguments[], JSValueRef* exception) {
-    auto text = textOf(context, argument(context, count, arguments, 0), exception);
+    auto text = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!text) return nullptr;
     EngineHost* host = hostOf(context);
     if (auto pasteboard = host ? host->pasteboard() : nullptr) {
