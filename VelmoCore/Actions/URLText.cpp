@@ -1,30 +1,21 @@
 #include "Actions/URLText.h"
 
 #include "Base/Encoding.h"
+#include "Base/Text.h"
 
 namespace velmo {
 
 namespace {
 
-bool isASCIILetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isHexDigit(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Unreserved, sub-delimiters and the delimiters that may stand anywhere after the scheme.
 bool isPlainURLByte(char c) {
-    return isASCIILetter(c) || isDigit(c) ||
+    return Text::isASCIILetter(c) || Text::isASCIIDigit(c) ||
            std::string_view("-._~!$&'()*+,;=:/?@").find(c) != std::string_view::npos;
 }
 
 bool startsEscape(std::string_view text, std::size_t index) {
-    return text[index] == '%' && index + 2 < text.size() && isHexDigit(text[index + 1]) &&
-           isHexDigit(text[index + 2]);
+    return text[index] == '%' && index + 2 < text.size() && Text::isASCIIHexDigit(text[index + 1]) &&
+           Text::isASCIIHexDigit(text[index + 2]);
 }
 
 // The port after the host (an IPv6 literal's colons are inside its brackets) must be digits.
@@ -36,7 +27,7 @@ bool hasValidPort(std::string_view authority) {
     if (colon == std::string_view::npos || (bracket != std::string_view::npos && colon < bracket))
         return true;
     for (char c : hostPort.substr(colon + 1))
-        if (!isDigit(c)) return false;
+        if (!Text::isASCIIDigit(c)) return false;
     return true;
 }
 
@@ -44,9 +35,10 @@ bool hasValidPort(std::string_view authority) {
 
 std::optional<std::string> URLText::scheme(std::string_view url) {
     std::size_t colon = url.find(':');
-    if (colon == 0 || colon == std::string_view::npos || !isASCIILetter(url[0])) return std::nullopt;
+    if (colon == 0 || colon == std::string_view::npos || !Text::isASCIILetter(url[0])) return std::nullopt;
     for (char c : url.substr(0, colon))
-        if (!isASCIILetter(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+        if (!Text::isASCIILetter(c) && !Text::isASCIIDigit(c) && c != '+' && c != '-' && c != '.')
+            return std::nullopt;
     return std::string(url.substr(0, colon));
 }
 

@@ -57,6 +57,17 @@ int localizedStandardCompare(std::string_view a, std::string_view b);
 // --- Case mapping (full Unicode, root locale: "ß" upper-cases to "SS", no Turkish rules) -------
 std::string lowercased(std::string_view text);
 std::string uppercased(std::string_view text);
+// ASCII character classes; bytes of other scripts belong to none of them.
+constexpr bool isASCIILetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool isASCIIDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+constexpr bool isASCIIHexDigit(char c) {
+    return isASCIIDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 // Only A-Z change: for protocol words, identifiers and codes that are ASCII by definition.
 constexpr char asciiLowercased(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;

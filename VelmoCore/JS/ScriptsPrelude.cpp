@@ -160,26 +160,25 @@ const std::string_view scripts = R"JS((function (native) {
     return run('runShellScriptFile', request, shellResult);
   };
 
-  durador.runAppleScript = function runAppleScript(source, options) {
+  // The AppleScript request: the handler and parameters of the options, and the script as its
+  // source text or as a file of the package.
+  function osaRequest(options, scriptKey, script) {
     var given = optionsOf(options);
     var request = {
       op: 'osa',
       handler: word(given.handler),
-      parameters: textList(given.parameters, 'parameters'),
-      source: toText(source)
+      parameters: textList(given.parameters, 'parameters')
     };
-    return run('runAppleScript', request, resultText);
+    request[scriptKey] = toText(script);
+    return request;
+  }
+
+  durador.runAppleScript = function runAppleScript(source, options) {
+    return run('runAppleScript', osaRequest(options, 'source', source), resultText);
   };
 
   durador.runAppleScriptFile = function runAppleScriptFile(path, options) {
-    var given = optionsOf(options);
-    var request = {
-      op: 'osa',
-      handler: word(given.handler),
-      parameters: textList(given.parameters, 'parameters'),
-      path: toText(path)
-    };
-    return run('runAppleScriptFile', request, resultText);
+    return run('runAppleScriptFile', osaRequest(options, 'path', path), resultText);
   };
 
   durador.runShortcut = function runShortcut(name, options) {

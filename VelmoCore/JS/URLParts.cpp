@@ -21,17 +21,9 @@ struct Reference {
     std::optional<std::string> fragment;
 };
 
-bool isLetter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isHexDigit(char c) {
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 bool isUnreservedOrSubDelimiter(char c) {
-    return isLetter(c) || isDigit(c) || std::string_view("-._~!$&'()*+,;=").find(c) != npos;
+    return Text::isASCIILetter(c) || Text::isASCIIDigit(c) ||
+           std::string_view("-._~!$&'()*+,;=").find(c) != npos;
 }
 
 // Every byte is one of `extra`, unreserved, a sub-delimiter, or part of a "%" escape.
@@ -39,7 +31,9 @@ bool consistsOf(std::string_view text, std::string_view extra) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '%') {
-            if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return false;
+            if (i + 2 >= text.size() || !Text::isASCIIHexDigit(text[i + 1]) ||
+                !Text::isASCIIHexDigit(text[i + 2]))
+                return false;
             i += 2;
         } else if (!isUnreservedOrSubDelimiter(c) && extra.find(c) == npos) {
             return false;
@@ -49,9 +43,10 @@ bool consistsOf(std::string_view text, std::string_view extra) {
 }
 
 bool isScheme(std::string_view text) {
-    if (text.empty() || !isLetter(text[0])) return false;
+    if (text.empty() || !Text::isASCIILetter(text[0])) return false;
     for (char c : text)
-        if (!isLetter(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return false;
+        if (!Text::isASCIILetter(c) && !Text::isASCIIDigit(c) && c != '+' && c != '-' && c != '.')
+            return false;
     return true;
 }
 
@@ -128,7 +123,7 @@ std::optional<Authority> splitAuthority(std::string_view text) {
     if (hasPort && !portText.empty()) {
         unsigned value = 0;
         for (char c : portText) {
-            if (!isDigit(c)) return std::nullopt;
+            if (!Text::isASCIIDigit(c)) return std::nullopt;
             value = value * 10 + unsigned(c - '0');
             if (value > 65535) return std::nullopt;
         }
