@@ -7,6 +7,7 @@
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
+#include "JS/ModuleNatives.h"
 #include "JS/RegistryPrelude.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -18,7 +19,7 @@ EngineHost* EngineNativeSupport::hostOf(JSContextRef context) {
 }
 
 void EngineNativeSupport::install(JSContextRef context, JSObjectRef natives, const char* name,
-                                  NativeCallback callback) {
+                                  JSObjectCallAsFunctionCallback callback) {
     JSStringRef key = JSStringCreateWithUTF8CString(name);
     JSObjectSetProperty(context, natives, key, JSObjectMakeFunctionWithCallback(context, key, callback),
                         kJSPropertyAttributeNone, nullptr);
@@ -97,6 +98,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     JSValueProtect(context_, natives_);
     EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
+    ModuleNatives::install(context_, natives_);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
     EffectNatives::install(context_, natives_);
 

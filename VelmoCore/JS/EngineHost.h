@@ -14,6 +14,7 @@
 #include "Base/Mutex.h"
 #include "Base/Queue.h"
 #include "Base/Time.h"
+#include "Extension/ConfigValue.h"
 #include "Extension/ExtensionAction.h"
 #include "JS/EffectChain.h"
 #include "JS/EngineTypes.h"
@@ -44,7 +45,7 @@ struct EngineMachinery {
     std::shared_ptr<TaskQueue> timeoutQueue;
     const Time::Clock* clock = nullptr;
     // Where effect requests are carried out, one after another; a process-wide queue when empty.
-    std::shared_ptr<TaskQueue> effectQueue;
+    std::shared_ptr<TaskQueue> effectQueue = nullptr;
 };
 
 class EngineHost : public std::enable_shared_from_this<EngineHost> {
@@ -108,6 +109,15 @@ public:
     // function. The phase the host was in is restored afterwards.
     Expected<std::optional<JSONValue>, JSHostError> evaluate(std::string source,
                                                              std::optional<double> limit = std::nullopt);
+
+    // Evaluates the package's module at `modulePath` (package-relative) in the load phase, within
+    // the load limit, and gives the configuration it exports: canonical keys, functions as function
+    // markers, regular expressions as expression markers (ModuleExtension); exports that are not a
+    // dictionary give the empty dictionary. Timers and requests the module's top-level code started
+    // are dropped. Fails with "error.module.loadTimeout" (seconds, path), "error.module.loadFailed"
+    // (path, the failure's text) or "error.module.exportsUnreadable" (path); a set-up failure of
+    // the context is passed on as it is.
+    Expected<ConfigValue::Dict, ExtensionLoadError> loadModule(const std::string& modulePath);
 
     // Runs `body` on the host queue in `phase` and answers `completion` exactly once: with the
     // body's string result, with the settled value when the body returns a promise, with an error,
