@@ -31,7 +31,7 @@ bool isFunctionReference(const std::string& text) {
 }
 
 // A Boolean true, a non-zero integer, or "true", "yes" or "1" in any letter case.
-bool isSeparator(const ConfigValue::Dict& item) {
+bool isSeparatorEntry(const ConfigValue::Dict& item) {
     auto found = item.find(KeyNormalizer::canonical("separator"));
     if (found == item.end()) return false;
     const ConfigValue& value = found->second;
@@ -44,10 +44,10 @@ bool isSeparator(const ConfigValue::Dict& item) {
     return false;
 }
 
-void stamp(std::vector<ExtensionAction>& actions, const DynamicToken& token) {
+void stampDynamic(std::vector<ExtensionAction>& actions, const DynamicToken& token) {
     for (auto& action : actions) {
         action.dynamic = token;
-        stamp(action.submenu, token);
+        stampDynamic(action.submenu, token);
     }
 }
 
@@ -135,7 +135,7 @@ EngineHost::populate(std::int64_t function, std::int64_t level, const std::optio
         } else {
             continue;
         }
-        if (isSeparator(entries)) continue;
+        if (isSeparatorEntry(entries)) continue;
         ConfigValue::Dict merged = ConfigLoader::applyActionDefaults(defaults, entries);
         // A dynamic action shows for whatever selection its list was made for.
         merged.erase(KeyNormalizer::canonical("requirements"));
@@ -146,7 +146,7 @@ EngineHost::populate(std::int64_t function, std::int64_t level, const std::optio
         action->regex.reset();
         actions.push_back(std::move(*action));
     }
-    stamp(actions, DynamicToken{level, filled->generation});
+    stampDynamic(actions, DynamicToken{level, filled->generation});
     return actions;
 }
 

@@ -18,7 +18,7 @@ namespace velmo {
 namespace {
 
 constexpr std::string_view inlineSourceName = "javascript";
-constexpr std::string_view modulePrefix = "zub-extension:///";
+constexpr std::string_view runSourcePrefix = "zub-extension:///";
 
 ActionOutcome outcomeOf(const JSCallResult& result, std::chrono::nanoseconds timeout) {
     switch (result.kind) {
@@ -162,7 +162,7 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
         }
         // The line feed keeps a trailing line comment of the script from swallowing the brace.
         JSValueRef function = evaluateText(context, "(async function () {" + script + "\n})",
-                                           std::string(modulePrefix) + sourceName, exception);
+                                           std::string(runSourcePrefix) + sourceName, exception);
         if (*exception || !function || !JSValueIsObject(context, function)) return nullptr;
         return EngineValues::call(context, const_cast<JSObjectRef>(function), nullptr, {}, exception);
     };
