@@ -9,6 +9,10 @@
 #include "JS/EngineValues.h"
 #include "JS/ModuleNatives.h"
 #include "JS/RegistryPrelude.h"
+#include "JS/ScriptNatives.h"
+#include "JS/ScriptsPrelude.h"
+#include "JS/UtilitiesPrelude.h"
+#include "JS/UtilityNatives.h"
 
 #include <JavaScriptCore/JavaScript.h>
 
@@ -100,19 +104,24 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
     ModuleNatives::install(context_, natives_);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
+    UtilityNatives::install(context_, natives_);
     EffectNatives::install(context_, natives_);
+    ScriptNatives::install(context_, natives_);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
     struct Prelude {
         int index;
         std::string_view source;
     };
-    // One line each, so that preludes added side by side merge cleanly.
+    // clang-format off
     const Prelude preludes[] = {
         {0, Preludes::base},
+        {1, Preludes::utilities},
         {2, Preludes::registry},
         {3, Preludes::durador},
+        {5, Preludes::scripts},
     };
+    // clang-format on
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
         JSStringRef source = JSStringCreateWithUTF8CString(std::string(text).c_str());

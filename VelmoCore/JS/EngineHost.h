@@ -23,6 +23,9 @@
 #include "JS/JSHost.h"
 #include "JS/JSInvocation.h"
 #include "JS/RunState.h"
+#include "JS/ScriptCalls.h"
+#include "Pasteboard.h"
+#include "WordDefinitions.h"
 
 #include <atomic>
 #include <chrono>
@@ -86,6 +89,15 @@ public:
     bool isHealthy(std::int64_t sinceDiscardCount) const override EXCLUDES(stateLock_);
     // The host is retired for good; a full reset follows on the queue. Never waits for the queue.
     void retire() override EXCLUDES(stateLock_);
+    // The pasteboard that running actions read and replace through the `pasteboard` global; none
+    // (the default) reads as empty and takes no writes. It is used on the host queue, so it must
+    // allow use from there.
+    std::shared_ptr<Platform::Pasteboard> pasteboard() const EXCLUDES(stateLock_);
+    void setPasteboard(std::shared_ptr<Platform::Pasteboard> pasteboard) EXCLUDES(stateLock_);
+    // The dictionary behind `util`'s definitions; none (the default) knows no word. Used on the
+    // host queue, as the pasteboard.
+    std::shared_ptr<Platform::WordDefinitions> wordDefinitions() const EXCLUDES(stateLock_);
+    void setWordDefinitions(std::shared_ptr<Platform::WordDefinitions> definitions) EXCLUDES(stateLock_);
 
     // Runs `body` on the host queue with the context and waits at most the limit (the load limit
     // when none) plus the wall-clock margin. Called on the host queue it runs at once, with no
@@ -163,6 +175,8 @@ public:
     // Test and diagnostics hooks: set before the first call, never changed by the system.
     void setDebugDisableWatchdog(bool disabled) { debugDisableWatchdog_ = disabled; }
     void setDebugWallClockMargin(std::chrono::nanoseconds margin) { debugWallClockMargin_ = margin; }
+    // Where script calls find the system's tools; tests hand in stand-ins. Set before the first call.
+    void setScriptTools(JSScriptOps::Tools tools) { scriptTools_ = std::move(tools); }
 
     // --- Host queue ---------------------------------------------------------------------------
     // The context, built with the natives and the base prelude when there is none. Fails with
@@ -278,6 +292,7 @@ private:
 
     // Timers (EngineTimers.cpp).
     friend struct EngineNatives;
+    friend struct ScriptNative;
     void scheduleTimer(double timerNumber, double delayMilliseconds);
     void fireTimer(std::uint64_t generation, double timerNumber);
     void print(const std::string& text) const;
@@ -317,6 +332,7 @@ private:
     std::atomic<bool> limitReached_{false};
     bool debugDisableWatchdog_ = false;
     std::chrono::nanoseconds debugWallClockMargin_ = std::chrono::seconds(1);
+    JSScriptOps::Tools scriptTools_;
 
     // Any thread: the chain has its own lock.
     EffectChain effectChain_;
@@ -327,6 +343,8 @@ private:
     bool poisoned_ GUARDED_BY(stateLock_) = false;
     bool retired_ GUARDED_BY(stateLock_) = false;
     std::int64_t discardCount_ GUARDED_BY(stateLock_) = 0;
+    std::shared_ptr<Platform::Pasteboard> pasteboard_ GUARDED_BY(stateLock_);
+    std::shared_ptr<Platform::WordDefinitions> wordDefinitions_ GUARDED_BY(stateLock_);
 };
 
 } // namespace velmo
