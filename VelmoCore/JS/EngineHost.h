@@ -207,9 +207,6 @@ public:
     std::uint64_t generation() const { return generation_; }
     const std::shared_ptr<RunState>& currentRun() const { return currentRun_; }
     void setCurrentRun(std::shared_ptr<RunState> run) { currentRun_ = std::move(run); }
-    const std::shared_ptr<JSBridge>& bridge() const { return bridge_; }
-    const std::optional<JSInvocation>& currentInvocation() const { return currentInvocation_; }
-    EffectChain& effectChain() { return effectChain_; }
     // Counts, reads and queues one effect request of the current run. Refusals the script sees at
     // once (no run, run cancelled, too many requests, unreadable text) call `onFailure` before this
     // returns; every later answer comes through the host queue.

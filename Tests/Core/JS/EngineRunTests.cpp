@@ -166,8 +166,12 @@ TEST(EngineRunTest, ARunThatTimesOutDeliversNothingMore) {
     auto outcome = action.startInline(
         "durador.copyText('first'); durador.copyText('second'); await new Promise(function () {});", {},
         std::chrono::seconds(2));
+    ASSERT_EQ(action.bridge->calls().size(), 1u);
+    const auto stopTest = action.bridge->calls().front().shouldStop;
+    EXPECT_FALSE(stopTest());
     action.advance(2100ms);
     EXPECT_EQ(*outcome, failure(L10n::f("error.js.timeoutSeconds", {std::int64_t{2}})));
+    EXPECT_TRUE(stopTest()) << "a delivery under way learns that its run is over";
     // The first was handed over before the deadline; the second's turn comes after it.
     EXPECT_EQ(action.bridge->releaseHeld(), 1u);
     action.queue->runAll();
