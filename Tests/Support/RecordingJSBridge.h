@@ -26,12 +26,12 @@ public:
         std::string name;                 // service
         std::string text;                 // service
         std::string path;                 // reveal
-        bool stoppedWhenCalled = false;   // deliver: the run's stop test at the time of the call
+        std::function<bool()> shouldStop; // deliver: the run's stop test, to ask later
     };
 
     void deliver(std::vector<AfterEffect> effects, std::function<bool()> shouldStop,
                  std::function<void(bool)> done) override {
-        Call call{Call::Kind::deliver, std::move(effects), {}, {}, {}, shouldStop && shouldStop()};
+        Call call{Call::Kind::deliver, std::move(effects), {}, {}, {}, std::move(shouldStop)};
         bool answer = true;
         {
             MutexLock guard(lock_);
@@ -46,12 +46,12 @@ public:
             MutexLock guard(lock_);
             answer = serviceAnswer_;
         }
-        record({Call::Kind::service, {}, std::move(name), std::move(text), {}, false},
+        record({Call::Kind::service, {}, std::move(name), std::move(text), {}, nullptr},
                [done = std::move(done), answer] { done(answer); });
     }
 
     void revealFile(std::string path, std::function<void()> done) override {
-        record({Call::Kind::reveal, {}, {}, {}, std::move(path), false}, std::move(done));
+        record({Call::Kind::reveal, {}, {}, {}, std::move(path), nullptr}, std::move(done));
     }
 
     void setDeliverAnswer(bool answer) EXCLUDES(lock_) {

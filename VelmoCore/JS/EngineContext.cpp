@@ -23,7 +23,7 @@ EngineHost* EngineNativeSupport::hostOf(JSContextRef context) {
 }
 
 void EngineNativeSupport::install(JSContextRef context, JSObjectRef natives, const char* name,
-                                  NativeCallback callback) {
+                                  JSObjectCallAsFunctionCallback callback) {
     JSStringRef key = JSStringCreateWithUTF8CString(name);
     JSObjectSetProperty(context, natives, key, JSObjectMakeFunctionWithCallback(context, key, callback),
                         kJSPropertyAttributeNone, nullptr);

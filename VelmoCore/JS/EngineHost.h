@@ -20,6 +20,7 @@
 #include "JS/EngineTypes.h"
 #include "JS/JSBridge.h"
 #include "JS/JSEffectRequest.h"
+#include "JS/JSHost.h"
 #include "JS/JSInvocation.h"
 #include "JS/RunState.h"
 #include "JS/ScriptCalls.h"
@@ -48,10 +49,10 @@ struct EngineMachinery {
     std::shared_ptr<TaskQueue> timeoutQueue;
     const Time::Clock* clock = nullptr;
     // Where effect requests are carried out, one after another; a process-wide queue when empty.
-    std::shared_ptr<TaskQueue> effectQueue;
+    std::shared_ptr<TaskQueue> effectQueue = nullptr;
 };
 
-class EngineHost : public std::enable_shared_from_this<EngineHost> {
+class EngineHost : public JSHost, public std::enable_shared_from_this<EngineHost> {
 public:
     // A body run under the watchdog: enters JavaScript, reports a script exception through
     // `exception`, and gives a value (or null for none) or an error of its own.
@@ -63,7 +64,7 @@ public:
     static std::shared_ptr<EngineHost> make(const std::filesystem::path& directory, std::string identifier,
                                             const std::vector<std::string>& entitlements,
                                             EngineMachinery machinery = {});
-    ~EngineHost();
+    ~EngineHost() override;
     EngineHost(const EngineHost&) = delete;
     EngineHost& operator=(const EngineHost&) = delete;
 
@@ -79,15 +80,15 @@ public:
     // Receives every text the extension's JavaScript prints, on the host queue. The default writes
     // it to the program log with the identifier as source.
     void setOnPrint(PrintHandler handler) EXCLUDES(onPrintLock_);
-    std::int64_t populationMark() const EXCLUDES(stateLock_);
+    std::int64_t populationMark() const override EXCLUDES(stateLock_);
     // How many times the context was thrown away.
-    std::int64_t discardCount() const EXCLUDES(stateLock_);
+    std::int64_t discardCount() const override EXCLUDES(stateLock_);
     bool isRetired() const EXCLUDES(stateLock_);
     // False while poisoned or once retired; otherwise whether the context is still the one that
     // stood when `discardCount` was `count`.
-    bool isHealthy(std::int64_t sinceDiscardCount) const EXCLUDES(stateLock_);
+    bool isHealthy(std::int64_t sinceDiscardCount) const override EXCLUDES(stateLock_);
     // The host is retired for good; a full reset follows on the queue. Never waits for the queue.
-    void retire() EXCLUDES(stateLock_);
+    void retire() override EXCLUDES(stateLock_);
     // The pasteboard that running actions read and replace through the `pasteboard` global; none
     // (the default) reads as empty and takes no writes. It is used on the host queue, so it must
     // allow use from there.
@@ -129,7 +130,7 @@ public:
     // are dropped. Fails with "error.module.loadTimeout" (seconds, path), "error.module.loadFailed"
     // (path, the failure's text) or "error.module.exportsUnreadable" (path); a set-up failure of
     // the context is passed on as it is.
-    Expected<ConfigValue::Dict, ExtensionLoadError> loadModule(const std::string& modulePath);
+    Expected<ConfigValue::Dict, ExtensionLoadError> loadModule(const std::string& modulePath) override;
 
     // Runs `body` on the host queue in `phase` and answers `completion` exactly once: with the
     // body's string result, with the settled value when the body returns a promise, with an error,
@@ -144,6 +145,20 @@ public:
     // Ends `run`: its processes are stopped now; on the host queue, when it is still the current
     // run, the host returns to idle (no current run, load phase, soft reset).
     void finishRun(std::shared_ptr<RunState> run);
+
+    // Dynamic action lists (EngineDynamic.cpp). Runs the list function number `function` on the
+    // host queue within the populate limit and builds its items over `defaults` into actions
+    // stamped, submenus included, with `level` and the new population generation. Never fails:
+    // a stale `parent`, a failing function or an unusable host print "액션 목록 함수 실패: " and
+    // the reason, and give no actions.
+    std::vector<ExtensionAction> populate(std::int64_t function, std::int64_t level,
+                                          const std::optional<DynamicToken>& parent,
+                                          const JSInvocation& invocation, const ConfigValue::Dict& defaults,
+                                          const std::string& extensionName,
+                                          const std::vector<std::string>& languages) override;
+    // Forgets every current list (their tokens become stale) and the functions they made, unless
+    // a population has begun since `ifMark` was read. Waits at most the populate limit.
+    void releaseDynamic(std::optional<std::int64_t> ifMark) override;
 
     // Runs an extension action of the JavaScript kinds with `invocation` as its input and `bridge`
     // as the way out for its effects, and answers `completion` exactly once, on any thread, after
@@ -192,9 +207,6 @@ public:
     std::uint64_t generation() const { return generation_; }
     const std::shared_ptr<RunState>& currentRun() const { return currentRun_; }
     void setCurrentRun(std::shared_ptr<RunState> run) { currentRun_ = std::move(run); }
-    const std::shared_ptr<JSBridge>& bridge() const { return bridge_; }
-    const std::optional<JSInvocation>& currentInvocation() const { return currentInvocation_; }
-    EffectChain& effectChain() { return effectChain_; }
     // Counts, reads and queues one effect request of the current run. Refusals the script sees at
     // once (no run, run cancelled, too many requests, unreadable text) call `onFailure` before this
     // returns; every later answer comes through the host queue.
@@ -310,6 +322,8 @@ private:
     std::optional<std::string> lastExceptionStack_;
     std::vector<std::shared_ptr<Settle>> pending_;
     std::uint64_t startedCalls_ = 0;
+    // Raised by every dynamic-list fill, also one that fails; never reset.
+    std::int64_t populationGeneration_ = 0;
 
     // Set by the engine when the time limit stops a script during the current guarded entry.
     std::atomic<bool> limitReached_{false};

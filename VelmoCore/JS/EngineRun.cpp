@@ -5,10 +5,12 @@
 #include "Base/Text.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineValues.h"
+#include "JS/ModuleResolver.h"
 #include "Settings/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>
+#include <type_traits>
 #include <variant>
 
 namespace velmo {
@@ -16,7 +18,7 @@ namespace velmo {
 namespace {
 
 constexpr std::string_view inlineSourceName = "javascript";
-constexpr std::string_view modulePrefix = "zub-extension:///";
+constexpr std::string_view runSourcePrefix = "zub-extension:///";
 
 ActionOutcome outcomeOf(const JSCallResult& result, std::chrono::nanoseconds timeout) {
     switch (result.kind) {
@@ -30,6 +32,18 @@ ActionOutcome outcomeOf(const JSCallResult& result, std::chrono::nanoseconds tim
     }
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
     return ActionOutcome::failure(L10n::f("error.js.timeoutSeconds", {std::int64_t{seconds}}));
+}
+
+std::string errorText(const ModuleResolver::Error& error) {
+    return std::visit(
+        [](const auto& reason) -> std::string {
+            using Reason = std::decay_t<decltype(reason)>;
+            if constexpr (std::is_same_v<Reason, velmo::FileError>)
+                return reason.description;
+            else
+                return reason.description();
+        },
+        error);
 }
 
 std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
@@ -84,10 +98,20 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
     std::string sourceName;
     if (const auto* module = kind.get<ExtensionActionKind::ModuleAction>()) {
         functionIndex = module->index;
-    } else if (const auto* javaScript = kind.get<ExtensionActionKind::JavaScript>();
-               javaScript && javaScript->script.kind == ScriptSource::Kind::inlineScript) {
-        script = javaScript->script.text;
-        sourceName = inlineSourceName;
+    } else if (const auto* javaScript = kind.get<ExtensionActionKind::JavaScript>()) {
+        if (javaScript->script.kind == ScriptSource::Kind::inlineScript) {
+            script = javaScript->script.text;
+            sourceName = inlineSourceName;
+        } else {
+            // A script file is read like a module of the package: inside it only, transformed.
+            const std::string& file = javaScript->script.text;
+            auto resolved = ModuleResolver::resolve("./" + file, "", directory_);
+            if (!resolved) return completion(ActionOutcome::failure(errorText(resolved.error())));
+            if (!*resolved)
+                return completion(ActionOutcome::failure(L10n::f("error.js.scriptFileMissing", {file})));
+            script = std::move((*resolved)->source);
+            sourceName = std::move((*resolved)->key);
+        }
     } else {
         return completion(ActionOutcome::failure(L10n::t("error.js.notJSAction")));
     }
@@ -138,7 +162,7 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
         }
         // The line feed keeps a trailing line comment of the script from swallowing the brace.
         JSValueRef function = evaluateText(context, "(async function () {" + script + "\n})",
-                                           std::string(modulePrefix) + sourceName, exception);
+                                           std::string(runSourcePrefix) + sourceName, exception);
         if (*exception || !function || !JSValueIsObject(context, function)) return nullptr;
         return EngineValues::call(context, const_cast<JSObjectRef>(function), nullptr, {}, exception);
     };

@@ -86,7 +86,7 @@ private:
     bool failed_ = false;
 };
 
-JSHostError refusal(std::string text) {
+JSHostError scriptRefusal(std::string text) {
     return JSHostError::exception(std::move(text), false);
 }
 
@@ -104,12 +104,12 @@ Expected<AfterEffect, JSHostError> keyPresses(const JSEffectRequest& request) {
     for (const auto& key : request.keys.value_or(std::vector<JSEffectRequest::JSKey>{})) {
         if (const std::int64_t* code = std::get_if<std::int64_t>(&key.value)) {
             if (*code < 0 || *code > EffectLimits::maxKeyCode)
-                return unexpected(refusal(L10n::t("error.js.keyUnparseable")));
+                return unexpected(scriptRefusal(L10n::t("error.js.keyUnparseable")));
             add(KeyStep::press(static_cast<std::uint16_t>(*code), 0));
             continue;
         }
         auto parsed = KeyComboParser::parseSequence(std::get<std::string>(key.value));
-        if (!parsed) return unexpected(refusal(L10n::t("error.js.keyUnparseable")));
+        if (!parsed) return unexpected(scriptRefusal(L10n::t("error.js.keyUnparseable")));
         for (const KeyStep& step : *parsed)
             add(step);
     }
@@ -173,9 +173,9 @@ JSEffectRequest::effectOutcome(const std::string& identifier, bool canPaste, boo
         const std::string written = url.value_or(std::string());
         auto scheme = url ? URLText::scheme(*url) : std::nullopt;
         auto opened = scheme ? URLText::lenient(*url) : std::nullopt;
-        if (!opened) return unexpected(refusal(L10n::f("error.js.urlOpenFailed", {written})));
+        if (!opened) return unexpected(scriptRefusal(L10n::f("error.js.urlOpenFailed", {written})));
         if (Text::asciiLowercased(*scheme) == "file" && !allowScript)
-            return unexpected(refusal(L10n::t("error.js.fileURLNeedsScript")));
+            return unexpected(scriptRefusal(L10n::t("error.js.fileURLNeedsScript")));
         return std::vector{AfterEffect::openURL(std::move(*opened), app, activate != false)};
     }
     if (op == "keys") {
@@ -188,9 +188,10 @@ JSEffectRequest::effectOutcome(const std::string& identifier, bool canPaste, boo
         if (command == "copy") return std::vector{AfterEffect::pressCopy()};
         if (command == "paste")
             return std::vector{transform == "plain" ? AfterEffect::pastePlain() : AfterEffect::pressPaste()};
-        return unexpected(refusal(L10n::f("error.js.unknownCommand", {command.value_or(std::string())})));
+        return unexpected(
+            scriptRefusal(L10n::f("error.js.unknownCommand", {command.value_or(std::string())})));
     }
-    return unexpected(refusal(L10n::f("error.js.unknownOperation", {op})));
+    return unexpected(scriptRefusal(L10n::f("error.js.unknownOperation", {op})));
 }
 
 } // namespace velmo

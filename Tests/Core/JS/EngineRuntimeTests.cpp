@@ -1,0 +1,49 @@
+#include "Base/Files.h"
+#include "JS/EngineRuntime.h"
+#include "JS/ModuleExtension.h"
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace velmo {
+
+namespace {
+
+TEST(EngineRuntimeTest, HostsServeTheReadersAndTheLibraryFromOtherThreads) {
+    TemporaryFolder folder;
+    ASSERT_TRUE(Files::writeAtomically(folder.path() / "main.js",
+                                       "module.exports = {list: function (input) {"
+                                       " return [{title: 'For ' + input.text, code: function () {}}]; }};"));
+    EngineRuntime runtime;
+    std::shared_ptr<JSHost> host = runtime.makeHost(folder.path(), "com.example.runtime", {"Dynamic"});
+    auto exports = host->loadModule("main.js");
+    ASSERT_TRUE(exports) << exports.error().description();
+    auto list = ModuleExtension::functionIndex(&exports->at("list"));
+    ASSERT_TRUE(list);
+
+    JSInvocation invocation;
+    invocation.text = "sel";
+    auto actions = host->populate(*list, 0, std::nullopt, invocation, {}, "Runtime", {"en"});
+    ASSERT_EQ(actions.size(), 1u);
+    EXPECT_EQ(actions[0].title, "For sel");
+    EXPECT_EQ(actions[0].dynamic, (DynamicToken{0, host->populationMark()}));
+    host->releaseDynamic(std::nullopt);
+    EXPECT_TRUE(host->isHealthy(0));
+}
+
+TEST(EngineRuntimeTest, ScriptChecksAreTheSourceTransforms) {
+    EngineRuntime runtime;
+    auto module = runtime.isModule("export default {}");
+    auto plain = runtime.isModule("print('plain')");
+    ASSERT_TRUE(module && plain);
+    EXPECT_TRUE(*module);
+    EXPECT_FALSE(*plain);
+    auto stripped = runtime.stripTypeScript("let a: number = 1;");
+    ASSERT_TRUE(stripped);
+    EXPECT_EQ(stripped->find("number"), std::string::npos);
+    EXPECT_EQ(stripped->size(), std::string("let a: number = 1;").size());
+}
+
+} // namespace
+
+} // namespace velmo
