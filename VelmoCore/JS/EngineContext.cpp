@@ -5,6 +5,7 @@
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
+#include "JS/NetworkNatives.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <array>
@@ -96,6 +97,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
+    NetworkNatives::install(context_, natives_);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
     struct Prelude {

@@ -1,6 +1,8 @@
 #include "JS/EngineHost.h"
 
 #include "Base/Text.h"
+#include "JS/NetworkSession.h"
+#include "JS/NetworkTracker.h"
 #include "Settings/L10n.h"
 #include "Settings/VelmoLog.h"
 
@@ -94,7 +96,8 @@ EngineHost::EngineHost(const std::filesystem::path& directory, std::string ident
       entitlements_(lowercasedNames(entitlements)), ownsQueue_(!machinery.queue),
       queue_(machinery.queue ? std::move(machinery.queue) : IdleHostQueues::shared().take()),
       timeoutQueue_(machinery.timeoutQueue ? std::move(machinery.timeoutQueue) : sharedTimeoutQueue()),
-      clock_(machinery.clock ? *machinery.clock : Time::systemClock()) {
+      clock_(machinery.clock ? *machinery.clock : Time::systemClock()),
+      network_(std::make_shared<NetworkTracker>()) {
     onPrint_ = [source = identifier_](const std::string& text) { VelmoLog::shared().write(text, source); };
 }
 
@@ -137,6 +140,16 @@ void EngineHost::setOnPrint(PrintHandler handler) {
 void EngineHost::print(const std::string& text) const {
     PrintHandler handler = onPrint();
     if (handler) handler(text);
+}
+
+std::shared_ptr<NetworkSession> EngineHost::session() const {
+    MutexLock guard(stateLock_);
+    return session_ ? session_ : NetworkSession::shared();
+}
+
+void EngineHost::setSession(std::shared_ptr<NetworkSession> session) {
+    MutexLock guard(stateLock_);
+    session_ = std::move(session);
 }
 
 std::int64_t EngineHost::populationMark() const {
@@ -184,6 +197,9 @@ void EngineHost::recordPopulation(std::int64_t level, std::int64_t generation) {
 
 void EngineHost::reset(bool discardContext) {
     ++generation_;
+    // No request outlives the work that made it.
+    network_->cancelAll();
+    forgetNetworkCallbacks();
     if (!discardContext) {
         if (fireTimer_) (void)callFireTimerMethod("clear"); // nothing to report: the table is simply gone
         return;

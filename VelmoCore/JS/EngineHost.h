@@ -31,6 +31,9 @@
 
 namespace velmo {
 
+class NetworkSession;
+class NetworkTracker;
+
 // Where a host runs its work. Left empty, a host gets its own serial queue, the process-wide
 // time-out queue and the real clocks; tests hand in manual queues over a fake clock.
 struct EngineMachinery {
@@ -114,6 +117,15 @@ public:
     // Ends `run`: its processes are stopped now; on the host queue, when it is still the current
     // run, the host returns to idle (no current run, load phase, soft reset).
     void finishRun(std::shared_ptr<RunState> run);
+
+    // The network session of this host's requests: the one set, else the process's shared one.
+    std::shared_ptr<NetworkSession> session() const EXCLUDES(stateLock_);
+    void setSession(std::shared_ptr<NetworkSession> session) EXCLUDES(stateLock_);
+    // The host's network requests, waiting or running.
+    NetworkTracker& network() const { return *network_; }
+    // Largest response body and request body of the "http" native.
+    static constexpr std::int64_t maxResponseBytes = 16 * 1024 * 1024;
+    static constexpr std::int64_t maxRequestBytes = 8 * 1024 * 1024;
 
     // Test and diagnostics hooks: set before the first call, never changed by the system.
     void setDebugDisableWatchdog(bool disabled) { debugDisableWatchdog_ = disabled; }
@@ -215,6 +227,7 @@ private:
 
     // Timers (EngineTimers.cpp).
     friend struct EngineNatives;
+    friend struct NetworkNatives;
     void scheduleTimer(double timerNumber, double delayMilliseconds);
     void fireTimer(std::uint64_t generation, double timerNumber);
     void print(const std::string& text) const;
@@ -251,12 +264,20 @@ private:
     bool debugDisableWatchdog_ = false;
     std::chrono::nanoseconds debugWallClockMargin_ = std::chrono::seconds(1);
 
+    // Network requests (NetworkNatives.cpp): the callbacks of requests not yet delivered, by
+    // token, kept from the collector until delivered or forgotten at a reset. Host queue only.
+    void forgetNetworkCallbacks();
+    const std::shared_ptr<NetworkTracker> network_;
+    std::map<std::uint64_t, JSObjectRef> networkCallbacks_;
+    std::uint64_t nextNetworkCallback_ = 0;
+
     mutable Mutex stateLock_;
     std::map<std::int64_t, std::int64_t> dynamicGens_ GUARDED_BY(stateLock_);
     std::int64_t populationMark_ GUARDED_BY(stateLock_) = 0;
     bool poisoned_ GUARDED_BY(stateLock_) = false;
     bool retired_ GUARDED_BY(stateLock_) = false;
     std::int64_t discardCount_ GUARDED_BY(stateLock_) = 0;
+    std::shared_ptr<NetworkSession> session_ GUARDED_BY(stateLock_);
 };
 
 } // namespace velmo
