@@ -6,6 +6,8 @@
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
 #include "JS/NetworkNatives.h"
+#include "JS/UtilitiesPrelude.h"
+#include "JS/UtilityNatives.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <array>
@@ -97,6 +99,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
+    UtilityNatives::install(context_, natives_);
     NetworkNatives::install(context_, natives_);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
@@ -104,7 +107,10 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
         int index;
         std::string_view source;
     };
-    const std::array<Prelude, 1> preludes = {{{0, Preludes::base}}};
+    const std::array<Prelude, 2> preludes = {{
+        {0, Preludes::base},
+        {1, Preludes::utilities},
+    }};
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
         JSStringRef source = JSStringCreateWithUTF8CString(std::string(text).c_str());

@@ -182,6 +182,26 @@ void EngineHost::retire() {
     });
 }
 
+std::shared_ptr<Platform::Pasteboard> EngineHost::pasteboard() const {
+    MutexLock guard(stateLock_);
+    return pasteboard_;
+}
+
+void EngineHost::setPasteboard(std::shared_ptr<Platform::Pasteboard> pasteboard) {
+    MutexLock guard(stateLock_);
+    pasteboard_ = std::move(pasteboard);
+}
+
+std::shared_ptr<Platform::WordDefinitions> EngineHost::wordDefinitions() const {
+    MutexLock guard(stateLock_);
+    return wordDefinitions_;
+}
+
+void EngineHost::setWordDefinitions(std::shared_ptr<Platform::WordDefinitions> definitions) {
+    MutexLock guard(stateLock_);
+    wordDefinitions_ = std::move(definitions);
+}
+
 bool EngineHost::isCurrentPopulation(std::int64_t level, std::int64_t generation) const {
     MutexLock guard(stateLock_);
     auto found = dynamicGens_.find(level);

@@ -16,6 +16,8 @@
 #include "Base/Time.h"
 #include "JS/EngineTypes.h"
 #include "JS/RunState.h"
+#include "Pasteboard.h"
+#include "WordDefinitions.h"
 
 #include <atomic>
 #include <chrono>
@@ -79,6 +81,15 @@ public:
     bool isHealthy(std::int64_t sinceDiscardCount) const EXCLUDES(stateLock_);
     // The host is retired for good; a full reset follows on the queue. Never waits for the queue.
     void retire() EXCLUDES(stateLock_);
+    // The pasteboard that running actions read and replace through the `pasteboard` global; none
+    // (the default) reads as empty and takes no writes. It is used on the host queue, so it must
+    // allow use from there.
+    std::shared_ptr<Platform::Pasteboard> pasteboard() const EXCLUDES(stateLock_);
+    void setPasteboard(std::shared_ptr<Platform::Pasteboard> pasteboard) EXCLUDES(stateLock_);
+    // The dictionary behind `util`'s definitions; none (the default) knows no word. Used on the
+    // host queue, as the pasteboard.
+    std::shared_ptr<Platform::WordDefinitions> wordDefinitions() const EXCLUDES(stateLock_);
+    void setWordDefinitions(std::shared_ptr<Platform::WordDefinitions> definitions) EXCLUDES(stateLock_);
 
     // Runs `body` on the host queue with the context and waits at most the limit (the load limit
     // when none) plus the wall-clock margin. Called on the host queue it runs at once, with no
@@ -277,6 +288,8 @@ private:
     bool poisoned_ GUARDED_BY(stateLock_) = false;
     bool retired_ GUARDED_BY(stateLock_) = false;
     std::int64_t discardCount_ GUARDED_BY(stateLock_) = 0;
+    std::shared_ptr<Platform::Pasteboard> pasteboard_ GUARDED_BY(stateLock_);
+    std::shared_ptr<Platform::WordDefinitions> wordDefinitions_ GUARDED_BY(stateLock_);
     std::shared_ptr<NetworkSession> session_ GUARDED_BY(stateLock_);
 };
 
