@@ -6,6 +6,7 @@
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
 #include "JS/NetworkNatives.h"
+#include "JS/NetworkPrelude.h"
 #include "JS/UtilitiesPrelude.h"
 #include "JS/UtilityNatives.h"
 
@@ -107,9 +108,10 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
         int index;
         std::string_view source;
     };
-    const std::array<Prelude, 2> preludes = {{
+    const std::array<Prelude, 3> preludes = {{
         {0, Preludes::base},
         {1, Preludes::utilities},
+        {4, Preludes::network},
     }};
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
