@@ -25,6 +25,11 @@ const std::string_view base = R"JS((function (native) {
   var nativePrint = native.print;
   var nativeTimer = native.timer;
   var nativePhase = native.phase;
+  var nativeResolve = native.resolve;
+  var nativeCompile = native.compile;
+  var parseJSON = JSON.parse;
+  var isArray = Array.isArray;
+  var createObject = Object.create;
 
   function install(name, value) {
     defineProperty(global, name, { value: value, writable: true, configurable: true, enumerable: false });
@@ -86,6 +91,66 @@ const std::string_view base = R"JS((function (native) {
   install('__zubDefault', function __zubDefault(m) {
     return m && m.__esModule ? m.default : m;
   });
+
+  // The modules of this context by key. A module is cached before it runs, so that one required
+  // again while it is still running (a cycle) gives its exports as they are at that moment; one
+  // that fails is dropped again, so that the next require tries anew.
+  var modules = createObject(null);
+
+  function makeDefine(module, requireHere) {
+    function define() {
+      var count = arguments.length;
+      var factory = arguments[count - 1];
+      var dependencies = count > 1 && isArray(arguments[count - 2]) ? arguments[count - 2] : undefined;
+      if (typeof factory !== 'function') {
+        module.exports = factory;
+        return;
+      }
+      var values;
+      if (dependencies === undefined) {
+        values = [requireHere, module.exports, module];
+      } else {
+        var named = { require: requireHere, exports: module.exports, module: module };
+        values = [];
+        for (var i = 0; i < dependencies.length; i++) {
+          var name = dependencies[i];
+          values[i] = name in named ? named[name] : requireHere(name);
+        }
+      }
+      var made = apply(factory, undefined, values);
+      if (made) module.exports = made;
+    }
+    define.amd = {};
+    return define;
+  }
+
+  function makeRequire(from) {
+    return function require(spec) {
+      var found = nativeResolve(toText(spec), from);
+      if (found === undefined) return undefined;
+      var key = found.key;
+      var cached = modules[key];
+      if (cached !== undefined) return cached.exports;
+      var module = { exports: {} };
+      modules[key] = module;
+      try {
+        if (found.kind === 'json') {
+          module.exports = parseJSON(found.source);
+        } else {
+          var requireHere = makeRequire(key);
+          var body = nativeCompile(found.source, key);
+          var exports = module.exports;
+          apply(body, exports, [exports, requireHere, module, makeDefine(module, requireHere),
+            function defineExtension(value) { module.exports = value; }]);
+        }
+      } catch (e) {
+        delete modules[key];
+        throw e;
+      }
+      return module.exports;
+    };
+  }
+  install('require', makeRequire(''));
 
   function fire(id) {
     var record = timers[id];

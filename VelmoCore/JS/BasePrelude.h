@@ -9,7 +9,7 @@ namespace velmo {
 
 namespace Preludes {
 
-// print, console, the timer functions, sleep, window and __zubDefault.
+// print, console, the timer functions, sleep, window, __zubDefault and require.
 extern const std::string_view base;
 
 } // namespace Preludes

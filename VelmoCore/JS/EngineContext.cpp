@@ -5,13 +5,14 @@
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
+#include "JS/ModuleNatives.h"
 #include "JS/NetworkNatives.h"
 #include "JS/NetworkPrelude.h"
+#include "JS/RegistryPrelude.h"
 #include "JS/UtilitiesPrelude.h"
 #include "JS/UtilityNatives.h"
 
 #include <JavaScriptCore/JavaScript.h>
-#include <array>
 
 namespace velmo {
 
@@ -99,6 +100,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     JSValueProtect(context_, natives_);
     EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
     EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
+    ModuleNatives::install(context_, natives_);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
     UtilityNatives::install(context_, natives_);
     NetworkNatives::install(context_, natives_);
@@ -108,11 +110,13 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
         int index;
         std::string_view source;
     };
-    const std::array<Prelude, 3> preludes = {{
+    // One line each, so that preludes added side by side merge cleanly.
+    const Prelude preludes[] = {
         {0, Preludes::base},
         {1, Preludes::utilities},
+        {2, Preludes::registry},
         {4, Preludes::network},
-    }};
+    };
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
         JSStringRef source = JSStringCreateWithUTF8CString(std::string(text).c_str());

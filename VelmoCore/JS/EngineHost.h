@@ -14,6 +14,7 @@
 #include "Base/Mutex.h"
 #include "Base/Queue.h"
 #include "Base/Time.h"
+#include "Extension/ConfigValue.h"
 #include "JS/EngineTypes.h"
 #include "JS/RunState.h"
 #include "Pasteboard.h"
@@ -114,6 +115,15 @@ public:
     // function. The phase the host was in is restored afterwards.
     Expected<std::optional<JSONValue>, JSHostError> evaluate(std::string source,
                                                              std::optional<double> limit = std::nullopt);
+
+    // Evaluates the package's module at `modulePath` (package-relative) in the load phase, within
+    // the load limit, and gives the configuration it exports: canonical keys, functions as function
+    // markers, regular expressions as expression markers (ModuleExtension); exports that are not a
+    // dictionary give the empty dictionary. Timers and requests the module's top-level code started
+    // are dropped. Fails with "error.module.loadTimeout" (seconds, path), "error.module.loadFailed"
+    // (path, the failure's text) or "error.module.exportsUnreadable" (path); a set-up failure of
+    // the context is passed on as it is.
+    Expected<ConfigValue::Dict, ExtensionLoadError> loadModule(const std::string& modulePath);
 
     // Runs `body` on the host queue in `phase` and answers `completion` exactly once: with the
     // body's string result, with the settled value when the body returns a promise, with an error,

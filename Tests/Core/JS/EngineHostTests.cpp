@@ -264,7 +264,7 @@ TEST(EnginePreludeTest, GlobalsAreHiddenAndTheNativesStayPrivate) {
          0},
         {"window === globalThis", true},
         {"typeof native", "undefined"},
-        {"typeof require", "undefined"},
+        {"typeof require", "function"},
         {"__zubDefault({__esModule: true, default: 5})", 5},
         {"__zubDefault({default: 5}).default", 5},
         {"__zubDefault(null) === null", true},
