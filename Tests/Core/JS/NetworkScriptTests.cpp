@@ -197,6 +197,28 @@ TEST(NetworkScriptTest, RefusedAddressesEndInTheErrorEvent) {
     }
 }
 
+// A method or header field that would change the request's framing is refused, not sent.
+TEST(NetworkScriptTest, MethodsAndFieldsThatWouldBreakTheRequestAreRefused) {
+    Routes routes;
+    LoopbackServer server(routes());
+    NetworkHost network;
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"GET /other HTTP/1.1\\r\\nX-Injected: 1\\r\\n", ""},
+        {"GET", "x.setRequestHeader('X-Bad', 'a\\r\\nX-Injected: 1');"},
+        {"GET", "x.setRequestHeader('Bad Name', 'a');"},
+    };
+    for (const auto& [method, setup] : cases) {
+        SCOPED_TRACE(method + setup);
+        auto result =
+            network.call("new Promise(done => { var x = new XMLHttpRequest(); x.open('" + method + "', " +
+                         quoted(server.url("/echo")) + "); " + setup +
+                         "x.onload = () => done('load'); x.onerror = () => done('error'); x.send(); })");
+        EXPECT_EQ(result, JSCallResult::value("error"));
+    }
+    std::lock_guard guard(routes.seen->lock);
+    EXPECT_TRUE(routes.seen->requests.empty());
+}
+
 // --- fetch ---------------------------------------------------------------------------------------
 
 TEST(NetworkScriptTest, FetchSendsWhatTheScriptGaveAndReadsTheResponseEveryWay) {
