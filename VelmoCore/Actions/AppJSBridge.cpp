@@ -23,11 +23,11 @@ std::optional<std::string> homeOfUser(const std::string& name) {
 } // namespace
 
 void AppJSBridge::deliver(std::vector<AfterEffect> effects, std::function<bool()> shouldStop,
-                          std::function<void(bool)> done) const {
+                          std::function<void(bool)> done) {
     environment_.deliver(std::move(effects), std::move(shouldStop), std::move(done));
 }
 
-void AppJSBridge::performService(std::string name, std::string text, std::function<void(bool)> done) const {
+void AppJSBridge::performService(std::string name, std::string text, std::function<void(bool)> done) {
     ExtensionRunner& runner = environment_.runner;
     environment_.mainQueue.async(
         [&runner, name = std::move(name), text = std::move(text), done = std::move(done)] {
@@ -35,9 +35,12 @@ void AppJSBridge::performService(std::string name, std::string text, std::functi
         });
 }
 
-void AppJSBridge::revealFile(std::string path) const {
+void AppJSBridge::revealFile(std::string path, std::function<void()> done) {
     Platform::FileRevealer& revealer = environment_.revealer;
-    environment_.mainQueue.async([&revealer, path = expandingTilde(path)] { revealer.reveal({path}); });
+    environment_.mainQueue.async([&revealer, path = expandingTilde(path), done = std::move(done)] {
+        revealer.reveal({path});
+        done();
+    });
 }
 
 std::string AppJSBridge::expandingTilde(const std::string& path) {

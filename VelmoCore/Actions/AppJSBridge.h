@@ -5,13 +5,14 @@
 // pasteboard or the desktop itself; it calls these from its own queue and each hops onto the main
 // queue before touching anything.
 //
-// Thread contract: any thread. The bridge is a value holding references that outlive the run; the
-// completions are called on the main queue.
+// Thread contract: any thread. The bridge holds references that outlive the run; the completions
+// are called on the main queue.
 
 #include "Actions/AfterPlan.h"
 #include "Actions/ExtensionRunner.h"
 #include "Base/Queue.h"
 #include "FileRevealer.h"
+#include "JS/JSBridge.h"
 
 #include <functional>
 #include <string>
@@ -19,7 +20,7 @@
 
 namespace velmo {
 
-class AppJSBridge {
+class AppJSBridge : public JSBridge {
 public:
     // The controller's effect application for this run: applies the effects in order, sending
     // key presses with `shouldStop` as their stop test, and tells whether they were carried out.
@@ -37,10 +38,10 @@ public:
 
     // `shouldStop` turns true once the run is cancelled or past its deadline.
     void deliver(std::vector<AfterEffect> effects, std::function<bool()> shouldStop,
-                 std::function<void(bool)> done) const;
-    void performService(std::string name, std::string text, std::function<void(bool)> done) const;
+                 std::function<void(bool)> done) override;
+    void performService(std::string name, std::string text, std::function<void(bool)> done) override;
     // A leading "~" stands for the home folder; a path that does not exist is still handed over.
-    void revealFile(std::string path) const;
+    void revealFile(std::string path, std::function<void()> done) override;
 
     // "~" and "~/..." expand to the home folder, "~name/..." to that user's; anything else, and a
     // user that does not exist, stays as written.

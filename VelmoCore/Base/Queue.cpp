@@ -2,6 +2,7 @@
 
 #include "Base/Diagnostics.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <string>
@@ -49,6 +50,28 @@ void runGuarded(const TaskQueue& queue, const Task& task) {
         Diagnostics::report(std::string("작업 항목이 예외를 던짐: ") + error.what(), "Queue");
     } catch (...) {
         Diagnostics::report("작업 항목이 알 수 없는 예외를 던짐", "Queue");
+    }
+}
+
+// Handing work to a sleeping thread costs a wake-up of tens of microseconds. Work that comes back
+// at once — a caller waiting for the call it just queued, a queue fed one call after another — is
+// met by looking for it for a moment before sleeping. Only where another core can deliver it.
+constexpr std::int64_t spinNanoseconds = 50'000;
+
+void relaxCPU() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+template <typename Ready> void spinUntil(const Ready& ready, std::int64_t until) {
+    static const bool worthSpinning = std::thread::hardware_concurrency() > 1;
+    if (!worthSpinning) return;
+    for (unsigned round = 1; !ready(); ++round) {
+        if (round % 64 == 0 && steadyNow() >= until) return;
+        relaxCPU();
     }
 }
 
@@ -111,6 +134,7 @@ TaskHandle SerialQueue::submit(std::int64_t due, Task task) {
     MutexLock guard(lock_);
     if (stopping_ || !task) return {};
     TaskHandle handle = pending_.add(due, std::move(task));
+    submissions_.fetch_add(1, std::memory_order_release);
     changed_.notifyAll();
     return handle;
 }
@@ -137,7 +161,10 @@ void SerialQueue::run() {
     while (auto item = next()) {
         runGuarded(*this, item->second);
         item->second = nullptr; // the task's captures die before a cancel returns
-        finishRunning();
+        const std::uint64_t seen = submissions_.load(std::memory_order_acquire);
+        if (finishRunning()) continue;
+        spinUntil([&] { return submissions_.load(std::memory_order_acquire) != seen; },
+                  steadyNow() + spinNanoseconds);
     }
 }
 
@@ -163,10 +190,12 @@ std::optional<SerialQueue::Item> SerialQueue::next() {
     }
 }
 
-void SerialQueue::finishRunning() {
+bool SerialQueue::finishRunning() {
     MutexLock guard(lock_);
     running_ = 0;
     changed_.notifyAll();
+    auto due = pending_.earliestDue();
+    return due && *due <= steadyNow();
 }
 
 // --- ManualQueue ------------------------------------------------------------------------------
@@ -236,23 +265,33 @@ std::size_t ManualQueue::pendingCount() const {
 void Semaphore::signal() {
     MutexLock guard(lock_);
     ++count_;
+    available_.store(count_, std::memory_order_release);
     changed_.notifyAll();
 }
 
 void Semaphore::wait() {
+    spinUntil([this] { return available_.load(std::memory_order_acquire) > 0; },
+              steadyNow() + spinNanoseconds);
     MutexLock guard(lock_);
     while (count_ <= 0)
         changed_.wait(lock_);
     --count_;
+    available_.store(count_, std::memory_order_release);
 }
 
 bool Semaphore::waitUntil(std::chrono::steady_clock::time_point deadline) {
+    const std::int64_t until = std::min(
+        steadyNow() + spinNanoseconds,
+        static_cast<std::int64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count()));
+    spinUntil([this] { return available_.load(std::memory_order_acquire) > 0; }, until);
     MutexLock guard(lock_);
     while (count_ <= 0) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         changed_.waitUntil(lock_, deadline);
     }
     --count_;
+    available_.store(count_, std::memory_order_release);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "Base/Mutex.h"
 #include "Base/Time.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -84,11 +85,15 @@ private:
     void run() EXCLUDES(lock_);
     // Waits until an item is due and marks it running; nothing once the queue has stopped.
     std::optional<Item> next() EXCLUDES(lock_);
-    // The running item has finished: wakes a cancel that waits for it.
-    void finishRunning() EXCLUDES(lock_);
+    // The running item has finished: wakes a cancel that waits for it. True when another item is
+    // already due.
+    bool finishRunning() EXCLUDES(lock_);
     TaskHandle submit(std::int64_t due, Task task) EXCLUDES(lock_);
 
     Mutex lock_;
+    // Raised by every submission, read without the lock by the worker that looks for more work
+    // for a moment before it goes to sleep.
+    std::atomic<std::uint64_t> submissions_{0};
     ConditionVariable changed_;
     PendingTasks pending_ GUARDED_BY(lock_);
     std::uint64_t running_ GUARDED_BY(lock_) = 0;
@@ -131,7 +136,7 @@ private:
 // guarded by lock_.
 class Semaphore {
 public:
-    explicit Semaphore(std::int64_t initial = 0) : count_(initial) {}
+    explicit Semaphore(std::int64_t initial = 0) : count_(initial), available_(initial) {}
     Semaphore(const Semaphore&) = delete;
     Semaphore& operator=(const Semaphore&) = delete;
 
@@ -145,6 +150,9 @@ private:
     Mutex lock_;
     ConditionVariable changed_;
     std::int64_t count_ GUARDED_BY(lock_);
+    // A copy of count_, written under the lock and read without it by a waiter that looks for a
+    // count for a moment before it goes to sleep.
+    std::atomic<std::int64_t> available_;
 };
 
 // The end of one piece of background work that other work may wait for (the release of script

@@ -2,6 +2,8 @@
 
 #include "Base/Text.h"
 #include "JS/BasePrelude.h"
+#include "JS/DuradorPrelude.h"
+#include "JS/EffectNatives.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
@@ -9,6 +11,8 @@
 #include "JS/NetworkNatives.h"
 #include "JS/NetworkPrelude.h"
 #include "JS/RegistryPrelude.h"
+#include "JS/ScriptNatives.h"
+#include "JS/ScriptsPrelude.h"
 #include "JS/UtilitiesPrelude.h"
 #include "JS/UtilityNatives.h"
 
@@ -21,7 +25,7 @@ EngineHost* EngineNativeSupport::hostOf(JSContextRef context) {
 }
 
 void EngineNativeSupport::install(JSContextRef context, JSObjectRef natives, const char* name,
-                                  JSObjectCallAsFunctionCallback callback) {
+                                  NativeCallback callback) {
     JSStringRef key = JSStringCreateWithUTF8CString(name);
     JSObjectSetProperty(context, natives, key, JSObjectMakeFunctionWithCallback(context, key, callback),
                         kJSPropertyAttributeNone, nullptr);
@@ -103,20 +107,25 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     ModuleNatives::install(context_, natives_);
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
     UtilityNatives::install(context_, natives_);
+    EffectNatives::install(context_, natives_);
     NetworkNatives::install(context_, natives_);
+    ScriptNatives::install(context_, natives_);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
     struct Prelude {
         int index;
         std::string_view source;
     };
-    // One line each, so that preludes added side by side merge cleanly.
+    // clang-format off
     const Prelude preludes[] = {
         {0, Preludes::base},
         {1, Preludes::utilities},
         {2, Preludes::registry},
+        {3, Preludes::durador},
         {4, Preludes::network},
+        {5, Preludes::scripts},
     };
+    // clang-format on
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
         JSStringRef source = JSStringCreateWithUTF8CString(std::string(text).c_str());

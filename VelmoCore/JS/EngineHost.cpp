@@ -21,6 +21,13 @@ std::shared_ptr<TaskQueue> sharedTimeoutQueue() {
     return queue;
 }
 
+// Effect requests of every host start here, one at a time per host; an operation only hands its
+// effects to the bridge, which answers later.
+std::shared_ptr<TaskQueue> sharedEffectQueue() {
+    static const std::shared_ptr<TaskQueue> queue = std::make_shared<SerialQueue>();
+    return queue;
+}
+
 // Queues of released hosts wait here for the next host. Reusing a queue's thread spares a new
 // host the engine's set-up of a fresh thread (its allocator caches and thread records), which
 // costs more than building the context itself; hosts are released and made again in numbers
@@ -97,6 +104,7 @@ EngineHost::EngineHost(const std::filesystem::path& directory, std::string ident
       queue_(machinery.queue ? std::move(machinery.queue) : IdleHostQueues::shared().take()),
       timeoutQueue_(machinery.timeoutQueue ? std::move(machinery.timeoutQueue) : sharedTimeoutQueue()),
       clock_(machinery.clock ? *machinery.clock : Time::systemClock()),
+      effectChain_(machinery.effectQueue ? std::move(machinery.effectQueue) : sharedEffectQueue()),
       network_(std::make_shared<NetworkTracker>()) {
     onPrint_ = [source = identifier_](const std::string& text) { VelmoLog::shared().write(text, source); };
 }
@@ -337,6 +345,10 @@ void EngineHost::finishRun(std::shared_ptr<RunState> run) {
         auto host = weak.lock();
         if (!host || host->currentRun_ != run) return;
         host->currentRun_.reset();
+        host->bridge_.reset();
+        host->currentInvocation_.reset();
+        // Reads of the durador object's input answer the empty input from now on.
+        if (host->context_) host->callRegistryMethod("end");
         if (host->phase_ == EnginePhase::action) host->phase_ = EnginePhase::load;
         host->reset(false);
     });

@@ -15,8 +15,14 @@
 #include "Base/Queue.h"
 #include "Base/Time.h"
 #include "Extension/ConfigValue.h"
+#include "Extension/ExtensionAction.h"
+#include "JS/EffectChain.h"
 #include "JS/EngineTypes.h"
+#include "JS/JSBridge.h"
+#include "JS/JSEffectRequest.h"
+#include "JS/JSInvocation.h"
 #include "JS/RunState.h"
+#include "JS/ScriptCalls.h"
 #include "Pasteboard.h"
 #include "WordDefinitions.h"
 
@@ -30,6 +36,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmo {
@@ -43,6 +50,8 @@ struct EngineMachinery {
     std::shared_ptr<TaskQueue> queue;
     std::shared_ptr<TaskQueue> timeoutQueue;
     const Time::Clock* clock = nullptr;
+    // Where effect requests are carried out, one after another; a process-wide queue when empty.
+    std::shared_ptr<TaskQueue> effectQueue;
 };
 
 class EngineHost : public std::enable_shared_from_this<EngineHost> {
@@ -139,6 +148,17 @@ public:
     // run, the host returns to idle (no current run, load phase, soft reset).
     void finishRun(std::shared_ptr<RunState> run);
 
+    // Runs an extension action of the JavaScript kinds with `invocation` as its input and `bridge`
+    // as the way out for its effects, and answers `completion` exactly once, on any thread, after
+    // the effects it asked for were delivered (within `timeout`) and the run was finished. Never
+    // fails: every failure is an outcome. A stale dynamic action, an unrunnable kind and an unusable
+    // host are answered at once.
+    void run(const ExtensionActionKind& kind, std::optional<DynamicToken> dynamic,
+             const JSInvocation& invocation, std::shared_ptr<JSBridge> bridge,
+             std::chrono::nanoseconds timeout, std::function<void(ActionOutcome)> completion);
+    // Calls `then` once every effect queued when it was called has been delivered, or once
+    // `seconds` have passed, whichever comes first; on any thread, exactly once.
+    void drain(double seconds, std::function<void()> then);
     // The network session of this host's requests: the one set, else the process's shared one.
     std::shared_ptr<NetworkSession> session() const EXCLUDES(stateLock_);
     void setSession(std::shared_ptr<NetworkSession> session) EXCLUDES(stateLock_);
@@ -151,6 +171,8 @@ public:
     // Test and diagnostics hooks: set before the first call, never changed by the system.
     void setDebugDisableWatchdog(bool disabled) { debugDisableWatchdog_ = disabled; }
     void setDebugWallClockMargin(std::chrono::nanoseconds margin) { debugWallClockMargin_ = margin; }
+    // Where script calls find the system's tools; tests hand in stand-ins. Set before the first call.
+    void setScriptTools(JSScriptOps::Tools tools) { scriptTools_ = std::move(tools); }
 
     // --- Host queue ---------------------------------------------------------------------------
     // The context, built with the natives and the base prelude when there is none. Fails with
@@ -181,6 +203,14 @@ public:
     std::uint64_t generation() const { return generation_; }
     const std::shared_ptr<RunState>& currentRun() const { return currentRun_; }
     void setCurrentRun(std::shared_ptr<RunState> run) { currentRun_ = std::move(run); }
+    const std::shared_ptr<JSBridge>& bridge() const { return bridge_; }
+    const std::optional<JSInvocation>& currentInvocation() const { return currentInvocation_; }
+    EffectChain& effectChain() { return effectChain_; }
+    // Counts, reads and queues one effect request of the current run. Refusals the script sees at
+    // once (no run, run cancelled, too many requests, unreadable text) call `onFailure` before this
+    // returns; every later answer comes through the host queue.
+    void requestEffect(JSContextRef context, std::string_view request, JSObjectRef onSuccess,
+                       JSObjectRef onFailure);
     const std::optional<std::string>& lastExceptionStack() const { return lastExceptionStack_; }
     bool hasContext() const { return context_ != nullptr; }
     std::size_t pendingCount() const { return pending_.size(); }
@@ -245,10 +275,21 @@ private:
     static void releaseEngine(const Engine& engine);
     void dropContext();
     JSValueRef callFireTimerMethod(const char* method);
+    // Calls a method of the global registry object "__zub" without the watchdog, for the host's
+    // own bookkeeping calls (ending an action's input, releasing dynamic lists); nothing happens
+    // when there is no such method, and what it throws is dropped.
+    void callRegistryMethod(const char* method);
+
+    // Effects (EffectNatives.cpp).
+    struct EffectAnswer;
+    // Host queue: settles the script's promise of one carried-out request, unless the host was
+    // reset or the run is over since it was asked for.
+    void settleEffect(const EffectAnswer& answer, const std::optional<std::string>& refusal);
 
     // Timers (EngineTimers.cpp).
     friend struct EngineNatives;
     friend struct NetworkNatives;
+    friend struct ScriptNative;
     void scheduleTimer(double timerNumber, double delayMilliseconds);
     void fireTimer(std::uint64_t generation, double timerNumber);
     void print(const std::string& text) const;
@@ -276,6 +317,8 @@ private:
     std::uint64_t generation_ = 0;
     EnginePhase phase_ = EnginePhase::load;
     std::shared_ptr<RunState> currentRun_;
+    std::shared_ptr<JSBridge> bridge_;
+    std::optional<JSInvocation> currentInvocation_;
     std::optional<std::string> lastExceptionStack_;
     std::vector<std::shared_ptr<Settle>> pending_;
     std::uint64_t startedCalls_ = 0;
@@ -284,6 +327,10 @@ private:
     std::atomic<bool> limitReached_{false};
     bool debugDisableWatchdog_ = false;
     std::chrono::nanoseconds debugWallClockMargin_ = std::chrono::seconds(1);
+    JSScriptOps::Tools scriptTools_;
+
+    // Any thread: the chain has its own lock.
+    EffectChain effectChain_;
 
     // Network requests (NetworkNatives.cpp): the callbacks of requests not yet delivered, by
     // token, kept from the collector until delivered or forgotten at a reset. Host queue only.

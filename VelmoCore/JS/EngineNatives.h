@@ -3,9 +3,17 @@
 // What every native operation of a host's context shares: finding its host and being put on the
 // natives object. Host queue only, like every native.
 
-#include <JavaScriptCore/JavaScript.h>
+#include "JS/EngineTypes.h"
+
+#include <cstddef>
 
 namespace velmo {
+
+// The engine's native function callback, spelt out so that this header needs none of the
+// engine's headers (every header must also compile where those are not on the include path).
+using NativeCallback = JSValueRef (*)(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
+                                      std::size_t argumentCount, const JSValueRef arguments[],
+                                      JSValueRef* exception);
 
 class EngineHost;
 
@@ -16,8 +24,7 @@ namespace EngineNativeSupport {
 EngineHost* hostOf(JSContextRef context);
 
 // Puts a native function named `name` on the natives object.
-void install(JSContextRef context, JSObjectRef natives, const char* name,
-             JSObjectCallAsFunctionCallback callback);
+void install(JSContextRef context, JSObjectRef natives, const char* name, NativeCallback callback);
 
 } // namespace EngineNativeSupport
 

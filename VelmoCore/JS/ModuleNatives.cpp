@@ -6,6 +6,7 @@
 #include "JS/EngineValues.h"
 #include "JS/ModuleResolver.h"
 
+#include <JavaScriptCore/JavaScript.h>
 #include <string>
 
 namespace velmo {

@@ -3,7 +3,7 @@
 // The natives behind `require`: "resolve" finds a module and reads its text (ModuleResolver),
 // "compile" turns a module's text into its module function. Host queue only, like every native.
 
-#include <JavaScriptCore/JavaScript.h>
+#include "JS/EngineTypes.h"
 
 namespace velmo {
 

@@ -2,6 +2,7 @@
 
 #include "Settings/L10n.h"
 
+#include <climits>
 #include <vector>
 
 namespace velmo {
@@ -68,6 +69,23 @@ std::optional<std::string> RunState::countEffect() {
     }
     if (refusedAsCancelled) return L10n::t("error.js.runCancelled");
     return L10n::f("error.js.tooManyEffects", {std::int64_t{maxEffects}});
+}
+
+std::optional<std::string> RunState::countKeys(std::int64_t steps, std::int64_t waitMilliseconds) {
+    std::int64_t totalSteps = 0;
+    std::int64_t totalWait = 0;
+    {
+        MutexLock guard(lock_);
+        // Saturating: a run that asks for absurd amounts stays refused rather than wrapping round.
+        if (__builtin_add_overflow(keySteps_, steps, &keySteps_)) keySteps_ = INT64_MAX;
+        if (__builtin_add_overflow(keyWait_, waitMilliseconds, &keyWait_)) keyWait_ = INT64_MAX;
+        totalSteps = keySteps_;
+        totalWait = keyWait_;
+    }
+    if (totalSteps > maxKeySteps) return L10n::f("error.js.tooManyKeySteps", {maxKeySteps});
+    if (totalWait > maxKeyWaitMilliseconds)
+        return L10n::f("error.js.keyWaitTooLong", {std::int64_t{maxKeyWaitMilliseconds / 1000}});
+    return std::nullopt;
 }
 
 bool RunState::isCancelled() const {

@@ -21,6 +21,9 @@ class RunState {
 public:
     static constexpr int maxProcesses = 20;
     static constexpr int maxEffects = 200;
+    // Key steps of all key requests of a run, and milliseconds of their waits.
+    static constexpr std::int64_t maxKeySteps = 100;
+    static constexpr std::int64_t maxKeyWaitMilliseconds = 10000;
 
     // `deadline`: monotonic nanoseconds at which the run's time is up.
     explicit RunState(std::optional<std::int64_t> deadline = std::nullopt) : deadline_(deadline) {}
@@ -38,6 +41,10 @@ public:
     void removeProcess(const std::shared_ptr<ProcessCancellation>& token) EXCLUDES(lock_);
     // Nothing when the effect may go ahead, else the refusal text.
     std::optional<std::string> countEffect() EXCLUDES(lock_);
+    // Adds one key request's steps and waiting to the run's totals, which keep them even when the
+    // request is refused: once past a limit, every later key request of the run is refused too.
+    // Nothing when the keys may be pressed, else the refusal text.
+    std::optional<std::string> countKeys(std::int64_t steps, std::int64_t waitMilliseconds) EXCLUDES(lock_);
 
     bool isCancelled() const EXCLUDES(lock_);
     bool isEnded() const EXCLUDES(lock_);
@@ -54,6 +61,8 @@ private:
     bool ended_ GUARDED_BY(lock_) = false;
     std::map<const ProcessCancellation*, std::shared_ptr<ProcessCancellation>> processes_ GUARDED_BY(lock_);
     int effects_ GUARDED_BY(lock_) = 0;
+    std::int64_t keySteps_ GUARDED_BY(lock_) = 0;
+    std::int64_t keyWait_ GUARDED_BY(lock_) = 0;
     const std::optional<std::int64_t> deadline_;
 };
 

@@ -35,9 +35,17 @@ std::vector<fs::path> children(const fs::path& folder) {
 }
 
 void sortByFileBrowserName(std::vector<fs::path>& paths) {
-    std::stable_sort(paths.begin(), paths.end(), [](const fs::path& a, const fs::path& b) {
-        return Text::localizedStandardCompare(a.filename().string(), b.filename().string()) < 0;
+    std::vector<std::pair<std::string, fs::path>> named;
+    named.reserve(paths.size());
+    for (fs::path& path : paths) {
+        std::string name = path.filename().string();
+        named.emplace_back(std::move(name), std::move(path));
+    }
+    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+        return Text::localizedStandardCompare(a.first, b.first) < 0;
     });
+    for (std::size_t i = 0; i < named.size(); ++i)
+        paths[i] = std::move(named[i].second);
 }
 
 // The newest modification time of anything inside the folder (hidden items and what lies below
@@ -187,10 +195,12 @@ ExtensionLibrary::supersededFolders(const std::vector<fs::path>& folders,
         languageKey += "|" + language;
     std::map<std::string, std::vector<fs::path>> groups;
     std::map<std::string, LoadCache::Identity> identities;
-    for (const fs::path& folder : folders) {
+    auto walked = FolderSignature::scanAll(folders, cloudCheck);
+    for (std::size_t index = 0; index < folders.size(); ++index) {
+        const fs::path& folder = folders[index];
         const std::string path = folder.string();
         const FolderSignature::Scan& scan =
-            scans.insert_or_assign(path, FolderSignature::scan(folder, cloudCheck)).first->second;
+            scans.insert_or_assign(path, std::move(walked[index])).first->second;
         if (!scan.pending.empty()) continue;
         std::string signature = scan.fingerprint + languageKey;
         std::optional<std::string> identifier;
@@ -251,7 +261,7 @@ LoadedExtension ExtensionLibrary::loadFolder(const fs::path& folder,
     }
     std::string signature = FolderSignature::entry(scan.fingerprint, languages);
     if (auto cached = cache_->entry(path); cached && cached->signature == signature && cached->isReusable()) {
-        LoadedExtension loaded(folder, *cached->result, cached->discardCount, false);
+        LoadedExtension loaded(folder, cached->result, cached->discardCount, false);
         used.insert_or_assign(path, std::move(*cached));
         return loaded;
     }
@@ -260,7 +270,7 @@ LoadedExtension ExtensionLibrary::loadFolder(const fs::path& folder,
             folder, unexpected(ExtensionLoadError::invalid("error.extension.libraryClosed")), 0, true);
     }
     LoadCache::Entry entry(std::move(signature), readPackage(folder, languages, true));
-    LoadedExtension loaded(folder, *entry.result, entry.discardCount, false);
+    LoadedExtension loaded(folder, entry.result, entry.discardCount, false);
     used.insert_or_assign(path, std::move(entry));
     return loaded;
 }
@@ -322,7 +332,7 @@ std::string ExtensionLibrary::stateSignature(const std::vector<LoadedExtension>&
         text += entry.isSyncing ? std::string("sync") : FolderSignature::of(entry.directory);
         text += '|';
         text += entry.package() ? "ok:" + entry.package()->identifier
-                                : "fail:" + entry.result.error().description();
+                                : "fail:" + entry.result().error().description();
     }
     return text;
 }

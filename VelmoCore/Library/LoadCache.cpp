@@ -1,5 +1,6 @@
 #include "Library/LoadCache.h"
 
+#include "Base/Parallel.h"
 #include "JS/JSHost.h"
 #include "Settings/AppLanguage.h"
 #include "Settings/Localizer.h"
@@ -201,8 +202,12 @@ std::string of(const fs::path& folder) {
     return walk(folder, nullptr).fingerprint;
 }
 
-Scan scan(const fs::path& folder, const std::function<bool(const fs::path&)>& isDataless) {
-    return walk(folder, &isDataless);
+std::vector<Scan> scanAll(const std::vector<fs::path>& folders,
+                          const std::function<bool(const fs::path&)>& isDataless) {
+    std::vector<Scan> scans(folders.size());
+    Parallel::forEachIndex(folders.size(),
+                           [&](std::size_t index) { scans[index] = walk(folders[index], &isDataless); });
+    return scans;
 }
 
 std::string entry(const fs::path& folder, const std::vector<std::string>& preferredLanguages) {

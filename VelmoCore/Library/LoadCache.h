@@ -92,8 +92,10 @@ struct Scan {
     std::vector<std::filesystem::path> pending;
     std::string fingerprint; // empty while something is pending
 };
-Scan scan(const std::filesystem::path& folder,
-          const std::function<bool(const std::filesystem::path&)>& isDataless);
+// The scans of the folders, in their order. Folders are walked side by side on several threads
+// (a walk is nearly all file-system calls), so `isDataless` must be safe from any thread.
+std::vector<Scan> scanAll(const std::vector<std::filesystem::path>& folders,
+                          const std::function<bool(const std::filesystem::path&)>& isDataless);
 
 // The signature a cached read is valid under: the folder's fingerprint, the interface language and
 // the load's preferred extension languages.

@@ -125,6 +125,15 @@ std::vector<std::filesystem::path> pendingItems(const std::filesystem::path& fol
 }
 
 std::optional<std::string> conflictOriginal(std::string_view name) {
+    // The pattern needs a blank followed by a digit (ASCII, or one of another script, which starts
+    // with a byte of 0x80 or above); most names have none, and the check is far cheaper than the
+    // expression.
+    bool blankThenDigit = false;
+    for (std::size_t i = 0; i + 1 < name.size() && !blankThenDigit; ++i) {
+        const auto next = static_cast<unsigned char>(name[i + 1]);
+        blankThenDigit = name[i] == ' ' && ((next >= '0' && next <= '9') || next >= 0x80);
+    }
+    if (!blankThenDigit) return std::nullopt;
     auto match = conflictPattern().firstMatch(name);
     if (!match || !match->texts[1]) return std::nullopt;
     return *match->texts[1] + match->texts[2].value_or("");

@@ -32,12 +32,14 @@ struct AppJSBridgeTest : ::testing::Test, SimDesktop {
 
 TEST_F(AppJSBridgeTest, RevealExpandsTheHomeFolderOnTheMainQueue) {
     Environment::ScopedOverride home(Environment::Variables{{"HOME", "/home/someone"}});
-    bridge.revealFile("~/Desktop");
-    bridge.revealFile("/no/such/file");
+    int handedOver = 0;
+    bridge.revealFile("~/Desktop", [&] { ++handedOver; });
+    bridge.revealFile("/no/such/file", [&] { ++handedOver; });
     EXPECT_TRUE(revealer.reveals.empty());
     queue.runAll();
     EXPECT_EQ(revealer.reveals,
               (std::vector<std::vector<std::string>>{{"/home/someone/Desktop"}, {"/no/such/file"}}));
+    EXPECT_EQ(handedOver, 2);
 
     EXPECT_EQ(AppJSBridge::expandingTilde("~"), "/home/someone");
     EXPECT_EQ(AppJSBridge::expandingTilde("a/~/b"), "a/~/b");

@@ -54,8 +54,9 @@ struct ManualHost {
     Time::FakeClock clock;
     std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
     std::shared_ptr<ManualQueue> timeouts = std::make_shared<ManualQueue>(clock);
+    // Effect requests start on the host queue too, so that running it carries them out.
     std::shared_ptr<EngineHost> host =
-        EngineHost::make("/tmp/extension", "com.example.manual", {}, {queue, timeouts, &clock});
+        EngineHost::make("/tmp/extension", "com.example.manual", {}, {queue, timeouts, &clock, queue});
     PrintedTexts printed;
 
     ManualHost() { host->setOnPrint(printed.handler()); }

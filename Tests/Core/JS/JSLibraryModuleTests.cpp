@@ -1,6 +1,6 @@
 #include "Base/JSON.h"
-#include "EngineTesting.h"
 #include "JS/JSLibraries.h"
+#include "ModulePackage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,58 +8,40 @@ namespace velmo {
 
 namespace {
 
-// One case: a JavaScript script and what its completion value must give — a string result as it is, anything
-// else as its JSON text.
+// One case: a script and what its completion value must give — a string as it is, anything else
+// as its JSON text.
 struct ScriptCase {
-    const char* expression;
+    const char* script;
     const char* expected;
 };
 
-// A host with the built-in modules evaluated the way the module loader evaluates them (a function
-// body of `exports`, `require`, `module`, `define`, `defineExtension`, called with `this` as the
-// exports), each bound to a global: `rot13`, `entities`, `v` and `OAuth`. `thrown(f)` gives the
+// The built-in modules required by bare name from an empty package, so that each comes from the
+// module table, bound to the globals `rot13`, `entities`, `v` and `OAuth`. `thrown(f)` gives the
 // message of what `f` throws.
 class LibraryModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto [name, global] : {std::pair{"rot13-cipher", "rot13"}, std::pair{"entities", "entities"},
-                                    std::pair{"valibot", "v"}, std::pair{"oauth-1.0a", "OAuth"}}) {
-            auto source = JSLibraries::source(name);
-            ASSERT_TRUE(source.has_value()) << name;
-            run(std::string("var ") + global +
-                " = (function () { var module = { exports: {} }; (function (exports, require, module, "
-                "define, "
-                "defineExtension) {" +
-                std::string(*source) +
-                "\n}).call(module.exports, module.exports, function () { return undefined; }, module, "
-                "undefined, "
-                "function (value) { module.exports = value; }); return module.exports; })();");
-        }
-        run("function thrown(f) { try { f(); return 'no error'; } catch (e) { "
+        run("var rot13 = require('rot13-cipher'), entities = require('entities'), v = require('valibot'), "
+            "OAuth = require('oauth-1.0a');"
+            "function thrown(f) { try { f(); return 'no error'; } catch (e) { "
             "return e instanceof Error ? e.message : 'not an Error: ' + String(e); } }");
     }
 
-    void run(const std::string& source) {
-        auto result = manual.evaluate(source);
-        ASSERT_TRUE(result.has_value()) << result.error().description();
-    }
+    void run(const std::string& source) { ASSERT_EQ(package.evaluate(source + "\n'ran'"), "ran"); }
 
-    std::string valueOf(const std::string& expression) {
+    std::string valueOf(const std::string& script) {
         // Evaluated as a script of its own, so that a case may declare what it needs first.
-        auto result =
-            manual.evaluate("(function () { var result = eval(" + JSON::write(JSONValue(expression)) +
-                            "); return typeof result === 'string' ? result : JSON.stringify(result); })()");
-        if (!result) return "exception: " + result.error().description();
-        if (!*result || !(*result)->stringPayload()) return "<no text>";
-        return *(*result)->stringPayload();
+        return package.evaluate(
+            "(function () { var result = eval(" + JSON::write(JSONValue(script)) +
+            "); return typeof result === 'string' ? result : JSON.stringify(result); })()");
     }
 
     void expectCases(std::initializer_list<ScriptCase> cases) {
         for (const auto& item : cases)
-            EXPECT_EQ(valueOf(item.expression), item.expected) << item.expression;
+            EXPECT_EQ(valueOf(item.script), item.expected) << item.script;
     }
 
-    ManualHost manual;
+    ModulePackage package;
 };
 
 TEST_F(LibraryModuleTest, Rot13RotatesAsciiLettersOnly) {
@@ -138,7 +120,7 @@ TEST_F(LibraryModuleTest, GuardedModulesRefuseUnknownMembersWhenCalled) {
     });
     // A module is not taken for a promise.
     run("var adopted; Promise.resolve(v).then(function (value) { adopted = value === v; });");
-    manual.queue->runAll();
+    package.queue->runAll();
     EXPECT_EQ(valueOf("adopted"), "true");
 }
 
@@ -239,7 +221,62 @@ TEST_F(LibraryModuleTest, OAuthSignerOptionsAndHeader) {
     });
 }
 
+// The signer with the nonce and time stamp of the published OAuth example, so that its base text
+// and signature can be checked against values worked out independently.
+TEST_F(LibraryModuleTest, OAuthAuthorizeSignsTheRequest) {
+    run("function signer(options) { var o = new OAuth(options); "
+        "o.getNonce = function () { return 'kllo9940pd9333jh'; }; "
+        "o.getTimeStamp = function () { return 1191242096; }; return o; }"
+        "function showing(base, key) { return base + ' ' + key; }"
+        "function hmac(algorithm) { return function (base, key) { "
+        "return util.base64Encode(util.hmac(base, key, algorithm)); }; }"
+        "var consumer = {key: 'dpf43f3p2l4k3l03', secret: 'kd94hf93k423kf44'};"
+        "var token = {key: 'nnch734d00sl2jdk', secret: 'pfkkdhi9sl3r4s00'};"
+        "var photos = {method: 'get', "
+        "url: 'http://photos.example.net/photos?file=vacation.jpg&size=original'};");
+    expectCases({
+        {"signer({consumer: consumer, signature_method: 'HMAC-SHA1', hash_function: showing})"
+         ".authorize(photos, token).oauth_signature",
+         "GET&http%3A%2F%2Fphotos.example.net%2Fphotos&file%3Dvacation.jpg"
+         "%26oauth_consumer_key%3Ddpf43f3p2l4k3l03%26oauth_nonce%3Dkllo9940pd9333jh"
+         "%26oauth_signature_method%3DHMAC-SHA1%26oauth_timestamp%3D1191242096"
+         "%26oauth_token%3Dnnch734d00sl2jdk%26oauth_version%3D1.0%26size%3Doriginal"
+         " kd94hf93k423kf44&pfkkdhi9sl3r4s00"},
+        {"var o = signer({consumer: consumer, signature_method: 'HMAC-SHA1', hash_function: hmac('sha1')}); "
+         "o.toHeader(o.authorize(photos, token)).Authorization",
+         R"(OAuth oauth_consumer_key="dpf43f3p2l4k3l03", oauth_nonce="kllo9940pd9333jh", )"
+         R"(oauth_signature="tR3%2BTy81lMeYAr%2FFid0kMTYa%2FWM%3D", oauth_signature_method="HMAC-SHA1", )"
+         R"(oauth_timestamp="1191242096", oauth_token="nnch734d00sl2jdk", oauth_version="1.0")"},
+        {"signer({consumer: consumer, signature_method: 'HMAC-SHA256', hash_function: hmac('sha256')})"
+         ".authorize(photos, token).oauth_signature",
+         "WVPzl1j6ZsnkIjWr7e3OZ3jkenL57KwaLFhYsroX1hg="},
+        // Request fields (lists, null, undefined, characters OAuth encodes) and query parameters
+        // (repeated, form-encoded) all sign; a field named like an OAuth parameter gives way to it.
+        {"signer({consumer: {key: 'ck', secret: 'c s'}, hash_function: showing}).authorize({"
+         "url: 'https://api.example.com:8443/a%20b/c?z=1&a=2&a=1&q=x+y#part', method: 'post', "
+         "data: {list: ['b', 'a'], none: null, missing: undefined, 'sp ace': \"!*'()\", "
+         "oauth_version: 'old'}}).oauth_signature",
+         "POST&https%3A%2F%2Fapi.example.com%3A8443%2Fa%2520b%2Fc&a%3D1%26a%3D2%26list%3Da%26list%3Db"
+         "%26missing%3D%26none%3D%26oauth_consumer_key%3Dck%26oauth_nonce%3Dkllo9940pd9333jh"
+         "%26oauth_signature_method%3DPLAINTEXT%26oauth_timestamp%3D1191242096%26oauth_version%3D1.0"
+         "%26q%3Dx%2520y%26sp%2520ace%3D%2521%252A%2527%2528%2529%26z%3D1"
+         " c%20s&"},
+        // Without a token key no oauth_token is sent; the default signature is the key itself.
+        {"signer({consumer: {key: 'k', secret: 's&t'}}).authorize({url: 'http://e.example/', method: 'GET', "
+         "data: {extra: 1}}, {secret: 'x y'})",
+         R"({"oauth_consumer_key":"k","oauth_nonce":"kllo9940pd9333jh","oauth_signature_method":"PLAINTEXT",)"
+         R"("oauth_timestamp":1191242096,"oauth_version":"1.0","oauth_signature":"s%26t&x%20y"})"},
+        {"signer({consumer: {key: 'k', secret: 's'}}).authorize({url: 'http://e.example/', method: 'GET'})"
+         ".oauth_signature",
+         "s&"},
+        {"thrown(function () { "
+         "signer({consumer: consumer, signature_method: 'RSA-SHA1'}).authorize(photos); })",
+         "지원하지 않는 기능: oauth-1.0a RSA-SHA1"},
+    });
+}
+
 TEST_F(LibraryModuleTest, OAuthNonceAndTimeStamp) {
+    EXPECT_EQ(valueOf("/^[A-Za-z0-9]{32}$/.test(new OAuth({}).getNonce())"), "true");
     // Indexes from a scripted random source pick the characters, each drawn with the bound 61 so
     // that the whole alphabet, digits included, is reachable.
     run("var bounds = []; var draws = [0, 61, 25, 26, 51, 52]; "

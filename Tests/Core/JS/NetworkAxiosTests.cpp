@@ -18,8 +18,8 @@ struct AxiosHost {
     Time::FakeClock clock;
     std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
     std::shared_ptr<ManualQueue> timeouts = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<EngineHost> host =
-        EngineHost::make("/tmp/extension", "com.example.axios", {"network"}, {queue, timeouts, &clock});
+    std::shared_ptr<EngineHost> host = EngineHost::make("/tmp/extension", "com.example.axios", {"network"},
+                                                        {queue, timeouts, &clock, nullptr});
 
     AxiosHost() {
         host->setOnPrint([](const std::string&) {});

@@ -25,7 +25,7 @@ struct NetworkHost {
 
     explicit NetworkHost(std::vector<std::string> entitlements = {"network"}) {
         host = EngineHost::make("/tmp/extension", "com.example.network", entitlements,
-                                {queue, timeouts, &clock});
+                                {queue, timeouts, &clock, nullptr});
         host->setOnPrint(printed.handler());
         host->setSession(std::make_shared<NetworkSession>());
         onQueue([this] { host->setCurrentRun(run); });

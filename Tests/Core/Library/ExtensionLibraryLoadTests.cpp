@@ -17,7 +17,7 @@ std::vector<std::string> folderNames(const std::vector<LoadedExtension>& loaded)
 }
 
 std::string outcome(const LoadedExtension& entry) {
-    return (entry.package() ? "ok:" + entry.package()->identifier : "fail:" + entry.result.error().key) +
+    return (entry.package() ? "ok:" + entry.package()->identifier : "fail:" + entry.result().error().key) +
            (entry.isSyncing ? " syncing" : "");
 }
 
@@ -101,7 +101,7 @@ TEST_F(LoadTest, NewestFolderOfAnIdentifierWinsAndTheLoserIsLoggedOnce) {
         auto loaded = library.loadAll({"en"});
         ASSERT_EQ(loaded.size(), 3u);
         EXPECT_EQ(outcome(loaded[0]), "ok:com.example.same");
-        EXPECT_EQ(loaded[1].result.error(),
+        EXPECT_EQ(loaded[1].result().error(),
                   ExtensionLoadError::invalid("error.extension.supersededBy", {std::string("A.zozuvidozi")}));
         EXPECT_FALSE(loaded[1].isSyncing);
         EXPECT_FALSE(loaded[2].package());
@@ -116,7 +116,7 @@ TEST_F(LoadTest, NewestFolderOfAnIdentifierWinsAndTheLoserIsLoggedOnce) {
     setModified(b / "Config.yaml", std::chrono::seconds(2'000'000'000));
     auto loaded = library.loadAll({"en"});
     EXPECT_EQ(outcome(loaded[1]), "ok:com.example.same");
-    EXPECT_EQ(loaded[0].result.error().args, std::vector<FormatArg>{std::string("B.zozuvidozi")});
+    EXPECT_EQ(loaded[0].result().error().args, std::vector<FormatArg>{std::string("B.zozuvidozi")});
 
     // A folder that now holds another identifier takes no part any more.
     writePackage("A.zozuvidozi", "com.example.other");
@@ -255,6 +255,7 @@ TEST_F(LoadTest, OneScanGivesThePendingItemsAndTheFingerprint) {
     const fs::path tool = writePackage("Tool.zozuvidozi", "com.example.tool");
     writeFile(tool / ".cache" / "deep" / "blob", "x");
     writeFile(tool / "lib" / "a.js", "a");
+    const fs::path other = writePackage("Other.zozuvidozi", "com.example.other");
     const auto sorted = [](std::vector<fs::path> paths) {
         std::sort(paths.begin(), paths.end());
         return paths;
@@ -268,9 +269,15 @@ TEST_F(LoadTest, OneScanGivesThePendingItemsAndTheFingerprint) {
         }
         for (const auto& set : datalessSets) {
             const auto test = [&](const fs::path& item) { return set.contains(item); };
-            const auto scan = FolderSignature::scan(tool, test);
-            EXPECT_EQ(sorted(scan.pending), sorted(CloudFiles::pendingItems(tool, test)));
-            EXPECT_EQ(scan.fingerprint, scan.pending.empty() ? FolderSignature::of(tool) : std::string());
+            // Several folders at once, each scan in its folder's place.
+            const std::vector<fs::path> folders = {other, tool, other};
+            const auto scans = FolderSignature::scanAll(folders, test);
+            ASSERT_EQ(scans.size(), folders.size());
+            for (std::size_t i = 0; i < folders.size(); ++i) {
+                EXPECT_EQ(sorted(scans[i].pending), sorted(CloudFiles::pendingItems(folders[i], test)));
+                EXPECT_EQ(scans[i].fingerprint,
+                          scans[i].pending.empty() ? FolderSignature::of(folders[i]) : std::string());
+            }
         }
     }
 }

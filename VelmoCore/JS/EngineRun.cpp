@@ -1,0 +1,182 @@
+// The run of one JavaScript action: checks that it may run, one asynchronous call into JavaScript
+// with the action's deadline, the wait for the effects it asked for, and its outcome.
+
+#include "Base/JSON.h"
+#include "Base/Text.h"
+#include "JS/EngineHost.h"
+#include "JS/EngineValues.h"
+#include "Settings/L10n.h"
+
+#include <JavaScriptCore/JavaScript.h>
+#include <algorithm>
+#include <variant>
+
+namespace velmo {
+
+namespace {
+
+constexpr std::string_view inlineSourceName = "javascript";
+constexpr std::string_view modulePrefix = "zub-extension:///";
+
+ActionOutcome outcomeOf(const JSCallResult& result, std::chrono::nanoseconds timeout) {
+    switch (result.kind) {
+    case JSCallResult::Kind::value:
+        return ActionOutcome::success(result.text);
+    case JSCallResult::Kind::error:
+        if (result.settings) return ActionOutcome::needsSettings();
+        return ActionOutcome::failure(result.message);
+    case JSCallResult::Kind::timedOut:
+        break;
+    }
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout).count();
+    return ActionOutcome::failure(L10n::f("error.js.timeoutSeconds", {std::int64_t{seconds}}));
+}
+
+std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
+    return sum;
+}
+
+JSValueRef evaluateText(JSContextRef context, const std::string& source, const std::string& url,
+                        JSValueRef* exception) {
+    std::u16string units = Text::toUTF16(source);
+    JSStringRef script =
+        JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(units.data()), units.size());
+    std::u16string urlUnits = Text::toUTF16(url);
+    JSStringRef sourceURL =
+        JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(urlUnits.data()), urlUnits.size());
+    JSValueRef value = JSEvaluateScript(context, script, nullptr, sourceURL, 1, exception);
+    JSStringRelease(script);
+    JSStringRelease(sourceURL);
+    return value;
+}
+
+// Calls `method` of `object` with `arguments`; null when there is no such method or it threw.
+JSValueRef callMethod(JSContextRef context, JSValueRef object, const char* method,
+                      std::initializer_list<JSValueRef> arguments, JSValueRef* exception) {
+    JSValueRef function = EngineValues::property(context, object, method, exception);
+    if (*exception || !JSValueIsObject(context, function) ||
+        !JSObjectIsFunction(context, const_cast<JSObjectRef>(function)))
+        return nullptr;
+    return EngineValues::call(context, const_cast<JSObjectRef>(function), const_cast<JSObjectRef>(object),
+                              arguments, exception);
+}
+
+} // namespace
+
+void EngineHost::callRegistryMethod(const char* method) {
+    JSValueRef exception = nullptr;
+    JSValueRef registry =
+        EngineValues::property(context_, JSContextGetGlobalObject(context_), "__zub", &exception);
+    if (!exception && JSValueIsObject(context_, registry))
+        callMethod(context_, registry, method, {}, &exception);
+}
+
+void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken> dynamic,
+                     const JSInvocation& invocation, std::shared_ptr<JSBridge> bridge,
+                     std::chrono::nanoseconds timeout, std::function<void(ActionOutcome)> completion) {
+    // The writer always gives valid UTF-8, whatever the selection held.
+    std::string input = JSON::write(invocation.toJSON());
+
+    std::optional<std::int64_t> functionIndex;
+    std::string script;
+    std::string sourceName;
+    if (const auto* module = kind.get<ExtensionActionKind::ModuleAction>()) {
+        functionIndex = module->index;
+    } else if (const auto* javaScript = kind.get<ExtensionActionKind::JavaScript>();
+               javaScript && javaScript->script.kind == ScriptSource::Kind::inlineScript) {
+        script = javaScript->script.text;
+        sourceName = inlineSourceName;
+    } else {
+        return completion(ActionOutcome::failure(L10n::t("error.js.notJSAction")));
+    }
+
+    if (dynamic && !isCurrentPopulation(dynamic->level, dynamic->generation))
+        return completion(ActionOutcome::failure(L10n::t("error.js.stale")));
+
+    const std::int64_t deadline =
+        addSaturating(clock_.monotonicNow(), std::max<std::int64_t>(timeout.count(), 0));
+    auto run = std::make_shared<RunState>(deadline);
+    bool unusable = false;
+    {
+        MutexLock guard(stateLock_);
+        unusable = poisoned_ || retired_;
+    }
+    if (unusable) {
+        // Nothing of this run can be queued, so there is nothing to wait for: the caller is
+        // answered now rather than after the effects of earlier runs.
+        finishRun(run);
+        return completion(ActionOutcome::failure(L10n::t("error.js.unusable")));
+    }
+
+    GuardedBody body = [this, run, bridge, invocation, input = std::move(input), script = std::move(script),
+                        sourceName = std::move(sourceName), functionIndex, dynamic](
+                           JSContextRef context, JSValueRef* exception) -> Expected<JSValueRef, JSHostError> {
+        currentRun_ = run;
+        bridge_ = bridge;
+        currentInvocation_ = invocation;
+        JSValueRef registry =
+            EngineValues::property(context, JSContextGetGlobalObject(context), "__zub", exception);
+        if (*exception) return nullptr;
+        const bool hasRegistry = JSValueIsObject(context, registry);
+        if (hasRegistry) {
+            callMethod(context, registry, "begin", {EngineValues::string(context, input)}, exception);
+            if (*exception) return nullptr;
+        }
+        if (functionIndex) {
+            if (!hasRegistry) return nullptr;
+            JSValueRef generation = dynamic
+                                        ? JSValueMakeNumber(context, static_cast<double>(dynamic->generation))
+                                        : JSValueMakeNull(context);
+            JSValueRef level =
+                JSValueMakeNumber(context, dynamic ? static_cast<double>(dynamic->level) : 0.0);
+            return callMethod(
+                context, registry, "call",
+                {JSValueMakeNumber(context, static_cast<double>(*functionIndex)), generation, level},
+                exception);
+        }
+        // The line feed keeps a trailing line comment of the script from swallowing the brace.
+        JSValueRef function = evaluateText(context, "(async function () {" + script + "\n})",
+                                           std::string(modulePrefix) + sourceName, exception);
+        if (*exception || !function || !JSValueIsObject(context, function)) return nullptr;
+        return EngineValues::call(context, const_cast<JSObjectRef>(function), nullptr, {}, exception);
+    };
+
+    std::weak_ptr<EngineHost> weak = weak_from_this();
+    auto answered = [weak, run, deadline, timeout, completion = std::move(completion)](JSCallResult result) {
+        if (result.kind == JSCallResult::Kind::timedOut) run->cancel();
+        auto finish = [weak, run, result, timeout, completion] {
+            if (auto host = weak.lock())
+                host->finishRun(run);
+            else
+                run->markEnded();
+            completion(outcomeOf(result, timeout));
+        };
+        auto host = weak.lock();
+        // A cancelled or overdue run does not wait: its remaining effects are refused anyway.
+        if (!host || run->isCancelled()) return finish();
+        const std::int64_t now = host->clock_.monotonicNow();
+        if (now >= deadline) return finish();
+        host->drain(static_cast<double>(deadline - now) / 1e9, finish);
+    };
+    callAsync(
+        EnginePhase::action, timeout, true, [run] { run->cancel(); }, std::move(body), std::move(answered));
+}
+
+void EngineHost::drain(double seconds, std::function<void()> then) {
+    // Whichever comes first, the end of the effects or the time, ends the wait; the other finds
+    // the gate taken.
+    auto gate =
+        std::make_shared<Continuation<std::monostate>>([then = std::move(then)](std::monostate) { then(); });
+    auto resume = [gate] { gate->resume({}); };
+    std::shared_ptr<TaskCompletion> tail = effectChain_.tail();
+    if (!tail || !(seconds > 0)) return resume();
+    tail->whenFinished(resume);
+    constexpr double longest = 1e9; // about 31 years
+    timeoutQueue_->asyncAfter(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  std::chrono::duration<double>(std::min(seconds, longest))),
+                              resume);
+}
+
+} // namespace velmo

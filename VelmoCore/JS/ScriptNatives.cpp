@@ -1,0 +1,135 @@
+// The "script" native: the checks made on the host queue before a child may start (entitlement,
+// action phase, a readable request, the run's process budget), the child's time-out, the
+// operation on a thread of its own, and the reply's way back to the script's callback.
+
+#include "JS/ScriptNatives.h"
+
+#include "Base/JSON.h"
+#include "JS/EngineHost.h"
+#include "JS/EngineNatives.h"
+#include "JS/EngineValues.h"
+#include "JS/ScriptCalls.h"
+#include "Settings/L10n.h"
+
+#include <JavaScriptCore/JavaScript.h>
+#include <thread>
+
+namespace velmo {
+
+// The body of the native, a friend of the host. Thread contract: `script`, `deliver` and `release`
+// run on the host queue; `post` runs on any thread.
+struct ScriptNative {
+    // Where the reply of one call goes, noted when the native is entered. The callback is
+    // protected from the collector until the reply is delivered or dropped.
+    struct Target {
+        std::shared_ptr<EngineHost> host;
+        std::uint64_t generation;
+        // Tells whether the context the callback lives in still stands: every context that goes
+        // away takes the discard count up with it.
+        std::int64_t discardCount;
+        std::shared_ptr<RunState> run;
+        JSObjectRef callback;
+    };
+
+    static JSValueRef script(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                             const JSValueRef arguments[], JSValueRef*) {
+        EngineHost* found = EngineNativeSupport::hostOf(context);
+        if (!found || count < 2 || !JSValueIsObject(context, arguments[1]))
+            return JSValueMakeUndefined(context);
+        JSObjectRef callback = const_cast<JSObjectRef>(arguments[1]);
+        if (!JSObjectIsFunction(context, callback)) return JSValueMakeUndefined(context);
+        EngineHost& host = *found;
+        JSValueProtect(context, callback);
+        auto target = std::make_shared<Target>(Target{host.shared_from_this(), host.generation_,
+                                                      host.discardCount(), host.currentRun_, callback});
+
+        std::optional<JSONValue> parsed;
+        if (auto text = EngineValues::stringValue(context, arguments[0])) {
+            if (auto read = JSON::read(*text)) parsed = std::move(*read);
+        }
+        const JSONValue::Object* request = parsed ? parsed->objectPayload() : nullptr;
+        const JSONValue* opValue = request ? parsed->member("op") : nullptr;
+        const std::string* op = opValue ? opValue->stringPayload() : nullptr;
+
+        if (!host.entitlements().contains("script")) {
+            const bool shortcut = op && *op == "shortcut";
+            post(failure(L10n::t(shortcut ? "error.script.shortcutNeedsScript"
+                                          : "error.script.needsEntitlement")),
+                 target);
+            return JSValueMakeUndefined(context);
+        }
+        if (host.phase_ != EnginePhase::action || !host.currentRun_) {
+            post(failure(L10n::t("error.script.onlyDuringAction")), target);
+            return JSValueMakeUndefined(context);
+        }
+        if (!op) {
+            post(failure(L10n::t("error.request.invalid")), target);
+            return JSValueMakeUndefined(context);
+        }
+        // The op is looked at only by the operation: an unknown one uses up a process too.
+        auto admitted = host.currentRun_->registerProcess();
+        if (auto* refusal = std::get_if<std::string>(&admitted)) {
+            post(failure(refusal->empty() ? L10n::t("error.script.cannotRun") : *refusal), target);
+            return JSValueMakeUndefined(context);
+        }
+        auto token = std::get<std::shared_ptr<ProcessCancellation>>(std::move(admitted));
+        // Fixed now from the time the waiting calls have left; a long wait later does not shrink it.
+        const auto timeout = JSScriptOps::processTimeout(host.remainingCallTime());
+        // The thread lets go of the host as it posts the reply, so that the host is never released
+        // on it.
+        std::thread([target = std::move(target), token, op = *op, request = *request, timeout,
+                     directory = host.directory(), tools = host.scriptTools_]() mutable {
+            std::shared_ptr<RunState> run = target->run;
+            post(JSScriptOps::run(op, request, directory, timeout, token, tools), std::move(target));
+            run->removeProcess(token);
+        }).detach();
+        return JSValueMakeUndefined(context);
+    }
+
+    static JSONValue::Object failure(std::string message) { return {{"error", std::move(message)}}; }
+
+    // Any thread: the reply goes to the host queue as JSON text.
+    static void post(const JSONValue::Object& reply, std::shared_ptr<Target> target) {
+        std::string text = JSON::write(JSONValue(reply));
+        TaskQueue& queue = *target->host->queue_;
+        queue.async([target = std::move(target), text = std::move(text)] { deliver(text, target); });
+    }
+
+    // Host queue. A reply for a context that was reset since the call, for a run that was
+    // cancelled or is past its deadline, or for a host without context is dropped: its promise
+    // stays pending, as nobody waits for it any more.
+    static void deliver(const std::string& text, const std::shared_ptr<Target>& target) {
+        EngineHost& host = *target->host;
+        bool deliverable = host.generation_ == target->generation && host.context_;
+        if (deliverable && target->run) {
+            const auto deadline = target->run->deadline();
+            deliverable =
+                !target->run->isCancelled() && !(deadline && host.clock_.monotonicNow() >= *deadline);
+        }
+        if (!deliverable) {
+            release(*target);
+            return;
+        }
+        JSObjectRef callback = target->callback;
+        auto called = host.evaluateWithWatchdog(
+            host.context_, host.limits().action,
+            [&text, callback](JSContextRef context, JSValueRef* exception) {
+                return Expected<JSValueRef, JSHostError>(EngineValues::call(
+                    context, callback, nullptr, {EngineValues::string(context, text)}, exception));
+            });
+        release(*target);
+        if (!called) host.reportCallbackError(called.error(), L10n::t("error.script.callback"));
+    }
+
+    static void release(const Target& target) {
+        EngineHost& host = *target.host;
+        if (host.context_ && host.discardCount() == target.discardCount)
+            JSValueUnprotect(host.context_, target.callback);
+    }
+};
+
+void ScriptNatives::install(JSContextRef context, JSObjectRef natives) {
+    EngineNativeSupport::install(context, natives, "script", ScriptNative::script);
+}
+
+} // namespace velmo
