@@ -121,7 +121,9 @@ void BM_Network_Fetch100Parallel(benchmark::State& state) {
 BENCHMARK(BM_Network_Fetch100Parallel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Network_Curl100Parallel(benchmark::State& state) {
-    std::vector<std::string> arguments = {"curl", "-s", "--parallel", "--parallel-max", "100"};
+    // At most eight at once, as the host's queue allows against one host.
+    std::vector<std::string> arguments = {"curl",           "-s", "--no-progress-meter", "--parallel",
+                                          "--parallel-max", "8"};
     for (int i = 0; i < 100; ++i) {
         arguments.push_back("-o");
         arguments.push_back("/dev/null");

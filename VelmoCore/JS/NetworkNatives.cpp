@@ -54,6 +54,19 @@ NetworkOutcome refusal(std::string message) {
     return outcome;
 }
 
+// A response text as a JavaScript string. Bodies are large and mostly ASCII, which widens to
+// UTF-16 unit by unit; anything else takes the general conversion.
+JSValueRef textValue(JSContextRef context, const std::string& text) {
+    if (!Text::isASCII(text)) return EngineValues::string(context, text);
+    // Left unfilled: every unit is written below.
+    std::unique_ptr<JSChar[]> wide(new JSChar[std::max<std::size_t>(text.size(), 1)]);
+    std::transform(text.begin(), text.end(), wide.get(), [](char c) { return static_cast<JSChar>(c); });
+    JSStringRef made = JSStringCreateWithCharacters(wide.get(), text.size());
+    JSValueRef value = JSValueMakeString(context, made);
+    JSStringRelease(made);
+    return value;
+}
+
 JSValueRef makeArrayBuffer(JSContextRef context, const std::string& bytes) {
     void* block = std::malloc(std::max<std::size_t>(bytes.size(), 1));
     if (!block) return nullptr;
@@ -238,8 +251,7 @@ void NetworkNatives::deliverOnQueue(EngineHost& host, const std::string& meta, c
     }
     auto called = host.evaluateWithWatchdog(
         context, host.limits().action, [&](JSContextRef current, JSValueRef* exception) {
-            JSValueRef text =
-                outcome.text ? EngineValues::string(current, *outcome.text) : JSValueMakeNull(current);
+            JSValueRef text = outcome.text ? textValue(current, *outcome.text) : JSValueMakeNull(current);
             JSValueRef body = outcome.body ? makeArrayBuffer(current, *outcome.body) : nullptr;
             JSValueRef result = EngineValues::call(
                 current, callback, nullptr,

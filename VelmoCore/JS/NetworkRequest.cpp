@@ -231,6 +231,8 @@ bool NetworkRequest::didReceiveHead(const TransferHead& head) {
         }
         if (!head.contentLength || *head.contentLength <= options_.maxBody) {
             response_ = head;
+            // An announced length is trusted only up to the cap, so growing the buffer stays cheap.
+            if (head.contentLength) buffer_.reserve(static_cast<std::size_t>(*head.contentLength));
             return true;
         }
     }

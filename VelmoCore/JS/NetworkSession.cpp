@@ -15,9 +15,8 @@ namespace velmo {
 
 using SteadyClock = std::chrono::steady_clock;
 
-namespace {
-
-struct Transfer {
+// One running transfer with its libcurl handle; worker thread only.
+struct SessionTransfer {
     std::uint64_t id = 0;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -34,11 +33,13 @@ struct Transfer {
     // The delegate or a bound on the head stopped the transfer.
     bool refused = false;
 
-    ~Transfer() {
+    ~SessionTransfer() {
         if (easy) curl_easy_cleanup(easy);
         if (headerList) curl_slist_free_all(headerList);
     }
 };
+
+namespace {
 
 void initialiseCurl() {
     static std::once_flag once;
@@ -65,7 +66,7 @@ std::optional<std::int64_t> announcedLength(const TransferHead& head) {
 }
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
+    auto* transfer = static_cast<SessionTransfer*>(user);
     const std::size_t length = size * count;
     const std::string_view line(data, length);
     transfer->lastActivity = SteadyClock::now();
@@ -112,7 +113,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 }
 
 size_t onData(char* data, size_t size, size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
+    auto* transfer = static_cast<SessionTransfer*>(user);
     const std::size_t length = size * count;
     transfer->lastActivity = SteadyClock::now();
     if (!transfer->delegate->didReceiveData(std::string_view(data, length))) {
@@ -123,7 +124,7 @@ size_t onData(char* data, size_t size, size_t count, void* user) {
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
-    auto* transfer = static_cast<Transfer*>(user);
+    auto* transfer = static_cast<SessionTransfer*>(user);
     if (uploaded != transfer->lastUploaded) {
         transfer->lastUploaded = uploaded;
         transfer->lastActivity = SteadyClock::now();
@@ -168,7 +169,7 @@ private:
     int waitMilliseconds();
 
     CURLM* multi_ = nullptr;
-    std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
+    std::map<std::uint64_t, std::unique_ptr<SessionTransfer>> transfers_;
 
     Mutex lock_;
     std::uint64_t nextID_ GUARDED_BY(lock_) = 0;
@@ -259,7 +260,7 @@ void NetworkSession::Worker::run() {
 }
 
 void NetworkSession::Worker::begin(Command command) {
-    auto transfer = std::make_unique<Transfer>();
+    auto transfer = std::make_unique<SessionTransfer>();
     TransferSpec& spec = *command.spec;
     transfer->id = command.id;
     transfer->delegate = std::move(command.delegate);
@@ -318,7 +319,7 @@ void NetworkSession::Worker::begin(Command command) {
 void NetworkSession::Worker::end(std::uint64_t id, TransferEnd how) {
     auto found = transfers_.find(id);
     if (found == transfers_.end()) return;
-    std::unique_ptr<Transfer> transfer = std::move(found->second);
+    std::unique_ptr<SessionTransfer> transfer = std::move(found->second);
     transfers_.erase(found);
     curl_multi_remove_handle(multi_, transfer->easy);
     auto delegate = std::move(transfer->delegate);
@@ -332,7 +333,7 @@ void NetworkSession::Worker::finishDone() {
     std::vector<std::pair<std::uint64_t, TransferEnd>> ended;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
         if (message->msg != CURLMSG_DONE) continue;
-        Transfer* transfer = nullptr;
+        SessionTransfer* transfer = nullptr;
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
         if (!transfer) continue;
         const CURLcode code = message->data.result;

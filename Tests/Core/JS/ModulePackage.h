@@ -16,8 +16,8 @@ struct ModulePackage {
     Time::FakeClock clock;
     std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
     std::shared_ptr<ManualQueue> timeouts = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<EngineHost> host =
-        EngineHost::make(folder.path() / "package", "com.example.modules", {}, {queue, timeouts, &clock, queue});
+    std::shared_ptr<EngineHost> host = EngineHost::make(folder.path() / "package", "com.example.modules", {},
+                                                        {queue, timeouts, &clock, queue});
     PrintedTexts printed;
 
     ModulePackage() {
