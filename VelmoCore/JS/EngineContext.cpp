@@ -8,6 +8,8 @@
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
 #include "JS/ModuleNatives.h"
+#include "JS/NetworkNatives.h"
+#include "JS/NetworkPrelude.h"
 #include "JS/RegistryPrelude.h"
 #include "JS/ScriptNatives.h"
 #include "JS/ScriptsPrelude.h"
@@ -106,6 +108,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
     UtilityNatives::install(context_, natives_);
     EffectNatives::install(context_, natives_);
+    NetworkNatives::install(context_, natives_);
     ScriptNatives::install(context_, natives_);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
@@ -119,6 +122,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
         {1, Preludes::utilities},
         {2, Preludes::registry},
         {3, Preludes::durador},
+        {4, Preludes::network},
         {5, Preludes::scripts},
     };
     // clang-format on

@@ -1,6 +1,8 @@
 #include "JS/EngineHost.h"
 
 #include "Base/Text.h"
+#include "JS/NetworkSession.h"
+#include "JS/NetworkTracker.h"
 #include "Settings/L10n.h"
 #include "Settings/VelmoLog.h"
 
@@ -102,7 +104,8 @@ EngineHost::EngineHost(const std::filesystem::path& directory, std::string ident
       queue_(machinery.queue ? std::move(machinery.queue) : IdleHostQueues::shared().take()),
       timeoutQueue_(machinery.timeoutQueue ? std::move(machinery.timeoutQueue) : sharedTimeoutQueue()),
       clock_(machinery.clock ? *machinery.clock : Time::systemClock()),
-      effectChain_(machinery.effectQueue ? std::move(machinery.effectQueue) : sharedEffectQueue()) {
+      effectChain_(machinery.effectQueue ? std::move(machinery.effectQueue) : sharedEffectQueue()),
+      network_(std::make_shared<NetworkTracker>()) {
     onPrint_ = [source = identifier_](const std::string& text) { VelmoLog::shared().write(text, source); };
 }
 
@@ -145,6 +148,16 @@ void EngineHost::setOnPrint(PrintHandler handler) {
 void EngineHost::print(const std::string& text) const {
     PrintHandler handler = onPrint();
     if (handler) handler(text);
+}
+
+std::shared_ptr<NetworkSession> EngineHost::session() const {
+    MutexLock guard(stateLock_);
+    return session_ ? session_ : NetworkSession::shared();
+}
+
+void EngineHost::setSession(std::shared_ptr<NetworkSession> session) {
+    MutexLock guard(stateLock_);
+    session_ = std::move(session);
 }
 
 std::int64_t EngineHost::populationMark() const {
@@ -212,6 +225,9 @@ void EngineHost::recordPopulation(std::int64_t level, std::int64_t generation) {
 
 void EngineHost::reset(bool discardContext) {
     ++generation_;
+    // No request outlives the work that made it.
+    network_->cancelAll();
+    forgetNetworkCallbacks();
     if (!discardContext) {
         if (fireTimer_) (void)callFireTimerMethod("clear"); // nothing to report: the table is simply gone
         return;

@@ -42,6 +42,9 @@
 
 namespace velmo {
 
+class NetworkSession;
+class NetworkTracker;
+
 // Where a host runs its work. Left empty, a host gets its own serial queue, the process-wide
 // time-out queue and the real clocks; tests hand in manual queues over a fake clock.
 struct EngineMachinery {
@@ -171,6 +174,14 @@ public:
     // Calls `then` once every effect queued when it was called has been delivered, or once
     // `seconds` have passed, whichever comes first; on any thread, exactly once.
     void drain(double seconds, std::function<void()> then);
+    // The network session of this host's requests: the one set, else the process's shared one.
+    std::shared_ptr<NetworkSession> session() const EXCLUDES(stateLock_);
+    void setSession(std::shared_ptr<NetworkSession> session) EXCLUDES(stateLock_);
+    // The host's network requests, waiting or running.
+    NetworkTracker& network() const { return *network_; }
+    // Largest response body and request body of the "http" native.
+    static constexpr std::int64_t maxResponseBytes = 16 * 1024 * 1024;
+    static constexpr std::int64_t maxRequestBytes = 8 * 1024 * 1024;
 
     // Test and diagnostics hooks: set before the first call, never changed by the system.
     void setDebugDisableWatchdog(bool disabled) { debugDisableWatchdog_ = disabled; }
@@ -289,6 +300,7 @@ private:
 
     // Timers (EngineTimers.cpp).
     friend struct EngineNatives;
+    friend struct NetworkNatives;
     friend struct ScriptNative;
     void scheduleTimer(double timerNumber, double delayMilliseconds);
     void fireTimer(std::uint64_t generation, double timerNumber);
@@ -334,6 +346,13 @@ private:
     // Any thread: the chain has its own lock.
     EffectChain effectChain_;
 
+    // Network requests (NetworkNatives.cpp): the callbacks of requests not yet delivered, by
+    // token, kept from the collector until delivered or forgotten at a reset. Host queue only.
+    void forgetNetworkCallbacks();
+    const std::shared_ptr<NetworkTracker> network_;
+    std::map<std::uint64_t, JSObjectRef> networkCallbacks_;
+    std::uint64_t nextNetworkCallback_ = 0;
+
     mutable Mutex stateLock_;
     std::map<std::int64_t, std::int64_t> dynamicGens_ GUARDED_BY(stateLock_);
     std::int64_t populationMark_ GUARDED_BY(stateLock_) = 0;
@@ -342,6 +361,7 @@ private:
     std::int64_t discardCount_ GUARDED_BY(stateLock_) = 0;
     std::shared_ptr<Platform::Pasteboard> pasteboard_ GUARDED_BY(stateLock_);
     std::shared_ptr<Platform::WordDefinitions> wordDefinitions_ GUARDED_BY(stateLock_);
+    std::shared_ptr<NetworkSession> session_ GUARDED_BY(stateLock_);
 };
 
 } // namespace velmo

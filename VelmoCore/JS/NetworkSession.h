@@ -1,0 +1,102 @@
+#pragma once
+
+// The HTTP transfers of extension JavaScript: one worker thread drives every transfer of a session
+// through libcurl's multi interface. A session keeps no cookies, no cache and no credentials,
+// opens at most 8 connections to one host and never follows a redirect by itself: each hop is a
+// transfer of its own, so that whoever follows it checks it first. Every transfer has two limits,
+// the longest wait for the next byte and the deadline of the whole transfer.
+//
+// Thread contract: `start` and `cancel` may be called from any thread (the worker's own included);
+// the delegate's methods run on the worker thread, one transfer's strictly one after another, and
+// must return quickly. Everything the worker shares with callers is guarded by lock_.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace velmo {
+
+// One hop of a request: what is sent, and how long it may take.
+struct TransferSpec {
+    std::string url;
+    std::string method = "GET"; // as sent
+    // Header fields in the order they are sent; names and values are checked by the caller.
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::shared_ptr<const std::string> body; // none when null
+    // Longest time without a byte going either way, from the start of the transfer.
+    std::chrono::nanoseconds idleTimeout = std::chrono::seconds(30);
+    // The end of the whole request, however busy the transfer is.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+};
+
+// The response head of a transfer (the final one: interim 1xx heads are skipped).
+struct TransferHead {
+    long status = 0;
+    // Fields in the order received, names as the server wrote them.
+    std::vector<std::pair<std::string, std::string>> fields;
+    // The announced body length, when the server announced one.
+    std::optional<std::int64_t> contentLength;
+};
+
+// How a transfer ended.
+struct TransferEnd {
+    enum class Kind {
+        finished,    // the whole response arrived
+        failed,      // a transport error: `message` describes it
+        idleTimeout, // no byte for longer than the idle time-out
+        deadline,    // the deadline passed
+        cancelled,   // `cancel`, or the session stopped
+        refused,     // the delegate stopped it
+    };
+    Kind kind = Kind::finished;
+    std::string message;
+};
+
+class TransferDelegate {
+public:
+    virtual ~TransferDelegate() = default;
+    // The response head; false stops the transfer, which then ends as `refused`.
+    virtual bool didReceiveHead(const TransferHead& head) = 0;
+    // The next piece of the body, decoded when it came compressed; false stops the transfer.
+    virtual bool didReceiveData(std::string_view bytes) = 0;
+    // Called exactly once per started transfer, last.
+    virtual void didComplete(const TransferEnd& end) = 0;
+};
+
+class NetworkSession {
+public:
+    static constexpr long maxConnectionsPerHost = 8;
+    // Bounds on a response head: fields beyond these stop the transfer.
+    static constexpr std::size_t maxHeadFields = 500;
+    static constexpr std::size_t maxHeadBytes = 256 * 1024;
+
+    NetworkSession();
+    // Ends the transfers still running (as `cancelled`) and stops the worker, waiting for it unless
+    // this runs on the worker itself (the last owner may be a delegate), which then finishes alone.
+    ~NetworkSession();
+    NetworkSession(const NetworkSession&) = delete;
+    NetworkSession& operator=(const NetworkSession&) = delete;
+
+    // The session of every host that was given none; made on first use, kept for the process.
+    static std::shared_ptr<NetworkSession> shared();
+
+    // Starts a transfer and gives its identifier (never 0). The delegate is held until its
+    // `didComplete` has returned.
+    std::uint64_t start(TransferSpec spec, std::shared_ptr<TransferDelegate> delegate);
+    // Ends the transfer as `cancelled` unless it has ended already.
+    void cancel(std::uint64_t transfer);
+
+    // The worker and everything it touches (NetworkSession.cpp); it outlives the session object
+    // until the worker thread has finished.
+    class Worker;
+
+private:
+    std::shared_ptr<Worker> worker_;
+};
+
+} // namespace velmo
