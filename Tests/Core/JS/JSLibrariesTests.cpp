@@ -15,20 +15,12 @@ TEST(JSLibrariesTest, NamesAreTheFiveModulesInCodePointOrder) {
 }
 
 TEST(JSLibrariesTest, EveryNameHasASourceFromTheBundle) {
-    // The HTTP client module arrives from a parallel branch; until it is merged here it is the
-    // one name allowed to lack its file.
-    bool httpClientMissing = false;
     for (const auto& name : JSLibraries::names()) {
         SCOPED_TRACE(name);
         auto source = JSLibraries::source(name);
-        if (!source && name == "axios") {
-            httpClientMissing = true;
-            continue;
-        }
         ASSERT_TRUE(source.has_value());
         EXPECT_FALSE(source->empty());
     }
-    if (httpClientMissing) GTEST_SKIP() << "the axios module is not in this tree yet";
 }
 
 TEST(JSLibrariesTest, LookupIsByExactName) {
