@@ -1,5 +1,4 @@
-#include "EngineTesting.h"
-#include "JS/NetworkSession.h"
+#include "NetworkTesting.h"
 #include "Support/LoopbackServer.h"
 
 #include <atomic>
@@ -12,34 +11,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// A host in the action phase of a current run whose requests go to a session of its own; waiting
-// for a call pumps its queue in real time while the outcomes come back from the session's worker.
-struct AxiosHost {
-    Time::FakeClock clock;
-    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<ManualQueue> timeouts = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<EngineHost> host = EngineHost::make("/tmp/extension", "com.example.axios", {"network"},
-                                                        {queue, timeouts, &clock, nullptr});
-
-    AxiosHost() {
-        host->setOnPrint([](const std::string&) {});
-        host->setSession(std::make_shared<NetworkSession>());
-        queue->async([this] { host->setCurrentRun(std::make_shared<RunState>()); });
-        queue->runAll();
-    }
-
+// A network host with `axios` required into every script it runs.
+struct AxiosHost : NetworkHost {
     // Runs `body` (statements that may await, with `axios` in scope) and gives what it returns.
-    std::optional<JSCallResult> run(const std::string& body) {
-        auto slot = std::make_shared<std::optional<JSCallResult>>();
-        host->callAsync(EnginePhase::action, 60s, false, nullptr,
-                        evaluating("(async () => { var axios = require('axios'); " + body + " })()"),
-                        [slot](JSCallResult result) { *slot = std::move(result); });
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (!slot->has_value() && std::chrono::steady_clock::now() < end) {
-            queue->runAll();
-            std::this_thread::sleep_for(1ms);
-        }
-        return *slot;
+    std::optional<JSCallResult> runBody(const std::string& body) {
+        return call("(async () => { var axios = require('axios'); " + body + " })()");
     }
 };
 
@@ -98,10 +74,10 @@ struct AxiosServer {
 TEST(AxiosTest, RequestsCarryTheQueryBodyAndHeadersTheRulesMake) {
     AxiosServer server;
     AxiosHost axios;
-    EXPECT_EQ(axios.run("var r = await axios.get(" + server.url("/record") +
-                        ", {params: {a: [1, 2], b: null, c: 'x y'}, headers: {'X-Plain': 7}});"
-                        "return [r.status, r.statusText, r.data.ok, r.headers['content-type'], "
-                        "axios.default === axios].join();"),
+    EXPECT_EQ(axios.runBody("var r = await axios.get(" + server.url("/record") +
+                            ", {params: {a: [1, 2], b: null, c: 'x y'}, headers: {'X-Plain': 7}});"
+                            "return [r.status, r.statusText, r.data.ok, r.headers['content-type'], "
+                            "axios.default === axios].join();"),
               JSCallResult::value("200,OK,true,application/json,true"));
     EXPECT_EQ(server.target(), "/record?a%5B%5D=1&a%5B%5D=2&c=x+y");
     EXPECT_EQ(server.request().get_header_value("Accept"), "application/json, text/plain, */*");
@@ -109,11 +85,12 @@ TEST(AxiosTest, RequestsCarryTheQueryBodyAndHeadersTheRulesMake) {
     EXPECT_TRUE(server.request().body.empty());
 
     // A request's own Accept replaces the common one; null removes a field the instance gave.
-    EXPECT_EQ(axios.run("var client = axios.create({headers: {'X-Team': 'a', post: {'X-Post-Only': '1'}}});"
-                        "await client.post(" +
-                        server.url("/record") +
-                        ", {n: 1}, {headers: {accept: 'text/plain', 'X-Team': null}}); return 'sent';"),
-              JSCallResult::value("sent"));
+    EXPECT_EQ(
+        axios.runBody("var client = axios.create({headers: {'X-Team': 'a', post: {'X-Post-Only': '1'}}});"
+                      "await client.post(" +
+                      server.url("/record") +
+                      ", {n: 1}, {headers: {accept: 'text/plain', 'X-Team': null}}); return 'sent';"),
+        JSCallResult::value("sent"));
     auto posted = server.request();
     EXPECT_EQ(posted.get_header_value("Accept"), "text/plain");
     EXPECT_FALSE(posted.has_header("X-Team"));
@@ -121,16 +98,16 @@ TEST(AxiosTest, RequestsCarryTheQueryBodyAndHeadersTheRulesMake) {
     EXPECT_EQ(posted.get_header_value("Content-Type"), "application/json");
     EXPECT_EQ(posted.body, "{\"n\":1}");
 
-    EXPECT_EQ(axios.run("await axios.post(" + server.url("/record") +
-                        ", 'a=1', {auth: {username: 'user', password: 'pass'}}); return 'sent';"),
+    EXPECT_EQ(axios.runBody("await axios.post(" + server.url("/record") +
+                            ", 'a=1', {auth: {username: 'user', password: 'pass'}}); return 'sent';"),
               JSCallResult::value("sent"));
     EXPECT_EQ(server.request().get_header_value("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(server.request().get_header_value("Authorization"), "Basic dXNlcjpwYXNz");
     EXPECT_EQ(server.request().body, "a=1");
 
-    EXPECT_EQ(
-        axios.run("await axios.get(" + server.url("/record") + ", {data: {ignored: true}}); return 'sent';"),
-        JSCallResult::value("sent"));
+    EXPECT_EQ(axios.runBody("await axios.get(" + server.url("/record") +
+                            ", {data: {ignored: true}}); return 'sent';"),
+              JSCallResult::value("sent"));
     EXPECT_TRUE(server.request().body.empty());
     EXPECT_FALSE(server.request().has_header("Content-Type"));
 }
@@ -138,11 +115,11 @@ TEST(AxiosTest, RequestsCarryTheQueryBodyAndHeadersTheRulesMake) {
 TEST(AxiosTest, ResponseBodiesAreReadAsJSONWhenTheyAreJSON) {
     AxiosServer server;
     AxiosHost axios;
-    EXPECT_EQ(axios.run("var a = await axios.get(" + server.url("/null") + "); var b = await axios.get(" +
-                        server.url("/words") + "); var c = await axios.get(" + server.url("/json") +
-                        ", {responseType: 'text'}); var d = await axios.get(" + server.url("/json") +
-                        ", {responseType: 'arraybuffer'});"
-                        "return JSON.stringify([a.data, b.data, c.data, d.data.byteLength]);"),
+    EXPECT_EQ(axios.runBody("var a = await axios.get(" + server.url("/null") + "); var b = await axios.get(" +
+                            server.url("/words") + "); var c = await axios.get(" + server.url("/json") +
+                            ", {responseType: 'text'}); var d = await axios.get(" + server.url("/json") +
+                            ", {responseType: 'arraybuffer'});"
+                            "return JSON.stringify([a.data, b.data, c.data, d.data.byteLength]);"),
               JSCallResult::value("[null,\"not json\",\"{\\\"a\\\":1}\",7]"));
 }
 
@@ -150,7 +127,7 @@ TEST(AxiosTest, FailuresRejectWithTheirErrors) {
     AxiosServer server;
     AxiosHost axios;
     auto failure = [&](const std::string& request) {
-        return axios.run(
+        return axios.runBody(
             "try { await " + request +
             "; return 'resolved'; } catch (e) {"
             "return [e.name, e.message, e.code, e.status, axios.isAxiosError(e), axios.isCancel(e)]"
@@ -181,7 +158,7 @@ TEST(AxiosTest, FailuresRejectWithTheirErrors) {
                       server.url("/held") +
                       ", {cancelToken: s.token}); setTimeout(() => s.cancel(), 0); return p; })()"),
               JSCallResult::value("CanceledError|canceled|ERR_CANCELED||true|true"));
-    EXPECT_EQ(axios.run("return JSON.stringify(new axios.AxiosError('m', 'C').toJSON());"),
+    EXPECT_EQ(axios.runBody("return JSON.stringify(new axios.AxiosError('m', 'C').toJSON());"),
               JSCallResult::value("{\"message\":\"m\",\"name\":\"AxiosError\",\"code\":\"C\"}"));
 }
 
@@ -206,8 +183,8 @@ TEST(AxiosTest, TheTimeOutErrorNamesTheTimeOutTheRequestHad) {
 TEST(AxiosTest, InterceptorsRunInTheirOrderAndCanBeEjected) {
     AxiosServer server;
     AxiosHost axios;
-    EXPECT_EQ(
-        axios.run("var order = []; var client = axios.create();"
+    EXPECT_EQ(axios.runBody(
+                  "var order = []; var client = axios.create();"
                   "client.interceptors.request.use(c => { order.push('A'); return c; });"
                   "client.interceptors.request.use(c => { order.push('B'); c.headers.set('X-Step', 'b');"
                   "return c; });"
@@ -221,29 +198,30 @@ TEST(AxiosTest, InterceptorsRunInTheirOrderAndCanBeEjected) {
                   "var seen = []; client.interceptors.response.forEach(h => seen.push(typeof h.fulfilled));"
                   "return order.join('') + ' ' + data.ok + ' ' + seen.length + ' ' +"
                   "axios.interceptors.request.handlers.length;"),
-        JSCallResult::value("BA12 true 2 0"));
+              JSCallResult::value("BA12 true 2 0"));
     EXPECT_EQ(server.request().get_header_value("X-Step"), "b");
-    EXPECT_EQ(
-        axios.run("var client = axios.create(); client.interceptors.response.use(null, e => 'recovered ' +"
+    EXPECT_EQ(axios.runBody(
+                  "var client = axios.create(); client.interceptors.response.use(null, e => 'recovered ' +"
                   "e.response.status); return await client.get(" +
                   server.url("/404") + ");"),
-        JSCallResult::value("recovered 404"));
+              JSCallResult::value("recovered 404"));
 }
 
 TEST(AxiosTest, URLsJoinTheBaseAndAppendTheParameters) {
     AxiosServer server;
     AxiosHost axios;
     EXPECT_EQ(
-        axios.run("var api = axios.create({baseURL: 'https://api.example.com/v1/'});"
-                  "return [api.getUri({url: '/users'}), api.getUri({url: 'users', params: {q: 'a b', n: 2}}),"
-                  "api.getUri({url: 'https://other.example/x?y=1', params: {z: 3}}),"
-                  "api.getUri({baseURL: 'https://b.example', url: 'p'}), axios.getUri({url: '/only'}),"
-                  "api.getUri({url: 'u', params: new URLSearchParams('k=v')})].join(' ');"),
+        axios.runBody(
+            "var api = axios.create({baseURL: 'https://api.example.com/v1/'});"
+            "return [api.getUri({url: '/users'}), api.getUri({url: 'users', params: {q: 'a b', n: 2}}),"
+            "api.getUri({url: 'https://other.example/x?y=1', params: {z: 3}}),"
+            "api.getUri({baseURL: 'https://b.example', url: 'p'}), axios.getUri({url: '/only'}),"
+            "api.getUri({url: 'u', params: new URLSearchParams('k=v')})].join(' ');"),
         JSCallResult::value("https://api.example.com/v1/users https://api.example.com/v1/users?q=a+b&n=2 "
                             "https://other.example/x?y=1&z=3 https://b.example/p /only "
                             "https://api.example.com/v1/u?k=v"));
-    EXPECT_EQ(axios.run("var api = axios.create({baseURL: " + server.url("/api/") +
-                        "}); await api.get('/path'); return 'sent';"),
+    EXPECT_EQ(axios.runBody("var api = axios.create({baseURL: " + server.url("/api/") +
+                            "}); await api.get('/path'); return 'sent';"),
               JSCallResult::value("sent"));
     EXPECT_EQ(server.target(), "/api/path");
 }
