@@ -129,17 +129,24 @@ const std::string_view scripts = R"JS((function (native) {
     });
   }
 
-  function runShellScript(source, options) {
-    checkKeys(options, shellOptions);
-    var given = optionsOf(options);
+  // The shell request: the interpreter, mode and environment of the options, and the script as
+  // its source text or as a file of the package.
+  function shellRequest(given, scriptKey, script) {
     var request = {
       op: 'shell',
       interpreter: word(given.interpreter),
       shellMode: word(given.shellMode),
-      env: environment(given.env),
-      source: toText(source),
-      prefix: textOrNothing(given.prefix)
+      env: environment(given.env)
     };
+    request[scriptKey] = toText(script);
+    return request;
+  }
+
+  function runShellScript(source, options) {
+    checkKeys(options, shellOptions);
+    var given = optionsOf(options);
+    var request = shellRequest(given, 'source', source);
+    request.prefix = textOrNothing(given.prefix);
     return run('runShellScript', request, shellResult);
   }
 
@@ -148,15 +155,9 @@ const std::string_view scripts = R"JS((function (native) {
   durador.runShellScriptFile = function runShellScriptFile(path, options) {
     checkKeys(options, shellOptions);
     var given = optionsOf(options);
-    var request = {
-      op: 'shell',
-      interpreter: word(given.interpreter),
-      shellMode: word(given.shellMode),
-      env: environment(given.env),
-      path: toText(path),
-      arguments: textList(given.arguments, 'arguments'),
-      stdin: textOrNothing(given.stdin)
-    };
+    var request = shellRequest(given, 'path', path);
+    request.arguments = textList(given.arguments, 'arguments');
+    request.stdin = textOrNothing(given.stdin);
     return run('runShellScriptFile', request, shellResult);
   };
 
