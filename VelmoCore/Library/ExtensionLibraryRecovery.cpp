@@ -140,9 +140,7 @@ std::vector<std::string> ExtensionLibrary::recoverLeftovers(double olderThanSeco
             continue;
         }
         std::string base = leftover->folder.value_or("");
-        if (base.size() >= 11 &&
-            Text::asciiLowercased(std::string_view(base).substr(base.size() - 11)) == ".zozuvidozi")
-            base.resize(base.size() - 11);
+        if (hasPackageExtension(base)) base.resize(base.size() - packageExtension.size());
         base = !base.empty() && !base.starts_with('.') ? folderName(base) : std::string();
         if (base.empty()) base = folderName(package->identifier);
         const fs::path destination = freeName(root_, base);
@@ -176,15 +174,12 @@ std::vector<std::string> ExtensionLibrary::recoverLeftovers(double olderThanSeco
 
 Expected<RemovedExtension, ExtensionLoadError> ExtensionLibrary::remove(const fs::path& folder) const {
     const std::string name = folder.filename().string();
-    const bool isPackageName =
-        name.size() >= 11 &&
-        Text::asciiLowercased(std::string_view(name).substr(name.size() - 11)) == ".zozuvidozi";
     // Compared without a trailing separator, which a root may be given with.
     auto standardized = [](const fs::path& path) {
         fs::path normal = path.lexically_normal();
         return normal.has_filename() ? normal : normal.parent_path();
     };
-    if (!isPackageName || standardized(folder.parent_path()) != standardized(root_))
+    if (!hasPackageExtension(name) || standardized(folder.parent_path()) != standardized(root_))
         return unexpected(ExtensionLoadError::invalid("error.install.deleteOutside"));
     if (isRootPending(true) || !pendingIn(folder).empty()) {
         requestDownload(folder);
@@ -199,7 +194,7 @@ Expected<RemovedExtension, ExtensionLoadError> ExtensionLibrary::remove(const fs
                     OptionResolver::keychainAccount(removed.identifier, option.identifier));
         }
     } else {
-        removed.identifier = name.substr(0, name.size() - 11);
+        removed.identifier = name.substr(0, name.size() - packageExtension.size());
     }
     removed.secretAccountPrefix =
         std::string(SecretAccounts::prefix) + SecretAccounts::escape(removed.identifier) + "/";
