@@ -6,7 +6,6 @@
 #include "Base/Files.h"
 #include "BenchPackages.h"
 #include "Library/ExtensionLibrary.h"
-#include "Sync/CloudFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -11,8 +11,6 @@
 #include "Sync/CloudFiles.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velmo {
@@ -20,13 +18,6 @@ namespace velmo {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view packageExtension = ".zozuvidozi";
-
-bool hasPackageExtension(std::string_view name) {
-    return name.size() >= packageExtension.size() &&
-           Text::asciiLowercased(name.substr(name.size() - packageExtension.size())) == packageExtension;
-}
 
 // Direct children, hidden ones included; nothing when the folder cannot be listed.
 std::vector<fs::path> children(const fs::path& folder) {
@@ -132,6 +123,11 @@ bool hasDynamicEntitlement(const ExtensionPackage& package) {
     return std::any_of(
         package.entitlements.begin(), package.entitlements.end(),
         [](const std::string& entitlement) { return Text::lowercased(entitlement) == "dynamic"; });
+}
+
+bool hasPackageExtension(std::string_view name) {
+    return name.size() >= packageExtension.size() &&
+           Text::asciiLowercased(name.substr(name.size() - packageExtension.size())) == packageExtension;
 }
 
 ExtensionLibrary::PackageResult ExtensionLibrary::readPackage(const fs::path& folder,

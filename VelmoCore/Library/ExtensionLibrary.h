@@ -238,4 +238,9 @@ private:
 // True when an entitlement, lower-cased, is exactly "dynamic".
 bool hasDynamicEntitlement(const ExtensionPackage& package);
 
+// The extension of a package folder's name.
+inline constexpr std::string_view packageExtension = ".zozuvidozi";
+// True when the name ends with packageExtension in any ASCII letter case.
+bool hasPackageExtension(std::string_view name);
+
 } // namespace velmo

@@ -3,8 +3,6 @@
 // backups go last. Every step is a move that never replaces anything, so an interruption leaves
 // only names the recovery understands, and a failure moves the backups back.
 
-#include "Base/Text.h"
-#include "Extension/ConfigLoader.h"
 #include "Library/ExtensionLibrary.h"
 #include "Library/LibraryUUID.h"
 #include "Library/PlatformError.h"
@@ -42,10 +40,8 @@ bool itemExists(const fs::path& path) {
 // leading "." (an installed package must never be hidden).
 std::string committedBase(const fs::path& staged) {
     std::string name = staged.filename().string();
-    constexpr std::string_view extension = ".zozuvidozi";
-    if (name.size() >= extension.size() &&
-        Text::asciiLowercased(std::string_view(name).substr(name.size() - extension.size())) == extension) {
-        name.resize(name.size() - extension.size());
+    if (hasPackageExtension(name)) {
+        name.resize(name.size() - packageExtension.size());
     } else {
         name = staged.stem().string();
     }

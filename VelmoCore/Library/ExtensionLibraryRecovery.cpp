@@ -50,9 +50,7 @@ std::optional<Leftover> parseLeftover(const std::string& name, LeftoverKind kind
     auto match = leftoverRegex(kind).firstMatch(name);
     if (!match || !match->texts[3]) return std::nullopt;
     Leftover leftover;
-    leftover.id = *match->texts[3];
-    for (char& c : leftover.id)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    leftover.id = Text::uppercased(*match->texts[3]);
     if (match->texts[1]) leftover.epochMs = std::stoll(*match->texts[1]);
     if (match->texts[2]) leftover.host = *match->texts[2];
     if (kind == LeftoverKind::backup && match->texts.size() > 4 && match->texts[4])
@@ -140,9 +138,7 @@ std::vector<std::string> ExtensionLibrary::recoverLeftovers(double olderThanSeco
             continue;
         }
         std::string base = leftover->folder.value_or("");
-        if (base.size() >= 11 &&
-            Text::asciiLowercased(std::string_view(base).substr(base.size() - 11)) == ".zozuvidozi")
-            base.resize(base.size() - 11);
+        if (hasPackageExtension(base)) base.resize(base.size() - packageExtension.size());
         base = !base.empty() && !base.starts_with('.') ? folderName(base) : std::string();
         if (base.empty()) base = folderName(package->identifier);
         const fs::path destination = freeName(root_, base);
@@ -176,15 +172,12 @@ std::vector<std::string> ExtensionLibrary::recoverLeftovers(double olderThanSeco
 
 Expected<RemovedExtension, ExtensionLoadError> ExtensionLibrary::remove(const fs::path& folder) const {
     const std::string name = folder.filename().string();
-    const bool isPackageName =
-        name.size() >= 11 &&
-        Text::asciiLowercased(std::string_view(name).substr(name.size() - 11)) == ".zozuvidozi";
     // Compared without a trailing separator, which a root may be given with.
     auto standardized = [](const fs::path& path) {
         fs::path normal = path.lexically_normal();
         return normal.has_filename() ? normal : normal.parent_path();
     };
-    if (!isPackageName || standardized(folder.parent_path()) != standardized(root_))
+    if (!hasPackageExtension(name) || standardized(folder.parent_path()) != standardized(root_))
         return unexpected(ExtensionLoadError::invalid("error.install.deleteOutside"));
     if (isRootPending(true) || !pendingIn(folder).empty()) {
         requestDownload(folder);
@@ -199,7 +192,7 @@ Expected<RemovedExtension, ExtensionLoadError> ExtensionLibrary::remove(const fs
                     OptionResolver::keychainAccount(removed.identifier, option.identifier));
         }
     } else {
-        removed.identifier = name.substr(0, name.size() - 11);
+        removed.identifier = name.substr(0, name.size() - packageExtension.size());
     }
     removed.secretAccountPrefix =
         std::string(SecretAccounts::prefix) + SecretAccounts::escape(removed.identifier) + "/";

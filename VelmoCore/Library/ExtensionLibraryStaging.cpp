@@ -90,9 +90,7 @@ Expected<void, ExtensionLoadError> ExtensionLibrary::checkCloudState() const {
     if (listed) {
         for (const fs::path& child : *listed) {
             auto target = CloudFiles::placeholderTarget(child.filename().string());
-            if (target && target->size() >= 11 &&
-                Text::asciiLowercased(target->substr(target->size() - 11)) == ".zozuvidozi")
-                pending.push_back(child);
+            if (target && hasPackageExtension(*target)) pending.push_back(child);
         }
     }
     if (pending.empty()) return {};

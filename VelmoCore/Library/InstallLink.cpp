@@ -11,19 +11,11 @@ namespace InstallLink {
 
 namespace {
 
-bool isAlpha(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The characters a URL may hold as they are: unreserved, the delimiters and "%" (whose escapes
 // are checked where the parts are decoded). Anything else means the text is no URL.
 bool isURLCharacter(char c) {
     static constexpr std::string_view others = "-._~:/?#[]@!$&'()*+,;=%";
-    return isAlpha(c) || isDigit(c) || others.find(c) != std::string_view::npos;
+    return Text::isASCIILetter(c) || Text::isASCIIDigit(c) || others.find(c) != std::string_view::npos;
 }
 
 struct QueryItem {
@@ -66,11 +58,12 @@ std::optional<std::string> shortcode(std::string_view url) {
     const std::string_view withoutFragment = url.substr(0, hash);
 
     const std::size_t colon = withoutFragment.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !isAlpha(withoutFragment.front()))
+    if (colon == std::string_view::npos || colon == 0 || !Text::isASCIILetter(withoutFragment.front()))
         return std::nullopt;
     const std::string_view schemePart = withoutFragment.substr(0, colon);
     for (char c : schemePart) {
-        if (!isAlpha(c) && !isDigit(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+        if (!Text::isASCIILetter(c) && !Text::isASCIIDigit(c) && c != '+' && c != '-' && c != '.')
+            return std::nullopt;
     }
     if (Text::asciiLowercased(schemePart) != scheme) return std::nullopt;
 
@@ -108,7 +101,7 @@ bool isValid(std::string_view text) {
 
 bool hasInvalidCharacter(std::string_view text) {
     for (char c : text) {
-        if (!(c >= 'a' && c <= 'z') && !isDigit(c) && c != '-') return true;
+        if (!(c >= 'a' && c <= 'z') && !Text::isASCIIDigit(c) && c != '-') return true;
     }
     return false;
 }

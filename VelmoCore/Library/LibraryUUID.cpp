@@ -1,5 +1,7 @@
 #include "Library/LibraryUUID.h"
 
+#include "Base/Text.h"
+
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -41,7 +43,7 @@ bool isValid(std::string_view text) {
         char c = text[i];
         if (i == 8 || i == 13 || i == 18 || i == 23) {
             if (c != '-') return false;
-        } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+        } else if (!Text::isASCIIHexDigit(c)) {
             return false;
         }
     }

@@ -210,10 +210,6 @@ std::vector<Scan> scanAll(const std::vector<fs::path>& folders,
     return scans;
 }
 
-std::string entry(const fs::path& folder, const std::vector<std::string>& preferredLanguages) {
-    return entry(of(folder), preferredLanguages);
-}
-
 std::string entry(std::string folderSignature, const std::vector<std::string>& preferredLanguages) {
     std::string text = std::move(folderSignature);
     text += '|';

@@ -98,9 +98,7 @@ std::vector<Scan> scanAll(const std::vector<std::filesystem::path>& folders,
                           const std::function<bool(const std::filesystem::path&)>& isDataless);
 
 // The signature a cached read is valid under: the folder's fingerprint, the interface language and
-// the load's preferred extension languages.
-std::string entry(const std::filesystem::path& folder, const std::vector<std::string>& preferredLanguages);
-// The same from the folder's fingerprint taken already.
+// the load's preferred extension languages, from the folder's fingerprint taken already.
 std::string entry(std::string folderSignature, const std::vector<std::string>& preferredLanguages);
 
 } // namespace FolderSignature
