@@ -203,7 +203,6 @@ std::uint64_t NetworkNatives::start(EngineHost& host, const std::string& json, s
     const JSONValue* binary = description->member("binary");
     NetworkRequest::Options options;
     options.maxBody = EngineHost::maxResponseBytes;
-    options.requestedURL = *urlText;
     options.wantText = text && text->boolPayload() ? *text->boolPayload() : true;
     options.wantBody = binary && binary->boolPayload() ? *binary->boolPayload() : false;
     options.complete = [weak, generation, run, token](NetworkOutcome outcome) {
@@ -215,8 +214,7 @@ std::uint64_t NetworkNatives::start(EngineHost& host, const std::string& json, s
     };
     auto request = NetworkRequest::make(std::move(options));
     auto session = host.session();
-    const std::string hostKey = url->host;
-    return host.network_->add(hostKey, request, [request, session, spec = std::move(spec), deadline] {
+    return host.network_->add(url->host, request, [request, session, spec = std::move(spec), deadline] {
         return request->makeTask(session, spec, deadline);
     });
 }

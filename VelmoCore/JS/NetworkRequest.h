@@ -65,7 +65,6 @@ public:
 
     struct Options {
         std::int64_t maxBody = 16 * 1024 * 1024;
-        std::string requestedURL; // as the script gave it
         bool wantText = true;
         bool wantBody = false;
         std::function<void(NetworkOutcome)> complete;
@@ -126,8 +125,7 @@ private:
     std::variant<Redirect, Failure> redirectFrom(const TransferHead& head, const std::string& location)
         REQUIRES(lock_);
     void completeWithError(std::string message, bool timedOut);
-    NetworkOutcome success(long status, const std::vector<std::pair<std::string, std::string>>& fields,
-                           const std::string& url, std::string bytes) const;
+    NetworkOutcome success(const TransferHead& head, const std::string& url, std::string bytes) const;
 
     const Options options_;
 
