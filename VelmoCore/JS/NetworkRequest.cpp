@@ -178,18 +178,6 @@ void NetworkRequest::markCancelled() {
     if (session && transfer) session->cancel(transfer);
 }
 
-void NetworkRequest::fail(std::string message, bool timedOut) {
-    std::shared_ptr<NetworkSession> session;
-    std::uint64_t transfer = 0;
-    {
-        MutexLock guard(lock_);
-        if (!failure_) failure_ = Failure{std::move(message), timedOut};
-        session = session_.lock();
-        transfer = transfer_;
-    }
-    if (session && transfer) session->cancel(transfer);
-}
-
 void NetworkRequest::failTooLarge() {
     std::uint64_t slot = 0;
     {
@@ -237,9 +225,9 @@ bool NetworkRequest::didReceiveHead(const TransferHead& head) {
 
 std::variant<NetworkRequest::Redirect, NetworkRequest::Failure>
 NetworkRequest::redirectFrom(const TransferHead& head, const std::string& location) {
-    if (hops_ >= maxRedirects) return Failure{L10n::t("error.net.tooManyRedirects"), false};
+    if (hops_ >= maxRedirects) return Failure{L10n::t("error.net.tooManyRedirects")};
     auto url = currentURL_ ? currentURL_->resolve(location) : std::nullopt;
-    if (!url || !isAllowed(*url)) return Failure{L10n::t("error.net.redirectBlocked"), false};
+    if (!url || !isAllowed(*url)) return Failure{L10n::t("error.net.redirectBlocked")};
     TransferSpec next = *current_;
     next.url = url->text;
     // A form answered with "see other", or a POST moved as browsers do, is fetched again with GET.
@@ -304,7 +292,7 @@ void NetworkRequest::didComplete(const TransferEnd& end) {
     if (options_.release) options_.release(slot);
     if (wasDone) return;
     if (failure) {
-        completeWithError(std::move(failure->message), failure->timedOut);
+        completeWithError(std::move(failure->message), false);
         return;
     }
     switch (end.kind) {

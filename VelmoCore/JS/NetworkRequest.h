@@ -97,8 +97,6 @@ public:
     void setSlot(std::uint64_t slot) EXCLUDES(lock_);
     // The tracker cancelled the request: nothing is delivered from now on.
     void markCancelled() EXCLUDES(lock_);
-    // Records the first failure and stops the transfer; the end reports it.
-    void fail(std::string message, bool timedOut) EXCLUDES(lock_);
 
     // TransferDelegate, on the session's worker.
     bool didReceiveHead(const TransferHead& head) override EXCLUDES(lock_);
@@ -111,7 +109,6 @@ private:
     class Task;
     struct Failure {
         std::string message;
-        bool timedOut = false;
     };
     struct Redirect {
         TransferSpec next;
