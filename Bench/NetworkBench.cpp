@@ -6,7 +6,6 @@
 // script of the same job would.
 
 #include "JS/EngineHost.h"
-#include "JS/NetworkSession.h"
 #include "Support/LoopbackServer.h"
 
 #include <JavaScriptCore/JavaScript.h>

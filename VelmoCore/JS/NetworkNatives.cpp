@@ -13,7 +13,6 @@
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace velmo {
@@ -67,18 +66,14 @@ JSValueRef textValue(JSContextRef context, const std::string& text) {
     return value;
 }
 
-JSValueRef makeArrayBuffer(JSContextRef context, const std::string& bytes) {
-    void* block = std::malloc(std::max<std::size_t>(bytes.size(), 1));
-    if (!block) return nullptr;
-    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
+// An ArrayBuffer over the bytes themselves, which it owns from then on.
+JSValueRef makeArrayBuffer(JSContextRef context, std::string bytes) {
+    auto* owned = new std::string(std::move(bytes));
     JSValueRef exception = nullptr;
     JSObjectRef buffer = JSObjectMakeArrayBufferWithBytesNoCopy(
-        context, block, bytes.size(), [](void* memory, void*) { std::free(memory); }, nullptr, &exception);
-    if (!buffer || exception) {
-        std::free(block);
-        return nullptr;
-    }
-    return buffer;
+        context, owned->data(), owned->size(),
+        [](void*, void* owner) { delete static_cast<std::string*>(owner); }, owned, &exception);
+    return exception ? nullptr : buffer;
 }
 
 } // namespace
@@ -203,7 +198,6 @@ std::uint64_t NetworkNatives::start(EngineHost& host, const std::string& json, s
     const JSONValue* binary = description->member("binary");
     NetworkRequest::Options options;
     options.maxBody = EngineHost::maxResponseBytes;
-    options.requestedURL = *urlText;
     options.wantText = text && text->boolPayload() ? *text->boolPayload() : true;
     options.wantBody = binary && binary->boolPayload() ? *binary->boolPayload() : false;
     options.complete = [weak, generation, run, token](NetworkOutcome outcome) {
@@ -215,8 +209,7 @@ std::uint64_t NetworkNatives::start(EngineHost& host, const std::string& json, s
     };
     auto request = NetworkRequest::make(std::move(options));
     auto session = host.session();
-    const std::string hostKey = url->host;
-    return host.network_->add(hostKey, request, [request, session, spec = std::move(spec), deadline] {
+    return host.network_->add(url->host, request, [request, session, spec = std::move(spec), deadline] {
         return request->makeTask(session, spec, deadline);
     });
 }
@@ -228,12 +221,14 @@ void NetworkNatives::deliver(const std::weak_ptr<EngineHost>& weak, NetworkOutco
     if (!host) return;
     std::string meta = JSON::write(JSONValue(outcome.meta));
     // Never within the caller's turn, even on the host queue.
-    host->queue_->async([weak, meta = std::move(meta), outcome = std::move(outcome), generation, run, token] {
-        if (auto live = weak.lock()) deliverOnQueue(*live, meta, outcome, generation, run, token);
-    });
+    host->queue_->async(
+        [weak, meta = std::move(meta), outcome = std::move(outcome), generation, run, token]() mutable {
+            if (auto live = weak.lock())
+                deliverOnQueue(*live, meta, std::move(outcome), generation, run, token);
+        });
 }
 
-void NetworkNatives::deliverOnQueue(EngineHost& host, const std::string& meta, const NetworkOutcome& outcome,
+void NetworkNatives::deliverOnQueue(EngineHost& host, const std::string& meta, NetworkOutcome outcome,
                                     std::uint64_t generation, const std::shared_ptr<RunState>& run,
                                     std::uint64_t token) {
     JSObjectRef callback = nullptr;
@@ -252,7 +247,7 @@ void NetworkNatives::deliverOnQueue(EngineHost& host, const std::string& meta, c
     auto called = host.evaluateWithWatchdog(
         context, host.limits().action, [&](JSContextRef current, JSValueRef* exception) {
             JSValueRef text = outcome.text ? textValue(current, *outcome.text) : JSValueMakeNull(current);
-            JSValueRef body = outcome.body ? makeArrayBuffer(current, *outcome.body) : nullptr;
+            JSValueRef body = outcome.body ? makeArrayBuffer(current, std::move(*outcome.body)) : nullptr;
             JSValueRef result = EngineValues::call(
                 current, callback, nullptr,
                 {EngineValues::string(current, meta), text, body ? body : JSValueMakeNull(current)},

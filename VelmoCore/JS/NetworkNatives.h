@@ -35,7 +35,7 @@ struct NetworkNatives {
                         std::uint64_t generation, const std::shared_ptr<RunState>& run, std::uint64_t token);
 
 private:
-    static void deliverOnQueue(EngineHost& host, const std::string& meta, const NetworkOutcome& outcome,
+    static void deliverOnQueue(EngineHost& host, const std::string& meta, NetworkOutcome outcome,
                                std::uint64_t generation, const std::shared_ptr<RunState>& run,
                                std::uint64_t token);
     // Starts the request of `json` for the callback kept under `token`: its identifier, or 0 when

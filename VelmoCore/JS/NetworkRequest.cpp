@@ -51,10 +51,6 @@ std::optional<NetworkURL> parsed(std::string_view base, std::string_view referen
     return url;
 }
 
-bool hasSuffix(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 bool isRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -87,7 +83,7 @@ bool NetworkRequest::isAllowed(const NetworkURL& url) {
     if (url.scheme == "https") return !url.host.empty();
     if (url.scheme != "http" || url.host.empty()) return false;
     const std::string& host = url.host;
-    if (host.find('.') == std::string::npos || hasSuffix(host, ".local") || hasSuffix(host, ".localhost"))
+    if (host.find('.') == std::string::npos || host.ends_with(".local") || host.ends_with(".localhost"))
         return true;
     unsigned char address[16];
     return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
@@ -182,18 +178,6 @@ void NetworkRequest::markCancelled() {
     if (session && transfer) session->cancel(transfer);
 }
 
-void NetworkRequest::fail(std::string message, bool timedOut) {
-    std::shared_ptr<NetworkSession> session;
-    std::uint64_t transfer = 0;
-    {
-        MutexLock guard(lock_);
-        if (!failure_) failure_ = Failure{std::move(message), timedOut};
-        session = session_.lock();
-        transfer = transfer_;
-    }
-    if (session && transfer) session->cancel(transfer);
-}
-
 void NetworkRequest::failTooLarge() {
     std::uint64_t slot = 0;
     {
@@ -210,7 +194,6 @@ void NetworkRequest::failTooLarge() {
 }
 
 bool NetworkRequest::didReceiveHead(const TransferHead& head) {
-    std::optional<Failure> refused;
     {
         MutexLock guard(lock_);
         if (done_ || failure_) return false;
@@ -242,9 +225,9 @@ bool NetworkRequest::didReceiveHead(const TransferHead& head) {
 
 std::variant<NetworkRequest::Redirect, NetworkRequest::Failure>
 NetworkRequest::redirectFrom(const TransferHead& head, const std::string& location) {
-    if (hops_ >= maxRedirects) return Failure{L10n::t("error.net.tooManyRedirects"), false};
+    if (hops_ >= maxRedirects) return Failure{L10n::t("error.net.tooManyRedirects")};
     auto url = currentURL_ ? currentURL_->resolve(location) : std::nullopt;
-    if (!url || !isAllowed(*url)) return Failure{L10n::t("error.net.redirectBlocked"), false};
+    if (!url || !isAllowed(*url)) return Failure{L10n::t("error.net.redirectBlocked")};
     TransferSpec next = *current_;
     next.url = url->text;
     // A form answered with "see other", or a POST moved as browsers do, is fetched again with GET.
@@ -299,7 +282,7 @@ void NetworkRequest::didComplete(const TransferEnd& end) {
             buffer = std::move(buffer_);
             buffer_.clear();
             slot = slot_;
-            url = currentURL_ ? currentURL_->text : options_.requestedURL;
+            if (currentURL_) url = currentURL_->text;
         }
     }
     if (redirect) {
@@ -309,13 +292,13 @@ void NetworkRequest::didComplete(const TransferEnd& end) {
     if (options_.release) options_.release(slot);
     if (wasDone) return;
     if (failure) {
-        completeWithError(std::move(failure->message), failure->timedOut);
+        completeWithError(std::move(failure->message), false);
         return;
     }
     switch (end.kind) {
     case TransferEnd::Kind::finished:
         if (response)
-            options_.complete(success(response->status, response->fields, url, std::move(buffer)));
+            options_.complete(success(*response, url, std::move(buffer)));
         else
             completeWithError(L10n::t("error.net.generic"), false);
         return;
@@ -340,16 +323,15 @@ void NetworkRequest::completeWithError(std::string message, bool timedOut) {
     if (options_.complete) options_.complete(std::move(outcome));
 }
 
-NetworkOutcome NetworkRequest::success(long status,
-                                       const std::vector<std::pair<std::string, std::string>>& fields,
-                                       const std::string& url, std::string bytes) const {
+NetworkOutcome NetworkRequest::success(const TransferHead& head, const std::string& url,
+                                       std::string bytes) const {
     NetworkOutcome outcome;
-    outcome.meta["status"] = JSONValue(static_cast<double>(status));
-    outcome.meta["statusText"] = JSONValue(std::string(HTTPStatusText::phrase(status)));
+    outcome.meta["status"] = JSONValue(static_cast<double>(head.status));
+    outcome.meta["statusText"] = JSONValue(std::string(HTTPStatusText::phrase(head.status)));
     outcome.meta["url"] = JSONValue(url);
     JSONValue::Object headers;
     // Of two fields whose names differ only in case, the later one wins.
-    for (const auto& [name, value] : fields)
+    for (const auto& [name, value] : head.fields)
         headers[Text::asciiLowercased(name)] = JSONValue(Text::repairUTF8(value));
     outcome.meta["headers"] = JSONValue(std::move(headers));
     if (options_.wantText) outcome.text = Text::repairUTF8(bytes);

@@ -65,7 +65,6 @@ public:
 
     struct Options {
         std::int64_t maxBody = 16 * 1024 * 1024;
-        std::string requestedURL; // as the script gave it
         bool wantText = true;
         bool wantBody = false;
         std::function<void(NetworkOutcome)> complete;
@@ -98,8 +97,6 @@ public:
     void setSlot(std::uint64_t slot) EXCLUDES(lock_);
     // The tracker cancelled the request: nothing is delivered from now on.
     void markCancelled() EXCLUDES(lock_);
-    // Records the first failure and stops the transfer; the end reports it.
-    void fail(std::string message, bool timedOut) EXCLUDES(lock_);
 
     // TransferDelegate, on the session's worker.
     bool didReceiveHead(const TransferHead& head) override EXCLUDES(lock_);
@@ -112,7 +109,6 @@ private:
     class Task;
     struct Failure {
         std::string message;
-        bool timedOut = false;
     };
     struct Redirect {
         TransferSpec next;
@@ -126,8 +122,7 @@ private:
     std::variant<Redirect, Failure> redirectFrom(const TransferHead& head, const std::string& location)
         REQUIRES(lock_);
     void completeWithError(std::string message, bool timedOut);
-    NetworkOutcome success(long status, const std::vector<std::pair<std::string, std::string>>& fields,
-                           const std::string& url, std::string bytes) const;
+    NetworkOutcome success(const TransferHead& head, const std::string& url, std::string bytes) const;
 
     const Options options_;
 

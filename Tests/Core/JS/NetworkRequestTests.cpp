@@ -295,15 +295,16 @@ TEST(NetworkTransferTest, RedirectsAreFollowedByOurRulesAndCredentialsStayWithTh
         std::string expectedText; // or the error
         bool credentialsKept;
         std::string expectedMethod;
+        std::string expectedBody; // what the last hop sent
     };
     const std::vector<Case> cases = {
-        {"/relative", "GET", "echo", true, "GET"},
-        {"/otherPort", "GET", "other", false, "GET"},
-        {"/otherHost", "GET", "other host", false, "GET"},
-        {"/public", "GET", L10n::t("error.net.redirectBlocked"), false, ""},
-        {"/loop", "GET", L10n::t("error.net.tooManyRedirects"), false, ""},
-        {"/seeOther", "POST", "echo", true, "GET"},
-        {"/keep", "POST", "posted", true, "POST"},
+        {"/relative", "GET", "echo", true, "GET", ""},
+        {"/otherPort", "GET", "other", false, "GET", ""},
+        {"/otherHost", "GET", "other host", false, "GET", ""},
+        {"/public", "GET", L10n::t("error.net.redirectBlocked"), false, "", ""},
+        {"/loop", "GET", L10n::t("error.net.tooManyRedirects"), false, "", ""},
+        {"/seeOther", "POST", "echo", true, "GET", ""},
+        {"/keep", "POST", "posted", true, "POST", "form body"},
     };
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.path);
@@ -338,12 +339,7 @@ TEST(NetworkTransferTest, RedirectsAreFollowedByOurRulesAndCredentialsStayWithTh
         EXPECT_EQ(fields.count("Proxy-Authorization"), testCase.credentialsKept ? 1u : 0u);
         EXPECT_EQ(fields.count("X-Plain"), 1u);
         EXPECT_EQ(seen->methods.front(), testCase.expectedMethod);
-        if (testCase.path == "/seeOther") {
-            EXPECT_EQ(seen->bodies.front(), "");
-        }
-        if (testCase.path == "/keep") {
-            EXPECT_EQ(seen->bodies.front(), "form body");
-        }
+        EXPECT_EQ(seen->bodies.front(), testCase.expectedBody);
     }
 }
 
