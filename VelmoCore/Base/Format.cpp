@@ -202,9 +202,7 @@ std::string formatFloating(const FormatArg& arg, const Spec& spec, std::string_v
         }
     }
     if (upper) {
-        for (char& c : digits) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
+        digits = Text::asciiUppercased(digits);
         for (char& c : sign) {
             if (c == 'x') c = 'X';
         }

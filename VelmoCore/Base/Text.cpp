@@ -262,12 +262,7 @@ std::string mapCase(std::string_view text, CaseMapping mapping) {
     std::string_view valid = wellFormed(text, storage);
     std::string result;
     if (isASCII(valid)) {
-        if (mapping == CaseMapping::lower) return asciiLowercased(valid);
-        result.assign(valid);
-        for (char& c : result) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        }
-        return result;
+        return mapping == CaseMapping::lower ? asciiLowercased(valid) : asciiUppercased(valid);
     }
     result.reserve(valid.size());
     icu::StringByteSink<std::string> sink(&result);
@@ -551,6 +546,13 @@ std::string asciiLowercased(std::string_view text) {
     std::string result(text);
     for (char& c : result)
         c = asciiLowercased(c);
+    return result;
+}
+
+std::string asciiUppercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        c = asciiUppercased(c);
     return result;
 }
 

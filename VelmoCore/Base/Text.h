@@ -73,6 +73,11 @@ constexpr char asciiLowercased(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 std::string asciiLowercased(std::string_view text);
+// Only a-z change.
+constexpr char asciiUppercased(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+std::string asciiUppercased(std::string_view text);
 
 // --- Character properties ---------------------------------------------------------------------
 bool isUppercaseProperty(char32_t c); // Unicode Uppercase

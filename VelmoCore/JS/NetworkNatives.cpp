@@ -39,13 +39,6 @@ bool isFieldValue(std::string_view text) {
     return text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
 }
 
-std::string asciiUppercased(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 // A refusal: "error" alone.
 NetworkOutcome refusal(std::string message) {
     NetworkOutcome outcome;
@@ -140,7 +133,7 @@ std::uint64_t NetworkNatives::start(EngineHost& host, const std::string& json, s
     NetworkRequest::Spec spec;
     spec.url = *url;
     const JSONValue* method = description->member("method");
-    if (method && method->stringPayload()) spec.method = asciiUppercased(*method->stringPayload());
+    if (method && method->stringPayload()) spec.method = Text::asciiUppercased(*method->stringPayload());
     if (!isToken(spec.method)) return refuse(L10n::t("error.request.invalid"));
 
     // A field set again under a name that differs only in case replaces the earlier value.
