@@ -249,7 +249,7 @@ private:
         const char* name = archive_entry_pathname(entry);
         if (name == nullptr) return failed();
         const EntryType type = typeOf(entry);
-        if (auto refused = refusal(name, type)) return failedWith(std::move(*refused));
+        if (auto refused = refusal(name, type)) return unexpected(std::move(*refused));
         // Only a folder can stand where the destination is (a file would replace it).
         if (type != EntryType::folder && namesNothing(name)) return failed();
         // Longer paths than the system takes are refused rather than handed to libarchive, which
@@ -260,9 +260,6 @@ private:
 
     Expected<void, ExtensionLoadError> tooLarge() const {
         return unexpected(ExtensionLoadError::invalid("error.zip.unpackedTooLarge"));
-    }
-    static Expected<void, ExtensionLoadError> failedWith(ExtensionLoadError error) {
-        return unexpected(std::move(error));
     }
 
     fs::path archive_;
