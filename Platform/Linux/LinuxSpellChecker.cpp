@@ -1,9 +1,9 @@
 #include "Linux/LinuxSpellChecker.h"
 
 #include "Base/Environment.h"
+#include "Base/Text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <hunspell/hunspell.hxx>
 #include <set>
@@ -18,20 +18,13 @@ bool isUTF8Dictionary(const std::filesystem::path& affix) {
     std::ifstream file(affix);
     std::string line;
     while (std::getline(file, line)) {
-        if (line.rfind("SET ", 0) == 0) {
-            auto encoding = line.substr(4);
-            while (!encoding.empty() && std::isspace(static_cast<unsigned char>(encoding.back())))
-                encoding.pop_back();
+        if (line.starts_with("SET ")) {
+            auto encoding =
+                Text::trimmed(std::string_view(line).substr(4), Text::Whitespace::whiteSpaceAndNewlines);
             return encoding == "UTF-8" || encoding == "utf-8";
         }
     }
     return false; // hunspell reads a file without SET as ISO 8859-1
-}
-
-std::string upper(std::string text) {
-    for (auto& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // The bytes of `text` that the UTF-16 range covers; empty when it does not fall on characters.
@@ -104,7 +97,8 @@ LinuxSpellChecker::LinuxSpellChecker(std::vector<std::filesystem::path> folders,
         bases.insert(code.substr(0, code.find_first_of("_-")));
     for (const auto& base : bases) {
         if (codes.count(base)) continue;
-        for (const auto& choice : {base + "_" + upper(base), std::string(base == "en" ? "en_US" : "")}) {
+        for (const auto& choice :
+             {base + "_" + Text::uppercased(base), std::string(base == "en" ? "en_US" : "")}) {
             if (auto found = codes.find(choice); !choice.empty() && found != codes.end()) {
                 dictionaries_.emplace(base, found->second);
                 break;

@@ -2,25 +2,7 @@
 
 #include "Base/Environment.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 namespace velmo {
-
-namespace {
-
-std::optional<std::string> homeOfUser(const std::string& name) {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    if (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir)
-        return std::nullopt;
-    return std::string(found->pw_dir);
-}
-
-} // namespace
 
 void AppJSBridge::deliver(std::vector<AfterEffect> effects, std::function<bool()> shouldStop,
                           std::function<void(bool)> done) {
@@ -47,14 +29,15 @@ std::string AppJSBridge::expandingTilde(const std::string& path) {
     if (!path.starts_with('~')) return path;
     std::size_t slash = path.find('/');
     std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    std::optional<std::string> home =
-        user.empty() ? velmo::Environment::homeFolder().string() : homeOfUser(user);
-    if (!home) return path;
+    std::optional<std::filesystem::path> folder =
+        user.empty() ? velmo::Environment::homeFolder() : velmo::Environment::homeFolderOf(user);
+    if (!folder) return path;
+    std::string home = folder->string();
     std::string rest = slash == std::string::npos ? std::string() : path.substr(slash);
     // The home folder "/" and a rest of "/Desktop" make "/Desktop", not "//Desktop".
-    if (home->size() > 1 && home->ends_with('/')) home->pop_back();
-    if (*home == "/" && !rest.empty()) return rest;
-    return *home + rest;
+    if (home.size() > 1 && home.ends_with('/')) home.pop_back();
+    if (home == "/" && !rest.empty()) return rest;
+    return home + rest;
 }
 
 } // namespace velmo

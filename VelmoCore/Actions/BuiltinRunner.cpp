@@ -79,13 +79,8 @@ BuiltinRunResult BuiltinRunner::run(BuiltinKind kind, const SelectionContext& co
 
 BuiltinRunResult BuiltinRunner::openLinks(const SelectionContext& context, bool background) {
     std::vector<std::string> links;
-    for (const std::string& url : context.detected.urls) {
-        std::optional<std::string> scheme = URLText::scheme(url);
-        if (!scheme) continue;
-        std::string lower = Text::asciiLowercased(*scheme);
-        if (lower != "http" && lower != "https") continue;
-        if (std::ranges::find(links, url) == links.end()) links.push_back(url);
-    }
+    for (const std::string& url : context.detected.urls)
+        if (URLText::isWebLink(url) && std::ranges::find(links, url) == links.end()) links.push_back(url);
     if (links.empty()) return BuiltinRunResult::failed();
     if (links.size() > linkLimit) links.resize(linkLimit);
     for (const std::string& link : links)

@@ -10,7 +10,6 @@
 #include "Actions/ActionItem.h"
 #include "Actions/KeySender.h"
 #include "Actions/SearchEngine.h"
-#include "ApplicationFinder.h"
 #include "FileRevealer.h"
 #include "Pasteboard.h"
 #include "Selection/SelectionContext.h"

@@ -88,8 +88,7 @@ ActionOutcome ExtensionRunner::openURLAction(std::string_view urlTemplate, const
     const bool activates = (input.modifierFlags & shiftFlag) == 0;
 
     // A web link chosen in a browser opens in that same browser.
-    std::string scheme = Text::asciiLowercased(URLText::scheme(*url).value_or(""));
-    if ((scheme == "http" || scheme == "https") && isKnownBrowser(input.appBundleID)) {
+    if (URLText::isWebLink(*url) && isKnownBrowser(input.appBundleID)) {
         if (auto browser = environment_.applications.application(*input.appBundleID)) {
             environment_.opener.open(*url, *browser, activates);
             return ActionOutcome::success();

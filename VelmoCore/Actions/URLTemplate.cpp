@@ -30,7 +30,6 @@ std::optional<std::string> URLTemplate::templateScheme(std::string_view urlTempl
     std::string folded = Text::asciiLowercased(urlTemplate);
     std::size_t headEnd = std::min(folded.find(legacyMarker), folded.find("{durador"));
     std::string_view head = urlTemplate.substr(0, std::min(headEnd, urlTemplate.size()));
-    if (head.find(':') == std::string_view::npos) return std::nullopt;
     return URLText::scheme(head);
 }
 

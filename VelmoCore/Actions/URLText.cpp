@@ -42,6 +42,11 @@ std::optional<std::string> URLText::scheme(std::string_view url) {
     return std::string(url.substr(0, colon));
 }
 
+bool URLText::isWebLink(std::string_view url) {
+    std::string lower = Text::asciiLowercased(scheme(url).value_or(""));
+    return lower == "http" || lower == "https";
+}
+
 std::optional<std::string> URLText::lenient(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -16,6 +16,8 @@ namespace URLText {
 // The scheme of an absolute URL as written ("HTTPS" stays so): letters, digits, "+", "-" and "."
 // after a leading ASCII letter, then ":". Nothing for a relative reference.
 std::optional<std::string> scheme(std::string_view url);
+// Whether the scheme is http or https, in any case.
+bool isWebLink(std::string_view url);
 
 // The text as a URL: every byte that may not stand where it is percent-encoded ("%" itself unless
 // it starts an escape; "[" and "]" outside the authority; a second "#"). Nothing when the

@@ -90,6 +90,17 @@ std::filesystem::path homeFolder() {
     return "/";
 }
 
+std::optional<std::filesystem::path> homeFolderOf(const std::string& user) {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+        !found->pw_dir)
+        return std::nullopt;
+    return found->pw_dir;
+}
+
 std::filesystem::path xdgFolder(const std::string& variable, const std::filesystem::path& fallbackBelowHome) {
     if (auto folder = value(variable); folder && std::filesystem::path(*folder).is_absolute()) return *folder;
     return homeFolder() / fallbackBelowHome;

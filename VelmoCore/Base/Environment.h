@@ -21,6 +21,8 @@ std::string processName();
 
 // The user's home: HOME when set, else the password database's entry, else "/".
 std::filesystem::path homeFolder();
+// The home folder the password database gives the named user; nothing for an unknown user.
+std::optional<std::filesystem::path> homeFolderOf(const std::string& user);
 // An XDG base folder: the variable when it holds an absolute path (relative ones are invalid by
 // the XDG rules and ignored), else `fallbackBelowHome` inside the home folder.
 std::filesystem::path xdgFolder(const std::string& variable, const std::filesystem::path& fallbackBelowHome);

@@ -81,6 +81,24 @@ TEST(URLTextTest, LenientReadingEncodesWhatMayNotStand) {
     EXPECT_EQ(URLText::scheme("/relative:path"), std::nullopt);
 }
 
+TEST(URLTextTest, WebLinksAreHttpAndHttpsInAnyCase) {
+    struct Case {
+        std::string_view url;
+        bool web;
+    } cases[] = {
+        {"https://a.example", true},
+        {"HTTP://b.example", true},
+        {"Https:x", true},
+        {"mailto:x@y.example", false},
+        {"httpx://a.example", false},
+        {"ftp://a.example", false},
+        {"a.example/http:", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(URLText::isWebLink(c.url), c.web) << c.url;
+}
+
 } // namespace
 
 } // namespace velmo
