@@ -90,6 +90,30 @@ std::filesystem::path homeFolder() {
     return "/";
 }
 
+std::string expandingTilde(std::string_view path) {
+    if (!path.starts_with('~')) return std::string(path);
+    const std::size_t slash = path.find('/');
+    const std::string user(path.substr(1, slash == std::string_view::npos ? slash : slash - 1));
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
+    std::string home;
+    if (user.empty()) {
+        home = homeFolder().string();
+    } else {
+        const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+        std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+        passwd entry{};
+        passwd* found = nullptr;
+        if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
+            !found->pw_dir)
+            return std::string(path);
+        home = found->pw_dir;
+    }
+    // The home folder "/" and a rest of "/Desktop" make "/Desktop", not "//Desktop".
+    if (home.size() > 1 && home.ends_with('/')) home.pop_back();
+    if (home == "/" && !rest.empty()) return std::string(rest);
+    return home + std::string(rest);
+}
+
 std::filesystem::path xdgFolder(const std::string& variable, const std::filesystem::path& fallbackBelowHome) {
     if (auto folder = value(variable); folder && std::filesystem::path(*folder).is_absolute()) return *folder;
     return homeFolder() / fallbackBelowHome;

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmo {
 
@@ -21,6 +22,9 @@ std::string processName();
 
 // The user's home: HOME when set, else the password database's entry, else "/".
 std::filesystem::path homeFolder();
+// "~" and "~name" at the start of `path` become the home folder and that user's home folder; an
+// unknown name, and any other path, stay as they are.
+std::string expandingTilde(std::string_view path);
 // An XDG base folder: the variable when it holds an absolute path (relative ones are invalid by
 // the XDG rules and ignored), else `fallbackBelowHome` inside the home folder.
 std::filesystem::path xdgFolder(const std::string& variable, const std::filesystem::path& fallbackBelowHome);
