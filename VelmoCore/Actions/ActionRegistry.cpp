@@ -5,8 +5,10 @@
 #include "Settings/VelmoSettings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <unordered_map>
 
@@ -21,17 +23,9 @@ std::string newFillerID(std::string_view prefix) {
     // rather than from a generator seeded the same way in every process.
     std::random_device source;
     std::uniform_int_distribution<std::uint32_t> number;
-    char digits[9];
-    std::uint32_t value = number(source);
-    std::size_t length = 0;
-    do {
-        digits[length++] = "0123456789abcdef"[value % 16];
-        value /= 16;
-    } while (value != 0);
-    std::string id(prefix);
-    while (length > 0)
-        id += digits[--length];
-    return id;
+    char digits[8];
+    const auto written = std::to_chars(std::begin(digits), std::end(digits), number(source), 16);
+    return std::string(prefix) + std::string(digits, written.ptr);
 }
 
 struct Placed {

@@ -19,25 +19,11 @@ void AppJSBridge::performService(std::string name, std::string text, std::functi
 
 void AppJSBridge::revealFile(std::string path, std::function<void()> done) {
     Platform::FileRevealer& revealer = environment_.revealer;
-    environment_.mainQueue.async([&revealer, path = expandingTilde(path), done = std::move(done)] {
-        revealer.reveal({path});
-        done();
-    });
-}
-
-std::string AppJSBridge::expandingTilde(const std::string& path) {
-    if (!path.starts_with('~')) return path;
-    std::size_t slash = path.find('/');
-    std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
-    std::optional<std::filesystem::path> folder =
-        user.empty() ? velmo::Environment::homeFolder() : velmo::Environment::homeFolderOf(user);
-    if (!folder) return path;
-    std::string home = folder->string();
-    std::string rest = slash == std::string::npos ? std::string() : path.substr(slash);
-    // The home folder "/" and a rest of "/Desktop" make "/Desktop", not "//Desktop".
-    if (home.size() > 1 && home.ends_with('/')) home.pop_back();
-    if (home == "/" && !rest.empty()) return rest;
-    return home + rest;
+    environment_.mainQueue.async(
+        [&revealer, path = velmo::Environment::expandingTilde(path), done = std::move(done)] {
+            revealer.reveal({path});
+            done();
+        });
 }
 
 } // namespace velmo

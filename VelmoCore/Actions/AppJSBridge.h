@@ -43,10 +43,6 @@ public:
     // A leading "~" stands for the home folder; a path that does not exist is still handed over.
     void revealFile(std::string path, std::function<void()> done) override;
 
-    // "~" and "~/..." expand to the home folder, "~name/..." to that user's; anything else, and a
-    // user that does not exist, stays as written.
-    static std::string expandingTilde(const std::string& path);
-
 private:
     Environment environment_;
 };

@@ -169,9 +169,11 @@ std::optional<std::size_t> fileReferenceEnd(std::u16string_view text, std::size_
     for (std::size_t index = start; index < end; ++index) {
         if (text[index] == '/') nameStarts.push_back(index + 1);
     }
+    const auto endOfName = [&](std::size_t name) {
+        return name + 1 < nameStarts.size() ? nameStarts[name + 1] - 1 : end;
+    };
     const auto beginsName = [&](std::size_t name) {
-        const std::size_t nameEnd = name + 1 < nameStarts.size() ? nameStarts[name + 1] - 1 : end;
-        return nameStarts[name] < nameEnd && text[nameStarts[name]] != '.';
+        return nameStarts[name] < endOfName(name) && text[nameStarts[name]] != '.';
     };
     std::size_t folders = 0;
     while (folders + 1 < nameStarts.size() && beginsName(folders))
@@ -179,7 +181,7 @@ std::optional<std::size_t> fileReferenceEnd(std::u16string_view text, std::size_
     for (std::size_t name = folders + 1; name-- > 0;) {
         if (!beginsName(name)) continue;
         const std::size_t nameStart = nameStarts[name];
-        const std::size_t nameEnd = name + 1 < nameStarts.size() ? nameStarts[name + 1] - 1 : end;
+        const std::size_t nameEnd = endOfName(name);
         for (std::size_t dot = nameEnd; dot-- > nameStart + 1;) {
             if (text[dot] != '.') continue;
             std::size_t wordEnd = dot + 1, next;

@@ -136,15 +136,10 @@ std::string settingsTitle(const std::string& title, const std::string& packageNa
     auto withoutPlaceholders = titlePlaceholder().replacingAll(title, " ");
     // The replacement holds no group reference, so it cannot fail; keep the title if it ever did.
     if (!withoutPlaceholders) return title;
-    std::vector<std::string> words =
+    const std::vector<std::string> words =
         Text::splitWords(*withoutPlaceholders, Text::Whitespace::whiteSpaceAndNewlines);
     if (words.size() < 2) return packageName;
-    std::string joined;
-    for (const std::string& word : words) {
-        if (!joined.empty()) joined += ' ';
-        joined += word;
-    }
-    return joined;
+    return Text::joined(words, " ");
 }
 
 } // namespace ExtensionActions

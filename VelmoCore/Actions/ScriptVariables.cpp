@@ -28,22 +28,8 @@ std::size_t findOpener(std::string_view text, std::size_t from) {
 
 // Lower case, whitespace runs as one blank, none at the ends: "  Full   TEXT " is "full text".
 std::string foldedName(std::string_view name) {
-    std::string folded;
-    for (const std::string& word :
-         Text::splitWords(Text::lowercased(name), Text::Whitespace::whiteSpaceAndNewlines)) {
-        if (!folded.empty()) folded += ' ';
-        folded += word;
-    }
-    return folded;
-}
-
-std::string joinedLines(const std::vector<std::string>& lines) {
-    std::string joined;
-    for (const std::string& line : lines) {
-        if (!joined.empty()) joined += '\n';
-        joined += line;
-    }
-    return joined;
+    return Text::joined(Text::splitWords(Text::lowercased(name), Text::Whitespace::whiteSpaceAndNewlines),
+                        " ");
 }
 
 bool keptInQuery(unsigned char c) {
@@ -67,7 +53,7 @@ Values values(const ScriptInput& input) {
         {"html", convertible ? HTMLText::sanitized(html) : std::string()},
         {"raw html", html},
         {"markdown", convertible ? HTMLText::markdown(html) : std::string()},
-        {"urls", joinedLines(input.urls)},
+        {"urls", Text::joined(input.urls, "\n")},
         {"modifier flags", std::to_string(input.modifierFlags)},
         {"bundle identifier", input.appBundleID.value_or(std::string())},
         {"app name", input.appName.value_or(std::string())},

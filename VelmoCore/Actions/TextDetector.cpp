@@ -9,9 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
-#include <pwd.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace velmo {
 
@@ -84,32 +82,6 @@ bool isInsideFileName(TextRange link, std::string_view linkText, const std::vect
     return std::any_of(points.begin(), points.end(), [](char32_t c) { return Text::isUppercaseProperty(c); });
 }
 
-// LF, VT, FF, CR, NEL, U+2028 or U+2029: the white space that is not a space or a tab.
-bool holdsLineBreak(std::string_view text) {
-    const std::u32string points = Text::codePoints(text);
-    return std::any_of(points.begin(), points.end(), [](char32_t c) {
-        return Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines) &&
-               !Text::isWhitespace(c, Text::Whitespace::spacesAndTabs);
-    });
-}
-
-// "~" and "~name" at the start become that user's home folder; an unknown name stays as it is.
-std::string expandingTilde(std::string_view path) {
-    const std::size_t slash = path.find('/');
-    const std::string_view name = path.substr(1, slash == std::string_view::npos ? slash : slash - 1);
-    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
-    if (name.empty()) return Environment::homeFolder().string() + std::string(rest);
-    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::string buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384, '\0');
-    passwd entry{};
-    passwd* found = nullptr;
-    const std::string user(name);
-    if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found ||
-        !found->pw_dir)
-        return std::string(path);
-    return std::string(found->pw_dir) + std::string(rest);
-}
-
 // Folds empty, "." and ".." components and drops a trailing "/"; ".." at the root stays at the root.
 std::string standardized(std::string_view path) {
     std::vector<std::string_view> components;
@@ -141,8 +113,8 @@ std::optional<std::string> existingPath(std::string_view text) {
         return existingPath("/" + rest);
     }
     if (text.empty() || (text.front() != '/' && text.front() != '~')) return std::nullopt;
-    if (holdsLineBreak(text)) return std::nullopt;
-    const std::string expanded = text.front() == '~' ? expandingTilde(text) : std::string(text);
+    if (Text::holdsLineBreak(text)) return std::nullopt;
+    const std::string expanded = Environment::expandingTilde(text);
     if (expanded.empty() || expanded.front() != '/') return std::nullopt;
     std::string path = standardized(expanded);
     std::error_code error;

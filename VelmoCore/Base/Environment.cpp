@@ -101,6 +101,25 @@ std::optional<std::filesystem::path> homeFolderOf(const std::string& user) {
     return found->pw_dir;
 }
 
+std::string expandingTilde(std::string_view path) {
+    if (!path.starts_with('~')) return std::string(path);
+    const std::size_t slash = path.find('/');
+    const std::string user(path.substr(1, slash == std::string_view::npos ? slash : slash - 1));
+    const std::string_view rest = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
+    std::string home;
+    if (user.empty()) {
+        home = homeFolder().string();
+    } else {
+        auto found = homeFolderOf(user);
+        if (!found) return std::string(path);
+        home = found->string();
+    }
+    // The home folder "/" and a rest of "/Desktop" make "/Desktop", not "//Desktop".
+    if (home.size() > 1 && home.ends_with('/')) home.pop_back();
+    if (home == "/" && !rest.empty()) return std::string(rest);
+    return home + std::string(rest);
+}
+
 std::filesystem::path xdgFolder(const std::string& variable, const std::filesystem::path& fallbackBelowHome) {
     if (auto folder = value(variable); folder && std::filesystem::path(*folder).is_absolute()) return *folder;
     return homeFolder() / fallbackBelowHome;

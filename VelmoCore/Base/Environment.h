@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velmo {
 
@@ -23,6 +24,9 @@ std::string processName();
 std::filesystem::path homeFolder();
 // The home folder the password database gives the named user; nothing for an unknown user.
 std::optional<std::filesystem::path> homeFolderOf(const std::string& user);
+// "~" and "~name" at the start of `path` become the home folder and that user's home folder; an
+// unknown name, and any other path, stay as they are.
+std::string expandingTilde(std::string_view path);
 // An XDG base folder: the variable when it holds an absolute path (relative ones are invalid by
 // the XDG rules and ignored), else `fallbackBelowHome` inside the home folder.
 std::filesystem::path xdgFolder(const std::string& variable, const std::filesystem::path& fallbackBelowHome);

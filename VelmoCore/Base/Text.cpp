@@ -592,6 +592,14 @@ bool isWhitespace(char32_t c, Whitespace set) {
     return false;
 }
 
+bool holdsLineBreak(std::string_view text) {
+    const std::u32string points = codePoints(text);
+    return std::any_of(points.begin(), points.end(), [](char32_t c) {
+        return isWhitespace(c, Whitespace::whiteSpaceAndNewlines) &&
+               !isWhitespace(c, Whitespace::spacesAndTabs);
+    });
+}
+
 std::string trimmed(std::string_view text, Whitespace set) {
     std::string storage;
     std::string_view valid = wellFormed(text, storage);
@@ -616,6 +624,15 @@ std::string trimmed(std::string_view text, Whitespace set) {
         last = start;
     }
     return std::string(valid.substr(first, last - first));
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        if (index > 0) text += separator;
+        text += parts[index];
+    }
+    return text;
 }
 
 std::vector<std::string> splitWords(std::string_view text, Whitespace set) {

@@ -91,9 +91,13 @@ enum class Whitespace {
     blanksAndTabs,         // U+0020 and U+0009 only
 };
 bool isWhitespace(char32_t c, Whitespace set);
+// Some character is LF, VT, FF, CR, NEL, U+2028 or U+2029: White_Space that is not a space or a tab.
+bool holdsLineBreak(std::string_view text);
 std::string trimmed(std::string_view text, Whitespace set);
 // Splits at runs of characters of the set; no empty pieces.
 std::vector<std::string> splitWords(std::string_view text, Whitespace set);
+// The parts with `separator` between each two.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
 // Plain byte-wise replacement of every occurrence (no normalisation).
 std::string replacingAll(std::string_view text, std::string_view from, std::string_view to);

@@ -3,7 +3,7 @@
 
 #include "JS/EffectNatives.h"
 
-#include "Actions/AppJSBridge.h"
+#include "Base/Environment.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
@@ -136,7 +136,7 @@ JSValueRef fileExistsNative(JSContextRef context, JSObjectRef, JSObjectRef, std:
     auto path = count > 0 ? EngineValues::toText(context, arguments[0], exception) : std::string();
     if (*exception || !path || path->empty()) return JSValueMakeBoolean(context, false);
     std::error_code error;
-    const bool exists = std::filesystem::exists(AppJSBridge::expandingTilde(*path), error);
+    const bool exists = std::filesystem::exists(Environment::expandingTilde(*path), error);
     return JSValueMakeBoolean(context, exists && !error);
 }
 

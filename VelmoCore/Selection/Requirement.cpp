@@ -76,19 +76,12 @@ bool optionHolds(const std::map<std::string, std::string>& options, const std::s
     return entry != options.end() && Text::canonicallyEqual(entry->second, value);
 }
 
-// LF, VT, FF, CR, NEL, U+2028 and U+2029: the white space that is not a space or a tab.
-bool isLineBreak(char32_t c) {
-    return Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines) &&
-           !Text::isWhitespace(c, Text::Whitespace::spacesAndTabs);
-}
-
 // A short single line: at most 40 characters once white space and line breaks are trimmed from
 // both ends, and no line break inside (blanks and tabs are allowed, so a short phrase counts).
 bool isWord(std::string_view text) {
     const std::string trimmed = Text::trimmed(text, Text::Whitespace::whiteSpaceAndNewlines);
     if (trimmed.empty() || Text::graphemeCount(Text::graphemePrefix(trimmed, 41)) > 40) return false;
-    const std::u32string points = Text::codePoints(trimmed);
-    return std::none_of(points.begin(), points.end(), isLineBreak);
+    return !Text::holdsLineBreak(trimmed);
 }
 
 } // namespace
