@@ -9,6 +9,7 @@
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace velmo {
 
@@ -178,8 +179,7 @@ void EngineHost::cleanUpAsyncCall(const std::shared_ptr<Settle>& settle,
         reset(true);
         return;
     }
-    auto taken = std::move(pending_);
-    pending_.clear();
+    auto taken = std::exchange(pending_, {});
     if (currentRun_) currentRun_->cancel();
     reset(false);
     for (const auto& other : taken)

@@ -33,7 +33,6 @@ bool alwaysTerminate(JSContextRef, void* reached) {
 }
 
 constexpr std::string_view terminationMessage = "JavaScript execution terminated.";
-constexpr std::string_view modulePrefix = "zub-extension:///";
 constexpr double shortestLimit = 0.01;
 
 } // namespace
@@ -61,9 +60,10 @@ std::optional<std::string> EngineHost::exceptionLocation(JSContextRef context, J
     auto url =
         EngineValues::stringValue(context, EngineValues::property(context, exception, "sourceURL", &thrown));
     JSValueRef line = EngineValues::property(context, exception, "line", &thrown);
-    if (!url || !JSValueIsNumber(context, line) || !url->starts_with(modulePrefix)) return std::nullopt;
+    if (!url || !JSValueIsNumber(context, line) || !url->starts_with(packageSourcePrefix))
+        return std::nullopt;
     // The engine hands source URLs back percent-encoded; the location names the package file.
-    std::string key = url->substr(modulePrefix.size());
+    std::string key = url->substr(packageSourcePrefix.size());
     key = Encoding::percentDecoded(key).value_or(key);
     const double number = JSValueToNumber(context, line, nullptr);
     const double bounded = std::isfinite(number) ? std::clamp(number, -2147483648.0, 2147483647.0) : 0.0;

@@ -7,8 +7,8 @@
 #include "Settings/VelmoLog.h"
 
 #include <algorithm>
-#include <cmath>
 #include <thread>
+#include <utility>
 
 namespace velmo {
 
@@ -238,15 +238,13 @@ void EngineHost::reset(bool discardContext) {
         ++discardCount_;
     }
     dropContext();
-    auto taken = std::move(pending_);
-    pending_.clear();
+    auto taken = std::exchange(pending_, {});
     for (const auto& settle : taken)
         settle->continuation.resume(JSCallResult::timedOut());
 }
 
 void EngineHost::supersedePending() {
-    auto taken = std::move(pending_);
-    pending_.clear();
+    auto taken = std::exchange(pending_, {});
     if (currentRun_) currentRun_->cancel();
     reset(false);
     for (const auto& settle : taken)
@@ -264,13 +262,13 @@ std::optional<double> EngineHost::remainingCallTime() const {
     return left <= 0 ? 0.0 : static_cast<double>(left) / 1e9;
 }
 
-Expected<void, JSHostError>
-EngineHost::syncCallErased(std::optional<double> limit,
-                           std::function<Expected<void, JSHostError>(JSContextRef)> body) {
+Expected<void, JSHostError> EngineHost::syncCallErased(std::optional<double> limit,
+                                                       std::function<void(JSContextRef)> body) {
     if (queue_->isCurrent()) {
         auto context = ensureContext();
         if (!context) return unexpected(context.error());
-        return body(*context);
+        body(*context);
+        return {};
     }
     {
         MutexLock guard(stateLock_);
@@ -297,10 +295,12 @@ EngineHost::syncCallErased(std::optional<double> limit,
         Expected<void, JSHostError> result = unexpected(JSHostError::unusable());
         if (auto host = weak.lock()) {
             auto context = host->ensureContext();
-            if (context)
-                result = body(*context);
-            else
+            if (context) {
+                body(*context);
+                result = Expected<void, JSHostError>();
+            } else {
                 result = unexpected(context.error());
+            }
         }
         {
             MutexLock guard(call->lock);

@@ -111,10 +111,10 @@ public:
     Expected<T, JSHostError> syncCall(std::optional<double> limit,
                                       std::function<Expected<T, JSHostError>(JSContextRef)> body) {
         auto result = std::make_shared<std::optional<Expected<T, JSHostError>>>();
-        auto done = syncCallErased(limit, [result, body = std::move(body)](JSContextRef context) {
-            *result = body(context);
-            return result->has_value() ? Expected<void, JSHostError>() : unexpected(result->value().error());
-        });
+        // The body's own error travels in `result`; the erased call fails only when the body
+        // could not run or did not finish in time.
+        auto done = syncCallErased(
+            limit, [result, body = std::move(body)](JSContextRef context) { *result = body(context); });
         if (!done) return unexpected(done.error());
         return std::move(**result);
     }
@@ -236,6 +236,9 @@ public:
     static bool isSettingsError(JSContextRef context, JSValueRef exception);
     // The message shown for an exception: its message, and its location in round brackets.
     static std::string shownMessage(JSContextRef context, JSValueRef exception);
+    // The start of the source URL of code compiled from a package file; the package-relative key
+    // follows, and `exceptionLocation` reads it back from there.
+    static constexpr std::string_view packageSourcePrefix = "zub-extension:///";
 
     // One pending asynchronous call. `deadline` is monotonic nanoseconds; `startGeneration` is set
     // on the host queue when the body starts.
@@ -257,8 +260,7 @@ private:
     };
 
     Expected<void, JSHostError> syncCallErased(std::optional<double> limit,
-                                               std::function<Expected<void, JSHostError>(JSContextRef)> body)
-        EXCLUDES(stateLock_);
+                                               std::function<void(JSContextRef)> body) EXCLUDES(stateLock_);
     void cleanUpSyncCall(const std::shared_ptr<CleanupFlag>& flag, bool started) EXCLUDES(stateLock_);
 
     // Asynchronous calls (EngineAsync.cpp).

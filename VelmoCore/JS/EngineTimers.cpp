@@ -9,6 +9,7 @@
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmo {
 
@@ -48,8 +49,7 @@ void EngineHost::reportCallbackError(const JSHostError& error, const std::string
         std::optional<std::string> stack = std::move(lastExceptionStack_);
         lastExceptionStack_.reset();
         if (!pending_.empty()) {
-            auto taken = std::move(pending_);
-            pending_.clear();
+            auto taken = std::exchange(pending_, {});
             for (const auto& settle : taken)
                 settle->continuation.resume(JSCallResult::error(error.message, error.settings));
             reset(false);

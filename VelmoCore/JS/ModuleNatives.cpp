@@ -13,9 +13,6 @@ namespace velmo {
 
 namespace {
 
-// The prefix of every module's source URL; the host reads a thrown error's location back from it.
-constexpr std::string_view moduleURLPrefix = "zub-extension:///";
-
 // resolve(spec, from): {key, kind, source}, or undefined when nothing is found. A module that is
 // found but cannot be read throws into the requiring script.
 JSValueRef resolveNative(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
@@ -68,7 +65,7 @@ JSValueRef compileNative(JSContextRef context, JSObjectRef, JSObjectRef, std::si
 
     JSStringRef script =
         JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(wrapped.data()), wrapped.size());
-    std::u16string url = Text::toUTF16(std::string(moduleURLPrefix) + *key);
+    std::u16string url = Text::toUTF16(std::string(EngineHost::packageSourcePrefix) + *key);
     JSStringRef sourceURL =
         JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(url.data()), url.size());
     JSValueRef function = JSEvaluateScript(context, script, nullptr, sourceURL, 1, exception);
