@@ -97,9 +97,7 @@ void carryOut(const EffectWork& work, const EffectAnswerer& answer, const std::f
         return;
     }
     auto effects = request.effectOutcome(work.identifier, work.canPaste, work.allowScript);
-    if (!effects)
-        return refuse(effects.error().kind == JSHostError::Kind::exception ? effects.error().message
-                                                                           : effects.error().description());
+    if (!effects) return refuse(effects.error().description());
     if (auto refused = countKeyPresses(*work.run, *effects)) return refuse(std::move(*refused));
     const bool pressesKeys = holdsKeyPresses(*effects);
     std::function<bool()> shouldStop = [run = work.run, clock = work.clock] {

@@ -79,10 +79,6 @@ ExtensionLoadError notInPackage(const std::string& path) {
     return ExtensionLoadError::invalid("error.script.notInPackage", {FormatArg(path)});
 }
 
-std::chrono::nanoseconds asDuration(std::chrono::milliseconds timeout) {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(timeout);
-}
-
 } // namespace
 
 std::string cutMessage(std::string_view text) {
@@ -136,7 +132,7 @@ std::optional<std::string> resolveInterpreter(const std::string& name, std::chro
     probe.executable = loginShell(tools);
     probe.arguments = {"-lc", "command -v -- \"$0\"", name};
     ProcessResult result = ProcessRunner::execute(
-        probe, asDuration(std::min<std::chrono::milliseconds>(timeout, longestProbe)), cancellation);
+        probe, std::min<std::chrono::milliseconds>(timeout, longestProbe), cancellation);
     std::optional<std::string> candidate;
     if (result.exitCode == 0) {
         std::string line;
@@ -234,7 +230,7 @@ Expected<Reply, ExtensionLoadError> runShell(const Request& request, const fs::p
     spec.currentDirectory = directory.string();
     spec.stdin = std::move(standardInput);
 
-    ProcessResult result = ProcessRunner::execute(spec, asDuration(timeout), cancellation);
+    ProcessResult result = ProcessRunner::execute(spec, timeout, cancellation);
     Reply reply{
         {"stdout", result.stdout}, {"stderr", cutMessage(result.stderr)}, {"status", result.exitCode}};
     if (result.timedOut) {
@@ -275,7 +271,7 @@ Expected<Reply, ExtensionLoadError> runAppleScript(const Request& request, const
                                         *temporary, tools.osascript);
     if (!prepared) return unexpected(ExtensionLoadError::invalidText(prepared.error().description));
 
-    ProcessResult result = ProcessRunner::execute(prepared->spec, asDuration(timeout), cancellation);
+    ProcessResult result = ProcessRunner::execute(prepared->spec, timeout, cancellation);
     Reply reply;
     if (result.timedOut) {
         reply["error"] = L10n::t("error.script.timeout");
@@ -318,7 +314,7 @@ Expected<Reply, ExtensionLoadError> runShortcut(const Request& request, std::chr
         spec.arguments.push_back(input.string());
     }
 
-    ProcessResult result = ProcessRunner::execute(spec, asDuration(timeout), cancellation);
+    ProcessResult result = ProcessRunner::execute(spec, timeout, cancellation);
     Reply reply;
     if (result.timedOut) {
         reply["error"] = L10n::f("error.script.shortcutTimeout", {FormatArg(*name)});
