@@ -10,15 +10,6 @@
 
 namespace velmo {
 
-namespace {
-
-bool isExecutableFile(const std::string& path) {
-    struct stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-} // namespace
-
 std::string ShellInvocation::userShell() {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -34,6 +25,11 @@ bool ShellInvocation::isAcceptedShell(std::string_view shell) {
     static const std::set<std::string, std::less<>> accepted = {"sh", "bash", "zsh", "dash", "ksh"};
     std::size_t slash = shell.rfind('/');
     return accepted.contains(slash == std::string_view::npos ? shell : shell.substr(slash + 1));
+}
+
+bool ShellInvocation::isExecutableFile(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 std::string ShellInvocation::resolveExecutable(std::string_view name) {

@@ -47,6 +47,8 @@ ProcessSpec make(const ScriptSource& source, const std::optional<std::string>& i
 // A name with "/" unchanged; else the first executable file of that name in minimalPath; else
 // the name unchanged.
 std::string resolveExecutable(std::string_view name);
+// A regular file (links followed) that this process may execute.
+bool isExecutableFile(const std::string& path);
 
 } // namespace ShellInvocation
 

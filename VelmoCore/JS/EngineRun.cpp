@@ -18,7 +18,6 @@ namespace velmo {
 namespace {
 
 constexpr std::string_view inlineSourceName = "javascript";
-constexpr std::string_view runSourcePrefix = "zub-extension:///";
 
 ActionOutcome outcomeOf(const JSCallResult& result, std::chrono::nanoseconds timeout) {
     switch (result.kind) {
@@ -161,8 +160,9 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
                 exception);
         }
         // The line feed keeps a trailing line comment of the script from swallowing the brace.
-        JSValueRef function = evaluateText(context, "(async function () {" + script + "\n})",
-                                           std::string(runSourcePrefix) + sourceName, exception);
+        JSValueRef function =
+            evaluateText(context, "(async function () {" + script + "\n})",
+                         std::string(EngineHost::packageSourcePrefix) + sourceName, exception);
         if (*exception || !function || !JSValueIsObject(context, function)) return nullptr;
         return EngineValues::call(context, const_cast<JSObjectRef>(function), nullptr, {}, exception);
     };

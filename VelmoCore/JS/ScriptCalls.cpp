@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace velmo {
@@ -43,11 +41,6 @@ std::vector<std::string> textList(const Request& request, const std::string& nam
         texts.push_back(*text);
     }
     return texts;
-}
-
-bool isExecutableFile(const std::string& path) {
-    struct ::stat status {};
-    return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
 // Bare interpreter names resolved so far; a login shell starts slowly, so each name is asked
@@ -152,7 +145,7 @@ std::optional<std::string> resolveInterpreter(const std::string& name, std::chro
         if (!found.starts_with("/")) return std::nullopt;
         candidate = std::move(found);
     }
-    if (!isExecutableFile(*candidate)) return std::nullopt;
+    if (!ShellInvocation::isExecutableFile(*candidate)) return std::nullopt;
     MutexLock guard(cache.lock);
     cache.paths[name] = *candidate;
     return candidate;
