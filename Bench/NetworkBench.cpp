@@ -2,7 +2,7 @@
 // same loopback server (connections kept alive): one 16 MiB body, and 100 small requests at once.
 // The fetch side runs an action call on a host (the request checks, the per-host queue of eight,
 // the transfer on the session's worker, the delivery to the host queue and the body handed to
-// JavaScript as text and bytes); the curl side starts /usr/bin/curl for each iteration, as a
+// JavaScript as bytes or as text); the curl side starts /usr/bin/curl for each iteration, as a
 // script of the same job would.
 
 #include "JS/EngineHost.h"
@@ -81,10 +81,11 @@ void runCurl(const std::vector<std::string>& arguments) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
 }
 
-void BM_Network_Fetch16MiB(benchmark::State& state) {
+// The body read as bytes, and read as text.
+void fetchLarge(benchmark::State& state, const std::string& read) {
     auto host = networkHost();
-    const std::string source =
-        "fetch('" + server().url("/large") + "').then(r => r.arrayBuffer()).then(b => String(b.byteLength))";
+    const std::string source = "fetch('" + server().url("/large") + "').then(r => r." + read + "())" +
+                               ".then(b => String(b.byteLength ?? b.length))";
     for (auto _ : state) {
         auto length = runAction(*host, source);
         if (!length || *length != std::to_string(largeBody)) {
@@ -94,7 +95,16 @@ void BM_Network_Fetch16MiB(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * largeBody));
 }
+
+void BM_Network_Fetch16MiB(benchmark::State& state) {
+    fetchLarge(state, "arrayBuffer");
+}
 BENCHMARK(BM_Network_Fetch16MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Network_Fetch16MiBText(benchmark::State& state) {
+    fetchLarge(state, "text");
+}
+BENCHMARK(BM_Network_Fetch16MiBText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Network_Curl16MiB(benchmark::State& state) {
     const std::string url = server().url("/large");

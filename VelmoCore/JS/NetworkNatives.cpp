@@ -46,14 +46,12 @@ NetworkOutcome refusal(std::string message) {
     return outcome;
 }
 
-// A response text as a JavaScript string. Bodies are large and mostly ASCII, which widens to
-// UTF-16 unit by unit; anything else takes the general conversion.
+// A response text (valid UTF-8) as a JavaScript string. Without NUL it goes to the engine as
+// UTF-8, which keeps ASCII at one byte per character and makes no wide copy on our side; a text
+// holding NUL takes the general conversion, since the engine would end it there.
 JSValueRef textValue(JSContextRef context, const std::string& text) {
-    if (!Text::isASCII(text)) return EngineValues::string(context, text);
-    // Left unfilled: every unit is written below.
-    std::unique_ptr<JSChar[]> wide(new JSChar[std::max<std::size_t>(text.size(), 1)]);
-    std::transform(text.begin(), text.end(), wide.get(), [](char c) { return static_cast<JSChar>(c); });
-    JSStringRef made = JSStringCreateWithCharacters(wide.get(), text.size());
+    if (text.find('\0') != std::string::npos) return EngineValues::string(context, text);
+    JSStringRef made = JSStringCreateWithUTF8CString(text.c_str());
     JSValueRef value = JSValueMakeString(context, made);
     JSStringRelease(made);
     return value;
@@ -75,6 +73,7 @@ void NetworkNatives::install(JSContextRef context, JSObjectRef natives) {
     EngineNativeSupport::install(context, natives, "hasNetwork", hasNetwork);
     EngineNativeSupport::install(context, natives, "abort", abort);
     EngineNativeSupport::install(context, natives, "http", http);
+    EngineNativeSupport::install(context, natives, "bodyText", bodyText);
 }
 
 JSValueRef NetworkNatives::hasNetwork(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
@@ -107,6 +106,17 @@ JSValueRef NetworkNatives::http(JSContextRef context, JSObjectRef, JSObjectRef, 
         host->networkCallbacks_.emplace(token, const_cast<JSObjectRef>(arguments[1]));
     }
     return JSValueMakeNumber(context, static_cast<double>(start(*host, json, token)));
+}
+
+JSValueRef NetworkNatives::bodyText(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                                    const JSValueRef arguments[], JSValueRef* exception) {
+    if (count < 1 || JSValueGetTypedArrayType(context, arguments[0], nullptr) != kJSTypedArrayTypeArrayBuffer)
+        return textValue(context, std::string());
+    auto* buffer = const_cast<JSObjectRef>(arguments[0]);
+    const void* bytes = JSObjectGetArrayBufferBytesPtr(context, buffer, exception);
+    const std::size_t length = JSObjectGetArrayBufferByteLength(context, buffer, exception);
+    if (*exception || !bytes) return textValue(context, std::string());
+    return textValue(context, Text::repairUTF8(std::string_view(static_cast<const char*>(bytes), length)));
 }
 
 std::uint64_t NetworkNatives::start(EngineHost& host, const std::string& json, std::uint64_t token) {

@@ -1,10 +1,11 @@
 #pragma once
 
 // The natives through which extension JavaScript reaches the network: "hasNetwork", "abort" and
-// "http". A request is checked (entitlement, action phase, a well-formed description, the address
-// rule, the body cap) before it goes to the host's tracker; its outcome, or its refusal, reaches
-// the script's callback later on the host queue, unless the run that made it is over by then.
-// Host queue only, like every native; deliveries may start on any thread.
+// "http", and "bodyText", which reads a response body as text when a script first asks for it. A request is
+// checked (entitlement, action phase, a well-formed description, the address rule, the body cap) before it
+// goes to the host's tracker; its outcome, or its refusal, reaches the script's callback later on the host
+// queue, unless the run that made it is over by then. Host queue only, like every native; deliveries may
+// start on any thread.
 
 #include "JS/EngineTypes.h"
 #include "JS/NetworkRequest.h"
@@ -19,7 +20,7 @@ class EngineHost;
 class RunState;
 
 struct NetworkNatives {
-    // Puts the three natives on the natives object, in their order.
+    // Puts the natives on the natives object, in their order.
     static void install(JSContextRef context, JSObjectRef natives);
 
     static JSValueRef hasNetwork(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
@@ -28,6 +29,10 @@ struct NetworkNatives {
                             const JSValueRef arguments[], JSValueRef* exception);
     static JSValueRef http(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                            const JSValueRef arguments[], JSValueRef* exception);
+    // The bytes of an ArrayBuffer as text: UTF-8, each ill-formed part one U+FFFD, a byte order
+    // mark kept; the empty text for anything else.
+    static JSValueRef bodyText(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                               const JSValueRef arguments[], JSValueRef* exception);
 
     // Hands `outcome` to the callback kept under `token`, on the host queue, unless the host was
     // reset since `generation` or `run` is over by then. Any thread.

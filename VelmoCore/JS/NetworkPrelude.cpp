@@ -25,6 +25,9 @@ const std::string_view network = R"JS((function (native) {
   var nativeHasNetwork = native.hasNetwork;
   var nativeAbort = native.abort;
   var nativeHttp = native.http;
+  var nativeBodyText = native.bodyText;
+  var applyFunction = Reflect.apply;
+  var sliceBuffer = ArrayBuffer.prototype.slice;
   var nativePhase = native.phase;
 
   var noNetwork = '네트워크를 쓰려면 확장의 entitlements에 network가 있어야 합니다';
@@ -194,10 +197,22 @@ const std::string_view network = R"JS((function (native) {
   defineProperty(XMLHttpRequest, 'DONE', { value: 4 });
   install('XMLHttpRequest', XMLHttpRequest);
 
+  // The response object of a fetch. Its text is read from the body the first time it is asked
+  // for; until then the script is handed a copy of the bytes, so that changing them cannot change
+  // the text.
   function responseOf(request) {
     var headers = request._responseHeaders || {};
-    var bytes = request.response;
-    var text = request.responseText === undefined ? '' : request.responseText;
+    var body = request.response;
+    var text;
+    var handed;
+    function textOf() {
+      if (text === undefined) text = nativeBodyText(body);
+      return text;
+    }
+    function bytesOf() {
+      if (handed === undefined) handed = text === undefined ? applyFunction(sliceBuffer, body, [0]) : body;
+      return handed;
+    }
     function lookUp(name) {
       var wanted = toText(name).toLowerCase();
       var names = keys(headers);
@@ -214,11 +229,11 @@ const std::string_view network = R"JS((function (native) {
         get: lookUp,
         has: function (name) { return lookUp(name) !== null; }
       },
-      text: function () { return PromiseType.resolve(text); },
+      text: function () { return PromiseType.resolve(textOf()); },
       json: function () {
-        return new PromiseType(function (resolve) { resolve(parseJSON(text)); });
+        return new PromiseType(function (resolve) { resolve(parseJSON(textOf())); });
       },
-      arrayBuffer: function () { return PromiseType.resolve(bytes); }
+      arrayBuffer: function () { return PromiseType.resolve(bytesOf()); }
     };
   }
 
@@ -234,7 +249,6 @@ const std::string_view network = R"JS((function (native) {
       else url = toText(input);
       request.open(method, url);
       request.responseType = 'arraybuffer';
-      request._wantText = true;
       var headers = init.headers === undefined || init.headers === null ? {} : init.headers;
       keys(headers).forEach(function (name) { request.setRequestHeader(name, headers[name]); });
       function fail() { reject(new TypeErrorType(failed)); }

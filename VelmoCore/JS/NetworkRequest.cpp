@@ -334,6 +334,11 @@ NetworkOutcome NetworkRequest::success(const TransferHead& head, const std::stri
     for (const auto& [name, value] : head.fields)
         headers[Text::asciiLowercased(name)] = JSONValue(Text::repairUTF8(value));
     outcome.meta["headers"] = JSONValue(std::move(headers));
+    // Text alone from well-formed bytes is the bytes themselves.
+    if (options_.wantText && !options_.wantBody && Text::isValidUTF8(bytes)) {
+        outcome.text = std::move(bytes);
+        return outcome;
+    }
     if (options_.wantText) outcome.text = Text::repairUTF8(bytes);
     if (options_.wantBody) outcome.body = std::move(bytes);
     return outcome;

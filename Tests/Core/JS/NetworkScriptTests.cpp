@@ -61,6 +61,13 @@ struct Routes {
             http.Get("/text", [](const httplib::Request&, httplib::Response& response) {
                 response.set_content("plain words", "text/plain");
             });
+            // A byte order mark, "é", a byte that is no UTF-8, NUL and "x"; then well-formed text.
+            http.Get("/bytes", [](const httplib::Request&, httplib::Response& response) {
+                response.set_content(std::string("\xEF\xBB\xBF\xC3\xA9\xFF\0x", 8), "text/plain");
+            });
+            http.Get("/words", [](const httplib::Request&, httplib::Response& response) {
+                response.set_content("\xC3\xA9\xF0\x9F\x98\x80", "text/plain");
+            });
             http.Get("/fail", [](const httplib::Request&, httplib::Response& response) {
                 response.status = 500;
                 response.set_content("broken", "text/plain");
@@ -206,6 +213,40 @@ TEST(NetworkScriptTest, FetchSendsWhatTheScriptGaveAndReadsTheResponseEveryWay) 
               JSCallResult::error("JSON Parse error: Unexpected identifier \"plain\"", false));
     EXPECT_EQ(network.call("fetch(" + quoted(server.url("/missing-route")) + ").then(r => r.status + '')"),
               JSCallResult::value("404"));
+}
+
+TEST(NetworkScriptTest, TheBodyTextIsTheBytesAsSentWhateverTheScriptDoesToItsBuffer) {
+    Routes routes;
+    LoopbackServer server(routes());
+    NetworkHost network;
+    const std::string codes =
+        "Array.from({length: t.length}, (_, i) => t.charCodeAt(i).toString(16)).join(' ')";
+    struct Case {
+        std::string path;
+        std::string script; // leaves the text in t
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"/bytes", "var t = await r.text();", "feff e9 fffd 0 78"},
+        {"/bytes", "new Uint8Array(await r.arrayBuffer()).fill(65); var t = await r.text();",
+         "feff e9 fffd 0 78"},
+        {"/bytes",
+         "var t = await r.text(); new Uint8Array(await r.arrayBuffer()).fill(65); t = await r.text();",
+         "feff e9 fffd 0 78"},
+        {"/words", "var t = await r.text();", "e9 d83d de00"},
+    };
+    for (const auto& [path, script, expected] : cases) {
+        SCOPED_TRACE(path + " " + script);
+        EXPECT_EQ(network.call("(async () => { var r = await fetch(" + quoted(server.url(path)) + "); " +
+                               script + " return " + codes +
+                               " + '|' + (await r.arrayBuffer()).byteLength; })()"),
+                  JSCallResult::value(expected + "|" + (path == "/bytes" ? "8" : "6")));
+        EXPECT_EQ(network.call("new Promise(done => { var x = new XMLHttpRequest(); x.open('GET', " +
+                               quoted(server.url(path)) +
+                               "); x.onload = () => { var t = x.responseText; done(" + codes +
+                               "); }; x.send(); })"),
+                  JSCallResult::value(expected));
+    }
 }
 
 TEST(NetworkScriptTest, AFailedRequestRejectsFetchWithItsOwnTypeError) {
