@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
@@ -295,19 +296,29 @@ Expected<void, FileError> moveItem(const fs::path& source, const fs::path& desti
 }
 
 Expected<std::vector<fs::path>, FileError> contents(const fs::path& folder) {
-    std::error_code error;
-    fs::directory_iterator iterator(folder, error);
-    if (error) return failure(error.value(), folder);
+    auto listed = names(folder);
+    if (!listed) return unexpected(std::move(listed.error()));
     std::vector<fs::path> entries;
-    for (; iterator != fs::directory_iterator(); iterator.increment(error)) {
-        if (error) return failure(error.value(), folder);
-        entries.push_back(iterator->path());
-    }
-    if (error) return failure(error.value(), folder);
-    std::sort(entries.begin(), entries.end(), [](const fs::path& a, const fs::path& b) {
-        return a.filename().native() < b.filename().native();
-    });
+    entries.reserve(listed->size());
+    for (const std::string& name : *listed)
+        entries.push_back(folder / name);
     return entries;
+}
+
+Expected<std::vector<std::string>, FileError> names(const fs::path& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> stream(::opendir(folder.c_str()), ::closedir);
+    if (!stream) return failure(errno, folder);
+    std::vector<std::string> listed;
+    for (;;) {
+        errno = 0;
+        const struct dirent* entry = ::readdir(stream.get());
+        if (!entry) break;
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") listed.emplace_back(name);
+    }
+    if (errno != 0) return failure(errno, folder);
+    std::sort(listed.begin(), listed.end());
+    return listed;
 }
 
 Expected<std::int64_t, FileError> modificationTime(const fs::path& item) {

@@ -46,6 +46,9 @@ Expected<void, FileError> moveItem(const std::filesystem::path& source,
 
 // Every entry of the folder, hidden ones included, as full paths sorted by name (byte order).
 Expected<std::vector<std::filesystem::path>, FileError> contents(const std::filesystem::path& folder);
+// The names of those entries, in the same order: for long listings of which few paths are needed
+// (a path is costly to build).
+Expected<std::vector<std::string>, FileError> names(const std::filesystem::path& folder);
 
 // Nanoseconds since 1970 of the last change of the item's contents (symbolic links followed).
 Expected<std::int64_t, FileError> modificationTime(const std::filesystem::path& item);

@@ -540,6 +540,25 @@ int localizedStandardCompare(std::string_view a, std::string_view b) {
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
+std::string localizedStandardSortKey(std::string_view text) {
+    std::string storage;
+    const std::string_view valid = wellFormed(text, storage);
+    const icu::UnicodeString units = icu::UnicodeString::fromUTF8(
+        icu::StringPiece(valid.data(), static_cast<int32_t>(std::min<std::size_t>(valid.size(), INT32_MAX))));
+    icu::Collator& collator = fileBrowserCollator();
+    std::string key(64, '\0');
+    for (;;) {
+        const int32_t length = collator.getSortKey(units, reinterpret_cast<uint8_t*>(key.data()),
+                                                   static_cast<int32_t>(key.size()));
+        if (length <= 0) return {};
+        if (static_cast<std::size_t>(length) <= key.size()) {
+            key.resize(static_cast<std::size_t>(length));
+            return key;
+        }
+        key.resize(static_cast<std::size_t>(length));
+    }
+}
+
 // --- Case mapping -----------------------------------------------------------------------------
 
 std::string asciiLowercased(std::string_view text) {

@@ -53,6 +53,10 @@ bool contains(std::string_view text, std::string_view part);    // canonical
 int compare(std::string_view a, std::string_view b);
 // "File-browser order": ICU collation, numeric, case-insensitive.
 int localizedStandardCompare(std::string_view a, std::string_view b);
+// Bytes whose plain byte order is file-browser order: two keys compare as their texts do under
+// localizedStandardCompare. Sorting many names by keys made once is far cheaper than collating
+// every pair.
+std::string localizedStandardSortKey(std::string_view text);
 
 // --- Case mapping (full Unicode, root locale: "ß" upper-cases to "SS", no Turkish rules) -------
 std::string lowercased(std::string_view text);

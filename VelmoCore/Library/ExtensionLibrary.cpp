@@ -19,24 +19,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Direct children, hidden ones included; nothing when the folder cannot be listed.
-std::vector<fs::path> children(const fs::path& folder) {
-    auto listed = Files::contents(folder);
-    return listed ? std::move(*listed) : std::vector<fs::path>{};
+// The names of the direct children, hidden ones included; nothing when the folder cannot be listed.
+std::vector<std::string> childNames(const fs::path& folder) {
+    auto listed = Files::names(folder);
+    return listed ? std::move(*listed) : std::vector<std::string>{};
 }
 
-void sortByFileBrowserName(std::vector<fs::path>& paths) {
-    std::vector<std::pair<std::string, fs::path>> named;
-    named.reserve(paths.size());
-    for (fs::path& path : paths) {
-        std::string name = path.filename().string();
-        named.emplace_back(std::move(name), std::move(path));
-    }
-    std::stable_sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-        return Text::localizedStandardCompare(a.first, b.first) < 0;
-    });
-    for (std::size_t i = 0; i < named.size(); ++i)
-        paths[i] = std::move(named[i].second);
+// The last part of a path, without making a path of it (a path's parts are costly to build).
+std::string_view leafName(const fs::path& item) {
+    const std::string_view text = item.native();
+    return text.substr(text.rfind('/') + 1);
+}
+
+// Sorts items by the file-browser order of the names `nameOf` gives, keeping the order of equals.
+template <typename Item, typename NameOf>
+void sortByFileBrowserName(std::vector<Item>& items, NameOf nameOf) {
+    std::vector<std::pair<std::string, Item>> keyed;
+    keyed.reserve(items.size());
+    for (Item& item : items)
+        keyed.emplace_back(Text::localizedStandardSortKey(nameOf(item)), std::move(item));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        items[i] = std::move(keyed[i].second);
 }
 
 // The newest modification time of anything inside the folder (hidden items and what lies below
@@ -156,47 +161,47 @@ bool ExtensionLibrary::isRootPending(bool request) const {
 
 std::vector<fs::path> ExtensionLibrary::extensionFolders() const {
     if (isRootPending(false)) return {};
-    return extensionFoldersIn(children(root_));
+    return extensionFoldersIn(childNames(root_));
 }
 
-std::vector<fs::path> ExtensionLibrary::extensionFoldersIn(const std::vector<fs::path>& listing) const {
-    std::set<std::string, std::less<>> names;
-    for (const fs::path& child : listing)
-        names.insert(child.filename().string());
-    std::vector<fs::path> folders;
-    for (const fs::path& child : listing) {
-        const std::string name = child.filename().string();
+std::vector<fs::path> ExtensionLibrary::extensionFoldersIn(const std::vector<std::string>& names) const {
+    std::vector<std::string_view> kept;
+    for (const std::string& name : names) {
         if (name.starts_with('.') || !hasPackageExtension(name)) continue;
-        if (auto original = CloudFiles::conflictOriginal(name); original && names.contains(*original)) {
+        if (auto original = CloudFiles::conflictOriginal(name);
+            original && std::binary_search(names.begin(), names.end(), *original)) {
             CloudFiles::logConflictOnce(name, *log);
             continue;
         }
-        folders.push_back(child);
+        kept.push_back(name);
     }
-    sortByFileBrowserName(folders);
+    sortByFileBrowserName(kept, [](std::string_view name) { return name; });
+    std::vector<fs::path> folders;
+    folders.reserve(kept.size());
+    for (std::string_view name : kept)
+        folders.push_back(root_ / name);
     return folders;
 }
 
 std::map<std::string, std::string> ExtensionLibrary::supersededFolders() const {
-    std::map<std::string, FolderSignature::Scan> scans;
-    return supersededFolders(extensionFolders(), scans);
+    const auto folders = extensionFolders();
+    return supersededFolders(folders, FolderSignature::scanAll(folders, cloudCheck));
 }
 
 std::map<std::string, std::string>
 ExtensionLibrary::supersededFolders(const std::vector<fs::path>& folders,
-                                    std::map<std::string, FolderSignature::Scan>& scans) const {
+                                    const std::vector<FolderSignature::Scan>& scans) const {
     const auto languages = Localizer::shared().extensionLanguages();
     std::string languageKey;
     for (const std::string& language : languages)
         languageKey += "|" + language;
     std::map<std::string, std::vector<fs::path>> groups;
-    std::map<std::string, LoadCache::Identity> identities;
-    auto walked = FolderSignature::scanAll(folders, cloudCheck);
+    LoadCache::Identities identities;
+    identities.reserve(folders.size());
     for (std::size_t index = 0; index < folders.size(); ++index) {
         const fs::path& folder = folders[index];
         const std::string path = folder.string();
-        const FolderSignature::Scan& scan =
-            scans.insert_or_assign(path, std::move(walked[index])).first->second;
+        const FolderSignature::Scan& scan = scans[index];
         if (!scan.pending.empty()) continue;
         std::string signature = scan.fingerprint + languageKey;
         std::optional<std::string> identifier;
@@ -238,35 +243,38 @@ void ExtensionLibrary::logSuperseded(const fs::path& loser, const std::string& w
                "Extensions");
 }
 
-LoadedExtension ExtensionLibrary::loadFolder(const fs::path& folder,
+LoadedExtension ExtensionLibrary::loadFolder(fs::path folder,
                                              const std::map<std::string, std::string>& superseded,
                                              const FolderSignature::Scan& scan,
                                              const std::vector<std::string>& languages,
-                                             std::map<std::string, LoadCache::Entry>& used) const {
+                                             LoadCache::Entries& used) const {
     if (!scan.pending.empty()) {
         for (const fs::path& item : scan.pending)
             requestDownload(item);
-        return LoadedExtension(folder, unexpected(ExtensionLoadError::invalid("sync.downloading")), 0, true);
+        return LoadedExtension(std::move(folder), unexpected(ExtensionLoadError::invalid("sync.downloading")),
+                               0, true);
     }
     const std::string path = folder.string();
     if (auto winner = superseded.find(path); winner != superseded.end()) {
         logSuperseded(folder, winner->second);
         return LoadedExtension(
-            folder, unexpected(ExtensionLoadError::invalid("error.extension.supersededBy", {winner->second})),
-            0, false);
+            std::move(folder),
+            unexpected(ExtensionLoadError::invalid("error.extension.supersededBy", {winner->second})), 0,
+            false);
     }
     std::string signature = FolderSignature::entry(scan.fingerprint, languages);
     if (auto cached = cache_->entry(path); cached && cached->signature == signature && cached->isReusable()) {
-        LoadedExtension loaded(folder, cached->result, cached->discardCount, false);
+        LoadedExtension loaded(std::move(folder), cached->result, cached->discardCount, false);
         used.insert_or_assign(path, std::move(*cached));
         return loaded;
     }
     if (cache_->isClosed()) {
-        return LoadedExtension(
-            folder, unexpected(ExtensionLoadError::invalid("error.extension.libraryClosed")), 0, true);
+        return LoadedExtension(std::move(folder),
+                               unexpected(ExtensionLoadError::invalid("error.extension.libraryClosed")), 0,
+                               true);
     }
     LoadCache::Entry entry(std::move(signature), readPackage(folder, languages, true));
-    LoadedExtension loaded(folder, entry.result, entry.discardCount, false);
+    LoadedExtension loaded(std::move(folder), entry.result, entry.discardCount, false);
     used.insert_or_assign(path, std::move(entry));
     return loaded;
 }
@@ -277,31 +285,31 @@ ExtensionLibrary::loadAll(const std::vector<std::string>& preferredLanguages) co
     if (isRootPending(true)) return {};
     // One walk of each folder tells both what is pending and its fingerprint.
     // The root is listed once for the folders and the placeholders alike.
-    const auto listing = children(root_);
-    const auto folders = extensionFoldersIn(listing);
-    std::map<std::string, FolderSignature::Scan> scans;
+    const auto listing = childNames(root_);
+    auto folders = extensionFoldersIn(listing);
+    const auto scans = FolderSignature::scanAll(folders, cloudCheck);
     const auto superseded = supersededFolders(folders, scans);
     std::vector<LoadedExtension> loaded;
-    std::map<std::string, LoadCache::Entry> used;
-    for (const fs::path& folder : folders)
-        loaded.push_back(loadFolder(folder, superseded, scans.at(folder.string()), preferredLanguages, used));
+    loaded.reserve(folders.size());
+    LoadCache::Entries used;
+    used.reserve(folders.size());
+    for (std::size_t index = 0; index < folders.size(); ++index)
+        loaded.push_back(
+            loadFolder(std::move(folders[index]), superseded, scans[index], preferredLanguages, used));
     for (const auto& host : cache_->replaceEntries(std::move(used)))
         host->retire();
 
     const std::size_t folderCount = loaded.size();
-    for (const fs::path& child : listing) {
-        auto target = CloudFiles::placeholderTarget(child.filename().string());
+    for (const std::string& name : listing) {
+        auto target = CloudFiles::placeholderTarget(name);
         if (!target || target->starts_with('.') || !hasPackageExtension(*target)) continue;
-        requestDownload(child);
+        requestDownload(root_ / name);
         loaded.emplace_back(root_ / *target, unexpected(ExtensionLoadError::invalid("sync.downloading")), 0,
                             true);
     }
     // The folders came in order already; only placeholders need sorting in.
     if (loaded.size() == folderCount) return loaded;
-    std::stable_sort(loaded.begin(), loaded.end(), [](const LoadedExtension& a, const LoadedExtension& b) {
-        return Text::localizedStandardCompare(a.directory.filename().string(),
-                                              b.directory.filename().string()) < 0;
-    });
+    sortByFileBrowserName(loaded, [](const LoadedExtension& entry) { return leafName(entry.directory); });
     return loaded;
 }
 

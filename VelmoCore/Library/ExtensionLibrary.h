@@ -193,18 +193,17 @@ private:
     PackageResult readPackage(const std::filesystem::path& folder, const std::vector<std::string>& languages,
                               bool evaluateModules) const;
     std::vector<std::filesystem::path> pendingIn(const std::filesystem::path& folder) const;
-    // extensionFolders from a listing of the root already taken.
-    std::vector<std::filesystem::path>
-    extensionFoldersIn(const std::vector<std::filesystem::path>& listing) const;
-    // The duplicate check over the given folders; also gives the scan of every folder (pending items
-    // or fingerprint) by path, for the same load to reuse.
+    // extensionFolders from the names of the root's children (byte order), listed already.
+    std::vector<std::filesystem::path> extensionFoldersIn(const std::vector<std::string>& names) const;
+    // The duplicate check over the given folders, from their scans (pending items or fingerprint,
+    // in the folders' order), which the same load reuses.
     std::map<std::string, std::string>
     supersededFolders(const std::vector<std::filesystem::path>& folders,
-                      std::map<std::string, FolderSignature::Scan>& scans) const;
-    LoadedExtension loadFolder(const std::filesystem::path& folder,
+                      const std::vector<FolderSignature::Scan>& scans) const;
+    LoadedExtension loadFolder(std::filesystem::path folder,
                                const std::map<std::string, std::string>& superseded,
                                const FolderSignature::Scan& scan, const std::vector<std::string>& languages,
-                               std::map<std::string, LoadCache::Entry>& used) const;
+                               LoadCache::Entries& used) const;
     void logSuperseded(const std::filesystem::path& loser, const std::string& winner) const;
 
     Expected<std::filesystem::path, ExtensionLoadError> makeStagingFolder() const;

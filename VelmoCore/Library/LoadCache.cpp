@@ -50,40 +50,37 @@ std::optional<LoadCache::Identity> LoadCache::identity(const std::string& path) 
     return found->second;
 }
 
-void LoadCache::replaceIdentities(std::map<std::string, Identity> identities) {
+void LoadCache::replaceIdentities(Identities identities) {
     MutexLock guard(lock_);
     if (!closed_) identities_ = std::move(identities);
 }
 
-std::vector<std::shared_ptr<JSHost>> LoadCache::replaceEntries(std::map<std::string, Entry> entries) {
-    std::map<std::string, Entry> old;
+std::vector<std::shared_ptr<JSHost>> LoadCache::replaceEntries(Entries entries) {
+    std::set<const JSHost*> kept;
+    for (const auto& [path, entry] : entries)
+        if (auto host = entry.host()) kept.insert(host.get());
+    Entries old;
     bool wasClosed = false;
     {
         MutexLock guard(lock_);
         wasClosed = closed_;
         if (!wasClosed) {
             old = std::move(entries_);
-            entries_ = entries;
+            entries_ = std::move(entries);
         }
     }
+    // Closed: nothing was stored, and every host the load made or reused goes back.
+    if (wasClosed) std::swap(old, entries);
     std::vector<std::shared_ptr<JSHost>> dropped;
-    if (wasClosed) {
-        for (const auto& [path, entry] : entries)
-            if (auto host = entry.host()) dropped.push_back(std::move(host));
-        return dropped;
-    }
-    std::set<const JSHost*> kept;
-    for (const auto& [path, entry] : entries)
-        if (auto host = entry.host()) kept.insert(host.get());
     for (const auto& [path, entry] : old) {
         auto host = entry.host();
-        if (host && !kept.contains(host.get())) dropped.push_back(std::move(host));
+        if (host && (wasClosed || !kept.contains(host.get()))) dropped.push_back(std::move(host));
     }
     return dropped;
 }
 
 std::vector<std::shared_ptr<JSHost>> LoadCache::close() {
-    std::map<std::string, Entry> old;
+    Entries old;
     {
         MutexLock guard(lock_);
         closed_ = true;
@@ -108,14 +105,17 @@ public:
     Walk(const fs::path& folder, const std::function<bool(const fs::path&)>* isDataless)
         : base_(withoutTrailingSeparator(folder.native())), isDataless_(isDataless) {}
 
-    Scan run() {
+    // `parent` is an open descriptor of the folder's parent (or AT_FDCWD), which spares the open
+    // the walk down the parent's path.
+    Scan run(int parent = AT_FDCWD) {
         if (isDataless_ && (*isDataless_)(fs::path(base_))) {
             result_.pending.emplace_back(base_);
             return std::move(result_);
         }
-        int descriptor = ::open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const char* name = parent == AT_FDCWD ? base_.c_str() : base_.c_str() + base_.rfind('/') + 1;
+        int descriptor = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat own {};
-        if (descriptor >= 0 ? ::fstat(descriptor, &own) == 0 : ::stat(base_.c_str(), &own) == 0) {
+        if (descriptor >= 0 ? ::fstat(descriptor, &own) == 0 : ::fstatat(parent, name, &own, 0) == 0) {
             lines_.push_back("root:" + std::to_string(static_cast<unsigned long long>(own.st_dev)) + "/" +
                              std::to_string(static_cast<unsigned long long>(own.st_ino)));
         }
@@ -196,6 +196,25 @@ Scan walk(const fs::path& folder, const std::function<bool(const fs::path&)>* is
     return Walk(folder, isDataless).run();
 }
 
+// A descriptor of the one folder that holds every one of `folders` (as a load's folders are all
+// in the root), or nothing.
+std::optional<int> commonParent(const std::vector<fs::path>& folders) {
+    if (folders.empty()) return std::nullopt;
+    const std::string& first = folders.front().native();
+    const std::size_t slash = first.rfind('/');
+    if (slash == std::string::npos || slash + 1 == first.size()) return std::nullopt;
+    const std::string_view prefix = std::string_view(first).substr(0, slash + 1);
+    const bool common = std::all_of(folders.begin(), folders.end(), [&](const fs::path& folder) {
+        const std::string& text = folder.native();
+        return text.size() > prefix.size() && text.starts_with(prefix) &&
+               text.find('/', prefix.size()) == std::string::npos;
+    });
+    if (!common) return std::nullopt;
+    const int descriptor = ::open(std::string(prefix).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return std::nullopt;
+    return descriptor;
+}
+
 } // namespace
 
 std::string of(const fs::path& folder) {
@@ -205,8 +224,11 @@ std::string of(const fs::path& folder) {
 std::vector<Scan> scanAll(const std::vector<fs::path>& folders,
                           const std::function<bool(const fs::path&)>& isDataless) {
     std::vector<Scan> scans(folders.size());
-    Parallel::forEachIndex(folders.size(),
-                           [&](std::size_t index) { scans[index] = walk(folders[index], &isDataless); });
+    const std::optional<int> parent = commonParent(folders);
+    Parallel::forEachIndex(folders.size(), [&](std::size_t index) {
+        scans[index] = Walk(folders[index], &isDataless).run(parent.value_or(AT_FDCWD));
+    });
+    if (parent) ::close(*parent);
     return scans;
 }
 

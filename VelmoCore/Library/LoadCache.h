@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace velmo {
@@ -55,24 +56,28 @@ public:
         std::optional<std::string> identifier;
     };
 
+    // By folder path.
+    using Entries = std::unordered_map<std::string, Entry>;
+    using Identities = std::unordered_map<std::string, Identity>;
+
     // The entry stored under the folder path, or nothing.
     std::optional<Entry> entry(const std::string& path) const EXCLUDES(lock_);
     bool isClosed() const EXCLUDES(lock_);
     std::optional<Identity> identity(const std::string& path) const EXCLUDES(lock_);
     // Stores the identities of one duplicate check as a whole (nothing once closed).
-    void replaceIdentities(std::map<std::string, Identity> identities) EXCLUDES(lock_);
+    void replaceIdentities(Identities identities) EXCLUDES(lock_);
 
     // Stores the entries a finished load used or made, as a whole, and gives the hosts that no
     // stored entry holds any more (compared by identity). A closed cache stores nothing and gives
     // back every host of `entries`.
-    std::vector<std::shared_ptr<JSHost>> replaceEntries(std::map<std::string, Entry> entries) EXCLUDES(lock_);
+    std::vector<std::shared_ptr<JSHost>> replaceEntries(Entries entries) EXCLUDES(lock_);
     // Closes the cache for good and gives the hosts of every entry it held.
     std::vector<std::shared_ptr<JSHost>> close() EXCLUDES(lock_);
 
 private:
     mutable Mutex lock_;
-    std::map<std::string, Entry> entries_ GUARDED_BY(lock_);
-    std::map<std::string, Identity> identities_ GUARDED_BY(lock_);
+    Entries entries_ GUARDED_BY(lock_);
+    Identities identities_ GUARDED_BY(lock_);
     bool closed_ GUARDED_BY(lock_) = false;
 };
 

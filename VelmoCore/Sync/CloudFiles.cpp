@@ -2,7 +2,9 @@
 
 #include "Base/Mutex.h"
 #include "Base/Regex.h"
+#include "Base/Text.h"
 
+#include <algorithm>
 #include <set>
 
 namespace velmo {
@@ -125,18 +127,33 @@ std::vector<std::filesystem::path> pendingItems(const std::filesystem::path& fol
 }
 
 std::optional<std::string> conflictOriginal(std::string_view name) {
-    // The pattern needs a blank followed by a digit (ASCII, or one of another script, which starts
-    // with a byte of 0x80 or above); most names have none, and the check is far cheaper than the
-    // expression.
-    bool blankThenDigit = false;
-    for (std::size_t i = 0; i + 1 < name.size() && !blankThenDigit; ++i) {
-        const auto next = static_cast<unsigned char>(name[i + 1]);
-        blankThenDigit = name[i] == ' ' && ((next >= '0' && next <= '9') || next >= 0x80);
+    // ASCII names without line breaks, nearly all names, are matched by hand. The expression's
+    // greedy "(.+)" takes the last blank after which the rest matches, and in ASCII "\\d" is 0-9
+    // and "." anything but the line breaks 0x0A-0x0D; anything else goes to the expression.
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && (byte < 0x0A || byte > 0x0D);
+    });
+    if (!plain) {
+        auto match = conflictPattern().firstMatch(name);
+        if (!match || !match->texts[1]) return std::nullopt;
+        return *match->texts[1] + match->texts[2].value_or("");
     }
-    if (!blankThenDigit) return std::nullopt;
-    auto match = conflictPattern().firstMatch(name);
-    if (!match || !match->texts[1]) return std::nullopt;
-    return *match->texts[1] + match->texts[2].value_or("");
+    for (std::size_t blank = name.rfind(' '); blank != std::string_view::npos && blank > 0;
+         blank = name.rfind(' ', blank - 1)) {
+        std::size_t at = blank + 1;
+        while (at < name.size() && Text::isASCIIDigit(name[at]))
+            ++at;
+        if (at == blank + 1) continue;
+        const std::string_view extension = name.substr(at);
+        const bool extensionMatches =
+            extension.empty() || (extension.size() > 1 && extension.front() == '.' &&
+                                  std::all_of(extension.begin() + 1, extension.end(), [](char c) {
+                                      return Text::isASCIILetter(c) || Text::isASCIIDigit(c);
+                                  }));
+        if (extensionMatches) return std::string(name.substr(0, blank)) + std::string(extension);
+    }
+    return std::nullopt;
 }
 
 void logConflictOnce(std::string_view name, VelmoLog& log) {

@@ -100,6 +100,12 @@ TEST(CloudFilesTest, ConflictOriginal) {
         {"Foo .json", std::nullopt},
         {" 2", std::nullopt},
         {"Foo 2.zozuvidozi\n", std::nullopt},
+        {"Foo 2 x.json", std::nullopt},
+        {"Foo 2.", std::nullopt},
+        {"Foo 2.zo-zo", std::nullopt},
+        {" 2 3", " 2"},
+        {"Foo\r 2", std::nullopt},
+        {"Foo \xD9\xA2.json", "Foo.json"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CloudFiles::conflictOriginal(c.name), c.original) << c.name;
