@@ -239,6 +239,40 @@ TEST(TextCompare, FileBrowserOrderIsNumericAndIgnoresCase) {
     EXPECT_EQ(Text::localizedStandardCompare(eAcuteDecomposed, eAcuteComposed), 0);
 }
 
+TEST(TextCompare, SortKeysOrderAsFileBrowserOrder) {
+    const std::vector<std::string> names = {"file2",
+                                            "file10",
+                                            "File10",
+                                            "file9",
+                                            "Readme",
+                                            "README",
+                                            "apple",
+                                            "Banana",
+                                            "e",
+                                            eAcuteComposed,
+                                            eAcuteDecomposed,
+                                            "Package 7.zozu",
+                                            "한글 2",
+                                            "",
+                                            "a\xFF"
+                                            "b",
+                                            "a\xEF\xBF\xBD"
+                                            "b",
+                                            "x 1 2",
+                                            "Ä",
+                                            "a",
+                                            "\xF0\x9F\x98\x80"};
+    auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (const auto& a : names) {
+        for (const auto& b : names) {
+            const std::string keyA = Text::localizedStandardSortKey(a),
+                              keyB = Text::localizedStandardSortKey(b);
+            EXPECT_EQ(sign(keyA.compare(keyB)), sign(Text::localizedStandardCompare(a, b)))
+                << a << " / " << b;
+        }
+    }
+}
+
 // --- Case mapping -------------------------------------------------------------------------------
 
 struct CaseCase {
