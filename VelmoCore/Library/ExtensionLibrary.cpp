@@ -195,23 +195,41 @@ ExtensionLibrary::supersededFolders(const std::vector<fs::path>& folders,
     std::string languageKey;
     for (const std::string& language : languages)
         languageKey += "|" + language;
-    std::map<std::string, std::vector<fs::path>> groups;
     LoadCache::Identities identities;
     identities.reserve(folders.size());
+    // The identifier of every folder that read, with the folder's index.
+    std::vector<std::pair<std::string_view, std::size_t>> identified;
+    identified.reserve(folders.size());
     for (std::size_t index = 0; index < folders.size(); ++index) {
         const fs::path& folder = folders[index];
-        const std::string path = folder.string();
         const FolderSignature::Scan& scan = scans[index];
         if (!scan.pending.empty()) continue;
         std::string signature = scan.fingerprint + languageKey;
         std::optional<std::string> identifier;
-        if (auto known = cache_->identity(path); known && known->signature == signature) {
-            identifier = known->identifier;
+        if (auto known = cache_->knownIdentifier(folder.native(), signature)) {
+            identifier = std::move(*known);
         } else if (auto package = readPackage(folder, languages, false)) {
             identifier = package->identifier;
         }
-        if (identifier) groups[*identifier].push_back(folder);
-        identities.insert_or_assign(path, LoadCache::Identity{std::move(signature), std::move(identifier)});
+        // Elements of the map stay where they are, so the view of its identifier holds.
+        const auto& stored =
+            identities
+                .insert_or_assign(folder.native(),
+                                  LoadCache::Identity{std::move(signature), std::move(identifier)})
+                .first->second;
+        if (stored.identifier) identified.emplace_back(*stored.identifier, index);
+    }
+    std::stable_sort(identified.begin(), identified.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<fs::path>> groups;
+    for (std::size_t start = 0, end = 0; start < identified.size(); start = end) {
+        for (end = start + 1; end < identified.size() && identified[end].first == identified[start].first;
+             ++end) {
+        }
+        if (end - start < 2) continue;
+        auto& group = groups.emplace_back();
+        for (std::size_t i = start; i < end; ++i)
+            group.push_back(folders[identified[i].second]);
     }
     cache_->replaceIdentities(std::move(identities));
 
@@ -220,8 +238,7 @@ ExtensionLibrary::supersededFolders(const std::vector<fs::path>& folders,
         std::optional<std::int64_t> latest; // nothing is the distant past
     };
     std::map<std::string, std::string> superseded;
-    for (const auto& [identifier, group] : groups) {
-        if (group.size() < 2) continue;
+    for (const auto& group : groups) {
         std::vector<Member> members;
         for (const fs::path& folder : group)
             members.push_back({folder, latestModification(folder)});
@@ -243,18 +260,17 @@ void ExtensionLibrary::logSuperseded(const fs::path& loser, const std::string& w
                "Extensions");
 }
 
-LoadedExtension ExtensionLibrary::loadFolder(fs::path folder,
-                                             const std::map<std::string, std::string>& superseded,
-                                             const FolderSignature::Scan& scan,
-                                             const std::vector<std::string>& languages,
-                                             LoadCache::Entries& used) const {
+LoadedExtension
+ExtensionLibrary::loadFolder(fs::path folder, const std::map<std::string, std::string>& superseded,
+                             const FolderSignature::Scan& scan, const std::vector<std::string>& languages,
+                             std::string_view signatureSuffix, LoadCache::Entries& used) const {
     if (!scan.pending.empty()) {
         for (const fs::path& item : scan.pending)
             requestDownload(item);
         return LoadedExtension(std::move(folder), unexpected(ExtensionLoadError::invalid("sync.downloading")),
                                0, true);
     }
-    const std::string path = folder.string();
+    const std::string& path = folder.native();
     if (auto winner = superseded.find(path); winner != superseded.end()) {
         logSuperseded(folder, winner->second);
         return LoadedExtension(
@@ -262,10 +278,12 @@ LoadedExtension ExtensionLibrary::loadFolder(fs::path folder,
             unexpected(ExtensionLoadError::invalid("error.extension.supersededBy", {winner->second})), 0,
             false);
     }
-    std::string signature = FolderSignature::entry(scan.fingerprint, languages);
+    std::string signature = scan.fingerprint;
+    signature += signatureSuffix;
+    // The folder's path moves into what is answered; the entry is kept under the path it holds.
     if (auto cached = cache_->entry(path); cached && cached->signature == signature && cached->isReusable()) {
         LoadedExtension loaded(std::move(folder), cached->result, cached->discardCount, false);
-        used.insert_or_assign(path, std::move(*cached));
+        used.insert_or_assign(loaded.directory.native(), std::move(*cached));
         return loaded;
     }
     if (cache_->isClosed()) {
@@ -275,7 +293,7 @@ LoadedExtension ExtensionLibrary::loadFolder(fs::path folder,
     }
     LoadCache::Entry entry(std::move(signature), readPackage(folder, languages, true));
     LoadedExtension loaded(std::move(folder), entry.result, entry.discardCount, false);
-    used.insert_or_assign(path, std::move(entry));
+    used.insert_or_assign(loaded.directory.native(), std::move(entry));
     return loaded;
 }
 
@@ -293,9 +311,10 @@ ExtensionLibrary::loadAll(const std::vector<std::string>& preferredLanguages) co
     loaded.reserve(folders.size());
     LoadCache::Entries used;
     used.reserve(folders.size());
+    const std::string signatureSuffix = FolderSignature::entrySuffix(preferredLanguages);
     for (std::size_t index = 0; index < folders.size(); ++index)
-        loaded.push_back(
-            loadFolder(std::move(folders[index]), superseded, scans[index], preferredLanguages, used));
+        loaded.push_back(loadFolder(std::move(folders[index]), superseded, scans[index], preferredLanguages,
+                                    signatureSuffix, used));
     for (const auto& host : cache_->replaceEntries(std::move(used)))
         host->retire();
 

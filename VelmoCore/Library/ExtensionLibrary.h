@@ -203,7 +203,7 @@ private:
     LoadedExtension loadFolder(std::filesystem::path folder,
                                const std::map<std::string, std::string>& superseded,
                                const FolderSignature::Scan& scan, const std::vector<std::string>& languages,
-                               LoadCache::Entries& used) const;
+                               std::string_view signatureSuffix, LoadCache::Entries& used) const;
     void logSuperseded(const std::filesystem::path& loser, const std::string& winner) const;
 
     Expected<std::filesystem::path, ExtensionLoadError> makeStagingFolder() const;

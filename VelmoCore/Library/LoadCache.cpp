@@ -43,11 +43,12 @@ bool LoadCache::isClosed() const {
     return closed_;
 }
 
-std::optional<LoadCache::Identity> LoadCache::identity(const std::string& path) const {
+std::optional<std::optional<std::string>> LoadCache::knownIdentifier(const std::string& path,
+                                                                     std::string_view signature) const {
     MutexLock guard(lock_);
     auto found = identities_.find(path);
-    if (found == identities_.end()) return std::nullopt;
-    return found->second;
+    if (found == identities_.end() || found->second.signature != signature) return std::nullopt;
+    return found->second.identifier;
 }
 
 void LoadCache::replaceIdentities(Identities identities) {
@@ -232,9 +233,8 @@ std::vector<Scan> scanAll(const std::vector<fs::path>& folders,
     return scans;
 }
 
-std::string entry(std::string folderSignature, const std::vector<std::string>& preferredLanguages) {
-    std::string text = std::move(folderSignature);
-    text += '|';
+std::string entrySuffix(const std::vector<std::string>& preferredLanguages) {
+    std::string text = "|";
     text += rawValue(Localizer::shared().language());
     text += '|';
     for (std::size_t i = 0; i < preferredLanguages.size(); ++i) {

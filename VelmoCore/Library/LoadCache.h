@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -63,7 +64,11 @@ public:
     // The entry stored under the folder path, or nothing.
     std::optional<Entry> entry(const std::string& path) const EXCLUDES(lock_);
     bool isClosed() const EXCLUDES(lock_);
-    std::optional<Identity> identity(const std::string& path) const EXCLUDES(lock_);
+    // What a read of the folder under exactly `signature` found: its identifier, or an empty one
+    // when it did not read; nothing when no such read is known.
+    std::optional<std::optional<std::string>> knownIdentifier(const std::string& path,
+                                                              std::string_view signature) const
+        EXCLUDES(lock_);
     // Stores the identities of one duplicate check as a whole (nothing once closed).
     void replaceIdentities(Identities identities) EXCLUDES(lock_);
 
@@ -102,9 +107,10 @@ struct Scan {
 std::vector<Scan> scanAll(const std::vector<std::filesystem::path>& folders,
                           const std::function<bool(const std::filesystem::path&)>& isDataless);
 
-// The signature a cached read is valid under: the folder's fingerprint, the interface language and
-// the load's preferred extension languages, from the folder's fingerprint taken already.
-std::string entry(std::string folderSignature, const std::vector<std::string>& preferredLanguages);
+// The signature a cached read is valid under is the folder's fingerprint followed by this text of
+// the interface language and the load's preferred extension languages (the same for every folder
+// of one load).
+std::string entrySuffix(const std::vector<std::string>& preferredLanguages);
 
 } // namespace FolderSignature
 
