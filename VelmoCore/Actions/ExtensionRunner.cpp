@@ -70,7 +70,7 @@ std::optional<std::string> ExtensionRunner::readScriptText(const ScriptSource& s
                                                            const ExtensionPackage& package) const {
     if (source.kind == ScriptSource::Kind::inlineScript) return source.text;
     const std::filesystem::path file = package.directory / source.text;
-    if (CloudFiles::placeholderTarget(file.filename().string()) || CloudFiles::isDataless(file)) {
+    if (CloudFiles::isPending(file)) {
         CloudFiles::requestDownload(file);
         return std::nullopt;
     }

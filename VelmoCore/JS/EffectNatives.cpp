@@ -27,12 +27,6 @@ struct EngineHost::EffectAnswer {
 
 namespace {
 
-// The run cannot take effects any more: cancelled, or its time is up.
-bool runIsOver(const RunState& run, const Time::Clock& clock) {
-    if (run.isCancelled()) return true;
-    return run.deadline() && clock.monotonicNow() >= *run.deadline();
-}
-
 bool holdsKeyPresses(const std::vector<AfterEffect>& effects) {
     for (const auto& effect : effects)
         if (effect.get<AfterEffect::PressKeys>()) return true;
@@ -75,7 +69,7 @@ void carryOut(const EffectWork& work, const EffectAnswerer& answer, const std::f
     };
     if (!work.bridge) return refuse(L10n::t("error.js.cannotHandle"));
     // A run that merely ended goes on: what it asked for before its end is still carried out.
-    if (runIsOver(*work.run, *work.clock)) return refuse(L10n::t("error.js.runCancelled"));
+    if (work.run->isOver(work.clock->monotonicNow())) return refuse(L10n::t("error.js.runCancelled"));
     const JSEffectRequest& request = work.request;
     if (request.op == "service") {
         const std::string name = request.name.value_or(std::string());
@@ -101,7 +95,7 @@ void carryOut(const EffectWork& work, const EffectAnswerer& answer, const std::f
     if (auto refused = countKeyPresses(*work.run, *effects)) return refuse(std::move(*refused));
     const bool pressesKeys = holdsKeyPresses(*effects);
     std::function<bool()> shouldStop = [run = work.run, clock = work.clock] {
-        return runIsOver(*run, *clock);
+        return run->isOver(clock->monotonicNow());
     };
     work.bridge->deliver(std::move(*effects), std::move(shouldStop),
                          [answer, finished, pressesKeys](bool delivered) {
@@ -190,7 +184,8 @@ void EngineHost::requestEffect(JSContextRef context, std::string_view request, J
 void EngineHost::settleEffect(const EffectAnswer& answer, const std::optional<std::string>& refusal) {
     const bool sameContext = context_ && discardCount() == answer.discardCount;
     // A late answer never reaches a newer call's script, nor the script of a run that is over.
-    const bool dropped = !sameContext || generation_ != answer.generation || runIsOver(*answer.run, clock_);
+    const bool dropped =
+        !sameContext || generation_ != answer.generation || answer.run->isOver(clock_.monotonicNow());
     if (!dropped) {
         JSObjectRef callback = refusal ? answer.onFailure : answer.onSuccess;
         auto called =

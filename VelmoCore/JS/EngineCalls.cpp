@@ -146,15 +146,11 @@ Expected<std::optional<JSONValue>, JSHostError> EngineHost::evaluate(std::string
         [this, seconds, source = std::move(source)](JSContextRef context) -> Expected<Result, JSHostError> {
             const EnginePhase saved = phase_;
             phase_ = EnginePhase::load;
-            auto value = evaluateWithWatchdog(
-                context, seconds, [&source](JSContextRef current, JSValueRef* exception) {
-                    std::u16string units = Text::toUTF16(source);
-                    JSStringRef script = JSStringCreateWithCharacters(
-                        reinterpret_cast<const JSChar*>(units.data()), units.size());
-                    JSValueRef result = JSEvaluateScript(current, script, nullptr, nullptr, 1, exception);
-                    JSStringRelease(script);
-                    return Expected<JSValueRef, JSHostError>(result);
-                });
+            auto value = evaluateWithWatchdog(context, seconds,
+                                              [&source](JSContextRef current, JSValueRef* exception) {
+                                                  return Expected<JSValueRef, JSHostError>(
+                                                      EngineValues::evaluate(current, source, {}, exception));
+                                              });
             Expected<Result, JSHostError> converted = Result();
             if (!value) {
                 converted = unexpected(value.error());

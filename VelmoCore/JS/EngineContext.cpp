@@ -128,12 +128,8 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     // clang-format on
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
-        JSStringRef source = JSStringCreateWithUTF8CString(std::string(text).c_str());
-        JSStringRef url =
-            JSStringCreateWithUTF8CString(("zub://prelude-" + std::to_string(index) + ".js").c_str());
-        JSValueRef made = JSEvaluateScript(context_, source, nullptr, url, 1, &exception);
-        JSStringRelease(source);
-        JSStringRelease(url);
+        JSValueRef made = EngineValues::evaluate(
+            context_, text, "zub://prelude-" + std::to_string(index) + ".js", &exception);
         JSValueRef kept = nullptr;
         if (!exception && made && JSValueIsObject(context_, made))
             kept =

@@ -51,20 +51,6 @@ std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
-JSValueRef evaluateText(JSContextRef context, const std::string& source, const std::string& url,
-                        JSValueRef* exception) {
-    std::u16string units = Text::toUTF16(source);
-    JSStringRef script =
-        JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(units.data()), units.size());
-    std::u16string urlUnits = Text::toUTF16(url);
-    JSStringRef sourceURL =
-        JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(urlUnits.data()), urlUnits.size());
-    JSValueRef value = JSEvaluateScript(context, script, nullptr, sourceURL, 1, exception);
-    JSStringRelease(script);
-    JSStringRelease(sourceURL);
-    return value;
-}
-
 // Calls `method` of `object` with `arguments`; null when there is no such method or it threw.
 JSValueRef callMethod(JSContextRef context, JSValueRef object, const char* method,
                       std::initializer_list<JSValueRef> arguments, JSValueRef* exception) {
@@ -161,8 +147,8 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
         }
         // The line feed keeps a trailing line comment of the script from swallowing the brace.
         JSValueRef function =
-            evaluateText(context, "(async function () {" + script + "\n})",
-                         std::string(EngineHost::packageSourcePrefix) + sourceName, exception);
+            EngineValues::evaluate(context, "(async function () {" + script + "\n})",
+                                   std::string(EngineHost::packageSourcePrefix) + sourceName, exception);
         if (*exception || !function || !JSValueIsObject(context, function)) return nullptr;
         return EngineValues::call(context, const_cast<JSObjectRef>(function), nullptr, {}, exception);
     };

@@ -154,6 +154,14 @@ std::optional<std::string> toText(JSContextRef context, JSValueRef value, JSValu
     return OwnedString(copy).text();
 }
 
+JSValueRef evaluate(JSContextRef context, std::string_view source, std::string_view sourceURL,
+                    JSValueRef* exception) {
+    OwnedString script(source);
+    std::optional<OwnedString> url;
+    if (!sourceURL.empty()) url.emplace(sourceURL);
+    return JSEvaluateScript(context, script.get(), nullptr, url ? url->get() : nullptr, 1, exception);
+}
+
 JSValueRef property(JSContextRef context, JSValueRef object, std::string_view name, JSValueRef* exception) {
     if (!object || !JSValueIsObject(context, object)) return JSValueMakeUndefined(context);
     OwnedString key(name);

@@ -27,6 +27,10 @@ std::optional<std::string> toText(JSContextRef context, JSValueRef value, JSValu
 // A property of an object value; undefined for a value that is not an object.
 JSValueRef property(JSContextRef context, JSValueRef object, std::string_view name, JSValueRef* exception);
 void setProperty(JSContextRef context, JSObjectRef object, std::string_view name, JSValueRef value);
+// Evaluates `source` as a script named `sourceURL` in error locations (none when empty); null when
+// it threw.
+JSValueRef evaluate(JSContextRef context, std::string_view source, std::string_view sourceURL,
+                    JSValueRef* exception);
 // Calls `function` with `thisObject` (null for none); null when it threw.
 JSValueRef call(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
                 std::initializer_list<JSValueRef> arguments, JSValueRef* exception);

@@ -241,8 +241,7 @@ void NetworkNatives::deliverOnQueue(EngineHost& host, const std::string& meta, N
     }
     if (!callback || !host.context_) return;
     JSContextRef context = host.context_;
-    const bool runOver =
-        run && (run->isCancelled() || (run->deadline() && host.clock_.monotonicNow() >= *run->deadline()));
+    const bool runOver = run && run->isOver(host.clock_.monotonicNow());
     if (host.generation_ != generation || runOver) {
         JSValueUnprotect(context, callback);
         return;

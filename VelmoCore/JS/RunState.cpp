@@ -93,6 +93,10 @@ bool RunState::isCancelled() const {
     return cancelled_;
 }
 
+bool RunState::isOver(std::int64_t now) const {
+    return isCancelled() || (deadline_ && now >= *deadline_);
+}
+
 bool RunState::isEnded() const {
     MutexLock guard(lock_);
     return ended_;

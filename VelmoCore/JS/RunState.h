@@ -47,6 +47,8 @@ public:
     std::optional<std::string> countKeys(std::int64_t steps, std::int64_t waitMilliseconds) EXCLUDES(lock_);
 
     bool isCancelled() const EXCLUDES(lock_);
+    // Cancelled, or its time is up at `now` (monotonic nanoseconds): nothing reaches it any more.
+    bool isOver(std::int64_t now) const EXCLUDES(lock_);
     bool isEnded() const EXCLUDES(lock_);
     int processCount() const EXCLUDES(lock_);
     int effects() const EXCLUDES(lock_);

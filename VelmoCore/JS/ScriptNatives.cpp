@@ -101,11 +101,7 @@ struct ScriptNative {
     static void deliver(const std::string& text, const std::shared_ptr<Target>& target) {
         EngineHost& host = *target->host;
         bool deliverable = host.generation_ == target->generation && host.context_;
-        if (deliverable && target->run) {
-            const auto deadline = target->run->deadline();
-            deliverable =
-                !target->run->isCancelled() && !(deadline && host.clock_.monotonicNow() >= *deadline);
-        }
+        if (deliverable && target->run) deliverable = !target->run->isOver(host.clock_.monotonicNow());
         if (!deliverable) {
             release(*target);
             return;
