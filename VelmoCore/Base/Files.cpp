@@ -1,5 +1,6 @@
 #include "Base/Files.h"
 
+#include "Base/Descriptor.h"
 #include "Base/Environment.h"
 
 #include <algorithm>
@@ -30,28 +31,6 @@ FileError errorFor(int code, const fs::path& path) {
 Unexpected<FileError> failure(int code, const fs::path& path) {
     return unexpected(errorFor(code, path));
 }
-
-// Closes on every path out of a function.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and reports the result (a failed close can mean lost data).
-    int close() {
-        int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 std::string randomSuffix() {
     static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";

@@ -1,5 +1,6 @@
 #include "Library/LoadCache.h"
 
+#include "Base/Descriptor.h"
 #include "Base/Parallel.h"
 #include "JS/JSHost.h"
 #include "Settings/AppLanguage.h"
@@ -198,22 +199,20 @@ Scan walk(const fs::path& folder, const std::function<bool(const fs::path&)>* is
 }
 
 // A descriptor of the one folder that holds every one of `folders` (as a load's folders are all
-// in the root), or nothing.
-std::optional<int> commonParent(const std::vector<fs::path>& folders) {
-    if (folders.empty()) return std::nullopt;
+// in the root), or none.
+Descriptor commonParent(const std::vector<fs::path>& folders) {
+    if (folders.empty()) return {};
     const std::string& first = folders.front().native();
     const std::size_t slash = first.rfind('/');
-    if (slash == std::string::npos || slash + 1 == first.size()) return std::nullopt;
+    if (slash == std::string::npos || slash + 1 == first.size()) return {};
     const std::string_view prefix = std::string_view(first).substr(0, slash + 1);
     const bool common = std::all_of(folders.begin(), folders.end(), [&](const fs::path& folder) {
         const std::string& text = folder.native();
         return text.size() > prefix.size() && text.starts_with(prefix) &&
                text.find('/', prefix.size()) == std::string::npos;
     });
-    if (!common) return std::nullopt;
-    const int descriptor = ::open(std::string(prefix).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor < 0) return std::nullopt;
-    return descriptor;
+    if (!common) return {};
+    return Descriptor(::open(std::string(prefix).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 } // namespace
@@ -225,11 +224,10 @@ std::string of(const fs::path& folder) {
 std::vector<Scan> scanAll(const std::vector<fs::path>& folders,
                           const std::function<bool(const fs::path&)>& isDataless) {
     std::vector<Scan> scans(folders.size());
-    const std::optional<int> parent = commonParent(folders);
+    const Descriptor parent = commonParent(folders);
     Parallel::forEachIndex(folders.size(), [&](std::size_t index) {
-        scans[index] = Walk(folders[index], &isDataless).run(parent.value_or(AT_FDCWD));
+        scans[index] = Walk(folders[index], &isDataless).run(parent.valid() ? parent.get() : AT_FDCWD);
     });
-    if (parent) ::close(*parent);
     return scans;
 }
 
