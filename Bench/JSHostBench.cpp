@@ -6,7 +6,12 @@
 // process of its own: run each memory benchmark alone (--benchmark_filter=ResidentMemoryPerFurtherHost).
 
 #include "JS/BasePrelude.h"
+#include "JS/DuradorPrelude.h"
 #include "JS/EngineHost.h"
+#include "JS/NetworkPrelude.h"
+#include "JS/RegistryPrelude.h"
+#include "JS/ScriptsPrelude.h"
+#include "JS/UtilitiesPrelude.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <benchmark/benchmark.h>
@@ -29,19 +34,29 @@ std::shared_ptr<EngineHost> builtHost() {
     return host;
 }
 
-// A bare group and context with the base prelude evaluated and called on an empty natives object.
+// A bare group and context with the six prelude texts evaluated, each called on one empty natives
+// object (the natives themselves are the host's work).
 struct BareEngine {
     JSContextGroupRef group = JSContextGroupCreate();
     JSGlobalContextRef context = JSGlobalContextCreateInGroup(group, nullptr);
 
     BareEngine() {
-        JSStringRef source = JSStringCreateWithUTF8CString(std::string(Preludes::base).c_str());
-        JSStringRef url = JSStringCreateWithUTF8CString("zub://prelude-0.js");
-        JSValueRef made = JSEvaluateScript(context, source, nullptr, url, 1, nullptr);
         JSValueRef natives = JSObjectMake(context, nullptr, nullptr);
-        JSObjectCallAsFunction(context, const_cast<JSObjectRef>(made), nullptr, 1, &natives, nullptr);
-        JSStringRelease(source);
-        JSStringRelease(url);
+        int index = 0;
+        for (std::string_view text : {Preludes::base, Preludes::utilities, Preludes::registry,
+                                      Preludes::durador, Preludes::network, Preludes::scripts}) {
+            JSStringRef source = JSStringCreateWithUTF8CString(std::string(text).c_str());
+            JSStringRef url =
+                JSStringCreateWithUTF8CString(("zub://prelude-" + std::to_string(index++) + ".js").c_str());
+            JSValueRef exception = nullptr;
+            JSValueRef made = JSEvaluateScript(context, source, nullptr, url, 1, &exception);
+            if (made && JSValueIsObject(context, made))
+                JSObjectCallAsFunction(context, const_cast<JSObjectRef>(made), nullptr, 1, &natives,
+                                       &exception);
+            if (exception) std::abort(); // a prelude that stopped early would make the comparison unfair
+            JSStringRelease(source);
+            JSStringRelease(url);
+        }
     }
     ~BareEngine() {
         JSGlobalContextRelease(context);
