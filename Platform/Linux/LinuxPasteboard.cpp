@@ -117,24 +117,28 @@ void LinuxPasteboard::serve() {
             if (watched[1].revents != 0) return;
         }
         XLockDisplay(serving_);
-        while (XPending(serving_) > 0) {
-            XEvent event;
-            XNextEvent(serving_, &event);
-            if (event.type == SelectionRequest) {
-                answer(event);
-            } else if (event.type == SelectionClear) {
-                MutexLock lock(lock_);
+        handleEvents();
+        XUnlockDisplay(serving_);
+    }
+}
+
+void LinuxPasteboard::handleEvents() {
+    while (XPending(serving_) > 0) {
+        XEvent event;
+        XNextEvent(serving_, &event);
+        if (event.type == SelectionRequest) {
+            answer(event);
+        } else if (event.type == SelectionClear) {
+            MutexLock lock(lock_);
+            owned_ = false;
+        } else if (fixesEventBase_ >= 0 && event.type == fixesEventBase_ + XFixesSelectionNotify) {
+            const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+            MutexLock lock(lock_);
+            if (notice.owner != servingWindow_) {
                 owned_ = false;
-            } else if (fixesEventBase_ >= 0 && event.type == fixesEventBase_ + XFixesSelectionNotify) {
-                const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
-                MutexLock lock(lock_);
-                if (notice.owner != servingWindow_) {
-                    owned_ = false;
-                    ++changeCount_;
-                }
+                ++changeCount_;
             }
         }
-        XUnlockDisplay(serving_);
     }
 }
 
@@ -185,6 +189,12 @@ bool LinuxPasteboard::ownsSelection() {
 
 std::int64_t LinuxPasteboard::changeCount() {
     if (!serving_) return 0;
+    // After a round trip every notice the server sent before this call is in the queue; taking
+    // them in here means a copy made elsewhere counts however late the serving thread wakes.
+    XLockDisplay(serving_);
+    XSync(serving_, False);
+    handleEvents();
+    XUnlockDisplay(serving_);
     ownsSelection();
     MutexLock lock(lock_);
     return changeCount_;

@@ -4,8 +4,8 @@
 // first item and serves it from a thread of its own, so the caller never waits for the programs
 // that paste. Reading another owner's content asks it over a second connection and gives up after
 // `answerTimeout`. The change count moves on each of the program's own changes at once, and on
-// every change of owner by another program (XFixes notices, and a check of the owner on reading
-// the count, so a copy made elsewhere is seen even before its notice arrives).
+// every change of owner by another program: reading the count first takes in every XFixes notice
+// the server sent until then, and checks the owner (for a server without XFixes).
 //
 // Types: the program's own identifiers become MIME types ("public.utf8-plain-text" is
 // UTF8_STRING and "text/plain;charset=utf-8", "public.html" is "text/html" and so on); the
@@ -54,6 +54,8 @@ public:
 
 private:
     void serve() EXCLUDES(lock_);
+    // Handles the events queued on the serving connection; its display lock is held.
+    void handleEvents() EXCLUDES(lock_);
     void answer(const _XEvent& request) EXCLUDES(lock_);
     // Another owner's content for one target, over the reading connection.
     std::optional<std::string> convert(const std::string& target);
