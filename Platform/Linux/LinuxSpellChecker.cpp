@@ -98,7 +98,7 @@ LinuxSpellChecker::LinuxSpellChecker(std::vector<std::filesystem::path> folders,
     for (const auto& base : bases) {
         if (codes.count(base)) continue;
         for (const auto& choice :
-             {base + "_" + Text::uppercased(base), std::string(base == "en" ? "en_US" : "")}) {
+             {base + "_" + Text::asciiUppercased(base), std::string(base == "en" ? "en_US" : "")}) {
             if (auto found = codes.find(choice); !choice.empty() && found != codes.end()) {
                 dictionaries_.emplace(base, found->second);
                 break;

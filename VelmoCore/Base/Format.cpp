@@ -110,11 +110,7 @@ std::string integerText(bool negative, std::uint64_t magnitude, const Spec& spec
     std::array<char, 64> buffer{};
     auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, base).ptr;
     std::string digits(buffer.data(), end);
-    if (spec.conversion == 'X') {
-        for (char& c : digits) {
-            if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    if (spec.conversion == 'X') digits = Text::asciiUppercased(digits);
     if (spec.precision == 0 && magnitude == 0) digits.clear();
     if (spec.precision > 0 && digits.size() < static_cast<std::size_t>(spec.precision)) {
         digits.insert(0, static_cast<std::size_t>(spec.precision) - digits.size(), '0');

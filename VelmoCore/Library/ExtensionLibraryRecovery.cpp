@@ -50,7 +50,7 @@ std::optional<Leftover> parseLeftover(const std::string& name, LeftoverKind kind
     auto match = leftoverRegex(kind).firstMatch(name);
     if (!match || !match->texts[3]) return std::nullopt;
     Leftover leftover;
-    leftover.id = Text::uppercased(*match->texts[3]);
+    leftover.id = Text::asciiUppercased(*match->texts[3]);
     if (match->texts[1]) leftover.epochMs = std::stoll(*match->texts[1]);
     if (match->texts[2]) leftover.host = *match->texts[2];
     if (kind == LeftoverKind::backup && match->texts.size() > 4 && match->texts[4])

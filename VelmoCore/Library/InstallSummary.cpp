@@ -51,15 +51,6 @@ std::string kindLabel(const ExtensionActionKind& kind) {
     return "JavaScript";
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) text += separator;
-        text += parts[i];
-    }
-    return text;
-}
-
 } // namespace
 
 SnippetPreview::SnippetPreview(const ExtensionPackage& package, bool replacesExisting)
@@ -117,12 +108,12 @@ std::string installSummary(const ExtensionPackage& package) {
         std::vector<std::string> parts;
         for (const auto& [label, count] : counts)
             parts.push_back(L10n::f("install.summary.actionCount", {label, count}));
-        lines.push_back(L10n::f("install.summary.actions", {joined(parts, ", ")}));
+        lines.push_back(L10n::f("install.summary.actions", {Text::joined(parts, ", ")}));
     }
     if (anyOf<K::ShellScript>(actions)) lines.push_back(L10n::t("install.summary.shell"));
     if (anyOf<K::AppleScript>(actions)) lines.push_back(L10n::t("install.summary.appleScript"));
     if (!package.entitlements.empty())
-        lines.push_back(L10n::f("install.summary.entitlements", {joined(package.entitlements, ", ")}));
+        lines.push_back(L10n::f("install.summary.entitlements", {Text::joined(package.entitlements, ", ")}));
     if (package.usesJavaScript) {
         const auto entitlements = lowercasedEntitlements(package);
         if (entitlements.contains("network")) lines.push_back(L10n::t("install.summary.network"));
@@ -134,7 +125,7 @@ std::string installSummary(const ExtensionPackage& package) {
         lines.push_back(L10n::f("install.summary.jsModule", {*package.module}));
         if (package.actions.empty()) lines.push_back(L10n::t("install.summary.jsModulePending"));
     }
-    return joined(lines, "\n");
+    return Text::joined(lines, "\n");
 }
 
 std::string StagedInstall::installSummary() const {
@@ -142,7 +133,7 @@ std::string StagedInstall::installSummary() const {
     for (const std::string& name : replaces)
         text += L10n::f("install.summary.replaces", {name});
     if (!addedEntitlements.empty())
-        text += L10n::f("install.summary.newEntitlements", {joined(addedEntitlements, ", ")});
+        text += L10n::f("install.summary.newEntitlements", {Text::joined(addedEntitlements, ", ")});
     return text;
 }
 

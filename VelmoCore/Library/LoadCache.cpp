@@ -2,6 +2,7 @@
 
 #include "Base/Descriptor.h"
 #include "Base/Parallel.h"
+#include "Base/Text.h"
 #include "JS/JSHost.h"
 #include "Settings/AppLanguage.h"
 #include "Settings/Localizer.h"
@@ -194,10 +195,6 @@ private:
     Scan result_;
 };
 
-Scan walk(const fs::path& folder, const std::function<bool(const fs::path&)>* isDataless) {
-    return Walk(folder, isDataless).run();
-}
-
 // A descriptor of the one folder that holds every one of `folders` (as a load's folders are all
 // in the root), or none.
 Descriptor commonParent(const std::vector<fs::path>& folders) {
@@ -218,7 +215,7 @@ Descriptor commonParent(const std::vector<fs::path>& folders) {
 } // namespace
 
 std::string of(const fs::path& folder) {
-    return walk(folder, nullptr).fingerprint;
+    return Walk(folder, nullptr).run().fingerprint;
 }
 
 std::vector<Scan> scanAll(const std::vector<fs::path>& folders,
@@ -235,10 +232,7 @@ std::string entrySuffix(const std::vector<std::string>& preferredLanguages) {
     std::string text = "|";
     text += rawValue(Localizer::shared().language());
     text += '|';
-    for (std::size_t i = 0; i < preferredLanguages.size(); ++i) {
-        if (i > 0) text += ',';
-        text += preferredLanguages[i];
-    }
+    text += Text::joined(preferredLanguages, ",");
     return text;
 }
 

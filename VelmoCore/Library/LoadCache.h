@@ -8,15 +8,12 @@
 // Thread contract: safe from any thread. lock_ guards the entries and the closed mark; it is never
 // held during file work or while a host's own state lock is taken.
 
-#include "Base/Expected.h"
 #include "Base/Mutex.h"
-#include "Extension/ExtensionLoadError.h"
-#include "Extension/ExtensionPackage.h"
+#include "Library/LoadedExtension.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,7 +27,8 @@ class JSHost;
 
 class LoadCache {
 public:
-    using Result = Expected<ExtensionPackage, ExtensionLoadError>;
+    // The same result a load hands out, so that a reused entry is shared rather than copied.
+    using Result = LoadedExtension::Result;
 
     struct Entry {
         // Notes the discard count of the package's host (0 for an error or a package without one).
