@@ -1,5 +1,6 @@
 #include "JS/ModuleResolver.h"
 
+#include "Base/Descriptor.h"
 #include "Base/LZFSE.h"
 #include "Base/Text.h"
 #include "JS/JSLibraries.h"
@@ -34,14 +35,10 @@ velmo::FileError systemError(int code, const fs::path& path) {
 // grow meanwhile, while reading it.
 Expected<std::string, Error> readBounded(const fs::path& file, const std::string& key) {
     // Not blocking on open: a named pipe put where a module was found must not hold the queue.
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (descriptor < 0) return unexpected(Error(systemError(errno, file)));
-    struct Closer {
-        int descriptor;
-        ~Closer() { ::close(descriptor); }
-    } closer{descriptor};
+    const Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!descriptor.valid()) return unexpected(Error(systemError(errno, file)));
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0) return unexpected(Error(systemError(errno, file)));
+    if (::fstat(descriptor.get(), &status) != 0) return unexpected(Error(systemError(errno, file)));
     if (!S_ISREG(status.st_mode) || status.st_size < 0 ||
         static_cast<std::uint64_t>(status.st_size) > maxModuleBytes)
         return unexpected(Error(FileError{"error.module.fileTooLarge", key}));
@@ -53,7 +50,7 @@ Expected<std::string, Error> readBounded(const fs::path& file, const std::string
                 return unexpected(Error(FileError{"error.module.fileTooLarge", key}));
             bytes.resize(bytes.size() + 65536);
         }
-        const ssize_t got = ::read(descriptor, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(descriptor.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             return unexpected(Error(systemError(errno, file)));

@@ -1,5 +1,6 @@
 #include "JS/ModuleTransform.h"
 
+#include "Base/Text.h"
 #include "JS/ScriptEdits.h"
 #include "JS/ScriptLexer.h"
 
@@ -449,8 +450,7 @@ namespace {
 // needs no rewriting; "exports.x = x" does not count.
 bool mentionsWord(std::string_view source, std::string_view word) {
     auto isWordByte = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-               c == '$';
+        return Text::isASCIILetter(c) || Text::isASCIIDigit(c) || c == '_' || c == '$';
     };
     for (std::size_t at = source.find(word); at != std::string_view::npos; at = source.find(word, at + 1)) {
         const std::size_t end = at + word.size();
