@@ -144,7 +144,7 @@ const std::string_view network = R"JS((function (native) {
         headers: this._headers,
         timeout: this.timeout,
         binary: wantsBytes,
-        text: !wantsBytes || this._wantText === true
+        text: !wantsBytes
       };
       var encoded = bodyText(body);
       if (encoded !== undefined) description.body = encoded;
