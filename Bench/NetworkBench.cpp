@@ -6,6 +6,7 @@
 // script of the same job would.
 
 #include "JS/EngineHost.h"
+#include "JS/EngineValues.h"
 #include "Support/LoopbackServer.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -58,10 +59,7 @@ std::optional<std::string> runAction(EngineHost& host, const std::string& source
     host.callAsync(
         EnginePhase::action, std::chrono::seconds(60), false, nullptr,
         [source](JSContextRef context, JSValueRef* exception) {
-            JSStringRef script = JSStringCreateWithUTF8CString(source.c_str());
-            JSValueRef value = JSEvaluateScript(context, script, nullptr, nullptr, 1, exception);
-            JSStringRelease(script);
-            return Expected<JSValueRef, JSHostError>(value);
+            return Expected<JSValueRef, JSHostError>(EngineValues::evaluate(context, source, {}, exception));
         },
         [answered](JSCallResult result) { answered->set_value(std::move(result)); });
     JSCallResult result = future.get();

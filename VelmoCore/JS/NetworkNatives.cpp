@@ -132,8 +132,7 @@ std::uint64_t NetworkNatives::start(EngineHost& host, const std::string& json, s
     if (host.phase_ != EnginePhase::action || !run) return refuse(L10n::t("error.net.onlyDuringAction"));
 
     auto description = JSON::read(json);
-    const JSONValue::Object* members = description ? description->objectPayload() : nullptr;
-    const JSONValue* urlMember = members ? description->member("url") : nullptr;
+    const JSONValue* urlMember = description ? description->member("url") : nullptr;
     const std::string* urlText = urlMember ? urlMember->stringPayload() : nullptr;
     if (!urlText) return refuse(L10n::t("error.request.invalid"));
     auto url = NetworkURL::parse(*urlText);

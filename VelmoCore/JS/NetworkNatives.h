@@ -34,12 +34,11 @@ struct NetworkNatives {
     static JSValueRef bodyText(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                                const JSValueRef arguments[], JSValueRef* exception);
 
+private:
     // Hands `outcome` to the callback kept under `token`, on the host queue, unless the host was
     // reset since `generation` or `run` is over by then. Any thread.
     static void deliver(const std::weak_ptr<EngineHost>& host, NetworkOutcome outcome,
                         std::uint64_t generation, const std::shared_ptr<RunState>& run, std::uint64_t token);
-
-private:
     static void deliverOnQueue(EngineHost& host, const std::string& meta, NetworkOutcome outcome,
                                std::uint64_t generation, const std::shared_ptr<RunState>& run,
                                std::uint64_t token);

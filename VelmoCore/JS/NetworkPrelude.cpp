@@ -28,6 +28,7 @@ const std::string_view network = R"JS((function (native) {
   var nativeBodyText = native.bodyText;
   var applyFunction = Reflect.apply;
   var sliceBuffer = ArrayBuffer.prototype.slice;
+  var hasOwn = Object.prototype.hasOwnProperty;
   var nativePhase = native.phase;
 
   var noNetwork = '네트워크를 쓰려면 확장의 entitlements에 network가 있어야 합니다';
@@ -37,6 +38,13 @@ const std::string_view network = R"JS((function (native) {
 
   function install(name, value) {
     defineProperty(global, name, { value: value, writable: true, configurable: true, enumerable: false });
+  }
+
+  // A response field's value, or null; the names arrive lower-cased, and only the response's own
+  // fields count (never what every object inherits).
+  function fieldValue(headers, name) {
+    var wanted = toText(name).toLowerCase();
+    return applyFunction(hasOwn, headers, [wanted]) ? headers[wanted] : null;
   }
 
   // The request body as Base64 text, or undefined for none.
@@ -96,9 +104,7 @@ const std::string_view network = R"JS((function (native) {
 
     getResponseHeader(name) {
       var headers = this._responseHeaders;
-      if (!headers) return null;
-      var value = headers[toText(name).toLowerCase()];
-      return value === undefined ? null : value;
+      return headers ? fieldValue(headers, name) : null;
     }
 
     getAllResponseHeaders() {
@@ -144,7 +150,7 @@ const std::string_view network = R"JS((function (native) {
         headers: this._headers,
         timeout: this.timeout,
         binary: wantsBytes,
-        text: !wantsBytes || this._wantText === true
+        text: !wantsBytes
       };
       var encoded = bodyText(body);
       if (encoded !== undefined) description.body = encoded;
@@ -214,11 +220,7 @@ const std::string_view network = R"JS((function (native) {
       return handed;
     }
     function lookUp(name) {
-      var wanted = toText(name).toLowerCase();
-      var names = keys(headers);
-      for (var i = 0; i < names.length; i++)
-        if (names[i].toLowerCase() === wanted) return headers[names[i]];
-      return null;
+      return fieldValue(headers, name);
     }
     return {
       ok: request.status >= 200 && request.status <= 299,

@@ -89,11 +89,6 @@ bool NetworkRequest::isAllowed(const NetworkURL& url) {
     return inet_pton(AF_INET, host.c_str(), address) == 1 || inet_pton(AF_INET6, host.c_str(), address) == 1;
 }
 
-bool NetworkRequest::isAllowed(std::string_view url) {
-    auto parsedURL = NetworkURL::parse(url);
-    return parsedURL && isAllowed(*parsedURL);
-}
-
 std::shared_ptr<NetworkRequest> NetworkRequest::make(Options options) {
     return std::make_shared<NetworkRequest>(std::move(options));
 }

@@ -85,7 +85,6 @@ public:
     // HTTPS to any host; plain HTTP only to single-label names, the ".local" and ".localhost"
     // domains and address literals; nothing else.
     static bool isAllowed(const NetworkURL& url);
-    static bool isAllowed(std::string_view url);
 
     // The task that sends `spec` on `session`; a request that starts after `deadline` still gets
     // a short moment (minimumTime) to finish.

@@ -23,7 +23,6 @@ struct AxiosHost : NetworkHost {
 struct LastRequest {
     std::mutex lock;
     httplib::Request request;
-    std::string target;
 };
 
 struct AxiosServer {
@@ -35,7 +34,6 @@ struct AxiosServer {
             auto record = [last](const httplib::Request& request, httplib::Response& response) {
                 std::lock_guard guard(last->lock);
                 last->request = request;
-                last->target = request.target;
                 response.set_content("{\"ok\":true}", "application/json");
             };
             http.Get("/record", record);
@@ -65,10 +63,7 @@ struct AxiosServer {
         std::lock_guard guard(last->lock);
         return last->request;
     }
-    std::string target() {
-        std::lock_guard guard(last->lock);
-        return last->target;
-    }
+    std::string target() { return request().target; }
 };
 
 TEST(AxiosTest, RequestsCarryTheQueryBodyAndHeadersTheRulesMake) {

@@ -41,7 +41,8 @@ TEST(NetworkRequestTest, AddressRule) {
     };
     for (const auto& [url, allowed] : cases) {
         SCOPED_TRACE(url);
-        EXPECT_EQ(NetworkRequest::isAllowed(url), allowed);
+        auto parsed = NetworkURL::parse(url);
+        EXPECT_EQ(parsed && NetworkRequest::isAllowed(*parsed), allowed);
     }
 }
 

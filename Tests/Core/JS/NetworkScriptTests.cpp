@@ -306,9 +306,10 @@ TEST(NetworkScriptTest, XMLHttpRequestPresentsTheResponseAsAskedFor) {
     EXPECT_EQ(load("/two", "",
                    "JSON.stringify(x.getAllResponseHeaders().split('\\r\\n').filter(l => "
                    "l.startsWith('x-one') || l.startsWith('content-length')).sort())"
-                   " + ' ' + x.getResponseHeader('X-ONE') + ' ' + x.getResponseHeader('nope')"),
+                   " + ' ' + x.getResponseHeader('X-ONE') + ' ' + x.getResponseHeader('nope')"
+                   " + ' ' + x.getResponseHeader('constructor')"),
               JSCallResult::value(
-                  "readystatechange readystatechange load|[\"content-length: 0\",\"x-one: 1\"] 1 null"));
+                  "readystatechange readystatechange load|[\"content-length: 0\",\"x-one: 1\"] 1 null null"));
 }
 
 TEST(NetworkScriptTest, AbortFiresAtOnceAndTheRequestsCompletionNeverArrives) {
