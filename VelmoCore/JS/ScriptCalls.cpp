@@ -1,5 +1,6 @@
 #include "JS/ScriptCalls.h"
 
+#include "Actions/ExtensionRunner.h"
 #include "Actions/ShellInvocation.h"
 #include "Base/Environment.h"
 #include "Base/Files.h"
@@ -81,28 +82,28 @@ std::string cutMessage(std::string_view text) {
 
 std::chrono::milliseconds processTimeout(std::optional<double> remainingSeconds) {
     if (!remainingSeconds) return longestTimeout;
-    if (!(*remainingSeconds >= 0.1)) return shortestTimeout;
-    const double seconds = std::min(*remainingSeconds, 30.0);
-    return std::chrono::milliseconds(static_cast<std::int64_t>(std::floor(seconds * 1000)));
+    const double milliseconds = std::floor(*remainingSeconds * 1000);
+    if (!(milliseconds >= static_cast<double>(shortestTimeout.count()))) return shortestTimeout;
+    return std::chrono::milliseconds(
+        static_cast<std::int64_t>(std::min(milliseconds, static_cast<double>(longestTimeout.count()))));
 }
 
 Expected<std::optional<fs::path>, ExtensionLoadError> packageFile(const Request& request,
                                                                   const fs::path& directory) {
     const std::string* path = textField(request, "path");
     if (!path) return std::optional<fs::path>();
-    std::error_code error;
-    fs::path base = fs::canonical(directory, error);
-    if (error) return unexpected(notInPackage(*path));
     std::optional<fs::path> resolved = PackagePath::resolve(*path, directory);
-    if (!resolved || !fs::exists(*resolved, error)) return unexpected(notInPackage(*path));
-    fs::path real = fs::canonical(*resolved, error);
-    if (error || !real.string().starts_with(base.string() + "/")) return unexpected(notInPackage(*path));
+    // The package folder itself (also through a link) is no script file.
+    std::error_code error;
+    if (!resolved || !PackagePath::staysInside(*resolved, directory) ||
+        fs::equivalent(*resolved, directory, error))
+        return unexpected(notInPackage(*path));
     return std::optional<fs::path>(*resolved);
 }
 
 std::string loginShell(const Tools& tools) {
     std::string shell = tools.loginShell ? *tools.loginShell : ShellInvocation::userShell();
-    return ShellInvocation::isAcceptedShell(shell) ? shell : std::string(fallbackShell);
+    return ShellInvocation::isAcceptedShell(shell) ? shell : std::string(ShellInvocation::defaultShell);
 }
 
 std::optional<std::string> resolveInterpreter(const std::string& name, std::chrono::milliseconds timeout,
@@ -287,7 +288,9 @@ Expected<Reply, ExtensionLoadError> runShortcut(const Request& request, std::chr
 
     auto temporary = temporaryFolder(tools);
     if (!temporary) return unexpected(temporary.error());
-    const fs::path folder = *temporary / (std::string(shortcutFolderPrefix) + LibraryUUID::make());
+    // Named like the action runner's Shortcut folders, so that its sweep of leftovers takes these too.
+    const fs::path folder =
+        *temporary / (std::string(ExtensionRunner::shortcutFolderPrefix) + LibraryUUID::make());
     // The folder is fresh and the user's own: an item another user put in its place is refused and
     // left alone, as it is not this run's to delete.
     if (auto made = Files::privateFolder(folder); !made)
