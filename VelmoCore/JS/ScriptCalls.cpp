@@ -64,11 +64,6 @@ Expected<fs::path, ExtensionLoadError> temporaryFolder(const Tools& tools) {
     return *folder;
 }
 
-void removeItem(const fs::path& item) {
-    std::error_code ignored;
-    fs::remove_all(item, ignored);
-}
-
 ExtensionLoadError notInPackage(const std::string& path) {
     return ExtensionLoadError::invalid("error.script.notInPackage", {FormatArg(path)});
 }
@@ -275,7 +270,7 @@ Expected<Reply, ExtensionLoadError> runAppleScript(const Request& request, const
     } else {
         reply["result"] = OsaInvocation::output(result.stdout);
     }
-    if (prepared->temporaryFile) removeItem(*prepared->temporaryFile);
+    ExtensionRunner::removeScriptFile(*prepared);
     return reply;
 }
 
@@ -303,7 +298,7 @@ Expected<Reply, ExtensionLoadError> runShortcut(const Request& request, std::chr
     spec.arguments = {"run", *name, "-o", output.string(), "--output-type", "public.plain-text"};
     if (const std::string* text = textField(request, "input")) {
         if (auto written = Files::writeAtomically(input, *text, 0600); !written) {
-            removeItem(folder);
+            ExtensionRunner::removeTemporaryItem(folder);
             return unexpected(ExtensionLoadError::invalidText(written.error().description));
         }
         spec.arguments.push_back("-i");
@@ -322,7 +317,7 @@ Expected<Reply, ExtensionLoadError> runShortcut(const Request& request, std::chr
         auto read = Files::readAll(output);
         reply["result"] = read && Text::isValidUTF8(*read) ? *read : std::string();
     }
-    removeItem(folder);
+    ExtensionRunner::removeTemporaryItem(folder);
     return reply;
 }
 
