@@ -203,10 +203,7 @@ Expected<Reply, ExtensionLoadError> runShell(const Request& request, const fs::p
     if (mode == "login" || mode == "nonlogin") {
         // The user's shell reads its start-up files and then replaces itself with the command.
         spec.executable = loginShell(tools);
-        if (mode == "login") spec.arguments.push_back("-l");
-        spec.arguments.push_back("-c");
-        spec.arguments.push_back("exec \"$0\" \"$@\"");
-        spec.arguments.insert(spec.arguments.end(), command.begin(), command.end());
+        spec.arguments = ShellInvocation::wrapperArguments(mode == "login", command);
         environment = Environment::variables();
     } else {
         spec.executable = command.front();
