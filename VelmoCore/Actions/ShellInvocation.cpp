@@ -32,6 +32,16 @@ bool ShellInvocation::isExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+std::vector<std::string> ShellInvocation::wrapperArguments(bool login,
+                                                           const std::vector<std::string>& command) {
+    std::vector<std::string> arguments;
+    if (login) arguments.push_back("-l");
+    arguments.push_back("-c");
+    arguments.push_back("exec \"$0\" \"$@\"");
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return arguments;
+}
+
 std::string ShellInvocation::resolveExecutable(std::string_view name) {
     if (name.find('/') != std::string_view::npos) return std::string(name);
     std::string_view rest = minimalPath;
@@ -86,10 +96,7 @@ ProcessSpec ShellInvocation::make(const ScriptSource& source, const std::optiona
     }
 
     spec.executable = isAcceptedShell(userShell) ? std::string(userShell) : std::string(defaultShell);
-    if (mode == ShellMode::login) spec.arguments.push_back("-l");
-    spec.arguments.push_back("-c");
-    spec.arguments.push_back("exec \"$0\" \"$@\"");
-    spec.arguments.insert(spec.arguments.end(), command.begin(), command.end());
+    spec.arguments = wrapperArguments(mode == ShellMode::login, command);
     std::map<std::string, std::string> environment = baseEnvironment;
     for (const auto& [name, value] : scriptEnvironment)
         environment[name] = value;

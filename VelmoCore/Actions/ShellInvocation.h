@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmo {
 
@@ -43,6 +44,10 @@ ProcessSpec make(const ScriptSource& source, const std::optional<std::string>& i
                  const std::optional<std::string>& stdinVariable, ShellMode mode,
                  const std::filesystem::path& packageDirectory, std::string_view userShell,
                  const std::map<std::string, std::string>& baseEnvironment, const ScriptInput& input);
+
+// The arguments that make a shell read its start-up files (the login ones too when `login`) and
+// then replace itself with `command`, whose words never become shell code.
+std::vector<std::string> wrapperArguments(bool login, const std::vector<std::string>& command);
 
 // A name with "/" unchanged; else the first executable file of that name in minimalPath; else
 // the name unchanged.

@@ -1,5 +1,6 @@
 #include "JS/ScriptCalls.h"
 
+#include "Actions/ExtensionRunner.h"
 #include "Actions/ShellInvocation.h"
 #include "Base/Environment.h"
 #include "Base/Files.h"
@@ -63,11 +64,6 @@ Expected<fs::path, ExtensionLoadError> temporaryFolder(const Tools& tools) {
     return *folder;
 }
 
-void removeItem(const fs::path& item) {
-    std::error_code ignored;
-    fs::remove_all(item, ignored);
-}
-
 ExtensionLoadError notInPackage(const std::string& path) {
     return ExtensionLoadError::invalid("error.script.notInPackage", {FormatArg(path)});
 }
@@ -81,28 +77,28 @@ std::string cutMessage(std::string_view text) {
 
 std::chrono::milliseconds processTimeout(std::optional<double> remainingSeconds) {
     if (!remainingSeconds) return longestTimeout;
-    if (!(*remainingSeconds >= 0.1)) return shortestTimeout;
-    const double seconds = std::min(*remainingSeconds, 30.0);
-    return std::chrono::milliseconds(static_cast<std::int64_t>(std::floor(seconds * 1000)));
+    const double milliseconds = std::floor(*remainingSeconds * 1000);
+    if (!(milliseconds >= static_cast<double>(shortestTimeout.count()))) return shortestTimeout;
+    return std::chrono::milliseconds(
+        static_cast<std::int64_t>(std::min(milliseconds, static_cast<double>(longestTimeout.count()))));
 }
 
 Expected<std::optional<fs::path>, ExtensionLoadError> packageFile(const Request& request,
                                                                   const fs::path& directory) {
     const std::string* path = textField(request, "path");
     if (!path) return std::optional<fs::path>();
-    std::error_code error;
-    fs::path base = fs::canonical(directory, error);
-    if (error) return unexpected(notInPackage(*path));
     std::optional<fs::path> resolved = PackagePath::resolve(*path, directory);
-    if (!resolved || !fs::exists(*resolved, error)) return unexpected(notInPackage(*path));
-    fs::path real = fs::canonical(*resolved, error);
-    if (error || !real.string().starts_with(base.string() + "/")) return unexpected(notInPackage(*path));
+    // The package folder itself (also through a link) is no script file.
+    std::error_code error;
+    if (!resolved || !PackagePath::staysInside(*resolved, directory) ||
+        fs::equivalent(*resolved, directory, error))
+        return unexpected(notInPackage(*path));
     return std::optional<fs::path>(*resolved);
 }
 
 std::string loginShell(const Tools& tools) {
     std::string shell = tools.loginShell ? *tools.loginShell : ShellInvocation::userShell();
-    return ShellInvocation::isAcceptedShell(shell) ? shell : std::string(fallbackShell);
+    return ShellInvocation::isAcceptedShell(shell) ? shell : std::string(ShellInvocation::defaultShell);
 }
 
 std::optional<std::string> resolveInterpreter(const std::string& name, std::chrono::milliseconds timeout,
@@ -207,10 +203,7 @@ Expected<Reply, ExtensionLoadError> runShell(const Request& request, const fs::p
     if (mode == "login" || mode == "nonlogin") {
         // The user's shell reads its start-up files and then replaces itself with the command.
         spec.executable = loginShell(tools);
-        if (mode == "login") spec.arguments.push_back("-l");
-        spec.arguments.push_back("-c");
-        spec.arguments.push_back("exec \"$0\" \"$@\"");
-        spec.arguments.insert(spec.arguments.end(), command.begin(), command.end());
+        spec.arguments = ShellInvocation::wrapperArguments(mode == "login", command);
         environment = Environment::variables();
     } else {
         spec.executable = command.front();
@@ -274,7 +267,7 @@ Expected<Reply, ExtensionLoadError> runAppleScript(const Request& request, const
     } else {
         reply["result"] = OsaInvocation::output(result.stdout);
     }
-    if (prepared->temporaryFile) removeItem(*prepared->temporaryFile);
+    ExtensionRunner::removeScriptFile(*prepared);
     return reply;
 }
 
@@ -287,7 +280,9 @@ Expected<Reply, ExtensionLoadError> runShortcut(const Request& request, std::chr
 
     auto temporary = temporaryFolder(tools);
     if (!temporary) return unexpected(temporary.error());
-    const fs::path folder = *temporary / (std::string(shortcutFolderPrefix) + LibraryUUID::make());
+    // Named like the action runner's Shortcut folders, so that its sweep of leftovers takes these too.
+    const fs::path folder =
+        *temporary / (std::string(ExtensionRunner::shortcutFolderPrefix) + LibraryUUID::make());
     // The folder is fresh and the user's own: an item another user put in its place is refused and
     // left alone, as it is not this run's to delete.
     if (auto made = Files::privateFolder(folder); !made)
@@ -300,7 +295,7 @@ Expected<Reply, ExtensionLoadError> runShortcut(const Request& request, std::chr
     spec.arguments = {"run", *name, "-o", output.string(), "--output-type", "public.plain-text"};
     if (const std::string* text = textField(request, "input")) {
         if (auto written = Files::writeAtomically(input, *text, 0600); !written) {
-            removeItem(folder);
+            ExtensionRunner::removeTemporaryItem(folder);
             return unexpected(ExtensionLoadError::invalidText(written.error().description));
         }
         spec.arguments.push_back("-i");
@@ -319,7 +314,7 @@ Expected<Reply, ExtensionLoadError> runShortcut(const Request& request, std::chr
         auto read = Files::readAll(output);
         reply["result"] = read && Text::isValidUTF8(*read) ? *read : std::string();
     }
-    removeItem(folder);
+    ExtensionRunner::removeTemporaryItem(folder);
     return reply;
 }
 

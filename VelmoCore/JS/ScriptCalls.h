@@ -50,8 +50,6 @@ struct Tools {
     std::optional<std::filesystem::path> temporaryDirectory;
 };
 
-inline constexpr std::string_view fallbackShell = "/bin/zsh";
-inline constexpr std::string_view shortcutFolderPrefix = ".zub-shortcut-";
 // Error texts and standard error reach the script cut to this many characters and "…".
 inline constexpr std::size_t messageCut = 2000;
 // A child gets the time its call still has, within these bounds.
@@ -73,7 +71,7 @@ Expected<std::optional<std::filesystem::path>, ExtensionLoadError>
 packageFile(const Request& request, const std::filesystem::path& directory);
 
 // The shell that wraps commands: the login shell when it is one of the known shells, else
-// `fallbackShell`.
+// ShellInvocation::defaultShell.
 std::string loginShell(const Tools& tools);
 
 // The absolute path of an interpreter name: an absolute name as it is; a bare name as the login

@@ -51,27 +51,22 @@ struct ScriptNative {
         const JSONValue* opValue = request ? parsed->member("op") : nullptr;
         const std::string* op = opValue ? opValue->stringPayload() : nullptr;
 
+        const auto refuse = [&](std::string message) {
+            post(failure(std::move(message)), target);
+            return JSValueMakeUndefined(context);
+        };
         if (!host.entitlements().contains("script")) {
             const bool shortcut = op && *op == "shortcut";
-            post(failure(L10n::t(shortcut ? "error.script.shortcutNeedsScript"
-                                          : "error.script.needsEntitlement")),
-                 target);
-            return JSValueMakeUndefined(context);
+            return refuse(
+                L10n::t(shortcut ? "error.script.shortcutNeedsScript" : "error.script.needsEntitlement"));
         }
-        if (host.phase_ != EnginePhase::action || !host.currentRun_) {
-            post(failure(L10n::t("error.script.onlyDuringAction")), target);
-            return JSValueMakeUndefined(context);
-        }
-        if (!op) {
-            post(failure(L10n::t("error.request.invalid")), target);
-            return JSValueMakeUndefined(context);
-        }
+        if (host.phase_ != EnginePhase::action || !host.currentRun_)
+            return refuse(L10n::t("error.script.onlyDuringAction"));
+        if (!op) return refuse(L10n::t("error.request.invalid"));
         // The op is looked at only by the operation: an unknown one uses up a process too.
         auto admitted = host.currentRun_->registerProcess();
-        if (auto* refusal = std::get_if<std::string>(&admitted)) {
-            post(failure(refusal->empty() ? L10n::t("error.script.cannotRun") : *refusal), target);
-            return JSValueMakeUndefined(context);
-        }
+        if (auto* refusal = std::get_if<std::string>(&admitted))
+            return refuse(refusal->empty() ? L10n::t("error.script.cannotRun") : *refusal);
         auto token = std::get<std::shared_ptr<ProcessCancellation>>(std::move(admitted));
         // Fixed now from the time the waiting calls have left; a long wait later does not shrink it.
         const auto timeout = JSScriptOps::processTimeout(host.remainingCallTime());

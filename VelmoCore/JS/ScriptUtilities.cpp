@@ -60,8 +60,7 @@ std::optional<std::string> base64Decoded(std::string_view text) {
     std::string kept;
     kept.reserve(text.size() + 3);
     for (char c : text) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-            c == '/')
+        if (Text::isASCIILetter(c) || Text::isASCIIDigit(c) || c == '+' || c == '/')
             kept.push_back(c);
         else if (c == '-')
             kept.push_back('+');

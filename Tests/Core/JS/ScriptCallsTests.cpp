@@ -94,8 +94,9 @@ TEST_F(ScriptCallsTest, ScriptFilesMustLieInsideThePackage) {
     writeFile(folder.path() / "outside.sh", "#!/bin/sh\n");
     std::filesystem::create_symlink(folder.path() / "outside.sh", package / "link.sh");
     std::filesystem::create_symlink("tool.sh", package / "inner-link.sh");
+    std::filesystem::create_directory_symlink(".", package / "self");
 
-    for (const char* path : {"../x.sh", "/etc/hosts", "missing.sh", "link.sh", "", "~/x.sh", "."}) {
+    for (const char* path : {"../x.sh", "/etc/hosts", "missing.sh", "link.sh", "", "~/x.sh", ".", "self"}) {
         auto found = JSScriptOps::packageFile({{"path", path}}, package);
         ASSERT_FALSE(found) << path;
         EXPECT_EQ(found.error(), invalid("error.script.notInPackage", path)) << path;
