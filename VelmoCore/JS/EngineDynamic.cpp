@@ -128,13 +128,13 @@ EngineHost::populate(std::int64_t function, std::int64_t level, const std::optio
         }
         if (isSeparatorEntry(entries)) continue;
         ConfigValue::Dict merged = ConfigLoader::applyActionDefaults(defaults, entries);
-        // A dynamic action shows for whatever selection its list was made for.
+        // A dynamic action shows for whatever selection its list was made for: without the keys
+        // it has no pattern, and the requirements the builder assumes when none are given go too.
         merged.erase(KeyNormalizer::canonical("requirements"));
         merged.erase(KeyNormalizer::canonical("regex"));
         auto action = ConfigLoader::buildAction(merged, build);
         if (!action) return failed(actionErrorText(action.error()));
         action->requirements.clear();
-        action->regex.reset();
         actions.push_back(std::move(*action));
     }
     stampDynamic(actions, DynamicToken{level, filled->generation});
