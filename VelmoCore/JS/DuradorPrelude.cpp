@@ -204,7 +204,7 @@ const std::string_view durador = R"JS((function (native) {
     return request('keys', { keys: [key], modifiers: bits === bits ? bits : 0, target: options.target });
   };
   durador.pressKeys = function pressKeys(sequence, options = {}) {
-    return request('keys', { keys: Array.from(sequence), target: options.target });
+    return request('keys', { keys: arrayFrom(sequence), target: options.target });
   };
   durador.performCommand = function performCommand(command, options = {}) {
     var transform = isAbsent(options.transform) ? 'none' : options.transform;

@@ -9,26 +9,16 @@
 #include "Extension/KeyNormalizer.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineValues.h"
+#include "JS/ModuleExtension.h"
 #include "Settings/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
-#include <cctype>
 
 namespace velmo {
 
 namespace {
 
 constexpr std::string_view failureHeading = "액션 목록 함수 실패: ";
-
-// A list item written as just a function: its reference, nothing else.
-bool isFunctionReference(const std::string& text) {
-    if (!text.starts_with(ModuleExtension::functionPrefix)) return false;
-    const std::string_view digits = std::string_view(text).substr(ModuleExtension::functionPrefix.size());
-    if (digits.empty()) return false;
-    for (char c : digits)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
 
 // A Boolean true, a non-zero integer, or "true", "yes" or "1" in any letter case.
 bool isSeparatorEntry(const ConfigValue::Dict& item) {
@@ -130,20 +120,21 @@ EngineHost::populate(std::int64_t function, std::int64_t level, const std::optio
         ConfigValue::Dict entries;
         if (const ConfigValue::Dict* dict = item.dictValue()) {
             entries = *dict;
-        } else if (const std::string* text = item.stringPayload(); text && isFunctionReference(*text)) {
+        } else if (ModuleExtension::functionIndex(&item)) {
+            // A list item written as just a function.
             entries[KeyNormalizer::canonical("code")] = item;
         } else {
             continue;
         }
         if (isSeparatorEntry(entries)) continue;
         ConfigValue::Dict merged = ConfigLoader::applyActionDefaults(defaults, entries);
-        // A dynamic action shows for whatever selection its list was made for.
+        // A dynamic action shows for whatever selection its list was made for: without the keys
+        // it has no pattern, and the requirements the builder assumes when none are given go too.
         merged.erase(KeyNormalizer::canonical("requirements"));
         merged.erase(KeyNormalizer::canonical("regex"));
         auto action = ConfigLoader::buildAction(merged, build);
         if (!action) return failed(actionErrorText(action.error()));
         action->requirements.clear();
-        action->regex.reset();
         actions.push_back(std::move(*action));
     }
     stampDynamic(actions, DynamicToken{level, filled->generation});

@@ -154,7 +154,7 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
     };
 
     std::weak_ptr<EngineHost> weak = weak_from_this();
-    auto answered = [weak, run, deadline, timeout, completion = std::move(completion)](JSCallResult result) {
+    auto answered = [weak, run, timeout, completion = std::move(completion)](JSCallResult result) {
         if (result.kind == JSCallResult::Kind::timedOut) run->cancel();
         auto finish = [weak, run, result, timeout, completion] {
             if (auto host = weak.lock())
@@ -164,11 +164,11 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
             completion(outcomeOf(result, timeout));
         };
         auto host = weak.lock();
+        if (!host) return finish();
         // A cancelled or overdue run does not wait: its remaining effects are refused anyway.
-        if (!host || run->isCancelled()) return finish();
         const std::int64_t now = host->clock_.monotonicNow();
-        if (now >= deadline) return finish();
-        host->drain(static_cast<double>(deadline - now) / 1e9, finish);
+        if (run->isOver(now)) return finish();
+        host->drain(static_cast<double>(*run->deadline() - now) / 1e9, finish);
     };
     callAsync(
         EnginePhase::action, timeout, true, [run] { run->cancel(); }, std::move(body), std::move(answered));

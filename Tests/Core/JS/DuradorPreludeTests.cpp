@@ -120,10 +120,15 @@ TEST(DuradorPreludeTest, CutAndCopyCommandsLeaveTheApplicationTimeForItsPasteboa
 
 TEST(DuradorPreludeTest, ReplacedGlobalsDoNotChangeRequests) {
     ActionHost action;
-    auto outcome = action.runInline("JSON = {}; Promise = function () {}; Object.assign = null;"
-                                    " await durador.copyText('kept', {notify: false}); return 'copied'");
+    auto outcome =
+        action.runInline("JSON = {}; Promise = function () {}; Object.assign = null; Array.from = null;"
+                         " await durador.copyText('kept', {notify: false});"
+                         " await durador.pressKeys('ab'); return 'copied'");
     EXPECT_EQ(outcome, ActionOutcome::success("copied"));
-    EXPECT_EQ(action.bridge->delivered(), (std::vector{AfterEffect::copyText("kept")}));
+    EXPECT_EQ(action.bridge->delivered(),
+              (std::vector{AfterEffect::copyText("kept"),
+                           AfterEffect::pressKeys({KeyStep::press(0, 0), KeyStep::press(11, 0)},
+                                                  KeyComboTarget::session)}));
 }
 
 TEST(DuradorPreludeTest, RevealingAnExistingFileAsksTheBridge) {

@@ -79,20 +79,18 @@ TEST(EngineRunTest, RefusedRequestsRejectTheScriptsPromise) {
     struct Case {
         std::string call;
         std::string message;
-        std::vector<std::string> entitlements;
     };
     const std::vector<Case> cases = {
-        {"durador.openUrl('file:///tmp/notes.txt')", L10n::t("error.js.fileURLNeedsScript"), {}},
+        {"durador.openUrl('file:///tmp/notes.txt')", L10n::t("error.js.fileURLNeedsScript")},
         {"durador.openUrl('no scheme here')",
-         L10n::f("error.js.urlOpenFailed", {std::string("no scheme here")}),
-         {}},
-        {"durador.pressKey(200)", L10n::t("error.js.keyUnparseable"), {}},
-        {"durador.pressKey('cmd nosuchkey')", L10n::t("error.js.keyUnparseable"), {}},
-        {"durador.pressKey({code: 1})", L10n::t("error.request.invalid"), {}},
-        {"durador.performCommand('select')", L10n::f("error.js.unknownCommand", {std::string("select")}), {}},
+         L10n::f("error.js.urlOpenFailed", {std::string("no scheme here")})},
+        {"durador.pressKey(200)", L10n::t("error.js.keyUnparseable")},
+        {"durador.pressKey('cmd nosuchkey')", L10n::t("error.js.keyUnparseable")},
+        {"durador.pressKey({code: 1})", L10n::t("error.request.invalid")},
+        {"durador.performCommand('select')", L10n::f("error.js.unknownCommand", {std::string("select")})},
     };
     for (const auto& c : cases) {
-        ActionHost action(c.entitlements);
+        ActionHost action;
         auto outcome = action.runInline("try { await " + c.call +
                                         "; return 'carried out'; } catch (e) { return e.message; }");
         EXPECT_EQ(outcome, ActionOutcome::success(c.message)) << c.call;

@@ -111,32 +111,32 @@ TEST(JSEffectRequestTest, RequestsBecomeEffects) {
 TEST(JSEffectRequestTest, RequestsThatCannotBecomeEffectsAreRefused) {
     struct Case {
         std::string json;
-        bool allowScript;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {R"({"op":"open"})", false, L10n::f("error.js.urlOpenFailed", {std::string()})},
-        {R"({"op":"open","url":"example.com"})", false,
+        {R"({"op":"open"})", L10n::f("error.js.urlOpenFailed", {std::string()})},
+        {R"({"op":"open","url":"example.com"})",
          L10n::f("error.js.urlOpenFailed", {std::string("example.com")})},
-        {R"({"op":"open","url":"http://host:port/"})", false,
+        {R"({"op":"open","url":"http://host:port/"})",
          L10n::f("error.js.urlOpenFailed", {std::string("http://host:port/")})},
-        {R"({"op":"open","url":"FILE:///etc/hosts"})", false, L10n::t("error.js.fileURLNeedsScript")},
-        {R"({"op":"keys","keys":[128]})", false, L10n::t("error.js.keyUnparseable")},
-        {R"({"op":"keys","keys":[-1]})", false, L10n::t("error.js.keyUnparseable")},
-        {R"({"op":"keys","keys":["a","cmd nosuchkey"]})", false, L10n::t("error.js.keyUnparseable")},
-        {R"({"op":"command","command":"select"})", false,
+        {R"({"op":"open","url":"FILE:///etc/hosts"})", L10n::t("error.js.fileURLNeedsScript")},
+        {R"({"op":"keys","keys":[128]})", L10n::t("error.js.keyUnparseable")},
+        {R"({"op":"keys","keys":[-1]})", L10n::t("error.js.keyUnparseable")},
+        {R"({"op":"keys","keys":["a","cmd nosuchkey"]})", L10n::t("error.js.keyUnparseable")},
+        {R"({"op":"command","command":"select"})",
          L10n::f("error.js.unknownCommand", {std::string("select")})},
-        {R"({"op":"command"})", false, L10n::f("error.js.unknownCommand", {std::string()})},
-        {R"({"op":"dance"})", false, L10n::f("error.js.unknownOperation", {std::string("dance")})},
+        {R"({"op":"command"})", L10n::f("error.js.unknownCommand", {std::string()})},
+        {R"({"op":"dance"})", L10n::f("error.js.unknownOperation", {std::string("dance")})},
     };
     for (const auto& c : cases) {
         auto request = JSEffectRequest::decode(c.json);
         ASSERT_TRUE(request) << c.json;
-        auto effects = request->effectOutcome("com.example.ext", true, c.allowScript);
+        auto effects = request->effectOutcome("com.example.ext", true, false);
         ASSERT_FALSE(effects) << c.json;
         EXPECT_EQ(effects.error(), JSHostError::exception(c.message, false)) << c.json;
     }
     auto file = JSEffectRequest::decode(R"({"op":"open","url":"file:///etc/hosts"})");
+    ASSERT_TRUE(file);
     auto opened = file->effectOutcome("com.example.ext", true, true);
     ASSERT_TRUE(opened);
     EXPECT_EQ(*opened, (std::vector{AfterEffect::openURL("file:///etc/hosts", std::nullopt, true)}));
