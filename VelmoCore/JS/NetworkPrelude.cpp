@@ -150,7 +150,7 @@ const std::string_view network = R"JS((function (native) {
         headers: this._headers,
         timeout: this.timeout,
         binary: wantsBytes,
-        text: !wantsBytes
+        text: !wantsBytes || this._wantText === true
       };
       var encoded = bodyText(body);
       if (encoded !== undefined) description.body = encoded;
