@@ -300,6 +300,13 @@ TEST(NetworkScriptTest, XMLHttpRequestPresentsTheResponseAsAskedFor) {
               JSCallResult::value("readystatechange readystatechange load|GET"));
     EXPECT_EQ(load("/text", "arraybuffer", "x.response.byteLength + ' ' + typeof x.responseText"),
               JSCallResult::value("readystatechange readystatechange load|11 undefined"));
+    // A request that sets _wantText gets the text beside the bytes.
+    EXPECT_EQ(
+        network.call("new Promise(done => { var x = new XMLHttpRequest(); x.open('GET', " +
+                     quoted(server.url("/text")) +
+                     "); x.responseType = 'arraybuffer'; x._wantText = true;"
+                     "x.onload = () => done(x.response.byteLength + ' ' + x.responseText); x.send(); })"),
+        JSCallResult::value("11 plain words"));
     EXPECT_EQ(
         load("/empty", "arraybuffer", "(x.response instanceof ArrayBuffer) + ' ' + x.response.byteLength"),
         JSCallResult::value("readystatechange readystatechange load|true 0"));
