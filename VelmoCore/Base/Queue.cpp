@@ -23,14 +23,6 @@ std::int64_t steadyNow() {
         .count();
 }
 
-// A due time that saturates instead of overflowing for absurd delays.
-std::int64_t dueAfter(std::int64_t now, std::chrono::nanoseconds delay) {
-    std::int64_t wait = delay.count() < 0 ? 0 : delay.count();
-    std::int64_t due = 0;
-    if (__builtin_add_overflow(now, wait, &due)) return INT64_MAX;
-    return due;
-}
-
 // The queue whose item the calling thread is running, if any. Items of different queues may nest
 // (a manual queue driven from inside another queue's item), so each run restores what it found.
 thread_local const TaskQueue* runningQueue = nullptr;
@@ -144,7 +136,7 @@ TaskHandle SerialQueue::async(Task task) {
 }
 
 TaskHandle SerialQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
-    return submit(dueAfter(steadyNow(), delay), std::move(task));
+    return submit(Time::after(steadyNow(), delay), std::move(task));
 }
 
 bool SerialQueue::cancel(TaskHandle handle) {
@@ -213,7 +205,7 @@ TaskHandle ManualQueue::async(Task task) {
 TaskHandle ManualQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
     MutexLock guard(lock_);
     if (!task) return {};
-    return pending_.add(dueAfter(clock_->monotonicNow(), delay), std::move(task));
+    return pending_.add(Time::after(clock_->monotonicNow(), delay), std::move(task));
 }
 
 bool ManualQueue::cancel(TaskHandle handle) {
@@ -237,7 +229,7 @@ std::size_t ManualQueue::runAll() {
 }
 
 std::size_t ManualQueue::advance(std::chrono::nanoseconds by) {
-    const std::int64_t target = dueAfter(clock_->monotonicNow(), by);
+    const std::int64_t target = Time::after(clock_->monotonicNow(), by);
     std::size_t count = runAll();
     for (;;) {
         std::optional<std::int64_t> due;

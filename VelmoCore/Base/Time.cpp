@@ -1,5 +1,7 @@
 #include "Base/Time.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -193,6 +195,12 @@ SystemTime fromSecondsSinceReferenceDate(double sinceReference) {
     auto total =
         duration_cast<nanoseconds>(seconds(static_cast<std::int64_t>(whole) + referenceDateUnixSeconds));
     return SystemTime(duration_cast<SystemTime::duration>(total + fraction));
+}
+
+Nanoseconds after(Nanoseconds now, std::chrono::nanoseconds delay) {
+    Nanoseconds due = 0;
+    if (__builtin_add_overflow(now, std::max<Nanoseconds>(delay.count(), 0), &due)) return INT64_MAX;
+    return due;
 }
 
 Clock& systemClock() {

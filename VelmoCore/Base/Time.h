@@ -38,6 +38,10 @@ SystemTime fromSecondsSinceReferenceDate(double seconds);
 // Nanoseconds of a steady clock; compare these, never floating seconds.
 using Nanoseconds = std::int64_t;
 
+// The moment `delay` after `now` (a negative delay counts as none), held at the last moment the
+// type can hold instead of overflowing for an absurd delay.
+Nanoseconds after(Nanoseconds now, std::chrono::nanoseconds delay);
+
 class Clock {
 public:
     virtual ~Clock() = default;

@@ -34,9 +34,7 @@ JSCallResult resultOf(const JSHostError& error) {
 void EngineHost::callAsync(EnginePhase phase, std::chrono::nanoseconds timeout, bool cancelsPrevious,
                            std::function<void()> onTimeout, GuardedBody body,
                            std::function<void(JSCallResult)> completion) {
-    std::int64_t deadline = 0;
-    if (__builtin_add_overflow(clock_.monotonicNow(), std::max<std::int64_t>(timeout.count(), 0), &deadline))
-        deadline = INT64_MAX;
+    const std::int64_t deadline = Time::after(clock_.monotonicNow(), timeout);
     auto settle = std::make_shared<Settle>(std::move(completion), deadline);
     std::weak_ptr<EngineHost> weak = weak_from_this();
     timeoutQueue_->asyncAfter(timeout, [weak, settle, onTimeout = std::move(onTimeout)] {

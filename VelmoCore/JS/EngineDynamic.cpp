@@ -82,15 +82,11 @@ EngineHost::populate(std::int64_t function, std::int64_t level, const std::optio
                     JSValueRef registry = EngineValues::property(current, JSContextGetGlobalObject(current),
                                                                  "__zub", exception);
                     if (*exception) return Expected<JSValueRef, JSHostError>(nullptr);
-                    JSValueRef fill = EngineValues::property(current, registry, "populate", exception);
-                    if (*exception || !JSValueIsObject(current, fill) ||
-                        !JSObjectIsFunction(current, const_cast<JSObjectRef>(fill)))
-                        return Expected<JSValueRef, JSHostError>(nullptr);
                     auto number = [current](std::int64_t value) {
                         return JSValueMakeNumber(current, static_cast<double>(value));
                     };
-                    JSValueRef result = EngineValues::call(
-                        current, const_cast<JSObjectRef>(fill), const_cast<JSObjectRef>(registry),
+                    JSValueRef result = EngineValues::callMethod(
+                        current, registry, "populate",
                         {number(function), EngineValues::string(current, json), number(generation),
                          number(level), parent ? number(parent->level) : JSValueMakeNull(current),
                          parent ? number(parent->generation) : JSValueMakeNull(current)},

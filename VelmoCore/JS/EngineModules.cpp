@@ -21,15 +21,11 @@ Expected<ConfigValue::Dict, ExtensionLoadError> EngineHost::loadModule(const std
                     JSValueRef registry = EngineValues::property(current, JSContextGetGlobalObject(current),
                                                                  "__zub", exception);
                     if (*exception) return Expected<JSValueRef, JSHostError>(nullptr);
-                    JSValueRef load = EngineValues::property(current, registry, "load", exception);
-                    if (*exception) return Expected<JSValueRef, JSHostError>(nullptr);
-                    if (!JSValueIsObject(current, load) ||
-                        !JSObjectIsFunction(current, const_cast<JSObjectRef>(load)))
+                    JSValueRef result = EngineValues::callMethod(
+                        current, registry, "load", {EngineValues::string(current, modulePath)}, exception);
+                    if (!result && !*exception)
                         return Expected<JSValueRef, JSHostError>(
                             unexpected(JSHostError::exception("__zub.load is not a function", false)));
-                    JSValueRef result = EngineValues::call(
-                        current, const_cast<JSObjectRef>(load), const_cast<JSObjectRef>(registry),
-                        {EngineValues::string(current, modulePath)}, exception);
                     // Read while the engine still holds the value.
                     if (result) text = EngineValues::stringValue(current, result);
                     return Expected<JSValueRef, JSHostError>(result);

@@ -45,23 +45,6 @@ std::string errorText(const ModuleResolver::Error& error) {
         error);
 }
 
-std::int64_t addSaturating(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum)) return b > 0 ? INT64_MAX : INT64_MIN;
-    return sum;
-}
-
-// Calls `method` of `object` with `arguments`; null when there is no such method or it threw.
-JSValueRef callMethod(JSContextRef context, JSValueRef object, const char* method,
-                      std::initializer_list<JSValueRef> arguments, JSValueRef* exception) {
-    JSValueRef function = EngineValues::property(context, object, method, exception);
-    if (*exception || !JSValueIsObject(context, function) ||
-        !JSObjectIsFunction(context, const_cast<JSObjectRef>(function)))
-        return nullptr;
-    return EngineValues::call(context, const_cast<JSObjectRef>(function), const_cast<JSObjectRef>(object),
-                              arguments, exception);
-}
-
 } // namespace
 
 void EngineHost::callRegistryMethod(const char* method) {
@@ -69,7 +52,7 @@ void EngineHost::callRegistryMethod(const char* method) {
     JSValueRef registry =
         EngineValues::property(context_, JSContextGetGlobalObject(context_), "__zub", &exception);
     if (!exception && JSValueIsObject(context_, registry))
-        callMethod(context_, registry, method, {}, &exception);
+        EngineValues::callMethod(context_, registry, method, {}, &exception);
 }
 
 void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken> dynamic,
@@ -104,8 +87,7 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
     if (dynamic && !isCurrentPopulation(dynamic->level, dynamic->generation))
         return completion(ActionOutcome::failure(L10n::t("error.js.stale")));
 
-    const std::int64_t deadline =
-        addSaturating(clock_.monotonicNow(), std::max<std::int64_t>(timeout.count(), 0));
+    const std::int64_t deadline = Time::after(clock_.monotonicNow(), timeout);
     auto run = std::make_shared<RunState>(deadline);
     bool unusable = false;
     {
@@ -130,7 +112,8 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
         if (*exception) return nullptr;
         const bool hasRegistry = JSValueIsObject(context, registry);
         if (hasRegistry) {
-            callMethod(context, registry, "begin", {EngineValues::string(context, input)}, exception);
+            EngineValues::callMethod(context, registry, "begin", {EngineValues::string(context, input)},
+                                     exception);
             if (*exception) return nullptr;
         }
         if (functionIndex) {
@@ -140,7 +123,7 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
                                         : JSValueMakeNull(context);
             JSValueRef level =
                 JSValueMakeNumber(context, dynamic ? static_cast<double>(dynamic->level) : 0.0);
-            return callMethod(
+            return EngineValues::callMethod(
                 context, registry, "call",
                 {JSValueMakeNumber(context, static_cast<double>(*functionIndex)), generation, level},
                 exception);

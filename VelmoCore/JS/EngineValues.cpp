@@ -180,6 +180,16 @@ JSValueRef call(JSContextRef context, JSObjectRef function, JSObjectRef thisObje
                                   exception);
 }
 
+JSValueRef callMethod(JSContextRef context, JSValueRef object, std::string_view name,
+                      std::initializer_list<JSValueRef> arguments, JSValueRef* exception) {
+    JSValueRef function = property(context, object, name, exception);
+    if (*exception || !JSValueIsObject(context, function) ||
+        !JSObjectIsFunction(context, const_cast<JSObjectRef>(function)))
+        return nullptr;
+    return call(context, const_cast<JSObjectRef>(function), const_cast<JSObjectRef>(object), arguments,
+                exception);
+}
+
 std::optional<JSONValue> toJSON(JSContextRef context, JSValueRef value, JSValueRef* exception) {
     ConversionBudget budget;
     auto converted = convert(context, value, 0, budget, exception);

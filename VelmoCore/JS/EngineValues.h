@@ -34,6 +34,10 @@ JSValueRef evaluate(JSContextRef context, std::string_view source, std::string_v
 // Calls `function` with `thisObject` (null for none); null when it threw.
 JSValueRef call(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
                 std::initializer_list<JSValueRef> arguments, JSValueRef* exception);
+// Calls the method `name` of `object`; null when it threw (with `exception` set) or when there is
+// no such method (without).
+JSValueRef callMethod(JSContextRef context, JSValueRef object, std::string_view name,
+                      std::initializer_list<JSValueRef> arguments, JSValueRef* exception);
 
 // The value as plain data: strings, numbers, booleans, arrays and objects (own enumerable
 // members), dates as ISO 8601 text; nothing for undefined, null, functions and symbols (members

@@ -176,6 +176,14 @@ TEST(Time, SecondsSinceReferenceDateOutsideTheClockAreClamped) {
     EXPECT_EQ(Time::fromSecondsSinceReferenceDate(-HUGE_VAL), SystemTime::min());
 }
 
+TEST(Time, AMomentAfterNeverOverflows) {
+    using std::chrono::nanoseconds;
+    EXPECT_EQ(Time::after(100, nanoseconds(5)), 105);
+    EXPECT_EQ(Time::after(100, nanoseconds(-5)), 100);
+    EXPECT_EQ(Time::after(INT64_MAX - 1, nanoseconds(5)), INT64_MAX);
+    EXPECT_EQ(Time::after(1, nanoseconds::max()), INT64_MAX);
+}
+
 TEST(Time, FakeClockSleepStopsOnlyTheMonotonicClock) {
     Time::FakeClock clock(utc(2025, 3, 1, 0, 0, 0));
     clock.advance(seconds(2));
