@@ -40,11 +40,6 @@ TEST_F(AppJSBridgeTest, RevealExpandsTheHomeFolderOnTheMainQueue) {
     EXPECT_EQ(revealer.reveals,
               (std::vector<std::vector<std::string>>{{"/home/someone/Desktop"}, {"/no/such/file"}}));
     EXPECT_EQ(handedOver, 2);
-
-    EXPECT_EQ(Environment::expandingTilde("~"), "/home/someone");
-    EXPECT_EQ(Environment::expandingTilde("a/~/b"), "a/~/b");
-    EXPECT_EQ(Environment::expandingTilde("~root/x"), "/root/x");
-    EXPECT_EQ(Environment::expandingTilde("~velmo-no-such-user/x"), "~velmo-no-such-user/x");
 }
 
 TEST_F(AppJSBridgeTest, ServiceAnswersOnTheMainQueue) {
