@@ -7,6 +7,7 @@
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
+#include "JS/JSEffectRequest.h"
 #include "Settings/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>

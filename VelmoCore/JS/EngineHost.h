@@ -19,7 +19,6 @@
 #include "JS/EffectChain.h"
 #include "JS/EngineTypes.h"
 #include "JS/JSBridge.h"
-#include "JS/JSEffectRequest.h"
 #include "JS/JSHost.h"
 #include "JS/JSInvocation.h"
 #include "JS/RunState.h"
