@@ -16,16 +16,6 @@
 
 namespace velmo {
 
-// The script's two callbacks of one request, kept alive in the context until the answer comes.
-struct EngineHost::EffectAnswer {
-    std::uint64_t generation = 0;
-    std::shared_ptr<RunState> run;
-    // Callbacks are only released into the context they were kept in.
-    std::int64_t discardCount = 0;
-    JSObjectRef onSuccess = nullptr;
-    JSObjectRef onFailure = nullptr;
-};
-
 namespace {
 
 bool holdsKeyPresses(const std::vector<AfterEffect>& effects) {
@@ -148,7 +138,6 @@ void EngineHost::requestEffect(JSContextRef context, std::string_view request, J
         // The script's own rejection handler: what it throws is the script's to see later.
         EngineValues::call(context, onFailure, nullptr, {EngineValues::string(context, text)}, &ignored);
     };
-    const std::uint64_t generation = generation_;
     std::shared_ptr<RunState> run = currentRun_;
     if (!run) return refuseNow(L10n::t("error.js.noRunningAction"));
     // Counted before it is read: an unreadable request uses up one of the run's requests too.
@@ -156,14 +145,7 @@ void EngineHost::requestEffect(JSContextRef context, std::string_view request, J
     auto decoded = JSEffectRequest::decode(request);
     if (!decoded) return refuseNow(L10n::t("error.request.invalid"));
 
-    auto answer = std::make_shared<EffectAnswer>();
-    answer->generation = generation;
-    answer->run = run;
-    answer->discardCount = discardCount();
-    answer->onSuccess = onSuccess;
-    answer->onFailure = onFailure;
-    if (onSuccess) JSValueProtect(context, onSuccess);
-    if (onFailure) JSValueProtect(context, onFailure);
+    auto answer = std::make_shared<KeptCallbacks>(*this, context, std::array{onSuccess, onFailure});
 
     EffectWork work{std::move(*decoded),
                     run,
@@ -182,13 +164,10 @@ void EngineHost::requestEffect(JSContextRef context, std::string_view request, J
                             std::function<void()> finished) { carryOut(work, answerer, finished); });
 }
 
-void EngineHost::settleEffect(const EffectAnswer& answer, const std::optional<std::string>& refusal) {
-    const bool sameContext = context_ && discardCount() == answer.discardCount;
+void EngineHost::settleEffect(const KeptCallbacks& answer, const std::optional<std::string>& refusal) {
     // A late answer never reaches a newer call's script, nor the script of a run that is over.
-    const bool dropped =
-        !sameContext || generation_ != answer.generation || answer.run->isOver(clock_.monotonicNow());
-    if (!dropped) {
-        JSObjectRef callback = refusal ? answer.onFailure : answer.onSuccess;
+    if (answer.isDeliverable(*this)) {
+        JSObjectRef callback = answer.callbacks[refusal ? 1 : 0];
         auto called =
             evaluateWithWatchdog(context_, limits().action, [&](JSContextRef context, JSValueRef* exception) {
                 if (!callback || !JSObjectIsFunction(context, callback))
@@ -201,10 +180,7 @@ void EngineHost::settleEffect(const EffectAnswer& answer, const std::optional<st
         if (!called) reportCallbackError(called.error(), L10n::t("error.js.effectCallback"));
     }
     // The watchdog may have thrown the context away meanwhile: then the callbacks went with it.
-    if (context_ && discardCount() == answer.discardCount) {
-        if (answer.onSuccess) JSValueUnprotect(context_, answer.onSuccess);
-        if (answer.onFailure) JSValueUnprotect(context_, answer.onFailure);
-    }
+    answer.release(*this);
 }
 
 } // namespace velmo

@@ -6,6 +6,7 @@
 #include "Settings/L10n.h"
 #include "Settings/VelmoLog.h"
 
+#include <JavaScriptCore/JavaScript.h>
 #include <algorithm>
 #include <thread>
 #include <utility>
@@ -168,6 +169,25 @@ std::int64_t EngineHost::populationMark() const {
 std::int64_t EngineHost::discardCount() const {
     MutexLock guard(stateLock_);
     return discardCount_;
+}
+
+EngineHost::KeptCallbacks::KeptCallbacks(EngineHost& host, JSContextRef context,
+                                         std::array<JSObjectRef, 2> kept)
+    : generation(host.generation_), discardCount(host.discardCount()), run(host.currentRun_),
+      callbacks(kept) {
+    for (JSObjectRef callback : callbacks)
+        if (callback) JSValueProtect(context, callback);
+}
+
+bool EngineHost::KeptCallbacks::isDeliverable(const EngineHost& host) const {
+    return host.context_ && host.discardCount() == discardCount && host.generation_ == generation &&
+           !(run && run->isOver(host.clock_.monotonicNow()));
+}
+
+void EngineHost::KeptCallbacks::release(const EngineHost& host) const {
+    if (!host.context_ || host.discardCount() != discardCount) return;
+    for (JSObjectRef callback : callbacks)
+        if (callback) JSValueUnprotect(host.context_, callback);
 }
 
 bool EngineHost::isRetired() const {

@@ -26,6 +26,7 @@
 #include "Pasteboard.h"
 #include "WordDefinitions.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -293,11 +294,27 @@ private:
     // when there is no such method, and what it throws is dropped.
     void callRegistryMethod(const char* method);
 
+    // Script callbacks kept for an answer that comes later (an effect, a script call): protected
+    // from the collector meanwhile and noted with the generation, the context and the run they
+    // were kept for. Host queue only.
+    struct KeptCallbacks {
+        KeptCallbacks(EngineHost& host, JSContextRef context, std::array<JSObjectRef, 2> callbacks);
+        // The answer may still reach them: the same context and generation, and the run not over.
+        bool isDeliverable(const EngineHost& host) const;
+        // Lets them go, into the context they were kept in only: a context thrown away since took
+        // them with it.
+        void release(const EngineHost& host) const;
+
+        std::uint64_t generation;
+        std::int64_t discardCount;
+        std::shared_ptr<RunState> run;
+        std::array<JSObjectRef, 2> callbacks; // either may be null
+    };
+
     // Effects (EffectNatives.cpp).
-    struct EffectAnswer;
-    // Host queue: settles the script's promise of one carried-out request, unless the host was
-    // reset or the run is over since it was asked for.
-    void settleEffect(const EffectAnswer& answer, const std::optional<std::string>& refusal);
+    // Host queue: settles the script's promise of one carried-out request (its callbacks: on
+    // success, on failure), unless the host was reset or the run is over since it was asked for.
+    void settleEffect(const KeptCallbacks& answer, const std::optional<std::string>& refusal);
 
     // Timers (EngineTimers.cpp).
     friend struct EngineNatives;

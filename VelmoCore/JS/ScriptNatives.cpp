@@ -16,19 +16,14 @@
 
 namespace velmo {
 
-// The body of the native, a friend of the host. Thread contract: `script`, `deliver` and `release`
+// The body of the native, a friend of the host. Thread contract: `script` and `deliver`
 // run on the host queue; `post` runs on any thread.
 struct ScriptNative {
     // Where the reply of one call goes, noted when the native is entered. The callback is
     // protected from the collector until the reply is delivered or dropped.
     struct Target {
         std::shared_ptr<EngineHost> host;
-        std::uint64_t generation;
-        // Tells whether the context the callback lives in still stands: every context that goes
-        // away takes the discard count up with it.
-        std::int64_t discardCount;
-        std::shared_ptr<RunState> run;
-        JSObjectRef callback;
+        EngineHost::KeptCallbacks kept;
     };
 
     static JSValueRef script(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
@@ -39,9 +34,8 @@ struct ScriptNative {
         JSObjectRef callback = const_cast<JSObjectRef>(arguments[1]);
         if (!JSObjectIsFunction(context, callback)) return JSValueMakeUndefined(context);
         EngineHost& host = *found;
-        JSValueProtect(context, callback);
-        auto target = std::make_shared<Target>(Target{host.shared_from_this(), host.generation_,
-                                                      host.discardCount(), host.currentRun_, callback});
+        auto target = std::make_shared<Target>(
+            Target{host.shared_from_this(), EngineHost::KeptCallbacks(host, context, {callback, nullptr})});
 
         std::optional<JSONValue> parsed;
         if (auto text = EngineValues::stringValue(context, arguments[0])) {
@@ -74,7 +68,7 @@ struct ScriptNative {
         // on it.
         std::thread([target = std::move(target), token, op = *op, request = *request, timeout,
                      directory = host.directory(), tools = host.scriptTools_]() mutable {
-            std::shared_ptr<RunState> run = target->run;
+            std::shared_ptr<RunState> run = target->kept.run;
             post(JSScriptOps::run(op, request, directory, timeout, token, tools), std::move(target));
             run->removeProcess(token);
         }).detach();
@@ -95,27 +89,19 @@ struct ScriptNative {
     // stays pending, as nobody waits for it any more.
     static void deliver(const std::string& text, const std::shared_ptr<Target>& target) {
         EngineHost& host = *target->host;
-        bool deliverable = host.generation_ == target->generation && host.context_;
-        if (deliverable && target->run) deliverable = !target->run->isOver(host.clock_.monotonicNow());
-        if (!deliverable) {
-            release(*target);
+        if (!target->kept.isDeliverable(host)) {
+            target->kept.release(host);
             return;
         }
-        JSObjectRef callback = target->callback;
+        JSObjectRef callback = target->kept.callbacks[0];
         auto called = host.evaluateWithWatchdog(
             host.context_, host.limits().action,
             [&text, callback](JSContextRef context, JSValueRef* exception) {
                 return Expected<JSValueRef, JSHostError>(EngineValues::call(
                     context, callback, nullptr, {EngineValues::string(context, text)}, exception));
             });
-        release(*target);
+        target->kept.release(host);
         if (!called) host.reportCallbackError(called.error(), L10n::t("error.script.callback"));
-    }
-
-    static void release(const Target& target) {
-        EngineHost& host = *target.host;
-        if (host.context_ && host.discardCount() == target.discardCount)
-            JSValueUnprotect(host.context_, target.callback);
     }
 };
 
