@@ -4,7 +4,7 @@
 // the cold load.
 
 #include "Base/Files.h"
-#include "BenchPackages.h"
+#include "Bench/BenchPackages.h"
 #include "Library/ExtensionLibrary.h"
 
 #include <benchmark/benchmark.h>

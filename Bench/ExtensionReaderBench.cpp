@@ -3,7 +3,7 @@
 // (finding the configuration, parsing, building the package and its actions).
 
 #include "Base/Files.h"
-#include "BenchPackages.h"
+#include "Bench/BenchPackages.h"
 #include "Extension/ConfigLoader.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
 // What the runner adds to starting a child: its pipes, the poll loop and the process descriptor,
 // measured against a bare posix_spawn and waitpid of the same program in the same run.
 
-#include "Actions/ProcessRunner.h"
+#include "Run/ProcessRunner.h"
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>

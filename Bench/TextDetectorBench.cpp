@@ -2,7 +2,7 @@
 // size detection looks at (20,000 characters of prose with links, addresses and file names) must
 // take a small part of a frame.
 
-#include "Actions/TextDetector.h"
+#include "Detection/TextDetector.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

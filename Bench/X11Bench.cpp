@@ -2,9 +2,9 @@
 // in a focused window, and a clipboard write by one connection read back by another.
 
 #include "Extension/KeyCombo.h"
-#include "Linux/LinuxKeyEventPoster.h"
-#include "Linux/LinuxPasteboard.h"
-#include "Platform/XvfbServer.h"
+#include "Platform/Linux/LinuxKeyEventPoster.h"
+#include "Platform/Linux/LinuxPasteboard.h"
+#include "Support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
 #include <poll.h>

@@ -7,9 +7,9 @@
 //   escaped text with "<br>" for each line feed;
 // - inputs up to 2 KiB convert exactly as the plain regular-expression steps do.
 
-#include "../Tests/Support/HTMLTextReference.h"
 #include "Base/Text.h"
 #include "Extension/HTMLText.h"
+#include "Support/HTMLTextReference.h"
 
 #include <cstddef>
 #include <cstdint>

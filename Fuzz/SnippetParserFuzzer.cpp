@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the snippet reader with both language defaults and to the quick
 // header test, and checks what must hold for every text.
 
-#include "Library/SnippetParser.h"
+#include "Extension/SnippetParser.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,12 +5,12 @@
 // answer twice, and every requirement check total. The narrowed searches for file references and
 // local addresses must find exactly what their plain expressions find.
 
-#include "../Tests/Support/DetectorPatternsReference.h"
-#include "Actions/DetectorPatterns.h"
-#include "Actions/TextDetector.h"
 #include "Base/Text.h"
+#include "Detection/DetectorPatterns.h"
+#include "Detection/TextDetector.h"
 #include "Selection/Requirement.h"
 #include "Selection/SelectionContext.h"
+#include "Support/DetectorPatternsReference.h"
 
 #include <cstddef>
 #include <cstdint>

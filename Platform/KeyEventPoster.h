@@ -1,13 +1,23 @@
 #pragma once
 
 // Posts synthetic keyboard events. Key codes and flags are the program's own virtual key codes
-// and event flag bits (Extension/KeyCombo.h); a backend translates them to its keyboard.
+// and event flag bits (Extension/KeyCombo.h reads them from extensions); a backend translates them to its
+// keyboard.
 
 #include <cstdint>
 
 namespace velmo {
 
-struct KeyEventStep;
+// One key event of a press.
+struct KeyEventStep {
+    std::uint16_t keyCode = 0;
+    bool isDown = false;
+    // A modifier key: posted as a flags-changed event.
+    bool isModifier = false;
+    std::uint64_t flags = 0;
+
+    friend bool operator==(const KeyEventStep&, const KeyEventStep&) = default;
+};
 
 namespace Platform {
 

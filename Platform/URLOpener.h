@@ -5,7 +5,7 @@
 // the program does depends on it. `activates` asks for the opening application to come forward
 // (false: leave the user where they are).
 
-#include "ApplicationFinder.h"
+#include "Platform/ApplicationFinder.h"
 
 #include <string>
 

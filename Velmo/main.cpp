@@ -1,4 +1,4 @@
-#include "Shell/VersionLine.h"
+#include "Velmo/Shell/VersionLine.h"
 
 #include <cstdio>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "Linux/LinuxApplicationFinder.h"
+#include "Platform/Linux/LinuxApplicationFinder.h"
 
 #include "Base/Environment.h"
 

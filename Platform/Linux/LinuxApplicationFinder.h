@@ -8,7 +8,7 @@
 //
 // Thread contract: safe from any thread; it holds nothing that changes.
 
-#include "ApplicationFinder.h"
+#include "Platform/ApplicationFinder.h"
 
 #include <filesystem>
 #include <map>

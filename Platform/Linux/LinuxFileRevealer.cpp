@@ -1,6 +1,6 @@
-#include "Linux/LinuxFileRevealer.h"
+#include "Platform/Linux/LinuxFileRevealer.h"
 
-#include "Linux/LinuxURLOpener.h"
+#include "Platform/Linux/LinuxURLOpener.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -9,7 +9,7 @@
 // with it the fallback, arrives through the GLib main context of the calling thread, which the
 // application's event loop runs.
 
-#include "FileRevealer.h"
+#include "Platform/FileRevealer.h"
 
 namespace velmo {
 

@@ -1,6 +1,6 @@
-#include "Linux/LinuxGlobalHotKeys.h"
+#include "Platform/Linux/LinuxGlobalHotKeys.h"
 
-#include "Linux/LinuxKeyEventPoster.h"
+#include "Platform/Linux/LinuxKeyEventPoster.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>

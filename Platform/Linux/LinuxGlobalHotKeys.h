@@ -9,7 +9,7 @@
 // the application) and calls `dispatchPendingEvents` when it is readable; the press handler runs
 // inside that call. Without an X server every registration fails.
 
-#include "GlobalHotKeys.h"
+#include "Platform/GlobalHotKeys.h"
 
 #include <map>
 #include <string>

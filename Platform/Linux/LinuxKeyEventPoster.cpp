@@ -1,4 +1,4 @@
-#include "Linux/LinuxKeyEventPoster.h"
+#include "Platform/Linux/LinuxKeyEventPoster.h"
 
 #include "Extension/KeyCombo.h"
 

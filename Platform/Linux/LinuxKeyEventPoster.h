@@ -11,7 +11,7 @@
 // ownLock_. Without an X server every post fails and there is no front application.
 
 #include "Base/Mutex.h"
-#include "KeyEventPoster.h"
+#include "Platform/KeyEventPoster.h"
 
 #include <deque>
 #include <string>

@@ -1,4 +1,4 @@
-#include "Linux/LinuxPasteboard.h"
+#include "Platform/Linux/LinuxPasteboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

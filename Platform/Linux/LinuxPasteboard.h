@@ -17,7 +17,7 @@
 // pasteboard is empty and writes go nowhere.
 
 #include "Base/Mutex.h"
-#include "Pasteboard.h"
+#include "Platform/Pasteboard.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "Linux/LinuxSpellChecker.h"
+#include "Platform/Linux/LinuxSpellChecker.h"
 
 #include "Base/Environment.h"
 #include "Base/Text.h"

@@ -10,7 +10,7 @@
 //
 // Thread contract: main thread only; dictionaries load on first use and stay loaded.
 
-#include "SpellChecker.h"
+#include "Platform/SpellChecker.h"
 
 #include <filesystem>
 #include <map>

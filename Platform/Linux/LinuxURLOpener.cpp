@@ -1,4 +1,4 @@
-#include "Linux/LinuxURLOpener.h"
+#include "Platform/Linux/LinuxURLOpener.h"
 
 #include "Base/Diagnostics.h"
 

@@ -7,7 +7,7 @@
 //
 // Thread contract: main thread only. Launched programs are reaped by GIO, never left as zombies.
 
-#include "URLOpener.h"
+#include "Platform/URLOpener.h"
 
 namespace velmo {
 

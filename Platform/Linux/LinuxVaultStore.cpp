@@ -1,7 +1,7 @@
-#include "Linux/LinuxVaultStore.h"
+#include "Platform/Linux/LinuxVaultStore.h"
 
 #include "Base/Text.h"
-#include "Linux/SecretItemSchema.h"
+#include "Platform/Linux/SecretItemSchema.h"
 
 #include <memory>
 

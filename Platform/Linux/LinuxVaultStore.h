@@ -10,8 +10,8 @@
 // store keeps no state besides its references.
 
 #include "Base/Defaults.h"
-#include "Settings/VelmoLog.h"
-#include "VaultStore.h"
+#include "Base/VelmoLog.h"
+#include "Platform/VaultStore.h"
 
 namespace velmo {
 

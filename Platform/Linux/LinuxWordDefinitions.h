@@ -4,7 +4,7 @@
 // one: scripts see that no definition exists, as for a word the dictionary does not know.
 // Safe from any thread.
 
-#include "WordDefinitions.h"
+#include "Platform/WordDefinitions.h"
 
 namespace velmo {
 

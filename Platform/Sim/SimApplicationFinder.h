@@ -2,7 +2,7 @@
 
 // Knows the applications a test installs. Main thread only, as the real one.
 
-#include "ApplicationFinder.h"
+#include "Platform/ApplicationFinder.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "Sim/SimCloudDrive.h"
+#include "Platform/Sim/SimCloudDrive.h"
 
 namespace velmo {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Mutex.h"
-#include "CloudDrive.h"
+#include "Platform/CloudDrive.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 // Records every reveal the program asks for, for a test to read. Main thread only, as the real
 // one.
 
-#include "FileRevealer.h"
+#include "Platform/FileRevealer.h"
 
 namespace velmo {
 

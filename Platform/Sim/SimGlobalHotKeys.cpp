@@ -1,4 +1,4 @@
-#include "Sim/SimGlobalHotKeys.h"
+#include "Platform/Sim/SimGlobalHotKeys.h"
 
 namespace velmo {
 

@@ -3,7 +3,7 @@
 // An in-memory hot-key table: registrations, combinations another program holds, scriptable
 // installation failure, and a press a test makes. Main thread only.
 
-#include "GlobalHotKeys.h"
+#include "Platform/GlobalHotKeys.h"
 
 #include <map>
 #include <set>

@@ -1,4 +1,4 @@
-#include "Sim/SimKeyEventPoster.h"
+#include "Platform/Sim/SimKeyEventPoster.h"
 
 namespace velmo {
 

@@ -3,8 +3,7 @@
 // Records the events the key sender posts and the holds between them, with a scriptable front
 // application and key codes that cannot be made into events. Main thread only.
 
-#include "Extension/KeyCombo.h"
-#include "KeyEventPoster.h"
+#include "Platform/KeyEventPoster.h"
 
 #include <optional>
 #include <set>

@@ -1,4 +1,4 @@
-#include "Sim/SimPasteboard.h"
+#include "Platform/Sim/SimPasteboard.h"
 
 namespace velmo {
 

@@ -4,7 +4,7 @@
 // types whose owner never answers, and a way for a test to copy as the user would.
 // Main thread only, as the real one.
 
-#include "Pasteboard.h"
+#include "Platform/Pasteboard.h"
 
 #include <set>
 

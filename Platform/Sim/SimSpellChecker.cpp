@@ -1,4 +1,4 @@
-#include "Sim/SimSpellChecker.h"
+#include "Platform/Sim/SimSpellChecker.h"
 
 namespace velmo {
 

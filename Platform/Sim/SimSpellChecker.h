@@ -4,7 +4,7 @@
 // its dictionary answers at all, and a log of the checks made. The checker's own choice of
 // language is the dictionary under the empty name. Main thread only, as the real one.
 
-#include "SpellChecker.h"
+#include "Platform/SpellChecker.h"
 
 #include <map>
 #include <set>

@@ -3,7 +3,7 @@
 // Records every URL the program asks to open, for a test to read. Main thread only, as the real
 // one.
 
-#include "URLOpener.h"
+#include "Platform/URLOpener.h"
 
 #include <optional>
 #include <vector>

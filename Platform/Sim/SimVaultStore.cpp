@@ -1,4 +1,4 @@
-#include "Sim/SimVaultStore.h"
+#include "Platform/Sim/SimVaultStore.h"
 
 #include <algorithm>
 

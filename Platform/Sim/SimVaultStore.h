@@ -5,7 +5,7 @@
 // Safe from any thread; every field is guarded by lock_.
 
 #include "Base/Mutex.h"
-#include "VaultStore.h"
+#include "Platform/VaultStore.h"
 
 #include <map>
 #include <set>

@@ -3,7 +3,7 @@
 // A dictionary of the definitions a test gives it, looked up by the exact text, with a record of
 // every text asked for. Set up before use; then one thread at a time.
 
-#include "WordDefinitions.h"
+#include "Platform/WordDefinitions.h"
 
 #include <map>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "Settings/Localizer.h"
+#include "Locale/Localizer.h"
 #include "Settings/VelmoInfo.h"
 
 #include <cerrno>

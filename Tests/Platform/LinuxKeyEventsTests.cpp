@@ -4,9 +4,9 @@
 
 #include "Actions/KeySender.h"
 #include "Extension/KeyCombo.h"
-#include "Linux/LinuxGlobalHotKeys.h"
-#include "Linux/LinuxKeyEventPoster.h"
-#include "Platform/XvfbServer.h"
+#include "Platform/Linux/LinuxGlobalHotKeys.h"
+#include "Platform/Linux/LinuxKeyEventPoster.h"
+#include "Support/XvfbServer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

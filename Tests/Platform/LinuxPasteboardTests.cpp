@@ -3,8 +3,8 @@
 // and an owner that never answers ends the read within the timeout.
 
 #include "Actions/PasteboardSnapshot.h"
-#include "Linux/LinuxPasteboard.h"
-#include "Platform/XvfbServer.h"
+#include "Platform/Linux/LinuxPasteboard.h"
+#include "Support/XvfbServer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Actions/SpellingCheck.h"
-#include "Linux/LinuxSpellChecker.h"
+#include "Platform/Linux/LinuxSpellChecker.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

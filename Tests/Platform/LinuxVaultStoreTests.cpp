@@ -4,8 +4,8 @@
 
 #include "Base/Environment.h"
 #include "Base/Files.h"
-#include "Linux/LinuxVaultStore.h"
-#include "Linux/SecretItemSchema.h"
+#include "Platform/Linux/LinuxVaultStore.h"
+#include "Platform/Linux/SecretItemSchema.h"
 #include "Settings/KeychainVault.h"
 #include "Support/LogFile.h"
 

@@ -1,8 +1,8 @@
 // The logic of the Linux URL opening, reveal and application lookup: which desktop entry stands
 // for an application and what the file manager is handed. Nothing here opens a window.
 
-#include "Linux/LinuxApplicationFinder.h"
-#include "Linux/LinuxFileRevealer.h"
+#include "Platform/Linux/LinuxApplicationFinder.h"
+#include "Platform/Linux/LinuxFileRevealer.h"
 #include "Support/TemporaryFolder.h"
 
 #include <fstream>

@@ -10,8 +10,8 @@
 // the way a real host does, so that stale tokens and releases behave as they will with JavaScript.
 
 #include "Base/Mutex.h"
-#include "JS/JSHost.h"
-#include "Settings/L10n.h"
+#include "Extension/JSHost.h"
+#include "Locale/L10n.h"
 
 #include <cctype>
 #include <functional>

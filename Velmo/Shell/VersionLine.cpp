@@ -1,8 +1,8 @@
-#include "Shell/VersionLine.h"
+#include "Velmo/Shell/VersionLine.h"
 
-#include "Settings/AppLanguage.h"
-#include "Settings/L10n.h"
-#include "Settings/Localizer.h"
+#include "Locale/AppLanguage.h"
+#include "Locale/L10n.h"
+#include "Locale/Localizer.h"
 #include "Settings/VelmoInfo.h"
 
 using namespace velmo;

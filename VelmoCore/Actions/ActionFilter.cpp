@@ -1,10 +1,7 @@
 #include "Actions/ActionFilter.h"
 
-#include "Actions/ActionItem.h"
 #include "Base/Diagnostics.h"
 #include "Base/Text.h"
-#include "Settings/OptionResolver.h"
-#include "Settings/VelmoSettings.h"
 
 #include <algorithm>
 
@@ -142,36 +139,5 @@ match(const std::vector<Requirement>& requirements, const std::optional<Regex>& 
 }
 
 } // namespace ActionFilter
-
-std::optional<ActionMatch> ActionItem::match(const SelectionContext& context,
-                                             const VelmoSettings& settings) const {
-    return match(ActionFilter::SharedSelection(context), settings);
-}
-
-std::optional<ActionMatch> ActionItem::match(const ActionFilter::SharedSelection& selection,
-                                             const VelmoSettings& settings) const {
-    const SelectionContext& context = selection.context();
-    if (isFiller()) return ActionMatch(selection.text(), selection.text());
-    if (const auto* extension = kind.get<ActionKind::Extension>()) {
-        // Secrets are not read while the bar is built: a secret option counts as empty here.
-        const ExtensionPackage& package = *extension->package;
-        auto stored = settings.extensionOptions.find(package.identifier);
-        const auto options = OptionResolver::resolve(
-            package.options,
-            stored == settings.extensionOptions.end() ? OptionResolver::StoredValues() : stored->second, {});
-        const ExtensionAction& action = extension->action;
-        return ActionFilter::match(action.requirements, action.regex, action.requiredApps,
-                                   action.excludedApps, selection, options);
-    }
-    // Built-ins: their requirements alone, with no option values.
-    for (const Requirement& requirement : requirements) {
-        if (!requirement.isSatisfied(context, {})) return std::nullopt;
-    }
-    return ActionMatch(selection.text(), selection.text());
-}
-
-bool ActionItem::isAvailable(const SelectionContext& context, const VelmoSettings& settings) const {
-    return match(context, settings).has_value();
-}
 
 } // namespace velmo

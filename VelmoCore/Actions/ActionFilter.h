@@ -7,9 +7,9 @@
 // Thread contract: pure functions apart from reading the clock and writing one diagnostics line
 // when an expression runs out of time; safe from any thread.
 
-#include "Actions/ActionMatch.h"
 #include "Base/Regex.h"
 #include "Base/Time.h"
+#include "Run/ActionMatch.h"
 #include "Selection/Requirement.h"
 #include "Selection/SelectionContext.h"
 

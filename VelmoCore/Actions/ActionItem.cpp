@@ -1,9 +1,11 @@
 #include "Actions/ActionItem.h"
 
+#include "Actions/ActionFilter.h"
 #include "Actions/ExtensionActions.h"
 #include "Base/RawNames.h"
 #include "Base/Text.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
+#include "Selection/SelectionContext.h"
 
 namespace velmo {
 
@@ -99,5 +101,36 @@ bool isEmphasized(std::string_view actionID) {
 }
 
 } // namespace BarEmphasis
+
+std::optional<ActionMatch> ActionItem::match(const SelectionContext& context,
+                                             const StoredOptions& storedOptions) const {
+    return match(ActionFilter::SharedSelection(context), storedOptions);
+}
+
+std::optional<ActionMatch> ActionItem::match(const ActionFilter::SharedSelection& selection,
+                                             const StoredOptions& storedOptions) const {
+    const SelectionContext& context = selection.context();
+    if (isFiller()) return ActionMatch(selection.text(), selection.text());
+    if (const auto* extension = kind.get<ActionKind::Extension>()) {
+        // Secrets are not read while the bar is built: a secret option counts as empty here.
+        const ExtensionPackage& package = *extension->package;
+        auto stored = storedOptions.find(package.identifier);
+        const auto options = OptionResolver::resolve(
+            package.options, stored == storedOptions.end() ? OptionResolver::StoredValues() : stored->second,
+            {});
+        const ExtensionAction& action = extension->action;
+        return ActionFilter::match(action.requirements, action.regex, action.requiredApps,
+                                   action.excludedApps, selection, options);
+    }
+    // Built-ins: their requirements alone, with no option values.
+    for (const Requirement& requirement : requirements) {
+        if (!requirement.isSatisfied(context, {})) return std::nullopt;
+    }
+    return ActionMatch(selection.text(), selection.text());
+}
+
+bool ActionItem::isAvailable(const SelectionContext& context, const StoredOptions& storedOptions) const {
+    return match(context, storedOptions).has_value();
+}
 
 } // namespace velmo

@@ -7,14 +7,16 @@
 // Thread contract: plain immutable values; every function is pure apart from reading the interface
 // language through the shared localiser, so all of it is safe from any thread.
 
-#include "Actions/ActionMatch.h"
 #include "Extension/ExtensionAction.h"
 #include "Extension/ExtensionPackage.h"
 #include "Extension/IconSpec.h"
+#include "Run/ActionMatch.h"
 #include "Selection/Requirement.h"
+#include "Settings/OptionResolver.h"
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +27,6 @@
 namespace velmo {
 
 class SelectionContext;
-struct VelmoSettings;
 
 namespace ActionFilter {
 class SharedSelection;
@@ -72,6 +73,9 @@ struct ActionKind {
 };
 
 struct ActionItem {
+    // Stored option values by extension identifier, as the settings keep them.
+    using StoredOptions = std::map<std::string, OptionResolver::StoredValues>;
+
     ActionItem(std::string id, std::string title, std::optional<IconSpec> icon,
                std::vector<Requirement> requirements, ActionKind kind)
         : id(std::move(id)), title(std::move(title)), icon(std::move(icon)),
@@ -106,11 +110,13 @@ struct ActionItem {
     // What the item acts on for this selection, or nothing when it does not fit: fillers always
     // fit, built-ins by their requirements, extension actions by their action's tests with the
     // extension's stored option values (secrets count as empty).
-    std::optional<ActionMatch> match(const SelectionContext& context, const VelmoSettings& settings) const;
-    bool isAvailable(const SelectionContext& context, const VelmoSettings& settings) const;
+    // `storedOptions` holds the option values the settings keep, by extension identifier.
+    std::optional<ActionMatch> match(const SelectionContext& context,
+                                     const StoredOptions& storedOptions) const;
+    bool isAvailable(const SelectionContext& context, const StoredOptions& storedOptions) const;
     // The same over a bar's shared selection, so that a bar's matches share one copy of its text.
     std::optional<ActionMatch> match(const ActionFilter::SharedSelection& selection,
-                                     const VelmoSettings& settings) const;
+                                     const StoredOptions& storedOptions) const;
 };
 
 namespace BuiltinActions {

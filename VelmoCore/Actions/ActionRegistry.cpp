@@ -105,7 +105,7 @@ std::vector<AvailableMatch> availableMatches(const std::vector<ActionItem>& item
     std::vector<AvailableMatch> matched;
     for (ActionItem& item : ordered(items, settings.actionOrder)) {
         if (settings.disabledActionIDs.contains(item.id)) continue;
-        if (auto match = item.match(selection, settings))
+        if (auto match = item.match(selection, settings.extensionOptions))
             matched.push_back({std::move(item), std::move(*match)});
     }
     return collapsingSpacers(

@@ -8,11 +8,11 @@
 // Thread contract: any thread. The bridge holds references that outlive the run; the completions
 // are called on the main queue.
 
-#include "Actions/AfterPlan.h"
 #include "Actions/ExtensionRunner.h"
 #include "Base/Queue.h"
-#include "FileRevealer.h"
 #include "JS/JSBridge.h"
+#include "Platform/FileRevealer.h"
+#include "Run/AfterPlan.h"
 
 #include <functional>
 #include <string>

@@ -1,8 +1,8 @@
 #include "Actions/BuiltinRunner.h"
 
-#include "Actions/ScriptVariables.h"
-#include "Actions/URLText.h"
 #include "Base/Text.h"
+#include "Base/URL.h"
+#include "Run/ScriptVariables.h"
 
 #include <algorithm>
 #include <array>

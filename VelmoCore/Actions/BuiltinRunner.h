@@ -9,11 +9,11 @@
 
 #include "Actions/ActionItem.h"
 #include "Actions/KeySender.h"
-#include "Actions/SearchEngine.h"
-#include "FileRevealer.h"
-#include "Pasteboard.h"
+#include "Actions/SearchChoices.h"
+#include "Platform/FileRevealer.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/URLOpener.h"
 #include "Selection/SelectionContext.h"
-#include "URLOpener.h"
 
 #include <functional>
 #include <optional>

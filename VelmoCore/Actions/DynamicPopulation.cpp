@@ -1,7 +1,7 @@
 #include "Actions/DynamicPopulation.h"
 
 #include "Actions/ExtensionActions.h"
-#include "JS/JSHost.h"
+#include "Extension/JSHost.h"
 
 #include <algorithm>
 #include <thread>

@@ -18,7 +18,7 @@
 #include "Base/Queue.h"
 #include "Base/Time.h"
 #include "Extension/ExtensionPackage.h"
-#include "JS/JSInvocation.h"
+#include "Extension/JSInvocation.h"
 
 #include <chrono>
 #include <cstddef>

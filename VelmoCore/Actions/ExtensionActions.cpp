@@ -1,10 +1,10 @@
 #include "Actions/ExtensionActions.h"
 
-#include "Actions/ScriptVariables.h"
 #include "Base/Regex.h"
 #include "Base/Text.h"
 #include "Extension/ExtensionOption.h"
-#include "JS/JSHost.h"
+#include "Extension/JSHost.h"
+#include "Run/ScriptVariables.h"
 
 #include <cstdlib>
 #include <unicode/brkiter.h>

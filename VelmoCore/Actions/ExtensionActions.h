@@ -16,7 +16,7 @@
 #include "Actions/ActionItem.h"
 #include "Extension/ExtensionAction.h"
 #include "Extension/ExtensionPackage.h"
-#include "JS/JSInvocation.h"
+#include "Extension/JSInvocation.h"
 
 #include <memory>
 #include <optional>

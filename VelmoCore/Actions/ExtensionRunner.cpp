@@ -1,12 +1,13 @@
 #include "Actions/ExtensionRunner.h"
 
-#include "Actions/ProcessRunner.h"
 #include "Actions/URLTemplate.h"
-#include "Actions/URLText.h"
 #include "Base/Files.h"
 #include "Base/Text.h"
-#include "Library/LibraryUUID.h"
-#include "Settings/L10n.h"
+#include "Base/URL.h"
+#include "Base/UUID.h"
+#include "Locale/L10n.h"
+#include "Run/ProcessRunner.h"
+#include "Run/TemporaryItems.h"
 #include "Sync/CloudFiles.h"
 
 #include <algorithm>
@@ -108,7 +109,8 @@ bool ExtensionRunner::performService(const std::string& name, const std::string&
 
 ActionOutcome ExtensionRunner::runShortcut(const std::string& name, const ScriptInput& input) const {
     const std::filesystem::path folder =
-        environment_.temporaryDirectory / (std::string(shortcutFolderPrefix) + LibraryUUID::make());
+        environment_.temporaryDirectory /
+        (std::string(TemporaryItems::shortcutFolderPrefix) + LibraryUUID::make());
     const std::filesystem::path inputFile = folder / "input.txt";
     const std::filesystem::path outputFile = folder / "output.txt";
 
@@ -119,7 +121,7 @@ ActionOutcome ExtensionRunner::runShortcut(const std::string& name, const Script
         return ActionOutcome::failure(
             L10n::f("run.shortcutInputFailed", {FormatArg(made.error().description)}));
     if (auto written = Files::writeAtomically(inputFile, input.match.text(), 0600); !written) {
-        removeTemporaryItem(folder);
+        TemporaryItems::remove(folder);
         return ActionOutcome::failure(
             L10n::f("run.shortcutInputFailed", {FormatArg(written.error().description)}));
     }
@@ -145,7 +147,7 @@ ActionOutcome ExtensionRunner::runShortcut(const std::string& name, const Script
     } else if (auto output = Files::readAll(outputFile); output && Text::isValidUTF8(*output)) {
         outcome = ActionOutcome::success(std::move(*output));
     }
-    removeTemporaryItem(folder);
+    TemporaryItems::remove(folder);
     return outcome;
 }
 
@@ -155,23 +157,6 @@ void ExtensionRunner::pressKeys(const ExtensionActionKind::KeyStrokes& keys, Key
         keys.steps, keys.target, std::move(guard), [done = std::move(done)](bool sent) {
             done(sent ? ActionOutcome::success() : ActionOutcome::failure(L10n::t("run.keyTargetMissing")));
         });
-}
-
-void ExtensionRunner::removeTemporaryItem(const std::filesystem::path& item) {
-    std::error_code ignored;
-    std::filesystem::remove_all(item, ignored);
-}
-
-void ExtensionRunner::removeScriptFile(const OsaInvocation::Prepared& prepared) {
-    if (prepared.temporaryFile) removeTemporaryItem(*prepared.temporaryFile);
-}
-
-void ExtensionRunner::removeLeftoverTemporaryFiles(const std::filesystem::path& folder) {
-    removeTemporaryItem(folder / std::string(OsaInvocation::temporaryFolderName));
-    auto items = Files::contents(folder);
-    if (!items) return;
-    for (const std::filesystem::path& item : *items)
-        if (item.filename().string().starts_with(shortcutFolderPrefix)) removeTemporaryItem(item);
 }
 
 } // namespace velmo

@@ -13,15 +13,15 @@
 // `runShortcut`, which blocks while its child runs and so belongs on a worker thread; it touches
 // only its own folder and the process runner.
 
-#include "Actions/AfterPlan.h"
 #include "Actions/KeySender.h"
-#include "Actions/OsaInvocation.h"
-#include "Actions/ScriptVariables.h"
-#include "ApplicationFinder.h"
 #include "Extension/ExtensionAction.h"
 #include "Extension/ExtensionPackage.h"
-#include "Pasteboard.h"
-#include "URLOpener.h"
+#include "Platform/ApplicationFinder.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/URLOpener.h"
+#include "Run/AfterPlan.h"
+#include "Run/OsaInvocation.h"
+#include "Run/ScriptVariables.h"
 
 #include <array>
 #include <chrono>
@@ -63,7 +63,6 @@ public:
     };
 
     static constexpr std::string_view defaultShortcutsProgram = "/usr/bin/shortcuts";
-    static constexpr std::string_view shortcutFolderPrefix = ".zub-shortcut-";
     static constexpr std::chrono::seconds defaultShortcutTimeout{30};
     // Modifier bits of the run's flags: Shift opens without bringing the application forward;
     // Option inserts the query verbatim.
@@ -96,11 +95,6 @@ public:
     // gets the outcome on the main queue.
     void pressKeys(const ExtensionActionKind::KeyStrokes& keys, KeySender::Guard guard,
                    std::function<void(ActionOutcome)> done);
-
-    static void removeTemporaryItem(const std::filesystem::path& item);
-    static void removeScriptFile(const OsaInvocation::Prepared& prepared);
-    // Called once at launch: folders of runs that a crash left behind.
-    static void removeLeftoverTemporaryFiles(const std::filesystem::path& folder);
 
 private:
     Environment environment_;

@@ -15,7 +15,7 @@
 
 #include "Base/Mutex.h"
 #include "Base/Queue.h"
-#include "FileRevealer.h"
+#include "Platform/FileRevealer.h"
 
 #include <atomic>
 #include <chrono>

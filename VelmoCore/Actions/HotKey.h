@@ -4,7 +4,7 @@
 //
 // Thread contract: main thread only; the press handler runs there too.
 
-#include "GlobalHotKeys.h"
+#include "Platform/GlobalHotKeys.h"
 
 #include <cstdint>
 #include <functional>

@@ -10,11 +10,11 @@
 
 #include "Actions/PasteboardSnapshot.h"
 #include "Base/Queue.h"
+#include "Base/VelmoLog.h"
 #include "Extension/ExtensionAction.h"
 #include "Extension/KeyCombo.h"
-#include "KeyEventPoster.h"
-#include "Pasteboard.h"
-#include "Settings/VelmoLog.h"
+#include "Platform/KeyEventPoster.h"
+#include "Platform/Pasteboard.h"
 
 #include <chrono>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // pasteboard, so that the user's clipboard holds what it held before. Immutable once taken; it
 // keeps nothing of the pasteboard itself and may be restored any number of times, anywhere.
 
-#include "Pasteboard.h"
+#include "Platform/Pasteboard.h"
 
 #include <map>
 #include <string>

@@ -8,7 +8,7 @@
 // Thread contract: main thread only, like the spell checker itself; the record of languages whose
 // dictionary answered is touched nowhere else, so it has no lock.
 
-#include "SpellChecker.h"
+#include "Platform/SpellChecker.h"
 
 #include <set>
 #include <string>

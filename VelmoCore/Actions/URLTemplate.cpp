@@ -1,7 +1,7 @@
 #include "Actions/URLTemplate.h"
 
-#include "Actions/URLText.h"
 #include "Base/Text.h"
+#include "Base/URL.h"
 
 #include <algorithm>
 

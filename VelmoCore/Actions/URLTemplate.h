@@ -7,7 +7,7 @@
 //
 // Thread contract: pure functions; safe from any thread.
 
-#include "Actions/ScriptVariables.h"
+#include "Run/ScriptVariables.h"
 
 #include <optional>
 #include <string>

@@ -1,9 +1,7 @@
 #pragma once
 
 // Failures that nobody can be handed back to (a work item that threw on a queue's thread) still
-// leave a line in the program's log. The log sits above Base (Settings/VelmoLog is built on it),
-// so Base only declares the writer of a log line and the log defines it; tests put their own
-// sink in its place.
+// leave a line in the program's log (Base/VelmoLog); tests put their own sink in its place.
 
 #include <functional>
 #include <string_view>
@@ -18,7 +16,7 @@ using Sink = std::function<void(std::string_view message, std::string_view sourc
 // thread; never throws, since the log is the last place a failure can go.
 void report(std::string_view message, std::string_view source) noexcept;
 
-// Appends the line to the shared log; defined with the log (Settings/VelmoLog.cpp).
+// Appends the line to the shared log; defined with the log (Base/VelmoLog.cpp).
 void writeToLog(std::string_view message, std::string_view source);
 
 // Sends every report to `sink` while it lives, then puts the previous sink back.

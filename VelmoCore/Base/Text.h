@@ -108,4 +108,44 @@ std::string replacingAll(std::string_view text, std::string_view from, std::stri
 
 } // namespace Text
 
+// Stepping through UTF-16 text by code points, for the detectors that report UTF-16 ranges and so
+// work on UTF-16 text directly. An unpaired surrogate is a code point of its own.
+namespace UTF16Walk {
+
+constexpr bool isLeadSurrogate(char16_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+constexpr bool isTrailSurrogate(char16_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+constexpr char32_t combined(char16_t lead, char16_t trail) {
+    return 0x10000 + ((char32_t(lead) - 0xD800) << 10) + (char32_t(trail) - 0xDC00);
+}
+
+// The code point at `index` (below the text's size); `next` becomes the index after it.
+inline char32_t codePointAt(std::u16string_view text, std::size_t index, std::size_t& next) {
+    const char16_t unit = text[index];
+    if (isLeadSurrogate(unit) && index + 1 < text.size() && isTrailSurrogate(text[index + 1])) {
+        next = index + 2;
+        return combined(unit, text[index + 1]);
+    }
+    next = index + 1;
+    return unit;
+}
+
+inline char32_t codePointAt(std::u16string_view text, std::size_t index) {
+    std::size_t next;
+    return codePointAt(text, index, next);
+}
+
+// The code point that ends at `index` (which is above 0).
+inline char32_t codePointBefore(std::u16string_view text, std::size_t index) {
+    const char16_t unit = text[index - 1];
+    if (isTrailSurrogate(unit) && index >= 2 && isLeadSurrogate(text[index - 2]))
+        return combined(text[index - 2], unit);
+    return unit;
+}
+
+} // namespace UTF16Walk
+
 } // namespace velmo

@@ -17,7 +17,7 @@
 #include "Extension/ExtensionLoadError.h"
 #include "Extension/ExtensionOption.h"
 #include "Extension/ExtensionPackage.h"
-#include "JS/ModuleExtension.h"
+#include "Extension/ModuleExtension.h"
 
 #include <cstdint>
 #include <filesystem>

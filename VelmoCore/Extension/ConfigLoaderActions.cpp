@@ -3,10 +3,10 @@
 #include "Base/Mutex.h"
 #include "Base/Regex.h"
 #include "Base/Text.h"
+#include "Base/VelmoLog.h"
 #include "Extension/ConfigLoader.h"
 #include "Extension/ConfigReadings.h"
-#include "Settings/L10n.h"
-#include "Settings/VelmoLog.h"
+#include "Locale/L10n.h"
 
 #include <optional>
 #include <string>

@@ -6,9 +6,9 @@
 #include "Extension/ConfigLoader.h"
 #include "Extension/ConfigParser.h"
 #include "Extension/ConfigReadings.h"
+#include "Extension/JSHost.h"
 #include "Extension/PackagePath.h"
-#include "JS/JSHost.h"
-#include "Library/SnippetParser.h"
+#include "Extension/SnippetParser.h"
 
 #include <algorithm>
 #include <array>

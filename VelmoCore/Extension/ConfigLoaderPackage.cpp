@@ -4,9 +4,9 @@
 #include "Base/Text.h"
 #include "Extension/ConfigLoader.h"
 #include "Extension/ConfigReadings.h"
-#include "JS/JSHost.h"
+#include "Extension/JSHost.h"
+#include "Locale/L10n.h"
 #include "Sense/SenseCategories.h"
-#include "Settings/L10n.h"
 
 namespace velmo {
 

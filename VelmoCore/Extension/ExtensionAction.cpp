@@ -2,7 +2,7 @@
 
 #include "Base/RawNames.h"
 #include "Base/Text.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <algorithm>
 #include <utility>

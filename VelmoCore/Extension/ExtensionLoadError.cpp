@@ -1,6 +1,6 @@
 #include "Extension/ExtensionLoadError.h"
 
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <utility>
 

@@ -6,6 +6,8 @@
 // Key codes and modifier masks are the virtual key codes and event flag bits stored in extension
 // files and settings; the Linux backend translates them when it posts the events.
 
+#include "Platform/KeyEventPoster.h"
+
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -42,17 +44,6 @@ struct KeyStep {
     const Wait* waitValue() const { return std::get_if<Wait>(&step); }
 
     friend bool operator==(const KeyStep&, const KeyStep&) = default;
-};
-
-// One key event of a press.
-struct KeyEventStep {
-    std::uint16_t keyCode = 0;
-    bool isDown = false;
-    // A modifier key: posted as a flags-changed event.
-    bool isModifier = false;
-    std::uint64_t flags = 0;
-
-    friend bool operator==(const KeyEventStep&, const KeyEventStep&) = default;
 };
 
 namespace KeyComboParser {

@@ -8,7 +8,7 @@
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
 #include "JS/JSEffectRequest.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <filesystem>

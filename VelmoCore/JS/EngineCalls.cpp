@@ -5,7 +5,7 @@
 #include "Base/Text.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineValues.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>

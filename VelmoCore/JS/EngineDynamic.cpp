@@ -7,10 +7,10 @@
 #include "Extension/ConfigJSONReader.h"
 #include "Extension/ConfigLoader.h"
 #include "Extension/KeyNormalizer.h"
+#include "Extension/ModuleExtension.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineValues.h"
-#include "JS/ModuleExtension.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 

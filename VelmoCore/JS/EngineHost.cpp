@@ -1,10 +1,10 @@
 #include "JS/EngineHost.h"
 
+#include "Base/HTTP.h"
 #include "Base/Text.h"
-#include "JS/NetworkSession.h"
+#include "Base/VelmoLog.h"
 #include "JS/NetworkTracker.h"
-#include "Settings/L10n.h"
-#include "Settings/VelmoLog.h"
+#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>

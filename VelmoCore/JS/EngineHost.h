@@ -16,15 +16,15 @@
 #include "Base/Time.h"
 #include "Extension/ConfigValue.h"
 #include "Extension/ExtensionAction.h"
+#include "Extension/JSHost.h"
+#include "Extension/JSInvocation.h"
 #include "JS/EffectChain.h"
 #include "JS/EngineTypes.h"
 #include "JS/JSBridge.h"
-#include "JS/JSHost.h"
-#include "JS/JSInvocation.h"
 #include "JS/RunState.h"
 #include "JS/ScriptCalls.h"
-#include "Pasteboard.h"
-#include "WordDefinitions.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/WordDefinitions.h"
 
 #include <array>
 #include <atomic>

@@ -6,7 +6,7 @@
 #include "JS/EngineHost.h"
 #include "JS/EngineValues.h"
 #include "JS/ModuleResolver.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>

@@ -5,7 +5,7 @@
 //
 // Thread contract: stateless; safe from any thread.
 
-#include "JS/JSHost.h"
+#include "Extension/JSHost.h"
 
 namespace velmo {
 

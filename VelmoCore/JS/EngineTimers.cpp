@@ -4,7 +4,7 @@
 #include "JS/EngineHost.h"
 #include "JS/EngineTimerDelay.h"
 #include "JS/EngineValues.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>

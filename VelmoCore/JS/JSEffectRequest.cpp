@@ -1,10 +1,10 @@
 #include "JS/JSEffectRequest.h"
 
-#include "Actions/URLText.h"
 #include "Base/JSON.h"
 #include "Base/Text.h"
+#include "Base/URL.h"
 #include "Extension/KeyCombo.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,9 +8,9 @@
 // Thread contract: plain values and pure functions (texts are looked up through the shared
 // localiser); safe from any thread.
 
-#include "Actions/AfterPlan.h"
 #include "Base/Expected.h"
 #include "JS/EngineTypes.h"
+#include "Run/AfterPlan.h"
 
 #include <cstdint>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "JS/JSLibraries.h"
 #include "JS/ModuleTransform.h"
 #include "JS/TSStripper.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <array>
 #include <cerrno>

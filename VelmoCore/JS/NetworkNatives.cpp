@@ -1,14 +1,14 @@
 #include "JS/NetworkNatives.h"
 
 #include "Base/Encoding.h"
+#include "Base/HTTP.h"
 #include "Base/JSON.h"
 #include "Base/Text.h"
 #include "JS/EngineHost.h"
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
-#include "JS/NetworkSession.h"
 #include "JS/NetworkTracker.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>

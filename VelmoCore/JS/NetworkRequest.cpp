@@ -2,7 +2,7 @@
 
 #include "Base/Text.h"
 #include "JS/HTTPStatusText.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -9,9 +9,9 @@
 // tracker cancels from the host queue. lock_ guards the fields so marked; `complete` and `release`
 // are called without it.
 
+#include "Base/HTTP.h"
 #include "Base/JSONValue.h"
 #include "Base/Mutex.h"
-#include "JS/NetworkSession.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "JS/RunState.h"
 
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <climits>
 #include <vector>

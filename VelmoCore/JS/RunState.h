@@ -3,8 +3,8 @@
 // One running JavaScript action: the record through which its child processes and effect requests
 // are counted, refused once the run is over, and stopped when it is cancelled or finished.
 
-#include "Actions/ProcessRunner.h"
 #include "Base/Mutex.h"
+#include "Run/ProcessRunner.h"
 
 #include <cstdint>
 #include <map>

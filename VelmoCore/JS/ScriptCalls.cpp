@@ -1,15 +1,15 @@
 #include "JS/ScriptCalls.h"
 
-#include "Actions/ExtensionRunner.h"
-#include "Actions/ShellInvocation.h"
 #include "Base/Environment.h"
 #include "Base/Files.h"
 #include "Base/Mutex.h"
 #include "Base/Text.h"
+#include "Base/UUID.h"
 #include "Extension/ConfigLoader.h"
 #include "Extension/PackagePath.h"
-#include "Library/LibraryUUID.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
+#include "Run/ShellInvocation.h"
+#include "Run/TemporaryItems.h"
 
 #include <algorithm>
 #include <cmath>
@@ -267,7 +267,7 @@ Expected<Reply, ExtensionLoadError> runAppleScript(const Request& request, const
     } else {
         reply["result"] = OsaInvocation::output(result.stdout);
     }
-    ExtensionRunner::removeScriptFile(*prepared);
+    TemporaryItems::removeScriptFile(*prepared);
     return reply;
 }
 
@@ -282,7 +282,7 @@ Expected<Reply, ExtensionLoadError> runShortcut(const Request& request, std::chr
     if (!temporary) return unexpected(temporary.error());
     // Named like the action runner's Shortcut folders, so that its sweep of leftovers takes these too.
     const fs::path folder =
-        *temporary / (std::string(ExtensionRunner::shortcutFolderPrefix) + LibraryUUID::make());
+        *temporary / (std::string(TemporaryItems::shortcutFolderPrefix) + LibraryUUID::make());
     // The folder is fresh and the user's own: an item another user put in its place is refused and
     // left alone, as it is not this run's to delete.
     if (auto made = Files::privateFolder(folder); !made)
@@ -295,7 +295,7 @@ Expected<Reply, ExtensionLoadError> runShortcut(const Request& request, std::chr
     spec.arguments = {"run", *name, "-o", output.string(), "--output-type", "public.plain-text"};
     if (const std::string* text = textField(request, "input")) {
         if (auto written = Files::writeAtomically(input, *text, 0600); !written) {
-            ExtensionRunner::removeTemporaryItem(folder);
+            TemporaryItems::remove(folder);
             return unexpected(ExtensionLoadError::invalidText(written.error().description));
         }
         spec.arguments.push_back("-i");
@@ -314,7 +314,7 @@ Expected<Reply, ExtensionLoadError> runShortcut(const Request& request, std::chr
         auto read = Files::readAll(output);
         reply["result"] = read && Text::isValidUTF8(*read) ? *read : std::string();
     }
-    ExtensionRunner::removeTemporaryItem(folder);
+    TemporaryItems::remove(folder);
     return reply;
 }
 

@@ -18,11 +18,11 @@
 // never on a host queue; any number may run at once. The interpreter cache is process-wide and
 // guarded by its own lock, which is never held while a probe runs.
 
-#include "Actions/OsaInvocation.h"
-#include "Actions/ProcessRunner.h"
 #include "Base/Expected.h"
 #include "Base/JSONValue.h"
 #include "Extension/ExtensionLoadError.h"
+#include "Run/OsaInvocation.h"
+#include "Run/ProcessRunner.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "JS/ScriptLexer.h"
 
 #include "Base/Text.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <algorithm>
 #include <array>

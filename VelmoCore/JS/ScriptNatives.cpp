@@ -9,7 +9,7 @@
 #include "JS/EngineNatives.h"
 #include "JS/EngineValues.h"
 #include "JS/ScriptCalls.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <thread>

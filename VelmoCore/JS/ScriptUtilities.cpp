@@ -2,7 +2,7 @@
 
 #include "Base/Encoding.h"
 #include "Base/Text.h"
-#include "Library/LibraryUUID.h"
+#include "Base/UUID.h"
 
 #include <algorithm>
 #include <memory>

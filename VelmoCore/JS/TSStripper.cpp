@@ -3,7 +3,7 @@
 #include "Base/Text.h"
 #include "JS/ScriptEdits.h"
 #include "JS/ScriptLexer.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "JS/URLParts.h"
 
-#include "Actions/URLText.h"
 #include "Base/Text.h"
+#include "Base/URL.h"
 
 #include <array>
 #include <vector>

@@ -7,8 +7,8 @@
 #include "JS/EngineValues.h"
 #include "JS/ScriptUtilities.h"
 #include "JS/URLParts.h"
-#include "Settings/L10n.h"
-#include "Settings/Localizer.h"
+#include "Locale/L10n.h"
+#include "Locale/Localizer.h"
 
 #include <chrono>
 #include <cmath>

@@ -2,12 +2,12 @@
 
 #include "Base/Defaults.h"
 #include "Base/Text.h"
+#include "Base/UUID.h"
+#include "Base/VelmoLog.h"
 #include "Extension/ConfigLoader.h"
-#include "JS/JSHost.h"
-#include "Library/LibraryUUID.h"
-#include "Settings/AppLanguage.h"
-#include "Settings/Localizer.h"
-#include "Settings/VelmoLog.h"
+#include "Extension/JSHost.h"
+#include "Locale/AppLanguage.h"
+#include "Locale/Localizer.h"
 #include "Sync/CloudFiles.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // backups go last. Every step is a move that never replaces anything, so an interruption leaves
 // only names the recovery understands, and a failure moves the backups back.
 
+#include "Base/UUID.h"
 #include "Library/ExtensionLibrary.h"
-#include "Library/LibraryUUID.h"
 #include "Library/PlatformError.h"
 #include "Settings/VelmoPaths.h"
 

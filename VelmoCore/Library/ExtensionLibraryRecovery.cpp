@@ -3,12 +3,12 @@
 
 #include "Base/Regex.h"
 #include "Base/Text.h"
+#include "Base/VelmoLog.h"
 #include "Library/ExtensionLibrary.h"
 #include "Library/PlatformError.h"
-#include "Settings/Localizer.h"
+#include "Locale/Localizer.h"
 #include "Settings/OptionResolver.h"
 #include "Settings/SecretAccounts.h"
-#include "Settings/VelmoLog.h"
 
 #include <chrono>
 #include <cmath>

@@ -2,12 +2,12 @@
 // a new private staging folder; nothing in the library root changes.
 
 #include "Base/Text.h"
+#include "Base/UUID.h"
 #include "Extension/ConfigLoader.h"
+#include "Extension/SnippetParser.h"
 #include "Library/ExtensionLibrary.h"
-#include "Library/LibraryUUID.h"
 #include "Library/PlatformError.h"
-#include "Library/SnippetParser.h"
-#include "Settings/Localizer.h"
+#include "Locale/Localizer.h"
 #include "Sync/CloudFiles.h"
 
 #include <algorithm>

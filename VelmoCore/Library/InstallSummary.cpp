@@ -3,7 +3,7 @@
 #include "Base/RawNames.h"
 #include "Base/Text.h"
 #include "Library/ExtensionLibrary.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <algorithm>
 #include <map>

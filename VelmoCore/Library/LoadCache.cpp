@@ -3,9 +3,9 @@
 #include "Base/Descriptor.h"
 #include "Base/Parallel.h"
 #include "Base/Text.h"
-#include "JS/JSHost.h"
-#include "Settings/AppLanguage.h"
-#include "Settings/Localizer.h"
+#include "Extension/JSHost.h"
+#include "Locale/AppLanguage.h"
+#include "Locale/Localizer.h"
 #include "Sync/CloudFiles.h"
 
 #include <algorithm>

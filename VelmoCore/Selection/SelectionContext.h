@@ -4,7 +4,7 @@
 // what it holds. The selection reader makes one per selection; requirements, matching, script
 // inputs and the controller read it. A plain value, safe to copy between threads.
 
-#include "Actions/TextDetector.h"
+#include "Detection/TextDetector.h"
 
 #include <optional>
 #include <string>

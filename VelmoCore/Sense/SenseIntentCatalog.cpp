@@ -4,7 +4,7 @@
 #include "Base/JSON.h"
 #include "Base/Resources.h"
 #include "Base/Text.h"
-#include "Settings/VelmoLog.h"
+#include "Base/VelmoLog.h"
 
 #include <algorithm>
 

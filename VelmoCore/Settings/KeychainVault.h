@@ -15,10 +15,10 @@
 
 #include "Base/Defaults.h"
 #include "Base/Mutex.h"
+#include "Base/VelmoLog.h"
 #include "Extension/ExtensionPackage.h"
+#include "Platform/VaultStore.h"
 #include "Settings/SecretAccounts.h"
-#include "Settings/VelmoLog.h"
-#include "VaultStore.h"
 
 #include <cstddef>
 #include <functional>

@@ -9,7 +9,7 @@
 // No state of its own; called on the main thread, so it needs no lock.
 
 #include "Base/Defaults.h"
-#include "Settings/VelmoLog.h"
+#include "Base/VelmoLog.h"
 
 #include <array>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #include "Settings/SettingsStore.h"
 
 #include "Base/JSON.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 #include "Settings/VelmoPaths.h"
 #include "Sync/CloudFiles.h"
 

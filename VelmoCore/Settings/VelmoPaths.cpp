@@ -2,7 +2,7 @@
 
 #include "Base/Environment.h"
 #include "Base/Mutex.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <cerrno>
 #include <string>

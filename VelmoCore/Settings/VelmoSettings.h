@@ -8,14 +8,14 @@
 //
 // A plain value: no lock, no files, no log; safe from any thread.
 
-#include "Actions/SearchEngine.h"
 #include "Bar/BarAppearance.h"
 #include "Base/Expected.h"
 #include "Base/JSON.h"
 #include "Base/JSONValue.h"
 #include "Extension/OptionValue.h"
-#include "Library/SnippetInstallMode.h"
 #include "Sense/SenseSettings.h"
+#include "Settings/SearchEngine.h"
+#include "Settings/SnippetInstallMode.h"
 #include "Settings/StoreInstallRecord.h"
 
 #include <array>

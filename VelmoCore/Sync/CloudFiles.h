@@ -4,8 +4,8 @@
 // ("." + name + ".icloud"), items whose contents are not on the disk ("dataless"), conflict copies
 // and download requests. Every function is safe from any thread.
 
-#include "CloudDrive.h"
-#include "Settings/VelmoLog.h"
+#include "Base/VelmoLog.h"
+#include "Platform/CloudDrive.h"
 
 #include <filesystem>
 #include <functional>

@@ -8,7 +8,7 @@
 // when its value could not be stored.
 
 #include "Base/Defaults.h"
-#include "Settings/AppLanguage.h"
+#include "Locale/AppLanguage.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,6 @@
 #include "Actions/ActionFilter.h"
 #include "Actions/ActionItem.h"
 #include "Base/Diagnostics.h"
-#include "Settings/VelmoSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -230,20 +229,20 @@ ActionItem extensionItem(std::shared_ptr<const ExtensionPackage> package,
 }
 
 TEST(ActionItemMatchTest, EachKindByItsOwnRules) {
-    VelmoSettings settings;
+    ActionItem::StoredOptions storedOptions;
     SelectionContext empty = contextOf("");
     SelectionContext text = contextOf("word", "com.example.app");
 
     ActionItem spacer("spacer.1", {}, std::nullopt, {}, ActionKind::spacer());
-    EXPECT_EQ(spacer.match(empty, settings), ActionMatch::whole(empty));
+    EXPECT_EQ(spacer.match(empty, storedOptions), ActionMatch::whole(empty));
 
     ActionItem copy = BuiltinActions::all()[1];
-    EXPECT_FALSE(copy.isAvailable(empty, settings));
-    EXPECT_EQ(copy.match(text, settings), ActionMatch("word", "word"));
+    EXPECT_FALSE(copy.isAvailable(empty, storedOptions));
+    EXPECT_EQ(copy.match(text, storedOptions), ActionMatch("word", "word"));
     // Built-ins have no option values, and their item's own requirements are the ones tested.
     ActionItem optioned = copy;
     optioned.requirements = {Requirement::option("mode", "fast")};
-    EXPECT_FALSE(optioned.isAvailable(text, settings));
+    EXPECT_FALSE(optioned.isAvailable(text, storedOptions));
 
     auto package = packageWithOptions();
     struct Case {
@@ -261,15 +260,18 @@ TEST(ActionItemMatchTest, EachKindByItsOwnRules) {
     };
     for (const Case& c : cases) {
         ActionItem item = extensionItem(package, c.requirements, c.requiredApps);
-        EXPECT_EQ(item.isAvailable(text, settings), c.matches);
+        EXPECT_EQ(item.isAvailable(text, storedOptions), c.matches);
     }
 
     // Stored values of the package replace the defaults; a stored secret is still not used.
-    settings.extensionOptions["kr.example.opts"] = {{"mode", OptionValue::string("slow")},
-                                                    {"token", OptionValue::string("abc")}};
-    EXPECT_FALSE(extensionItem(package, {Requirement::option("mode", "fast")}).isAvailable(text, settings));
-    EXPECT_TRUE(extensionItem(package, {Requirement::option("mode", "slow")}).isAvailable(text, settings));
-    EXPECT_FALSE(extensionItem(package, {Requirement::option("token", "abc")}).isAvailable(text, settings));
+    storedOptions["kr.example.opts"] = {{"mode", OptionValue::string("slow")},
+                                        {"token", OptionValue::string("abc")}};
+    EXPECT_FALSE(
+        extensionItem(package, {Requirement::option("mode", "fast")}).isAvailable(text, storedOptions));
+    EXPECT_TRUE(
+        extensionItem(package, {Requirement::option("mode", "slow")}).isAvailable(text, storedOptions));
+    EXPECT_FALSE(
+        extensionItem(package, {Requirement::option("token", "abc")}).isAvailable(text, storedOptions));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "Actions/ActionItem.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <gtest/gtest.h>
 

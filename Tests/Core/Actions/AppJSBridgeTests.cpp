@@ -1,6 +1,6 @@
 #include "Actions/AppJSBridge.h"
 #include "Base/Environment.h"
-#include "SimDesktop.h"
+#include "Support/SimDesktop.h"
 
 #include <gtest/gtest.h>
 

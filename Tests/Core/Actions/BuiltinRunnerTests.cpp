@@ -1,5 +1,5 @@
 #include "Actions/BuiltinRunner.h"
-#include "SimDesktop.h"
+#include "Support/SimDesktop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Actions/DynamicPopulation.h"
-#include "DynamicFixture.h"
+#include "Support/DynamicFixture.h"
 
 #include <future>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "Actions/ExtensionActions.h"
-#include "DynamicFixture.h"
+#include "Support/DynamicFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 #include "Actions/ExtensionRunner.h"
 #include "Base/Text.h"
-#include "Settings/L10n.h"
-#include "SimDesktop.h"
+#include "Locale/L10n.h"
+#include "Run/TemporaryItems.h"
+#include "Support/SimDesktop.h"
 
 #include <gtest/gtest.h>
 
@@ -240,20 +241,20 @@ TEST_F(ExtensionRunnerTest, LeftoversAreRemovedAtLaunch) {
     ASSERT_TRUE(Files::writeAtomically(temporary / ".zub-shortcut-file", "x"));
     ASSERT_TRUE(Files::writeAtomically(temporary / "keep.txt", "x"));
     std::filesystem::create_directory(temporary / "zub-shortcut-no-dot");
-    ExtensionRunner::removeLeftoverTemporaryFiles(temporary);
+    TemporaryItems::removeLeftovers(temporary);
     std::vector<std::string> left;
     auto items = Files::contents(temporary);
     ASSERT_TRUE(items);
     for (const auto& item : *items)
         left.push_back(item.filename().string());
     EXPECT_EQ(left, (std::vector<std::string>{"keep.txt", "zub-shortcut-no-dot"}));
-    ExtensionRunner::removeLeftoverTemporaryFiles(folder.path() / "gone");
+    TemporaryItems::removeLeftovers(folder.path() / "gone");
 
     OsaInvocation::Prepared prepared;
     prepared.temporaryFile = temporary / "keep.txt";
-    ExtensionRunner::removeScriptFile(prepared);
+    TemporaryItems::removeScriptFile(prepared);
     EXPECT_FALSE(std::filesystem::exists(temporary / "keep.txt"));
-    ExtensionRunner::removeScriptFile(OsaInvocation::Prepared{});
+    TemporaryItems::removeScriptFile(OsaInvocation::Prepared{});
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "Actions/FindFile.h"
-#include "Sim/SimFileRevealer.h"
+#include "Platform/Sim/SimFileRevealer.h"
 #include "Support/TemporaryFolder.h"
 
 #include <fstream>

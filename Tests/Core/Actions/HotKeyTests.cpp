@@ -1,6 +1,6 @@
 #include "Actions/HotKey.h"
 #include "Base/Diagnostics.h"
-#include "Sim/SimGlobalHotKeys.h"
+#include "Platform/Sim/SimGlobalHotKeys.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,6 @@
 #include "Actions/KeySender.h"
-#include "Sim/SimKeyEventPoster.h"
-#include "Sim/SimPasteboard.h"
+#include "Platform/Sim/SimKeyEventPoster.h"
+#include "Platform/Sim/SimPasteboard.h"
 #include "Support/LogFile.h"
 #include "Support/TemporaryFolder.h"
 

@@ -1,5 +1,5 @@
 #include "Actions/PasteboardSnapshot.h"
-#include "Sim/SimPasteboard.h"
+#include "Platform/Sim/SimPasteboard.h"
 
 #include <gtest/gtest.h>
 

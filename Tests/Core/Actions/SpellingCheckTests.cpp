@@ -1,5 +1,5 @@
 #include "Actions/SpellingCheck.h"
-#include "Sim/SimSpellChecker.h"
+#include "Platform/Sim/SimSpellChecker.h"
 
 #include <gtest/gtest.h>
 

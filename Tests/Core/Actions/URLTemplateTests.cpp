@@ -1,5 +1,5 @@
 #include "Actions/URLTemplate.h"
-#include "Actions/URLText.h"
+#include "Base/URL.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // in a crash, a hang, unbounded memory or a read outside the folder.
 
 #include "Extension/ConfigLoader.h"
-#include "Settings/Localizer.h"
+#include "Locale/Localizer.h"
 #include "Support/TemporaryFolder.h"
 
 #include <fstream>

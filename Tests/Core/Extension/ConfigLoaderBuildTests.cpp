@@ -4,7 +4,7 @@
 #include "Extension/ConfigLoader.h"
 #include "Extension/ConfigParser.h"
 #include "Extension/PackagePath.h"
-#include "Settings/Localizer.h"
+#include "Locale/Localizer.h"
 #include "Support/ExtensionPackageDump.h"
 #include "Support/TemporaryFolder.h"
 

@@ -1,5 +1,5 @@
 #include "Extension/ConfigLoader.h"
-#include "Settings/Localizer.h"
+#include "Locale/Localizer.h"
 #include "Support/ExtensionPackageDump.h"
 #include "Support/FakeJSRuntime.h"
 #include "Support/TemporaryFolder.h"

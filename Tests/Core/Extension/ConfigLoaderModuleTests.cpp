@@ -2,7 +2,7 @@
 // exports (functions and expressions as the runtime's markers).
 
 #include "Extension/ConfigLoader.h"
-#include "Settings/Localizer.h"
+#include "Locale/Localizer.h"
 #include "Support/ConfigValueTesting.h"
 #include "Support/ExtensionPackageDump.h"
 #include "Support/FakeJSRuntime.h"

@@ -1,5 +1,5 @@
 #include "Extension/ExtensionLoadError.h"
-#include "Settings/Localizer.h"
+#include "Locale/Localizer.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

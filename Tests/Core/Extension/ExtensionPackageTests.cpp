@@ -1,8 +1,8 @@
 #include "Base/JSON.h"
 #include "Extension/ExtensionPackage.h"
+#include "Locale/L10n.h"
+#include "Locale/Localizer.h"
 #include "Sense/SenseIntentCatalog.h"
-#include "Settings/L10n.h"
-#include "Settings/Localizer.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

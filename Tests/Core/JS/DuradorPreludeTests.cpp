@@ -1,6 +1,6 @@
-#include "ActionTesting.h"
 #include "Extension/KeyCombo.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
+#include "Support/ActionTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "EngineTesting.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
+#include "Support/EngineTesting.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,8 +1,8 @@
-#include "ActionTesting.h"
 #include "Base/Files.h"
 #include "Extension/ConfigValue.h"
-#include "JS/ModuleExtension.h"
-#include "Settings/L10n.h"
+#include "Extension/ModuleExtension.h"
+#include "Locale/L10n.h"
+#include "Support/ActionTesting.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "EngineTesting.h"
 #include "JS/EngineValues.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
+#include "Support/EngineTesting.h"
 
 #include <gtest/gtest.h>
 

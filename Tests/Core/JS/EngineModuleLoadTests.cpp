@@ -1,7 +1,7 @@
 #include "Extension/ConfigValue.h"
-#include "JS/ModuleExtension.h"
-#include "ModulePackage.h"
-#include "Settings/L10n.h"
+#include "Extension/ModuleExtension.h"
+#include "Locale/L10n.h"
+#include "Support/ModulePackage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ActionTesting.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
+#include "Support/ActionTesting.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "EngineTesting.h"
+#include "Support/EngineTesting.h"
 
 #include <gtest/gtest.h>
 #include <thread>

@@ -1,6 +1,6 @@
 #include "Base/JSON.h"
 #include "JS/JSLibraries.h"
-#include "ModulePackage.h"
+#include "Support/ModulePackage.h"
 
 #include <gtest/gtest.h>
 

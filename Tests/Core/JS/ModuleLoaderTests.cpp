@@ -1,6 +1,6 @@
 #include "Base/LZFSE.h"
-#include "ModulePackage.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
+#include "Support/ModulePackage.h"
 
 #include <gtest/gtest.h>
 

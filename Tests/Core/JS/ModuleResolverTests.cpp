@@ -3,8 +3,8 @@
 #include "JS/ModuleResolver.h"
 #include "JS/ModuleTransform.h"
 #include "JS/TSStripper.h"
-#include "ModulePackage.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
+#include "Support/ModulePackage.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
-#include "NetworkTesting.h"
 #include "Support/LoopbackServer.h"
+#include "Support/NetworkTesting.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

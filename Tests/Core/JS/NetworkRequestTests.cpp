@@ -1,8 +1,8 @@
+#include "Base/HTTP.h"
 #include "JS/HTTPStatusText.h"
 #include "JS/NetworkRequest.h"
-#include "JS/NetworkSession.h"
 #include "JS/NetworkTracker.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 #include "Support/LoopbackServer.h"
 
 #include <future>

@@ -1,9 +1,9 @@
 #include "Base/Environment.h"
 #include "Base/Files.h"
 #include "Base/Text.h"
+#include "Base/UUID.h"
 #include "JS/ScriptCalls.h"
-#include "Library/LibraryUUID.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 #include "Support/TemporaryFolder.h"
 
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "Base/Files.h"
-#include "EngineTesting.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
+#include "Support/EngineTesting.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

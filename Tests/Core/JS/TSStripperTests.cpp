@@ -1,7 +1,7 @@
 #include "JS/ModuleTransform.h"
 #include "JS/ScriptLexer.h"
 #include "JS/TSStripper.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,8 +1,8 @@
 #include "Base/JSON.h"
-#include "EngineTesting.h"
-#include "Settings/Localizer.h"
-#include "Sim/SimPasteboard.h"
-#include "Sim/SimWordDefinitions.h"
+#include "Locale/Localizer.h"
+#include "Platform/Sim/SimPasteboard.h"
+#include "Platform/Sim/SimWordDefinitions.h"
+#include "Support/EngineTesting.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

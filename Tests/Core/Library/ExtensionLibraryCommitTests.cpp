@@ -1,6 +1,6 @@
 #include "Base/Regex.h"
-#include "Library/LibraryUUID.h"
-#include "LibraryFixture.h"
+#include "Base/UUID.h"
+#include "Support/LibraryFixture.h"
 
 namespace velmo {
 

@@ -1,6 +1,6 @@
 #include "Base/Defaults.h"
-#include "Library/LibraryUUID.h"
-#include "LibraryFixture.h"
+#include "Base/UUID.h"
+#include "Support/LibraryFixture.h"
 #include "Sync/CloudFiles.h"
 
 #include <algorithm>

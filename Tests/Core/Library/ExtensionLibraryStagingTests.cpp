@@ -1,6 +1,6 @@
 #include "Library/InstallSummary.h"
-#include "LibraryFixture.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
+#include "Support/LibraryFixture.h"
 
 #include <archive.h>
 #include <archive_entry.h>

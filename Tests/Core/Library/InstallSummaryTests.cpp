@@ -1,6 +1,6 @@
 #include "Library/ExtensionLibrary.h"
 #include "Library/InstallSummary.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "Platform/Sim/SimVaultStore.h"
 #include "Settings/KeychainVaultFlusher.h"
-#include "Sim/SimVaultStore.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

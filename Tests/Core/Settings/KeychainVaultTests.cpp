@@ -1,6 +1,6 @@
+#include "Platform/Sim/SimVaultStore.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/OptionResolver.h"
-#include "Sim/SimVaultStore.h"
 #include "Support/LogFile.h"
 #include "Support/TemporaryFolder.h"
 

@@ -3,9 +3,9 @@
 // which is then read back whole.
 
 #include "Base/Environment.h"
+#include "Platform/Sim/SimVaultStore.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/KeychainVaultFlusher.h"
-#include "Sim/SimVaultStore.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Base/Environment.h"
 #include "Base/Files.h"
-#include "Settings/L10n.h"
+#include "Locale/L10n.h"
 #include "Settings/VelmoPaths.h"
 #include "Support/TemporaryFolder.h"
 

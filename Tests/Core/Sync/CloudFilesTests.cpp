@@ -1,5 +1,5 @@
 #include "Base/Files.h"
-#include "Sim/SimCloudDrive.h"
+#include "Platform/Sim/SimCloudDrive.h"
 #include "Support/LogFile.h"
 #include "Support/TemporaryFolder.h"
 #include "Sync/CloudFiles.h"

@@ -1,0 +1,63 @@
+# cmake -DWORK=<empty folder> -P LayerCheckTests.cmake
+# Plants one include in a small tree per case and checks what the layer check says of it.
+cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/VelmoLayers.cmake)
+
+# A tree that keeps the floor plan, which every case starts from.
+function(plant_base_tree root)
+  file(REMOVE_RECURSE ${root})
+  file(WRITE ${root}/VelmoCore/Base/Text.h "#pragma once\n#include <string>\n")
+  file(WRITE ${root}/VelmoCore/Extension/Package.h "#pragma once\n#include \"Base/Text.h\"\n")
+  file(WRITE ${root}/VelmoCore/Actions/Runner.cpp
+       "#include \"Actions/Runner.h\"\n\n#include \"Extension/Package.h\"\n#include \"Platform/Pasteboard.h\"\n")
+  file(WRITE ${root}/VelmoCore/Actions/Runner.h "#pragma once\n")
+  file(WRITE ${root}/Platform/Pasteboard.h "#pragma once\n#include \"Base/Text.h\"\n#include <vector>\n")
+  file(WRITE ${root}/Platform/Linux/LinuxPasteboard.cpp "#include <X11/Xlib.h>\n#include \"Actions/Runner.h\"\n")
+  file(WRITE ${root}/Tests/Core/Actions/RunnerTests.cpp "#include \"Actions/Runner.h\"\n#include \"Support/Fixture.h\"\n")
+endfunction()
+
+# Each case, fields split by "%": a name, the file to write, its text (lines joined by "|"), and
+# a text the one report must contain (empty when the tree must pass).
+set(cases
+    "kept floor plan%VelmoCore/Actions/More.cpp%#include \"Base/Text.h\"%"
+    "an include of a higher folder%VelmoCore/Base/Files.cpp%// files|#include \"Actions/Runner.h\"%VelmoCore/Base/Files.cpp:2: Base includes Actions, which is not in a lower layer"
+    "an include of a sibling folder%VelmoCore/Bar/Look.cpp%#include \"Sense/Intent.h\"%VelmoCore/Bar/Look.cpp:1: Bar includes Sense, which is not in a lower layer"
+    "a header named without its folder%VelmoCore/Actions/Other.cpp%#include \"Runner.h\"%VelmoCore/Actions/Other.cpp:1: \"Runner.h\" names no include root"
+    "a header under an unknown root%Velmo/Shell/Line.cpp%#include \"Shell/Line.h\"%Velmo/Shell/Line.cpp:1: \"Shell/Line.h\" starts with no include root"
+    "the core on a platform backend%VelmoCore/Actions/Keys.cpp%#include \"Platform/Linux/LinuxKeys.h\"%VelmoCore/Actions/Keys.cpp:1: the core includes the platform backend"
+    "the core on the application%VelmoCore/Actions/Keys.cpp%#include \"Velmo/Shell/Line.h\"%VelmoCore/Actions/Keys.cpp:1: the core folder Actions includes Velmo"
+    "a platform interface on a core folder above Base%Platform/KeyPoster.h%#pragma once|#include \"Extension/Package.h\"%Platform/KeyPoster.h:2: a platform interface or simulation includes Extension/"
+    "a simulation on a system library%Platform/Sim/SimKeys.cpp%#include <X11/Xlib.h>%Platform/Sim/SimKeys.cpp:1: a platform interface or simulation includes <X11/Xlib.h>"
+    "a core folder without a layer%VelmoCore/Gadgets/Gadget.h%#pragma once%VelmoCore/Gadgets: the folder has no layer")
+
+set(failures "")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" "\n" case "${case}")
+  string(REPLACE "%" ";" case "${case}")
+  list(GET case 0 name)
+  list(GET case 1 file)
+  list(GET case 2 text)
+  list(GET case 3 expected)
+  set(root ${WORK}/tree)
+  plant_base_tree(${root})
+  file(WRITE ${root}/${file} "${text}\n")
+  velmo_check_layers(${root} problems)
+  list(JOIN problems "\n" report)
+  if(expected STREQUAL "")
+    if(NOT report STREQUAL "")
+      list(APPEND failures "${name}: expected no report, got:\n${report}")
+    endif()
+  else()
+    string(FIND "${report}" "${expected}" found)
+    list(LENGTH problems count)
+    if(found EQUAL -1 OR NOT count EQUAL 1)
+      list(APPEND failures "${name}: expected exactly one report containing \"${expected}\", got:\n${report}")
+    endif()
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK}/tree)
+
+if(failures)
+  list(JOIN failures "\n\n" text)
+  message(FATAL_ERROR "${text}")
+endif()

@@ -1,0 +1,121 @@
+# The floor plan of the core library, lowest layer first. A folder of VelmoCore/ may include its
+# own headers and those of folders in lower layers; folders in one layer are siblings and never
+# include each other. Every folder of VelmoCore/ must have a layer here.
+set(VELMO_CORE_LAYERS
+    "Base"
+    "Locale"
+    "Detection"
+    "Selection"
+    "Bar Sense Store"
+    "Extension"
+    "Run"
+    "JS"
+    "Sync"
+    "Settings"
+    "Library"
+    "Actions")
+
+# The first folder of every quoted include, by include root: the core's folders (VelmoCore/), the
+# platform layer and the application (the repository root), the test support (Tests/) and the
+# benchmarks' own helpers.
+set(VELMO_INCLUDE_ROOTS Platform Velmo Support Bench)
+
+# Platform interfaces and their in-memory backends may use the standard library and these core
+# folders only.
+set(VELMO_PLATFORM_CORE_FOLDERS Base)
+
+# velmo_check_layers(<repository root> <result variable>)
+# Sets <result variable> to one line per broken rule ("<file>:<line>: <what is wrong>"), empty when
+# the tree keeps the floor plan.
+function(velmo_check_layers root result)
+  set(problems "")
+  set(rank 0)
+  set(core_folders "")
+  foreach(layer IN LISTS VELMO_CORE_LAYERS)
+    string(REPLACE " " ";" folders "${layer}")
+    foreach(folder IN LISTS folders)
+      set(rank_of_${folder} ${rank})
+      list(APPEND core_folders ${folder})
+    endforeach()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+
+  file(GLOB present LIST_DIRECTORIES true RELATIVE ${root}/VelmoCore ${root}/VelmoCore/*)
+  foreach(folder IN LISTS present)
+    if(IS_DIRECTORY ${root}/VelmoCore/${folder} AND NOT folder STREQUAL "Resources"
+       AND NOT DEFINED rank_of_${folder})
+      list(APPEND problems "VelmoCore/${folder}: the folder has no layer in cmake/VelmoLayers.cmake")
+    endif()
+  endforeach()
+
+  set(known_roots ${core_folders} ${VELMO_INCLUDE_ROOTS})
+  file(GLOB_RECURSE sources RELATIVE ${root}
+       ${root}/VelmoCore/*.h ${root}/VelmoCore/*.cpp ${root}/VelmoCore/*.h.in
+       ${root}/Platform/*.h ${root}/Platform/*.cpp ${root}/Velmo/*.h ${root}/Velmo/*.cpp
+       ${root}/Tests/*.h ${root}/Tests/*.cpp ${root}/Bench/*.h ${root}/Bench/*.cpp
+       ${root}/Fuzz/*.cpp ${root}/Tools/*.cpp)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "^Tests/Data/")
+      continue()
+    endif()
+    set(own_rank "")
+    if(source MATCHES "^VelmoCore/([^/]+)/")
+      set(own_folder ${CMAKE_MATCH_1})
+      set(own_rank ${rank_of_${own_folder}})
+    endif()
+    set(platform_port FALSE)
+    if(source MATCHES "^Platform/([^/]+\\.h|Sim/)")
+      set(platform_port TRUE)
+    endif()
+
+    file(READ ${root}/${source} content)
+    string(REGEX MATCHALL "(^|\n)[ \t]*#[ \t]*include[^\n]*" lines "${content}")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^\n" "" line "${line}")
+      string(FIND "${content}" "${line}" position)
+      string(SUBSTRING "${content}" 0 ${position} before)
+      string(REPLACE "\n" "" joined "${before}")
+      string(LENGTH "${before}" length)
+      string(LENGTH "${joined}" joined_length)
+      math(EXPR number "${length} - ${joined_length} + 1")
+      set(where "${source}:${number}")
+      if(line MATCHES "#[ \t]*include[ \t]*\"([^\"]+)\"")
+        set(path ${CMAKE_MATCH_1})
+        if(NOT path MATCHES "^([^/]+)/")
+          list(APPEND problems "${where}: \"${path}\" names no include root (write it as \"<Folder>/${path}\")")
+          continue()
+        endif()
+        set(folder ${CMAKE_MATCH_1})
+        if(NOT folder IN_LIST known_roots)
+          list(APPEND problems "${where}: \"${path}\" starts with no include root (${folder}/)")
+          continue()
+        endif()
+        if(NOT own_rank STREQUAL "" AND NOT folder STREQUAL own_folder)
+          if(folder STREQUAL "Platform")
+            # The core uses the platform's interfaces, never a backend.
+            if(path MATCHES "^Platform/.+/")
+              list(APPEND problems "${where}: the core includes the platform backend ${path}")
+            endif()
+          elseif(NOT DEFINED rank_of_${folder})
+            list(APPEND problems "${where}: the core folder ${own_folder} includes ${folder}, which is outside the core")
+          elseif(NOT rank_of_${folder} LESS own_rank)
+            list(APPEND problems "${where}: ${own_folder} includes ${folder}, which is not in a lower layer")
+          endif()
+        endif()
+        if(platform_port AND NOT folder STREQUAL "Platform" AND NOT folder IN_LIST VELMO_PLATFORM_CORE_FOLDERS)
+          list(APPEND problems "${where}: a platform interface or simulation includes ${folder}/")
+        endif()
+        if(platform_port AND path MATCHES "^Platform/Linux/")
+          list(APPEND problems "${where}: a platform interface or simulation includes a Linux backend")
+        endif()
+      elseif(platform_port AND line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
+        set(header ${CMAKE_MATCH_1})
+        # Standard library headers have neither an extension nor a folder.
+        if(header MATCHES "[./]")
+          list(APPEND problems "${where}: a platform interface or simulation includes <${header}>")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(${result} "${problems}" PARENT_SCOPE)
+endfunction()
