@@ -12,6 +12,11 @@ namespace velmo {
 namespace Preludes {
 
 // `__zub` with load, describe, staticCount, registrySize, truncateTo and fn.
+// Its text is JS/Preludes/Registry.js, which the build embeds. The registry holds the module's own
+// functions (below the static count) for the life of the context, and after them the functions that
+// dynamic action lists make, which the lists drop again with `truncateTo`. Builtins are taken once,
+// before any extension code runs, so that a module replacing them cannot change how its exports are
+// described.
 extern const std::string_view registry;
 
 } // namespace Preludes

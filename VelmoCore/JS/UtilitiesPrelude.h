@@ -10,6 +10,11 @@ namespace velmo {
 
 namespace Preludes {
 
+// Its text is JS/Preludes/Utilities.js, which the build embeds. Bytes go to the natives as one
+// Uint8Array each and come back as one, so a crossing costs one copy however long the list; texts
+// are built from bytes in slices, because a call takes only so many arguments. Builtins are taken
+// once, before any extension code runs, as in the base prelude. Private state lives in weak maps,
+// so that scripts see only the members they are given.
 extern const std::string_view utilities;
 
 } // namespace Preludes

@@ -1,14 +1,4 @@
-#include "JS/DuradorPrelude.h"
-
-namespace velmo {
-
-namespace Preludes {
-
-// Builtins the object relies on are taken once, before any extension code runs, so that a script
-// replacing JSON, Promise or Object later cannot change how its requests are written or answered.
-// The input of the running action lives here between `__zub.begin` and `__zub.end`; outside an
-// action every read gives the one empty input.
-const std::string_view durador = R"JS((function (native) {
+(function (native) {
   'use strict';
   var global = globalThis;
   var parse = JSON.parse;
@@ -289,8 +279,4 @@ const std::string_view durador = R"JS((function (native) {
   defineProperty(global, 'durador', { value: durador });
   defineProperty(global, 'RichString', { value: RichString });
   defineProperty(global, '__zub', { value: freeze(zub) });
-}))JS";
-
-} // namespace Preludes
-
-} // namespace velmo
+})

@@ -1,14 +1,4 @@
-#include "JS/UtilitiesPrelude.h"
-
-namespace velmo {
-
-namespace Preludes {
-
-// Bytes go to the natives as one Uint8Array each and come back as one, so a crossing costs one
-// copy however long the list; texts are built from bytes in slices, because a call takes only so
-// many arguments. Builtins are taken once, before any extension code runs, as in the base
-// prelude. Private state lives in weak maps, so that scripts see only the members they are given.
-const std::string_view utilities = R"JS((function (native) {
+(function (native) {
   'use strict';
   var global = globalThis;
   var defineProperty = Object.defineProperty;
@@ -753,8 +743,4 @@ const std::string_view utilities = R"JS((function (native) {
     configurable: true
   });
   install('pasteboard', pasteboard);
-}))JS";
-
-} // namespace Preludes
-
-} // namespace velmo
+})

@@ -1,13 +1,4 @@
-#include "JS/ScriptsPrelude.h"
-
-namespace velmo {
-
-namespace Preludes {
-
-// Builtins are taken once, before any extension code runs, so that a script replacing them later
-// cannot change how requests are written or replies read. Every value the `$` tag inserts is
-// quoted as one shell word, so that selected text never becomes shell syntax.
-const std::string_view scripts = R"JS((function (native) {
+(function (native) {
   'use strict';
   var global = globalThis;
   var durador = global.durador;
@@ -242,8 +233,4 @@ const std::string_view scripts = R"JS((function (native) {
   }
 
   defineProperty(global, '$', { value: makeTag({}), writable: true, configurable: true, enumerable: false });
-}))JS";
-
-} // namespace Preludes
-
-} // namespace velmo
+})

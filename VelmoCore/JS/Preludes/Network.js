@@ -1,12 +1,4 @@
-#include "JS/NetworkPrelude.h"
-
-namespace velmo {
-
-namespace Preludes {
-
-// The builtins and globals it relies on are taken once, before any extension code runs, so that a
-// script replacing JSON, util or URL later cannot change what a request sends.
-const std::string_view network = R"JS((function (native) {
+(function (native) {
   'use strict';
   var global = globalThis;
   var defineProperty = Object.defineProperty;
@@ -261,8 +253,4 @@ const std::string_view network = R"JS((function (native) {
     });
   }
   install('fetch', fetch);
-}))JS";
-
-} // namespace Preludes
-
-} // namespace velmo
+})

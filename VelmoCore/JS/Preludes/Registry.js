@@ -1,14 +1,4 @@
-#include "JS/RegistryPrelude.h"
-
-namespace velmo {
-
-namespace Preludes {
-
-// The registry holds the module's own functions (below the static count) for the life of the
-// context, and after them the functions that dynamic action lists make, which the lists drop
-// again with `truncateTo`. Builtins are taken once, before any extension code runs, so that a
-// module replacing them cannot change how its exports are described.
-const std::string_view registry = R"JS((function (native) {
+(function (native) {
   'use strict';
   var global = globalThis;
   var stringify = JSON.stringify;
@@ -130,8 +120,4 @@ const std::string_view registry = R"JS((function (native) {
     enumerable: false,
     configurable: true,
   });
-}))JS";
-
-} // namespace Preludes
-
-} // namespace velmo
+})

@@ -1,13 +1,4 @@
-#include "JS/BasePrelude.h"
-
-namespace velmo {
-
-namespace Preludes {
-
-// Builtins the prelude relies on are taken once, before any extension code runs, so that a script
-// replacing them later (JSON.stringify, Reflect.apply, Object.keys) cannot change how printing and
-// timers behave.
-const std::string_view base = R"JS((function (native) {
+(function (native) {
   'use strict';
   var global = globalThis;
   var stringify = JSON.stringify;
@@ -162,8 +153,4 @@ const std::string_view base = R"JS((function (native) {
   fire.clear = function () { timers = Object.create(null); };
   fire.size = function () { return keys(timers).length; };
   return fire;
-}))JS";
-
-} // namespace Preludes
-
-} // namespace velmo
+})
