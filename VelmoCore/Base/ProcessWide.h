@@ -1,15 +1,14 @@
 #pragma once
 
-// A value the whole process shares and that tests (or the application, once at start) put their
-// own in place of for a while: the sink of diagnostics, the injected environment, the iCloud Drive
-// root, the cloud drive, the keychain vault's store. The value changes only through a
-// ProcessWideOverride, which puts back the value it replaced when it ends, so nothing a test
-// installs outlives the test.
+// A value the whole process shares, such as the sink of diagnostics or the injected environment,
+// that tests (or the application, once at start) put their own in place of for a while. The value
+// changes only through a ProcessWideOverride, which puts back the value it replaced when it ends,
+// so nothing a test installs outlives the test.
 //
 // Safe from any thread: the value is guarded by a lock, and `get` hands out a copy, so that callers
-// use it (call a sink, look in a map) outside the lock.
-// Overrides end in the reverse order they began, as scoped objects do; each then restores exactly
-// what was there before it, so nested overrides unwind in order.
+// use it (call a sink, look in a map) outside the lock. Overrides end in the reverse order they
+// began, as scoped objects do; each then restores exactly what was there before it, so nested
+// overrides unwind in order.
 //
 // Keep each one as a function-local static behind an accessor, so that it exists on first use
 // whatever the order in which the program's statics are made.
