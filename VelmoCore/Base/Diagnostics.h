@@ -1,7 +1,10 @@
 #pragma once
 
 // Failures that nobody can be handed back to (a work item that threw on a queue's thread) still
-// leave a line in the program's log (Base/VelmoLog); tests put their own sink in its place.
+// leave a line in the program's log (Base/VelmoLog); tests put their own sink in its place with a
+// ProcessWideOverride of `sink()`.
+
+#include "Base/ProcessWide.h"
 
 #include <functional>
 #include <string_view>
@@ -19,17 +22,8 @@ void report(std::string_view message, std::string_view source) noexcept;
 // Appends the line to the shared log; defined with the log (Base/VelmoLog.cpp).
 void writeToLog(std::string_view message, std::string_view source);
 
-// Sends every report to `sink` while it lives, then puts the previous sink back.
-class ScopedSink {
-public:
-    explicit ScopedSink(Sink sink);
-    ~ScopedSink();
-    ScopedSink(const ScopedSink&) = delete;
-    ScopedSink& operator=(const ScopedSink&) = delete;
-
-private:
-    Sink previous_;
-};
+// Where every report goes: `writeToLog` unless a test put its own sink in place.
+ProcessWide<Sink>& sink();
 
 } // namespace Diagnostics
 

@@ -1,7 +1,5 @@
 #include "Base/Environment.h"
 
-#include "Base/Mutex.h"
-
 #include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
@@ -14,16 +12,15 @@ namespace velmo {
 namespace Environment {
 namespace {
 
-// What tests put in place of the process's own values. Safe from any thread; both guarded by lock.
-struct Injected {
-    Mutex lock;
-    std::optional<Variables> variables GUARDED_BY(lock);
-    std::optional<std::string> processName GUARDED_BY(lock);
-};
+// What tests put in place of the process's own values; nothing means the process's own.
+ProcessWide<std::optional<Variables>>& injectedVariables() {
+    static ProcessWide<std::optional<Variables>> box;
+    return box;
+}
 
-Injected& injected() {
-    static Injected instance;
-    return instance;
+ProcessWide<std::optional<std::string>>& injectedProcessName() {
+    static ProcessWide<std::optional<std::string>> box;
+    return box;
 }
 
 Variables processVariables() {
@@ -49,21 +46,15 @@ std::string executableName() {
 } // namespace
 
 Variables variables() {
-    auto& state = injected();
-    MutexLock guard(state.lock);
-    if (state.variables) return *state.variables;
+    if (auto injected = injectedVariables().get()) return std::move(*injected);
     return processVariables();
 }
 
 std::optional<std::string> value(const std::string& name) {
-    auto& state = injected();
-    {
-        MutexLock guard(state.lock);
-        if (state.variables) {
-            auto found = state.variables->find(name);
-            if (found == state.variables->end()) return std::nullopt;
-            return found->second;
-        }
+    if (auto injected = injectedVariables().get()) {
+        auto found = injected->find(name);
+        if (found == injected->end()) return std::nullopt;
+        return found->second;
     }
     // One lookup instead of a copy of the whole environment (readers ask for a few names per
     // package). getenv gives the first entry of a name, as `variables` keeps the first.
@@ -72,11 +63,7 @@ std::optional<std::string> value(const std::string& name) {
 }
 
 std::string processName() {
-    auto& state = injected();
-    {
-        MutexLock guard(state.lock);
-        if (state.processName) return *state.processName;
-    }
+    if (auto injected = injectedProcessName().get()) return std::move(*injected);
     return executableName();
 }
 
@@ -125,20 +112,9 @@ std::filesystem::path xdgFolder(const std::string& variable, const std::filesyst
     return homeFolder() / fallbackBelowHome;
 }
 
-ScopedOverride::ScopedOverride(Variables variables, std::optional<std::string> processName) {
-    auto& state = injected();
-    MutexLock guard(state.lock);
-    previousVariables_ = state.variables;
-    previousName_ = state.processName;
-    state.variables = std::move(variables);
-    if (processName) state.processName = std::move(processName);
-}
-
-ScopedOverride::~ScopedOverride() {
-    auto& state = injected();
-    MutexLock guard(state.lock);
-    state.variables = previousVariables_;
-    state.processName = previousName_;
+ScopedOverride::ScopedOverride(Variables variables, std::optional<std::string> processName)
+    : variables_(injectedVariables(), std::move(variables)) {
+    if (processName) processName_.emplace(injectedProcessName(), std::move(processName));
 }
 
 } // namespace Environment

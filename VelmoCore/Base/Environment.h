@@ -2,6 +2,8 @@
 
 // The process environment and name, read through one place so tests can inject their own.
 
+#include "Base/ProcessWide.h"
+
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -31,17 +33,15 @@ std::string expandingTilde(std::string_view path);
 // the XDG rules and ignored), else `fallbackBelowHome` inside the home folder.
 std::filesystem::path xdgFolder(const std::string& variable, const std::filesystem::path& fallbackBelowHome);
 
-// Replaces the environment and process name seen through this namespace while it lives.
+// Replaces the environment, and the process name when one is given, seen through this namespace
+// while it lives.
 class ScopedOverride {
 public:
     explicit ScopedOverride(Variables variables, std::optional<std::string> processName = std::nullopt);
-    ~ScopedOverride();
-    ScopedOverride(const ScopedOverride&) = delete;
-    ScopedOverride& operator=(const ScopedOverride&) = delete;
 
 private:
-    std::optional<Variables> previousVariables_;
-    std::optional<std::string> previousName_;
+    ProcessWideOverride<std::optional<Variables>> variables_;
+    std::optional<ProcessWideOverride<std::optional<std::string>>> processName_;
 };
 
 } // namespace Environment

@@ -15,6 +15,7 @@
 
 #include "Base/Defaults.h"
 #include "Base/Mutex.h"
+#include "Base/ProcessWide.h"
 #include "Base/VelmoLog.h"
 #include "Extension/ExtensionPackage.h"
 #include "Platform/VaultStore.h"
@@ -104,11 +105,12 @@ public:
     // a secret (or every option, when the vault is not usable) are absent.
     std::map<std::string, std::string> secretOptionValues(const ExtensionPackage& package) EXCLUDES(lock_);
 
-    // The program's vault, made on first use over the store installed with `installSharedStore`.
+    // The program's vault, made on first use over the store in `sharedStore()` at that moment.
     // Without one it runs over a store that cannot be reached, and so stays `failed`.
     static KeychainVault& shared();
-    // Call once at start, before anything uses `shared()`.
-    static void installSharedStore(std::shared_ptr<Platform::VaultStore> store);
+    // The store of the program's vault; nothing by default. The application puts its store in
+    // place at start, before anything uses `shared()`, for as long as it runs.
+    static ProcessWide<std::shared_ptr<Platform::VaultStore>>& sharedStore();
     // Asks the program's flusher for a write of the shared vault 0.3 s after the last request.
     static void requestFlush();
     // At termination: drops the pending debounced flush (waiting for one that is running) and

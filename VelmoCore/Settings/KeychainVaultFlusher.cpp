@@ -1,7 +1,5 @@
 #include "Settings/KeychainVaultFlusher.h"
 
-#include "Base/Mutex.h"
-
 #include <future>
 
 namespace velmo {
@@ -42,7 +40,7 @@ bool KeychainVaultFlusher::flushAtTermination() {
 
 namespace {
 
-// Stands in until the application installs the real store: the vault then fails and holds
+// Stands in until the application puts its store in place: the vault then fails and holds
 // nothing, rather than keeping secrets anywhere else.
 class UnreachableVaultStore : public Platform::VaultStore {
 public:
@@ -56,17 +54,6 @@ public:
     bool migrated() const override { return false; }
     void setMigrated(bool) override {}
 };
-
-// The store the shared vault is made over. Safe from any thread; store guarded by lock.
-struct SharedStoreBox {
-    Mutex lock;
-    std::shared_ptr<Platform::VaultStore> store GUARDED_BY(lock);
-};
-
-SharedStoreBox& sharedStoreBox() {
-    static SharedStoreBox box;
-    return box;
-}
 
 // The queue and flusher of the shared vault. Never destroyed: a flush still queued while the
 // process exits must not find them gone.
@@ -85,17 +72,15 @@ SharedFlush& sharedFlush() {
 KeychainVault& KeychainVault::shared() {
     // Never destroyed, like the flush queue that may still write it while the process exits.
     static KeychainVault* vault = new KeychainVault([] {
-        auto& box = sharedStoreBox();
-        MutexLock guard(box.lock);
-        return box.store ? box.store : std::make_shared<UnreachableVaultStore>();
+        auto store = sharedStore().get();
+        return store ? store : std::make_shared<UnreachableVaultStore>();
     }());
     return *vault;
 }
 
-void KeychainVault::installSharedStore(std::shared_ptr<Platform::VaultStore> store) {
-    auto& box = sharedStoreBox();
-    MutexLock guard(box.lock);
-    box.store = std::move(store);
+ProcessWide<std::shared_ptr<Platform::VaultStore>>& KeychainVault::sharedStore() {
+    static ProcessWide<std::shared_ptr<Platform::VaultStore>> box;
+    return box;
 }
 
 void KeychainVault::requestFlush() {

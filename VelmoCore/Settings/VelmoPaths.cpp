@@ -1,7 +1,6 @@
 #include "Settings/VelmoPaths.h"
 
 #include "Base/Environment.h"
-#include "Base/Mutex.h"
 #include "Locale/L10n.h"
 
 #include <cerrno>
@@ -15,17 +14,6 @@ namespace VelmoPaths {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Safe from any thread; the override is guarded by lock.
-struct RootBox {
-    Mutex lock;
-    std::optional<fs::path> override GUARDED_BY(lock);
-};
-
-RootBox& rootBox() {
-    static RootBox box;
-    return box;
-}
 
 fs::path applicationSupport() {
     return Environment::xdgFolder("XDG_DATA_HOME", ".local/share");
@@ -96,18 +84,13 @@ fs::path defaultDataRoot() {
 }
 
 fs::path iCloudDriveRoot() {
-    {
-        auto& box = rootBox();
-        MutexLock guard(box.lock);
-        if (box.override) return *box.override;
-    }
+    if (auto root = iCloudDriveRootOverride().get()) return std::move(*root);
     return Environment::homeFolder() / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
 }
 
-void setICloudDriveRootOverride(std::optional<fs::path> root) {
-    auto& box = rootBox();
-    MutexLock guard(box.lock);
-    box.override = std::move(root);
+ProcessWide<std::optional<fs::path>>& iCloudDriveRootOverride() {
+    static ProcessWide<std::optional<fs::path>> box;
+    return box;
 }
 
 fs::path iCloudDataRoot() {

@@ -9,6 +9,7 @@
 
 #include "Base/Expected.h"
 #include "Base/Files.h"
+#include "Base/ProcessWide.h"
 
 #include <filesystem>
 #include <optional>
@@ -21,8 +22,8 @@ namespace VelmoPaths {
 std::filesystem::path defaultDataRoot();
 // The override when set, else ~/Library/Mobile Documents/com~apple~CloudDocs.
 std::filesystem::path iCloudDriveRoot();
-// Replaces the iCloud Drive root for the whole process; std::nullopt brings back the real one.
-void setICloudDriveRootOverride(std::optional<std::filesystem::path> root);
+// The iCloud Drive root for the whole process, in place of the real one; nothing by default.
+ProcessWide<std::optional<std::filesystem::path>>& iCloudDriveRootOverride();
 std::filesystem::path iCloudDataRoot();
 bool isICloudDriveAvailable();
 // Inside the iCloud Drive root, or inside any container folder under a "Mobile Documents" folder.

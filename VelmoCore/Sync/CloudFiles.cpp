@@ -14,43 +14,14 @@ namespace {
 
 constexpr std::string_view placeholderSuffix = ".icloud";
 
-// Linux has no iCloud Drive client: unless a drive is named, every request is refused and the
-// refusal logged.
+// Linux has no iCloud Drive client: unless the application put a drive in place, every request is
+// refused and the refusal logged.
 class UnavailableCloudDrive : public Platform::CloudDrive {
 public:
     std::optional<std::string> startDownloading(const std::filesystem::path&) override {
         return std::string("iCloud Drive is not available");
     }
 };
-
-// Safe from any thread; the drive is guarded by lock.
-struct DriveBox {
-    Mutex lock;
-    std::shared_ptr<Platform::CloudDrive> drive GUARDED_BY(lock);
-};
-
-DriveBox& driveBox() {
-    static DriveBox box;
-    return box;
-}
-
-std::shared_ptr<Platform::CloudDrive> currentDrive() {
-    auto& box = driveBox();
-    MutexLock guard(box.lock);
-    if (!box.drive) box.drive = std::make_shared<UnavailableCloudDrive>();
-    return box.drive;
-}
-
-// Safe from any thread; the test is guarded by lock. Empty means the platform's answer.
-struct DatalessBox {
-    Mutex lock;
-    DatalessTest test GUARDED_BY(lock);
-};
-
-DatalessBox& datalessBox() {
-    static DatalessBox box;
-    return box;
-}
 
 // Conflict names already logged, for the life of the process; guarded by lock.
 struct LoggedConflicts {
@@ -84,20 +55,14 @@ std::optional<std::string> placeholderTarget(std::string_view name) {
 }
 
 bool isDataless(const std::filesystem::path& item) {
-    DatalessTest test;
-    {
-        auto& box = datalessBox();
-        MutexLock guard(box.lock);
-        test = box.test;
-    }
     // Linux file systems have no dataless mark: only a test's own answer can say yes.
+    auto test = datalessTest().get();
     return test ? test(item) : false;
 }
 
-void setDatalessTest(DatalessTest test) {
-    auto& box = datalessBox();
-    MutexLock guard(box.lock);
-    box.test = std::move(test);
+ProcessWide<DatalessTest>& datalessTest() {
+    static ProcessWide<DatalessTest> box;
+    return box;
 }
 
 bool isPending(const std::filesystem::path& item) {
@@ -175,14 +140,14 @@ void requestDownload(const std::filesystem::path& item, Platform::CloudDrive& dr
 }
 
 void requestDownload(const std::filesystem::path& item) {
-    auto drive = currentDrive();
-    requestDownload(item, *drive);
+    static UnavailableCloudDrive unavailable;
+    auto drive = cloudDrive().get();
+    requestDownload(item, drive ? *drive : unavailable);
 }
 
-void setCloudDrive(std::shared_ptr<Platform::CloudDrive> drive) {
-    auto& box = driveBox();
-    MutexLock guard(box.lock);
-    box.drive = std::move(drive);
+ProcessWide<std::shared_ptr<Platform::CloudDrive>>& cloudDrive() {
+    static ProcessWide<std::shared_ptr<Platform::CloudDrive>> box;
+    return box;
 }
 
 } // namespace CloudFiles

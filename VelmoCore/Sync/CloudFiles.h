@@ -4,6 +4,7 @@
 // ("." + name + ".icloud"), items whose contents are not on the disk ("dataless"), conflict copies
 // and download requests. Every function is safe from any thread.
 
+#include "Base/ProcessWide.h"
 #include "Base/VelmoLog.h"
 #include "Platform/CloudDrive.h"
 
@@ -27,11 +28,11 @@ std::optional<std::string> placeholderTarget(std::string_view name);
 using DatalessTest = std::function<bool(const std::filesystem::path&)>;
 
 // True when the item (not following a symbolic link) is a cloud item whose contents are not on the
-// disk. Linux file systems carry no such mark, so this is false for every item unless a test set
-// its own answer with setDatalessTest.
+// disk. Linux file systems carry no such mark, so this is false for every item unless a test put
+// its own answer in `datalessTest()`.
 bool isDataless(const std::filesystem::path& item);
-// Replaces the answer of isDataless for the whole process; nothing restores the default.
-void setDatalessTest(DatalessTest test);
+// The answer of isDataless for the whole process; empty (the default) means the platform's.
+ProcessWide<DatalessTest>& datalessTest();
 
 // True when the last component of the path is a placeholder name, or the item is dataless.
 bool isPending(const std::filesystem::path& item);
@@ -59,9 +60,9 @@ void requestDownload(const std::filesystem::path& item, Platform::CloudDrive& dr
 // The same through the process's drive.
 void requestDownload(const std::filesystem::path& item);
 
-// The drive the application uses, set once at start; until then (or after setting nothing) every
-// request is refused as unavailable.
-void setCloudDrive(std::shared_ptr<Platform::CloudDrive> drive);
+// The drive the application uses, put in place at start; without one (the default) every request
+// is refused as unavailable.
+ProcessWide<std::shared_ptr<Platform::CloudDrive>>& cloudDrive();
 
 } // namespace CloudFiles
 

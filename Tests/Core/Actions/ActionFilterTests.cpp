@@ -188,8 +188,9 @@ public:
 
 TEST(ActionFilterTest, ExpressionsThatRunOutOfTimeDoNotMatch) {
     std::vector<std::string> lines;
-    Diagnostics::ScopedSink sink(
-        [&](std::string_view message, std::string_view) { lines.emplace_back(message); });
+    ProcessWideOverride sink(Diagnostics::sink(), [&](std::string_view message, std::string_view) {
+        lines.emplace_back(message);
+    });
 
     SteppingClock clock;
     SelectionContext catastrophic = contextOf(std::string(40, 'a') + "b");

@@ -18,7 +18,8 @@ constexpr auto modifiers = HotKey::launchModifiers;
 struct HotKeyTest : ::testing::Test {
     SimGlobalHotKeys hotKeys;
     std::vector<std::string> reports;
-    Diagnostics::ScopedSink sink{
+    ProcessWideOverride<Diagnostics::Sink> sink{
+        Diagnostics::sink(),
         [this](std::string_view message, std::string_view) { reports.emplace_back(message); }};
     int presses = 0;
 };

@@ -12,15 +12,18 @@ namespace {
 
 TEST(DiagnosticsTest, ASinkTakesReportsWhileItLivesAndOneThatThrowsKeepsItToItself) {
     std::vector<std::string> outer, inner;
-    Diagnostics::ScopedSink first(
-        [&](std::string_view message, std::string_view) { outer.emplace_back(message); });
+    ProcessWideOverride first(Diagnostics::sink(), [&](std::string_view message, std::string_view) {
+        outer.emplace_back(message);
+    });
     {
-        Diagnostics::ScopedSink second(
-            [&](std::string_view message, std::string_view) { inner.emplace_back(message); });
+        ProcessWideOverride second(Diagnostics::sink(), [&](std::string_view message, std::string_view) {
+            inner.emplace_back(message);
+        });
         Diagnostics::report("a", "Test");
         {
-            Diagnostics::ScopedSink failing(
-                [](std::string_view, std::string_view) { throw std::runtime_error("log unavailable"); });
+            ProcessWideOverride failing(Diagnostics::sink(), [](std::string_view, std::string_view) {
+                throw std::runtime_error("log unavailable");
+            });
             Diagnostics::report("lost", "Test");
         }
         Diagnostics::report("b", "Test");

@@ -280,8 +280,9 @@ TEST(QueueFailureTest, AThrowingItemLeavesALogLineAndTheQueueGoesOn) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         std::vector<Line> lines;
-        Diagnostics::ScopedSink sink(
-            [&](std::string_view message, std::string_view source) { lines.emplace_back(message, source); });
+        ProcessWideOverride sink(Diagnostics::sink(), [&](std::string_view message, std::string_view source) {
+            lines.emplace_back(message, source);
+        });
         {
             ManualQueue queue;
             bool ranAfter = false;

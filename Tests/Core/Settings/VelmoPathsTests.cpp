@@ -21,15 +21,12 @@ protected:
         environment.emplace(Environment::Variables{{"HOME", home.string()},
                                                    {"XDG_DATA_HOME", (folder / "data").string()},
                                                    {"XDG_CACHE_HOME", (folder / "cache").string()}});
-        driveRoot = folder / "drive";
-        VelmoPaths::setICloudDriveRootOverride(driveRoot);
     }
-    void TearDown() override {
-        VelmoPaths::setICloudDriveRootOverride(std::nullopt);
-        environment.reset();
-    }
+    void TearDown() override { environment.reset(); }
     TemporaryFolder temporary{"velmo-paths-"};
     fs::path folder = temporary.path();
+    fs::path driveRoot = folder / "drive";
+    ProcessWideOverride<std::optional<fs::path>> drive{VelmoPaths::iCloudDriveRootOverride(), driveRoot};
     // Every item below the test folder, relative to it.
     std::vector<std::string> tree() const {
         std::vector<std::string> items;
@@ -39,7 +36,7 @@ protected:
         return items;
     }
 
-    fs::path home, driveRoot;
+    fs::path home;
     std::optional<Environment::ScopedOverride> environment;
 };
 
@@ -69,10 +66,12 @@ TEST_F(VelmoPathsTest, DriveRootOverride) {
     EXPECT_TRUE(VelmoPaths::isICloudDriveAvailable());
 
     // Given back exactly as set, even when spelled oddly.
-    VelmoPaths::setICloudDriveRootOverride(folder / "x/../drive/");
-    EXPECT_EQ(VelmoPaths::iCloudDriveRoot(), folder / "x/../drive/");
+    {
+        ProcessWideOverride odd(VelmoPaths::iCloudDriveRootOverride(), folder / "x/../drive/");
+        EXPECT_EQ(VelmoPaths::iCloudDriveRoot(), folder / "x/../drive/");
+    }
 
-    VelmoPaths::setICloudDriveRootOverride(std::nullopt);
+    ProcessWideOverride real(VelmoPaths::iCloudDriveRootOverride(), std::nullopt);
     EXPECT_EQ(VelmoPaths::iCloudDriveRoot(), home / "Library/Mobile Documents/com~apple~CloudDocs");
     EXPECT_EQ(VelmoPaths::iCloudDataRoot(), home / "Library/Mobile Documents/com~apple~CloudDocs/Velmo");
     EXPECT_FALSE(VelmoPaths::isICloudDriveAvailable());

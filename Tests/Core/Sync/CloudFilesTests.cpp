@@ -41,7 +41,6 @@ TEST(CloudFilesTest, PlaceholderTarget) {
 
 class CloudDownloadTest : public ::testing::Test {
 protected:
-    void TearDown() override { CloudFiles::setCloudDrive(nullptr); }
     std::string logText() const {
         std::ifstream in(folder / "test.log");
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -75,11 +74,11 @@ TEST_F(CloudDownloadTest, RefusedRequestIsLoggedOnce) {
 
 TEST_F(CloudDownloadTest, ProcessDriveIsUnavailableUntilTheApplicationSetsOne) {
     auto drive = std::make_shared<Platform::SimCloudDrive>();
-    CloudFiles::setCloudDrive(drive);
-    CloudFiles::requestDownload("/root/.settings.json.icloud");
-    EXPECT_EQ(drive->requests(), std::vector<fs::path>{"/root/settings.json"});
-
-    CloudFiles::setCloudDrive(nullptr);
+    {
+        ProcessWideOverride application(CloudFiles::cloudDrive(), drive);
+        CloudFiles::requestDownload("/root/.settings.json.icloud");
+        EXPECT_EQ(drive->requests(), std::vector<fs::path>{"/root/settings.json"});
+    }
     CloudFiles::requestDownload("/root/settings.json");
     EXPECT_EQ(drive->requests().size(), 1u);
 }
@@ -114,7 +113,6 @@ TEST(CloudFilesTest, ConflictOriginal) {
 // Linux has no dataless mark; only a test's own answer makes an item pending.
 class CloudPendingTest : public ::testing::Test {
 protected:
-    void TearDown() override { CloudFiles::setDatalessTest(nullptr); }
     void touch(const fs::path& file) {
         fs::create_directories(file.parent_path());
         std::ofstream(file) << "x";
@@ -130,7 +128,8 @@ TEST_F(CloudPendingTest, NothingIsDatalessUnlessATestSaysSo) {
     EXPECT_TRUE(CloudFiles::isPending(folder / ".x.icloud"));
     EXPECT_FALSE(CloudFiles::isPending(folder / "a.txt"));
 
-    CloudFiles::setDatalessTest([&](const fs::path& item) { return item == folder / "a.txt"; });
+    ProcessWideOverride dataless(CloudFiles::datalessTest(),
+                                 [&](const fs::path& item) { return item == folder / "a.txt"; });
     EXPECT_TRUE(CloudFiles::isDataless(folder / "a.txt"));
     EXPECT_TRUE(CloudFiles::isPending(folder / "a.txt"));
 }
