@@ -160,11 +160,11 @@ Expected<VelmoSettings, JSON::ReadError> VelmoSettings::fromJSON(const JSONValue
                                           kindDescription(json.kind()) + " instead."});
     }
     VelmoSettings settings;
-    for (const auto& [key, value] : *object) {
-        if (const AnySettingsField* row = fieldNamed(key)) {
-            std::visit([&](const auto& field) { readField(field, value, settings); }, *row);
+    for (const auto& member : *object) {
+        if (const AnySettingsField* row = fieldNamed(member.first)) {
+            std::visit([&](const auto& field) { readField(field, member.second, settings); }, *row);
         } else {
-            settings.extra[key] = value;
+            settings.extra.insert(member);
         }
     }
     return settings;
