@@ -1,6 +1,10 @@
 #include "Settings/SettingsMerge.h"
 
+#include "Settings/SettingsFields.h"
+
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 
 namespace velmo {
 
@@ -49,26 +53,51 @@ void applyAppearanceEdit(const BarAppearance& from, const BarAppearance& to, Bar
     takeIfChanged(from.startExpanded, to.startExpanded, result.startExpanded, kept, {"startExpanded"});
 }
 
-void applyOptionsEdit(const VelmoSettings& from, const VelmoSettings& to, VelmoSettings& result) {
+// Edits of enumerations and of the sense settings also forget the raw value kept under their key,
+// so that an edit back to the default is what gets written; Booleans and lists keep it.
+template <typename T>
+constexpr bool editForgetsKeptValue = std::is_enum_v<T> || std::is_same_v<T, SenseSettings>;
+
+// Sets merge entry by entry, the appearance field by field; any other field read whole takes the
+// edited value when the edit changed it.
+template <typename T>
+void applyFieldEdit(const SettingsField<T>& field, const VelmoSettings& from, const VelmoSettings& to,
+                    VelmoSettings& result) {
+    const T& before = from.*field.member;
+    const T& after = to.*field.member;
+    if constexpr (std::is_same_v<T, std::set<std::string>>) {
+        applySetEdit(before, after, result.*field.member);
+    } else if constexpr (std::is_same_v<T, BarAppearance>) {
+        applyAppearanceEdit(before, after, result.*field.member);
+    } else if (before != after) {
+        result.*field.member = after;
+        if constexpr (editForgetsKeptValue<T>) result.preservedInvalid.erase(std::string(field.key));
+    }
+}
+
+void applyFieldEdit(const ExtensionOptionsField& field, const VelmoSettings& from, const VelmoSettings& to,
+                    VelmoSettings& result) {
+    const auto& fromEntries = from.*field.member;
+    const auto& toEntries = to.*field.member;
+    auto& resultEntries = result.*field.member;
     std::set<std::string> extensions;
-    for (const auto& [extension, options] : from.extensionOptions)
+    for (const auto& [extension, options] : fromEntries)
         extensions.insert(extension);
-    for (const auto& [extension, options] : to.extensionOptions)
+    for (const auto& [extension, options] : toEntries)
         extensions.insert(extension);
     const VelmoSettings::OptionMap none;
     for (const std::string& extension : extensions) {
-        auto before = from.extensionOptions.find(extension);
-        auto after = to.extensionOptions.find(extension);
-        if (before != from.extensionOptions.end() && after == to.extensionOptions.end()) {
-            result.extensionOptions.erase(extension);
+        auto before = fromEntries.find(extension);
+        auto after = toEntries.find(extension);
+        if (before != fromEntries.end() && after == toEntries.end()) {
+            resultEntries.erase(extension);
             continue;
         }
-        const VelmoSettings::OptionMap& fromOptions =
-            before == from.extensionOptions.end() ? none : before->second;
+        const VelmoSettings::OptionMap& fromOptions = before == fromEntries.end() ? none : before->second;
         const VelmoSettings::OptionMap& toOptions = after->second;
-        if (before != from.extensionOptions.end() && fromOptions == toOptions) continue;
+        if (before != fromEntries.end() && fromOptions == toOptions) continue;
 
-        VelmoSettings::OptionMap merged = result.extensionOptions[extension];
+        VelmoSettings::OptionMap merged = resultEntries[extension];
         std::set<std::string> optionIDs;
         for (const auto& [option, value] : fromOptions)
             optionIDs.insert(option);
@@ -86,28 +115,89 @@ void applyOptionsEdit(const VelmoSettings& from, const VelmoSettings& to, VelmoS
                 merged.erase(option);
             }
         }
-        result.extensionOptions.insert_or_assign(extension, std::move(merged));
+        resultEntries.insert_or_assign(extension, std::move(merged));
     }
 }
 
-void applyInstallsEdit(const VelmoSettings& from, const VelmoSettings& to, VelmoSettings& result) {
+void applyFieldEdit(const StoreInstallsField& field, const VelmoSettings& from, const VelmoSettings& to,
+                    VelmoSettings& result) {
+    const auto& fromEntries = from.*field.member;
+    const auto& toEntries = to.*field.member;
+    auto& resultEntries = result.*field.member;
     std::set<std::string> extensions;
-    for (const auto& [extension, record] : from.storeInstalls)
+    for (const auto& [extension, record] : fromEntries)
         extensions.insert(extension);
-    for (const auto& [extension, record] : to.storeInstalls)
+    for (const auto& [extension, record] : toEntries)
         extensions.insert(extension);
     for (const std::string& extension : extensions) {
-        auto before = from.storeInstalls.find(extension);
-        auto after = to.storeInstalls.find(extension);
-        if (before != from.storeInstalls.end() && after != to.storeInstalls.end() &&
-            before->second == after->second) {
+        auto before = fromEntries.find(extension);
+        auto after = toEntries.find(extension);
+        if (before != fromEntries.end() && after != toEntries.end() && before->second == after->second) {
             continue;
         }
-        if (after != to.storeInstalls.end()) {
-            result.storeInstalls.insert_or_assign(extension, after->second);
+        if (after != toEntries.end()) {
+            resultEntries.insert_or_assign(extension, after->second);
         } else {
-            result.storeInstalls.erase(extension);
+            resultEntries.erase(extension);
         }
+    }
+}
+
+// Sets join as their union and the action order appends what the first lacks; any other field
+// read whole keeps the first record's value.
+template <typename T>
+void mergeField(const SettingsField<T>& field, const VelmoSettings& cloud, const VelmoSettings& local,
+                VelmoSettings& result) {
+    const T& first = cloud.*field.member;
+    const T& second = local.*field.member;
+    if constexpr (std::is_same_v<T, std::set<std::string>>) {
+        (result.*field.member).insert(second.begin(), second.end());
+    } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+        for (const std::string& element : second) {
+            if (std::find(first.begin(), first.end(), element) == first.end())
+                (result.*field.member).push_back(element);
+        }
+    }
+}
+
+void mergeField(const ExtensionOptionsField& field, const VelmoSettings& cloud, const VelmoSettings& local,
+                VelmoSettings& result) {
+    const auto& cloudEntries = cloud.*field.member;
+    for (const auto& [extension, options] : local.*field.member) {
+        const bool cloudHasEntry = cloudEntries.contains(extension);
+        if (cloud.preservedOptionExtensions.contains(extension) && !cloudHasEntry) continue;
+        auto cloudKept = cloud.preservedOptionValues.find(extension);
+        VelmoSettings::OptionMap& joined = (result.*field.member)[extension];
+        for (const auto& [option, value] : options) {
+            if (cloudKept != cloud.preservedOptionValues.end() && cloudKept->second.contains(option))
+                continue;
+            joined.try_emplace(option, value);
+        }
+    }
+    for (const auto& [extension, options] : local.preservedOptionValues) {
+        auto cloudOptions = cloudEntries.find(extension);
+        auto cloudKept = cloud.preservedOptionValues.find(extension);
+        for (const auto& [option, raw] : options) {
+            if (cloudOptions != cloudEntries.end() && cloudOptions->second.contains(option)) continue;
+            if (cloudKept != cloud.preservedOptionValues.end() && cloudKept->second.contains(option))
+                continue;
+            result.preservedOptionValues[extension][option] = raw;
+        }
+    }
+    for (const auto& [extension, raw] : local.preservedOptionExtensions) {
+        if (cloudEntries.contains(extension) || cloud.preservedOptionExtensions.contains(extension)) continue;
+        result.preservedOptionExtensions[extension] = raw;
+    }
+}
+
+void mergeField(const StoreInstallsField& field, const VelmoSettings& cloud, const VelmoSettings& local,
+                VelmoSettings& result) {
+    for (const auto& [extension, record] : local.*field.member)
+        (result.*field.member).try_emplace(extension, record);
+    for (const auto& [extension, raw] : local.preservedInstalls) {
+        if ((cloud.*field.member).contains(extension) || cloud.preservedInstalls.contains(extension))
+            continue;
+        result.preservedInstalls[extension] = raw;
     }
 }
 
@@ -115,21 +205,8 @@ void applyInstallsEdit(const VelmoSettings& from, const VelmoSettings& to, Velmo
 
 VelmoSettings applyEdit(const VelmoSettings& from, const VelmoSettings& to, const VelmoSettings& onto) {
     VelmoSettings result = onto;
-    auto& kept = result.preservedInvalid;
-    takeIfChanged(from.enabled, to.enabled, result.enabled, kept, {});
-    takeIfChanged(from.showLabels, to.showLabels, result.showLabels, kept, {});
-    takeIfChanged(from.autoCopyOnDrag, to.autoCopyOnDrag, result.autoCopyOnDrag, kept, {});
-    takeIfChanged(from.focusPaste, to.focusPaste, result.focusPaste, kept, {});
-    takeIfChanged(from.optionClickPaste, to.optionClickPaste, result.optionClickPaste, kept, {});
-    takeIfChanged(from.searchEngine, to.searchEngine, result.searchEngine, kept, {"searchEngine"});
-    takeIfChanged(from.actionOrder, to.actionOrder, result.actionOrder, kept, {});
-    takeIfChanged(from.sense, to.sense, result.sense, kept, {"sense"});
-    takeIfChanged(from.snippetInstall, to.snippetInstall, result.snippetInstall, kept, {"snippetInstall"});
-    applyAppearanceEdit(from.appearance, to.appearance, result.appearance);
-    applySetEdit(from.disabledActionIDs, to.disabledActionIDs, result.disabledActionIDs);
-    applySetEdit(from.excludedApps, to.excludedApps, result.excludedApps);
-    applyOptionsEdit(from, to, result);
-    applyInstallsEdit(from, to, result);
+    for (const AnySettingsField& row : settingsFields())
+        std::visit([&](const auto& field) { applyFieldEdit(field, from, to, result); }, row);
     return result;
 }
 
@@ -154,51 +231,8 @@ Split splitLocalOnly(const VelmoSettings& settings, const std::set<std::string>&
 
 VelmoSettings merge(const VelmoSettings& cloud, const VelmoSettings& local) {
     VelmoSettings result = cloud;
-    result.disabledActionIDs.insert(local.disabledActionIDs.begin(), local.disabledActionIDs.end());
-    result.excludedApps.insert(local.excludedApps.begin(), local.excludedApps.end());
-    for (const std::string& identifier : local.actionOrder) {
-        if (std::find(cloud.actionOrder.begin(), cloud.actionOrder.end(), identifier) ==
-            cloud.actionOrder.end()) {
-            result.actionOrder.push_back(identifier);
-        }
-    }
-
-    for (const auto& [extension, options] : local.extensionOptions) {
-        const bool cloudHasEntry = cloud.extensionOptions.contains(extension);
-        if (cloud.preservedOptionExtensions.contains(extension) && !cloudHasEntry) continue;
-        auto cloudKept = cloud.preservedOptionValues.find(extension);
-        VelmoSettings::OptionMap& joined = result.extensionOptions[extension];
-        for (const auto& [option, value] : options) {
-            if (cloudKept != cloud.preservedOptionValues.end() && cloudKept->second.contains(option))
-                continue;
-            joined.try_emplace(option, value);
-        }
-    }
-    for (const auto& [extension, options] : local.preservedOptionValues) {
-        auto cloudOptions = cloud.extensionOptions.find(extension);
-        auto cloudKept = cloud.preservedOptionValues.find(extension);
-        for (const auto& [option, raw] : options) {
-            if (cloudOptions != cloud.extensionOptions.end() && cloudOptions->second.contains(option))
-                continue;
-            if (cloudKept != cloud.preservedOptionValues.end() && cloudKept->second.contains(option))
-                continue;
-            result.preservedOptionValues[extension][option] = raw;
-        }
-    }
-    for (const auto& [extension, raw] : local.preservedOptionExtensions) {
-        if (cloud.extensionOptions.contains(extension) ||
-            cloud.preservedOptionExtensions.contains(extension)) {
-            continue;
-        }
-        result.preservedOptionExtensions[extension] = raw;
-    }
-
-    for (const auto& [extension, record] : local.storeInstalls)
-        result.storeInstalls.try_emplace(extension, record);
-    for (const auto& [extension, raw] : local.preservedInstalls) {
-        if (cloud.storeInstalls.contains(extension) || cloud.preservedInstalls.contains(extension)) continue;
-        result.preservedInstalls[extension] = raw;
-    }
+    for (const AnySettingsField& row : settingsFields())
+        std::visit([&](const auto& field) { mergeField(field, cloud, local, result); }, row);
     result.extra.insert(local.extra.begin(), local.extra.end());
     result.preservedInvalid.insert(local.preservedInvalid.begin(), local.preservedInvalid.end());
     return result;

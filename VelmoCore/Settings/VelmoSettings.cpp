@@ -1,24 +1,15 @@
 #include "Settings/VelmoSettings.h"
 
 #include "Extension/ExtensionPackage.h"
+#include "Settings/SettingsFields.h"
 
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace velmo {
 
-const std::array<std::string_view, 14> VelmoSettings::knownKeys = {
-    "enabled",       "showLabels",        "autoCopyOnDrag", "focusPaste",   "optionClickPaste",
-    "searchEngine",  "disabledActionIDs", "actionOrder",    "excludedApps", "extensionOptions",
-    "storeInstalls", "appearance",        "snippetInstall", "sense"};
-
 namespace {
-
-bool isKnownKey(std::string_view key) {
-    for (std::string_view known : VelmoSettings::knownKeys) {
-        if (known == key) return true;
-    }
-    return false;
-}
 
 const char* kindDescription(JSONValue::Kind kind) {
     switch (kind) {
@@ -38,48 +29,29 @@ const char* kindDescription(JSONValue::Kind kind) {
     return "null";
 }
 
-std::optional<bool> flagOf(const JSONValue& json) {
-    const bool* flag = json.boolPayload();
-    return flag ? std::optional<bool>(*flag) : std::nullopt;
-}
-
-std::optional<std::vector<std::string>> textsOf(const JSONValue& json) {
-    const JSONValue::Array* array = json.arrayPayload();
-    if (!array) return std::nullopt;
-    std::vector<std::string> texts;
-    texts.reserve(array->size());
-    for (const JSONValue& element : *array) {
-        const std::string* text = element.stringPayload();
-        if (!text) return std::nullopt;
-        texts.push_back(*text);
+const AnySettingsField* fieldNamed(std::string_view key) {
+    for (const AnySettingsField& row : settingsFields()) {
+        if (std::visit([&](const auto& field) { return field.key == key; }, row)) return &row;
     }
-    return texts;
+    return nullptr;
 }
 
-std::optional<std::set<std::string>> textSetOf(const JSONValue& json) {
-    auto texts = textsOf(json);
-    if (!texts) return std::nullopt;
-    return std::set<std::string>(texts->begin(), texts->end());
-}
-
-// One simple member: absent or null keeps the default; a readable value is taken; anything else
-// keeps the default and its raw value.
-template <typename T, typename Reader>
-void readMember(const JSONValue::Object& object, const std::string& key, Reader read, T& field,
-                VelmoSettings::RawMap& preserved) {
-    auto found = object.find(key);
-    if (found == object.end() || found->second.isNull()) return;
-    if (auto value = read(found->second)) {
-        field = std::move(*value);
+// A field read whole: null keeps the default; a readable value is taken; anything else keeps the
+// default and its raw value.
+template <typename T>
+void readField(const SettingsField<T>& field, const JSONValue& stored, VelmoSettings& settings) {
+    if (stored.isNull()) return;
+    if (auto value = field.check(stored)) {
+        settings.*field.member = std::move(*value);
     } else {
-        preserved[key] = found->second;
+        settings.preservedInvalid[std::string(field.key)] = stored;
     }
 }
 
-void readExtensionOptions(const JSONValue& json, VelmoSettings& settings) {
-    const JSONValue::Object* extensions = json.objectPayload();
+void readField(const ExtensionOptionsField& field, const JSONValue& stored, VelmoSettings& settings) {
+    const JSONValue::Object* extensions = stored.objectPayload();
     if (!extensions) {
-        settings.preservedInvalid["extensionOptions"] = json;
+        settings.preservedInvalid[std::string(field.key)] = stored;
         return;
     }
     for (const auto& [extension, entry] : *extensions) {
@@ -90,7 +62,7 @@ void readExtensionOptions(const JSONValue& json, VelmoSettings& settings) {
         }
         VelmoSettings::OptionMap read;
         for (const auto& [option, value] : *options) {
-            if (auto optionValue = OptionValue::fromJSON(value)) {
+            if (auto optionValue = field.check(value)) {
                 read.insert_or_assign(option, std::move(*optionValue));
             } else {
                 settings.preservedOptionValues[extension][option] = value;
@@ -98,32 +70,51 @@ void readExtensionOptions(const JSONValue& json, VelmoSettings& settings) {
         }
         // An entry whose every value was unreadable lives on in preservedOptionValues alone; an
         // empty entry stays an empty entry.
-        if (!read.empty() || options->empty()) settings.extensionOptions[extension] = std::move(read);
+        if (!read.empty() || options->empty()) (settings.*field.member)[extension] = std::move(read);
     }
 }
 
-void readStoreInstalls(const JSONValue& json, VelmoSettings& settings) {
-    const JSONValue::Object* entries = json.objectPayload();
+void readField(const StoreInstallsField& field, const JSONValue& stored, VelmoSettings& settings) {
+    const JSONValue::Object* entries = stored.objectPayload();
     if (!entries) {
-        settings.preservedInvalid["storeInstalls"] = json;
+        settings.preservedInvalid[std::string(field.key)] = stored;
         return;
     }
     for (const auto& [extension, entry] : *entries) {
-        if (auto record = StoreInstallRecord::fromJSON(entry)) {
-            settings.storeInstalls.insert_or_assign(extension, std::move(*record));
+        if (auto record = field.check(entry)) {
+            (settings.*field.member).insert_or_assign(extension, std::move(*record));
         } else {
             settings.preservedInstalls[extension] = entry;
         }
     }
 }
 
-JSONValue textArray(const auto& texts) {
-    return JSONValue::Array(texts.begin(), texts.end());
+// A flag as itself, an enumeration as its raw value, a record as its own JSON, a list or a set of
+// texts as an array.
+template <typename T> JSONValue valueJSON(const T& value) {
+    if constexpr (std::is_same_v<T, bool>) {
+        return value;
+    } else if constexpr (std::is_enum_v<T>) {
+        return std::string(rawValue(value));
+    } else if constexpr (requires { value.toJSON(); }) {
+        return value.toJSON();
+    } else {
+        return JSONValue::Array(value.begin(), value.end());
+    }
 }
 
-JSONValue extensionOptionsJSON(const VelmoSettings& settings) {
-    auto kept = settings.preservedInvalid.find("extensionOptions");
-    if (settings.extensionOptions.empty() && settings.preservedOptionValues.empty() &&
+// The kept raw value while the field holds its default, else the field's value.
+template <typename T> JSONValue fieldJSON(const SettingsField<T>& field, const VelmoSettings& settings) {
+    const T& value = settings.*field.member;
+    auto kept = settings.preservedInvalid.find(std::string(field.key));
+    if (value == field.defaultValue && kept != settings.preservedInvalid.end()) return kept->second;
+    return valueJSON(value);
+}
+
+JSONValue fieldJSON(const ExtensionOptionsField& field, const VelmoSettings& settings) {
+    const auto& extensionOptions = settings.*field.member;
+    auto kept = settings.preservedInvalid.find(std::string(field.key));
+    if (extensionOptions.empty() && settings.preservedOptionValues.empty() &&
         settings.preservedOptionExtensions.empty() && kept != settings.preservedInvalid.end()) {
         return kept->second;
     }
@@ -131,7 +122,7 @@ JSONValue extensionOptionsJSON(const VelmoSettings& settings) {
     for (const auto& [extension, options] : settings.preservedOptionValues) {
         object[extension] = JSONValue::Object(options.begin(), options.end());
     }
-    for (const auto& [extension, options] : settings.extensionOptions) {
+    for (const auto& [extension, options] : extensionOptions) {
         JSONValue& member = object[extension];
         if (!member.objectPayload()) member = JSONValue::Object{};
         for (const auto& [option, value] : options)
@@ -142,19 +133,25 @@ JSONValue extensionOptionsJSON(const VelmoSettings& settings) {
     return object;
 }
 
-JSONValue storeInstallsJSON(const VelmoSettings& settings) {
-    auto kept = settings.preservedInvalid.find("storeInstalls");
-    if (settings.storeInstalls.empty() && settings.preservedInstalls.empty() &&
+JSONValue fieldJSON(const StoreInstallsField& field, const VelmoSettings& settings) {
+    const auto& storeInstalls = settings.*field.member;
+    auto kept = settings.preservedInvalid.find(std::string(field.key));
+    if (storeInstalls.empty() && settings.preservedInstalls.empty() &&
         kept != settings.preservedInvalid.end()) {
         return kept->second;
     }
     JSONValue::Object object(settings.preservedInstalls.begin(), settings.preservedInstalls.end());
-    for (const auto& [extension, record] : settings.storeInstalls)
+    for (const auto& [extension, record] : storeInstalls)
         object[extension] = record.toJSON();
     return object;
 }
 
 } // namespace
+
+VelmoSettings::VelmoSettings() {
+    for (const AnySettingsField& row : settingsFields())
+        std::visit([this](const auto& field) { this->*field.member = field.defaultValue; }, row);
+}
 
 Expected<VelmoSettings, JSON::ReadError> VelmoSettings::fromJSON(const JSONValue& json) {
     const JSONValue::Object* object = json.objectPayload();
@@ -163,53 +160,21 @@ Expected<VelmoSettings, JSON::ReadError> VelmoSettings::fromJSON(const JSONValue
                                           kindDescription(json.kind()) + " instead."});
     }
     VelmoSettings settings;
-    auto& kept = settings.preservedInvalid;
-    readMember(*object, "enabled", flagOf, settings.enabled, kept);
-    readMember(*object, "showLabels", flagOf, settings.showLabels, kept);
-    readMember(*object, "autoCopyOnDrag", flagOf, settings.autoCopyOnDrag, kept);
-    readMember(*object, "focusPaste", flagOf, settings.focusPaste, kept);
-    readMember(*object, "optionClickPaste", flagOf, settings.optionClickPaste, kept);
-    readMember(*object, "searchEngine", searchEngineFromJSON, settings.searchEngine, kept);
-    readMember(*object, "disabledActionIDs", textSetOf, settings.disabledActionIDs, kept);
-    readMember(*object, "actionOrder", textsOf, settings.actionOrder, kept);
-    readMember(*object, "excludedApps", textSetOf, settings.excludedApps, kept);
-    readMember(*object, "appearance", BarAppearance::fromJSON, settings.appearance, kept);
-    readMember(*object, "snippetInstall", snippetInstallModeFromJSON, settings.snippetInstall, kept);
-    readMember(*object, "sense", SenseSettings::fromJSON, settings.sense, kept);
-    if (auto options = object->find("extensionOptions"); options != object->end()) {
-        readExtensionOptions(options->second, settings);
-    }
-    if (auto installs = object->find("storeInstalls"); installs != object->end()) {
-        readStoreInstalls(installs->second, settings);
-    }
-    for (const auto& [key, value] : *object) {
-        if (!isKnownKey(key)) settings.extra[key] = value;
+    for (const auto& member : *object) {
+        if (const AnySettingsField* row = fieldNamed(member.first)) {
+            std::visit([&](const auto& field) { readField(field, member.second, settings); }, *row);
+        } else {
+            settings.extra.insert(member);
+        }
     }
     return settings;
 }
 
 JSONValue VelmoSettings::toJSON() const {
-    const VelmoSettings defaults;
     JSONValue::Object object(extra.begin(), extra.end());
-    auto put = [&](const std::string& key, bool isDefault, JSONValue value) {
-        auto kept = preservedInvalid.find(key);
-        object[key] = (isDefault && kept != preservedInvalid.end()) ? kept->second : std::move(value);
-    };
-    auto text = [](std::string_view raw) { return JSONValue(std::string(raw)); };
-    put("enabled", enabled == defaults.enabled, enabled);
-    put("showLabels", showLabels == defaults.showLabels, showLabels);
-    put("autoCopyOnDrag", autoCopyOnDrag == defaults.autoCopyOnDrag, autoCopyOnDrag);
-    put("focusPaste", focusPaste == defaults.focusPaste, focusPaste);
-    put("optionClickPaste", optionClickPaste == defaults.optionClickPaste, optionClickPaste);
-    put("searchEngine", searchEngine == defaults.searchEngine, text(rawValue(searchEngine)));
-    put("disabledActionIDs", disabledActionIDs.empty(), textArray(disabledActionIDs));
-    put("actionOrder", actionOrder.empty(), textArray(actionOrder));
-    put("excludedApps", excludedApps.empty(), textArray(excludedApps));
-    put("appearance", appearance == defaults.appearance, appearance.toJSON());
-    put("snippetInstall", snippetInstall == defaults.snippetInstall, text(rawValue(snippetInstall)));
-    put("sense", sense == defaults.sense, sense.toJSON());
-    object["extensionOptions"] = extensionOptionsJSON(*this);
-    object["storeInstalls"] = storeInstallsJSON(*this);
+    for (const AnySettingsField& row : settingsFields()) {
+        std::visit([&](const auto& field) { object[std::string(field.key)] = fieldJSON(field, *this); }, row);
+    }
     return object;
 }
 

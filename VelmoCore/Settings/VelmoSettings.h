@@ -18,11 +18,9 @@
 #include "Settings/SnippetInstallMode.h"
 #include "Settings/StoreInstallRecord.h"
 
-#include <array>
 #include <map>
 #include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace velmo {
@@ -33,13 +31,14 @@ struct VelmoSettings {
     using OptionMap = std::map<std::string, OptionValue>;
     using RawMap = std::map<std::string, JSONValue>;
 
-    // The settings, each stored under a key equal to its name.
-    bool enabled = true;
-    bool showLabels = false;
-    bool autoCopyOnDrag = false;
-    bool focusPaste = true;
-    bool optionClickPaste = true;
-    SearchEngine searchEngine = SearchEngine::google;
+    // The settings, each stored under a key equal to its name. Their keys, defaults and checks are
+    // the rows of `settingsFields()` (Settings/SettingsFields.h).
+    bool enabled;
+    bool showLabels;
+    bool autoCopyOnDrag;
+    bool focusPaste;
+    bool optionClickPaste;
+    SearchEngine searchEngine;
     std::set<std::string> disabledActionIDs;
     std::vector<std::string> actionOrder;
     std::set<std::string> excludedApps;
@@ -48,7 +47,7 @@ struct VelmoSettings {
     std::map<std::string, OptionMap> extensionOptions;
     std::map<std::string, StoreInstallRecord> storeInstalls;
     BarAppearance appearance;
-    SnippetInstallMode snippetInstall = SnippetInstallMode::ghost;
+    SnippetInstallMode snippetInstall;
     SenseSettings sense;
 
     // Kept raw values: filled by reading, consulted by writing, never written under their own names.
@@ -58,12 +57,12 @@ struct VelmoSettings {
     RawMap preservedOptionExtensions;                    // extension -> an options entry that is no object
     RawMap preservedInstalls;                            // extension -> an unreadable store-install entry
 
-    // The fourteen known keys, in field order.
-    static const std::array<std::string_view, 14> knownKeys;
+    // Every setting at the default of its field row; nothing kept.
+    VelmoSettings();
 
     // Fails only when `json` is not an object, with the description of that type mismatch.
     static Expected<VelmoSettings, JSON::ReadError> fromJSON(const JSONValue& json);
-    // The fourteen known members, with kept raw values in their places, and `extra`.
+    // The members of all field rows, with kept raw values in their places, and `extra`.
     JSONValue toJSON() const;
 
     // The copy that may be written to a file: values of the packages' secret and password options
