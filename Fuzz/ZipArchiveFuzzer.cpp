@@ -52,7 +52,7 @@ void expectKey(const Expected<void, ExtensionLoadError>& result,
     if (error.kind != ExtensionLoadError::Kind::invalid) std::abort();
     for (std::string_view key : keys) {
         if (error.key != key) continue;
-        for (const FormatArg& arg : error.args) {
+        for (const ErrorArg& arg : error.args) {
             if (const auto* text = std::get_if<std::string>(&arg); text && !Text::isValidUTF8(*text))
                 std::abort();
         }

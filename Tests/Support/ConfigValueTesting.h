@@ -81,7 +81,24 @@ static void printConfigValue(const ConfigValue& value, std::ostream* out) {
     printConfigValue(value, out);
 }
 
-// invalid("error.config.yamlParse", "found undefined alias ..."), invalidText("..."), noConfig
+// An argument of an error: a text quoted, a number as it is, a nested key as key("...", ...).
+template <typename Value> static void printErrorArgument(const Value& value, std::ostream* out) {
+    if constexpr (std::is_same_v<Value, std::string>) {
+        *out << '"' << value << '"';
+    } else if constexpr (std::is_same_v<Value, NestedKey>) {
+        *out << "key(\"" << value.key << '"';
+        for (const FormatArg& arg : value.args) {
+            *out << ", ";
+            std::visit([out](const auto& inner) { printErrorArgument(inner, out); }, arg);
+        }
+        *out << ')';
+    } else {
+        *out << value;
+    }
+}
+
+// invalid("error.config.yamlParse", "found undefined alias ..."),
+// invalid("error.lineSuffix", key("error.lex.string"), 2), invalidText("..."), noConfig
 [[maybe_unused]] static void PrintTo(const ExtensionLoadError& error, std::ostream* out) {
     if (error.kind == ExtensionLoadError::Kind::noConfig) {
         *out << "noConfig";
@@ -89,18 +106,10 @@ static void printConfigValue(const ConfigValue& value, std::ostream* out) {
     }
     *out << (error.key.empty() ? "invalidText(" : "invalid(\"" + error.key + "\"");
     bool first = error.key.empty();
-    for (const FormatArg& arg : error.args) {
+    for (const ErrorArg& arg : error.args) {
         *out << (first ? "" : ", ");
         first = false;
-        std::visit(
-            [out](const auto& value) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>) {
-                    *out << '"' << value << '"';
-                } else {
-                    *out << value;
-                }
-            },
-            arg);
+        std::visit([out](const auto& value) { printErrorArgument(value, out); }, arg);
     }
     *out << ')';
 }

@@ -26,7 +26,7 @@ Expected<ConfigValue, ExtensionLoadError> configuration(Expected<AnyValue, std::
                                                         std::string_view errorKey) {
     if (!tree) {
         return unexpected(
-            ExtensionLoadError::invalid(std::string(errorKey), {FormatArg(std::move(tree).error())}));
+            ExtensionLoadError::invalid(std::string(errorKey), {ErrorArg(std::move(tree).error())}));
     }
     return ConfigValue::fromAny(std::move(*tree));
 }

@@ -49,7 +49,7 @@ inline std::optional<std::string> localizedOf(const ConfigValue::Dict& dict, con
 }
 
 // The readers' failures name a key of the localised tables and its arguments.
-inline ExtensionLoadError invalid(std::string key, std::vector<FormatArg> args = {}) {
+inline ExtensionLoadError invalid(std::string key, std::vector<ErrorArg> args = {}) {
     return ExtensionLoadError::invalid(std::move(key), std::move(args));
 }
 

@@ -65,7 +65,7 @@ Expected<fs::path, ExtensionLoadError> temporaryFolder(const Tools& tools) {
 }
 
 ExtensionLoadError notInPackage(const std::string& path) {
-    return ExtensionLoadError::invalid("error.script.notInPackage", {FormatArg(path)});
+    return ExtensionLoadError::invalid("error.script.notInPackage", {ErrorArg(path)});
 }
 
 } // namespace
@@ -156,7 +156,7 @@ Expected<Reply, ExtensionLoadError> runShell(const Request& request, const fs::p
         interpreter = resolveInterpreter(*named, timeout, cancellation, tools);
         if (!interpreter)
             return unexpected(
-                ExtensionLoadError::invalid("error.script.interpreterNotFound", {FormatArg(*named)}));
+                ExtensionLoadError::invalid("error.script.interpreterNotFound", {ErrorArg(*named)}));
     }
     auto file = packageFile(request, directory);
     if (!file) return unexpected(file.error());
@@ -243,7 +243,7 @@ Expected<Reply, ExtensionLoadError> runAppleScript(const Request& request, const
         std::string lowered = Text::lowercased(trimmed);
         if (!lowered.ends_with(".applescript") && !lowered.ends_with(".scpt"))
             return unexpected(
-                ExtensionLoadError::invalid("error.script.notAppleScriptFile", {FormatArg(trimmed)}));
+                ExtensionLoadError::invalid("error.script.notAppleScriptFile", {ErrorArg(trimmed)}));
         source = ScriptSource::file(std::move(trimmed));
     } else if (const std::string* text = textField(request, "source")) {
         source = ScriptSource::inlineScript(*text);

@@ -1,7 +1,6 @@
 #include "JS/ScriptLexer.h"
 
 #include "Base/Text.h"
-#include "Locale/L10n.h"
 
 #include <algorithm>
 #include <array>
@@ -334,7 +333,7 @@ std::int64_t line(std::int64_t offset, std::string_view bytes) {
 }
 
 ExtensionLoadError lineError(std::string_view key, std::int64_t line) {
-    return ExtensionLoadError::invalidText(L10n::f("error.lineSuffix", {L10n::t(key), line}));
+    return ExtensionLoadError::invalid("error.lineSuffix", {NestedKey{std::string(key), {}}, line});
 }
 
 } // namespace ScriptLexer

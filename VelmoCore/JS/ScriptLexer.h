@@ -53,7 +53,7 @@ std::string text(const ScriptToken& token, std::string_view bytes);
 std::int64_t line(std::int64_t offset, std::string_view bytes);
 
 // The error of the script transforms for a problem on a line: the key's text followed by the
-// line number, as the "error.lineSuffix" format composes them.
+// line number, as the "error.lineSuffix" format composes them when the error is shown.
 ExtensionLoadError lineError(std::string_view key, std::int64_t line);
 
 } // namespace ScriptLexer

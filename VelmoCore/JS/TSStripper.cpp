@@ -3,7 +3,6 @@
 #include "Base/Text.h"
 #include "JS/ScriptEdits.h"
 #include "JS/ScriptLexer.h"
-#include "Locale/L10n.h"
 
 #include <algorithm>
 #include <optional>
@@ -70,8 +69,8 @@ const std::unordered_set<std::string_view>& objectBraceWords() {
 
 struct Failure {
     std::string key;
-    std::string feature; // for "error.ts.unsupported": the construct's name as shown
-    Index at;            // token index, clamped to the last token
+    ErrorArg feature; // for "error.ts.unsupported": the construct's name, fixed or localised
+    Index at;         // token index, clamped to the last token
 };
 
 class Stripper {
@@ -145,16 +144,16 @@ private:
 
     // --- Failures ---------------------------------------------------------------------------
 
-    Index fail(std::string key, Index at, std::string feature = {}) {
+    Index fail(std::string key, Index at, ErrorArg feature = {}) {
         failure_ = Failure{std::move(key), std::move(feature), at};
         return failed;
     }
     Index typeUnparseable(Index at) { return fail("error.ts.typeUnparseable", at); }
-    Index unsupported(std::string feature, Index at) {
+    Index unsupported(ErrorArg feature, Index at) {
         return fail("error.ts.unsupported", at, std::move(feature));
     }
     Index unsupportedLocalised(std::string_view featureKey, Index at) {
-        return unsupported(L10n::t(featureKey), at);
+        return unsupported(NestedKey{std::string(featureKey), {}}, at);
     }
 
     // --- State helpers ----------------------------------------------------------------------

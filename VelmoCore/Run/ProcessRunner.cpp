@@ -1,6 +1,7 @@
 #include "Run/ProcessRunner.h"
 
 #include "Base/Descriptor.h"
+#include "Base/Expected.h"
 #include "Base/Text.h"
 #include "Locale/L10n.h"
 
@@ -162,11 +163,36 @@ ProcessResult refused(const char* key) {
     return result;
 }
 
+ProcessResult launchFailure(int error) {
+    ProcessResult result;
+    result.stderr = L10n::f("error.process.launchFailed", {std::string(std::strerror(error))});
+    return result;
+}
+
+// How a child starts: its standard streams on the given descriptors and no other descriptor open,
+// the given current directory, a process group of its own it leads, every signal unblocked and at
+// its default disposition.
 class SpawnSetup {
 public:
-    SpawnSetup() {
+    SpawnSetup(int input, int output, int errors, const std::optional<std::string>& currentDirectory) {
         ::posix_spawn_file_actions_init(&actions_);
         ::posix_spawnattr_init(&attributes_);
+        ::posix_spawn_file_actions_adddup2(&actions_, input, STDIN_FILENO);
+        ::posix_spawn_file_actions_adddup2(&actions_, output, STDOUT_FILENO);
+        ::posix_spawn_file_actions_adddup2(&actions_, errors, STDERR_FILENO);
+        // Descriptors the program opened without close-on-exec must not keep the pipes of other
+        // runs (or anything else) open in this child.
+        ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+        if (currentDirectory) ::posix_spawn_file_actions_addchdir_np(&actions_, currentDirectory->c_str());
+        sigset_t signals;
+        sigemptyset(&signals);
+        ::posix_spawnattr_setsigmask(&attributes_, &signals);
+        // The program ignores SIGPIPE; an ignored signal would stay ignored in the child.
+        sigfillset(&signals);
+        ::posix_spawnattr_setsigdefault(&attributes_, &signals);
+        ::posix_spawnattr_setpgroup(&attributes_, 0);
+        ::posix_spawnattr_setflags(&attributes_,
+                                   POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     }
     ~SpawnSetup() {
         ::posix_spawn_file_actions_destroy(&actions_);
@@ -175,9 +201,245 @@ public:
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
     posix_spawn_file_actions_t actions_;
     posix_spawnattr_t attributes_;
 };
+
+// A launched child and this side's ends of its streams, all non-blocking.
+struct Child {
+    pid_t pid = 0;
+    // Standard output, then standard error.
+    std::array<OutputSink, 2> sinks;
+    // The write end of standard input while input is left to write; none without input text.
+    Descriptor input;
+    // What a cancellation writes to; none for a run that cannot be cancelled.
+    Descriptor wake;
+};
+
+// Launches the program of `spec`: standard output and error on pipes, standard input on a pipe
+// when `spec` has input text and on the null device otherwise, a process group of its own. With
+// `cancellable`, also opens the descriptor that wakes the run on a cancellation. On success this
+// side keeps only its own ends of the pipes. On failure nothing runs and the error number of the
+// failed step is given.
+Expected<Child, int> spawn(const ProcessSpec& spec, bool cancellable) {
+    std::vector<std::string> argumentTexts{spec.executable};
+    for (const auto& argument : spec.arguments)
+        argumentTexts.push_back(withoutNul(argument));
+    std::vector<char*> argv;
+    for (auto& text : argumentTexts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> environmentTexts;
+    std::vector<char*> envp;
+    if (spec.environment) {
+        for (const auto& [name, value] : *spec.environment)
+            environmentTexts.push_back(name + "=" + withoutNul(value));
+        for (auto& text : environmentTexts)
+            envp.push_back(text.data());
+        envp.push_back(nullptr);
+    }
+
+    auto output = makePipe();
+    auto errors = makePipe();
+    std::optional<Pipe> input;
+    Descriptor nullInput;
+    if (spec.stdin) {
+        input = makePipe();
+        if (!input) return unexpected(errno);
+    } else {
+        nullInput = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    }
+    if (!output || !errors || (!input && nullInput.get() < 0)) return unexpected(errno);
+
+    SpawnSetup setup(input ? input->read.get() : nullInput.get(), output->write.get(), errors->write.get(),
+                     spec.currentDirectory);
+
+    Child child;
+    // A cancellation wakes the run through this descriptor; without one it could not be heard.
+    if (cancellable) {
+        child.wake = Descriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (child.wake.get() < 0) return unexpected(errno);
+    }
+
+    int spawnError = ::posix_spawn(&child.pid, spec.executable.c_str(), setup.actions(), setup.attributes(),
+                                   argv.data(), spec.environment ? envp.data() : environ);
+    if (spawnError != 0) return unexpected(spawnError);
+
+    // Only the child may hold the write ends now, so the reads see the end of each stream.
+    output->write.reset();
+    errors->write.reset();
+    if (input) input->read.reset();
+    nullInput.reset();
+
+    child.sinks[0].fd = std::move(output->read);
+    child.sinks[0].cap = stdoutCap;
+    child.sinks[1].fd = std::move(errors->read);
+    child.sinks[1].cap = stderrCap;
+    // The buffers grow as output comes, never past their caps: reserving room up front would
+    // cost every silent child an allocation that returning it to the system makes expensive.
+    for (auto& sink : child.sinks)
+        setNonBlocking(sink.fd.get());
+
+    if (input) {
+        child.input = std::move(input->write);
+        setNonBlocking(child.input.get());
+    }
+    return child;
+}
+
+// Watches a launched child until it has ended and both output streams are closed, or until
+// `drainGrace` after its end: writes its input text, reads its output into the sinks, and on the
+// time-out or a cancellation sends SIGTERM to its group, SIGKILL `killGrace` later while it still
+// runs, and SIGKILL to the group once it ended. When poll(2) fails it kills a running child and
+// stops watching. Leaves the child unreaped and the cancellation detached.
+class Supervision {
+public:
+    Supervision(Child& child, const std::optional<std::string>& inputText, std::chrono::nanoseconds timeout,
+                const std::shared_ptr<ProcessCancellation>& cancellation)
+        : child_(child), inputText_(inputText), timeout_(timeout), cancellation_(cancellation) {}
+
+    // Gives whether the run timed out.
+    bool run() {
+        childEnded_ = Descriptor(pidDescriptor(child_.pid));
+        const bool cancelled = cancellation_ && cancellation_->attach(child_.wake.get());
+        // A year stands for "no time-out" and keeps the sum inside the clock's range.
+        timeoutAt_ =
+            SteadyClock::now() + std::clamp<std::chrono::nanoseconds>(timeout_, std::chrono::nanoseconds(0),
+                                                                      std::chrono::hours(24 * 365));
+        if (cancelled) terminate();
+
+        while (true) {
+            if (!endedAt_ && hasEnded(child_.pid)) noticeEnd();
+            if (endedAt_ && (!streamsOpen() || SteadyClock::now() >= *endedAt_ + drainGrace)) break;
+            if (!endedAt_) enforceDeadlines();
+            if (!waitForEvents()) {
+                // Nothing can be watched any more: end the child rather than wait for it unbounded.
+                if (!endedAt_) signalGroup(child_.pid, SIGKILL);
+                break;
+            }
+            serviceDescriptors();
+        }
+        if (cancellation_) cancellation_->detach();
+        return timedOut_;
+    }
+
+private:
+    bool streamsOpen() const { return child_.sinks[0].fd.get() >= 0 || child_.sinks[1].fd.get() >= 0; }
+
+    void noticeEnd() {
+        endedAt_ = SteadyClock::now();
+        if (cancellation_) cancellation_->detach();
+        // Descendants that outlived a child stopped on purpose go with it.
+        if (timedOut_ || (cancellation_ && cancellation_->isCancelled())) ::kill(-child_.pid, SIGKILL);
+        child_.input.reset();
+    }
+
+    // SIGTERM now and SIGKILL after the grace; once per run.
+    void terminate() {
+        if (terminating_) return;
+        terminating_ = true;
+        signalGroup(child_.pid, SIGTERM);
+        killAt_ = SteadyClock::now() + killGrace;
+    }
+
+    void enforceDeadlines() {
+        auto now = SteadyClock::now();
+        if (!timedOut_ && now >= timeoutAt_) {
+            timedOut_ = true;
+            terminate();
+        }
+        if (killAt_ && now >= *killAt_) {
+            signalGroup(child_.pid, SIGKILL);
+            killAt_.reset();
+        }
+    }
+
+    // Waits until a watched descriptor is ready or the next deadline comes; false when poll(2)
+    // failed for good.
+    bool waitForEvents() {
+        std::array<pollfd, 5> watched{};
+        std::size_t count = 0;
+        auto watch = [&](int fd, short events) {
+            if (fd >= 0) watched[count++] = pollfd{fd, events, 0};
+        };
+        watch(child_.sinks[0].fd.get(), POLLIN);
+        watch(child_.sinks[1].fd.get(), POLLIN);
+        if (!endedAt_) {
+            watch(child_.input.get(), POLLOUT);
+            watch(childEnded_.get(), POLLIN);
+            watch(child_.wake.get(), POLLIN);
+        }
+
+        SteadyClock::time_point next;
+        if (endedAt_) {
+            next = *endedAt_ + drainGrace;
+        } else {
+            next = timedOut_ ? SteadyClock::time_point::max() : timeoutAt_;
+            if (killAt_) next = std::min(next, *killAt_);
+            // Without a process descriptor the end of the child is noticed by looking now and then.
+            if (childEnded_.get() < 0)
+                next = std::min(next, SteadyClock::now() + std::chrono::milliseconds(5));
+        }
+        int waitMs = next == SteadyClock::time_point::max() ? 60'000 : millisecondsUntil(next);
+        int ready = ::poll(watched.data(), count, waitMs);
+        return ready >= 0 || errno == EINTR;
+    }
+
+    void serviceDescriptors() {
+        for (auto& sink : child_.sinks)
+            sink.drain(scratch_);
+        if (child_.input.get() >= 0) feedInput(child_.input, *inputText_, inputWritten_);
+        if (child_.wake.get() >= 0 && !endedAt_) {
+            std::uint64_t wakes = 0;
+            if (::read(child_.wake.get(), &wakes, sizeof wakes) > 0 && cancellation_ &&
+                cancellation_->isCancelled())
+                terminate();
+        }
+    }
+
+    Child& child_;
+    const std::optional<std::string>& inputText_;
+    const std::chrono::nanoseconds timeout_;
+    const std::shared_ptr<ProcessCancellation>& cancellation_;
+    // Readable once the child has ended; none where the system gives no process descriptors.
+    Descriptor childEnded_;
+    std::size_t inputWritten_ = 0;
+    SteadyClock::time_point timeoutAt_;
+    std::optional<SteadyClock::time_point> killAt_;
+    std::optional<SteadyClock::time_point> endedAt_;
+    bool timedOut_ = false;
+    bool terminating_ = false;
+    char scratch_[readChunk];
+};
+
+// Waits for the child, which has ended or been sent SIGKILL, and makes the run's result: the exit
+// status or the number of the ending signal (-1 when the child cannot be reaped) and the kept
+// output with invalid UTF-8 repaired.
+ProcessResult reap(Child& child, bool timedOut) {
+    int status = 0;
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(child.pid, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+
+    ProcessResult result;
+    if (reaped == child.pid) {
+        if (WIFEXITED(status))
+            result.exitCode = WEXITSTATUS(status);
+        else if (WIFSIGNALED(status))
+            result.exitCode = WTERMSIG(status);
+    }
+    result.stdout = Text::repairUTF8(child.sinks[0].buffer);
+    result.stderr = Text::repairUTF8(child.sinks[1].buffer);
+    result.timedOut = timedOut;
+    result.truncated = child.sinks[0].truncated || child.sinks[1].truncated;
+    return result;
+}
 
 } // namespace
 
@@ -206,201 +468,10 @@ ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
     if (cancellation && cancellation->isCancelled()) return refused("error.process.cancelled");
     if (argumentSize(spec) > argumentBudget) return refused("error.process.inputTooLarge");
 
-    std::vector<std::string> argumentTexts{spec.executable};
-    for (const auto& argument : spec.arguments)
-        argumentTexts.push_back(withoutNul(argument));
-    std::vector<char*> argv;
-    for (auto& text : argumentTexts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> environmentTexts;
-    std::vector<char*> envp;
-    if (spec.environment) {
-        for (const auto& [name, value] : *spec.environment)
-            environmentTexts.push_back(name + "=" + withoutNul(value));
-        for (auto& text : environmentTexts)
-            envp.push_back(text.data());
-        envp.push_back(nullptr);
-    }
-
-    auto launchFailure = [](int error) {
-        ProcessResult result;
-        result.stderr = L10n::f("error.process.launchFailed", {std::string(std::strerror(error))});
-        return result;
-    };
-
-    auto output = makePipe();
-    auto errors = makePipe();
-    std::optional<Pipe> input;
-    Descriptor nullInput;
-    if (spec.stdin) {
-        input = makePipe();
-        if (!input) return launchFailure(errno);
-    } else {
-        nullInput = Descriptor(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-    }
-    if (!output || !errors || (!input && nullInput.get() < 0)) return launchFailure(errno);
-
-    SpawnSetup setup;
-    int inputEnd = input ? input->read.get() : nullInput.get();
-    ::posix_spawn_file_actions_adddup2(&setup.actions_, inputEnd, STDIN_FILENO);
-    ::posix_spawn_file_actions_adddup2(&setup.actions_, output->write.get(), STDOUT_FILENO);
-    ::posix_spawn_file_actions_adddup2(&setup.actions_, errors->write.get(), STDERR_FILENO);
-    // Descriptors the program opened without close-on-exec must not keep the pipes of other runs
-    // (or anything else) open in this child.
-    ::posix_spawn_file_actions_addclosefrom_np(&setup.actions_, 3);
-    if (spec.currentDirectory)
-        ::posix_spawn_file_actions_addchdir_np(&setup.actions_, spec.currentDirectory->c_str());
-    sigset_t signals;
-    sigemptyset(&signals);
-    ::posix_spawnattr_setsigmask(&setup.attributes_, &signals);
-    // The program ignores SIGPIPE; an ignored signal would stay ignored in the child.
-    sigfillset(&signals);
-    ::posix_spawnattr_setsigdefault(&setup.attributes_, &signals);
-    ::posix_spawnattr_setpgroup(&setup.attributes_, 0);
-    ::posix_spawnattr_setflags(&setup.attributes_,
-                               POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    // A cancellation wakes the run through this descriptor; without one it could not be heard.
-    Descriptor wake;
-    if (cancellation) {
-        wake = Descriptor(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-        if (wake.get() < 0) return launchFailure(errno);
-    }
-
-    pid_t child = 0;
-    int spawnError = ::posix_spawn(&child, spec.executable.c_str(), &setup.actions_, &setup.attributes_,
-                                   argv.data(), spec.environment ? envp.data() : environ);
-    if (spawnError != 0) return launchFailure(spawnError);
-
-    // Only the child may hold the write ends now, so the reads see the end of each stream.
-    output->write.reset();
-    errors->write.reset();
-    if (input) input->read.reset();
-    nullInput.reset();
-
-    OutputSink sinks[2];
-    sinks[0].fd = std::move(output->read);
-    sinks[0].cap = stdoutCap;
-    sinks[1].fd = std::move(errors->read);
-    sinks[1].cap = stderrCap;
-    // The buffers grow as output comes, never past their caps: reserving room up front would
-    // cost every silent child an allocation that returning it to the system makes expensive.
-    for (auto& sink : sinks)
-        setNonBlocking(sink.fd.get());
-
-    Descriptor stdinEnd;
-    std::size_t stdinWritten = 0;
-    if (input) {
-        stdinEnd = std::move(input->write);
-        setNonBlocking(stdinEnd.get());
-    }
-
-    Descriptor childEnded(pidDescriptor(child));
-    bool cancelled = cancellation && cancellation->attach(wake.get());
-
-    const auto launched = SteadyClock::now();
-    // A year stands for "no time-out" and keeps the sum inside the clock's range.
-    const auto timeoutAt = launched + std::clamp<std::chrono::nanoseconds>(
-                                          timeout, std::chrono::nanoseconds(0), std::chrono::hours(24 * 365));
-    std::optional<SteadyClock::time_point> killAt;
-    std::optional<SteadyClock::time_point> endedAt;
-    bool timedOut = false;
-    bool terminating = false;
-    char scratch[readChunk];
-
-    auto terminate = [&] {
-        if (terminating) return;
-        terminating = true;
-        signalGroup(child, SIGTERM);
-        killAt = SteadyClock::now() + killGrace;
-    };
-    if (cancelled) terminate();
-
-    while (true) {
-        if (!endedAt && hasEnded(child)) {
-            endedAt = SteadyClock::now();
-            if (cancellation) cancellation->detach();
-            // Descendants that outlived a child stopped on purpose go with it.
-            if (timedOut || (cancellation && cancellation->isCancelled())) ::kill(-child, SIGKILL);
-            stdinEnd.reset();
-        }
-        bool streamsOpen = sinks[0].fd.get() >= 0 || sinks[1].fd.get() >= 0;
-        if (endedAt && (!streamsOpen || SteadyClock::now() >= *endedAt + drainGrace)) break;
-
-        if (!endedAt) {
-            auto now = SteadyClock::now();
-            if (!timedOut && now >= timeoutAt) {
-                timedOut = true;
-                terminate();
-            }
-            if (killAt && now >= *killAt) {
-                signalGroup(child, SIGKILL);
-                killAt.reset();
-            }
-        }
-
-        std::array<pollfd, 5> watched{};
-        std::size_t count = 0;
-        auto watch = [&](int fd, short events) {
-            if (fd >= 0) watched[count++] = pollfd{fd, events, 0};
-        };
-        watch(sinks[0].fd.get(), POLLIN);
-        watch(sinks[1].fd.get(), POLLIN);
-        if (!endedAt) {
-            watch(stdinEnd.get(), POLLOUT);
-            watch(childEnded.get(), POLLIN);
-            watch(wake.get(), POLLIN);
-        }
-
-        SteadyClock::time_point next;
-        if (endedAt) {
-            next = *endedAt + drainGrace;
-        } else {
-            next = timedOut ? SteadyClock::time_point::max() : timeoutAt;
-            if (killAt) next = std::min(next, *killAt);
-            // Without a process descriptor the end of the child is noticed by looking now and then.
-            if (childEnded.get() < 0)
-                next = std::min(next, SteadyClock::now() + std::chrono::milliseconds(5));
-        }
-        int waitMs = next == SteadyClock::time_point::max() ? 60'000 : millisecondsUntil(next);
-        int ready = ::poll(watched.data(), count, waitMs);
-        if (ready < 0 && errno != EINTR) {
-            // Nothing can be watched any more: end the child rather than wait for it unbounded.
-            if (!endedAt) signalGroup(child, SIGKILL);
-            break;
-        }
-
-        for (auto& sink : sinks)
-            sink.drain(scratch);
-        if (stdinEnd.get() >= 0) feedInput(stdinEnd, *spec.stdin, stdinWritten);
-        if (wake.get() >= 0 && !endedAt) {
-            std::uint64_t wakes = 0;
-            if (::read(wake.get(), &wakes, sizeof wakes) > 0 && cancellation && cancellation->isCancelled())
-                terminate();
-        }
-    }
-    if (cancellation) cancellation->detach();
-
-    int status = 0;
-    pid_t reaped;
-    do {
-        reaped = ::waitpid(child, &status, 0);
-    } while (reaped < 0 && errno == EINTR);
-
-    ProcessResult result;
-    if (reaped == child) {
-        if (WIFEXITED(status))
-            result.exitCode = WEXITSTATUS(status);
-        else if (WIFSIGNALED(status))
-            result.exitCode = WTERMSIG(status);
-    }
-    result.stdout = Text::repairUTF8(sinks[0].buffer);
-    result.stderr = Text::repairUTF8(sinks[1].buffer);
-    result.timedOut = timedOut;
-    result.truncated = sinks[0].truncated || sinks[1].truncated;
-    return result;
+    auto child = spawn(spec, cancellation != nullptr);
+    if (!child) return launchFailure(child.error());
+    const bool timedOut = Supervision(*child, spec.stdin, timeout, cancellation).run();
+    return reap(*child, timedOut);
 }
 
 void run(ProcessSpec spec, std::chrono::nanoseconds timeout,

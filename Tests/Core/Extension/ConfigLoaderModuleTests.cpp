@@ -33,7 +33,7 @@ ConfigValue expression(const std::string& json) {
 std::string outcome(const Expected<ExtensionPackage, ExtensionLoadError>& result) {
     if (result) return ExtensionPackageDump::package(*result);
     std::string out = result.error().key + " [";
-    for (const FormatArg& arg : result.error().args) {
+    for (const ErrorArg& arg : result.error().args) {
         if (auto* textArg = std::get_if<std::string>(&arg)) out += *textArg + ";";
     }
     return out + "]";

@@ -39,7 +39,7 @@ JSONValue texts(std::initializer_list<const char*> items) {
 }
 
 ExtensionLoadError invalid(const char* key, std::string argument) {
-    return ExtensionLoadError::invalid(key, {FormatArg(std::move(argument))});
+    return ExtensionLoadError::invalid(key, {ErrorArg(std::move(argument))});
 }
 
 class ScriptCallsTest : public ::testing::Test {

@@ -1,7 +1,6 @@
 #include "JS/ModuleTransform.h"
 #include "JS/ScriptLexer.h"
 #include "JS/TSStripper.h"
-#include "Locale/L10n.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -205,8 +204,8 @@ TEST(TSStripperTest, RefusesConstructsWithTheirNameAndLine) {
     for (const auto& c : cases) {
         const auto result = TSStripper::strip(c.source);
         ASSERT_FALSE(result) << c.name;
-        std::vector<FormatArg> args;
-        if (c.featureKey) args.emplace_back(L10n::t(c.featureKey));
+        std::vector<ErrorArg> args;
+        if (c.featureKey) args.emplace_back(NestedKey{c.featureKey, {}});
         if (c.feature) args.emplace_back(std::string(c.feature));
         args.emplace_back(c.line);
         EXPECT_EQ(result.error(), ExtensionLoadError::invalid(c.key, args)) << c.name;

@@ -116,7 +116,7 @@ TEST_F(LoadTest, NewestFolderOfAnIdentifierWinsAndTheLoserIsLoggedOnce) {
     setModified(b / "Config.yaml", std::chrono::seconds(2'000'000'000));
     auto loaded = library.loadAll({"en"});
     EXPECT_EQ(outcome(loaded[1]), "ok:com.example.same");
-    EXPECT_EQ(loaded[0].result().error().args, std::vector<FormatArg>{std::string("B.zozuvidozi")});
+    EXPECT_EQ(loaded[0].result().error().args, std::vector<ErrorArg>{std::string("B.zozuvidozi")});
 
     // A folder that now holds another identifier takes no part any more.
     writePackage("A.zozuvidozi", "com.example.other");

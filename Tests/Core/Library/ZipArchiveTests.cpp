@@ -161,7 +161,7 @@ void declareSizes(const fs::path& path, std::uint32_t size) {
            << expected.key << " (" << expected.description() << ")";
 }
 
-ExtensionLoadError zipError(std::string key, std::vector<FormatArg> args = {}) {
+ExtensionLoadError zipError(std::string key, std::vector<ErrorArg> args = {}) {
     return ExtensionLoadError::invalid(std::move(key), std::move(args));
 }
 
