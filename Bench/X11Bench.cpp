@@ -1,9 +1,10 @@
 // The X11 backends against a private Xvfb: the time from posting a key with XTest to its arrival
-// in a focused window, and a clipboard write by one connection read back by another.
+// in a focused window, and a clipboard write by one program's pasteboard read back by another's.
 
 #include "Extension/KeyCombo.h"
 #include "Platform/Linux/LinuxKeyEventPoster.h"
-#include "Platform/Linux/LinuxPasteboard.h"
+#include "Platform/Linux/X11Connection.h"
+#include "Support/PumpedPasteboard.h"
 #include "Support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
@@ -55,7 +56,7 @@ void X11KeyPostToArrival(benchmark::State& state) {
     while (mapped.type != MapNotify);
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
-    Platform::LinuxKeyEventPoster poster(server->display());
+    Platform::LinuxKeyEventPoster poster(std::make_shared<Platform::X11Connection>(server->display()));
     const KeyEventStep down{0, true, false, 0}, up{0, false, false, 0}; // the A key
     for (auto _ : state) {
         poster.post(down, 1, Platform::KeyEventDestination::session, 0);
@@ -78,13 +79,13 @@ void X11ClipboardWriteThenRead(benchmark::State& state) {
         state.SkipWithError(whyNot.c_str());
         return;
     }
-    Platform::LinuxPasteboard writer(server->display());
-    Platform::LinuxPasteboard reader(server->display());
+    PumpedPasteboard writer(server->display());
+    PumpedPasteboard reader(server->display());
     const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
     for (auto _ : state) {
-        writer.clearContents();
-        writer.writeItems({{{Platform::PasteboardType::plainText, text}}});
-        auto read = reader.data(0, Platform::PasteboardType::plainText);
+        writer.pasteboard.clearContents();
+        writer.pasteboard.writeItems({{{Platform::PasteboardType::plainText, text}}});
+        auto read = reader.pasteboard.data(0, Platform::PasteboardType::plainText);
         if (!read || read->size() != text.size()) {
             state.SkipWithError("the clipboard did not come back");
             break;

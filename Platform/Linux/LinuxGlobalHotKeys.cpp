@@ -41,15 +41,16 @@ unsigned modifierMaskOf(Display* display, KeySym symbol) {
 
 } // namespace
 
-LinuxGlobalHotKeys::LinuxGlobalHotKeys(const std::string& displayName) {
-    display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+LinuxGlobalHotKeys::LinuxGlobalHotKeys(std::shared_ptr<X11Connection> connection)
+    : connection_(std::move(connection)), display_(connection_->display()) {
+    if (display_) presses_ = connection_->onEvent(KeyPress, [this](const XEvent& event) { pressed(event); });
 }
 
 LinuxGlobalHotKeys::~LinuxGlobalHotKeys() {
     if (!display_) return;
+    presses_ = {};
     for (const auto& [registration, grab] : grabs_)
         ungrab(grab);
-    XCloseDisplay(display_);
 }
 
 int LinuxGlobalHotKeys::installPressHandler(std::function<void()> handler) {
@@ -117,22 +118,12 @@ void LinuxGlobalHotKeys::unregisterHotKey(std::uint64_t registration) {
     grabs_.erase(found);
 }
 
-int LinuxGlobalHotKeys::fileDescriptor() const {
-    return display_ ? ConnectionNumber(display_) : -1;
-}
-
-void LinuxGlobalHotKeys::dispatchPendingEvents() {
-    if (!display_) return;
-    while (XPending(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        if (event.type != KeyPress) continue;
-        unsigned state = event.xkey.state & ~(lockVariants().back());
-        for (const auto& [registration, grab] : grabs_) {
-            if (grab.keyCode == event.xkey.keycode && grab.modifiers == state) {
-                if (handler_) handler_();
-                break;
-            }
+void LinuxGlobalHotKeys::pressed(const XEvent& event) {
+    unsigned state = event.xkey.state & ~(lockVariants().back());
+    for (const auto& [registration, grab] : grabs_) {
+        if (grab.keyCode == event.xkey.keycode && grab.modifiers == state) {
+            if (handler_) handler_();
+            break;
         }
     }
 }

@@ -65,18 +65,9 @@ const std::map<std::uint16_t, KeySym>& keySymbols() {
 
 } // namespace
 
-LinuxKeyEventPoster::LinuxKeyEventPoster(const std::string& displayName) {
-    display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (display_ && !XTestQueryExtension(display_, &event, &error, &major, &minor)) {
-        XCloseDisplay(display_);
-        display_ = nullptr;
-    }
-}
-
-LinuxKeyEventPoster::~LinuxKeyEventPoster() {
-    if (display_) XCloseDisplay(display_);
-}
+LinuxKeyEventPoster::LinuxKeyEventPoster(std::shared_ptr<X11Connection> connection)
+    : connection_(std::move(connection)),
+      display_(connection_->xTest().present ? connection_->display() : nullptr) {}
 
 unsigned LinuxKeyEventPoster::keyCodeOn(Display* display, std::uint16_t virtualKeyCode) {
     if (!display) return 0;

@@ -6,18 +6,18 @@
 // X11 carries no user data with an event, so the poster keeps the marker as bookkeeping: the
 // selection watcher asks `takeOwnEvent` whether an event it sees is one the program posted.
 //
-// Thread contract: `post`, `hold` and `frontProcessIdentifier` from the main thread only (the
-// connection is the poster's own); `takeOwnEvent` from any thread, the bookkeeping is guarded by
-// ownLock_. Without an X server every post fails and there is no front application.
+// Thread contract: `post`, `hold` and `frontProcessIdentifier` from the main thread only (they
+// send requests on the shared connection, which dispatches nothing to the poster); `takeOwnEvent`
+// from any thread, the bookkeeping is guarded by ownLock_. Without an X server or its XTest
+// extension every post fails and there is no front application.
 
 #include "Base/Mutex.h"
 #include "Platform/KeyEventPoster.h"
+#include "Platform/Linux/X11Connection.h"
 
 #include <deque>
-#include <string>
+#include <memory>
 #include <utility>
-
-struct _XDisplay;
 
 namespace velmo {
 
@@ -25,9 +25,7 @@ namespace Platform {
 
 class LinuxKeyEventPoster : public KeyEventPoster {
 public:
-    // The display's name, the environment's DISPLAY when empty.
-    explicit LinuxKeyEventPoster(const std::string& displayName = {});
-    ~LinuxKeyEventPoster() override;
+    explicit LinuxKeyEventPoster(std::shared_ptr<X11Connection> connection);
     LinuxKeyEventPoster(const LinuxKeyEventPoster&) = delete;
     LinuxKeyEventPoster& operator=(const LinuxKeyEventPoster&) = delete;
 
@@ -54,7 +52,8 @@ private:
         std::uint32_t marker;
     };
 
-    _XDisplay* display_ = nullptr;
+    std::shared_ptr<X11Connection> connection_;
+    _XDisplay* display_ = nullptr; // the connection's, nothing without XTest
     mutable Mutex ownLock_;
     std::deque<OwnEvent> ownEvents_ GUARDED_BY(ownLock_);
 };

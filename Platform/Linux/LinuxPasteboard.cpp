@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <poll.h>
-#include <unistd.h>
 
 namespace velmo {
 
@@ -65,85 +64,63 @@ std::optional<std::string> LinuxPasteboard::typeFor(const std::string& target) {
     return target;
 }
 
-LinuxPasteboard::LinuxPasteboard(const std::string& displayName, std::chrono::milliseconds answerTimeout)
-    : answerTimeout_(answerTimeout) {
-    // The serving thread and the caller share one connection.
-    XInitThreads();
-    const char* name = displayName.empty() ? nullptr : displayName.c_str();
-    serving_ = XOpenDisplay(name);
-    if (serving_) reading_ = XOpenDisplay(name);
-    if (!reading_ || ::pipe(wakePipe_) != 0) {
-        if (serving_) XCloseDisplay(serving_);
-        if (reading_) XCloseDisplay(reading_);
-        serving_ = reading_ = nullptr;
-        return;
-    }
+LinuxPasteboard::LinuxPasteboard(std::shared_ptr<X11Connection> connection,
+                                 std::chrono::milliseconds answerTimeout)
+    : connection_(std::move(connection)), answerTimeout_(answerTimeout) {
+    Display* serving = connection_->display();
+    if (!serving) return;
+    reading_ = XOpenDisplay(DisplayString(serving));
+    if (!reading_) return;
+    serving_ = serving;
     servingWindow_ = XCreateSimpleWindow(serving_, DefaultRootWindow(serving_), 0, 0, 1, 1, 0, 0, 0);
     readingWindow_ = XCreateSimpleWindow(reading_, DefaultRootWindow(reading_), 0, 0, 1, 1, 0, 0, 0);
-    int errorBase = 0;
-    if (XFixesQueryExtension(serving_, &fixesEventBase_, &errorBase)) {
+    auto handle = [this](int type, void (LinuxPasteboard::*handler)(const XEvent&)) {
+        handlers_.push_back(
+            connection_->onEvent(type, [this, handler](const XEvent& event) { (this->*handler)(event); }));
+        eventTypes_.push_back(type);
+    };
+    handle(SelectionRequest, &LinuxPasteboard::answer);
+    handle(SelectionClear, &LinuxPasteboard::lose);
+    if (const auto& fixes = connection_->xFixes(); fixes.present) {
+        handle(fixes.eventBase + XFixesSelectionNotify, &LinuxPasteboard::noteOwner);
         XFixesSelectSelectionInput(serving_, servingWindow_, XInternAtom(serving_, "CLIPBOARD", False),
                                    XFixesSetSelectionOwnerNotifyMask |
                                        XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
-    } else {
-        fixesEventBase_ = -1;
     }
     XFlush(serving_);
     XFlush(reading_);
-    server_ = std::thread([this] { serve(); });
 }
 
 LinuxPasteboard::~LinuxPasteboard() {
     if (!serving_) return;
-    char stop = 0;
-    if (::write(wakePipe_[1], &stop, 1) != 1) std::terminate();
-    server_.join();
-    ::close(wakePipe_[0]);
-    ::close(wakePipe_[1]);
+    // Waits for a handler call in progress; the connection outlives the pasteboard, so its window
+    // goes with it, and with the window the selection it owns.
+    handlers_.clear();
+    XDestroyWindow(serving_, servingWindow_);
+    XFlush(serving_);
     XCloseDisplay(reading_);
-    XCloseDisplay(serving_);
 }
 
-void LinuxPasteboard::serve() {
-    pollfd watched[2] = {{ConnectionNumber(serving_), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
-    for (;;) {
-        XLockDisplay(serving_);
-        int pending = XPending(serving_);
-        XUnlockDisplay(serving_);
-        if (pending == 0) {
-            // A short timeout also picks up events that a call of the main thread read into the queue.
-            ::poll(watched, 2, 100);
-            if (watched[1].revents != 0) return;
-        }
-        XLockDisplay(serving_);
-        handleEvents();
-        XUnlockDisplay(serving_);
-    }
+void LinuxPasteboard::lose(const XEvent& event) {
+    if (event.xselectionclear.window != servingWindow_) return;
+    MutexLock lock(lock_);
+    owned_ = false;
 }
 
-void LinuxPasteboard::handleEvents() {
-    while (XPending(serving_) > 0) {
-        XEvent event;
-        XNextEvent(serving_, &event);
-        if (event.type == SelectionRequest) {
-            answer(event);
-        } else if (event.type == SelectionClear) {
-            MutexLock lock(lock_);
-            owned_ = false;
-        } else if (fixesEventBase_ >= 0 && event.type == fixesEventBase_ + XFixesSelectionNotify) {
-            const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
-            MutexLock lock(lock_);
-            if (notice.owner != servingWindow_) {
-                owned_ = false;
-                ++changeCount_;
-            }
-        }
+void LinuxPasteboard::noteOwner(const XEvent& event) {
+    const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+    if (notice.window != servingWindow_) return;
+    MutexLock lock(lock_);
+    if (notice.owner != servingWindow_) {
+        owned_ = false;
+        ++changeCount_;
     }
 }
 
 void LinuxPasteboard::answer(const XEvent& event) {
     const auto& request = event.xselectionrequest;
+    if (request.owner != servingWindow_) return;
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
     reply.display = request.display;
@@ -189,12 +166,11 @@ bool LinuxPasteboard::ownsSelection() {
 
 std::int64_t LinuxPasteboard::changeCount() {
     if (!serving_) return 0;
-    // After a round trip every notice the server sent before this call is in the queue; taking
-    // them in here means a copy made elsewhere counts however late the serving thread wakes.
-    XLockDisplay(serving_);
+    // After a round trip every notice the server sent before this call is queued or in a
+    // dispatch under way; taking the pasteboard's events in here means a copy made elsewhere
+    // counts however late the connection's pump or main loop comes to it.
     XSync(serving_, False);
-    handleEvents();
-    XUnlockDisplay(serving_);
+    connection_->dispatchPending(eventTypes_);
     ownsSelection();
     MutexLock lock(lock_);
     return changeCount_;

@@ -1,31 +1,30 @@
 #pragma once
 
 // The general pasteboard over the X11 CLIPBOARD selection. X holds one item: a write keeps the
-// first item and serves it from a thread of its own, so the caller never waits for the programs
-// that paste. Reading another owner's content asks it over a second connection and gives up after
-// `answerTimeout`. The change count moves on each of the program's own changes at once, and on
-// every change of owner by another program: reading the count first takes in every XFixes notice
-// the server sent until then, and checks the owner (for a server without XFixes).
+// first item and serves it from the handlers of the shared connection, run by whatever dispatches
+// its events (the application's main loop, or an X11EventPump), so the caller never waits for the
+// programs that paste. Reading another owner's content asks it over a second connection of the
+// pasteboard's own, since that read blocks for the answer, and gives up after `answerTimeout`. The
+// change count moves on each of the program's own changes at once, and on every change of owner by
+// another program: reading the count first takes in every XFixes notice the server sent until
+// then, and checks the owner (for a server without XFixes).
 //
 // Types: the program's own identifiers become MIME types ("public.utf8-plain-text" is
 // UTF8_STRING and "text/plain;charset=utf-8", "public.html" is "text/html" and so on); the
 // concealed marker is KDE's "x-kde-passwordManagerHint" with "secret". Types without a MIME
 // counterpart keep their identifier as target name. Data larger than one X request is not served.
 //
-// Thread contract: the pasteboard operations from the main thread only; the serving thread
-// shares items_, owned_ and changeCount_ with them under lock_. Without an X server the
-// pasteboard is empty and writes go nowhere.
+// Thread contract: the pasteboard operations from the main thread only; the handlers, on any
+// thread that dispatches the connection, share item_, targets_, owned_ and changeCount_ with them
+// under lock_. Without an X server the pasteboard is empty and writes go nowhere.
 
 #include "Base/Mutex.h"
+#include "Platform/Linux/X11Connection.h"
 #include "Platform/Pasteboard.h"
 
-#include <atomic>
 #include <chrono>
 #include <map>
-#include <thread>
-
-struct _XDisplay;
-union _XEvent;
+#include <memory>
 
 namespace velmo {
 
@@ -33,7 +32,7 @@ namespace Platform {
 
 class LinuxPasteboard : public Pasteboard {
 public:
-    explicit LinuxPasteboard(const std::string& displayName = {},
+    explicit LinuxPasteboard(std::shared_ptr<X11Connection> connection,
                              std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(1000));
     ~LinuxPasteboard() override;
     LinuxPasteboard(const LinuxPasteboard&) = delete;
@@ -53,10 +52,10 @@ public:
     static std::optional<std::string> typeFor(const std::string& target);
 
 private:
-    void serve() EXCLUDES(lock_);
-    // Handles the events queued on the serving connection; its display lock is held.
-    void handleEvents() EXCLUDES(lock_);
+    // The handlers of the shared connection's events.
     void answer(const _XEvent& request) EXCLUDES(lock_);
+    void lose(const _XEvent& clear) EXCLUDES(lock_);
+    void noteOwner(const _XEvent& notice) EXCLUDES(lock_);
     // Another owner's content for one target, over the reading connection.
     std::optional<std::string> convert(const std::string& target);
     // Claims the selection for the item (none after a clear).
@@ -64,14 +63,14 @@ private:
     // True when the program owns the selection; notes a loss it had not seen yet.
     bool ownsSelection() EXCLUDES(lock_);
 
+    std::shared_ptr<X11Connection> connection_;
     std::chrono::milliseconds answerTimeout_;
-    _XDisplay* serving_ = nullptr; // owns the selection, answers requests, receives notices
-    _XDisplay* reading_ = nullptr; // asks other owners; main thread only
+    _XDisplay* serving_ = nullptr; // the shared connection's: owns the selection, answers, is notified
+    _XDisplay* reading_ = nullptr; // the pasteboard's own: asks other owners; main thread only
     unsigned long servingWindow_ = 0;
     unsigned long readingWindow_ = 0;
-    int wakePipe_[2] = {-1, -1};
-    int fixesEventBase_ = -1;
-    std::thread server_;
+    std::vector<X11Connection::Registration> handlers_;
+    std::vector<int> eventTypes_; // the types the handlers take
 
     Mutex lock_;
     // The written item as it was given, and the data it is served with under each X target.

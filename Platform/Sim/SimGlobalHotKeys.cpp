@@ -11,6 +11,7 @@ int SimGlobalHotKeys::installPressHandler(std::function<void()> handler) {
 
 Expected<std::uint64_t, int> SimGlobalHotKeys::registerHotKey(std::uint32_t keyCode,
                                                               std::uint32_t modifiers) {
+    if (keyCode > lastKeyCode) return unexpected(noSuchKey);
     if (heldElsewhere_.count({keyCode, modifiers}) != 0) return unexpected(alreadyHeld);
     auto registration = nextRegistration_++;
     registrations_[registration] = {keyCode, modifiers};

@@ -1,7 +1,8 @@
 #pragma once
 
 // An in-memory hot-key table: registrations, combinations another program holds, scriptable
-// installation failure, and a press a test makes. Main thread only.
+// installation failure, and a press a test makes. As the real backends, it refuses a key code no
+// key carries: one past the program's virtual key codes (0 to 127). Main thread only.
 
 #include "Platform/GlobalHotKeys.h"
 
@@ -21,8 +22,11 @@ public:
     Expected<std::uint64_t, int> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers) override;
     void unregisterHotKey(std::uint64_t registration) override;
 
-    // The status a refused registration gives.
+    // The status of a registration refused because another program holds the combination.
     static constexpr int alreadyHeld = -9878;
+    // The status of a registration refused because no key carries the key code.
+    static constexpr int noSuchKey = -50;
+    static constexpr std::uint32_t lastKeyCode = 127;
 
     void setHeldElsewhere(std::set<Combination> combinations) { heldElsewhere_ = std::move(combinations); }
     void setInstallStatus(int status) { installStatus_ = status; }

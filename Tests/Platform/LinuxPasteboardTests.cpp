@@ -4,6 +4,8 @@
 
 #include "Actions/PasteboardSnapshot.h"
 #include "Platform/Linux/LinuxPasteboard.h"
+#include "Platform/Linux/X11Connection.h"
+#include "Support/PumpedPasteboard.h"
 #include "Support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@ namespace {
 
 using Platform::LinuxPasteboard;
 using Platform::PasteboardItemData;
+using Platform::X11Connection;
 namespace PasteboardType = Platform::PasteboardType;
 
 const PasteboardItemData richItem = {{PasteboardType::plainText, "Grüße, 日本"},
@@ -37,10 +40,10 @@ public:
         if (pid_ == 0) {
             std::string answer;
             {
-                LinuxPasteboard pasteboard(display);
+                PumpedPasteboard theirs(display);
                 char signal = 0;
                 if (::read(toChild_[0], &signal, 1) != 1) ::_exit(2);
-                answer = job(pasteboard);
+                answer = job(theirs.pasteboard);
                 answer.push_back('\0');
                 if (::write(toParent_[1], answer.data(), answer.size()) < 0) ::_exit(2);
                 if (::read(toChild_[0], &signal, 1) < 0) ::_exit(2);
@@ -95,7 +98,8 @@ TEST_F(LinuxPasteboardTest, AnotherProgramsCopyIsReadWithEveryTypeAndMovesTheCou
         theirs.writeItems({richItem, {{PasteboardType::plainText, "second item"}}});
         return std::string("copied");
     });
-    LinuxPasteboard pasteboard(server->display());
+    PumpedPasteboard ours(server->display());
+    auto& pasteboard = ours.pasteboard;
     ASSERT_TRUE(pasteboard.connected());
     EXPECT_TRUE(pasteboard.itemTypes().empty());
     auto before = pasteboard.changeCount();
@@ -131,12 +135,13 @@ TEST_F(LinuxPasteboardTest, OwnWriteIsServedToAnotherProgramWithItsMimeTypes) {
         }
         return seen;
     });
-    LinuxPasteboard pasteboard(server->display());
+    PumpedPasteboard ours(server->display());
+    auto& pasteboard = ours.pasteboard;
     pasteboard.clearContents();
     pasteboard.writeItems({richItem});
     auto written = pasteboard.changeCount();
 
-    // This thread waits on the pipe meanwhile: the serving thread answers alone.
+    // This thread waits on the pipe meanwhile: the pump answers alone.
     other.go();
     auto seen = other.answer();
     for (const auto& [type, bytes] : richItem)
@@ -153,7 +158,8 @@ TEST_F(LinuxPasteboardTest, OwnerThatNeverAnswersGivesAnEmptySnapshotInTime) {
     XSetSelectionOwner(silent, XInternAtom(silent, "CLIPBOARD", False), window, CurrentTime);
     XSync(silent, False);
 
-    LinuxPasteboard pasteboard(server->display(), std::chrono::milliseconds(100));
+    PumpedPasteboard ours(server->display(), std::chrono::milliseconds(100));
+    auto& pasteboard = ours.pasteboard;
     auto start = std::chrono::steady_clock::now();
     PasteboardSnapshot snapshot(pasteboard);
     EXPECT_TRUE(snapshot.items.empty());
@@ -163,7 +169,7 @@ TEST_F(LinuxPasteboardTest, OwnerThatNeverAnswersGivesAnEmptySnapshotInTime) {
 }
 
 TEST(LinuxPasteboardWithoutServerTest, IsEmptyAndTakesWritesWithoutFailing) {
-    LinuxPasteboard pasteboard(":4093");
+    LinuxPasteboard pasteboard(std::make_shared<X11Connection>(":4093"));
     EXPECT_FALSE(pasteboard.connected());
     pasteboard.clearContents();
     pasteboard.writeItems({richItem});

@@ -1,0 +1,183 @@
+#include "Platform/Linux/X11Connection.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <algorithm>
+#include <exception>
+#include <poll.h>
+#include <unistd.h>
+#include <utility>
+
+namespace velmo {
+
+namespace Platform {
+
+namespace {
+
+// The XInput version this program speaks. The server keeps the version a client announces and
+// shapes its events by it, so it is announced once, here.
+constexpr int xInputMajor = 2;
+constexpr int xInputMinor = 2;
+
+// How often a pump looks at Xlib's queue while the descriptor stays quiet (milliseconds).
+constexpr int queueCheckInterval = 100;
+
+X11Extension queryXInput2(Display* display) {
+    X11Extension extension;
+    int error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &extension.opcode, &extension.eventBase, &error))
+        return {};
+    int major = xInputMajor, minor = xInputMinor;
+    if (XIQueryVersion(display, &major, &minor) != Success || major < 2) return {};
+    extension.present = true;
+    extension.majorVersion = major;
+    extension.minorVersion = minor;
+    return extension;
+}
+
+X11Extension queryXFixes(Display* display) {
+    X11Extension extension;
+    int error = 0;
+    if (!XQueryExtension(display, "XFIXES", &extension.opcode, &extension.eventBase, &error) ||
+        !XFixesQueryVersion(display, &extension.majorVersion, &extension.minorVersion)) {
+        return {};
+    }
+    extension.present = true;
+    return extension;
+}
+
+X11Extension queryXTest(Display* display) {
+    X11Extension extension;
+    int event = 0, error = 0;
+    if (!XQueryExtension(display, "XTEST", &extension.opcode, &extension.eventBase, &error) ||
+        !XTestQueryExtension(display, &event, &error, &extension.majorVersion, &extension.minorVersion)) {
+        return {};
+    }
+    extension.present = true;
+    return extension;
+}
+
+} // namespace
+
+X11Connection::Registration::Registration(X11Connection* connection, int type, std::uint64_t id)
+    : connection_(connection), type_(type), id_(id) {}
+
+X11Connection::Registration::Registration(Registration&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr)), type_(other.type_), id_(other.id_) {}
+
+X11Connection::Registration& X11Connection::Registration::operator=(Registration&& other) noexcept {
+    if (this != &other) {
+        drop();
+        connection_ = std::exchange(other.connection_, nullptr);
+        type_ = other.type_;
+        id_ = other.id_;
+    }
+    return *this;
+}
+
+X11Connection::Registration::~Registration() {
+    drop();
+}
+
+void X11Connection::Registration::drop() {
+    if (connection_) connection_->unregister(type_, id_);
+    connection_ = nullptr;
+}
+
+X11Connection::X11Connection(const std::string& displayName) {
+    // Backends send requests from several threads (the pasteboard's handlers run on whichever
+    // thread dispatches).
+    XInitThreads();
+    display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    if (!display_) return;
+    xInput2_ = queryXInput2(display_);
+    xFixes_ = queryXFixes(display_);
+    xTest_ = queryXTest(display_);
+}
+
+X11Connection::~X11Connection() {
+    if (display_) XCloseDisplay(display_);
+}
+
+int X11Connection::fileDescriptor() const {
+    return display_ ? ConnectionNumber(display_) : -1;
+}
+
+X11Connection::Registration X11Connection::onEvent(int type, Handler handler) {
+    MutexLock dispatching(dispatchLock_);
+    auto id = nextId_++;
+    handlers_[type].emplace(id, std::move(handler));
+    return Registration(this, type, id);
+}
+
+void X11Connection::unregister(int type, std::uint64_t id) {
+    MutexLock dispatching(dispatchLock_);
+    auto found = handlers_.find(type);
+    if (found == handlers_.end()) return;
+    found->second.erase(id);
+    if (found->second.empty()) handlers_.erase(found);
+}
+
+void X11Connection::dispatch(const XEvent& event) {
+    auto found = handlers_.find(event.type);
+    if (found == handlers_.end()) return;
+    for (const auto& [id, handler] : found->second)
+        handler(event);
+}
+
+void X11Connection::dispatchPending() {
+    if (!display_) return;
+    MutexLock dispatching(dispatchLock_);
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        dispatch(event);
+    }
+}
+
+void X11Connection::dispatchPending(const std::vector<int>& types) {
+    if (!display_) return;
+    MutexLock dispatching(dispatchLock_);
+    // Runs with Xlib's display lock held, so it only looks at the event.
+    auto wanted = [](Display*, XEvent* event, XPointer types) -> Bool {
+        const auto& list = *reinterpret_cast<const std::vector<int>*>(types);
+        return std::find(list.begin(), list.end(), event->type) != list.end() ? True : False;
+    };
+    XEvent event;
+    while (XCheckIfEvent(display_, &event, wanted,
+                         reinterpret_cast<XPointer>(const_cast<std::vector<int>*>(&types)))) {
+        dispatch(event);
+    }
+}
+
+X11EventPump::X11EventPump(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {
+    if (!connection_->connected()) return;
+    if (::pipe(wakePipe_) != 0) std::terminate();
+    thread_ = std::thread([this] { run(); });
+}
+
+X11EventPump::~X11EventPump() {
+    if (!thread_.joinable()) return;
+    char stop = 0;
+    if (::write(wakePipe_[1], &stop, 1) != 1) std::terminate();
+    thread_.join();
+    ::close(wakePipe_[0]);
+    ::close(wakePipe_[1]);
+}
+
+void X11EventPump::run() {
+    pollfd watched[2] = {{connection_->fileDescriptor(), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    for (;;) {
+        connection_->dispatchPending();
+        // Events another thread's request read into the queue leave the descriptor quiet; the
+        // interval takes them in.
+        ::poll(watched, 2, queueCheckInterval);
+        if (watched[1].revents != 0) return;
+    }
+}
+
+} // namespace Platform
+
+} // namespace velmo

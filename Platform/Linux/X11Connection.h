@@ -1,0 +1,131 @@
+#pragma once
+
+// The program's one event connection to the X server, shared by the X11 backends. It opens the
+// display, learns what the server offers of the extensions the backends use (XInput 2, XFixes,
+// XTest), and hands each event to the handlers registered for its type, in the order they were
+// registered. A backend opens a connection of its own only where it must block for one answer (the
+// pasteboard's conversions): waiting on this one would hold up every other backend's events.
+//
+// Pumping: the owner watches `fileDescriptor` (a socket notifier on the application's main loop)
+// and calls `dispatchPending` when it is readable and before its loop sleeps, since a request with
+// a reply, made on any thread, can read events into Xlib's queue and leave the descriptor quiet.
+// Tests and programs without such a loop hold an X11EventPump instead.
+//
+// Thread contract: Xlib runs in its thread-safe mode, so backends may send requests on `display`
+// from any thread. `dispatchPending` may be called from any thread; calls take turns, and handlers
+// run on the dispatching thread, one event at a time. Registrations are made and dropped from any
+// thread, never inside a handler (the handler would wait for itself); once a Registration is gone
+// its handler is not called again. A Registration must not outlive its connection. Without an X
+// server the connection has no display, no descriptor (-1) and no extensions, and dispatching does
+// nothing.
+
+#include "Base/Mutex.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct _XDisplay;
+union _XEvent;
+
+namespace velmo {
+
+namespace Platform {
+
+// What the server offers of one extension.
+struct X11Extension {
+    bool present = false;
+    int opcode = 0;    // major opcode: XInput 2's events arrive as generic events that name it
+    int eventBase = 0; // the first event type: XFixes' selection notices count from it
+    int majorVersion = 0;
+    int minorVersion = 0;
+};
+
+class X11Connection {
+public:
+    using Handler = std::function<void(const _XEvent&)>;
+
+    // Unregisters its handler when it goes away.
+    class Registration {
+    public:
+        Registration() = default;
+        Registration(Registration&& other) noexcept;
+        Registration& operator=(Registration&& other) noexcept;
+        ~Registration();
+
+    private:
+        friend class X11Connection;
+        Registration(X11Connection* connection, int type, std::uint64_t id);
+        void drop();
+
+        X11Connection* connection_ = nullptr;
+        int type_ = 0;
+        std::uint64_t id_ = 0;
+    };
+
+    // The display's name, the environment's DISPLAY when empty.
+    explicit X11Connection(const std::string& displayName = {});
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    bool connected() const { return display_ != nullptr; }
+    _XDisplay* display() const { return display_; }
+    int fileDescriptor() const;
+
+    // XInput 2 counts as present only from version 2.0 on.
+    const X11Extension& xInput2() const { return xInput2_; }
+    const X11Extension& xFixes() const { return xFixes_; }
+    const X11Extension& xTest() const { return xTest_; }
+
+    // Calls `handler` for every event of `type` (an X event type) dispatched while the
+    // registration lives.
+    [[nodiscard]] Registration onEvent(int type, Handler handler) EXCLUDES(dispatchLock_);
+    // Reads every event that has arrived and hands each to the handlers of its type.
+    void dispatchPending() EXCLUDES(dispatchLock_);
+    // Hands only the arrived events of these types to their handlers, in their order, and leaves
+    // the others queued: for a backend that takes in its own events inside one of its calls, where
+    // no other backend's handler may run.
+    void dispatchPending(const std::vector<int>& types) EXCLUDES(dispatchLock_);
+
+private:
+    void unregister(int type, std::uint64_t id) EXCLUDES(dispatchLock_);
+    void dispatch(const _XEvent& event) REQUIRES(dispatchLock_);
+
+    _XDisplay* display_ = nullptr;
+    X11Extension xInput2_;
+    X11Extension xFixes_;
+    X11Extension xTest_;
+
+    // Held while events are dispatched, so that a dropped registration waits for a call of its
+    // handler in progress.
+    Mutex dispatchLock_;
+    std::map<int, std::map<std::uint64_t, Handler>> handlers_ GUARDED_BY(dispatchLock_);
+    std::uint64_t nextId_ GUARDED_BY(dispatchLock_) = 1;
+};
+
+// Dispatches a connection's events on a thread of its own from construction to destruction, for
+// tests, benchmarks and programs without a main loop watching the descriptor; the handlers run on
+// that thread. Without an X server it starts no thread.
+class X11EventPump {
+public:
+    explicit X11EventPump(std::shared_ptr<X11Connection> connection);
+    ~X11EventPump();
+    X11EventPump(const X11EventPump&) = delete;
+    X11EventPump& operator=(const X11EventPump&) = delete;
+
+private:
+    void run();
+
+    std::shared_ptr<X11Connection> connection_;
+    int wakePipe_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+} // namespace Platform
+
+} // namespace velmo

@@ -1,0 +1,106 @@
+// The simulated hot keys held to the X11 ones: both refuse a combination another program holds,
+// each with its platform's status, and a key code no key carries.
+
+#include "Platform/Linux/LinuxGlobalHotKeys.h"
+#include "Platform/Linux/LinuxKeyEventPoster.h"
+#include "Platform/Linux/X11Connection.h"
+#include "Platform/Sim/SimGlobalHotKeys.h"
+#include "Support/BackendTest.h"
+#include "Support/XvfbServer.h"
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include <X11/Xlib.h>
+
+namespace velmo {
+
+namespace {
+
+using Platform::GlobalHotKeys;
+
+struct SimHotKeysBackend {
+    static constexpr const char* name = "Sim";
+    static constexpr int heldStatus = Platform::SimGlobalHotKeys::alreadyHeld;
+    static constexpr int noKeyStatus = Platform::SimGlobalHotKeys::noSuchKey;
+    static std::unique_ptr<SimHotKeysBackend> start(std::string&) {
+        return std::make_unique<SimHotKeysBackend>();
+    }
+    GlobalHotKeys& hotKeys() { return sim; }
+    void holdElsewhere(std::uint32_t keyCode, std::uint32_t modifiers) {
+        sim.setHeldElsewhere({{keyCode, modifiers}});
+    }
+
+    Platform::SimGlobalHotKeys sim;
+};
+
+// Under a private X server, where another client of the server is the other program.
+struct LinuxHotKeysBackend {
+    static constexpr const char* name = "Linux";
+    static constexpr int heldStatus = BadAccess;
+    static constexpr int noKeyStatus = BadValue;
+    static std::unique_ptr<LinuxHotKeysBackend> start(std::string& whyNot) {
+        auto server = XvfbServer::start(whyNot);
+        if (!server) return nullptr;
+        return std::make_unique<LinuxHotKeysBackend>(std::move(server));
+    }
+    explicit LinuxHotKeysBackend(std::unique_ptr<XvfbServer> started)
+        : server(std::move(started)),
+          connection(std::make_shared<Platform::X11Connection>(server->display())), real(connection),
+          other(XOpenDisplay(server->display().c_str())) {}
+    ~LinuxHotKeysBackend() {
+        if (other) XCloseDisplay(other);
+    }
+    GlobalHotKeys& hotKeys() { return real; }
+    // Grabs the combination as the hot keys would: Command is the Super key, Option is Alt.
+    void holdElsewhere(std::uint32_t keyCode, std::uint32_t modifiers) {
+        ASSERT_NE(other, nullptr);
+        const std::pair<std::uint32_t, unsigned> masks[] = {
+            {0x100, Mod4Mask}, {0x200, ShiftMask}, {0x800, Mod1Mask}, {0x1000, ControlMask}};
+        unsigned mask = 0;
+        for (const auto& [modifier, xMask] : masks) {
+            if (modifiers & modifier) mask |= xMask;
+        }
+        auto xKeyCode = Platform::LinuxKeyEventPoster::keyCodeOn(other, static_cast<std::uint16_t>(keyCode));
+        ASSERT_NE(xKeyCode, 0u);
+        XGrabKey(other, static_cast<int>(xKeyCode), mask, DefaultRootWindow(other), False, GrabModeAsync,
+                 GrabModeAsync);
+        XSync(other, False);
+    }
+
+    std::unique_ptr<XvfbServer> server;
+    std::shared_ptr<Platform::X11Connection> connection;
+    Platform::LinuxGlobalHotKeys real;
+    Display* other;
+};
+
+template <typename Backend> struct GlobalHotKeysBackends : BackendTest<Backend> {};
+using Backends = ::testing::Types<SimHotKeysBackend, LinuxHotKeysBackend>;
+TYPED_TEST_SUITE(GlobalHotKeysBackends, Backends, BackendName);
+
+// Control-Option-Command-P, the launch combination, and Control-Command-P.
+constexpr std::uint32_t keyP = 35;
+constexpr std::uint32_t launchModifiers = 0x1900;
+constexpr std::uint32_t otherModifiers = 0x1100;
+
+TYPED_TEST(GlobalHotKeysBackends, CombinationHeldElsewhereIsRefusedAndOthersStayFree) {
+    this->backend->holdElsewhere(keyP, launchModifiers);
+    auto& hotKeys = this->backend->hotKeys();
+    auto refused = hotKeys.registerHotKey(keyP, launchModifiers);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error(), TypeParam::heldStatus);
+    EXPECT_TRUE(hotKeys.registerHotKey(keyP, otherModifiers).has_value());
+}
+
+TYPED_TEST(GlobalHotKeysBackends, KeyCodesNoKeyCarriesAreRefused) {
+    auto& hotKeys = this->backend->hotKeys();
+    // Past the program's virtual key codes, the largest 16-bit code, and one beyond 16 bits.
+    for (std::uint32_t keyCode : {0x80u, 0xFFFFu, 0x10000u}) {
+        auto refused = hotKeys.registerHotKey(keyCode, launchModifiers);
+        ASSERT_FALSE(refused.has_value()) << keyCode;
+        EXPECT_EQ(refused.error(), TypeParam::noKeyStatus) << keyCode;
+    }
+    EXPECT_TRUE(hotKeys.registerHotKey(keyP, launchModifiers).has_value());
+}
+
+} // namespace
+
+} // namespace velmo

@@ -1,0 +1,147 @@
+// The shared X11 event connection against a private X server: it finds the extensions the
+// backends use, hands events to the handlers of their type in order while they are registered,
+// and a pump dispatches on a thread of its own.
+
+#include "Platform/Linux/X11Connection.h"
+#include "Support/XvfbServer.h"
+
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <thread>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace velmo {
+
+namespace {
+
+using Platform::X11Connection;
+using Platform::X11EventPump;
+using Platform::X11Extension;
+
+struct X11ConnectionTest : ::testing::Test {
+    std::unique_ptr<XvfbServer> server;
+    Display* other = nullptr; // another client of the server
+
+    void SetUp() override {
+        std::string whyNot;
+        server = XvfbServer::start(whyNot);
+        if (!server) GTEST_SKIP() << whyNot;
+        other = XOpenDisplay(server->display().c_str());
+        ASSERT_NE(other, nullptr);
+    }
+    void TearDown() override {
+        if (other) XCloseDisplay(other);
+    }
+
+    // A window of the connection that events can be sent to.
+    static Window windowOf(X11Connection& connection) {
+        Display* display = connection.display();
+        Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+        XSync(display, False);
+        return window;
+    }
+
+    // Sends a client message carrying `value` to the window from the other client.
+    void send(Window window, long value) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(other, "VELMO_TEST", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = value;
+        XSendEvent(other, window, False, NoEventMask, &event);
+        XSync(other, False);
+    }
+};
+
+TEST_F(X11ConnectionTest, FindsTheExtensionsTheBackendsUse) {
+    X11Connection connection(server->display());
+    ASSERT_TRUE(connection.connected());
+    EXPECT_GE(connection.fileDescriptor(), 0);
+    const std::pair<const char*, const X11Extension&> extensions[] = {
+        {"XInputExtension", connection.xInput2()},
+        {"XFIXES", connection.xFixes()},
+        {"XTEST", connection.xTest()}};
+    for (const auto& [name, extension] : extensions) {
+        int opcode = 0, eventBase = 0, errorBase = 0;
+        ASSERT_TRUE(XQueryExtension(other, name, &opcode, &eventBase, &errorBase)) << name;
+        EXPECT_TRUE(extension.present) << name;
+        EXPECT_EQ(extension.opcode, opcode) << name;
+        EXPECT_EQ(extension.eventBase, eventBase) << name;
+    }
+    EXPECT_EQ(connection.xInput2().majorVersion, 2);
+    EXPECT_GE(connection.xFixes().majorVersion, 1); // selection notices came with 1.0
+    EXPECT_GE(connection.xTest().majorVersion, 2);
+}
+
+TEST_F(X11ConnectionTest, EventsReachTheHandlersOfTheirTypeInOrderWhileRegistered) {
+    X11Connection connection(server->display());
+    Window window = windowOf(connection);
+    XSelectInput(connection.display(), window, PropertyChangeMask);
+    XSync(connection.display(), False);
+    std::vector<std::string> calls;
+    auto first = connection.onEvent(ClientMessage, [&](const XEvent& event) {
+        calls.push_back("first " + std::to_string(event.xclient.data.l[0]));
+    });
+    auto second = connection.onEvent(ClientMessage, [&](const XEvent& event) {
+        calls.push_back("second " + std::to_string(event.xclient.data.l[0]));
+    });
+    auto property = connection.onEvent(PropertyNotify, [&](const XEvent&) { calls.push_back("property"); });
+    // After a round trip of its own the connection has every event sent before it in its queue.
+    auto arrived = [&] { XSync(connection.display(), False); };
+
+    send(window, 1);
+    XChangeProperty(other, window, XInternAtom(other, "VELMO_TEST", False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("x"), 1);
+    XSync(other, False);
+    arrived();
+    // Dispatching one type leaves the earlier message queued for the next full dispatch.
+    connection.dispatchPending(std::vector<int>{PropertyNotify});
+    EXPECT_EQ(calls, (std::vector<std::string>{"property"}));
+    connection.dispatchPending();
+    EXPECT_EQ(calls, (std::vector<std::string>{"property", "first 1", "second 1"}));
+
+    {
+        auto moved = std::move(first); // the moved-to registration is the one that unregisters
+    }
+    send(window, 2);
+    arrived();
+    connection.dispatchPending();
+    EXPECT_EQ(calls, (std::vector<std::string>{"property", "first 1", "second 1", "second 2"}));
+}
+
+TEST_F(X11ConnectionTest, APumpDispatchesOnAThreadOfItsOwn) {
+    auto connection = std::make_shared<X11Connection>(server->display());
+    Window window = windowOf(*connection);
+    std::promise<std::thread::id> handled;
+    auto registration = connection->onEvent(
+        ClientMessage, [&](const XEvent&) { handled.set_value(std::this_thread::get_id()); });
+    auto handledOn = handled.get_future();
+    X11EventPump pump(connection);
+
+    send(window, 1);
+    // Bounds the wait for the server; the pump takes the event in within milliseconds.
+    ASSERT_EQ(handledOn.wait_for(std::chrono::seconds(3)), std::future_status::ready);
+    EXPECT_NE(handledOn.get(), std::this_thread::get_id());
+}
+
+TEST(X11ConnectionWithoutServerTest, HasNoDisplayNoExtensionsAndDispatchesNothing) {
+    auto connection = std::make_shared<X11Connection>(":4093");
+    EXPECT_FALSE(connection->connected());
+    EXPECT_EQ(connection->display(), nullptr);
+    EXPECT_EQ(connection->fileDescriptor(), -1);
+    EXPECT_FALSE(connection->xInput2().present);
+    EXPECT_FALSE(connection->xFixes().present);
+    EXPECT_FALSE(connection->xTest().present);
+    auto registration = connection->onEvent(ClientMessage, [](const XEvent&) { FAIL(); });
+    connection->dispatchPending();
+    X11EventPump pump(connection);
+}
+
+} // namespace
+
+} // namespace velmo
