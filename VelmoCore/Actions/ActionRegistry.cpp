@@ -96,6 +96,42 @@ std::vector<ActionItem> ordered(const std::vector<ActionItem>& items, const std:
     return result;
 }
 
+std::vector<std::string> reordered(const std::vector<std::string>& fullOrder, std::string_view moving,
+                                   const std::vector<std::string>& visibleAfterMove) {
+    auto holds = [](const std::vector<std::string>& list, std::string_view id) {
+        return std::find(list.begin(), list.end(), id) != list.end();
+    };
+    const auto position = std::find(visibleAfterMove.begin(), visibleAfterMove.end(), moving);
+    if (position == visibleAfterMove.end() || !holds(fullOrder, moving)) return fullOrder;
+
+    std::vector<std::string> visibleBefore;
+    for (const std::string& id : fullOrder) {
+        if (holds(visibleAfterMove, id)) visibleBefore.push_back(id);
+    }
+    if (visibleBefore == visibleAfterMove) return fullOrder;
+
+    std::vector<std::string> rest;
+    for (const std::string& id : fullOrder) {
+        if (id != moving) rest.push_back(id);
+    }
+    // The nearest successor on the bar that the rest holds; then the nearest predecessor.
+    for (auto next = position + 1; next != visibleAfterMove.end(); ++next) {
+        const auto anchor = std::find(rest.begin(), rest.end(), *next);
+        if (anchor == rest.end()) continue;
+        rest.insert(anchor, std::string(moving));
+        return rest;
+    }
+    for (auto previous = std::make_reverse_iterator(position); previous != visibleAfterMove.rend();
+         ++previous) {
+        const auto anchor = std::find(rest.begin(), rest.end(), *previous);
+        if (anchor == rest.end()) continue;
+        rest.insert(anchor + 1, std::string(moving));
+        return rest;
+    }
+    rest.emplace_back(moving);
+    return rest;
+}
+
 std::vector<AvailableMatch> availableMatches(const std::vector<ActionItem>& items,
                                              const SelectionContext& context, const VelmoSettings& settings) {
     if (!settings.enabled) return {};

@@ -77,6 +77,14 @@ std::vector<T> collapsingSpacers(std::vector<T> list, IsSpacer isSpacer, IsSepar
     return output;
 }
 
+// The saved order of every item after the user moved `moving` among the visible ones, so that the
+// visible order becomes `visibleAfterMove`. The moved item lands directly before its nearest
+// successor on the bar (else directly after its nearest predecessor, else at the end); hidden items
+// keep their places relative to the visible ones, so hidden items between its new neighbours stay
+// before it. Unchanged when `moving` is missing from either list or nothing moved on the bar.
+std::vector<std::string> reordered(const std::vector<std::string>& fullOrder, std::string_view moving,
+                                   const std::vector<std::string>& visibleAfterMove);
+
 // The bar for one selection: nothing while the program is disabled or the front application is
 // excluded (exact letters); else the items in saved order with the saved fillers, disabled items
 // (fillers too) left out, the rest matched, and filler runs collapsed.

@@ -1,5 +1,6 @@
 #include "Actions/SearchChoices.h"
 
+#include "Base/Hash.h"
 #include "Base/Text.h"
 #include "Base/URL.h"
 #include "Extension/ExtensionPackage.h"
@@ -39,16 +40,6 @@ const EngineFacts& facts(SearchEngine engine) {
     return table.at(engine);
 }
 
-// The published 32-bit FNV-1a.
-std::uint32_t fnv1a(std::string_view bytes) {
-    std::uint32_t hash = 0x811C9DC5;
-    for (char c : bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x01000193;
-    }
-    return hash;
-}
-
 } // namespace
 
 std::optional<std::string> SearchBadge::symbolName() const {
@@ -59,7 +50,7 @@ std::optional<std::string> SearchBadge::symbolName() const {
 
 SearchBadge SearchBadge::custom(std::string_view name, const std::optional<std::string>& iconText) {
     SearchBadge badge;
-    badge.rgb = customPalette[name.empty() ? 5 : fnv1a(name) % customPalette.size()];
+    badge.rgb = customPalette[name.empty() ? 5 : Hash::fnv1a32(name) % customPalette.size()];
     if (iconText)
         badge.glyph = Text::graphemePrefix(Text::trimmed(*iconText, Text::Whitespace::blanksAndTabs), 2);
     if (badge.glyph.empty())

@@ -1,15 +1,8 @@
 #include "Selection/SelectionGate.h"
 
-#include <algorithm>
 #include <array>
 
 namespace velmo {
-
-bool SelectionGate::Rect::contains(Point point) const {
-    const double minX = std::min(x, x + width), maxX = std::max(x, x + width);
-    const double minY = std::min(y, y + height), maxY = std::max(y, y + height);
-    return point.x >= minX && point.x < maxX && point.y >= minY && point.y < maxY;
-}
 
 bool SelectionGate::isEditableTextRole(std::string_view role) {
     static constexpr std::array<std::string_view, 3> roles = {"AXTextField", "AXTextArea", "AXComboBox"};

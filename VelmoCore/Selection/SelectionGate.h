@@ -4,6 +4,8 @@
 // area instead: the focused text field has nothing selected and the gesture happened outside it,
 // so a copy keystroke would copy nothing or the wrong thing. Pure; safe from any thread.
 
+#include "Base/Geometry.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,25 +14,12 @@ namespace velmo {
 
 namespace SelectionGate {
 
-// Positions in accessibility screen coordinates (origin at the top left of the primary screen).
-struct Point {
-    double x = 0;
-    double y = 0;
-};
-
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    // Half-open: a point on the left or top edge is inside, one on the right or bottom edge is not.
-    // A negative width or height spans to the other side of the origin.
-    bool contains(Point point) const;
-};
-
 // "AXTextField", "AXTextArea", "AXComboBox"; search fields are not among them.
 bool isEditableTextRole(std::string_view role);
 
+// The gesture point and the element frame are in accessibility screen coordinates (origin at the
+// top left of the primary screen); a point on the frame's left or top edge is inside it, one on its
+// right or bottom edge is not.
 bool shouldSkipKeystrokeFallback(const std::optional<std::string>& role, bool selectedTextIsEmpty,
                                  std::optional<Point> gesturePoint, std::optional<Rect> elementFrame);
 

@@ -194,6 +194,37 @@ TEST(ActionRegistryTest, NoBarWhileDisabledOrInAnExcludedApplication) {
     EXPECT_EQ(ActionRegistry::availableMatches(items, noApp, settings).size(), 1u);
 }
 
+TEST(ActionRegistryTest, ReorderedKeepsHiddenItemsInPlace) {
+    using Order = std::vector<std::string>;
+    const struct {
+        const char* name;
+        Order full;
+        const char* moving;
+        Order visible;
+        Order expected;
+    } cases[] = {
+        {"before its new successor", {"a", "h", "b", "c"}, "a", {"b", "a", "c"}, {"h", "b", "a", "c"}},
+        {"hidden items stay before it",
+         {"a", "h", "b", "c", "d"},
+         "d",
+         {"a", "d", "b", "c"},
+         {"a", "h", "d", "b", "c"}},
+        {"to the front", {"a", "x", "b", "y", "c"}, "c", {"c", "a", "b"}, {"c", "a", "x", "b", "y"}},
+        {"to the end: after its predecessor",
+         {"a", "h", "b", "c", "d"},
+         "a",
+         {"b", "c", "d", "a"},
+         {"h", "b", "c", "d", "a"}},
+        {"no neighbour known: appended", {"a", "b"}, "a", {"n", "a"}, {"b", "a"}},
+        {"first occurrence counts", {"a", "b", "c"}, "a", {"b", "a", "c", "a"}, {"b", "a", "c"}},
+        {"nothing moved", {"a", "h", "b", "c"}, "b", {"a", "b", "c"}, {"a", "h", "b", "c"}},
+        {"not on the bar", {"a", "h", "b"}, "h", {"b", "a"}, {"a", "h", "b"}},
+        {"not in the saved order", {"a", "b"}, "z", {"z", "a", "b"}, {"a", "b"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ActionRegistry::reordered(c.full, c.moving, c.visible), c.expected) << c.name;
+}
+
 } // namespace
 
 } // namespace velmo

@@ -58,8 +58,6 @@ TEST(SelectionContextTest, DetectsOnlyWhenMade) {
 }
 
 TEST(SelectionGateTest, SkipsTheKeystrokeOnlyForAnEmptyFieldAwayFromTheGesture) {
-    using SelectionGate::Point;
-    using SelectionGate::Rect;
     const Rect frame{100, 200, 300, 40};
     const struct {
         const char* name;
