@@ -78,4 +78,16 @@ void TextDetectorHostileSelection(benchmark::State& state) {
 }
 BENCHMARK(TextDetectorHostileSelection)->DenseRange(0, 13)->Unit(benchmark::kMillisecond);
 
+// Hosts whose top-level domain runs on into another script, bare and with a scheme: each is
+// looked at once more for where its domain ends.
+void TextDetectorOtherScriptHosts(benchmark::State& state) {
+    static const char* const pieces[] = {"x.com\uc5d0\uc11c ", "https://x.com\uc5d0\uc11c/ "};
+    const auto index = static_cast<std::size_t>(state.range(0));
+    const std::string text = repeated(pieces[index], TextDetector::scanLimit);
+    state.SetLabel(pieces[index]);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TextDetector::detect(text));
+}
+BENCHMARK(TextDetectorOtherScriptHosts)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -3,11 +3,15 @@
 // that are http or https and no more of them than links, addresses without "mailto:" or a query,
 // a whole-text link only when it is the one web link, well-formed UTF-8 everywhere, the same
 // answer twice, and every requirement check total. The narrowed searches for file references and
-// local addresses must find exactly what their plain expressions find.
+// local addresses must find exactly what their plain expressions find. Every link the scanner finds
+// is the text at its range, in order and apart from the others, holds no full-width or CJK
+// punctuation or symbol, and has no host whose top-level domain runs on into another script.
 
 #include "Base/Text.h"
 #include "Detection/DetectorPatterns.h"
+#include "Detection/LinkScanner.h"
 #include "Detection/TextDetector.h"
+#include "Detection/TopLevelDomains.h"
 #include "Selection/Requirement.h"
 #include "Selection/SelectionContext.h"
 #include "Support/DetectorPatternsReference.h"
@@ -17,6 +21,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <vector>
 
 using namespace velmo;
@@ -60,6 +66,61 @@ void check(const DetectedContent& content) {
     }
 }
 
+bool isWidePunctuationOrSymbol(char32_t c) {
+    const bool wide = (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF65);
+    return wide && (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_P_MASK | U_GC_S_MASK | U_GC_Z_MASK)) != 0;
+}
+
+// The last label of the link's host: after the scheme, the user and any "@", before a port, a
+// path, a query or a fragment. Empty for a bracketed address and a host of one label.
+std::string_view lastHostLabel(std::string_view link) {
+    const std::size_t mark = link.find("://");
+    if (mark != std::string_view::npos && mark == link.find_first_of(":/?#")) link.remove_prefix(mark + 3);
+    link = link.substr(0, link.find_first_of("/?#"));
+    if (const std::size_t at = link.rfind('@'); at != std::string_view::npos) link.remove_prefix(at + 1);
+    if (link.substr(0, 1) == "[") return {};
+    link = link.substr(0, link.find(':'));
+    const std::size_t dot = link.rfind('.');
+    return dot == std::string_view::npos ? std::string_view() : link.substr(dot + 1);
+}
+
+// A label that is no top-level domain but begins with one followed by a letter of another script.
+bool runsOnIntoAnotherScript(std::string_view label, const TopLevelDomains& domains) {
+    if (domains.contains(label)) return false;
+    std::string prefix;
+    UScriptCode first = USCRIPT_INVALID_CODE;
+    for (char32_t c : Text::codePoints(label)) {
+        const auto point = static_cast<UChar32>(c);
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(point, &status);
+        if (u_isalpha(point) && U_SUCCESS(status) && script != USCRIPT_COMMON &&
+            script != USCRIPT_INHERITED) {
+            if (first == USCRIPT_INVALID_CODE)
+                first = script;
+            else if (script != first)
+                return domains.contains(prefix);
+        }
+        prefix += Text::fromCodePoint(c);
+    }
+    return false;
+}
+
+void checkLinks(const std::u16string& text16) {
+    const TopLevelDomains& domains = TopLevelDomains::shared();
+    std::size_t previousEnd = 0;
+    for (const FoundLink& link : LinkScanner::scan(text16, domains)) {
+        if (link.range.location < previousEnd || link.range.end() > text16.size()) std::abort();
+        previousEnd = link.range.end();
+        if (Text::fromUTF16(std::u16string_view(text16).substr(link.range.location, link.range.length)) !=
+            link.text)
+            std::abort();
+        for (char32_t c : Text::codePoints(link.text)) {
+            if (isWidePunctuationOrSymbol(c)) std::abort();
+        }
+        if (runsOnIntoAnotherScript(lastHostLabel(link.text), domains)) std::abort();
+    }
+}
+
 const std::vector<Requirement>& everyRequirement() {
     static const std::vector<Requirement> requirements = {
         Requirement::text(),           Requirement::copy(),       Requirement::cut(),
@@ -82,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (DetectorPatterns::localAddresses(text16) != DetectorPatternsReference::localAddresses(repaired))
         std::abort();
+
+    checkLinks(text16);
 
     const DetectedContent content = TextDetector::detect(text);
     check(content);

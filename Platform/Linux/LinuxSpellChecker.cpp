@@ -7,6 +7,8 @@
 #include <fstream>
 #include <hunspell/hunspell.hxx>
 #include <set>
+#include <unicode/brkiter.h>
+#include <unicode/unistr.h>
 
 namespace velmo {
 
@@ -41,7 +43,55 @@ std::string bytesOfRange(const std::string& text, SpellingRange range) {
     return {};
 }
 
+bool isHyphen(char16_t unit) {
+    return unit == u'-' || unit == u'\u2010';
+}
+
 } // namespace
+
+struct LinuxSpellChecker::Dictionary {
+    explicit Dictionary(const std::filesystem::path& stem)
+        : hunspell((stem.string() + ".aff").c_str(), (stem.string() + ".dic").c_str()) {
+        // The file name is the language ("de_DE"); its word boundaries are the locale's.
+        UErrorCode status = U_ZERO_ERROR;
+        words.reset(
+            icu::BreakIterator::createWordInstance(icu::Locale(stem.filename().string().c_str()), status));
+        if (U_FAILURE(status)) words.reset();
+    }
+
+    // The first misspelled word of the text.
+    std::optional<SpellingRange> firstMisspelled(const std::string& text) {
+        // Without word boundaries the text is judged as one word.
+        if (!words) return hunspell.spell(text) ? std::nullopt : std::optional(SpellingRange::whole(text));
+        const std::u16string units = Text::toUTF16(text);
+        // The iterator keeps a reference to the text it walks: a copy of its own.
+        walked.setTo(units.data(), static_cast<int32_t>(units.size()));
+        words->setText(walked);
+        std::optional<SpellingRange> word;
+        const auto misspelled = [&]() {
+            return word && !hunspell.spell(Text::fromUTF16(
+                               std::u16string_view(units).substr(word->location, word->length)));
+        };
+        for (int32_t start = words->first(), end = words->next(); end != icu::BreakIterator::DONE;
+             start = end, end = words->next()) {
+            // Letters, kana and ideographs; not spaces, punctuation or numbers.
+            if (words->getRuleStatus() < UBRK_WORD_LETTER) continue;
+            const auto from = static_cast<std::size_t>(start), to = static_cast<std::size_t>(end);
+            if (word && word->location + word->length + 1 == from && isHyphen(units[from - 1])) {
+                word->length = to - word->location;
+                continue;
+            }
+            if (misspelled()) return word;
+            word = SpellingRange{from, to - from};
+        }
+        if (misspelled()) return word;
+        return std::nullopt;
+    }
+
+    Hunspell hunspell;
+    std::unique_ptr<icu::BreakIterator> words;
+    icu::UnicodeString walked;
+};
 
 std::vector<std::filesystem::path> LinuxSpellChecker::defaultFolders() {
     return {"/usr/share/hunspell", "/usr/share/myspell/dicts"};
@@ -117,7 +167,7 @@ std::vector<std::string> LinuxSpellChecker::availableLanguages() {
     return languages;
 }
 
-Hunspell* LinuxSpellChecker::dictionary(const std::optional<std::string>& language) {
+LinuxSpellChecker::Dictionary* LinuxSpellChecker::dictionary(const std::optional<std::string>& language) {
     std::optional<std::filesystem::path> stem;
     if (language) {
         if (auto found = dictionaries_.find(*language); found != dictionaries_.end()) stem = found->second;
@@ -138,17 +188,15 @@ Hunspell* LinuxSpellChecker::dictionary(const std::optional<std::string>& langua
     }
     if (!stem) return nullptr;
     auto& slot = loaded_[*stem];
-    if (!slot)
-        slot =
-            std::make_unique<Hunspell>((stem->string() + ".aff").c_str(), (stem->string() + ".dic").c_str());
+    if (!slot) slot = std::make_unique<Dictionary>(*stem);
     return slot.get();
 }
 
 std::optional<SpellingRange> LinuxSpellChecker::checkSpelling(const std::string& text,
                                                               const std::optional<std::string>& language) {
     auto* checker = dictionary(language);
-    if (!checker || text.empty() || checker->spell(text)) return std::nullopt;
-    return SpellingRange::whole(text);
+    if (!checker || text.empty()) return std::nullopt;
+    return checker->firstMisspelled(text);
 }
 
 std::vector<std::string> LinuxSpellChecker::guesses(SpellingRange range, const std::string& text,
@@ -156,7 +204,7 @@ std::vector<std::string> LinuxSpellChecker::guesses(SpellingRange range, const s
     auto* checker = dictionary(language);
     auto word = bytesOfRange(text, range);
     if (!checker || word.empty()) return {};
-    return checker->suggest(word);
+    return checker->hunspell.suggest(word);
 }
 
 } // namespace Platform

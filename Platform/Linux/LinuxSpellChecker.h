@@ -4,8 +4,10 @@
 // as de_DE, in /usr/share/hunspell). Languages are the dictionaries' codes, and each base code
 // ("de") stands for one of its dictionaries as well: the one of its own country (de_DE), else
 // en_US for English, else the first by name. The user's languages come from the locale
-// environment (LANGUAGE, then LC_ALL, LC_MESSAGES, LANG). A text is judged as one word, as the
-// callers pass single words; the checker's own choice of language is the first of the user's
+// environment (LANGUAGE, then LC_ALL, LC_MESSAGES, LANG). A text is split into words at the word
+// boundaries of the dictionary's language (words joined by a hyphen stay one, as the dictionaries
+// know compounds), each word is checked, and the first misspelled one is answered; numbers and
+// punctuation are not checked. The checker's own choice of language is the first of the user's
 // languages with a dictionary, else English. Only UTF-8 dictionaries are used.
 //
 // Thread contract: main thread only; dictionaries load on first use and stay loaded.
@@ -15,8 +17,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-
-class Hunspell;
 
 namespace velmo {
 
@@ -45,13 +45,16 @@ public:
                                      const std::optional<std::string>& language) override;
 
 private:
+    // A loaded dictionary with the word boundaries of its language.
+    struct Dictionary;
+
     // The loaded dictionary for a language (own choice when none); null when it has none.
-    Hunspell* dictionary(const std::optional<std::string>& language);
+    Dictionary* dictionary(const std::optional<std::string>& language);
 
     std::vector<std::string> preferred_;
     // Language (dictionary code or base code) to the dictionary's path without extension.
     std::map<std::string, std::filesystem::path> dictionaries_;
-    std::map<std::filesystem::path, std::unique_ptr<Hunspell>> loaded_;
+    std::map<std::filesystem::path, std::unique_ptr<Dictionary>> loaded_;
 };
 
 } // namespace Platform

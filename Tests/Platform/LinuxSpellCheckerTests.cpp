@@ -3,8 +3,16 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace velmo {
+
+namespace Platform {
+void PrintTo(const SpellingRange& range, std::ostream* out) {
+    *out << "{" << range.location << ", " << range.length << "}";
+}
+} // namespace Platform
+
 namespace {
 
 using Languages = std::vector<std::string>;
@@ -41,6 +49,54 @@ TEST(LinuxSpellCheckerTests, DictionariesAndTheirBaseCodes) {
     EXPECT_FALSE(checker.checkSpelling("house", std::nullopt)); // English when the user names nothing
     EXPECT_FALSE(checker.checkSpelling("house", "xx_XX"));      // no dictionary, nothing to report
     EXPECT_EQ(checker.checkSpelling("Grüße", "en_US"), (Platform::SpellingRange{0, 5}));
+}
+
+TEST(LinuxSpellCheckerTests, ATextIsCheckedWordByWord) {
+    Platform::LinuxSpellChecker checker(Platform::LinuxSpellChecker::defaultFolders(), Languages{"en_US"});
+    struct Case {
+        std::string text;
+        std::optional<Platform::SpellingRange> firstMisspelled;
+    } cases[] = {
+        {"I recieve teh mail", Platform::SpellingRange{2, 7}},
+        {"I receive the mail, don\u2019t I?", std::nullopt},
+        // Numbers and punctuation are no words; words joined by a hyphen are one.
+        {"3.14 and 42 (well-known)!", std::nullopt},
+        {"well-known re-cieve", Platform::SpellingRange{11, 8}},
+        // Ranges count UTF-16 units.
+        {"\U0001F600 teh", Platform::SpellingRange{3, 3}},
+        {"Tokyo\u6771\u4EAC", Platform::SpellingRange{5, 2}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(checker.checkSpelling(c.text, std::nullopt), c.firstMisspelled) << c.text;
+
+    // Before, the text was judged as one word and guessed as "Tokyo", a guess that would delete the
+    // other script's part of the selected word.
+    SpellingCheck::VerifiedLanguages verified;
+    EXPECT_EQ(SpellingCheck::guesses("Tokyo\u6771\u4EAC", checker, verified), Languages{});
+}
+
+TEST(LinuxSpellCheckerTests, CountsMisspelledWordsAtTheStartOfAText) {
+    Platform::LinuxSpellChecker checker(Platform::LinuxSpellChecker::defaultFolders(), Languages{"en_US"});
+    std::string typos; // 25 misspelled words in 260 characters
+    for (int sentence = 0; sentence < 12; ++sentence)
+        typos += "We recieve teh mail. ";
+    typos += "Teh end.";
+    std::string correct; // 600 characters
+    for (int word = 0; word < 150; ++word)
+        correct += "the ";
+    struct Case {
+        std::string name;
+        std::string text;
+        std::size_t count;
+    } cases[] = {
+        {"none", "I receive the mail", 0},
+        {"two", "I recieve teh mail", 2},
+        {"at most twenty", typos, 20},
+        {"the last counted character", correct.substr(0, 596) + "teh recieve", 1},
+        {"after the counted characters", correct + "teh recieve", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SpellingCheck::misspelledWordCount(c.text, "en_US", checker), c.count) << c.name;
 }
 
 TEST(LinuxSpellCheckerTests, GuessesInTheUsersLanguages) {

@@ -108,6 +108,24 @@ TEST_F(LinuxVaultStoreTest, TheVaultCollectsOldItemsAndNoSecretIsLeftInClearText
     EXPECT_GE(keyringFiles, 1);
 }
 
+// A secret that is not text never reaches the keyring, and does not keep the next one from it.
+TEST_F(LinuxVaultStoreTest, ASecretThatIsNoTextIsRefusedAndTheNextOneIsStored) {
+    const std::string goodSecret = "good-secret-in-keyring-64";
+    auto store = std::make_shared<LinuxVaultStore>(defaults, log);
+    {
+        KeychainVault vault(store, log);
+        EXPECT_FALSE(vault.write("bad-\xff\xfe-secret", "ext/a/bad"));
+        ASSERT_TRUE(vault.write(goodSecret, "ext/a/good"));
+        ASSERT_TRUE(vault.flush());
+        EXPECT_FALSE(vault.hasPendingWrite());
+    }
+    KeychainVault fresh(store, log);
+    EXPECT_EQ(fresh.read("ext/a/good"), goodSecret);
+    EXPECT_EQ(fresh.read("ext/a/bad"), std::nullopt);
+    EXPECT_EQ(lines(), std::vector<std::string>{
+                           "[keychain] UTF-8 텍스트가 아닌 비밀 값이나 계정은 금고에 넣지 않습니다"});
+}
+
 // What the vault and its store do when the session bus does not exist: true when everything is
 // refused and the refusals are logged.
 bool refusesWithoutASecretService() {

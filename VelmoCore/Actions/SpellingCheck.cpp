@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 namespace velmo {
 
@@ -15,6 +17,23 @@ namespace {
 bool isLatinWord(const std::string& word) {
     static const auto pattern = Regex::make("^[\\p{Latin}'\u2019-]+$");
     return pattern && pattern->matchesWhole(word);
+}
+
+// Letters of more than one script; digits, marks and letters shared by scripts go with any.
+bool mixesScripts(const std::string& word) {
+    UScriptCode first = USCRIPT_INVALID_CODE;
+    for (char32_t c : Text::codePoints(word)) {
+        const auto point = static_cast<UChar32>(c);
+        if (!u_isalpha(point)) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(point, &status);
+        if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED) continue;
+        if (first == USCRIPT_INVALID_CODE)
+            first = script;
+        else if (script != first)
+            return true;
+    }
+    return false;
 }
 
 std::string baseCode(const std::string& language) {
@@ -61,6 +80,7 @@ std::vector<std::string> guesses(std::string_view input, Platform::SpellChecker&
         if (Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines)) return {};
 
     if (!isLatinWord(word)) {
+        if (mixesScripts(word)) return {};
         auto misspelled = checker.checkSpelling(word, std::nullopt);
         if (!misspelled) return {};
         return checker.guesses(*misspelled, word, std::nullopt);
@@ -72,6 +92,21 @@ std::vector<std::string> guesses(std::string_view input, Platform::SpellChecker&
     for (std::size_t i = 1; i < languages.size(); ++i)
         if (!checker.checkSpelling(word, languages[i])) return {};
     return checker.guesses(*misspelled, word, languages.front());
+}
+
+std::size_t misspelledWordCount(std::string_view text, const std::string& language,
+                                Platform::SpellChecker& checker) {
+    const std::u16string looked = Text::toUTF16(Text::graphemePrefix(text, countedCharacters));
+    std::size_t count = 0, offset = 0;
+    // Each check starts after the word found last.
+    while (count < maximumMisspelledWords && offset < looked.size()) {
+        auto misspelled =
+            checker.checkSpelling(Text::fromUTF16(std::u16string_view(looked).substr(offset)), language);
+        if (!misspelled || misspelled->length == 0) break;
+        ++count;
+        offset += misspelled->location + misspelled->length;
+    }
+    return count;
 }
 
 } // namespace SpellingCheck

@@ -4,9 +4,11 @@
 #include "Base/Text.h"
 #include "Detection/TopLevelDomains.h"
 
+#include <algorithm>
 #include <memory>
 #include <unicode/idna.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 
 namespace velmo {
 
@@ -40,12 +42,19 @@ bool continuesRun(UChar32 c) {
     return isLocalPartCharacter(c) || c == '@';
 }
 
+// Full-width forms and CJK symbols and punctuation: text written with an East Asian input method
+// puts these straight after a link ("｜", "＋", "〒"), and they are never part of one.
+bool isWideSymbol(UChar32 c) {
+    return ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF65)) &&
+           (U_GET_GC_MASK(c) & U_GC_S_MASK) != 0;
+}
+
 // Links never cross these: white space, control characters, the brackets that enclose links in
-// plain text ("<…>", quotes) and punctuation outside ASCII ("。", "、", "「", "…").
+// plain text ("<…>", quotes), punctuation outside ASCII ("。", "、", "「", "…") and the wide symbols.
 bool endsToken(UChar32 c) {
     if (c < 0x80) return c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"';
     if (c == 0x200B || c == 0xFEFF || u_isUWhiteSpace(c)) return true;
-    return (U_GET_GC_MASK(c) & (U_GC_CC_MASK | U_GC_Z_MASK | U_GC_P_MASK)) != 0;
+    return (U_GET_GC_MASK(c) & (U_GC_CC_MASK | U_GC_Z_MASK | U_GC_P_MASK)) != 0 || isWideSymbol(c);
 }
 
 std::string slice(std::u16string_view text, std::size_t from, std::size_t to) {
@@ -66,6 +75,35 @@ bool isIPv4Label(std::u16string_view label) {
         value = value * 10 + (c - '0');
     }
     return value < 256;
+}
+
+// Only text outside ASCII can change script.
+bool holdsNonASCII(std::u16string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; });
+}
+
+// Where a label that is no top-level domain as a whole would end as one: "com에서" (the domain
+// with a Korean particle written straight after it) ends after "com". The domain is the label's
+// start up to the first letter of a script other than its own first letter's; digits, marks and
+// letters common to several scripts go with either. `label.size()` when there is no such domain:
+// a label in one script ("한국어", "bücher") is a word of that script, not a domain and a suffix.
+std::size_t domainBeforeOtherScript(std::u16string_view label, const TopLevelDomains& domains) {
+    UScriptCode first = USCRIPT_INVALID_CODE;
+    std::size_t position = 0, next;
+    for (; position < label.size(); position = next) {
+        const UChar32 c = codePointAt(label, position, next);
+        if ((U_GET_GC_MASK(c) & U_GC_L_MASK) == 0) continue;
+        UErrorCode status = U_ZERO_ERROR;
+        const UScriptCode script = uscript_getScript(c, &status);
+        if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED) continue;
+        if (first == USCRIPT_INVALID_CODE)
+            first = script;
+        else if (script != first)
+            break;
+    }
+    if (position == label.size() || !domains.contains(Text::fromUTF16(label.substr(0, position))))
+        return label.size();
+    return position;
 }
 
 // Labels of host characters joined by single dots, from `start`.
@@ -92,6 +130,15 @@ Host readHost(std::u16string_view text, std::size_t start, std::size_t end, cons
     if (labels < 2) return host;
     host.isIPv4 = labels == 4 && ipv4Labels == 4;
     host.isLink = host.isIPv4 || domains.contains(slice(text, lastLabel, position));
+    // Letters of another script after the top-level domain end the host there.
+    const std::u16string_view label = text.substr(lastLabel, position - lastLabel);
+    if (!host.isLink && holdsNonASCII(label)) {
+        const std::size_t domainEnd = lastLabel + domainBeforeOtherScript(label, domains);
+        if (domainEnd < position) {
+            host.end = domainEnd;
+            host.isLink = true;
+        }
+    }
     return host;
 }
 
@@ -168,6 +215,23 @@ Attempt linkFrom(std::u16string_view text, std::size_t start, std::size_t end, s
         FoundLink{TextRange{start, end - start}, slice(text, start, end), std::move(url), std::move(scheme)}};
 }
 
+// Where the link whose authority starts at `rest` ends because the last label of its host runs on
+// into another script ("https://example.com에서"), else `end`.
+std::size_t hostEndBeforeOtherScript(std::u16string_view text, std::size_t rest, std::size_t end,
+                                     const TopLevelDomains& domains) {
+    std::u16string_view host = text.substr(rest, end - rest);
+    host = host.substr(0, host.find_first_of(u"/?#"));
+    if (!holdsNonASCII(host)) return end;
+    if (const std::size_t at = host.rfind(u'@'); at != std::u16string_view::npos) host.remove_prefix(at + 1);
+    host = host.substr(0, host.find(u':'));
+    const std::size_t dot = host.rfind(u'.');
+    if (dot == std::u16string_view::npos) return end;
+    const std::u16string_view label = host.substr(dot + 1);
+    if (domains.contains(Text::fromUTF16(label))) return end;
+    const std::size_t domainEnd = domainBeforeOtherScript(label, domains);
+    return domainEnd < label.size() ? static_cast<std::size_t>(label.data() - text.data()) + domainEnd : end;
+}
+
 // A link with a scheme: "scheme://…" of any scheme, or "mailto:" and an address.
 Attempt schemeLinkAt(std::u16string_view text, std::size_t start, std::size_t end,
                      const TopLevelDomains& domains) {
@@ -191,6 +255,7 @@ Attempt schemeLinkAt(std::u16string_view text, std::size_t start, std::size_t en
         // A web link names a host.
         if ((scheme == "http" || scheme == "https") && text[rest] == '/')
             return Attempt{std::nullopt, linkEnd};
+        linkEnd = std::min(linkEnd, hostEndBeforeOtherScript(text, rest, linkEnd, domains));
     }
     auto url = LinkScanner::absoluteURL(slice(text, start, linkEnd));
     if (!url) return Attempt{std::nullopt, linkEnd};

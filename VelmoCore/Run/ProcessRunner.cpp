@@ -441,6 +441,23 @@ ProcessResult reap(Child& child, bool timedOut) {
     return result;
 }
 
+// Whether the path, each argument and each environment entry (the program's own when the run sets
+// none) fit `argumentStringLimit`, counted as `argumentSize` counts them.
+bool eachStringFits(const ProcessSpec& spec) {
+    const auto fits = [](std::size_t bytes) { return bytes + 1 <= argumentStringLimit; };
+    if (!fits(spec.executable.size())) return false;
+    for (const auto& argument : spec.arguments)
+        if (!fits(argument.size())) return false;
+    if (spec.environment) {
+        for (const auto& [name, value] : *spec.environment)
+            if (!fits(name.size() + 1 + value.size())) return false;
+    } else {
+        for (char** entry = environ; entry && *entry; ++entry)
+            if (!fits(std::strlen(*entry))) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::size_t argumentSize(const ProcessSpec& spec) {
@@ -466,7 +483,8 @@ ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
     std::call_once(ignoreBrokenPipes, [] { std::signal(SIGPIPE, SIG_IGN); });
 
     if (cancellation && cancellation->isCancelled()) return refused("error.process.cancelled");
-    if (argumentSize(spec) > argumentBudget) return refused("error.process.inputTooLarge");
+    if (argumentSize(spec) > argumentBudget || !eachStringFits(spec))
+        return refused("error.process.inputTooLarge");
 
     auto child = spawn(spec, cancellation != nullptr);
     if (!child) return launchFailure(child.error());

@@ -78,6 +78,10 @@ namespace ProcessRunner {
 
 // Upper bound on the bytes of program path, arguments and environment together (decimal).
 inline constexpr std::size_t argumentBudget = 900000;
+// Upper bound on the bytes of each one of them, its terminator included: Linux refuses to start a
+// program with a longer argument or environment entry ("name=value"), whatever the total
+// (MAX_ARG_STRLEN, 32 pages of 4 KiB). A selection passed in a variable meets this one first.
+inline constexpr std::size_t argumentStringLimit = 131072;
 inline constexpr std::size_t stdoutCap = 4194304;
 inline constexpr std::size_t stderrCap = 65536;
 // How long a child has after SIGTERM, and how long output is read after the child ended.
@@ -89,7 +93,9 @@ inline constexpr std::chrono::seconds drainGrace{1};
 // when the run sets none.
 std::size_t argumentSize(const ProcessSpec& spec);
 
-// Runs the child and waits for it on the calling thread.
+// Runs the child and waits for it on the calling thread. A run over `argumentBudget` or with a
+// string over `argumentStringLimit` is refused with "error.process.inputTooLarge" before anything
+// starts.
 ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
                       const std::shared_ptr<ProcessCancellation>& cancellation = nullptr);
 

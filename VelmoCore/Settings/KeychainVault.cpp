@@ -92,6 +92,11 @@ void KeychainVault::collectLegacyItems() {
         for (const auto& account : *names) {
             if (itemService == service && account == vaultAccount) continue;
             auto copy = store_->readItem(itemService, account);
+            // An item the vault could not hold counts as unreadable, as the store's own
+            // answer for data that is no text does.
+            if (copy.kind == KeychainCopy::Kind::found &&
+                (!Text::isValidUTF8(account) || !Text::isValidUTF8(copy.text)))
+                copy = KeychainCopy::error();
             switch (copy.kind) {
             case KeychainCopy::Kind::found:
                 // The newer service comes second and wins for the same account.
@@ -166,6 +171,10 @@ bool KeychainVault::write(const std::string& value, const std::string& account) 
         log("금고를 읽지 못한 상태라 키체인에 쓰지 않습니다");
         return false;
     }
+    if (!Text::isValidUTF8(value) || !Text::isValidUTF8(account)) {
+        log("UTF-8 텍스트가 아닌 비밀 값이나 계정은 금고에 넣지 않습니다");
+        return false;
+    }
     auto found = items_.find(account);
     if (value.empty()) {
         // An empty secret is never stored: it removes the account.
@@ -235,7 +244,7 @@ KeychainVault::MoveResult KeychainVault::move(const std::vector<SecretAccounts::
     for (const auto& step : moves) {
         if (step.from == step.to) continue;
         auto source = items_.find(step.from);
-        if (source == items_.end() || items_.count(step.to)) continue;
+        if (source == items_.end() || items_.count(step.to) || !Text::isValidUTF8(step.to)) continue;
         items_.emplace(step.to, std::move(source->second));
         items_.erase(source);
         ++count;

@@ -10,6 +10,10 @@
 // rest of the run: reads give nothing, writes are refused and logged, and nothing is ever written
 // over an item it did not understand. There is no other place a secret could go instead.
 //
+// The items are UTF-8 texts only, the one thing the vault item can hold: a secret or an account
+// that is not is refused where it would come in, so one bad entry never keeps the others from
+// being written.
+//
 // Safe from any thread: state_, items_, dirty_ and every call into the store are guarded by lock_.
 // Under the lock the vault calls only the store and the log, and neither calls back.
 
@@ -75,7 +79,8 @@ public:
     // `found`, `notFound` when ready without the account, `error` when not ready.
     KeychainCopy lookup(const std::string& account) EXCLUDES(lock_);
     // Stores the value, or removes the account for an empty value. True when the vault is ready
-    // (also when nothing changed); only then should the caller request a flush.
+    // (also when nothing changed); only then should the caller request a flush. A value or an
+    // account that is not UTF-8 text is refused: false, and nothing changes.
     bool write(const std::string& value, const std::string& account) EXCLUDES(lock_);
     // Removes every account whose name begins with `prefix` (all secrets of one extension, also
     // those its configuration no longer names). True when the vault is ready; only then should
@@ -86,8 +91,8 @@ public:
     // keychain refuses; the changes then stay pending for the next flush.
     bool flush() EXCLUDES(lock_);
     bool hasPendingWrite() const EXCLUDES(lock_);
-    // Renames accounts in order, skipping a move whose source is empty or whose target already
-    // holds a value. Not ok (nothing moved) when the vault is not ready.
+    // Renames accounts in order, skipping a move whose source is empty, whose target already holds
+    // a value or is not UTF-8 text. Not ok (nothing moved) when the vault is not ready.
     MoveResult move(const std::vector<SecretAccounts::Move>& moves) EXCLUDES(lock_);
     State state() const EXCLUDES(lock_);
 

@@ -62,6 +62,9 @@ TEST_F(SpellingCheckTests, LatinWordsAreJudgedInEveryLanguageOfTheUser) {
 TEST_F(SpellingCheckTests, OtherWordsAreLeftToTheCheckersOwnLanguage) {
     EXPECT_EQ(guesses("abc1"), Words{"abc"});
     EXPECT_EQ(guesses("привет"), Words{});
+    // A guess replaces the whole word: one for a part in one script would delete the other part.
+    checker.dictionaries[""].guesses["Tokyo東京"] = {"Tokyo"};
+    EXPECT_EQ(guesses("Tokyo東京"), Words{});
     EXPECT_EQ(checker.checks, (Checks{{"abc1", ""}, {"привет", ""}}));
 }
 

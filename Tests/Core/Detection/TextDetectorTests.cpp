@@ -106,6 +106,20 @@ TEST(TextDetectorTest, FindsLinksWithAndWithoutScheme) {
         {"bücher.de", links({"http://xn--bcher-kva.de"}, {"https://bücher.de"}, true)},
         {"пример.рф/путь",
          links({"http://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C"}, {"https://пример.рф/путь"}, true)},
+        {"http://한국.kr/경로", links({"http://xn--3e0b707e.kr/%EA%B2%BD%EB%A1%9C"},
+                                      {"http://xn--3e0b707e.kr/%EA%B2%BD%EB%A1%9C"}, true)},
+        {"예시.한국", links({"http://xn--vv4b11d.xn--3e0b707e"}, {"https://예시.한국"}, true)},
+        // Letters of another script written straight after the top-level domain are no part of
+        // the host.
+        {"https://example.com에서 확인", links({"https://example.com"}, {"https://example.com"})},
+        {"example.com에서 확인", links({"http://example.com"}, {"https://example.com"})},
+        {"https://user@例え.jpの/path",
+         links({"https://user@xn--r8jz45g.jp"}, {"https://user@xn--r8jz45g.jp"})},
+        // Full-width and CJK punctuation ends a link.
+        {"\uFF5Chttp://example.org\uFF5Cbar", links({"http://example.org"}, {"http://example.org"})},
+        {"https://example.jp\u3012100-0001 https://example.com/a\uFF0Bb",
+         links({"https://example.jp", "https://example.com/a"},
+               {"https://example.jp", "https://example.com/a"})},
         {"https://example.com/a b", links({"https://example.com/a"}, {"https://example.com/a"})},
         {"https://example.com/a|b",
          links({"https://example.com/a%7Cb"}, {"https://example.com/a%7Cb"}, true)},
@@ -122,6 +136,7 @@ TEST(TextDetectorTest, FindsEmailAddresses) {
         // Only the address of a mailto link, without its query.
         {"mailto:Ann@Example.com?subject=Hi", emails({"Ann@Example.com"})},
         {"MAILTO:x@example.de", emails({"x@example.de"})},
+        {"ann@example.com에게", emails({"ann@example.com"})},
         {"ann@example.invalid", {}},
         {"ann@localhost", {}},
         {".ann@example.com", DetectedContent{{}, {}, std::nullopt, {}, false, {}}},

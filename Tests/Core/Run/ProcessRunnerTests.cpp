@@ -155,6 +155,42 @@ TEST(ProcessRunnerTests, ArgumentBudgetCountsPathArgumentsAndEnvironment) {
     EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
+// Under the budget, one argument or environment entry longer than Linux takes in one string is
+// refused before anything starts, instead of failing to launch.
+TEST(ProcessRunnerTests, EachArgumentAndEnvironmentEntryFitsTheSystemLimit) {
+    const std::size_t limit = ProcessRunner::argumentStringLimit;
+    struct Case {
+        const char* name;
+        bool inEnvironment;
+        std::size_t bytes; // without the terminator
+        bool runs;
+    } cases[] = {
+        {"argument at the limit", false, limit - 1, true},
+        {"argument over the limit", false, limit, false},
+        {"environment entry at the limit", true, limit - 1, true},
+        {"environment entry over the limit", true, limit, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const auto marker = folder.path() / "started";
+        ProcessSpec spec{
+            "/bin/sh", {"-c", ": > \"$0\"", marker.string()}, std::map<std::string, std::string>{}, {}, {}};
+        if (c.inEnvironment)
+            spec.environment->emplace("V", std::string(c.bytes - 2, 'x')); // "V=" and the value
+        else
+            spec.arguments.push_back(std::string(c.bytes, 'x'));
+        ASSERT_LE(ProcessRunner::argumentSize(spec), ProcessRunner::argumentBudget);
+        auto result = ProcessRunner::execute(spec, generous);
+        if (c.runs) {
+            EXPECT_EQ(result.exitCode, 0) << result.stderr;
+        } else {
+            EXPECT_EQ(result, (ProcessResult{-1, "", L10n::t("error.process.inputTooLarge"), false, false}));
+        }
+        EXPECT_EQ(std::filesystem::exists(marker), c.runs);
+    }
+}
+
 TEST(ProcessRunnerTests, LaunchFailuresCarryTheSystemReason) {
     TemporaryFolder folder;
     auto plain = folder.path() / "not-executable";

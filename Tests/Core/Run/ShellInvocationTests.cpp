@@ -1,4 +1,5 @@
 #include "Base/Files.h"
+#include "Locale/L10n.h"
 #include "Run/ShellInvocation.h"
 #include "Support/TemporaryFolder.h"
 
@@ -140,6 +141,35 @@ TEST_F(ShellInvocationTest, RunsThroughTheShell) {
         make(ScriptSource::inlineScript("x"), ShellMode::none, "velmo-no-such-interpreter"),
         ShellInvocation::timeout);
     EXPECT_EQ(missing.exitCode, -1);
+}
+
+// A selection reaches the script in its DURADOR_ variables, each one environment entry that Linux
+// takes only up to 128 KiB: a long selection runs while each of them fits, and a longer one ends
+// before anything starts. (Letters only, so that the URL-encoded copy is as long as the text.)
+TEST_F(ShellInvocationTest, LongSelectionsRunOrEndBeforeStarting) {
+    base["PATH"] = std::string(ShellInvocation::minimalPath);
+    struct Case {
+        std::size_t bytes;
+        bool runs;
+    } cases[] = {{120 * 1024, true}, {200 * 1024, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const std::string text(c.bytes, 'a');
+        input = ScriptInput(ActionMatch(text, text));
+        const auto marker = folder.path() / "started";
+        std::filesystem::remove(marker);
+        ProcessSpec spec = make(ScriptSource::inlineScript(": > started; printf %s \"${#DURADOR_TEXT}\""),
+                                ShellMode::nonlogin);
+        ASSERT_LE(ProcessRunner::argumentSize(spec), ProcessRunner::argumentBudget);
+        ProcessResult result = ProcessRunner::execute(spec, ShellInvocation::timeout);
+        if (c.runs) {
+            EXPECT_EQ(result.exitCode, 0) << result.stderr;
+            EXPECT_EQ(result.stdout, std::to_string(c.bytes));
+        } else {
+            EXPECT_EQ(result, (ProcessResult{-1, "", L10n::t("error.process.inputTooLarge"), false, false}));
+        }
+        EXPECT_EQ(std::filesystem::exists(marker), c.runs);
+    }
 }
 
 } // namespace

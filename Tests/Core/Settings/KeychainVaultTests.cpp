@@ -189,27 +189,30 @@ TEST_F(KeychainVaultTest, TheVaultAccountIsNeverCollectedAsASecret) {
 }
 
 TEST_F(KeychainVaultTest, FailedCollectionMovesNothing) {
+    enum class Fault { unreadableItem, itemIsNoText, listingFails };
     struct Case {
         const char* name;
-        bool unreadableItem; // else the listing of "Velmo" fails
+        Fault fault;
         const char* line;
     };
     const Case cases[] = {
-        {"one item unreadable", true, "[keychain] 키체인 항목 일부를 읽지 못해 이번에는 옮기지 않습니다"},
-        {"listing fails", false, "[keychain] 키체인 항목 열거 실패 — 이번 실행에는 쓰지 않습니다"},
+        {"one item unreadable", Fault::unreadableItem,
+         "[keychain] 키체인 항목 일부를 읽지 못해 이번에는 옮기지 않습니다"},
+        // Bytes that are no text could never be written into the vault item.
+        {"one item is no text", Fault::itemIsNoText,
+         "[keychain] 키체인 항목 일부를 읽지 못해 이번에는 옮기지 않습니다"},
+        {"listing fails", Fault::listingFails,
+         "[keychain] 키체인 항목 열거 실패 — 이번 실행에는 쓰지 않습니다"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder caseFolder{"velmo-vault-case-"};
         VelmoLog caseLog{caseFolder.path() / "test.log", 1 << 20, true};
         auto caseStore = std::make_shared<SimVaultStore>();
-        caseStore->putItem("Zub", "a", "1");
+        caseStore->putItem("Zub", "a", c.fault == Fault::itemIsNoText ? "x\xff" : "1");
         caseStore->putItem("Velmo", "b", "2");
-        if (c.unreadableItem) {
-            caseStore->failReading("Zub", "a");
-        } else {
-            caseStore->failListing("Velmo");
-        }
+        if (c.fault == Fault::unreadableItem) caseStore->failReading("Zub", "a");
+        if (c.fault == Fault::listingFails) caseStore->failListing("Velmo");
         KeychainVault vault(caseStore, caseLog);
         EXPECT_FALSE(vault.write("3", "c"));
         EXPECT_EQ(vault.state(), State::failed);
@@ -234,16 +237,6 @@ TEST_F(KeychainVaultTest, CollectedItemsThatCannotBeStoredStayInTheKeychain) {
     EXPECT_EQ(store->item("Zub", "a"), "1");
     EXPECT_TRUE(store->deletions().empty());
     EXPECT_EQ(lines(), std::vector<std::string>{"[keychain] 금고 저장 실패"});
-
-    // An old item whose bytes are no text cannot go into the vault item either.
-    auto broken = std::make_shared<SimVaultStore>();
-    broken->putItem("Zub", "a", "x\xff");
-    KeychainVault brokenVault(broken, log);
-    brokenVault.preload();
-    EXPECT_EQ(broken->vaultWrites(), 0);
-    EXPECT_TRUE(broken->deletions().empty());
-    EXPECT_FALSE(broken->migrated());
-    EXPECT_EQ(lines().back(), "[keychain] 금고 내용을 JSON으로 만들지 못해 키체인에 쓰지 않습니다");
 }
 
 TEST_F(KeychainVaultTest, WritesMarkTheVaultDirtyOnlyWhenSomethingChanged) {
@@ -307,17 +300,22 @@ TEST_F(KeychainVaultTest, FlushNeverLoadsAndKeepsFailedChangesPending) {
     EXPECT_EQ(lines(), std::vector<std::string>{"[keychain] 금고 저장 실패"});
 }
 
-TEST_F(KeychainVaultTest, ItemsThatCannotBeEncodedAreNeverWrittenOverTheVault) {
+TEST_F(KeychainVaultTest, SecretsThatAreNoTextAreRefusedAndHoldNothingBack) {
     store->putItem("Velmo", "vault", R"({"a":"1","b":"2"})");
     auto vault = makeVault();
-    EXPECT_TRUE(vault->write("x\xff", "c"));
-    EXPECT_FALSE(vault->flush());
-    EXPECT_TRUE(vault->hasPendingWrite());
-    EXPECT_EQ(store->vaultWrites(), 0);
-    EXPECT_EQ(store->vaultText(), R"({"a":"1","b":"2"})");
-    EXPECT_EQ(lines(),
-              std::vector<std::string>{"[keychain] 금고 내용을 JSON으로 만들지 못해 키체인에 쓰지 않습니다"});
-    // Once the value is replaced by text, the next flush writes everything.
+    // The vault item can only hold text: such a value or account is refused at once, and the
+    // caller, told so, requests no flush.
+    EXPECT_FALSE(vault->write("x\xff", "c"));
+    EXPECT_FALSE(vault->write("3", "c\xc3"));
+    EXPECT_EQ(vault->move({{"a", "d\xff"}}), (KeychainVault::MoveResult{true, 0}));
+    EXPECT_FALSE(vault->hasPendingWrite());
+    EXPECT_EQ(vault->read("c"), std::nullopt);
+    EXPECT_EQ(vault->read("a"), "1");
+    // The log says what happened, never the value.
+    EXPECT_EQ(lines(), std::vector<std::string>(
+                           2, "[keychain] UTF-8 텍스트가 아닌 비밀 값이나 계정은 금고에 넣지 않습니다"));
+
+    // Secrets written afterwards reach the keychain with the first flush.
     EXPECT_TRUE(vault->write("3", "c"));
     EXPECT_TRUE(vault->flush());
     EXPECT_EQ(store->vaultText(), R"({"a":"1","b":"2","c":"3"})");

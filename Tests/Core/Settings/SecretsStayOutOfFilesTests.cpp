@@ -22,7 +22,8 @@ TEST(SecretsStayOutOfFilesTest, NoSecretValueInAnyFileTheVaultWorkWrote) {
     VelmoLog log(home / "state" / "vault.log", 1 << 20, true);
     FileDefaults defaults(home / "config", "velmo");
 
-    // Collection of old items, writes, a flush, a refused flush and the move of extension secrets.
+    // Collection of old items, writes, a flush, a refused write, a refused flush and the move of
+    // extension secrets.
     auto store = std::make_shared<Platform::SimVaultStore>();
     store->putItem("Zub", "ext.key", secrets[0]);
     store->putItem("Velmo", "chatgpt.tokens", secrets[1]);
@@ -36,10 +37,9 @@ TEST(SecretsStayOutOfFilesTest, NoSecretValueInAnyFileTheVaultWorkWrote) {
     ExtensionPackage package("other", "other", "/extensions/other");
     package.options.emplace_back("key", ExtensionOption::Kind::secret, "key");
     vault.migrateExtensionSecrets({package}, defaults, [&] { flusher.requestFlush(); });
-    ASSERT_TRUE(vault.write(secrets[4] + "\xff", "broken"));
-    EXPECT_FALSE(vault.flush());
+    EXPECT_FALSE(vault.write(secrets[4] + "\xff", "broken"));
     store->setWritesFail(true);
-    ASSERT_TRUE(vault.write("", "broken"));
+    ASSERT_TRUE(vault.write("", "ext/typed/key"));
     EXPECT_FALSE(vault.flush());
 
     // A vault that failed refuses writes of secrets with a log line.
