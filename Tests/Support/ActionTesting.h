@@ -4,7 +4,7 @@
 // effect requests start on the host queue, and a recording bridge takes the effects.
 
 #include "Base/JSON.h"
-#include "JS/EngineHost.h"
+#include "JS/Engine/EngineHost.h"
 #include "Support/EngineTesting.h"
 #include "Support/RecordingJSBridge.h"
 

@@ -4,7 +4,7 @@
 // engine's real time limit, and one whose queues run only when the test says so, over a fake
 // clock, for timers, deadlines and the order of events.
 
-#include "JS/EngineHost.h"
+#include "JS/Engine/EngineHost.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <chrono>

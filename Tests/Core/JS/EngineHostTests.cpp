@@ -1,4 +1,4 @@
-#include "JS/EngineValues.h"
+#include "JS/Engine/EngineValues.h"
 #include "Locale/L10n.h"
 #include "Support/EngineTesting.h"
 

@@ -1,4 +1,4 @@
-#include "JS/EngineTimerDelay.h"
+#include "JS/Engine/EngineTimerDelay.h"
 #include "Locale/L10n.h"
 #include "Support/EngineTesting.h"
 
