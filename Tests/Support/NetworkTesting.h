@@ -26,7 +26,7 @@ struct NetworkHost {
         host = EngineHost::make("/tmp/extension", "com.example.network", entitlements,
                                 {queue, timeouts, &clock, nullptr});
         host->setOnPrint(printed.handler());
-        host->setSession(std::make_shared<NetworkSession>());
+        host->network().setSession(std::make_shared<NetworkSession>());
         onQueue([this] { host->setCurrentRun(run); });
     }
 

@@ -1,7 +1,9 @@
 // Asynchronous calls into JavaScript: started on the host queue, answered exactly once with a
 // value, an error or a time-out, and watched on the time-out queue so that a caller is answered
-// at its deadline however stuck the host queue is.
+// at its deadline however stuck the host queue is. Timer fires, and what becomes of an error thrown
+// out of a callback, which fails the calls still pending.
 
+#include "JS/Engine/EngineExceptions.h"
 #include "JS/Engine/EngineHost.h"
 #include "JS/Engine/EngineValues.h"
 #include "Locale/L10n.h"
@@ -59,7 +61,7 @@ void EngineHost::startAsync(const std::shared_ptr<Settle>& settle, EnginePhase p
     if (!settle->continuation.isPending()) return;
     if (cancelsPrevious) supersedePending();
     ++startedCalls_;
-    const std::uint64_t startGeneration = generation_;
+    const std::uint64_t startGeneration = engine_.generation();
     settle->startGeneration = startGeneration;
     phase_ = phase;
     pending_.push_back(settle);
@@ -102,9 +104,10 @@ void EngineHost::startAsync(const std::shared_ptr<Settle>& settle, EnginePhase p
                                                    const JSValueRef arguments[], JSValueRef*) -> JSValueRef {
                 auto host = weak.lock();
                 if (!host) return nullptr;
-                JSCallResult failed = count > 0 ? JSCallResult::error(shownMessage(inner, arguments[0]),
-                                                                      isSettingsError(inner, arguments[0]))
-                                                : JSCallResult::error(L10n::t("error.generic"), false);
+                JSCallResult failed =
+                    count > 0 ? JSCallResult::error(EngineExceptions::shownMessage(inner, arguments[0]),
+                                                    EngineExceptions::isSettingsError(inner, arguments[0]))
+                              : JSCallResult::error(L10n::t("error.generic"), false);
                 host->settleCall(settle, startGeneration, phase, std::move(failed));
                 return nullptr;
             });
@@ -126,11 +129,11 @@ void EngineHost::settleCall(const std::shared_ptr<Settle>& settle, std::uint64_t
     if (!settle->continuation.resume(std::move(result))) return;
     removePending(settle);
     // What the call left behind (timers, requests) goes with it.
-    if (generation_ == startGeneration) reset(false);
+    if (engine_.generation() == startGeneration) reset(false);
     if (phase != EnginePhase::action) return;
-    queue_->async([weak = weak_from_this(), generation = generation_, started = startedCalls_] {
+    queue_->async([weak = weak_from_this(), generation = engine_.generation(), started = startedCalls_] {
         auto host = weak.lock();
-        if (!host || host->generation_ != generation || host->startedCalls_ != started ||
+        if (!host || host->engine_.generation() != generation || host->startedCalls_ != started ||
             host->phase_ != EnginePhase::action)
             return;
         host->phase_ = EnginePhase::load;
@@ -172,7 +175,7 @@ void EngineHost::cleanUpAsyncCall(const std::shared_ptr<Settle>& settle,
         poisoned_ = false;
     }
     removePending(settle);
-    if (!settle->startGeneration || *settle->startGeneration != generation_) return;
+    if (!settle->startGeneration || *settle->startGeneration != engine_.generation()) return;
     if (wasBad) {
         reset(true);
         return;
@@ -182,6 +185,43 @@ void EngineHost::cleanUpAsyncCall(const std::shared_ptr<Settle>& settle,
     reset(false);
     for (const auto& other : taken)
         other->continuation.resume(JSCallResult::timedOut());
+}
+
+void EngineHost::fireTimer(std::uint64_t generation, double timerNumber) {
+    if (!timers_.isCurrent(generation)) return;
+    // A timed-out call of this generation has its clean-up queued, which will reset the host.
+    for (const auto& settle : pending_) {
+        if (!settle->continuation.isPending() && settle->startGeneration == generation) return;
+    }
+    auto fired = evaluateWithWatchdog(engine_.context(), phaseLimit(phase_),
+                                      [this, timerNumber](JSContextRef context, JSValueRef* exception) {
+                                          return Expected<JSValueRef, JSHostError>(
+                                              timers_.fire(context, timerNumber, exception));
+                                      });
+    if (!fired) reportCallbackError(fired.error(), L10n::t("error.js.timerCallback"));
+}
+
+void EngineHost::reportCallbackError(const JSHostError& error, const std::string& heading) {
+    switch (error.kind) {
+    case JSHostError::Kind::timedOut:
+        return; // the watchdog has already thrown the context away
+    case JSHostError::Kind::exception: {
+        std::optional<std::string> stack = std::move(lastExceptionStack_);
+        lastExceptionStack_.reset();
+        if (!pending_.empty()) {
+            auto taken = std::exchange(pending_, {});
+            for (const auto& settle : taken)
+                settle->continuation.resume(JSCallResult::error(error.message, error.settings));
+            reset(false);
+            return;
+        }
+        print(heading + ": " + error.message + (stack ? "\n" + *stack : std::string()));
+        return;
+    }
+    default:
+        print(heading + ": " + error.description());
+        return;
+    }
 }
 
 } // namespace velmo

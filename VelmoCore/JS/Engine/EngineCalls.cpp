@@ -1,16 +1,13 @@
-// Entering JavaScript: the watchdog every entry goes through, reading what a script threw, and
-// evaluation for callers on other threads.
+// Entering JavaScript: the watchdog every entry goes through, and evaluation for callers on other
+// threads.
 
-#include "Base/Encoding.h"
-#include "Base/Text.h"
+#include "JS/Engine/EngineExceptions.h"
 #include "JS/Engine/EngineHost.h"
 #include "JS/Engine/EngineValues.h"
-#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 
 // The engine's execution time limit: exported by the library but missing from its headers.
 extern "C" {
@@ -37,61 +34,6 @@ constexpr double shortestLimit = 0.01;
 
 } // namespace
 
-std::string EngineHost::exceptionMessage(JSContextRef context, JSValueRef exception) {
-    JSValueRef thrown = nullptr;
-    if (JSValueIsObject(context, exception)) {
-        JSValueRef message = EngineValues::property(context, exception, "message", &thrown);
-        if (!thrown && !JSValueIsUndefined(context, message)) {
-            if (auto text = EngineValues::toText(context, message, &thrown)) return *text;
-            return L10n::t("error.generic");
-        }
-    }
-    if (auto text = EngineValues::toText(context, exception, &thrown)) return *text;
-    return L10n::t("error.generic");
-}
-
-std::optional<std::string> EngineHost::exceptionStack(JSContextRef context, JSValueRef exception) {
-    JSValueRef thrown = nullptr;
-    return EngineValues::stringValue(context, EngineValues::property(context, exception, "stack", &thrown));
-}
-
-std::optional<std::string> EngineHost::exceptionLocation(JSContextRef context, JSValueRef exception) {
-    JSValueRef thrown = nullptr;
-    auto url =
-        EngineValues::stringValue(context, EngineValues::property(context, exception, "sourceURL", &thrown));
-    JSValueRef line = EngineValues::property(context, exception, "line", &thrown);
-    if (!url || !JSValueIsNumber(context, line) || !url->starts_with(packageSourcePrefix))
-        return std::nullopt;
-    // The engine hands source URLs back percent-encoded; the location names the package file.
-    std::string key = url->substr(packageSourcePrefix.size());
-    key = Encoding::percentDecoded(key).value_or(key);
-    const double number = JSValueToNumber(context, line, nullptr);
-    const double bounded = std::isfinite(number) ? std::clamp(number, -2147483648.0, 2147483647.0) : 0.0;
-    return key + ":" + std::to_string(static_cast<std::int32_t>(bounded));
-}
-
-bool EngineHost::isSettingsError(JSContextRef context, JSValueRef exception) {
-    return settingsFlag(context, exception, exceptionMessage(context, exception));
-}
-
-bool EngineHost::settingsFlag(JSContextRef context, JSValueRef exception, const std::string& message) {
-    JSValueRef thrown = nullptr;
-    if (JSValueIsObject(context, exception) &&
-        JSValueToBoolean(context, EngineValues::property(context, exception, "duradorSettings", &thrown)))
-        return true;
-    const std::string lowered = Text::lowercased(message);
-    return lowered.starts_with("settings error") || lowered.starts_with("not signed in");
-}
-
-std::string EngineHost::shownMessage(JSContextRef context, JSValueRef exception) {
-    return withLocation(context, exception, exceptionMessage(context, exception));
-}
-
-std::string EngineHost::withLocation(JSContextRef context, JSValueRef exception, std::string message) {
-    if (auto location = exceptionLocation(context, exception)) message += " (" + *location + ")";
-    return message;
-}
-
 Expected<JSValueRef, JSHostError> EngineHost::evaluateWithWatchdog(JSContextRef context, double limit,
                                                                    const GuardedBody& body) {
     // A waiting caller's deadline is honoured by the engine itself.
@@ -117,12 +59,12 @@ Expected<JSValueRef, JSHostError> EngineHost::evaluateWithWatchdog(JSContextRef 
     if (exception && !terminated) {
         // Read while the limit still holds: a getter or toString of the thrown value is script too,
         // and once the limit has been reached nothing more is read.
-        const std::string message = exceptionMessage(context, exception);
+        const std::string message = EngineExceptions::message(context, exception);
         terminated = limitReached_ || message == terminationMessage;
         if (!terminated) {
-            lastExceptionStack_ = exceptionStack(context, exception);
-            failure = JSHostError::exception(withLocation(context, exception, message),
-                                             settingsFlag(context, exception, message));
+            lastExceptionStack_ = EngineExceptions::stack(context, exception);
+            failure = JSHostError::exception(EngineExceptions::withLocation(context, exception, message),
+                                             EngineExceptions::settingsFlag(context, exception, message));
             terminated = limitReached_;
         }
     }

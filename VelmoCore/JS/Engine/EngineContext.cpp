@@ -1,9 +1,13 @@
-// Building the context of a host: the engine, the natives object and the preludes.
+// Building the engine of a host: the context group, the context, the natives object and the
+// preludes; letting it go again.
+
+#include "JS/Engine/EngineContext.h"
 
 #include "Base/Text.h"
-#include "JS/Engine/EngineHost.h"
-#include "JS/Engine/EngineNatives.h"
+#include "JS/Engine/EngineExceptions.h"
 #include "JS/Engine/EngineValues.h"
+#include "JS/Engine/NativeParts.h"
+#include "JS/Natives/BaseNatives.h"
 #include "JS/Natives/EffectNatives.h"
 #include "JS/Natives/ModuleNatives.h"
 #include "JS/Natives/NetworkNatives.h"
@@ -17,57 +21,13 @@
 #include "JS/Preludes/UtilitiesPrelude.h"
 
 #include <JavaScriptCore/JavaScript.h>
+#include <utility>
 
 namespace velmo {
 
-EngineHost* EngineNativeSupport::hostOf(JSContextRef context) {
-    return static_cast<EngineHost*>(JSObjectGetPrivate(JSContextGetGlobalObject(context)));
-}
-
-void EngineNativeSupport::install(JSContextRef context, JSObjectRef natives, const char* name,
-                                  JSObjectCallAsFunctionCallback callback) {
-    JSStringRef key = JSStringCreateWithUTF8CString(name);
-    JSObjectSetProperty(context, natives, key, JSObjectMakeFunctionWithCallback(context, key, callback),
-                        kJSPropertyAttributeNone, nullptr);
-    JSStringRelease(key);
-}
-
-using EngineNativeSupport::hostOf;
-
-// The base natives: printing, timers and the phase.
-struct EngineNatives {
-    static JSValueRef print(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                            const JSValueRef arguments[], JSValueRef* exception) {
-        EngineHost* host = hostOf(context);
-        if (!host) return JSValueMakeUndefined(context);
-        auto text = count > 0 ? EngineValues::toText(context, arguments[0], exception) : std::string();
-        if (text) host->print(*text);
-        return JSValueMakeUndefined(context);
-    }
-
-    static JSValueRef timer(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                            const JSValueRef arguments[], JSValueRef* exception) {
-        EngineHost* host = hostOf(context);
-        if (!host || count < 2) return JSValueMakeUndefined(context);
-        const double number = JSValueToNumber(context, arguments[0], exception);
-        const double delay = JSValueToNumber(context, arguments[1], exception);
-        if (!*exception) host->scheduleTimer(number, delay);
-        return JSValueMakeUndefined(context);
-    }
-
-    static JSValueRef phase(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t, const JSValueRef[],
-                            JSValueRef*) {
-        EngineHost* host = hostOf(context);
-        EnginePhase reported = EnginePhase::load;
-        if (host && host->phase_ == EnginePhase::populate) reported = EnginePhase::populate;
-        if (host && host->phase_ == EnginePhase::action && host->currentRun_) reported = EnginePhase::action;
-        return EngineValues::string(context, RawNames::nameOf(enginePhaseNames, reported));
-    }
-};
-
 namespace {
 
-// The global object carries the host pointer, so it needs a class of its own (with nothing in it).
+// The global object carries the natives' parts, so it needs a class of its own (with nothing in it).
 JSClassRef globalObjectClass() {
     static const JSClassRef definition = [] {
         JSClassDefinition shape = kJSClassDefinitionEmpty;
@@ -79,37 +39,48 @@ JSClassRef globalObjectClass() {
 
 } // namespace
 
-Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
-    if (context_) return static_cast<JSContextRef>(context_);
-    {
-        MutexLock guard(stateLock_);
-        if (retired_) return unexpected(JSHostError::unusable());
-    }
-    group_ = JSContextGroupCreate();
-    context_ = group_ ? JSGlobalContextCreateInGroup(group_, globalObjectClass()) : nullptr;
-    if (!context_) {
-        dropContext();
+NativeParts* NativeParts::of(JSContextRef context) {
+    return static_cast<NativeParts*>(JSObjectGetPrivate(JSContextGetGlobalObject(context)));
+}
+
+void NativeParts::install(JSContextRef context, JSObjectRef natives, const char* name,
+                          NativeCallback callback) {
+    JSStringRef key = JSStringCreateWithUTF8CString(name);
+    JSObjectSetProperty(context, natives, key, JSObjectMakeFunctionWithCallback(context, key, callback),
+                        kJSPropertyAttributeNone, nullptr);
+    JSStringRelease(key);
+}
+
+Expected<JSContextRef, JSHostError> EngineContext::ensure(std::string_view identifier, NativeParts& parts) {
+    if (handles_.context) return static_cast<JSContextRef>(handles_.context);
+    JSContextGroupRef group = JSContextGroupCreate();
+    handles_.group = group;
+    JSGlobalContextRef context = group ? JSGlobalContextCreateInGroup(group, globalObjectClass()) : nullptr;
+    handles_.context = context;
+    if (!context) {
+        drop();
         return unexpected(JSHostError::setup(ExtensionLoadError::invalid("error.js.createFailed")));
     }
-    JSObjectSetPrivate(JSContextGetGlobalObject(context_), this);
+    JSObjectSetPrivate(JSContextGetGlobalObject(context), &parts);
     {
-        std::u16string name = Text::toUTF16("Velmo — " + identifier_);
+        std::u16string name = Text::toUTF16("Velmo — " + std::string(identifier));
         JSStringRef engineName =
             JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(name.data()), name.size());
-        JSGlobalContextSetName(context_, engineName);
+        JSGlobalContextSetName(context, engineName);
         JSStringRelease(engineName);
     }
 
-    natives_ = JSObjectMake(context_, nullptr, nullptr);
-    JSValueProtect(context_, natives_);
-    EngineNativeSupport::install(context_, natives_, "print", EngineNatives::print);
-    EngineNativeSupport::install(context_, natives_, "timer", EngineNatives::timer);
-    ModuleNatives::install(context_, natives_);
-    EngineNativeSupport::install(context_, natives_, "phase", EngineNatives::phase);
-    UtilityNatives::install(context_, natives_);
-    EffectNatives::install(context_, natives_);
-    NetworkNatives::install(context_, natives_);
-    ScriptNatives::install(context_, natives_);
+    JSObjectRef natives = JSObjectMake(context, nullptr, nullptr);
+    handles_.natives = natives;
+    JSValueProtect(context, natives);
+    NativeParts::install(context, natives, "print", BaseNatives::print);
+    NativeParts::install(context, natives, "timer", BaseNatives::timer);
+    ModuleNatives::install(context, natives);
+    NativeParts::install(context, natives, "phase", BaseNatives::phase);
+    UtilityNatives::install(context, natives);
+    EffectNatives::install(context, natives);
+    NetworkNatives::install(context, natives);
+    ScriptNatives::install(context, natives);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
     struct Prelude {
@@ -129,55 +100,55 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     for (const auto& [index, text] : preludes) {
         JSValueRef exception = nullptr;
         JSValueRef made = EngineValues::evaluate(
-            context_, text, "zub://prelude-" + std::to_string(index) + ".js", &exception);
+            context, text, "zub://prelude-" + std::to_string(index) + ".js", &exception);
         JSValueRef kept = nullptr;
-        if (!exception && made && JSValueIsObject(context_, made))
-            kept =
-                EngineValues::call(context_, const_cast<JSObjectRef>(made), nullptr, {natives_}, &exception);
+        if (!exception && made && JSValueIsObject(context, made))
+            kept = EngineValues::call(context, const_cast<JSObjectRef>(made), nullptr, {natives}, &exception);
         if (exception) {
-            const std::string description = exceptionMessage(context_, exception);
-            dropContext();
+            const std::string description = EngineExceptions::message(context, exception);
+            drop();
             return unexpected(
                 JSHostError::setup(ExtensionLoadError::invalid("error.js.setupFailed", {description})));
         }
-        if (index == 0 && kept && JSValueIsObject(context_, kept)) {
-            fireTimer_ = const_cast<JSObjectRef>(kept);
-            JSValueProtect(context_, fireTimer_);
+        if (index == 0 && kept && JSValueIsObject(context, kept)) {
+            handles_.timerTable = const_cast<JSObjectRef>(kept);
+            JSValueProtect(context, handles_.timerTable);
         }
     }
-    return static_cast<JSContextRef>(context_);
+    return static_cast<JSContextRef>(context);
 }
 
-EngineHost::Engine EngineHost::takeEngine() {
-    Engine engine{group_, context_, natives_, fireTimer_};
-    group_ = nullptr;
-    context_ = nullptr;
-    natives_ = nullptr;
-    fireTimer_ = nullptr;
-    return engine;
+EngineContext::Handles EngineContext::take() {
+    return std::exchange(handles_, Handles{});
 }
 
-void EngineHost::releaseEngine(const Engine& engine) {
-    if (engine.context) {
-        if (engine.natives) JSValueUnprotect(engine.context, engine.natives);
-        if (engine.fireTimer) JSValueUnprotect(engine.context, engine.fireTimer);
-        JSObjectSetPrivate(JSContextGetGlobalObject(engine.context), nullptr);
-        JSGlobalContextRelease(engine.context);
+void EngineContext::release(const Handles& handles) {
+    if (handles.context) {
+        if (handles.natives) JSValueUnprotect(handles.context, handles.natives);
+        if (handles.timerTable) JSValueUnprotect(handles.context, handles.timerTable);
+        JSObjectSetPrivate(JSContextGetGlobalObject(handles.context), nullptr);
+        JSGlobalContextRelease(handles.context);
     }
-    if (engine.group) JSContextGroupRelease(engine.group);
+    if (handles.group) JSContextGroupRelease(handles.group);
 }
 
-void EngineHost::dropContext() {
-    releaseEngine(takeEngine());
-}
-
-JSValueRef EngineHost::callFireTimerMethod(const char* method) {
+JSValueRef EngineContext::callTimerTable(const char* method) {
+    JSGlobalContextRef context = handles_.context;
+    JSObjectRef table = handles_.timerTable;
     JSValueRef exception = nullptr;
-    JSValueRef function = EngineValues::property(context_, fireTimer_, method, &exception);
-    if (exception || !JSValueIsObject(context_, function)) return nullptr;
-    JSValueRef result =
-        EngineValues::call(context_, const_cast<JSObjectRef>(function), fireTimer_, {}, &exception);
+    JSValueRef function = EngineValues::property(context, table, method, &exception);
+    if (exception || !JSValueIsObject(context, function)) return nullptr;
+    JSValueRef result = EngineValues::call(context, const_cast<JSObjectRef>(function), table, {}, &exception);
     return exception ? nullptr : result;
+}
+
+void EngineContext::callRegistry(const char* method) {
+    JSGlobalContextRef context = handles_.context;
+    JSValueRef exception = nullptr;
+    JSValueRef registry =
+        EngineValues::property(context, JSContextGetGlobalObject(context), "__zub", &exception);
+    if (!exception && JSValueIsObject(context, registry))
+        EngineValues::callMethod(context, registry, method, {}, &exception);
 }
 
 } // namespace velmo

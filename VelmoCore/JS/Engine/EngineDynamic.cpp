@@ -56,7 +56,7 @@ EngineHost::populate(std::int64_t function, std::int64_t level, const std::optio
         print(std::string(failureHeading) + message);
         return std::vector<ExtensionAction>();
     };
-    if (parent && !isCurrentPopulation(parent->level, parent->generation))
+    if (parent && !marks_.isCurrent(parent->level, parent->generation))
         return failed(L10n::t("error.js.stale"));
 
     struct Filled {
@@ -70,12 +70,12 @@ EngineHost::populate(std::int64_t function, std::int64_t level, const std::optio
          json = JSON::write(invocation.toJSON())](JSContextRef context) -> Expected<Filled, JSHostError> {
             const EnginePhase saved = phase_;
             phase_ = EnginePhase::populate;
-            const std::int64_t generation = ++populationGeneration_;
-            if (parent && !isCurrentPopulation(parent->level, parent->generation)) {
+            const std::int64_t generation = marks_.nextGeneration();
+            if (parent && !marks_.isCurrent(parent->level, parent->generation)) {
                 phase_ = saved;
                 return unexpected(JSHostError::exception(L10n::t("error.js.stale"), false));
             }
-            recordPopulation(level, generation);
+            marks_.record(level, generation);
             std::string text = "[]";
             auto called =
                 evaluateWithWatchdog(context, limit, [&](JSContextRef current, JSValueRef* exception) {
@@ -141,12 +141,9 @@ void EngineHost::releaseDynamic(std::optional<std::int64_t> ifMark) {
     // Nothing to report: a host that cannot be reached keeps its lists until the next release.
     (void)syncCall<bool>(limits().populate, [this, ifMark](JSContextRef) -> Expected<bool, JSHostError> {
         // A list asked for since the mark was read is the bar's current one: it stays.
-        if (ifMark && *ifMark != populationGeneration_) return false;
-        {
-            MutexLock guard(stateLock_);
-            dynamicGens_.clear();
-        }
-        callRegistryMethod("release");
+        if (ifMark && *ifMark != marks_.latestGeneration()) return false;
+        marks_.clear();
+        engine_.callRegistry("release");
         return true;
     });
 }

@@ -1,9 +1,7 @@
 #include "JS/Engine/EngineHost.h"
 
-#include "Base/HTTP.h"
 #include "Base/Text.h"
 #include "Base/VelmoLog.h"
-#include "JS/Natives/NetworkTracker.h"
 #include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -105,22 +103,24 @@ EngineHost::EngineHost(const std::filesystem::path& directory, std::string ident
       queue_(machinery.queue ? std::move(machinery.queue) : IdleHostQueues::shared().take()),
       timeoutQueue_(machinery.timeoutQueue ? std::move(machinery.timeoutQueue) : sharedTimeoutQueue()),
       clock_(machinery.clock ? *machinery.clock : Time::systemClock()),
-      effectChain_(machinery.effectQueue ? std::move(machinery.effectQueue) : sharedEffectQueue()),
-      network_(std::make_shared<NetworkTracker>()) {
+      timers_(*queue_, engine_,
+              [this](std::uint64_t generation, double timerNumber) { fireTimer(generation, timerNumber); }),
+      natives_{*this, *queue_, clock_, engine_, timers_, network_, desktop_},
+      effectChain_(machinery.effectQueue ? std::move(machinery.effectQueue) : sharedEffectQueue()) {
     onPrint_ = [source = identifier_](const std::string& text) { VelmoLog::shared().write(text, source); };
 }
 
 EngineHost::~EngineHost() {
     if (!ownsQueue_) {
-        dropContext();
+        engine_.drop();
         return;
     }
     // The engine goes on the thread that ran it; the queue then serves the next host.
     const bool onQueue = queue_->isCurrent();
     if (onQueue)
-        dropContext();
-    else if (context_)
-        queue_->async([engine = takeEngine()] { releaseEngine(engine); });
+        engine_.drop();
+    else if (engine_.context())
+        queue_->async([engine = engine_.take()] { EngineContext::release(engine); });
     auto unused = IdleHostQueues::shared().keep(std::move(queue_));
     // A queue cannot wait for its own thread to stop, so another thread lets it finish.
     if (unused && onQueue) std::thread([queue = std::move(unused)]() mutable { queue.reset(); }).detach();
@@ -151,21 +151,6 @@ void EngineHost::print(const std::string& text) const {
     if (handler) handler(text);
 }
 
-std::shared_ptr<NetworkSession> EngineHost::session() const {
-    MutexLock guard(stateLock_);
-    return session_ ? session_ : NetworkSession::shared();
-}
-
-void EngineHost::setSession(std::shared_ptr<NetworkSession> session) {
-    MutexLock guard(stateLock_);
-    session_ = std::move(session);
-}
-
-std::int64_t EngineHost::populationMark() const {
-    MutexLock guard(stateLock_);
-    return populationMark_;
-}
-
 std::int64_t EngineHost::discardCount() const {
     MutexLock guard(stateLock_);
     return discardCount_;
@@ -173,21 +158,22 @@ std::int64_t EngineHost::discardCount() const {
 
 EngineHost::KeptCallbacks::KeptCallbacks(EngineHost& host, JSContextRef context,
                                          std::array<JSObjectRef, 2> kept)
-    : generation(host.generation_), discardCount(host.discardCount()), run(host.currentRun_),
+    : generation(host.engine_.generation()), discardCount(host.discardCount()), run(host.currentRun_),
       callbacks(kept) {
     for (JSObjectRef callback : callbacks)
         if (callback) JSValueProtect(context, callback);
 }
 
 bool EngineHost::KeptCallbacks::isDeliverable(const EngineHost& host) const {
-    return host.context_ && host.discardCount() == discardCount && host.generation_ == generation &&
-           !(run && run->isOver(host.clock_.monotonicNow()));
+    return host.engine_.context() && host.discardCount() == discardCount &&
+           host.engine_.generation() == generation && !(run && run->isOver(host.clock_.monotonicNow()));
 }
 
 void EngineHost::KeptCallbacks::release(const EngineHost& host) const {
-    if (!host.context_ || host.discardCount() != discardCount) return;
+    JSGlobalContextRef context = host.engine_.context();
+    if (!context || host.discardCount() != discardCount) return;
     for (JSObjectRef callback : callbacks)
-        if (callback) JSValueUnprotect(host.context_, callback);
+        if (callback) JSValueUnprotect(context, callback);
 }
 
 bool EngineHost::isRetired() const {
@@ -210,46 +196,20 @@ void EngineHost::retire() {
     });
 }
 
-std::shared_ptr<Platform::Pasteboard> EngineHost::pasteboard() const {
-    MutexLock guard(stateLock_);
-    return pasteboard_;
-}
-
-void EngineHost::setPasteboard(std::shared_ptr<Platform::Pasteboard> pasteboard) {
-    MutexLock guard(stateLock_);
-    pasteboard_ = std::move(pasteboard);
-}
-
-std::shared_ptr<Platform::WordDefinitions> EngineHost::wordDefinitions() const {
-    MutexLock guard(stateLock_);
-    return wordDefinitions_;
-}
-
-void EngineHost::setWordDefinitions(std::shared_ptr<Platform::WordDefinitions> definitions) {
-    MutexLock guard(stateLock_);
-    wordDefinitions_ = std::move(definitions);
-}
-
-bool EngineHost::isCurrentPopulation(std::int64_t level, std::int64_t generation) const {
-    MutexLock guard(stateLock_);
-    auto found = dynamicGens_.find(level);
-    return found != dynamicGens_.end() && found->second == generation;
-}
-
-void EngineHost::recordPopulation(std::int64_t level, std::int64_t generation) {
-    MutexLock guard(stateLock_);
-    dynamicGens_[level] = generation;
-    populationMark_ = generation;
-    dynamicGens_.erase(dynamicGens_.upper_bound(level), dynamicGens_.end());
+Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
+    if (JSGlobalContextRef context = engine_.context()) return static_cast<JSContextRef>(context);
+    {
+        MutexLock guard(stateLock_);
+        if (retired_) return unexpected(JSHostError::unusable());
+    }
+    return engine_.ensure(identifier_, natives_);
 }
 
 void EngineHost::reset(bool discardContext) {
-    ++generation_;
-    // No request outlives the work that made it.
-    network_->cancelAll();
-    forgetNetworkCallbacks();
+    engine_.advanceGeneration();
+    network_.reset(engine_.context());
     if (!discardContext) {
-        if (fireTimer_) (void)callFireTimerMethod("clear"); // nothing to report: the table is simply gone
+        timers_.clear();
         return;
     }
     if (currentRun_) currentRun_->cancel();
@@ -257,7 +217,7 @@ void EngineHost::reset(bool discardContext) {
         MutexLock guard(stateLock_);
         ++discardCount_;
     }
-    dropContext();
+    engine_.drop();
     auto taken = std::exchange(pending_, {});
     for (const auto& settle : taken)
         settle->continuation.resume(JSCallResult::timedOut());
@@ -368,7 +328,7 @@ void EngineHost::finishRun(std::shared_ptr<RunState> run) {
         host->bridge_.reset();
         host->currentInvocation_.reset();
         // Reads of the durador object's input answer the empty input from now on.
-        if (host->context_) host->callRegistryMethod("end");
+        if (host->engine_.context()) host->engine_.callRegistry("end");
         if (host->phase_ == EnginePhase::action) host->phase_ = EnginePhase::load;
         host->reset(false);
     });

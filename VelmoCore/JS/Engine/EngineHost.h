@@ -1,9 +1,11 @@
 #pragma once
 
-// The JavaScript engine host of one extension: one engine context group and one context, built on
-// first use and rebuilt after every full reset, a serial queue on which all of the extension's
-// JavaScript runs, the time limits of each kind of call, and the health bookkeeping through which
-// callers on other threads learn whether the host is stuck, retired or was rebuilt.
+// The JavaScript engine host of one extension: one engine (EngineContext) built on first use and
+// rebuilt after every full reset, a serial queue on which all of the extension's JavaScript runs,
+// the time limits of each kind of call, and the health bookkeeping through which callers on other
+// threads learn whether the host is stuck, retired or was rebuilt. Its parts keep their own state:
+// the engine, the timers, the network, the dynamic-list marks and the desktop services; the
+// natives reach them through NativeParts.
 //
 // Thread contract: the engine is only ever touched on the host's queue. Members marked "any
 // thread" may be called from anywhere; members marked "host queue" only from the queue's items
@@ -18,13 +20,17 @@
 #include "Extension/ExtensionAction.h"
 #include "Extension/JSHost.h"
 #include "Extension/JSInvocation.h"
+#include "JS/Engine/DesktopServices.h"
+#include "JS/Engine/DynamicMarks.h"
 #include "JS/Engine/EffectChain.h"
+#include "JS/Engine/EngineContext.h"
+#include "JS/Engine/EngineNetwork.h"
+#include "JS/Engine/EngineTimers.h"
 #include "JS/Engine/EngineTypes.h"
 #include "JS/Engine/JSBridge.h"
+#include "JS/Engine/NativeParts.h"
 #include "JS/Engine/RunState.h"
 #include "JS/Natives/ScriptCalls.h"
-#include "Platform/Pasteboard.h"
-#include "Platform/WordDefinitions.h"
 
 #include <array>
 #include <atomic>
@@ -32,7 +38,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,9 +46,6 @@
 #include <vector>
 
 namespace velmo {
-
-class NetworkSession;
-class NetworkTracker;
 
 // Where a host runs its work. Left empty, a host gets its own serial queue, the process-wide
 // time-out queue and the real clocks; tests hand in manual queues over a fake clock.
@@ -83,7 +85,7 @@ public:
     // Receives every text the extension's JavaScript prints, on the host queue. The default writes
     // it to the program log with the identifier as source.
     void setOnPrint(PrintHandler handler) EXCLUDES(onPrintLock_);
-    std::int64_t populationMark() const override EXCLUDES(stateLock_);
+    std::int64_t populationMark() const override { return marks_.mark(); }
     // How many times the context was thrown away.
     std::int64_t discardCount() const override EXCLUDES(stateLock_);
     bool isRetired() const EXCLUDES(stateLock_);
@@ -92,15 +94,10 @@ public:
     bool isHealthy(std::int64_t sinceDiscardCount) const override EXCLUDES(stateLock_);
     // The host is retired for good; a full reset follows on the queue. Never waits for the queue.
     void retire() override EXCLUDES(stateLock_);
-    // The pasteboard that running actions read and replace through the `pasteboard` global; none
-    // (the default) reads as empty and takes no writes. It is used on the host queue, so it must
-    // allow use from there.
-    std::shared_ptr<Platform::Pasteboard> pasteboard() const EXCLUDES(stateLock_);
-    void setPasteboard(std::shared_ptr<Platform::Pasteboard> pasteboard) EXCLUDES(stateLock_);
-    // The dictionary behind `util`'s definitions; none (the default) knows no word. Used on the
-    // host queue, as the pasteboard.
-    std::shared_ptr<Platform::WordDefinitions> wordDefinitions() const EXCLUDES(stateLock_);
-    void setWordDefinitions(std::shared_ptr<Platform::WordDefinitions> definitions) EXCLUDES(stateLock_);
+    // The pasteboard and the dictionary of the natives.
+    DesktopServices& desktop() { return desktop_; }
+    // The host's network requests, their session and their callbacks.
+    EngineNetwork& network() { return network_; }
 
     // Runs `body` on the host queue with the context and waits at most the limit (the load limit
     // when none) plus the wall-clock margin. Called on the host queue it runs at once, with no
@@ -174,23 +171,16 @@ public:
     // Calls `then` once every effect queued when it was called has been delivered, or once
     // `seconds` have passed, whichever comes first; on any thread, exactly once.
     void drain(double seconds, std::function<void()> then);
-    // The network session of this host's requests: the one set, else the process's shared one.
-    std::shared_ptr<NetworkSession> session() const EXCLUDES(stateLock_);
-    void setSession(std::shared_ptr<NetworkSession> session) EXCLUDES(stateLock_);
-    // The host's network requests, waiting or running.
-    NetworkTracker& network() const { return *network_; }
-    // Largest response body and request body of the "http" native.
-    static constexpr std::int64_t maxResponseBytes = 16 * 1024 * 1024;
-    static constexpr std::int64_t maxRequestBytes = 8 * 1024 * 1024;
 
     // Test and diagnostics hooks: set before the first call, never changed by the system.
     void setDebugDisableWatchdog(bool disabled) { debugDisableWatchdog_ = disabled; }
     void setDebugWallClockMargin(std::chrono::nanoseconds margin) { debugWallClockMargin_ = margin; }
     // Where script calls find the system's tools; tests hand in stand-ins. Set before the first call.
     void setScriptTools(JSScriptOps::Tools tools) { scriptTools_ = std::move(tools); }
+    const JSScriptOps::Tools& scriptTools() const { return scriptTools_; }
 
     // --- Host queue ---------------------------------------------------------------------------
-    // The context, built with the natives and the base prelude when there is none. Fails with
+    // The context, built with the natives and the preludes when there is none. Fails with
     // `unusable` once retired and with `setup` when the engine or a prelude fails.
     Expected<JSContextRef, JSHostError> ensureContext();
     // Runs `body` under the engine's time limit: `limit` seconds, shortened to the earliest
@@ -199,23 +189,23 @@ public:
     // `exception` with the shown message and settings flag and keeps its stack.
     Expected<JSValueRef, JSHostError> evaluateWithWatchdog(JSContextRef context, double limit,
                                                            const GuardedBody& body);
-    // Raises the generation and forgets the JavaScript timers; a full reset (`discardContext`)
-    // also cancels the current run, throws the context away and ends every pending call with
-    // `timedOut`.
+    // Raises the generation, cancels the network requests and forgets the JavaScript timers; a full
+    // reset (`discardContext`) also cancels the current run, throws the context away and ends every
+    // pending call with `timedOut`.
     void reset(bool discardContext);
     // Ends the pending calls with "error.js.superseded" after cancelling the run and a soft reset.
     void supersedePending();
     // Seconds left until the earliest deadline of the calls still waiting; none when none waits.
     std::optional<double> remainingCallTime() const;
-    bool isCurrentPopulation(std::int64_t level, std::int64_t generation) const EXCLUDES(stateLock_);
-    void recordPopulation(std::int64_t level, std::int64_t generation) EXCLUDES(stateLock_);
     // What to do with an error thrown out of a JavaScript callback: fail the pending calls with a
     // script exception, or print it under `heading`.
     void reportCallbackError(const JSHostError& error, const std::string& heading);
+    // Hands `text` to the print handler.
+    void print(const std::string& text) const;
 
     EnginePhase phase() const { return phase_; }
     void setPhase(EnginePhase phase) { phase_ = phase; }
-    std::uint64_t generation() const { return generation_; }
+    std::uint64_t generation() const { return engine_.generation(); }
     const std::shared_ptr<RunState>& currentRun() const { return currentRun_; }
     void setCurrentRun(std::shared_ptr<RunState> run) { currentRun_ = std::move(run); }
     // Counts, reads and queues one effect request of the current run. Refusals the script sees at
@@ -224,21 +214,25 @@ public:
     void requestEffect(JSContextRef context, std::string_view request, JSObjectRef onSuccess,
                        JSObjectRef onFailure);
     const std::optional<std::string>& lastExceptionStack() const { return lastExceptionStack_; }
-    bool hasContext() const { return context_ != nullptr; }
+    bool hasContext() const { return engine_.context() != nullptr; }
     std::size_t pendingCount() const { return pending_.size(); }
 
-    // Reading a thrown value: its message (the "message" property, else its text, else the
-    // generic error text), its stack text, its location inside the package ("key:line" for code
-    // compiled from a package file), and whether it asks for the extension's settings.
-    static std::string exceptionMessage(JSContextRef context, JSValueRef exception);
-    static std::optional<std::string> exceptionStack(JSContextRef context, JSValueRef exception);
-    static std::optional<std::string> exceptionLocation(JSContextRef context, JSValueRef exception);
-    static bool isSettingsError(JSContextRef context, JSValueRef exception);
-    // The message shown for an exception: its message, and its location in round brackets.
-    static std::string shownMessage(JSContextRef context, JSValueRef exception);
-    // The start of the source URL of code compiled from a package file; the package-relative key
-    // follows, and `exceptionLocation` reads it back from there.
-    static constexpr std::string_view packageSourcePrefix = "zub-extension:///";
+    // Script callbacks kept for an answer that comes later (an effect, a script call): protected
+    // from the collector meanwhile and noted with the generation, the context and the run they
+    // were kept for. Host queue only.
+    struct KeptCallbacks {
+        KeptCallbacks(EngineHost& host, JSContextRef context, std::array<JSObjectRef, 2> callbacks);
+        // The answer may still reach them: the same context and generation, and the run not over.
+        bool isDeliverable(const EngineHost& host) const;
+        // Lets them go, into the context they were kept in only: a context thrown away since took
+        // them with it.
+        void release(const EngineHost& host) const;
+
+        std::uint64_t generation;
+        std::int64_t discardCount;
+        std::shared_ptr<RunState> run;
+        std::array<JSObjectRef, 2> callbacks; // either may be null
+    };
 
     // One pending asynchronous call. `deadline` is monotonic nanoseconds; `startGeneration` is set
     // on the host queue when the body starts.
@@ -273,56 +267,13 @@ private:
         EXCLUDES(stateLock_);
     void removePending(const std::shared_ptr<Settle>& settle);
     double phaseLimit(EnginePhase phase) const;
+    // A due timer of `generation` enters the timer table under the watchdog (EngineAsync.cpp).
+    void fireTimer(std::uint64_t generation, double timerNumber);
 
-    static bool settingsFlag(JSContextRef context, JSValueRef exception, const std::string& message);
-    static std::string withLocation(JSContextRef context, JSValueRef exception, std::string message);
-
-    // Context set-up (EngineContext.cpp).
-    struct Engine {
-        JSContextGroupRef group;
-        JSGlobalContextRef context;
-        JSObjectRef natives;
-        JSObjectRef fireTimer;
-    };
-    // Hands the engine over, leaving the host without one.
-    Engine takeEngine();
-    static void releaseEngine(const Engine& engine);
-    void dropContext();
-    JSValueRef callFireTimerMethod(const char* method);
-    // Calls a method of the global registry object "__zub" without the watchdog, for the host's
-    // own bookkeeping calls (ending an action's input, releasing dynamic lists); nothing happens
-    // when there is no such method, and what it throws is dropped.
-    void callRegistryMethod(const char* method);
-
-    // Script callbacks kept for an answer that comes later (an effect, a script call): protected
-    // from the collector meanwhile and noted with the generation, the context and the run they
-    // were kept for. Host queue only.
-    struct KeptCallbacks {
-        KeptCallbacks(EngineHost& host, JSContextRef context, std::array<JSObjectRef, 2> callbacks);
-        // The answer may still reach them: the same context and generation, and the run not over.
-        bool isDeliverable(const EngineHost& host) const;
-        // Lets them go, into the context they were kept in only: a context thrown away since took
-        // them with it.
-        void release(const EngineHost& host) const;
-
-        std::uint64_t generation;
-        std::int64_t discardCount;
-        std::shared_ptr<RunState> run;
-        std::array<JSObjectRef, 2> callbacks; // either may be null
-    };
-
-    // Effects (EffectNatives.cpp).
+    // Effects (EngineEffects.cpp).
     // Host queue: settles the script's promise of one carried-out request (its callbacks: on
     // success, on failure), unless the host was reset or the run is over since it was asked for.
     void settleEffect(const KeptCallbacks& answer, const std::optional<std::string>& refusal);
-
-    // Timers (EngineTimers.cpp).
-    friend struct EngineNatives;
-    friend struct NetworkNatives;
-    friend struct ScriptNative;
-    void scheduleTimer(double timerNumber, double delayMilliseconds);
-    void fireTimer(std::uint64_t generation, double timerNumber);
-    void print(const std::string& text) const;
 
     const std::filesystem::path directory_;
     const std::string identifier_;
@@ -339,12 +290,16 @@ private:
     mutable Mutex onPrintLock_;
     PrintHandler onPrint_ GUARDED_BY(onPrintLock_);
 
+    // The parts, each with its own contract.
+    EngineContext engine_;
+    EngineTimers timers_;
+    EngineNetwork network_;
+    DynamicMarks marks_;
+    DesktopServices desktop_;
+    // What the natives reach: the host and the parts above.
+    NativeParts natives_;
+
     // Host queue only.
-    JSContextGroupRef group_ = nullptr;
-    JSGlobalContextRef context_ = nullptr;
-    JSObjectRef natives_ = nullptr;
-    JSObjectRef fireTimer_ = nullptr;
-    std::uint64_t generation_ = 0;
     EnginePhase phase_ = EnginePhase::load;
     std::shared_ptr<RunState> currentRun_;
     std::shared_ptr<JSBridge> bridge_;
@@ -352,8 +307,6 @@ private:
     std::optional<std::string> lastExceptionStack_;
     std::vector<std::shared_ptr<Settle>> pending_;
     std::uint64_t startedCalls_ = 0;
-    // Raised by every dynamic-list fill, also one that fails; never reset.
-    std::int64_t populationGeneration_ = 0;
 
     // Set by the engine when the time limit stops a script during the current guarded entry.
     std::atomic<bool> limitReached_{false};
@@ -364,22 +317,10 @@ private:
     // Any thread: the chain has its own lock.
     EffectChain effectChain_;
 
-    // Network requests (NetworkNatives.cpp): the callbacks of requests not yet delivered, by
-    // token, kept from the collector until delivered or forgotten at a reset. Host queue only.
-    void forgetNetworkCallbacks();
-    const std::shared_ptr<NetworkTracker> network_;
-    std::map<std::uint64_t, JSObjectRef> networkCallbacks_;
-    std::uint64_t nextNetworkCallback_ = 0;
-
     mutable Mutex stateLock_;
-    std::map<std::int64_t, std::int64_t> dynamicGens_ GUARDED_BY(stateLock_);
-    std::int64_t populationMark_ GUARDED_BY(stateLock_) = 0;
     bool poisoned_ GUARDED_BY(stateLock_) = false;
     bool retired_ GUARDED_BY(stateLock_) = false;
     std::int64_t discardCount_ GUARDED_BY(stateLock_) = 0;
-    std::shared_ptr<Platform::Pasteboard> pasteboard_ GUARDED_BY(stateLock_);
-    std::shared_ptr<Platform::WordDefinitions> wordDefinitions_ GUARDED_BY(stateLock_);
-    std::shared_ptr<NetworkSession> session_ GUARDED_BY(stateLock_);
 };
 
 } // namespace velmo

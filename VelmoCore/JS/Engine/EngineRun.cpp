@@ -3,6 +3,7 @@
 
 #include "Base/JSON.h"
 #include "Base/Text.h"
+#include "JS/Engine/EngineExceptions.h"
 #include "JS/Engine/EngineHost.h"
 #include "JS/Engine/EngineValues.h"
 #include "JS/Transform/ModuleResolver.h"
@@ -47,14 +48,6 @@ std::string errorText(const ModuleResolver::Error& error) {
 
 } // namespace
 
-void EngineHost::callRegistryMethod(const char* method) {
-    JSValueRef exception = nullptr;
-    JSValueRef registry =
-        EngineValues::property(context_, JSContextGetGlobalObject(context_), "__zub", &exception);
-    if (!exception && JSValueIsObject(context_, registry))
-        EngineValues::callMethod(context_, registry, method, {}, &exception);
-}
-
 void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken> dynamic,
                      const JSInvocation& invocation, std::shared_ptr<JSBridge> bridge,
                      std::chrono::nanoseconds timeout, std::function<void(ActionOutcome)> completion) {
@@ -84,7 +77,7 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
         return completion(ActionOutcome::failure(L10n::t("error.js.notJSAction")));
     }
 
-    if (dynamic && !isCurrentPopulation(dynamic->level, dynamic->generation))
+    if (dynamic && !marks_.isCurrent(dynamic->level, dynamic->generation))
         return completion(ActionOutcome::failure(L10n::t("error.js.stale")));
 
     const std::int64_t deadline = Time::after(clock_.monotonicNow(), timeout);
@@ -129,9 +122,9 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
                 exception);
         }
         // The line feed keeps a trailing line comment of the script from swallowing the brace.
-        JSValueRef function =
-            EngineValues::evaluate(context, "(async function () {" + script + "\n})",
-                                   std::string(EngineHost::packageSourcePrefix) + sourceName, exception);
+        JSValueRef function = EngineValues::evaluate(
+            context, "(async function () {" + script + "\n})",
+            std::string(EngineExceptions::packageSourcePrefix) + sourceName, exception);
         if (*exception || !function || !JSValueIsObject(context, function)) return nullptr;
         return EngineValues::call(context, const_cast<JSObjectRef>(function), nullptr, {}, exception);
     };

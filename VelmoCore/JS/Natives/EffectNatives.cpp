@@ -5,8 +5,8 @@
 
 #include "Base/Environment.h"
 #include "JS/Engine/EngineHost.h"
-#include "JS/Engine/EngineNatives.h"
 #include "JS/Engine/EngineValues.h"
+#include "JS/Engine/NativeParts.h"
 #include "JS/Natives/JSEffectRequest.h"
 #include "Locale/L10n.h"
 
@@ -102,15 +102,15 @@ void carryOut(const EffectWork& work, const EffectAnswerer& answer, const std::f
 
 JSValueRef effectNative(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                         const JSValueRef arguments[], JSValueRef* exception) {
-    EngineHost* host = EngineNativeSupport::hostOf(context);
-    if (!host) return JSValueMakeUndefined(context);
+    NativeParts* parts = NativeParts::of(context);
+    if (!parts) return JSValueMakeUndefined(context);
     auto request = count > 0 ? EngineValues::toText(context, arguments[0], exception) : std::string();
     if (*exception || !request) return JSValueMakeUndefined(context);
     auto function = [&](std::size_t index) -> JSObjectRef {
         if (index >= count || !JSValueIsObject(context, arguments[index])) return nullptr;
         return const_cast<JSObjectRef>(arguments[index]);
     };
-    host->requestEffect(context, *request, function(1), function(2));
+    parts->host.requestEffect(context, *request, function(1), function(2));
     return JSValueMakeUndefined(context);
 }
 
@@ -126,8 +126,8 @@ JSValueRef fileExistsNative(JSContextRef context, JSObjectRef, JSObjectRef, std:
 } // namespace
 
 void EffectNatives::install(JSContextRef context, JSObjectRef natives) {
-    EngineNativeSupport::install(context, natives, "effect", effectNative);
-    EngineNativeSupport::install(context, natives, "fileExists", fileExistsNative);
+    NativeParts::install(context, natives, "effect", effectNative);
+    NativeParts::install(context, natives, "fileExists", fileExistsNative);
 }
 
 void EngineHost::requestEffect(JSContextRef context, std::string_view request, JSObjectRef onSuccess,
@@ -168,8 +168,8 @@ void EngineHost::settleEffect(const KeptCallbacks& answer, const std::optional<s
     // A late answer never reaches a newer call's script, nor the script of a run that is over.
     if (answer.isDeliverable(*this)) {
         JSObjectRef callback = answer.callbacks[refusal ? 1 : 0];
-        auto called =
-            evaluateWithWatchdog(context_, limits().action, [&](JSContextRef context, JSValueRef* exception) {
+        auto called = evaluateWithWatchdog(
+            engine_.context(), limits().action, [&](JSContextRef context, JSValueRef* exception) {
                 if (!callback || !JSObjectIsFunction(context, callback))
                     return Expected<JSValueRef, JSHostError>(nullptr);
                 std::vector<JSValueRef> arguments;

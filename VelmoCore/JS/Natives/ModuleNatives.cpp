@@ -1,9 +1,10 @@
 #include "JS/Natives/ModuleNatives.h"
 
 #include "Base/Text.h"
+#include "JS/Engine/EngineExceptions.h"
 #include "JS/Engine/EngineHost.h"
-#include "JS/Engine/EngineNatives.h"
 #include "JS/Engine/EngineValues.h"
+#include "JS/Engine/NativeParts.h"
 #include "JS/Transform/ModuleResolver.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -17,14 +18,14 @@ namespace {
 // found but cannot be read throws into the requiring script.
 JSValueRef resolveNative(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
                          const JSValueRef arguments[], JSValueRef* exception) {
-    EngineHost* host = EngineNativeSupport::hostOf(context);
-    if (!host) return JSValueMakeUndefined(context);
+    NativeParts* parts = NativeParts::of(context);
+    if (!parts) return JSValueMakeUndefined(context);
     auto spec = count > 0 ? EngineValues::toText(context, arguments[0], exception) : std::string();
     if (!spec) return JSValueMakeUndefined(context);
     auto from = count > 1 ? EngineValues::toText(context, arguments[1], exception) : std::string();
     if (!from) return JSValueMakeUndefined(context);
 
-    auto found = ModuleResolver::resolve(*spec, *from, host->directory());
+    auto found = ModuleResolver::resolve(*spec, *from, parts->host.directory());
     if (!found) {
         JSValueRef message = EngineValues::string(context, ModuleResolver::message(found.error(), *spec));
         *exception = JSObjectMakeError(context, 1, &message, nullptr);
@@ -65,7 +66,7 @@ JSValueRef compileNative(JSContextRef context, JSObjectRef, JSObjectRef, std::si
 
     JSStringRef script =
         JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(wrapped.data()), wrapped.size());
-    std::u16string url = Text::toUTF16(std::string(EngineHost::packageSourcePrefix) + *key);
+    std::u16string url = Text::toUTF16(std::string(EngineExceptions::packageSourcePrefix) + *key);
     JSStringRef sourceURL =
         JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(url.data()), url.size());
     JSValueRef function = JSEvaluateScript(context, script, nullptr, sourceURL, 1, exception);
@@ -77,8 +78,8 @@ JSValueRef compileNative(JSContextRef context, JSObjectRef, JSObjectRef, std::si
 } // namespace
 
 void ModuleNatives::install(JSContextRef context, JSObjectRef natives) {
-    EngineNativeSupport::install(context, natives, "resolve", resolveNative);
-    EngineNativeSupport::install(context, natives, "compile", compileNative);
+    NativeParts::install(context, natives, "resolve", resolveNative);
+    NativeParts::install(context, natives, "compile", compileNative);
 }
 
 } // namespace velmo

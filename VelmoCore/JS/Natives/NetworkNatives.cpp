@@ -4,9 +4,12 @@
 #include "Base/HTTP.h"
 #include "Base/JSON.h"
 #include "Base/Text.h"
+#include "JS/Engine/EngineContext.h"
 #include "JS/Engine/EngineHost.h"
-#include "JS/Engine/EngineNatives.h"
+#include "JS/Engine/EngineNetwork.h"
 #include "JS/Engine/EngineValues.h"
+#include "JS/Engine/NativeParts.h"
+#include "JS/Natives/NetworkRequest.h"
 #include "JS/Natives/NetworkTracker.h"
 #include "Locale/L10n.h"
 
@@ -16,8 +19,6 @@
 #include <cstring>
 
 namespace velmo {
-
-using EngineNativeSupport::hostOf;
 
 namespace {
 
@@ -67,69 +68,66 @@ JSValueRef makeArrayBuffer(JSContextRef context, std::string bytes) {
     return exception ? nullptr : buffer;
 }
 
-} // namespace
-
-void NetworkNatives::install(JSContextRef context, JSObjectRef natives) {
-    EngineNativeSupport::install(context, natives, "hasNetwork", hasNetwork);
-    EngineNativeSupport::install(context, natives, "abort", abort);
-    EngineNativeSupport::install(context, natives, "http", http);
-    EngineNativeSupport::install(context, natives, "bodyText", bodyText);
-}
-
-JSValueRef NetworkNatives::hasNetwork(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t,
-                                      const JSValueRef[], JSValueRef*) {
-    EngineHost* host = hostOf(context);
-    return JSValueMakeBoolean(context, host && host->entitlements().contains("network"));
-}
-
-JSValueRef NetworkNatives::abort(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                                 const JSValueRef arguments[], JSValueRef* exception) {
-    EngineHost* host = hostOf(context);
-    if (!host || count < 1) return JSValueMakeUndefined(context);
-    const double slot = JSValueToNumber(context, arguments[0], exception);
-    if (!*exception && slot >= 1 && slot <= 9007199254740992.0 && std::floor(slot) == slot)
-        host->network().cancel({static_cast<std::uint64_t>(slot)});
-    return JSValueMakeUndefined(context);
-}
-
-JSValueRef NetworkNatives::http(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                                const JSValueRef arguments[], JSValueRef*) {
-    EngineHost* host = hostOf(context);
-    if (!host) return JSValueMakeNumber(context, 0);
-    const std::string json =
-        count > 0 ? EngineValues::stringValue(context, arguments[0]).value_or(std::string()) : std::string();
+// Where an outcome goes, noted when the request is asked for: the host (held weakly, with its
+// parts), the generation and the run it was asked in, and the token of the script's callback.
+struct NetworkDelivery {
+    std::weak_ptr<EngineHost> host;
+    NativeParts* parts = nullptr;
+    std::uint64_t generation = 0;
+    std::shared_ptr<RunState> run;
     std::uint64_t token = 0;
-    if (count > 1 && JSValueIsObject(context, arguments[1]) &&
-        JSObjectIsFunction(context, const_cast<JSObjectRef>(arguments[1]))) {
-        token = ++host->nextNetworkCallback_;
-        JSValueProtect(context, arguments[1]);
-        host->networkCallbacks_.emplace(token, const_cast<JSObjectRef>(arguments[1]));
+};
+
+// Host queue: hands the outcome to the kept callback unless the host was reset since the request
+// was asked for or its run is over.
+void deliverOutcomeOnQueue(const NetworkDelivery& delivery, const std::string& meta, NetworkOutcome outcome) {
+    NativeParts& parts = *delivery.parts;
+    JSObjectRef callback = parts.network.take(delivery.token);
+    JSContextRef context = parts.engine.context();
+    if (!callback || !context) return;
+    const bool runOver = delivery.run && delivery.run->isOver(parts.clock.monotonicNow());
+    if (parts.engine.generation() != delivery.generation || runOver) {
+        JSValueUnprotect(context, callback);
+        return;
     }
-    return JSValueMakeNumber(context, static_cast<double>(start(*host, json, token)));
+    auto called = parts.host.evaluateWithWatchdog(
+        context, parts.host.limits().action, [&](JSContextRef current, JSValueRef* exception) {
+            JSValueRef text = outcome.text ? textValue(current, *outcome.text) : JSValueMakeNull(current);
+            JSValueRef body = outcome.body ? makeArrayBuffer(current, std::move(*outcome.body)) : nullptr;
+            JSValueRef result = EngineValues::call(
+                current, callback, nullptr,
+                {EngineValues::string(current, meta), text, body ? body : JSValueMakeNull(current)},
+                exception);
+            JSValueUnprotect(current, callback);
+            return Expected<JSValueRef, JSHostError>(result);
+        });
+    if (!called) parts.host.reportCallbackError(called.error(), L10n::t("error.net.callback"));
 }
 
-JSValueRef NetworkNatives::bodyText(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
-                                    const JSValueRef arguments[], JSValueRef* exception) {
-    if (count < 1 || JSValueGetTypedArrayType(context, arguments[0], nullptr) != kJSTypedArrayTypeArrayBuffer)
-        return textValue(context, std::string());
-    auto* buffer = const_cast<JSObjectRef>(arguments[0]);
-    const void* bytes = JSObjectGetArrayBufferBytesPtr(context, buffer, exception);
-    const std::size_t length = JSObjectGetArrayBufferByteLength(context, buffer, exception);
-    if (*exception || !bytes) return textValue(context, std::string());
-    return textValue(context, Text::repairUTF8(std::string_view(static_cast<const char*>(bytes), length)));
+// Any thread: hands `outcome` over on the host queue, never within the caller's turn, even there.
+void deliverOutcome(const NetworkDelivery& delivery, NetworkOutcome outcome) {
+    auto host = delivery.host.lock();
+    if (!host) return;
+    std::string meta = JSON::write(JSONValue(outcome.meta));
+    delivery.parts->queue.async([delivery, meta = std::move(meta), outcome = std::move(outcome)]() mutable {
+        if (auto live = delivery.host.lock()) deliverOutcomeOnQueue(delivery, meta, std::move(outcome));
+    });
 }
 
-std::uint64_t NetworkNatives::start(EngineHost& host, const std::string& json, std::uint64_t token) {
-    const std::uint64_t generation = host.generation_;
-    const std::shared_ptr<RunState> run = host.currentRun_;
-    const std::weak_ptr<EngineHost> weak = host.weak_from_this();
+// Starts the request of `json` for the callback kept under `token`: its identifier, or 0 when it
+// was refused (the refusal is delivered like an outcome).
+std::uint64_t startRequest(NativeParts& parts, const std::string& json, std::uint64_t token) {
+    EngineHost& host = parts.host;
+    const NetworkDelivery delivery{host.weak_from_this(), &parts, parts.engine.generation(),
+                                   host.currentRun(), token};
+    const std::shared_ptr<RunState>& run = delivery.run;
     auto refuse = [&](std::string message) -> std::uint64_t {
-        deliver(weak, refusal(std::move(message)), generation, run, token);
+        deliverOutcome(delivery, refusal(std::move(message)));
         return 0;
     };
 
     if (!host.entitlements().contains("network")) return refuse(L10n::t("error.net.noPermission"));
-    if (host.phase_ != EnginePhase::action || !run) return refuse(L10n::t("error.net.onlyDuringAction"));
+    if (host.phase() != EnginePhase::action || !run) return refuse(L10n::t("error.net.onlyDuringAction"));
 
     auto description = JSON::read(json);
     const JSONValue* urlMember = description ? description->member("url") : nullptr;
@@ -170,12 +168,12 @@ std::uint64_t NetworkNatives::start(EngineHost& host, const std::string& json, s
     const JSONValue* body = description->member("body");
     if (body && body->stringPayload()) {
         const std::string& text = *body->stringPayload();
-        const std::string tooLarge = L10n::f("error.net.bodyTooLarge", {EngineHost::maxRequestBytes});
+        const std::string tooLarge = L10n::f("error.net.bodyTooLarge", {EngineNetwork::maxRequestBytes});
         // An oversized text is refused before it is decoded.
-        if (EngineHost::maxRequestBytes + 3 < static_cast<std::int64_t>(text.size() / 4 * 3))
+        if (EngineNetwork::maxRequestBytes + 3 < static_cast<std::int64_t>(text.size() / 4 * 3))
             return refuse(tooLarge);
         auto bytes = Encoding::base64Decoded(text);
-        if (!bytes || static_cast<std::int64_t>(bytes->size()) > EngineHost::maxRequestBytes)
+        if (!bytes || static_cast<std::int64_t>(bytes->size()) > EngineNetwork::maxRequestBytes)
             return refuse(tooLarge);
         spec.body = std::make_shared<const std::string>(std::move(*bytes));
     }
@@ -199,71 +197,71 @@ std::uint64_t NetworkNatives::start(EngineHost& host, const std::string& json, s
     const JSONValue* text = description->member("text");
     const JSONValue* binary = description->member("binary");
     NetworkRequest::Options options;
-    options.maxBody = EngineHost::maxResponseBytes;
+    options.maxBody = EngineNetwork::maxResponseBytes;
     options.wantText = text && text->boolPayload() ? *text->boolPayload() : true;
     options.wantBody = binary && binary->boolPayload() ? *binary->boolPayload() : false;
-    options.complete = [weak, generation, run, token](NetworkOutcome outcome) {
-        deliver(weak, std::move(outcome), generation, run, token);
-    };
-    std::weak_ptr<NetworkTracker> tracker = host.network_;
+    options.complete = [delivery](NetworkOutcome outcome) { deliverOutcome(delivery, std::move(outcome)); };
+    std::weak_ptr<NetworkTracker> tracker = parts.network.tracker();
     options.release = [tracker](std::uint64_t slot) {
         if (auto live = tracker.lock()) live->remove(slot);
     };
     auto request = NetworkRequest::make(std::move(options));
-    auto session = host.session();
-    return host.network_->add(url->host, request, [request, session, spec = std::move(spec), deadline] {
-        return request->makeTask(session, spec, deadline);
-    });
+    auto session = parts.network.session();
+    return parts.network.tracker()->add(url->host, request,
+                                        [request, session, spec = std::move(spec), deadline] {
+                                            return request->makeTask(session, spec, deadline);
+                                        });
 }
 
-void NetworkNatives::deliver(const std::weak_ptr<EngineHost>& weak, NetworkOutcome outcome,
-                             std::uint64_t generation, const std::shared_ptr<RunState>& run,
-                             std::uint64_t token) {
-    auto host = weak.lock();
-    if (!host) return;
-    std::string meta = JSON::write(JSONValue(outcome.meta));
-    // Never within the caller's turn, even on the host queue.
-    host->queue_->async(
-        [weak, meta = std::move(meta), outcome = std::move(outcome), generation, run, token]() mutable {
-            if (auto live = weak.lock())
-                deliverOnQueue(*live, meta, std::move(outcome), generation, run, token);
-        });
+JSValueRef hasNetworkNative(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t, const JSValueRef[],
+                            JSValueRef*) {
+    NativeParts* parts = NativeParts::of(context);
+    return JSValueMakeBoolean(context, parts && parts->host.entitlements().contains("network"));
 }
 
-void NetworkNatives::deliverOnQueue(EngineHost& host, const std::string& meta, NetworkOutcome outcome,
-                                    std::uint64_t generation, const std::shared_ptr<RunState>& run,
-                                    std::uint64_t token) {
-    JSObjectRef callback = nullptr;
-    if (auto found = host.networkCallbacks_.find(token); found != host.networkCallbacks_.end()) {
-        callback = found->second;
-        host.networkCallbacks_.erase(found);
-    }
-    if (!callback || !host.context_) return;
-    JSContextRef context = host.context_;
-    const bool runOver = run && run->isOver(host.clock_.monotonicNow());
-    if (host.generation_ != generation || runOver) {
-        JSValueUnprotect(context, callback);
-        return;
-    }
-    auto called = host.evaluateWithWatchdog(
-        context, host.limits().action, [&](JSContextRef current, JSValueRef* exception) {
-            JSValueRef text = outcome.text ? textValue(current, *outcome.text) : JSValueMakeNull(current);
-            JSValueRef body = outcome.body ? makeArrayBuffer(current, std::move(*outcome.body)) : nullptr;
-            JSValueRef result = EngineValues::call(
-                current, callback, nullptr,
-                {EngineValues::string(current, meta), text, body ? body : JSValueMakeNull(current)},
-                exception);
-            JSValueUnprotect(current, callback);
-            return Expected<JSValueRef, JSHostError>(result);
-        });
-    if (!called) host.reportCallbackError(called.error(), L10n::t("error.net.callback"));
+JSValueRef abortNative(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                       const JSValueRef arguments[], JSValueRef* exception) {
+    NativeParts* parts = NativeParts::of(context);
+    if (!parts || count < 1) return JSValueMakeUndefined(context);
+    const double slot = JSValueToNumber(context, arguments[0], exception);
+    if (!*exception && slot >= 1 && slot <= 9007199254740992.0 && std::floor(slot) == slot)
+        parts->network.tracker()->cancel({static_cast<std::uint64_t>(slot)});
+    return JSValueMakeUndefined(context);
 }
 
-void EngineHost::forgetNetworkCallbacks() {
-    if (context_)
-        for (const auto& [token, callback] : networkCallbacks_)
-            JSValueUnprotect(context_, callback);
-    networkCallbacks_.clear();
+JSValueRef httpNative(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                      const JSValueRef arguments[], JSValueRef*) {
+    NativeParts* parts = NativeParts::of(context);
+    if (!parts) return JSValueMakeNumber(context, 0);
+    const std::string json =
+        count > 0 ? EngineValues::stringValue(context, arguments[0]).value_or(std::string()) : std::string();
+    std::uint64_t token = 0;
+    if (count > 1 && JSValueIsObject(context, arguments[1]) &&
+        JSObjectIsFunction(context, const_cast<JSObjectRef>(arguments[1])))
+        token = parts->network.keep(context, const_cast<JSObjectRef>(arguments[1]));
+    return JSValueMakeNumber(context, static_cast<double>(startRequest(*parts, json, token)));
+}
+
+// The bytes of an ArrayBuffer as text: UTF-8, each ill-formed part one U+FFFD, a byte order mark
+// kept; the empty text for anything else.
+JSValueRef bodyTextNative(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
+                          const JSValueRef arguments[], JSValueRef* exception) {
+    if (count < 1 || JSValueGetTypedArrayType(context, arguments[0], nullptr) != kJSTypedArrayTypeArrayBuffer)
+        return textValue(context, std::string());
+    auto* buffer = const_cast<JSObjectRef>(arguments[0]);
+    const void* bytes = JSObjectGetArrayBufferBytesPtr(context, buffer, exception);
+    const std::size_t length = JSObjectGetArrayBufferByteLength(context, buffer, exception);
+    if (*exception || !bytes) return textValue(context, std::string());
+    return textValue(context, Text::repairUTF8(std::string_view(static_cast<const char*>(bytes), length)));
+}
+
+} // namespace
+
+void NetworkNatives::install(JSContextRef context, JSObjectRef natives) {
+    NativeParts::install(context, natives, "hasNetwork", hasNetworkNative);
+    NativeParts::install(context, natives, "abort", abortNative);
+    NativeParts::install(context, natives, "http", httpNative);
+    NativeParts::install(context, natives, "bodyText", bodyTextNative);
 }
 
 } // namespace velmo

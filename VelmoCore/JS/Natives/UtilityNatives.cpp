@@ -2,9 +2,9 @@
 
 #include "Base/Text.h"
 #include "Extension/HTMLText.h"
-#include "JS/Engine/EngineHost.h"
-#include "JS/Engine/EngineNatives.h"
+#include "JS/Engine/DesktopServices.h"
 #include "JS/Engine/EngineValues.h"
+#include "JS/Engine/NativeParts.h"
 #include "JS/Natives/ScriptUtilities.h"
 #include "JS/Natives/URLParts.h"
 #include "Locale/L10n.h"
@@ -19,7 +19,11 @@ namespace velmo {
 
 namespace {
 
-using EngineNativeSupport::hostOf;
+// The desktop services of `context`'s host; none once the host has let the context go.
+DesktopServices* desktopOf(JSContextRef context) {
+    NativeParts* parts = NativeParts::of(context);
+    return parts ? &parts->desktop : nullptr;
+}
 
 // The largest byte list a native takes, the bound every byte operation of the scripts keeps to.
 constexpr std::size_t maxBytes = 8388608;
@@ -173,9 +177,9 @@ JSValueRef definition(JSContextRef context, JSObjectRef, JSObjectRef, std::size_
                       const JSValueRef arguments[], JSValueRef* exception) {
     auto text = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!text) return nullptr;
-    EngineHost* host = hostOf(context);
-    if (text->empty() || !host) return JSValueMakeUndefined(context);
-    auto dictionary = host->wordDefinitions();
+    DesktopServices* desktop = desktopOf(context);
+    if (text->empty() || !desktop) return JSValueMakeUndefined(context);
+    auto dictionary = desktop->wordDefinitions();
     auto found = dictionary ? dictionary->definition(*text) : std::nullopt;
     return found ? EngineValues::string(context, *found) : JSValueMakeUndefined(context);
 }
@@ -275,8 +279,8 @@ JSValueRef timeZoneInfo(JSContextRef context, JSObjectRef, JSObjectRef, std::siz
 
 JSValueRef pasteboardText(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t, const JSValueRef[],
                           JSValueRef*) {
-    EngineHost* host = hostOf(context);
-    auto pasteboard = host ? host->pasteboard() : nullptr;
+    DesktopServices* desktop = desktopOf(context);
+    auto pasteboard = desktop ? desktop->pasteboard() : nullptr;
     return EngineValues::string(context, pasteboard ? plainTextOf(*pasteboard) : std::string());
 }
 
@@ -284,8 +288,8 @@ JSValueRef setPasteboardText(JSContextRef context, JSObjectRef, JSObjectRef, std
                              const JSValueRef arguments[], JSValueRef* exception) {
     auto text = EngineValues::toText(context, argument(context, count, arguments, 0), exception);
     if (!text) return nullptr;
-    EngineHost* host = hostOf(context);
-    if (auto pasteboard = host ? host->pasteboard() : nullptr) {
+    DesktopServices* desktop = desktopOf(context);
+    if (auto pasteboard = desktop ? desktop->pasteboard() : nullptr) {
         pasteboard->clearContents();
         pasteboard->writeItems({{{Platform::PasteboardType::plainText, *text}}});
     }
@@ -295,7 +299,7 @@ JSValueRef setPasteboardText(JSContextRef context, JSObjectRef, JSObjectRef, std
 } // namespace
 
 void UtilityNatives::install(JSContextRef context, JSObjectRef natives) {
-    using EngineNativeSupport::install;
+    constexpr auto install = NativeParts::install;
     install(context, natives, "parseURL", parseURL);
     install(context, natives, "base64Encode", base64Encode);
     install(context, natives, "base64Decode", base64Decode);
