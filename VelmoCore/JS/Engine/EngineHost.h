@@ -270,7 +270,7 @@ private:
     // A due timer of `generation` enters the timer table under the watchdog (EngineAsync.cpp).
     void fireTimer(std::uint64_t generation, double timerNumber);
 
-    // Effects (EngineEffects.cpp).
+    // Effects (Natives/EffectNatives.cpp).
     // Host queue: settles the script's promise of one carried-out request (its callbacks: on
     // success, on failure), unless the host was reset or the run is over since it was asked for.
     void settleEffect(const KeptCallbacks& answer, const std::optional<std::string>& refusal);
