@@ -5,13 +5,13 @@
 // and the resident memory each further host adds. Resident memory only means something in a
 // process of its own: run each memory benchmark alone (--benchmark_filter=ResidentMemoryPerFurtherHost).
 
-#include "JS/BasePrelude.h"
-#include "JS/DuradorPrelude.h"
-#include "JS/EngineHost.h"
-#include "JS/NetworkPrelude.h"
-#include "JS/RegistryPrelude.h"
-#include "JS/ScriptsPrelude.h"
-#include "JS/UtilitiesPrelude.h"
+#include "JS/Engine/EngineHost.h"
+#include "JS/Preludes/BasePrelude.h"
+#include "JS/Preludes/DuradorPrelude.h"
+#include "JS/Preludes/NetworkPrelude.h"
+#include "JS/Preludes/RegistryPrelude.h"
+#include "JS/Preludes/ScriptsPrelude.h"
+#include "JS/Preludes/UtilitiesPrelude.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <benchmark/benchmark.h>

@@ -4,7 +4,7 @@
 // context group and context evaluating the same 20 texts joined into one script.
 
 #include "Base/Files.h"
-#include "JS/EngineHost.h"
+#include "JS/Engine/EngineHost.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <benchmark/benchmark.h>

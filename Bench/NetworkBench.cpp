@@ -5,8 +5,8 @@
 // JavaScript as bytes or as text); the curl side starts /usr/bin/curl for each iteration, as a
 // script of the same job would.
 
-#include "JS/EngineHost.h"
-#include "JS/EngineValues.h"
+#include "JS/Engine/EngineHost.h"
+#include "JS/Engine/EngineValues.h"
 #include "Support/LoopbackServer.h"
 
 #include <JavaScriptCore/JavaScript.h>

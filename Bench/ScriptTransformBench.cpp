@@ -5,9 +5,9 @@
 // sources of a real package that scripts/bench-script-transforms compares with other tools.
 
 #include "Base/Files.h"
-#include "JS/ModuleTransform.h"
-#include "JS/ScriptLexer.h"
-#include "JS/TSStripper.h"
+#include "JS/Transform/ModuleTransform.h"
+#include "JS/Transform/ScriptLexer.h"
+#include "JS/Transform/TSStripper.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>

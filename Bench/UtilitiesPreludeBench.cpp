@@ -5,7 +5,7 @@
 // the host's queue, so the times are wall-clock times. The baseline only fills a new byte array of
 // the same size: what the engine's memory alone costs at each size, to read the others against.
 
-#include "JS/EngineHost.h"
+#include "JS/Engine/EngineHost.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

@@ -2,7 +2,7 @@
 // every text: failures are invalid-package errors, and a rewrite never loses a line break, so
 // that the author's line numbers survive.
 
-#include "JS/ModuleTransform.h"
+#include "JS/Transform/ModuleTransform.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the script lexer and checks what must hold for every text: tokens in
 // order, within the text, not overlapping, and any failure an invalid-package error.
 
-#include "JS/ScriptLexer.h"
+#include "JS/Transform/ScriptLexer.h"
 
 #include <cstddef>
 #include <cstdint>

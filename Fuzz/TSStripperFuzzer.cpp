@@ -3,8 +3,8 @@
 // return at the same offset, so that positions in the result are the author's.
 
 #include "Base/Text.h"
-#include "JS/ModuleTransform.h"
-#include "JS/TSStripper.h"
+#include "JS/Transform/ModuleTransform.h"
+#include "JS/Transform/TSStripper.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,14 +1,14 @@
 #pragma once
 
-// A host for tests of action runs: its queues run only when the test says so, over a fake clock,
-// effect requests start on the host queue, and a recording bridge takes the effects.
+// A manual host for tests of action runs: effect requests start on the host queue, and a recording
+// bridge takes the effects.
 
 #include "Base/JSON.h"
-#include "JS/EngineHost.h"
 #include "Support/EngineTesting.h"
 #include "Support/RecordingJSBridge.h"
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -26,20 +26,12 @@ inline void PrintTo(const ActionOutcome& outcome, std::ostream* out) {
         *out << "needsSettings";
 }
 
-struct ActionHost {
-    Time::FakeClock clock;
-    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<ManualQueue> timeouts = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<EngineHost> host;
+struct ActionHost : ManualHost {
     std::shared_ptr<RecordingJSBridge> bridge = std::make_shared<RecordingJSBridge>();
-    PrintedTexts printed;
 
     explicit ActionHost(const std::vector<std::string>& entitlements = {},
                         std::filesystem::path directory = "/tmp/extension")
-        : host(EngineHost::make(directory, "com.example.action", entitlements,
-                                {queue, timeouts, &clock, queue})) {
-        host->setOnPrint(printed.handler());
-    }
+        : ManualHost({std::move(directory), "com.example.action", entitlements, true}) {}
 
     static JSInvocation pasteable() {
         JSInvocation invocation;
@@ -76,21 +68,11 @@ struct ActionHost {
     }
 
     // Evaluates outside any run, on the host queue, and gives the completion value as JSON text
-    // or the failure's description.
+    // or the failure's description (in place of the manual host's value).
     std::string evaluate(const std::string& source) {
-        std::optional<Expected<std::optional<JSONValue>, JSHostError>> result;
-        queue->async([&] { result.emplace(host->evaluate(source)); });
-        queue->runAll();
-        if (!*result) return "error: " + result->error().description();
-        return **result ? JSON::write(***result, {.escapeSlashes = false}) : "<none>";
-    }
-
-    // Moves the fake clock, letting both queues run what falls due on the way.
-    void advance(std::chrono::nanoseconds by, std::chrono::nanoseconds step = std::chrono::milliseconds(1)) {
-        for (std::chrono::nanoseconds moved{0}; moved < by; moved += step) {
-            timeouts->advance(step);
-            queue->runAll();
-        }
+        auto result = ManualHost::evaluate(source);
+        if (!result) return "error: " + result.error().description();
+        return *result ? JSON::write(**result, {.escapeSlashes = false}) : "<none>";
     }
 };
 

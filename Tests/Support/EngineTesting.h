@@ -4,10 +4,11 @@
 // engine's real time limit, and one whose queues run only when the test says so, over a fake
 // clock, for timers, deadlines and the order of events.
 
-#include "JS/EngineHost.h"
+#include "JS/Engine/EngineHost.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -50,15 +51,30 @@ struct PrintedTexts {
     }
 };
 
+// Who a manual host is and where its effect requests start.
+struct HostSetup {
+    std::filesystem::path directory = "/tmp/extension";
+    std::string identifier = "com.example.manual";
+    std::vector<std::string> entitlements = {};
+    // Effect requests start on the host queue, so that the test runs them; otherwise on the
+    // process's effect queue.
+    bool effectsOnHostQueue = false;
+};
+
+// The rig of the engine tests: a host whose queues run only when the test says so, over a fake
+// clock, and everything it prints. The action, network and module rigs build on it.
 struct ManualHost {
     Time::FakeClock clock;
     std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
     std::shared_ptr<ManualQueue> timeouts = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<EngineHost> host =
-        EngineHost::make("/tmp/extension", "com.example.manual", {}, {queue, timeouts, &clock});
+    std::shared_ptr<EngineHost> host;
     PrintedTexts printed;
 
-    ManualHost() { host->setOnPrint(printed.handler()); }
+    explicit ManualHost(const HostSetup& setup = {})
+        : host(EngineHost::make(setup.directory, setup.identifier, setup.entitlements,
+                                {queue, timeouts, &clock, setup.effectsOnHostQueue ? queue : nullptr})) {
+        host->setOnPrint(printed.handler());
+    }
 
     // Runs `work` as an item of the host queue, with everything it queues that is due.
     template <typename Work> void onQueue(Work work) {

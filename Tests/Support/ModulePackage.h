@@ -1,6 +1,7 @@
 #pragma once
 
-// A package folder built by a test, with a host over it whose queues run when the test says so.
+// A package folder built by a test, with a manual host over it whose effect requests start on the
+// host queue.
 
 #include "Base/Files.h"
 #include "Support/EngineTesting.h"
@@ -11,18 +12,14 @@
 
 namespace velmo {
 
-struct ModulePackage {
+// The folder comes first, so that it is there when the host is made and outlives it.
+struct PackageFolder {
     TemporaryFolder folder;
-    Time::FakeClock clock;
-    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<ManualQueue> timeouts = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<EngineHost> host = EngineHost::make(folder.path() / "package", "com.example.modules", {},
-                                                        {queue, timeouts, &clock, queue});
-    PrintedTexts printed;
+};
 
-    ModulePackage() {
-        std::filesystem::create_directories(folder.path() / "package");
-        host->setOnPrint(printed.handler());
+struct ModulePackage : PackageFolder, ManualHost {
+    ModulePackage() : ManualHost({folder.path() / "package", "com.example.modules", {}, true}) {
+        std::filesystem::create_directories(root());
     }
 
     std::filesystem::path root() const { return folder.path() / "package"; }
@@ -34,14 +31,13 @@ struct ModulePackage {
         if (!Files::writeAtomically(file, bytes)) std::abort();
     }
 
-    // Evaluates on the host queue; the completion value, or the failure's description.
+    // Evaluates on the host queue; the completion value as text, or the failure's description (in
+    // place of the manual host's value).
     std::string evaluate(const std::string& source) {
-        std::optional<Expected<std::optional<JSONValue>, JSHostError>> result;
-        queue->async([&] { result.emplace(host->evaluate(source)); });
-        queue->runAll();
-        if (!*result) return "error: " + result->error().description();
-        if (!**result) return "<none>";
-        if (const std::string* text = (**result)->stringPayload()) return *text;
+        auto result = ManualHost::evaluate(source);
+        if (!result) return "error: " + result.error().description();
+        if (!*result) return "<none>";
+        if (const std::string* text = (*result)->stringPayload()) return *text;
         return "<not a text>";
     }
 };

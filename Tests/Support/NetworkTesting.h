@@ -1,8 +1,8 @@
 #pragma once
 
-// A host for tests of extension network access: its queues run when the test says so, it is in the
-// action phase of a current run, and its requests go to a session of its own whose outcomes come
-// back to the host queue from the session's worker, so waiting for them pumps the queue in real time.
+// A manual host for tests of extension network access: it is in the action phase of a current run,
+// and its requests go to a session of its own whose outcomes come back to the host queue from the
+// session's worker, so waiting for them pumps the queue in real time.
 
 #include "Base/HTTP.h"
 #include "Support/EngineTesting.h"
@@ -14,25 +14,13 @@ namespace velmo {
 
 using namespace std::chrono_literals;
 
-struct NetworkHost {
-    Time::FakeClock clock;
-    std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<ManualQueue> timeouts = std::make_shared<ManualQueue>(clock);
-    std::shared_ptr<EngineHost> host;
+struct NetworkHost : ManualHost {
     std::shared_ptr<RunState> run = std::make_shared<RunState>();
-    PrintedTexts printed;
 
-    explicit NetworkHost(std::vector<std::string> entitlements = {"network"}) {
-        host = EngineHost::make("/tmp/extension", "com.example.network", entitlements,
-                                {queue, timeouts, &clock, nullptr});
-        host->setOnPrint(printed.handler());
-        host->setSession(std::make_shared<NetworkSession>());
+    explicit NetworkHost(std::vector<std::string> entitlements = {"network"})
+        : ManualHost({"/tmp/extension", "com.example.network", std::move(entitlements), false}) {
+        host->network().setSession(std::make_shared<NetworkSession>());
         onQueue([this] { host->setCurrentRun(run); });
-    }
-
-    template <typename Work> void onQueue(Work work) {
-        queue->async(work);
-        queue->runAll();
     }
 
     template <typename Condition> bool pumpUntil(Condition condition, std::chrono::milliseconds limit = 20s) {
@@ -45,12 +33,11 @@ struct NetworkHost {
         }
     }
 
-    // Runs `source` as an asynchronous call and waits for its answer.
+    // Runs `source` as an asynchronous call and waits for its answer, pumping the host queue (in
+    // place of the manual host's call, which only runs what is there).
     std::optional<JSCallResult> call(std::string source, EnginePhase phase = EnginePhase::action,
                                      std::chrono::milliseconds limit = 20s) {
-        auto slot = std::make_shared<std::optional<JSCallResult>>();
-        host->callAsync(phase, 60s, false, nullptr, evaluating(std::move(source)),
-                        [slot](JSCallResult result) { *slot = std::move(result); });
+        auto slot = ManualHost::call(std::move(source), phase, 60s);
         pumpUntil([&] { return slot->has_value(); }, limit);
         return *slot;
     }

@@ -1,4 +1,5 @@
-#include "JS/EngineValues.h"
+#include "JS/Engine/DynamicMarks.h"
+#include "JS/Engine/EngineValues.h"
 #include "Locale/L10n.h"
 #include "Support/EngineTesting.h"
 
@@ -65,19 +66,18 @@ TEST(EngineHostLifecycleTest, TheContextIsNamedAfterTheExtension) {
     });
 }
 
-TEST(EngineHostLifecycleTest, PopulationBookkeepingDropsDeeperLevels) {
-    ManualHost manual;
-    auto& host = *manual.host;
-    host.recordPopulation(0, 3);
-    host.recordPopulation(1, 5);
-    host.recordPopulation(2, 6);
-    EXPECT_TRUE(host.isCurrentPopulation(2, 6));
-    host.recordPopulation(1, 7);
-    EXPECT_EQ(host.populationMark(), 7);
-    EXPECT_TRUE(host.isCurrentPopulation(0, 3));
-    EXPECT_TRUE(host.isCurrentPopulation(1, 7));
-    EXPECT_FALSE(host.isCurrentPopulation(1, 5));
-    EXPECT_FALSE(host.isCurrentPopulation(2, 6));
+TEST(DynamicMarksTest, PopulationBookkeepingDropsDeeperLevels) {
+    DynamicMarks marks;
+    marks.record(0, 3);
+    marks.record(1, 5);
+    marks.record(2, 6);
+    EXPECT_TRUE(marks.isCurrent(2, 6));
+    marks.record(1, 7);
+    EXPECT_EQ(marks.mark(), 7);
+    EXPECT_TRUE(marks.isCurrent(0, 3));
+    EXPECT_TRUE(marks.isCurrent(1, 7));
+    EXPECT_FALSE(marks.isCurrent(1, 5));
+    EXPECT_FALSE(marks.isCurrent(2, 6));
 }
 
 TEST(EngineHostLifecycleTest, ResetsRaiseTheGenerationAndOnlyAFullResetDropsTheContext) {

@@ -1,4 +1,4 @@
-#include "JS/EngineTimerDelay.h"
+#include "JS/Engine/EngineTimers.h"
 #include "Locale/L10n.h"
 #include "Support/EngineTesting.h"
 
@@ -29,7 +29,7 @@ TEST(EngineTimerTest, DelaysAreClampedToWhatTheQueueCanSchedule) {
     };
     for (const auto& [milliseconds, expected] : cases) {
         SCOPED_TRACE(milliseconds);
-        EXPECT_EQ(EngineTimerDelay::clamped(milliseconds), expected);
+        EXPECT_EQ(EngineTimers::clampedDelay(milliseconds), expected);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "JS/JSEffectRequest.h"
+#include "JS/Natives/JSEffectRequest.h"
 #include "Locale/L10n.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "JS/JSLibraries.h"
+#include "JS/Transform/JSLibraries.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

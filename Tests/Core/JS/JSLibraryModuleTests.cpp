@@ -1,5 +1,5 @@
 #include "Base/JSON.h"
-#include "JS/JSLibraries.h"
+#include "JS/Transform/JSLibraries.h"
 #include "Support/ModulePackage.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "Base/LZFSE.h"
-#include "JS/JSLibraries.h"
-#include "JS/ModuleResolver.h"
-#include "JS/ModuleTransform.h"
-#include "JS/TSStripper.h"
+#include "JS/Transform/JSLibraries.h"
+#include "JS/Transform/ModuleResolver.h"
+#include "JS/Transform/ModuleTransform.h"
+#include "JS/Transform/TSStripper.h"
 #include "Locale/L10n.h"
 #include "Support/ModulePackage.h"
 

@@ -1,5 +1,5 @@
-#include "JS/ModuleTransform.h"
-#include "JS/ScriptLexer.h"
+#include "JS/Transform/ModuleTransform.h"
+#include "JS/Transform/ScriptLexer.h"
 
 #include <gtest/gtest.h>
 #include <string>

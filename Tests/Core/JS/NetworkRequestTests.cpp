@@ -1,7 +1,7 @@
 #include "Base/HTTP.h"
-#include "JS/HTTPStatusText.h"
-#include "JS/NetworkRequest.h"
-#include "JS/NetworkTracker.h"
+#include "JS/Natives/HTTPStatusText.h"
+#include "JS/Natives/NetworkRequest.h"
+#include "JS/Natives/NetworkTracker.h"
 #include "Locale/L10n.h"
 #include "Support/LoopbackServer.h"
 

@@ -2,13 +2,13 @@
 // error, or bytes lost on the way into the build, would otherwise show only as every extension
 // failing its setup.
 
-#include "JS/BasePrelude.h"
-#include "JS/DuradorPrelude.h"
-#include "JS/EngineValues.h"
-#include "JS/NetworkPrelude.h"
-#include "JS/RegistryPrelude.h"
-#include "JS/ScriptsPrelude.h"
-#include "JS/UtilitiesPrelude.h"
+#include "JS/Engine/EngineValues.h"
+#include "JS/Preludes/BasePrelude.h"
+#include "JS/Preludes/DuradorPrelude.h"
+#include "JS/Preludes/NetworkPrelude.h"
+#include "JS/Preludes/RegistryPrelude.h"
+#include "JS/Preludes/ScriptsPrelude.h"
+#include "JS/Preludes/UtilitiesPrelude.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "JS/RunState.h"
+#include "JS/Engine/RunState.h"
 #include "Locale/L10n.h"
 #include "Support/EngineTesting.h"
 

@@ -2,7 +2,7 @@
 #include "Base/Files.h"
 #include "Base/Text.h"
 #include "Base/UUID.h"
-#include "JS/ScriptCalls.h"
+#include "JS/Natives/ScriptCalls.h"
 #include "Locale/L10n.h"
 #include "Support/TemporaryFolder.h"
 

@@ -1,4 +1,4 @@
-#include "JS/ScriptEdits.h"
+#include "JS/Transform/ScriptEdits.h"
 
 #include <functional>
 #include <gtest/gtest.h>

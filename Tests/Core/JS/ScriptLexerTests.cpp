@@ -1,4 +1,4 @@
-#include "JS/ScriptLexer.h"
+#include "JS/Transform/ScriptLexer.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,4 +1,4 @@
-#include "JS/ScriptUtilities.h"
+#include "JS/Natives/ScriptUtilities.h"
 
 #include <gtest/gtest.h>
 

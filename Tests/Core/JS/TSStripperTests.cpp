@@ -1,6 +1,6 @@
-#include "JS/ModuleTransform.h"
-#include "JS/ScriptLexer.h"
-#include "JS/TSStripper.h"
+#include "JS/Transform/ModuleTransform.h"
+#include "JS/Transform/ScriptLexer.h"
+#include "JS/Transform/TSStripper.h"
 
 #include <gtest/gtest.h>
 #include <string>

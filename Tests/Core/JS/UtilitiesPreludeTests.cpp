@@ -414,7 +414,7 @@ TEST(UtilitiesPreludeUtilTest, DefinitionsComeFromTheHostsDictionary) {
     ManualHost manual;
     auto dictionary = std::make_shared<Platform::SimWordDefinitions>();
     dictionary->definitions = {{"serendipity", "luck in finding"}};
-    manual.host->setWordDefinitions(dictionary);
+    manual.host->desktop().setWordDefinitions(dictionary);
     expectScripts(manual, {
                               {"util.getDictionaryDefinition('serendipity')", "luck in finding"},
                               {"util.hasDictionaryDefinition('serendipity')", true},
@@ -489,7 +489,7 @@ TEST(UtilitiesPreludePasteboardTest, OnlyARunningActionReadsOrReplacesTheText) {
     auto pasteboard = std::make_shared<Platform::SimPasteboard>();
     pasteboard->copyFromElsewhere(
         {{{"public.html", "<b>x</b>"}, {Platform::PasteboardType::plainText, "copied"}}});
-    manual.host->setPasteboard(pasteboard);
+    manual.host->desktop().setPasteboard(pasteboard);
     const std::string readRefused = "클립보드는 액션을 실행하는 동안에만 읽을 수 있습니다";
     const std::string writeRefused = "클립보드는 액션을 실행하는 동안에만 바꿀 수 있습니다";
 
