@@ -386,7 +386,9 @@ TEST(NetworkTransferTest, TheResponseCapCountsAnnouncedStreamedAndDecodedBytes) 
     EXPECT_EQ(exact->text ? exact->text->size() : 0u, cap);
     for (const std::string path : {"/announced", "/streamed", "/bomb"}) {
         SCOPED_TRACE(path);
-        auto outcome = transfer.get(server.url(path));
+        // The server compresses 16 MiB for the bomb, slow under the sanitizers on a busy machine:
+        // generous limits keep this about the cap, not the clock.
+        auto outcome = transfer.get(server.url(path), 120s, 120s);
         ASSERT_TRUE(outcome);
         EXPECT_EQ(metaText(*outcome, "error"), tooLarge);
         EXPECT_FALSE(timedOut(*outcome));
