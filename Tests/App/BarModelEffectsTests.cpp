@@ -1,3 +1,4 @@
+#include "Extension/ExtensionPackage.h"
 #include "Support/BarModelTesting.h"
 
 using namespace velmo;
@@ -91,4 +92,35 @@ TEST_F(BarModelTest, ResultWidthIsBounded) {
     measurer.widths["long"] = 900;
     model->showResult("long", nullptr);
     EXPECT_EQ(model->maxBarWidth.get(), 300);
+}
+
+TEST_F(BarModelTest, SnippetCardSliderAndWidth) {
+    ExtensionPackage package("com.example.snippet", "Snippet", "/nonexistent/snippet");
+    int installs = 0;
+    model->onCardInstall = [&] { ++installs; };
+    model->maxBarWidth.set(200);
+    model->showCard(SnippetPreview(package, false));
+    EXPECT_EQ(model->maxBarWidth.get(), 320);
+    EXPECT_TRUE(model->cardShown.get());
+
+    struct Case {
+        double released;
+        double progress;
+        bool installing;
+        int installs;
+    };
+    for (const auto& c : {Case{0.91, 0, false, 0}, Case{0.92, 1, true, 1}, Case{0.95, 1, true, 1}}) {
+        if (!model->card.get()->installing)
+            model->card.modify([&](auto& card) { card->progress = c.released; });
+        model->finishCardSlide();
+        EXPECT_EQ(model->card.get()->progress, c.progress) << c.released;
+        EXPECT_EQ(model->card.get()->installing, c.installing);
+        EXPECT_EQ(installs, c.installs);
+    }
+    model->resetCardInstall();
+    EXPECT_FALSE(model->card.get()->installing);
+    EXPECT_EQ(model->card.get()->progress, 0);
+    model->hideCard();
+    EXPECT_FALSE(model->card.get());
+    EXPECT_EQ(model->maxBarWidth.get(), 200);
 }

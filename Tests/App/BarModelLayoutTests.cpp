@@ -257,3 +257,33 @@ TEST_F(BarModelTest, DelayedStepsOfADestroyedModelDoNothing) {
     advance(1);
     SUCCEED();
 }
+
+TEST_F(BarModelTest, GridLayoutCentresAndTooltipRows) {
+    std::vector<BarItem> items;
+    for (int i = 0; i < 9; ++i) {
+        BarItem item = iconItem("i" + std::to_string(i));
+        measurer.widths[item.title] = 20;
+        items.push_back(item);
+    }
+    BarAppearance look;
+    look.layout = BarAppearance::Layout::grid;
+    model->layout(items, true, look, false, std::nullopt, 400, 600);
+    ASSERT_TRUE(model->grid.get());
+    const auto plan = *model->grid.get();
+    ASSERT_FALSE(plan.isPaginated());
+    const double cells = static_cast<double>(plan.columns) * plan.cellWidth;
+    EXPECT_EQ(model->maxBarWidth.get(), cells + 8);
+    EXPECT_EQ(model->currentBarWidth.get(), cells + 8);
+    EXPECT_EQ(model->pageCenter(0), 4 + plan.cellWidth / 2);
+    EXPECT_EQ(model->pageCenter(plan.columns), 4 + plan.cellWidth / 2);
+    EXPECT_EQ(model->effectiveHover(), BarAppearance::Hover::subtle);
+
+    // With labels off, the tooltip of an item in the second row sits one row and the inset down.
+    model->showLabels.set(false);
+    model->setHovered(model->visibleItems->at(static_cast<std::size_t>(plan.columns)).id);
+    advance(0.4);
+    EXPECT_EQ(model->tooltipOffsetY.get(), plan.rows >= 2 ? 40 : 36);
+    model->setHovered(std::string("i0"));
+    advance(0.4);
+    EXPECT_EQ(model->tooltipOffsetY.get(), 0);
+}
