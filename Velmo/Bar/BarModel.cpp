@@ -3,6 +3,7 @@
 #include "Bar/BarMetrics.h"
 #include "Bar/BarMotion.h"
 #include "Bar/Paginator.h"
+#include "Velmo/Bar/BarModelGeometry.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,18 +14,13 @@ namespace velmo {
 
 namespace {
 
-constexpr double rowHeight = 36;
-constexpr double arrowWidth = 24;
-constexpr double padding = 8;
+using namespace BarModelGeometry;
+
 constexpr double labelPadding = 20;
 constexpr double iconAllowance = 22;
 constexpr double colorButtonAllowance = 22;
 constexpr double magnifyRadius = 70;
 constexpr double magnifyExtra = 0.2;
-
-bool within(std::int64_t index, std::size_t count) {
-    return index >= 0 && static_cast<std::size_t>(index) < count;
-}
 
 } // namespace
 
@@ -179,7 +175,10 @@ void BarModel::layout(std::vector<BarItem> newItems, bool labels, const BarAppea
     cancelTooltip();
     hovered.set(std::nullopt);
     tooltip.set(std::nullopt);
-    if (tipRoute) tipRoute(std::nullopt, 0);
+    if (tipRoute) {
+        auto route = tipRoute;
+        route(std::nullopt, 0);
+    }
 
     setFeedback(std::nullopt);
     resultText.set(std::nullopt);
@@ -321,7 +320,11 @@ void BarModel::setHovered(const std::optional<std::string>& id) {
     }
     cancel(chipTask);
     cancel(moreTask);
-    const BarItem* item = id ? firstItem(*id) : nullptr;
+    // A copy: the tip route below is an out-call and may lay the bar out again.
+    std::optional<BarItem> item;
+    if (id) {
+        if (const BarItem* found = firstItem(*id)) item = *found;
+    }
     if (item) {
         if (appearance->hoverExpandMore && item->expandsOnHover && item->isEnabled) {
             const auto began = now();
@@ -342,10 +345,14 @@ void BarModel::setHovered(const std::optional<std::string>& id) {
     }
     cancelTooltip();
     tooltip.set(std::nullopt);
-    if (tipRoute) tipRoute(std::nullopt, 0);
+    if (tipRoute) {
+        auto route = tipRoute;
+        route(std::nullopt, 0);
+    }
     if (item && !showLabels.get() && item->icon) {
-        tooltipTask.set(schedule(400'000'000,
-                                 [id = *id, copy = *item](BarModel& model) { model.tooltipStep(id, copy); }));
+        tooltipTask.set(schedule(400'000'000, [id = *id, copy = std::move(*item)](BarModel& model) {
+            model.tooltipStep(id, copy);
+        }));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "Bar/RowExpansion.h"
 #include "Locale/L10n.h"
 #include "Velmo/Bar/BarModel.h"
+#include "Velmo/Bar/BarModelGeometry.h"
 
 #include <algorithm>
 
@@ -12,12 +13,9 @@ namespace velmo {
 
 namespace {
 
-constexpr double arrowWidth = 24;
-constexpr double tooltipTextSize = 11;
+using namespace BarModelGeometry;
 
-bool within(std::int64_t index, std::size_t count) {
-    return index >= 0 && static_cast<std::size_t>(index) < count;
-}
+constexpr double tooltipTextSize = 11;
 
 } // namespace
 

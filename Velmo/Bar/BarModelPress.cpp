@@ -4,6 +4,7 @@
 #include "Bar/ReorderTarget.h"
 #include "Locale/L10n.h"
 #include "Velmo/Bar/BarModel.h"
+#include "Velmo/Bar/BarModelGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,12 +13,10 @@ namespace velmo {
 
 namespace {
 
+using namespace BarModelGeometry;
+
 constexpr Time::Nanoseconds alternatesGuard = 5'000'000'000;
 constexpr Time::Nanoseconds suppressReset = 300'000'000;
-
-bool within(std::int64_t index, std::size_t count) {
-    return index >= 0 && static_cast<std::size_t>(index) < count;
-}
 
 double distance(Point a, Point b) {
     return std::hypot(b.x - a.x, b.y - a.y);
@@ -93,7 +92,10 @@ bool BarModel::canReorder(std::int64_t index) const {
     if (shown.size() < 2 || !within(index, shown.size())) return false;
     const auto& item = shown[static_cast<std::size_t>(index)];
     if (!item.isEnabled) return false;
-    return canReorderID ? canReorderID(item.id) : true;
+    if (!canReorderID) return true;
+    const auto ask = canReorderID;
+    const std::string id = item.id;
+    return ask(id);
 }
 
 bool BarModel::hasAlternates(std::int64_t index) const {
@@ -219,6 +221,7 @@ void BarModel::finishReorder() {
     if (removes && item) {
         reorder.set(std::nullopt);
         const auto call = release.outcome == ReorderDropOutcome::disable ? onDisable : onRemoveFiller;
+        // Both copies: a successful call refreshes the bar.
         if (!call) return;
         const Point where = screenPointer ? screenPointer() : Point{};
         if (call(drop.id) && onPoof) {
