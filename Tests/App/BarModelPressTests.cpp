@@ -264,3 +264,43 @@ TEST_F(BarModelPressTest, HeldAlternatesGuardTapsUntilTheirPressEnds) {
     model->pressChanged(1, {40, 5}, {40, 5});
     EXPECT_FALSE(model->consumeSuppressedTap());
 }
+
+TEST_F(BarModelPressTest, GridPointerAndDragFollowTheCells) {
+    std::vector<BarItem> items;
+    for (int i = 0; i < 9; ++i) {
+        items.push_back(iconItem("i" + std::to_string(i)));
+        measurer.widths[items.back().title] = 20;
+    }
+    BarAppearance look;
+    look.layout = BarAppearance::Layout::grid;
+    model->layout(items, true, look, false, std::nullopt, 400, 600);
+    ASSERT_TRUE(model->grid.get());
+    const auto plan = *model->grid.get();
+    const double cell = plan.cellWidth;
+    ASSERT_GE(plan.rows, 2);
+
+    model->hoverGrid({cell * 1.5, 18});
+    EXPECT_EQ(model->hovered.get(), "i1");
+    model->hoverGrid({cell * 0.5, 36 + 18});
+    EXPECT_EQ(model->hovered.get(), "i" + std::to_string(plan.columns));
+    {
+        LanguageScope arabic(AppLanguage::ar);
+        model->hoverGrid({cell * 0.5, 18});
+        EXPECT_EQ(model->hovered.get(), "i" + std::to_string(plan.columns - 1));
+    }
+
+    // Item 0 dragged one cell right and one row down lands on the cell there.
+    const Point start{cell / 2, 18};
+    model->pressChanged(0, start, start);
+    advance(0.45);
+    ASSERT_TRUE(model->reorder.get());
+    model->pressChanged(0, {start.x + cell, start.y + 36}, start);
+    EXPECT_EQ(model->reorder.get()->to, plan.columns + 1);
+    EXPECT_EQ(model->reorder.get()->offsets.size(), items.size());
+    // Far below the grid it is outside and returns to its cell.
+    model->pressChanged(0, {start.x, start.y + static_cast<double>(plan.rows) * 36 + 20}, start);
+    EXPECT_TRUE(model->reorder.get()->outside);
+    EXPECT_EQ(model->reorder.get()->to, 0);
+    model->pressEnded();
+    EXPECT_EQ(calls.disabled, std::vector<std::string>{"i0"});
+}
