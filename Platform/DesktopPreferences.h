@@ -1,0 +1,23 @@
+#pragma once
+
+// The desktop-wide preferences the bar follows. Today that is the user's wish for reduced
+// motion: animations shrink to short fades or none at all. Implementations keep the answer
+// current by following the desktop's change notices and answer from memory, so the bar may ask at
+// every pointer move.
+//
+// Thread contract: main thread only.
+
+namespace velmo {
+
+namespace Platform {
+
+class DesktopPreferences {
+public:
+    virtual ~DesktopPreferences() = default;
+    // The user asked the desktop to reduce motion.
+    virtual bool reduceMotion() const = 0;
+};
+
+} // namespace Platform
+
+} // namespace velmo

@@ -1,0 +1,155 @@
+#include "Platform/Linux/LinuxDesktopPreferences.h"
+
+#include <gio/gio.h>
+
+namespace velmo {
+
+namespace Platform {
+
+namespace {
+
+constexpr const char* portalName = "org.freedesktop.portal.Desktop";
+constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* portalInterface = "org.freedesktop.portal.Settings";
+constexpr const char* appearanceNamespace = "org.freedesktop.appearance";
+constexpr const char* reducedMotionKey = "reduced-motion";
+constexpr const char* interfaceSchema = "org.gnome.desktop.interface";
+constexpr const char* animationsKey = "enable-animations";
+
+// The portal wraps values in one or two variants depending on the method; unwrap them all.
+GVariant* unwrapped(GVariant* value) {
+    GVariant* current = g_variant_ref(value);
+    while (g_variant_is_of_type(current, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* inner = g_variant_get_variant(current);
+        g_variant_unref(current);
+        current = inner;
+    }
+    return current;
+}
+
+// 1 means reduce; any other number or type means no reduction.
+bool reducesFromPortal(GVariant* value) {
+    GVariant* plain = unwrapped(value);
+    bool reduce = false;
+    if (g_variant_is_of_type(plain, G_VARIANT_TYPE_UINT32))
+        reduce = g_variant_get_uint32(plain) == 1;
+    else if (g_variant_is_of_type(plain, G_VARIANT_TYPE_INT32))
+        reduce = g_variant_get_int32(plain) == 1;
+    g_variant_unref(plain);
+    return reduce;
+}
+
+} // namespace
+
+struct LinuxDesktopPreferences::State {
+    Source source = Source::none;
+    bool reduce = false;
+    GDBusConnection* bus = nullptr;
+    guint portalSubscription = 0;
+    GSettings* settings = nullptr;
+    gulong settingsHandler = 0;
+
+    ~State() {
+        if (bus != nullptr) {
+            if (portalSubscription != 0) g_dbus_connection_signal_unsubscribe(bus, portalSubscription);
+            g_object_unref(bus);
+        }
+        if (settings != nullptr) {
+            if (settingsHandler != 0) g_signal_handler_disconnect(settings, settingsHandler);
+            g_object_unref(settings);
+        }
+    }
+
+    bool connectPortal(const Options& options) {
+        GError* error = nullptr;
+        if (options.busAddress) {
+            bus = g_dbus_connection_new_for_address_sync(
+                options.busAddress->c_str(),
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
+        } else {
+            bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+        }
+        if (bus == nullptr) {
+            g_clear_error(&error);
+            return false;
+        }
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, portalName, portalPath, portalInterface, "ReadOne",
+            g_variant_new("(ss)", appearanceNamespace, reducedMotionKey), nullptr,
+            G_DBUS_CALL_FLAGS_NO_AUTO_START, options.portalTimeoutMilliseconds, nullptr, &error);
+        if (reply == nullptr) {
+            g_clear_error(&error);
+            return false;
+        }
+        if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(v)"))) {
+            GVariant* value = g_variant_get_child_value(reply, 0);
+            reduce = reducesFromPortal(value);
+            g_variant_unref(value);
+        }
+        g_variant_unref(reply);
+        portalSubscription = g_dbus_connection_signal_subscribe(
+            bus, portalName, portalInterface, "SettingChanged", portalPath, appearanceNamespace,
+            G_DBUS_SIGNAL_FLAGS_NONE, &State::portalChanged, this, nullptr);
+        source = Source::portal;
+        return true;
+    }
+
+    static void portalChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                              GVariant* parameters, gpointer data) {
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+        const gchar* space = nullptr;
+        const gchar* key = nullptr;
+        GVariant* value = nullptr;
+        g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
+        if (g_strcmp0(space, appearanceNamespace) == 0 && g_strcmp0(key, reducedMotionKey) == 0)
+            static_cast<State*>(data)->reduce = reducesFromPortal(value);
+        g_variant_unref(value);
+    }
+
+    bool connectSettings() {
+        GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
+        if (schemas == nullptr) return false;
+        GSettingsSchema* schema = g_settings_schema_source_lookup(schemas, interfaceSchema, TRUE);
+        if (schema == nullptr) return false;
+        const bool hasKey = g_settings_schema_has_key(schema, animationsKey) != FALSE;
+        g_settings_schema_unref(schema);
+        if (!hasKey) return false;
+        settings = g_settings_new(interfaceSchema);
+        reduce = g_settings_get_boolean(settings, animationsKey) == FALSE;
+        settingsHandler = g_signal_connect(settings, "changed::enable-animations",
+                                           G_CALLBACK(&State::settingsChanged), this);
+        source = Source::gsettings;
+        return true;
+    }
+
+    static void settingsChanged(GSettings* settings, const gchar*, gpointer data) {
+        static_cast<State*>(data)->reduce = g_settings_get_boolean(settings, animationsKey) == FALSE;
+    }
+};
+
+LinuxDesktopPreferences::LinuxDesktopPreferences() : LinuxDesktopPreferences(Options{}) {}
+
+LinuxDesktopPreferences::LinuxDesktopPreferences(Options options) : state_(std::make_unique<State>()) {
+    if (state_->connectPortal(options)) return;
+    if (state_->bus != nullptr) {
+        g_object_unref(state_->bus);
+        state_->bus = nullptr;
+    }
+    state_->connectSettings();
+}
+
+LinuxDesktopPreferences::~LinuxDesktopPreferences() = default;
+
+bool LinuxDesktopPreferences::reduceMotion() const {
+    return state_->reduce;
+}
+
+LinuxDesktopPreferences::Source LinuxDesktopPreferences::source() const {
+    return state_->source;
+}
+
+} // namespace Platform
+
+} // namespace velmo
