@@ -95,7 +95,9 @@ private:
     bool hold_ GUARDED_BY(lock_) = false;
 };
 
-inline ChatGPTTransportReply tokenReply(long status, std::string body) { return {status, std::move(body)}; }
+inline ChatGPTTransportReply tokenReply(long status, std::string body) {
+    return {status, std::move(body)};
+}
 
 // A token with the claims as its payload (header and signature are not read).
 inline std::string makeJWT(const JSONValue::Object& claims) {
@@ -135,10 +137,10 @@ public:
 
     AnswerServer()
         : server_([this](httplib::Server& http, const LoopbackServer& self) {
-              http.Post("/backend-api/codex/responses", [this, &self](const httplib::Request& request,
-                                                                    httplib::Response& response) {
-                  serve(self, request, response);
-              });
+              http.Post("/backend-api/codex/responses",
+                        [this, &self](const httplib::Request& request, httplib::Response& response) {
+                            serve(self, request, response);
+                        });
           }) {}
 
     std::string origin() const { return server_.url(""); }
@@ -178,7 +180,9 @@ public:
 
     // "data: {...}\n\n" for a delta.
     static std::string delta(const std::string& text) {
-        return "data: " + JSON::write(JSONValue(JSONValue::Object{{"type", "response.output_text.delta"}, {"delta", text}})) +
+        return "data: " +
+               JSON::write(
+                   JSONValue(JSONValue::Object{{"type", "response.output_text.delta"}, {"delta", text}})) +
                "\n\n";
     }
 
@@ -187,7 +191,8 @@ private:
         Seen seen;
         auto body = JSON::read(request.body);
         if (body) seen.body = *body;
-        if (auto model = seen.body.member("model"); model && model->stringPayload()) seen.model = *model->stringPayload();
+        if (auto model = seen.body.member("model"); model && model->stringPayload())
+            seen.model = *model->stringPayload();
         seen.authorization = request.get_header_value("authorization");
         seen.sessionID = request.get_header_value("session_id");
         std::string events;
@@ -197,7 +202,8 @@ private:
             MutexLock held(lock_);
             seen_.push_back(seen);
             auto token = seen.authorization.substr(std::min<std::size_t>(7, seen.authorization.size()));
-            if (auto refused = tokenRefusals_.find(token); refused != tokenRefusals_.end()) status = refused->second;
+            if (auto refused = tokenRefusals_.find(token); refused != tokenRefusals_.end())
+                status = refused->second;
             if (auto refused = refusals_.find(seen.model); !status && refused != refusals_.end())
                 status = refused->second;
             if (!status && schemaRefusal_ && seen.body.member("text")) status = schemaRefusal_;
@@ -210,11 +216,12 @@ private:
             return;
         }
         if (stall) {
-            response.set_chunked_content_provider("text/event-stream", [&self](size_t, httplib::DataSink& sink) {
-                self.waitUntil([] { return false; }, std::chrono::seconds(30));
-                sink.done();
-                return true;
-            });
+            response.set_chunked_content_provider(
+                "text/event-stream", [&self](size_t, httplib::DataSink& sink) {
+                    self.waitUntil([] { return false; }, std::chrono::seconds(30));
+                    sink.done();
+                    return true;
+                });
             return;
         }
         response.set_chunked_content_provider("text/event-stream", [events](size_t, httplib::DataSink& sink) {

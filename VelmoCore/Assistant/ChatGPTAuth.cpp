@@ -80,7 +80,8 @@ std::optional<std::vector<QueryItem>> queryItems(std::string_view query) {
     std::size_t start = 0;
     for (;;) {
         auto end = query.find('&', start);
-        auto piece = query.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        auto piece =
+            query.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         QueryItem item;
         auto equals = piece.find('=');
         auto name = Encoding::percentDecoded(piece.substr(0, equals));
@@ -118,10 +119,16 @@ std::optional<std::string> usableMember(const JSONValue& object, const std::stri
 
 } // namespace
 
-std::string authorizeURL(const ChatGPTEndpoints& endpoints) { return endpoints.issuer + "/oauth/authorize"; }
-std::string tokenURL(const ChatGPTEndpoints& endpoints) { return endpoints.issuer + "/oauth/token"; }
+std::string authorizeURL(const ChatGPTEndpoints& endpoints) {
+    return endpoints.issuer + "/oauth/authorize";
+}
+std::string tokenURL(const ChatGPTEndpoints& endpoints) {
+    return endpoints.issuer + "/oauth/token";
+}
 
-std::string redirectURI(std::uint16_t port) { return "http://127.0.0.1:" + std::to_string(port) + callbackPath; }
+std::string redirectURI(std::uint16_t port) {
+    return "http://127.0.0.1:" + std::to_string(port) + callbackPath;
+}
 
 std::string randomBytes(std::size_t count) {
     auto bytes = Digest::randomBytes(count);
@@ -161,9 +168,13 @@ PKCE PKCE::generate() {
     return PKCE{std::move(verifier), std::move(challengeText)};
 }
 
-std::string PKCE::challengeFor(std::string_view verifier) { return base64URL(Digest::sha256(verifier)); }
+std::string PKCE::challengeFor(std::string_view verifier) {
+    return base64URL(Digest::sha256(verifier));
+}
 
-std::string randomState() { return base64URL(randomBytes(32)); }
+std::string randomState() {
+    return base64URL(randomBytes(32));
+}
 
 std::string authorizeRequestURL(const ChatGPTEndpoints& endpoints, std::string_view state,
                                 std::string_view challenge, std::uint16_t port) {
@@ -189,7 +200,8 @@ Callback parseCallback(std::string_view url, std::string_view expectedState) {
     if (!state || !*state || **state != expectedState) return Callback::stateMismatch();
     if (auto error = firstItem(*items, "error"); error && *error && !(*error)->empty())
         return Callback::error(**error);
-    if (auto code = firstItem(*items, "code"); code && *code && !(*code)->empty()) return Callback::code(**code);
+    if (auto code = firstItem(*items, "code"); code && *code && !(*code)->empty())
+        return Callback::code(**code);
     return Callback::invalid();
 }
 
@@ -201,8 +213,10 @@ Identity identityOfJWT(const ChatGPTEndpoints& endpoints, std::string_view token
     payload = payload.substr(0, payload.find('.'));
     std::string standard(payload);
     for (auto& c : standard) {
-        if (c == '-') c = '+';
-        else if (c == '_') c = '/';
+        if (c == '-')
+            c = '+';
+        else if (c == '_')
+            c = '/';
     }
     while (standard.size() % 4 != 0)
         standard.push_back('=');
@@ -212,14 +226,17 @@ Identity identityOfJWT(const ChatGPTEndpoints& endpoints, std::string_view token
     if (!claims || !claims->objectPayload()) return identity;
 
     if (auto exp = claims->member("exp")) {
-        if (auto seconds = exp->numberPayload(); seconds && std::isfinite(*seconds) && std::fabs(*seconds) < 9e9) {
-            auto since = std::chrono::duration_cast<Time::SystemTime::duration>(std::chrono::duration<double>(*seconds));
+        if (auto seconds = exp->numberPayload();
+            seconds && std::isfinite(*seconds) && std::fabs(*seconds) < 9e9) {
+            auto since = std::chrono::duration_cast<Time::SystemTime::duration>(
+                std::chrono::duration<double>(*seconds));
             identity.expires = Time::SystemTime(since);
         }
     }
     if (auto email = stringMember(*claims, "email")) {
         identity.email = *email;
-    } else if (auto profile = claims->member(endpoints.apiOrigin + "/profile"); profile && profile->objectPayload()) {
+    } else if (auto profile = claims->member(endpoints.apiOrigin + "/profile");
+               profile && profile->objectPayload()) {
         if (auto nested = stringMember(*profile, "email")) identity.email = *nested;
     }
     if (auto auth = claims->member(endpoints.apiOrigin + "/auth"); auth && auth->objectPayload()) {
@@ -264,10 +281,12 @@ RefreshDecision refreshDecision(const ChatGPTEndpoints& endpoints, const std::op
     return tokens->refreshToken.empty() ? RefreshDecision::loginRequired : RefreshDecision::refresh;
 }
 
-bool isPermanentRefreshFailure(long status) { return status == 400 || status == 401 || status == 403; }
+bool isPermanentRefreshFailure(long status) {
+    return status == 400 || status == 401 || status == 403;
+}
 
-HTTPRequest exchangeRequest(const ChatGPTEndpoints& endpoints, std::string_view code, std::string_view verifier,
-                            std::uint16_t port) {
+HTTPRequest exchangeRequest(const ChatGPTEndpoints& endpoints, std::string_view code,
+                            std::string_view verifier, std::uint16_t port) {
     HTTPRequest request;
     request.url = tokenURL(endpoints);
     request.method = "POST";

@@ -96,8 +96,8 @@ RefreshDecision refreshDecision(const ChatGPTEndpoints& endpoints, const std::op
 bool isPermanentRefreshFailure(long status);
 
 // The form-encoded code exchange; `port` must be the one of the authorisation URL.
-HTTPRequest exchangeRequest(const ChatGPTEndpoints& endpoints, std::string_view code, std::string_view verifier,
-                            std::uint16_t port);
+HTTPRequest exchangeRequest(const ChatGPTEndpoints& endpoints, std::string_view code,
+                            std::string_view verifier, std::uint16_t port);
 // The JSON refresh request.
 HTTPRequest refreshRequest(const ChatGPTEndpoints& endpoints, std::string_view refreshToken);
 

@@ -32,8 +32,8 @@ const std::vector<std::string>& ChatGPTClient::modelCandidates() {
     return names;
 }
 
-ChatGPTClient::ChatGPTClient(std::shared_ptr<ChatGPTSession> session, const Time::Clock& clock, HTTPClient http,
-                             ModelOverride modelOverride, DefaultsStore* defaults)
+ChatGPTClient::ChatGPTClient(std::shared_ptr<ChatGPTSession> session, const Time::Clock& clock,
+                             HTTPClient http, ModelOverride modelOverride, DefaultsStore* defaults)
     : session_(std::move(session)), clock_(clock), http_(std::move(http)),
       modelOverride_(modelOverride ? std::move(modelOverride) : ModelOverride([defaults] {
           if (auto value = Environment::value(modelEnvironmentVariable)) return value;
@@ -61,8 +61,10 @@ std::vector<std::string> ChatGPTClient::modelList() const {
     return names;
 }
 
-Expected<ChatGPTReply, ChatGPTError> ChatGPTClient::ask(const std::string& instructions, const std::string& input,
-                                                        std::chrono::nanoseconds timeout, const std::string& effort,
+Expected<ChatGPTReply, ChatGPTError> ChatGPTClient::ask(const std::string& instructions,
+                                                        const std::string& input,
+                                                        std::chrono::nanoseconds timeout,
+                                                        const std::string& effort,
                                                         const std::optional<ChatGPTResponseFormat>& format) {
     Question question{instructions, input, effort, std::nullopt, {}, std::make_shared<HTTPCancellation>()};
     if (format) {
@@ -95,7 +97,8 @@ Expected<ChatGPTReply, ChatGPTError> ChatGPTClient::ask(const std::string& instr
             }
             auto now = clock_.continuousNow();
             if (now >= deadline) break;
-            auto step = std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(deadline - now), waitStep);
+            auto step =
+                std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(deadline - now), waitStep);
             outcome.changed.waitUntil(outcome.lock, std::chrono::steady_clock::now() + step);
         }
     }
@@ -179,7 +182,9 @@ Expected<std::string, ChatGPTError> ChatGPTClient::attempt(const Question& quest
         auto head = http_.stream(
             request(question, model, withFormat, *credentials),
             [](const TransferHead& head) { return head.status == 200; },
-            [&reader](std::string_view bytes) { return reader.feed(bytes) == ChatGPTEventReader::Progress::more; },
+            [&reader](std::string_view bytes) {
+                return reader.feed(bytes) == ChatGPTEventReader::Progress::more;
+            },
             question.cancellation);
         if (!head)
             return unexpected(head.error().kind == HTTPError::Kind::cancelled ? ChatGPTError::timeout()
@@ -191,7 +196,8 @@ Expected<std::string, ChatGPTError> ChatGPTClient::attempt(const Question& quest
             continue;
         }
         if (head->status != 200) return unexpected(ChatGPTError::http(head->status));
-        if (reader.finish() == ChatGPTEventReader::Progress::failed) return unexpected(ChatGPTError::badResponse());
+        if (reader.finish() == ChatGPTEventReader::Progress::failed)
+            return unexpected(ChatGPTError::badResponse());
         auto text = Text::trimmed(reader.text(), Text::Whitespace::whiteSpaceAndNewlines);
         if (text.empty()) return unexpected(ChatGPTError::badResponse());
         return text;

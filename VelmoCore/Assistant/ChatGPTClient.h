@@ -35,8 +35,8 @@ struct ChatGPTResponseFormat {
 };
 
 struct ChatGPTReply {
-    std::string text;  // trimmed
-    std::string model; // the model that answered
+    std::string text;    // trimmed
+    std::string model;   // the model that answered
     std::int64_t ms = 0; // from the start of the model loop that answered
     friend bool operator==(const ChatGPTReply&, const ChatGPTReply&) = default;
 };
@@ -53,14 +53,14 @@ public:
     static constexpr std::chrono::seconds requestTimeout{60};
 
     // `modelOverride` absent: the environment and `defaults` as above.
-    explicit ChatGPTClient(std::shared_ptr<ChatGPTSession> session, const Time::Clock& clock = Time::systemClock(),
-                           HTTPClient http = HTTPClient(), ModelOverride modelOverride = {},
-                           DefaultsStore* defaults = nullptr);
+    explicit ChatGPTClient(std::shared_ptr<ChatGPTSession> session,
+                           const Time::Clock& clock = Time::systemClock(), HTTPClient http = HTTPClient(),
+                           ModelOverride modelOverride = {}, DefaultsStore* defaults = nullptr);
 
     // `timeout` bounds the whole question, fallbacks and retries included.
-    Expected<ChatGPTReply, ChatGPTError> ask(const std::string& instructions, const std::string& input,
-                                             std::chrono::nanoseconds timeout, const std::string& effort,
-                                             const std::optional<ChatGPTResponseFormat>& format = std::nullopt);
+    Expected<ChatGPTReply, ChatGPTError>
+    ask(const std::string& instructions, const std::string& input, std::chrono::nanoseconds timeout,
+        const std::string& effort, const std::optional<ChatGPTResponseFormat>& format = std::nullopt);
 
     std::string endpoint() const;
     std::optional<std::string> workingModel() const EXCLUDES(lock_);
@@ -73,7 +73,8 @@ private:
 
     Answer runQuestion(const Question& question);
     Answer modelLoop(const Question& question, bool withFormat);
-    Expected<std::string, ChatGPTError> attempt(const Question& question, const std::string& model, bool withFormat);
+    Expected<std::string, ChatGPTError> attempt(const Question& question, const std::string& model,
+                                                bool withFormat);
     HTTPRequest request(const Question& question, const std::string& model, bool withFormat,
                         const ChatGPTCredentials& credentials) const;
 

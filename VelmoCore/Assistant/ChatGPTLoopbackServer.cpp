@@ -50,7 +50,8 @@ std::vector<std::string_view> pieces(std::string_view line) {
         auto start = line.find_first_not_of(' ', at);
         if (start == std::string_view::npos) break;
         auto end = line.find(' ', start);
-        out.push_back(line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        out.push_back(
+            line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) break;
         at = end;
     }
@@ -82,13 +83,15 @@ void sendAll(int connection, std::string_view bytes) {
 
 } // namespace
 
-ChatGPTLoopbackServer::ChatGPTLoopbackServer(std::uint16_t port, std::string expectedState, const Time::Clock& clock,
-                                             PageText pageText)
+ChatGPTLoopbackServer::ChatGPTLoopbackServer(std::uint16_t port, std::string expectedState,
+                                             const Time::Clock& clock, PageText pageText)
     : port_(port), expectedState_(std::move(expectedState)), clock_(clock),
       pageText_(pageText ? std::move(pageText)
                          : PageText([](std::string_view key) { return Localizer::shared().string(key); })) {}
 
-ChatGPTLoopbackServer::~ChatGPTLoopbackServer() { stop(); }
+ChatGPTLoopbackServer::~ChatGPTLoopbackServer() {
+    stop();
+}
 
 std::string ChatGPTLoopbackServer::page(std::string_view text) {
     return "<!doctype html><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=device-width\">"
@@ -98,9 +101,9 @@ std::string ChatGPTLoopbackServer::page(std::string_view text) {
 }
 
 std::string ChatGPTLoopbackServer::answer(std::string_view status, std::string_view body) {
-    return "HTTP/1.1 " + std::string(status) + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" +
-           std::string(body);
+    return "HTTP/1.1 " + std::string(status) +
+           "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+           "\r\nConnection: close\r\nCache-Control: no-store\r\n\r\n" + std::string(body);
 }
 
 Expected<std::uint16_t, ChatGPTError> ChatGPTLoopbackServer::start() {
@@ -149,7 +152,8 @@ void ChatGPTLoopbackServer::serve(Descriptor listener) {
             next = std::min(next, connection.deadline);
         }
         auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
-        if (::poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(wait, 0))) < 0 && errno != EINTR)
+        if (::poll(polled.data(), polled.size(), static_cast<int>(std::max<long long>(wait, 0))) < 0 &&
+            errno != EINTR)
             break;
         if (stopping_) break;
 
@@ -169,7 +173,8 @@ void ChatGPTLoopbackServer::serve(Descriptor listener) {
         connections.swap(kept);
         if (polled[1].revents & POLLIN) {
             for (;;) {
-                Descriptor accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+                Descriptor accepted(
+                    ::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
                 if (!accepted.valid()) break;
                 if (connections.size() >= maxConnections) connections.pop_front();
                 connections.push_back({std::move(accepted), now + connectionDeadline});
@@ -199,12 +204,14 @@ std::optional<ChatGPTAuth::Callback> ChatGPTLoopbackServer::handle(int connectio
     auto target = words[1];
     auto url = "http://127.0.0.1:" + std::to_string(boundPort_.load()) + std::string(target);
     auto callback = ChatGPTAuth::parseCallback(url, expectedState_);
-    if (callback.kind == ChatGPTAuth::Callback::Kind::invalid && pathOf(target) != ChatGPTAuth::callbackPath) {
+    if (callback.kind == ChatGPTAuth::Callback::Kind::invalid &&
+        pathOf(target) != ChatGPTAuth::callbackPath) {
         sendAll(connection, answer("404 Not Found", ""));
         return std::nullopt;
     }
     bool granted = callback.kind == ChatGPTAuth::Callback::Kind::code;
-    sendAll(connection, answer("200 OK", page(pageText_(granted ? "chatgpt.login.pageDone" : "chatgpt.login.pageFailed"))));
+    sendAll(connection, answer("200 OK", page(pageText_(granted ? "chatgpt.login.pageDone"
+                                                                : "chatgpt.login.pageFailed"))));
     // A missing or wrong state, or a request without code or error, is not the provider's redirect
     // of this sign-in: it must not end the wait.
     if (granted || callback.kind == ChatGPTAuth::Callback::Kind::error) return callback;
@@ -230,7 +237,8 @@ ChatGPTAuth::Callback ChatGPTLoopbackServer::waitForCallback(std::chrono::nanose
                 result_ = ChatGPTAuth::Callback::invalid();
                 break;
             }
-            auto step = std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(deadline - now), waitStep);
+            auto step =
+                std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(deadline - now), waitStep);
             delivered_.waitUntil(lock_, std::chrono::steady_clock::now() + step);
         }
         callback = *result_;

@@ -45,8 +45,8 @@ public:
     static constexpr std::chrono::seconds connectionDeadline{5};
 
     // `port` 0 listens on any free port. The wait's time limit runs on `clock`'s continuous time.
-    ChatGPTLoopbackServer(std::uint16_t port, std::string expectedState, const Time::Clock& clock = Time::systemClock(),
-                          PageText pageText = {});
+    ChatGPTLoopbackServer(std::uint16_t port, std::string expectedState,
+                          const Time::Clock& clock = Time::systemClock(), PageText pageText = {});
     ~ChatGPTLoopbackServer();
     ChatGPTLoopbackServer(const ChatGPTLoopbackServer&) = delete;
     ChatGPTLoopbackServer& operator=(const ChatGPTLoopbackServer&) = delete;

@@ -28,15 +28,23 @@ void ChatGPTKeychainStore::clear() {
     if (vault_.write("", account) && requestFlush_) requestFlush_();
 }
 
-bool ChatGPTKeychainStore::expired() { return defaults_.flag(expiredKey); }
-void ChatGPTKeychainStore::setExpired(bool expired) { (void)defaults_.set(expiredKey, expired); }
-bool ChatGPTKeychainStore::expiredNoticeShown() { return defaults_.flag(expiredNoticeShownKey); }
-void ChatGPTKeychainStore::setExpiredNoticeShown(bool shown) { (void)defaults_.set(expiredNoticeShownKey, shown); }
+bool ChatGPTKeychainStore::expired() {
+    return defaults_.flag(expiredKey);
+}
+void ChatGPTKeychainStore::setExpired(bool expired) {
+    (void)defaults_.set(expiredKey, expired);
+}
+bool ChatGPTKeychainStore::expiredNoticeShown() {
+    return defaults_.flag(expiredNoticeShownKey);
+}
+void ChatGPTKeychainStore::setExpiredNoticeShown(bool shown) {
+    (void)defaults_.set(expiredNoticeShownKey, shown);
+}
 
 ChatGPTService::ChatGPTService(std::shared_ptr<ChatGPTConsentPrompt> prompt)
     : ChatGPTService(Dependencies{
-          std::make_shared<ChatGPTKeychainStore>(KeychainVault::shared(), FileDefaults::standard(), VelmoLog::shared(),
-                                                 [] { KeychainVault::requestFlush(); }),
+          std::make_shared<ChatGPTKeychainStore>(KeychainVault::shared(), FileDefaults::standard(),
+                                                 VelmoLog::shared(), [] { KeychainVault::requestFlush(); }),
           std::make_shared<ChatGPTNetworkTransport>(), std::move(prompt), &FileDefaults::standard(),
           &Time::systemClock(), ChatGPTEndpoints::fromDefaults(FileDefaults::standard()), HTTPClient()}) {}
 
@@ -44,14 +52,18 @@ ChatGPTService::ChatGPTService(Dependencies dependencies)
     : prompt_(std::move(dependencies.prompt)),
       defaults_(dependencies.defaults ? *dependencies.defaults : FileDefaults::standard()) {
     const Time::Clock& clock = dependencies.clock ? *dependencies.clock : Time::systemClock();
-    session_ = std::make_shared<ChatGPTSession>(dependencies.store, dependencies.transport,
-                                                [&clock] { return clock.now(); }, dependencies.endpoints);
-    client_ = std::make_unique<ChatGPTClient>(session_, clock, dependencies.http, ChatGPTClient::ModelOverride{},
-                                              &defaults_);
+    session_ = std::make_shared<ChatGPTSession>(
+        dependencies.store, dependencies.transport, [&clock] { return clock.now(); }, dependencies.endpoints);
+    client_ = std::make_unique<ChatGPTClient>(session_, clock, dependencies.http,
+                                              ChatGPTClient::ModelOverride{}, &defaults_);
 }
 
-bool ChatGPTService::hasSenseConsent() const { return defaults_.stringValue(senseConsentKey) == "granted"; }
-bool ChatGPTService::hasMakeConsent() const { return defaults_.stringValue(makeConsentKey) == "granted"; }
+bool ChatGPTService::hasSenseConsent() const {
+    return defaults_.stringValue(senseConsentKey) == "granted";
+}
+bool ChatGPTService::hasMakeConsent() const {
+    return defaults_.stringValue(makeConsentKey) == "granted";
+}
 
 bool ChatGPTService::askSenseConsent() {
     if (hasSenseConsent()) return true;

@@ -12,8 +12,9 @@ struct ChatGPTSession::Refresh {
     std::shared_ptr<HTTPCancellation> cancellation = std::make_shared<HTTPCancellation>();
 };
 
-ChatGPTSession::ChatGPTSession(std::shared_ptr<ChatGPTTokenStore> store, std::shared_ptr<ChatGPTTransport> transport,
-                               Now now, ChatGPTEndpoints endpoints)
+ChatGPTSession::ChatGPTSession(std::shared_ptr<ChatGPTTokenStore> store,
+                               std::shared_ptr<ChatGPTTransport> transport, Now now,
+                               ChatGPTEndpoints endpoints)
     : store_(std::move(store)), transport_(std::move(transport)), now_(std::move(now)),
       endpoints_(std::move(endpoints)) {}
 
@@ -47,7 +48,8 @@ ChatGPTError ChatGPTSession::expire() {
     return ChatGPTError::signedOut();
 }
 
-Expected<ChatGPTCredentials, ChatGPTError> ChatGPTSession::credentials(const std::optional<std::string>& refused) {
+Expected<ChatGPTCredentials, ChatGPTError>
+ChatGPTSession::credentials(const std::optional<std::string>& refused) {
     ChatGPTTokens tokens;
     {
         MutexLock held(lock_);
@@ -99,7 +101,8 @@ ChatGPTSession::Result ChatGPTSession::performRefresh(const ChatGPTTokens& token
         MutexLock held(lock_);
         return unexpected(expire());
     }
-    auto reply = transport_->send(ChatGPTAuth::refreshRequest(endpoints_, tokens.refreshToken), refresh->cancellation);
+    auto reply =
+        transport_->send(ChatGPTAuth::refreshRequest(endpoints_, tokens.refreshToken), refresh->cancellation);
     MutexLock held(lock_);
     // A logout while the request ran has the last word: nothing it brought is stored.
     if (!reply || refresh->cancellation->isCancelled()) return unexpected(ChatGPTError::network());
@@ -130,11 +133,12 @@ void ChatGPTSession::logout() {
     if (running) running->cancellation->cancel();
 }
 
-Expected<ChatGPTTokens, ChatGPTError> ChatGPTSession::exchange(const std::string& code, const std::string& verifier,
-                                                               std::uint16_t port) {
+Expected<ChatGPTTokens, ChatGPTError>
+ChatGPTSession::exchange(const std::string& code, const std::string& verifier, std::uint16_t port) {
     auto reply = transport_->send(ChatGPTAuth::exchangeRequest(endpoints_, code, verifier, port), nullptr);
     if (!reply) return unexpected(reply.error());
-    if (reply->status != 200) return unexpected(ChatGPTError::loginFailed("HTTP " + std::to_string(reply->status)));
+    if (reply->status != 200)
+        return unexpected(ChatGPTError::loginFailed("HTTP " + std::to_string(reply->status)));
     auto tokens = ChatGPTAuth::tokensFromResponse(endpoints_, reply->data, std::nullopt);
     if (!tokens || tokens->refreshToken.empty() || tokens->accountID.empty())
         return unexpected(ChatGPTError::badResponse());

@@ -31,8 +31,8 @@ class ChatGPTSession {
 public:
     using Now = std::function<Time::SystemTime()>;
 
-    ChatGPTSession(std::shared_ptr<ChatGPTTokenStore> store, std::shared_ptr<ChatGPTTransport> transport, Now now,
-                   ChatGPTEndpoints endpoints = {});
+    ChatGPTSession(std::shared_ptr<ChatGPTTokenStore> store, std::shared_ptr<ChatGPTTransport> transport,
+                   Now now, ChatGPTEndpoints endpoints = {});
     ChatGPTSession(const ChatGPTSession&) = delete;
     ChatGPTSession& operator=(const ChatGPTSession&) = delete;
 
@@ -46,8 +46,8 @@ public:
     // The credentials of the next request. `refused`: the access token a server has just refused
     // with 401. When it is still the stored one the tokens are renewed; when the stored tokens
     // differ, somebody renewed them meanwhile and they are given at once.
-    Expected<ChatGPTCredentials, ChatGPTError> credentials(const std::optional<std::string>& refused = std::nullopt)
-        EXCLUDES(lock_);
+    Expected<ChatGPTCredentials, ChatGPTError>
+    credentials(const std::optional<std::string>& refused = std::nullopt) EXCLUDES(lock_);
     // Stores the tokens of a new sign-in and clears both expiry flags.
     void completeLogin(const ChatGPTTokens& tokens) EXCLUDES(lock_);
     // Ends a running refresh, clears the tokens and both expiry flags.
@@ -63,7 +63,8 @@ private:
     using Result = Expected<ChatGPTTokens, ChatGPTError>;
 
     Result sharedRefresh(const ChatGPTTokens& tokens) EXCLUDES(lock_);
-    Result performRefresh(const ChatGPTTokens& tokens, const std::shared_ptr<Refresh>& refresh) EXCLUDES(lock_);
+    Result performRefresh(const ChatGPTTokens& tokens, const std::shared_ptr<Refresh>& refresh)
+        EXCLUDES(lock_);
     // Clears the tokens, marks the sign-in expired and gives `signedOut`.
     ChatGPTError expire() REQUIRES(lock_);
     static ChatGPTCredentials credentialsOf(const ChatGPTTokens& tokens);

@@ -44,7 +44,8 @@ ChatGPTEndpoints ChatGPTEndpoints::fromDefaults(const DefaultsStore& defaults) {
 ChatGPTNetworkTransport::ChatGPTNetworkTransport(HTTPClient client) : client_(std::move(client)) {}
 
 Expected<ChatGPTTransportReply, ChatGPTError>
-ChatGPTNetworkTransport::send(const HTTPRequest& request, const std::shared_ptr<HTTPCancellation>& cancellation) {
+ChatGPTNetworkTransport::send(const HTTPRequest& request,
+                              const std::shared_ptr<HTTPCancellation>& cancellation) {
     auto reply = client_.fetch(request, maxReplyBytes, cancellation);
     if (!reply)
         return unexpected(reply.error().kind == HTTPError::Kind::cancelled ? ChatGPTError::timeout()

@@ -40,7 +40,9 @@ struct ChatGPTLoginState {
     Kind kind = Kind::signedOut;
     std::optional<std::string> email; // only for `signedIn`
 
-    static ChatGPTLoginState signedIn(std::optional<std::string> email) { return {Kind::signedIn, std::move(email)}; }
+    static ChatGPTLoginState signedIn(std::optional<std::string> email) {
+        return {Kind::signedIn, std::move(email)};
+    }
     static ChatGPTLoginState signedOut() { return {Kind::signedOut, std::nullopt}; }
     static ChatGPTLoginState expired() { return {Kind::expired, std::nullopt}; }
     friend bool operator==(const ChatGPTLoginState&, const ChatGPTLoginState&) = default;

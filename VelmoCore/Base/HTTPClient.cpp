@@ -1,6 +1,5 @@
 #include "Base/HTTPClient.h"
 
-
 namespace velmo {
 
 void HTTPCancellation::cancel() {
@@ -91,17 +90,17 @@ TransferSpec specOf(const HTTPRequest& request, bool wholeBody) {
 
 HTTPClient::HTTPClient(std::shared_ptr<NetworkSession> session) : session_(std::move(session)) {}
 
-Expected<TransferHead, HTTPError> HTTPClient::stream(const HTTPRequest& request, HeadHandler onHead,
-                                                     DataHandler onData,
-                                                     const std::shared_ptr<HTTPCancellation>& cancellation) const {
+Expected<TransferHead, HTTPError>
+HTTPClient::stream(const HTTPRequest& request, HeadHandler onHead, DataHandler onData,
+                   const std::shared_ptr<HTTPCancellation>& cancellation) const {
     return streamWith(request, std::move(onHead), std::move(onData), cancellation, false);
 }
 
-Expected<TransferHead, HTTPError> HTTPClient::streamWith(const HTTPRequest& request, HeadHandler onHead,
-                                                         DataHandler onData,
-                                                         const std::shared_ptr<HTTPCancellation>& cancellation,
-                                                         bool wholeBody) const {
-    if (cancellation && cancellation->isCancelled()) return unexpected(HTTPError{HTTPError::Kind::cancelled, {}});
+Expected<TransferHead, HTTPError>
+HTTPClient::streamWith(const HTTPRequest& request, HeadHandler onHead, DataHandler onData,
+                       const std::shared_ptr<HTTPCancellation>& cancellation, bool wholeBody) const {
+    if (cancellation && cancellation->isCancelled())
+        return unexpected(HTTPError{HTTPError::Kind::cancelled, {}});
     auto delegate = std::make_shared<BlockingDelegate>(std::move(onHead), std::move(onData));
     auto transfer = session_->start(specOf(request, wholeBody), delegate);
     std::uint64_t action = 0;
@@ -128,8 +127,9 @@ Expected<TransferHead, HTTPError> HTTPClient::streamWith(const HTTPRequest& requ
     return unexpected(HTTPError{HTTPError::Kind::network, end.message});
 }
 
-Expected<HTTPResponse, HTTPError> HTTPClient::fetch(const HTTPRequest& request, std::size_t maxBodyBytes,
-                                                    const std::shared_ptr<HTTPCancellation>& cancellation) const {
+Expected<HTTPResponse, HTTPError>
+HTTPClient::fetch(const HTTPRequest& request, std::size_t maxBodyBytes,
+                  const std::shared_ptr<HTTPCancellation>& cancellation) const {
     // Filled on the worker, read here only after the transfer has completed.
     auto body = std::make_shared<std::string>();
     auto tooLarge = std::make_shared<bool>(false);

@@ -73,19 +73,22 @@ public:
     explicit HTTPClient(std::shared_ptr<NetworkSession> session = NetworkSession::shared());
 
     // The whole reply. A reply whose body grows past `maxBodyBytes` fails as `network`.
-    Expected<HTTPResponse, HTTPError> fetch(const HTTPRequest& request, std::size_t maxBodyBytes = 16 << 20,
-                                            const std::shared_ptr<HTTPCancellation>& cancellation = nullptr) const;
+    Expected<HTTPResponse, HTTPError>
+    fetch(const HTTPRequest& request, std::size_t maxBodyBytes = 16 << 20,
+          const std::shared_ptr<HTTPCancellation>& cancellation = nullptr) const;
 
     // Streams the reply: `onHead` gets the response head, `onData` each piece of the body, both on
     // the session's worker thread; either returning false ends the request at once, and the result
     // is then the head all the same. The head is the result once the body has ended.
     using HeadHandler = std::function<bool(const TransferHead& head)>;
     using DataHandler = std::function<bool(std::string_view bytes)>;
-    Expected<TransferHead, HTTPError> stream(const HTTPRequest& request, HeadHandler onHead, DataHandler onData,
-                                             const std::shared_ptr<HTTPCancellation>& cancellation = nullptr) const;
+    Expected<TransferHead, HTTPError>
+    stream(const HTTPRequest& request, HeadHandler onHead, DataHandler onData,
+           const std::shared_ptr<HTTPCancellation>& cancellation = nullptr) const;
 
 private:
-    Expected<TransferHead, HTTPError> streamWith(const HTTPRequest& request, HeadHandler onHead, DataHandler onData,
+    Expected<TransferHead, HTTPError> streamWith(const HTTPRequest& request, HeadHandler onHead,
+                                                 DataHandler onData,
                                                  const std::shared_ptr<HTTPCancellation>& cancellation,
                                                  bool wholeBody) const;
 

@@ -13,10 +13,12 @@ using ChatGPTAuth::RefreshDecision;
 TEST(ChatGPTTokensTest, JSONNeedsAllFourStrings) {
     ChatGPTTokens tokens{"acc", "ref", "id", "acct"};
     EXPECT_EQ(ChatGPTTokens::fromJSON(tokens.json()), tokens);
-    EXPECT_EQ(ChatGPTTokens::fromJSON(R"({"accessToken":"a","refreshToken":"","idToken":"i","accountID":"x","more":1})"),
+    EXPECT_EQ(ChatGPTTokens::fromJSON(
+                  R"({"accessToken":"a","refreshToken":"","idToken":"i","accountID":"x","more":1})"),
               (ChatGPTTokens{"a", "", "i", "x"}));
-    for (const char* text : {R"({"accessToken":"a","refreshToken":"r","accountID":"x"})",
-                             R"({"accessToken":"a","refreshToken":"r","idToken":5,"accountID":"x"})", "[]", "not json"})
+    for (const char* text :
+         {R"({"accessToken":"a","refreshToken":"r","accountID":"x"})",
+          R"({"accessToken":"a","refreshToken":"r","idToken":5,"accountID":"x"})", "[]", "not json"})
         EXPECT_EQ(ChatGPTTokens::fromJSON(text), std::nullopt) << text;
 }
 
@@ -42,7 +44,8 @@ TEST(ChatGPTAuthTest, AuthorizeURLHasTheTenItemsInOrder) {
     auto endpoints = testEndpoints("https://auth.example.test");
     EXPECT_EQ(ChatGPTAuth::authorizeRequestURL(endpoints, "st4te", "ch_all-enge", 1455),
               "https://auth.example.test/oauth/authorize?response_type=code&client_id=" + endpoints.clientID +
-                  "&redirect_uri=http://127.0.0.1:1455/auth/callback&scope=openid%20profile%20email%20offline_access"
+                  "&redirect_uri=http://127.0.0.1:1455/auth/"
+                  "callback&scope=openid%20profile%20email%20offline_access"
                   "&code_challenge=ch_all-enge&code_challenge_method=S256&id_token_add_organizations=true"
                   "&codex_cli_simplified_flow=true&state=st4te&originator=velmo");
 }
@@ -58,7 +61,8 @@ TEST(ChatGPTAuthTest, ParseCallbackCases) {
         {"http://127.0.0.1:1455/auth/callback?state=X&code=abc", Callback::stateMismatch()},
         {"http://127.0.0.1:1455/auth/callback?state=X&state=S&code=abc", Callback::stateMismatch()},
         {"http://127.0.0.1:1455/auth/callback?state=S&state=X&code=abc", Callback::code("abc")},
-        {"http://127.0.0.1:1455/auth/callback?state=S&error=access_denied&code=abc", Callback::error("access_denied")},
+        {"http://127.0.0.1:1455/auth/callback?state=S&error=access_denied&code=abc",
+         Callback::error("access_denied")},
         {"http://127.0.0.1:1455/auth/callback?state=S&error=&code=abc", Callback::code("abc")},
         {"http://127.0.0.1:1455/auth/callback?state=S&code=", Callback::invalid()},
         {"http://127.0.0.1:1455/auth/callback?state=S", Callback::invalid()},
@@ -73,9 +77,10 @@ TEST(ChatGPTAuthTest, ParseCallbackCases) {
 
 TEST(ChatGPTAuthTest, IdentityReadsOnlyWellTypedClaims) {
     auto endpoints = testEndpoints();
-    auto full = makeJWT({{"exp", 1700000000.5},
-                         {"https://api.example.test/profile", JSONValue::Object{{"email", "p@x"}}},
-                         {"https://api.example.test/auth", JSONValue::Object{{"chatgpt_account_id", "acct"}}}});
+    auto full =
+        makeJWT({{"exp", 1700000000.5},
+                 {"https://api.example.test/profile", JSONValue::Object{{"email", "p@x"}}},
+                 {"https://api.example.test/auth", JSONValue::Object{{"chatgpt_account_id", "acct"}}}});
     auto identity = ChatGPTAuth::identityOfJWT(endpoints, full);
     ASSERT_TRUE(identity.expires);
     EXPECT_EQ(identity.expires->time_since_epoch(), std::chrono::milliseconds(1700000000500));
@@ -90,9 +95,11 @@ TEST(ChatGPTAuthTest, TokensFromResponseFallBackToThePreviousOnes) {
     auto endpoints = testEndpoints();
     auto id = idToken("u@x", "acct-1");
     auto fresh = ChatGPTAuth::tokensFromResponse(
-        endpoints, JSON::write(JSONValue(JSONValue::Object{{"access_token", "A"}, {"id_token", id}})), std::nullopt);
+        endpoints, JSON::write(JSONValue(JSONValue::Object{{"access_token", "A"}, {"id_token", id}})),
+        std::nullopt);
     EXPECT_EQ(fresh, (ChatGPTTokens{"A", "", id, "acct-1"}));
-    EXPECT_EQ(ChatGPTAuth::tokensFromResponse(endpoints, R"({"access_token":""})", std::nullopt), std::nullopt);
+    EXPECT_EQ(ChatGPTAuth::tokensFromResponse(endpoints, R"({"access_token":""})", std::nullopt),
+              std::nullopt);
     ChatGPTTokens previous{"oldA", "oldR", id, "stale"};
     EXPECT_EQ(ChatGPTAuth::tokensFromResponse(endpoints, R"({"access_token":""})", previous),
               (ChatGPTTokens{"oldA", "oldR", id, "acct-1"}));
@@ -117,11 +124,12 @@ TEST(ChatGPTAuthTest, RefreshDecisions) {
         {999'000, "", false, RefreshDecision::loginRequired},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ChatGPTAuth::refreshDecision(endpoints, ChatGPTTokens{accessToken(c.exp), c.refresh, "", ""}, now,
-                                               c.got401),
+        EXPECT_EQ(ChatGPTAuth::refreshDecision(
+                      endpoints, ChatGPTTokens{accessToken(c.exp), c.refresh, "", ""}, now, c.got401),
                   c.expected)
             << c.exp.value_or(-1) << " " << c.refresh << " " << c.got401;
-    EXPECT_EQ(ChatGPTAuth::refreshDecision(endpoints, std::nullopt, now, false), RefreshDecision::loginRequired);
+    EXPECT_EQ(ChatGPTAuth::refreshDecision(endpoints, std::nullopt, now, false),
+              RefreshDecision::loginRequired);
 }
 
 TEST(ChatGPTAuthTest, TokenRequests) {
@@ -130,7 +138,8 @@ TEST(ChatGPTAuthTest, TokenRequests) {
     EXPECT_EQ(exchange.url, "https://auth.example.test/oauth/token");
     EXPECT_EQ(exchange.method, "POST");
     EXPECT_EQ(exchange.timeout, std::chrono::seconds(20));
-    EXPECT_EQ(exchange.headers, (decltype(exchange.headers){{"Content-Type", "application/x-www-form-urlencoded"}}));
+    EXPECT_EQ(exchange.headers,
+              (decltype(exchange.headers){{"Content-Type", "application/x-www-form-urlencoded"}}));
     // "+", "&" and "=" are encoded so that the code reads back unchanged.
     EXPECT_EQ(exchange.body, "grant_type=authorization_code&code=c%2Bd%26e%3Df%20g"
                              "&redirect_uri=http://127.0.0.1:1455/auth/callback&client_id=" +
@@ -138,8 +147,9 @@ TEST(ChatGPTAuthTest, TokenRequests) {
     auto refresh = ChatGPTAuth::refreshRequest(endpoints, "r/1");
     EXPECT_EQ(refresh.headers, (decltype(refresh.headers){{"Content-Type", "application/json"}}));
     EXPECT_EQ(JSON::read(*refresh.body).value(),
-              JSONValue(JSONValue::Object{
-                  {"client_id", endpoints.clientID}, {"grant_type", "refresh_token"}, {"refresh_token", "r/1"}}));
+              JSONValue(JSONValue::Object{{"client_id", endpoints.clientID},
+                                          {"grant_type", "refresh_token"},
+                                          {"refresh_token", "r/1"}}));
     for (long status : {400L, 401L, 403L})
         EXPECT_TRUE(ChatGPTAuth::isPermanentRefreshFailure(status));
     EXPECT_FALSE(ChatGPTAuth::isPermanentRefreshFailure(500));

@@ -21,15 +21,26 @@ TEST(ChatGPTEventReaderTest, SplitsLinesOnlyAtLineFeedsAndCarriageReturns) {
     auto delta = [](const std::string& text) { return AnswerServer::delta(text); };
     const Case cases[] = {
         {{delta("a") + delta("b") + delta("c")}, "abc", Progress::more},
-        {{"data: {\"type\":\"response.output_text.delta\",\"delta\":\"x\"}\r", "\ndata: [DONE]\r\n"}, "x", Progress::done},
-        {{"data:{\"type\":\"response.output_text.delta\",\"delta\":\"1\"}\rdata: {\"type\":\"response.completed\"}"},
+        {{"data: {\"type\":\"response.output_text.delta\",\"delta\":\"x\"}\r", "\ndata: [DONE]\r\n"},
+         "x",
+         Progress::done},
+        {{"data:{\"type\":\"response.output_text.delta\",\"delta\":\"1\"}\rdata: "
+          "{\"type\":\"response.completed\"}"},
          "1",
          Progress::done},
         // U+2028 inside a delta is text, not a line break.
-        {{"data: {\"type\":\"response.output_text.delta\",\"delta\":\"a\xe2\x80\xa8" "b\"}\n"}, "a\xe2\x80\xa8" "b", Progress::more},
+        {{"data: {\"type\":\"response.output_text.delta\",\"delta\":\"a\xe2\x80\xa8"
+          "b\"}\n"},
+         "a\xe2\x80\xa8"
+         "b",
+         Progress::more},
         {{delta("kept") + "data: {\"type\":\"error\"}\n"}, "kept", Progress::failed},
-        {{"event: x\n: comment\ndata: not json\ndata: {\"delta\":\"no type\"}\n" + delta("ok")}, "ok", Progress::more},
-        {{std::string("da"), "ta: {\"type\":\"response.output_text.delta\",\"delta\":\"split\"}"}, "split", Progress::more},
+        {{"event: x\n: comment\ndata: not json\ndata: {\"delta\":\"no type\"}\n" + delta("ok")},
+         "ok",
+         Progress::more},
+        {{std::string("da"), "ta: {\"type\":\"response.output_text.delta\",\"delta\":\"split\"}"},
+         "split",
+         Progress::more},
     };
     for (const auto& c : cases) {
         ChatGPTEventReader reader;
@@ -46,12 +57,13 @@ class ChatGPTClientTest : public ::testing::Test {
 protected:
     ChatGPTClientTest() {
         store->tokens = ChatGPTTokens{accessToken(std::nullopt, "first"), "r1", "", "acct"};
-        session = std::make_shared<ChatGPTSession>(store, transport, [] { return Time::SystemTime{}; },
-                                                   testEndpoints(answers.origin()));
-        client = std::make_unique<ChatGPTClient>(session, clock, HTTPClient(std::make_shared<NetworkSession>()),
-                                                 [this] { return modelOverride; });
+        session = std::make_shared<ChatGPTSession>(
+            store, transport, [] { return Time::SystemTime{}; }, testEndpoints(answers.origin()));
+        client = std::make_unique<ChatGPTClient>(
+            session, clock, HTTPClient(std::make_shared<NetworkSession>()), [this] { return modelOverride; });
     }
-    Expected<ChatGPTReply, ChatGPTError> ask(const std::optional<ChatGPTResponseFormat>& format = std::nullopt) {
+    Expected<ChatGPTReply, ChatGPTError>
+    ask(const std::optional<ChatGPTResponseFormat>& format = std::nullopt) {
         return client->ask("be brief", "hello", 600s, "low", format);
     }
 
@@ -59,15 +71,17 @@ protected:
     Time::FakeClock clock;
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
     std::string renewedAccess = accessToken(std::nullopt, "renewed");
-    std::shared_ptr<ScriptedTransport> transport = std::make_shared<ScriptedTransport>(std::vector<ScriptedTransport::Reply>{
-        tokenReply(200, JSON::write(JSONValue(JSONValue::Object{{"access_token", renewedAccess}})))});
+    std::shared_ptr<ScriptedTransport> transport =
+        std::make_shared<ScriptedTransport>(std::vector<ScriptedTransport::Reply>{
+            tokenReply(200, JSON::write(JSONValue(JSONValue::Object{{"access_token", renewedAccess}})))});
     std::shared_ptr<ChatGPTSession> session;
     std::optional<std::string> modelOverride;
     std::unique_ptr<ChatGPTClient> client;
 };
 
 TEST_F(ChatGPTClientTest, DeltasWithoutAnEndMakeTheAnswer) {
-    answers.setEvents(AnswerServer::delta("  Hel") + AnswerServer::delta("lo, ") + AnswerServer::delta("world\n"));
+    answers.setEvents(AnswerServer::delta("  Hel") + AnswerServer::delta("lo, ") +
+                      AnswerServer::delta("world\n"));
     auto reply = ask();
     ASSERT_TRUE(reply) << static_cast<int>(reply.error().kind);
     EXPECT_EQ(reply->text, "Hello, world");
@@ -82,9 +96,10 @@ TEST_F(ChatGPTClientTest, DeltasWithoutAnEndMakeTheAnswer) {
 }
 
 TEST_F(ChatGPTClientTest, UnusableStreamsAreBadResponses) {
-    for (const auto& events : {AnswerServer::delta(" \n ") + "data: [DONE]\n",
-                               AnswerServer::delta("dropped") + "data: {\"type\":\"error\"}\n" + AnswerServer::delta("x"),
-                               std::string("data: {\"type\":\"response.failed\"}\n")}) {
+    for (const auto& events :
+         {AnswerServer::delta(" \n ") + "data: [DONE]\n",
+          AnswerServer::delta("dropped") + "data: {\"type\":\"error\"}\n" + AnswerServer::delta("x"),
+          std::string("data: {\"type\":\"response.failed\"}\n")}) {
         answers.setEvents(events);
         EXPECT_EQ(ask().error(), ChatGPTError::badResponse()) << events;
     }
@@ -148,7 +163,8 @@ TEST_F(ChatGPTClientTest, RefusedTokenIsRenewedOnceAndASecondRefusalSignsOut) {
 
 TEST_F(ChatGPTClientTest, TheTimeLimitEndsAStalledAnswer) {
     answers.setStall(true);
-    auto question = std::async(std::launch::async, [&] { return client->ask("i", "q", 5s, "low", std::nullopt); });
+    auto question =
+        std::async(std::launch::async, [&] { return client->ask("i", "q", 5s, "low", std::nullopt); });
     ASSERT_TRUE(answers.server().waitUntil([&] { return !answers.seen().empty(); }));
     EXPECT_NE(question.wait_for(100ms), std::future_status::ready);
     clock.advance(5s);

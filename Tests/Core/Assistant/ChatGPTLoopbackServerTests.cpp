@@ -67,7 +67,8 @@ protected:
     std::string callbackTarget(const std::string& query) { return std::string("/auth/callback?") + query; }
 
     Time::FakeClock clock;
-    ChatGPTLoopbackServer server{0, "S", clock, [](std::string_view key) { return "[" + std::string(key) + "]"; }};
+    ChatGPTLoopbackServer server{0, "S", clock,
+                                 [](std::string_view key) { return "[" + std::string(key) + "]"; }};
     std::uint16_t port = 0;
 };
 
@@ -75,8 +76,9 @@ TEST_F(ChatGPTLoopbackServerTest, IconGetsNotFoundThenTheCallbackIsDelivered) {
     auto wait = std::async(std::launch::async, [&] { return server.waitForCallback(600s); });
     EXPECT_EQ(get(port, "/favicon.ico"), ChatGPTLoopbackServer::answer("404 Not Found", ""));
     EXPECT_NE(wait.wait_for(50ms), std::future_status::ready);
-    EXPECT_EQ(get(port, callbackTarget("code=abc&state=S")),
-              ChatGPTLoopbackServer::answer("200 OK", ChatGPTLoopbackServer::page("[chatgpt.login.pageDone]")));
+    EXPECT_EQ(
+        get(port, callbackTarget("code=abc&state=S")),
+        ChatGPTLoopbackServer::answer("200 OK", ChatGPTLoopbackServer::page("[chatgpt.login.pageDone]")));
     EXPECT_EQ(wait.get(), Callback::code("abc"));
     EXPECT_TRUE(portIsFree(port));
 }
@@ -91,7 +93,8 @@ TEST_F(ChatGPTLoopbackServerTest, RequestsThatAreNotTheRedirectOfThisSignInDoNot
         std::string request;
         std::string reply;
     };
-    const auto failed = ChatGPTLoopbackServer::answer("200 OK", ChatGPTLoopbackServer::page("[chatgpt.login.pageFailed]"));
+    const auto failed =
+        ChatGPTLoopbackServer::answer("200 OK", ChatGPTLoopbackServer::page("[chatgpt.login.pageFailed]"));
     const Case cases[] = {
         {"POST /auth/callback?code=abc&state=S HTTP/1.1\r\n\r\n", ""},
         {"GET\r\n\r\n", ""},
@@ -117,8 +120,9 @@ TEST_F(ChatGPTLoopbackServerTest, IdleConnectionsDoNotDelayTheCallback) {
     auto partial = connectTo(port);
     ::send(partial.get(), "GET /auth/cal", 13, MSG_NOSIGNAL);
     auto wait = std::async(std::launch::async, [&] { return server.waitForCallback(600s); });
-    EXPECT_EQ(get(port, callbackTarget("code=abc&state=S")),
-              ChatGPTLoopbackServer::answer("200 OK", ChatGPTLoopbackServer::page("[chatgpt.login.pageDone]")));
+    EXPECT_EQ(
+        get(port, callbackTarget("code=abc&state=S")),
+        ChatGPTLoopbackServer::answer("200 OK", ChatGPTLoopbackServer::page("[chatgpt.login.pageDone]")));
     EXPECT_EQ(wait.get(), Callback::code("abc"));
 }
 

@@ -54,7 +54,8 @@ protected:
     std::shared_ptr<MemoryTokenStore> store = std::make_shared<MemoryTokenStore>();
     std::shared_ptr<ScriptedPrompt> prompt = std::make_shared<ScriptedPrompt>();
     ChatGPTService service{ChatGPTService::Dependencies{
-        store, std::make_shared<ScriptedTransport>(std::vector<ScriptedTransport::Reply>{tokenReply(500, "")}),
+        store,
+        std::make_shared<ScriptedTransport>(std::vector<ScriptedTransport::Reply>{tokenReply(500, "")}),
         prompt, &defaults, nullptr, testEndpoints(), HTTPClient()}};
     int changes = 0;
 };
@@ -128,7 +129,8 @@ TEST_F(ChatGPTServiceTest, CancelLoginSignsOutAndEndsAWait) {
 
     service.currentServer = std::make_shared<ChatGPTLoopbackServer>(0, "S");
     ASSERT_TRUE(service.currentServer->start());
-    auto wait = std::async(std::launch::async, [server = service.currentServer] { return server->waitForCallback(600s); });
+    auto wait = std::async(std::launch::async,
+                           [server = service.currentServer] { return server->waitForCallback(600s); });
     service.cancelLogin();
     EXPECT_EQ(wait.get(), ChatGPTAuth::Callback::invalid());
 }
@@ -200,14 +202,16 @@ TEST(ChatGPTSecretsTest, NoSecretReachesAFileOrTheLog) {
         });
     });
 
-    VelmoLog log(Environment::xdgFolder("XDG_STATE_HOME", ".local/state") / "Velmo" / "zub.log", 1 << 20, true);
+    VelmoLog log(Environment::xdgFolder("XDG_STATE_HOME", ".local/state") / "Velmo" / "zub.log", 1 << 20,
+                 true);
     FileDefaults defaults(Environment::xdgFolder("XDG_CONFIG_HOME", ".config") / "velmo", "velmo");
     auto vaultStore = std::make_shared<Platform::SimVaultStore>();
     KeychainVault vault(vaultStore, log);
     auto store = std::make_shared<ChatGPTKeychainStore>(vault, defaults, log, [&] { vault.flush(); });
     auto endpoints = testEndpoints(tokenServer.url(""));
-    ChatGPTSession session(store, std::make_shared<ChatGPTNetworkTransport>(HTTPClient(std::make_shared<NetworkSession>())),
-                           [] { return Time::SystemTime{}; }, endpoints);
+    ChatGPTSession session(
+        store, std::make_shared<ChatGPTNetworkTransport>(HTTPClient(std::make_shared<NetworkSession>())),
+        [] { return Time::SystemTime{}; }, endpoints);
     log.write("sign-in starts", "chatgpt");
 
     auto pkce = ChatGPTAuth::PKCE::generate();

@@ -128,8 +128,8 @@ TEST_F(ChatGPTSessionTest, ExchangeStoresOnlyCompleteTokens) {
          ChatGPTError::badResponse()},
         {tokenReply(400, "{}"), ChatGPTError::loginFailed("HTTP 400")},
         {unexpected(ChatGPTError::network()), ChatGPTError::network()},
-        {tokenReply(200, JSON::write(JSONValue(
-                             JSONValue::Object{{"access_token", "A"}, {"id_token", id}, {"refresh_token", "R"}}))),
+        {tokenReply(200, JSON::write(JSONValue(JSONValue::Object{
+                             {"access_token", "A"}, {"id_token", id}, {"refresh_token", "R"}}))),
          std::nullopt},
     };
     for (const auto& c : cases) {
