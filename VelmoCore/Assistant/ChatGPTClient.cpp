@@ -14,7 +14,7 @@ namespace velmo {
 
 namespace {
 
-constexpr auto waitStep = std::chrono::milliseconds(50);
+constexpr auto questionWaitStep = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -97,8 +97,8 @@ Expected<ChatGPTReply, ChatGPTError> ChatGPTClient::ask(const std::string& instr
             }
             auto now = clock_.continuousNow();
             if (now >= deadline) break;
-            auto step =
-                std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(deadline - now), waitStep);
+            auto step = std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(deadline - now),
+                                                           questionWaitStep);
             outcome.changed.waitUntil(outcome.lock, std::chrono::steady_clock::now() + step);
         }
     }

@@ -18,7 +18,7 @@ namespace velmo {
 
 namespace {
 
-constexpr auto waitStep = std::chrono::milliseconds(50);
+constexpr auto callbackWaitStep = std::chrono::milliseconds(50);
 
 // The length of the line break at `at` (LF, CR, VT, FF, NEL, U+2028, U+2029), or 0.
 std::size_t breakLength(std::string_view text, std::size_t at) {
@@ -123,7 +123,7 @@ Expected<std::uint16_t, ChatGPTError> ChatGPTLoopbackServer::start() {
     address.sin_port = htons(port_);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener.get(), static_cast<int>(maxConnections)) != 0)
+        ::listen(listener.get(), SOMAXCONN) != 0)
         return unexpected(ChatGPTError::portInUse(port_));
     sockaddr_in bound{};
     socklen_t length = sizeof bound;
@@ -237,8 +237,8 @@ ChatGPTAuth::Callback ChatGPTLoopbackServer::waitForCallback(std::chrono::nanose
                 result_ = ChatGPTAuth::Callback::invalid();
                 break;
             }
-            auto step =
-                std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(deadline - now), waitStep);
+            auto step = std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(deadline - now),
+                                                           callbackWaitStep);
             delivered_.waitUntil(lock_, std::chrono::steady_clock::now() + step);
         }
         callback = *result_;
