@@ -164,8 +164,9 @@ void ChatGPTLoopbackServer::serve(Descriptor listener) {
         for (std::size_t i = 0; i < connections.size(); ++i) {
             auto events = polled[i + 2].revents;
             if (events & (POLLIN | POLLHUP | POLLERR)) {
-                if (auto callback = handle(connections[i].fd.get())) toDeliver.push_back(*callback);
-                continue; // read once, answered or not: closed
+                auto served = handle(connections[i].fd.get());
+                if (served.callback) toDeliver.push_back(*served.callback);
+                if (served.read) continue; // read once, answered or not: closed
             }
             if (now >= connections[i].deadline) continue;
             kept.push_back(std::move(connections[i]));
@@ -176,6 +177,13 @@ void ChatGPTLoopbackServer::serve(Descriptor listener) {
                 Descriptor accepted(
                     ::accept4(listener.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
                 if (!accepted.valid()) break;
+                // The request is often there with the connection: served at once, without
+                // another round of polling.
+                auto served = handle(accepted.get());
+                if (served.read) {
+                    if (served.callback) toDeliver.push_back(*served.callback);
+                    continue;
+                }
                 if (connections.size() >= maxConnections) connections.pop_front();
                 connections.push_back({std::move(accepted), now + connectionDeadline});
             }
@@ -189,17 +197,18 @@ void ChatGPTLoopbackServer::serve(Descriptor listener) {
     }
 }
 
-std::optional<ChatGPTAuth::Callback> ChatGPTLoopbackServer::handle(int connection) {
+ChatGPTLoopbackServer::Served ChatGPTLoopbackServer::handle(int connection) {
     std::string request(maxRequestBytes, '\0');
     ssize_t got;
     do {
         got = ::recv(connection, request.data(), request.size(), 0);
     } while (got < 0 && errno == EINTR);
-    if (got <= 0) return std::nullopt;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return {false, std::nullopt};
+    if (got <= 0) return {};
     request.resize(static_cast<std::size_t>(got));
-    if (!Text::isValidUTF8(request)) return std::nullopt;
+    if (!Text::isValidUTF8(request)) return {};
     auto words = pieces(firstLine(request));
-    if (words.size() < 2 || words[0] != "GET" || !isTarget(words[1])) return std::nullopt;
+    if (words.size() < 2 || words[0] != "GET" || !isTarget(words[1])) return {};
 
     auto target = words[1];
     auto url = "http://127.0.0.1:" + std::to_string(boundPort_.load()) + std::string(target);
@@ -207,15 +216,15 @@ std::optional<ChatGPTAuth::Callback> ChatGPTLoopbackServer::handle(int connectio
     if (callback.kind == ChatGPTAuth::Callback::Kind::invalid &&
         pathOf(target) != ChatGPTAuth::callbackPath) {
         sendAll(connection, answer("404 Not Found", ""));
-        return std::nullopt;
+        return {};
     }
     bool granted = callback.kind == ChatGPTAuth::Callback::Kind::code;
     sendAll(connection, answer("200 OK", page(pageText_(granted ? "chatgpt.login.pageDone"
                                                                 : "chatgpt.login.pageFailed"))));
     // A missing or wrong state, or a request without code or error, is not the provider's redirect
     // of this sign-in: it must not end the wait.
-    if (granted || callback.kind == ChatGPTAuth::Callback::Kind::error) return callback;
-    return std::nullopt;
+    if (granted || callback.kind == ChatGPTAuth::Callback::Kind::error) return {true, callback};
+    return {};
 }
 
 void ChatGPTLoopbackServer::deliver(const ChatGPTAuth::Callback& callback) {

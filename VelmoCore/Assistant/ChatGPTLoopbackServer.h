@@ -69,9 +69,14 @@ public:
     static std::string page(std::string_view text);
 
 private:
+    struct Served {
+        bool read = true; // false: nothing to read yet, the connection stays
+        std::optional<ChatGPTAuth::Callback> callback;
+    };
+
     void serve(Descriptor listener);
     // Reads the connection once and answers it; gives the callback to deliver, if any.
-    std::optional<ChatGPTAuth::Callback> handle(int connection);
+    Served handle(int connection);
     void deliver(const ChatGPTAuth::Callback& callback) EXCLUDES(lock_);
 
     const std::uint16_t port_;
