@@ -13,7 +13,8 @@ set(VELMO_CORE_LAYERS
     "Sync"
     "Settings"
     "Library"
-    "Actions")
+    "Actions"
+    "Assistant")
 
 # The first folder of every quoted include, by include root: the core's folders (VelmoCore/), the
 # platform layer and the application (the repository root), the test support (Tests/) and the

@@ -1,0 +1,23 @@
+#pragma once
+
+// Digests and secure random bytes, from the system's cryptography library.
+//
+// Thread contract: pure functions; safe from any thread.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velmo {
+
+namespace Digest {
+
+// The 32 bytes of the SHA-256 digest of `bytes`.
+std::string sha256(std::string_view bytes);
+// `count` bytes from the cryptographically secure generator; nothing when it cannot give them.
+std::optional<std::string> randomBytes(std::size_t count);
+
+} // namespace Digest
+
+} // namespace velmo
