@@ -3,11 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <map>
-#include <thread>
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <thread>
 #include <unistd.h>
 
 namespace velmo {

@@ -1,7 +1,8 @@
-#include "App/AppControllerTesting.h"
+#include "Locale/L10n.h"
 #include "Locale/Localizer.h"
 #include "Settings/DebugMode.h"
 #include "Settings/VelmoInfo.h"
+#include "Support/ControllerFixture.h"
 
 #include <algorithm>
 
@@ -30,8 +31,8 @@ TEST_F(ControllerFixture, BuildsItsPartsInOrderThenLoadsAndWatches) {
 
 TEST_F(ControllerFixture, BadRecentsLoadEmpty) {
     const std::optional<JSONValue> stored[] = {
-        std::nullopt, JSONValue("not json"), JSONValue(R"({"byApp": {"a": "x"}})"), JSONValue(R"([1])"),
-        JSONValue(7),
+        std::nullopt,        JSONValue("not json"), JSONValue(R"({"byApp": {"a": "x"}})"),
+        JSONValue(R"([1])"), JSONValue(7),
     };
     for (const auto& value : stored) {
         if (value) {
@@ -41,7 +42,8 @@ TEST_F(ControllerFixture, BadRecentsLoadEmpty) {
         }
         EXPECT_EQ(makeLocal().senseRecents(), SenseRecents{});
     }
-    ASSERT_TRUE(defaults.set("velmo.sense.recents", JSONValue(R"({"byApp": {"org.app": ["copy", "search"]}})")));
+    ASSERT_TRUE(
+        defaults.set("velmo.sense.recents", JSONValue(R"({"byApp": {"org.app": ["copy", "search"]}})")));
     EXPECT_EQ(makeLocal().senseRecents().byApp.at("org.app"), (std::vector<std::string>{"copy", "search"}));
 }
 
@@ -77,9 +79,9 @@ TEST_F(ControllerFixture, SyncOnWithoutICloudDriveRunsOnDefaultsWithEditsBlocked
     auto edited = app.settings();
     edited.showLabels = true;
     EXPECT_FALSE(app.saveSettings(edited));
-    EXPECT_EQ(hooks, (std::vector<std::string>{
-                         "settings", "rejected: " + L10n::f("settings.rejected.blocked",
-                                                            {*app.editGate().blockMessage()})}));
+    EXPECT_EQ(hooks, (std::vector<std::string>{"settings",
+                                               "rejected: " + L10n::f("settings.rejected.blocked",
+                                                                      {*app.editGate().blockMessage()})}));
     EXPECT_EQ(settingsText(local), R"({"showLabels": true})");
 }
 
@@ -99,7 +101,7 @@ TEST_F(ControllerFixture, FailedWatcherStartsBackOffAndASuccessResets) {
         if (line.starts_with(head)) failures.push_back(line.substr(head.size()));
     }
     EXPECT_EQ(failures, (std::vector<std::string>{"2초 뒤 다시 시도합니다", "4초 뒤 다시 시도합니다",
-                                                   "8초 뒤 다시 시도합니다"}));
+                                                  "8초 뒤 다시 시도합니다"}));
     EXPECT_EQ(events.startAttempts(), 4);
 }
 
@@ -145,7 +147,8 @@ TEST_F(ControllerFixture, ChangedSettingsReloadBeforeExtensions) {
     writeFile(VelmoPaths::settingsURL(local), R"({"showLabels": true})");
     writePackage(local, "A.zozuvidozi", "a.one", 1);
     const auto root = fs::canonical(local);
-    events.deliver(root, {.paths = {(root / "Extensions/A.zozuvidozi").string(), (root / "settings.json").string()}});
+    events.deliver(
+        root, {.paths = {(root / "Extensions/A.zozuvidozi").string(), (root / "settings.json").string()}});
     main.runAll();
     main.advance(500ms);
     settle();
@@ -167,7 +170,8 @@ TEST_F(ControllerFixture, ReloadFollowsOtherWritersOnly) {
 
     // An unknown key alone is a change.
     writeFile(VelmoPaths::settingsURL(local), SettingsStore::encode(edited).substr(0, 1) +
-                                                  R"("futureKey": 1,)" + SettingsStore::encode(edited).substr(1));
+                                                  R"("futureKey": 1,)" +
+                                                  SettingsStore::encode(edited).substr(1));
     app.reloadSettingsFromDisk();
     EXPECT_EQ(hooks, (std::vector<std::string>{"settings"}));
 
@@ -234,7 +238,7 @@ TEST_F(ControllerFixture, AppliedExtensionsAreLoggedOnceAndAnUnchangedReloadDoes
 
 TEST_F(ControllerFixture, StoreNamesAreFetchedOnlyWhenStaleOrNameless) {
     StoreEntry named;
-    named.names = LanguageTexts{{"ko", "이름"}};
+    named.names = StoreEntry::LanguageTexts{{"ko", "이름"}};
     struct Case {
         std::chrono::hours age;
         bool withNames;
@@ -243,8 +247,8 @@ TEST_F(ControllerFixture, StoreNamesAreFetchedOnlyWhenStaleOrNameless) {
     const Case cases[] = {{23h, true, 0}, {25h, true, 1}, {1h, false, 1}};
     for (const auto& c : cases) {
         storeIndex = FakeStoreIndex{};
-        storeIndex.cached = StoreIndexSource::CachedIndex{clock.now() - c.age,
-                                                          c.withNames ? std::vector{named} : std::vector<StoreEntry>{}};
+        storeIndex.cached = StoreIndexSource::CachedIndex{
+            clock.now() - c.age, c.withNames ? std::vector{named} : std::vector<StoreEntry>{}};
         writePackage(local, "A.zozuvidozi", "a.one", 1);
         makeLocal();
         settle();
@@ -301,6 +305,7 @@ TEST_F(ControllerFixture, SecretsStayOutOfTheFileButInMemory) {
 TEST_F(ControllerFixture, AFailedWriteReportsAfterRestoringTheWindow) {
     auto& app = makeLocal();
     settle();
+    hooks.clear();
     fs::create_directories(VelmoPaths::settingsURL(local)); // settings.json is a folder
     parts.panel->visible = true;
     auto edited = app.settings();
@@ -346,7 +351,8 @@ TEST_F(ControllerFixture, GreetingFollowsSenseMode) {
     app.showSenseDebugGreeting();
     const std::string head = "Velmo " + std::string(VelmoInfo::version) + " · 센스 디버그\n\n센스 모드: ";
     const std::string tail = "\n글을 드래그하면 여기에 판단 과정이 나옵니다.";
-    EXPECT_EQ(parts.debugWindow->shown, (std::vector<std::string>{head + "꺼짐" + tail, head + "켜짐" + tail}));
+    EXPECT_EQ(parts.debugWindow->shown,
+              (std::vector<std::string>{head + "꺼짐" + tail, head + "켜짐" + tail}));
 }
 
 TEST_F(ControllerFixture, LaunchArgumentKeepsDebugOnThroughAToggle) {
@@ -396,8 +402,7 @@ TEST(PointerNoticeTest, StaysFourPointsInsideTheVisibleFrame) {
     };
     const Case cases[] = {
         {{500, 400}, {450, 404}}, // 34 points above the pointer, centred
-        {{10, 400}, {4, 404}},
-        {{995, 400}, {896, 404}},
+        {{10, 400}, {4, 404}},    {{995, 400}, {896, 404}},
         {{500, 790}, {450, 766}}, // pushed down below the top margin
         {{500, 0}, {450, 4}},
     };

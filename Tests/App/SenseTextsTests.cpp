@@ -11,22 +11,29 @@ namespace {
 
 TEST(SenseTextsTest, ClosingLinesOfADecision) {
     SenseTexts::Outcome quiet{.resultText = "조용히", .latencyMs = 42};
-    EXPECT_EQ(SenseTexts::outcomeLines(quiet, {"① a"}),
-              (std::vector<std::string>{"결과: 조용히 → 0.6초 뒤 호출점(•)   (42ms · 조용히)", "① a", "⑨ 결과",
-                                        "   ▶ 조용히 → 0.6초 뒤 호출점(•)", "   이유: 조용히 · 42ms"}));
+    EXPECT_EQ(
+        SenseTexts::outcomeLines(quiet, {"① a"}),
+        (std::vector<std::string>{"결과: 조용히 → 0.6초 뒤 호출점(•)   (42ms · 조용히)", "① a", "⑨ 결과",
+                                  "   ▶ 조용히 → 0.6초 뒤 호출점(•)", "   이유: 조용히 · 42ms"}));
 
-    SenseTexts::Outcome picked{.resultText = "제안", .latencyMs = 7, .picks = {"Translate", "Define"},
-                               .basicBar = true, .circleLines = {"circles: 2"}};
+    SenseTexts::Outcome picked{.resultText = "제안",
+                               .latencyMs = 7,
+                               .picks = {"Translate", "Define"},
+                               .basicBar = true,
+                               .circleLines = {"circles: 2"}};
     auto lines = SenseTexts::outcomeLines(picked, {});
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "결과: 반짝이는 작은 바: Translate, Define + 기본 바(잘라내기·검색·복사·붙여넣기)   (7ms · 제안)");
+    EXPECT_EQ(
+        lines[0],
+        "결과: 반짝이는 작은 바: Translate, Define + 기본 바(잘라내기·검색·복사·붙여넣기)   (7ms · 제안)");
     EXPECT_EQ(lines[1], "circles: 2");
 
     SenseTexts::Outcome stopped{.resultText = "멈춤", .latencyMs = 3, .stoppedAtJudge = true};
     EXPECT_EQ(SenseTexts::outcomeLines(stopped, {"① a"}),
               (std::vector<std::string>{"결과: ▶ 여기서 멈춤 (Kesp에는 묻지 않음)   (3ms · 멈춤)", "① a"}));
     stopped.chatGPTAsked = true;
-    EXPECT_EQ(SenseTexts::outcomeLines(stopped, {})[0], "결과: ▶ ChatGPT에 물어봄 (답을 기다리지 않음)   (3ms · 멈춤)");
+    EXPECT_EQ(SenseTexts::outcomeLines(stopped, {})[0],
+              "결과: ▶ ChatGPT에 물어봄 (답을 기다리지 않음)   (3ms · 멈춤)");
 }
 
 TEST(SenseTextsTest, ScoresUseAPointWhateverTheLocale) {
@@ -37,9 +44,10 @@ TEST(SenseTextsTest, ScoresUseAPointWhateverTheLocale) {
     answers.actionProbabilities = {{"define", 0.6}, {"translate", 0.3}, {"search", 0.08}, {"copy", 0.02}};
     answers.noul = {{"zeta", 0.1}, {"alpha", 0.9}};
     answers.inputTokens = 321;
-    const std::string expected = "category: word  (word 0.76, code 0.20)\nact: 0.50\n"
-                                 "action: define 0.60, translate 0.30, search 0.08\nnoul: alpha 0.90, zeta 0.10\n"
-                                 "tokens: 321";
+    const std::string expected =
+        "category: word  (word 0.76, code 0.20)\nact: 0.50\n"
+        "action: define 0.60, translate 0.30, search 0.08\nnoul: alpha 0.90, zeta 0.10\n"
+        "tokens: 321";
     EXPECT_EQ(SenseTexts::formatScores(answers), expected);
     const char* previous = std::setlocale(LC_ALL, nullptr);
     const std::string saved = previous ? previous : "C";
@@ -72,30 +80,30 @@ TEST(SenseTextsTest, MadeIntentsRejectTheWholeMapForOneBadValue) {
     EXPECT_TRUE(SenseTexts::storedMadeIntents(defaults).empty());
     JSONValue::Object good{{"a.one", JSONValue::Array{"define", "lookup"}}, {"b.two", JSONValue::Array{}}};
     ASSERT_TRUE(defaults.set(SenseTexts::madeIntentsKey, good));
-    EXPECT_EQ(SenseTexts::storedMadeIntents(defaults),
-              (std::map<std::string, std::vector<std::string>>{{"a.one", {"define", "lookup"}}, {"b.two", {}}}));
+    EXPECT_EQ(SenseTexts::storedMadeIntents(defaults), (std::map<std::string, std::vector<std::string>>{
+                                                           {"a.one", {"define", "lookup"}}, {"b.two", {}}}));
     auto bad = good;
     bad["c.three"] = "define";
     ASSERT_TRUE(defaults.set(SenseTexts::madeIntentsKey, bad));
     EXPECT_TRUE(SenseTexts::storedMadeIntents(defaults).empty());
 }
 
-TEST(SenseTextsTest, SpellingCountPicksTheBaseLanguageAndCapsAtTwenty) {
+// The count itself (at most 20 words in 600 characters) is the spell checker's, tested over the
+// real checker; here the language it is asked in.
+TEST(SenseTextsTest, SpellingCountAsksInTheFirstVariantOfTheBaseLanguage) {
     Platform::SimSpellChecker checker;
-    checker.available = {"en_US", "pt_PT", "pt_BR"};
-    checker.dictionaries["pt_PT"] = {.words = {"ok"}};
-    std::string text;
-    for (int word = 0; word < 25; ++word) text += "xq ";
-    EXPECT_EQ(SenseTexts::spellingCount(text, "pt-BR", checker), 20u);
+    checker.available = {"en_US", "ptx", "pt_PT", "pt_BR"};
+    checker.dictionaries["pt_PT"] = {.words = {"ok"}, .guesses = {}, .answers = true};
+    EXPECT_EQ(SenseTexts::spellingCount("xq", "pt-BR", checker), 1u);
     ASSERT_FALSE(checker.checks.empty());
-    EXPECT_EQ(checker.checks.front().second, "pt_PT");
-    // Words after the 600th character are not counted.
-    std::string late;
-    for (int word = 0; word < 200; ++word) late += "ok ";
-    EXPECT_EQ(SenseTexts::spellingCount(late + "xq xq", "pt", checker), 0u);
-    EXPECT_EQ(SenseTexts::spellingCount(text, "fr", checker), std::nullopt);
-    EXPECT_EQ(SenseTexts::spellingCount(text, std::nullopt, checker), std::nullopt);
-    EXPECT_EQ(SenseTexts::spellingCount(text, "-", checker), std::nullopt);
+    EXPECT_EQ(checker.checks.back().second, "pt_PT");
+    EXPECT_EQ(SenseTexts::spellingCount("ok", "pt", checker), 0u);
+    checker.checks.clear();
+    for (const std::optional<std::string>& language :
+         {std::optional<std::string>("fr"), std::optional<std::string>("-"), std::optional<std::string>()}) {
+        EXPECT_EQ(SenseTexts::spellingCount("xq", language, checker), std::nullopt);
+    }
+    EXPECT_TRUE(checker.checks.empty());
 }
 
 } // namespace

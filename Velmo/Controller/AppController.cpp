@@ -57,7 +57,8 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
 
 AppController::~AppController() {
     life_->controller = nullptr;
-    for (TaskHandle* task : {&watcherRetryTask_, &cloudWaitTask_, &settingsRetryTask_, &extensionRetryTask_}) {
+    for (TaskHandle* task :
+         {&watcherRetryTask_, &cloudWaitTask_, &settingsRetryTask_, &extensionRetryTask_}) {
         cancel(*task);
     }
     stopWatcher();
@@ -163,7 +164,8 @@ void AppController::startWatchingDataRoot() {
         return;
     }
     const std::int64_t pause = watcherBackoff_.next();
-    logLine("데이터 루트 감시를 시작하지 못했습니다 — " + std::to_string(pause) + "초 뒤 다시 시도합니다", "iCloud");
+    logLine("데이터 루트 감시를 시작하지 못했습니다 — " + std::to_string(pause) + "초 뒤 다시 시도합니다",
+            "iCloud");
     watcherRetryTask_ = later(std::chrono::seconds(pause), [root = dataRoot_](AppController& self) {
         self.watcherRetryTask_ = TaskHandle{};
         if (self.watcher_ || self.dataRoot_ != root || self.editGate_.cloudUnavailable) return;
@@ -296,10 +298,12 @@ void AppController::scheduleSettingsRetry() {
         auto again = weakLook.lock();
         if (!again) return;
         const std::int64_t pause = self.settingsBackoff_.next();
-        self.settingsRetryTask_ = self.later(std::chrono::seconds(pause), [again](AppController& me) { (*again)(me); });
+        self.settingsRetryTask_ =
+            self.later(std::chrono::seconds(pause), [again](AppController& me) { (*again)(me); });
     };
     if (!store_->isPending()) {
-        settingsRetryTask_ = later(std::chrono::nanoseconds(0), [look](AppController& self) { (*look)(self); });
+        settingsRetryTask_ =
+            later(std::chrono::nanoseconds(0), [look](AppController& self) { (*look)(self); });
         return;
     }
     const std::int64_t pause = settingsBackoff_.next();
@@ -320,7 +324,8 @@ void AppController::applySettingsAfterDownload(const std::filesystem::path& url)
 
 bool AppController::saveSettings(const VelmoSettings& edited) {
     if (editsBlocked(false, L10n::t("alert.editsBlocked"))) {
-        const std::string text = L10n::f("settings.rejected.blocked", {editGate_.blockMessage().value_or("")});
+        const std::string text =
+            L10n::f("settings.rejected.blocked", {editGate_.blockMessage().value_or("")});
         if (onSettingsChanged) onSettingsChanged();
         if (onEditRejected) onEditRejected(text);
         return false;
@@ -331,7 +336,8 @@ bool AppController::saveSettings(const VelmoSettings& edited) {
         auto latest = store_->loadExternal();
         if (auto* loaded = std::get_if<SettingsStore::Loaded>(&latest)) {
             target = SettingsMerge::applyEdit(settings_, edited, loaded->settings);
-        } else if (auto* failed = std::get_if<SettingsStore::Failed>(&latest); failed && failed->undecodable) {
+        } else if (auto* failed = std::get_if<SettingsStore::Failed>(&latest);
+                   failed && failed->undecodable) {
             // Someone else wrote a file that does not decode: keep it before anything is written
             // over it. When it cannot be kept, the store refuses the save below.
             store_->setAsideUndecodable();
@@ -352,7 +358,8 @@ bool AppController::saveSettings(const VelmoSettings& edited) {
     if (!(target == edited)) {
         env_.main.async([weak = std::weak_ptr<Life>(life_)] {
             auto life = weak.lock();
-            if (life && life->controller && life->controller->onSettingsChanged) life->controller->onSettingsChanged();
+            if (life && life->controller && life->controller->onSettingsChanged)
+                life->controller->onSettingsChanged();
         });
     }
     if (!target.enabled) {
@@ -388,7 +395,8 @@ void AppController::loadExtensions() {
             AppController& self = *life->controller;
             if (self.library_->root() != library->root() || self.loadEpoch_ != epoch) return;
             if (result->signature != self.lastExtensionSignature_) {
-                for (const auto& line : result->recovered) self.logLine(line, "Extensions");
+                for (const auto& line : result->recovered)
+                    self.logLine(line, "Extensions");
                 self.applyLoadedExtensions(result->loaded, true);
                 self.lastExtensionSignature_ = result->signature;
             }
@@ -408,7 +416,8 @@ void AppController::loadExtensions() {
 }
 
 void AppController::reloadExtensionsNow() {
-    for (const auto& line : library_->recoverLeftovers(leftoverAge, env_.clock.now())) logLine(line, "Extensions");
+    for (const auto& line : library_->recoverLeftovers(leftoverAge, env_.clock.now()))
+        logLine(line, "Extensions");
     applyLoadedExtensions(library_->loadAll(L10n::extensionLanguages()), false);
 }
 
@@ -429,7 +438,8 @@ void AppController::applyLoadedExtensions(const std::vector<LoadedExtension>& lo
     if (identifiers != lastLoggedExtensionIDs_) {
         lastLoggedExtensionIDs_ = identifiers;
         std::string joined;
-        for (const auto& identifier : identifiers) joined += (joined.empty() ? "" : ", ") + identifier;
+        for (const auto& identifier : identifiers)
+            joined += (joined.empty() ? "" : ", ") + identifier;
         logLine("적재한 확장 " + std::to_string(identifiers.size()) + "개, 액션 " +
                     std::to_string(extensionItems_.size()) + "개: " + joined,
                 "Extensions");
@@ -438,9 +448,11 @@ void AppController::applyLoadedExtensions(const std::vector<LoadedExtension>& lo
         startStoreNamesWarmUp();
         KeychainVault* vault = &env_.vault;
         DefaultsStore* defaults = &env_.defaults;
-        env_.background.async([vault, defaults, secrets = packagesOf(extensions_), flush = env_.requestVaultFlush] {
-            vault->migrateExtensionSecrets(secrets, *defaults, flush ? flush : [] {});
-        });
+        env_.background.async(
+            [vault, defaults, secrets = packagesOf(extensions_), flush = env_.requestVaultFlush] {
+                vault->migrateExtensionSecrets(
+                    secrets, *defaults, flush ? flush : [] {});
+            });
     }
     extensionsLoadedOnce_ = true;
     loadedDiscardCounts_.clear();
@@ -473,7 +485,8 @@ std::vector<LoadedExtension> AppController::localizedExtensions(const std::vecto
             install != settings_.storeInstalls.end()) {
             shortcode = install->second.shortcode;
         }
-        result.emplace_back(entry.directory, LoadedExtension::Result(names.localized(*package, shortcode, language)),
+        result.emplace_back(entry.directory,
+                            LoadedExtension::Result(names.localized(*package, shortcode, language)),
                             entry.discardCountAtLoad, entry.isSyncing);
     }
     return result;

@@ -12,6 +12,7 @@
 
 #include "Actions/ActionItem.h"
 #include "Base/Defaults.h"
+#include "Base/Notifications.h"
 #include "Base/Queue.h"
 #include "Base/Time.h"
 #include "Base/VelmoLog.h"

@@ -1,11 +1,10 @@
 // The controller's debug mode, its texts and its store names.
 
-#include "Velmo/Controller/AppController.h"
-
 #include "Base/Format.h"
 #include "Locale/L10n.h"
 #include "Settings/DebugMode.h"
 #include "Settings/VelmoInfo.h"
+#include "Velmo/Controller/AppController.h"
 
 #include <algorithm>
 
@@ -17,7 +16,8 @@ constexpr std::chrono::hours storeNamesFreshness{24};
 
 void titlesOf(const ExtensionAction& action, std::vector<std::string>& into) {
     into.push_back(action.title);
-    for (const auto& child : action.submenu) titlesOf(child, into);
+    for (const auto& child : action.submenu)
+        titlesOf(child, into);
 }
 
 // Per entry: the package's name and its action titles depth first; nothing for a failed entry.
@@ -27,7 +27,8 @@ std::vector<std::vector<std::string>> titleLists(const std::vector<LoadedExtensi
         std::vector<std::string> titles;
         if (const auto* package = entry.package()) {
             titles.push_back(package->name);
-            for (const auto& action : package->actions) titlesOf(action, titles);
+            for (const auto& action : package->actions)
+                titlesOf(action, titles);
         }
         lists.push_back(std::move(titles));
     }
@@ -62,9 +63,9 @@ void AppController::startStoreNamesWarmUp() {
     env_.background.async([source, clock, main, weak] {
         if (auto cached = source->cachedIndex()) {
             const bool fresh = clock->now() - cached->fetchedAt < storeNamesFreshness;
-            const bool named = std::any_of(cached->entries.begin(), cached->entries.end(), [](const StoreEntry& entry) {
-                return entry.names && !entry.names->empty();
-            });
+            const bool named =
+                std::any_of(cached->entries.begin(), cached->entries.end(),
+                            [](const StoreEntry& entry) { return entry.names && !entry.names->empty(); });
             if (fresh && named) return;
         }
         source->fetchIndex();
@@ -79,8 +80,8 @@ void AppController::startStoreNamesWarmUp() {
 
 void AppController::showSenseDebugGreeting() {
     if (!debugEnabled()) return;
-    const std::string text = std::string("Velmo ") + VelmoInfo::version + " · 센스 디버그\n\n센스 모드: " +
-                             (settings_.sense.enabled ? "켜짐" : "꺼짐") +
+    const std::string text = "Velmo " + std::string(VelmoInfo::version) +
+                             " · 센스 디버그\n\n센스 모드: " + (settings_.sense.enabled ? "켜짐" : "꺼짐") +
                              "\n글을 드래그하면 여기에 판단 과정이 나옵니다.";
     senseDebugWindow_->showTrace(text);
 }
@@ -145,7 +146,8 @@ void AppController::updateSenseDebugWindow(const std::vector<std::string>& lines
     lastDebugToken_ = contextToken_;
     std::string text = Format::mediumTime(env_.clock.now(), L10n::locale()) + " · " +
                        env_.screens.frontApplicationName().value_or("?") + "\n\n";
-    for (std::size_t index = 0; index < lines.size(); ++index) text += (index ? "\n" : "") + lines[index];
+    for (std::size_t index = 0; index < lines.size(); ++index)
+        text += (index ? "\n" : "") + lines[index];
     senseDebugWindow_->showTrace(text);
 }
 
@@ -167,7 +169,8 @@ void AppController::saveStoreSubmissions(const StoreSubmissions::Collection& sub
 
 std::string AppController::errorMessage(const ErrorValue& error) {
     if (const auto* load = std::get_if<ExtensionLoadError>(&error)) {
-        if (load->kind == ExtensionLoadError::Kind::noConfig) return L10n::logText("error.extension.noConfig");
+        if (load->kind == ExtensionLoadError::Kind::noConfig)
+            return L10n::logText("error.extension.noConfig");
         return load->description();
     }
     const auto& save = std::get<SettingsSaveError>(error);

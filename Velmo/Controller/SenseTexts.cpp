@@ -21,16 +21,19 @@ std::string probability(double value) {
 // The `limit` most probable entries, highest first, as "name value" joined with ", ".
 std::string topEntries(const std::map<std::string, double>& table, std::size_t limit) {
     std::vector<std::pair<std::string, double>> entries(table.begin(), table.end());
-    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     if (entries.size() > limit) entries.resize(limit);
     std::string joined;
-    for (const auto& [name, value] : entries) joined += (joined.empty() ? "" : ", ") + name + " " + probability(value);
+    for (const auto& [name, value] : entries)
+        joined += (joined.empty() ? "" : ", ") + name + " " + probability(value);
     return joined;
 }
 
 std::string joined(const std::vector<std::string>& texts, const std::string& separator) {
     std::string result;
-    for (std::size_t index = 0; index < texts.size(); ++index) result += (index ? separator : "") + texts[index];
+    for (std::size_t index = 0; index < texts.size(); ++index)
+        result += (index ? separator : "") + texts[index];
     return result;
 }
 
@@ -44,7 +47,8 @@ std::string formatScores(const SenseAnswers& answers) {
     lines.push_back("action: " + topEntries(answers.actionProbabilities, 3));
     if (!answers.noul.empty()) {
         std::string noul;
-        for (const auto& [name, value] : answers.noul) noul += (noul.empty() ? "" : ", ") + name + " " + probability(value);
+        for (const auto& [name, value] : answers.noul)
+            noul += (noul.empty() ? "" : ", ") + name + " " + probability(value);
         lines.push_back("noul: " + noul);
     }
     if (answers.inputTokens) lines.push_back("tokens: " + std::to_string(*answers.inputTokens));
@@ -103,16 +107,20 @@ std::vector<std::string> outcomeLines(const Outcome& outcome, const std::vector<
     return lines;
 }
 
-std::vector<std::size_t> matchOrder(const std::vector<std::string>& itemIDs, const std::vector<std::string>& matchIDs) {
+std::vector<std::size_t> matchOrder(const std::vector<std::string>& itemIDs,
+                                    const std::vector<std::string>& matchIDs) {
     std::map<std::string, std::size_t> rank;
-    for (std::size_t index = 0; index < matchIDs.size(); ++index) rank.emplace(matchIDs[index], index);
+    for (std::size_t index = 0; index < matchIDs.size(); ++index)
+        rank.emplace(matchIDs[index], index);
     std::vector<std::size_t> order(itemIDs.size());
-    for (std::size_t index = 0; index < order.size(); ++index) order[index] = index;
+    for (std::size_t index = 0; index < order.size(); ++index)
+        order[index] = index;
     auto rankOf = [&](std::size_t index) {
         auto found = rank.find(itemIDs[index]);
         return found == rank.end() ? std::numeric_limits<std::size_t>::max() : found->second;
     };
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rankOf(a) < rankOf(b); });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return rankOf(a) < rankOf(b); });
     return order;
 }
 
@@ -139,17 +147,21 @@ std::optional<std::size_t> spellingCount(const std::string& text, const std::opt
 }
 
 std::vector<std::string> alsoPossibleIntents(const std::vector<std::string>& matchedIntents,
-                                             const std::string& chosen, const std::vector<std::string>& extra) {
+                                             const std::string& chosen,
+                                             const std::vector<std::string>& extra) {
     std::vector<std::string> kept;
     std::set<std::string> seen;
     auto consider = [&](const std::string& intent) {
-        if (kept.size() >= 5 || intent == chosen || IntentCircles::hidden.count(intent) || !seen.insert(intent).second) {
+        if (kept.size() >= 5 || intent == chosen || IntentCircles::hidden.count(intent) ||
+            !seen.insert(intent).second) {
             return;
         }
         kept.push_back(intent);
     };
-    for (const auto& intent : matchedIntents) consider(intent);
-    for (const auto& intent : extra) consider(intent);
+    for (const auto& intent : matchedIntents)
+        consider(intent);
+    for (const auto& intent : extra)
+        consider(intent);
     return kept;
 }
 

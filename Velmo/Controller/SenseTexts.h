@@ -40,11 +40,11 @@ std::string quickAnswerReason(SenseChipKind kind);
 struct Outcome {
     std::string resultText; // the sense log's text of the decision
     std::int64_t latencyMs = 0;
-    std::vector<std::string> picks; // names of the suggested actions; empty for quiet
+    std::vector<std::string> picks = {}; // names of the suggested actions; empty for quiet
     bool basicBar = false;
-    bool stoppedAtJudge = false;   // the trace stopped before the remote judge
-    bool chatGPTAsked = false;     // a ChatGPT question was sent instead
-    std::vector<std::string> circleLines;
+    bool stoppedAtJudge = false; // the trace stopped before the remote judge
+    bool chatGPTAsked = false;   // a ChatGPT question was sent instead
+    std::vector<std::string> circleLines = {};
 };
 // The debug window's lines of a presented decision: the headline, the trace, the circle lines and,
 // unless the trace stopped before the judge, the "⑨ 결과" block.
@@ -52,7 +52,8 @@ std::vector<std::string> outcomeLines(const Outcome& outcome, const std::vector<
 
 // Positions of `itemIDs` sorted by the first position of each identifier in `matchIDs`; items that
 // no match names follow in their own order.
-std::vector<std::size_t> matchOrder(const std::vector<std::string>& itemIDs, const std::vector<std::string>& matchIDs);
+std::vector<std::size_t> matchOrder(const std::vector<std::string>& itemIDs,
+                                    const std::vector<std::string>& matchIDs);
 
 // Misspelled words (at most 20) in the first 600 characters, in the first available checker
 // language that is the recognised language's base or a variant of it; nothing without one.
@@ -61,7 +62,8 @@ std::optional<std::size_t> spellingCount(const std::string& text, const std::opt
 
 // The matched intents then `extra`, without `chosen`, hidden intents and repeats; at most 5.
 std::vector<std::string> alsoPossibleIntents(const std::vector<std::string>& matchedIntents,
-                                             const std::string& chosen, const std::vector<std::string>& extra);
+                                             const std::string& chosen,
+                                             const std::vector<std::string>& extra);
 
 inline constexpr const char* madeIntentsKey = "velmo.sense.madeIntents";
 // Extension identifier to the intents recorded when it was made; empty when the default is

@@ -34,7 +34,8 @@ std::optional<StoreSubmissionRecord> decodeRecord(const JSONValue& value) {
     for (const char* name : {"token", "reason"}) {
         if (value.member(name) && !value.member(name)->isNull() && !text(name)) return std::nullopt;
     }
-    if (value.member("checkedAt") && !value.member("checkedAt")->isNull() && !number("checkedAt")) return std::nullopt;
+    if (value.member("checkedAt") && !value.member("checkedAt")->isNull() && !number("checkedAt"))
+        return std::nullopt;
     StoreSubmissionRecord record;
     record.id = *id;
     record.kind = *kind;
@@ -49,7 +50,8 @@ std::optional<StoreSubmissionRecord> decodeRecord(const JSONValue& value) {
     if (!known) return std::nullopt;
     if (const auto* token = text("token")) record.token = *token;
     if (const auto* reason = text("reason")) record.reason = *reason;
-    if (const auto* checked = number("checkedAt")) record.checkedAt = Time::fromSecondsSinceReferenceDate(*checked);
+    if (const auto* checked = number("checkedAt"))
+        record.checkedAt = Time::fromSecondsSinceReferenceDate(*checked);
     return record;
 }
 

@@ -10,8 +10,8 @@
 #include <map>
 #include <optional>
 #include <unicode/udat.h>
-#include <unicode/ustring.h>
 #include <unicode/unum.h>
+#include <unicode/ustring.h>
 
 namespace velmo {
 
@@ -377,10 +377,11 @@ std::string mediumTime(std::chrono::system_clock::time_point time, std::string_v
     UDateFormat* formatter = udat_open(UDAT_MEDIUM, UDAT_NONE, localeID.empty() ? nullptr : localeID.c_str(),
                                        nullptr, -1, nullptr, -1, &status);
     if (U_FAILURE(status) || !formatter) return {};
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     UChar buffer[128];
-    const int32_t length =
-        udat_format(formatter, static_cast<UDate>(millis), buffer, static_cast<int32_t>(std::size(buffer)), nullptr, &status);
+    const int32_t length = udat_format(formatter, static_cast<UDate>(millis), buffer,
+                                       static_cast<int32_t>(std::size(buffer)), nullptr, &status);
     udat_close(formatter);
     if (U_FAILURE(status) || length <= 0) return {};
     char utf8[512];

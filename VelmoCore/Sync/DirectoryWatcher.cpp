@@ -28,7 +28,8 @@ std::filesystem::path resolved(const std::filesystem::path& root) {
 }
 
 std::string withoutTrailingSeparator(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
@@ -37,8 +38,7 @@ std::string withoutTrailingSeparator(std::string path) {
 DirectoryWatcher::DirectoryWatcher(std::filesystem::path root, std::chrono::nanoseconds debounce,
                                    TaskQueue& queue, std::function<void(const Changes&)> onChange,
                                    Platform::FileEvents& events)
-    : root_(resolved(root)), queue_(queue), events_(events),
-      state_(std::make_shared<State>()) {
+    : root_(resolved(root)), queue_(queue), events_(events), state_(std::make_shared<State>()) {
     state_->onChange = std::move(onChange);
     state_->rootPath = withoutTrailingSeparator(root_.string());
     state_->debounce = debounce;
@@ -97,7 +97,8 @@ void DirectoryWatcher::receive(const Platform::FileEventBatch& batch) {
     });
 }
 
-std::optional<DirectoryWatcher::Change> DirectoryWatcher::classify(std::string_view path, std::string_view root,
+std::optional<DirectoryWatcher::Change> DirectoryWatcher::classify(std::string_view path,
+                                                                   std::string_view root,
                                                                    const ExistenceTest& originalExists) {
     if (!path.starts_with(root)) return std::nullopt;
     std::vector<std::string_view> pieces;

@@ -62,13 +62,14 @@ protected:
     }
     std::unique_ptr<DirectoryWatcher> make() {
         auto watcher = std::make_unique<DirectoryWatcher>(
-            root, 500ms, queue, [this](const DirectoryWatcher::Changes& changes) { handed.push_back(changes); },
-            events);
+            root, 500ms, queue,
+            [this](const DirectoryWatcher::Changes& changes) { handed.push_back(changes); }, events);
         return watcher;
     }
     void deliver(std::vector<std::string> relative, bool rootChanged = false, bool overflow = false) {
         Platform::FileEventBatch batch;
-        for (const auto& name : relative) batch.paths.push_back((root / name).string());
+        for (const auto& name : relative)
+            batch.paths.push_back((root / name).string());
         batch.rootChanged = rootChanged;
         batch.overflow = overflow;
         events.deliver(root, batch);
@@ -151,8 +152,8 @@ TEST_F(WatcherTest, FailedStartLeavesItStopped) {
 
 TEST_F(WatcherTest, ResolvesSymbolicLinksOfTheRoot) {
     fs::create_directory_symlink(root, folder.path() / "link");
-    DirectoryWatcher watcher(folder.path() / "link", 500ms, queue, [](const DirectoryWatcher::Changes&) {},
-                             events);
+    DirectoryWatcher watcher(
+        folder.path() / "link", 500ms, queue, [](const DirectoryWatcher::Changes&) {}, events);
     EXPECT_EQ(watcher.root(), root);
 }
 
@@ -160,7 +161,8 @@ TEST(RetryBackoffTest, DoublesToSixtyAndResets) {
     RetryBackoff backoff;
     EXPECT_EQ(backoff.seconds, 1);
     std::vector<std::int64_t> pauses;
-    for (int step = 0; step < 8; ++step) pauses.push_back(backoff.next());
+    for (int step = 0; step < 8; ++step)
+        pauses.push_back(backoff.next());
     EXPECT_EQ(pauses, (std::vector<std::int64_t>{2, 4, 8, 16, 32, 60, 60, 60}));
     backoff.reset();
     EXPECT_EQ(backoff.next(), 2);
@@ -168,7 +170,8 @@ TEST(RetryBackoffTest, DoublesToSixtyAndResets) {
 
 TEST(SyncEditGateTest, BlockMessageAndStartup) {
     EXPECT_EQ(SyncEditGate{}.blockMessage(), std::nullopt);
-    EXPECT_EQ(SyncEditGate({.busy = true, .cloudUnavailable = true}).blockMessage(), SyncEditGate::busyNotice());
+    EXPECT_EQ(SyncEditGate({.busy = true, .cloudUnavailable = true}).blockMessage(),
+              SyncEditGate::busyNotice());
     EXPECT_EQ(SyncEditGate({.busy = false, .cloudUnavailable = true}).blockMessage(),
               SyncEditGate::unavailableNotice() + ". " + SyncEditGate::unavailableHint());
 
@@ -179,8 +182,10 @@ TEST(SyncEditGateTest, BlockMessageAndStartup) {
         bool unavailable;
     };
     const Case cases[] = {
-        {false, true, local, false}, {false, false, local, false},
-        {true, true, cloud, false},  {true, false, local, true},
+        {false, true, local, false},
+        {false, false, local, false},
+        {true, true, cloud, false},
+        {true, false, local, true},
     };
     for (const auto& c : cases) {
         auto start = SyncEditGate::startup(c.sync, c.available, local, cloud);

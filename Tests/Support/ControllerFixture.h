@@ -116,13 +116,9 @@ class ControllerFixture : public ::testing::Test {
 protected:
     ControllerFixture() {
         fs::create_directories(local);
-        VelmoPaths::iCloudDriveRootOverride().set(drive);
         vault->preload();
     }
-    ~ControllerFixture() override {
-        controller.reset();
-        VelmoPaths::iCloudDriveRootOverride().set(std::nullopt);
-    }
+    ~ControllerFixture() override { controller.reset(); }
 
     AppControllerEnvironment environment() {
         return AppControllerEnvironment{
@@ -169,7 +165,8 @@ protected:
     }
     void writePackage(const fs::path& root, const std::string& folderName, const std::string& identifier,
                       int actions, const std::string& extra = "") {
-        std::string yaml = "identifier: " + identifier + "\nname: " + identifier + "\n" + extra + "actions:\n";
+        std::string yaml =
+            "identifier: " + identifier + "\nname: " + identifier + "\n" + extra + "actions:\n";
         for (int index = 0; index < actions; ++index) {
             yaml += "  - title: Action " + std::to_string(index) + "\n    url: https://example.com/{text}\n";
         }
@@ -191,6 +188,7 @@ protected:
     fs::path local = folder.path() / "local";
     fs::path drive = folder.path() / "Mobile Documents" / "com~apple~CloudDocs";
     fs::path cloud = drive / "Velmo";
+    ProcessWideOverride<std::optional<fs::path>> driveOverride{VelmoPaths::iCloudDriveRootOverride(), drive};
     Time::FakeClock clock{Time::SystemTime(std::chrono::hours(24 * 365 * 55))};
     ManualQueue main{clock};
     ManualQueue background{clock};
