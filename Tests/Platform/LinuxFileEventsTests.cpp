@@ -21,7 +21,8 @@ protected:
         root = fs::canonical(folder.path() / "R");
     }
     std::unique_ptr<Platform::FileEventStream> watch() {
-        return events.watch(root, queue, [this](Platform::FileEventBatch batch) { batches.push_back(std::move(batch)); });
+        return events.watch(root, queue,
+                            [this](Platform::FileEventBatch batch) { batches.push_back(std::move(batch)); });
     }
     // Runs the queue until a batch satisfies `wanted`, for at most a generous while.
     bool waitFor(const std::function<bool(const Platform::FileEventBatch&)>& wanted) {
