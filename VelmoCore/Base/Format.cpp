@@ -9,7 +9,9 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <unicode/udat.h>
 #include <unicode/unum.h>
+#include <unicode/ustring.h>
 
 namespace velmo {
 
@@ -367,6 +369,26 @@ std::string format(std::string_view format, const std::vector<FormatArg>& args, 
         }
     }
     return out;
+}
+
+std::string mediumTime(std::chrono::system_clock::time_point time, std::string_view locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::string localeID(locale);
+    UDateFormat* formatter = udat_open(UDAT_MEDIUM, UDAT_NONE, localeID.empty() ? nullptr : localeID.c_str(),
+                                       nullptr, -1, nullptr, -1, &status);
+    if (U_FAILURE(status) || !formatter) return {};
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    UChar buffer[128];
+    const int32_t length = udat_format(formatter, static_cast<UDate>(millis), buffer,
+                                       static_cast<int32_t>(std::size(buffer)), nullptr, &status);
+    udat_close(formatter);
+    if (U_FAILURE(status) || length <= 0) return {};
+    char utf8[512];
+    int32_t written = 0;
+    u_strToUTF8(utf8, static_cast<int32_t>(sizeof utf8), &written, buffer, length, &status);
+    if (U_FAILURE(status)) return {};
+    return std::string(utf8, static_cast<std::size_t>(written));
 }
 
 } // namespace Format

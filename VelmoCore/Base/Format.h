@@ -11,6 +11,7 @@
 // the end are copied as written. Only texts from our own tables are ever used as the format;
 // outside text goes in as an argument.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,6 +29,10 @@ namespace Format {
 // %g) use the locale's decimal separator ("." for the empty locale and where the locale has no
 // other).
 std::string format(std::string_view format, const std::vector<FormatArg>& args, std::string_view locale = "");
+
+// The time of day in the locale's medium style without a date ("3:04:05 PM", "15:04:05"), in the
+// local time zone; the empty locale is the process's default.
+std::string mediumTime(std::chrono::system_clock::time_point time, std::string_view locale = "");
 
 } // namespace Format
 

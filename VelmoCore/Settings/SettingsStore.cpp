@@ -97,10 +97,14 @@ SettingsStore::ExternalLoad SettingsStore::loadExternal() {
     auto bytes = readFile();
     if (!bytes || !*bytes) return Failed{"error.settings.readFailed", {}};
     auto json = JSON::read(**bytes);
-    if (!json) return Failed{"error.settings.parseFailed", {json.error().description}};
+    if (!json) return Failed{"error.settings.parseFailed", {json.error().description}, true};
     auto settings = VelmoSettings::fromJSON(*json);
-    if (!settings) return Failed{"error.settings.parseFailed", {settings.error().description}};
+    if (!settings) return Failed{"error.settings.parseFailed", {settings.error().description}, true};
     return Loaded{std::move(*settings)};
+}
+
+void SettingsStore::setAsideUndecodable() {
+    setAside();
 }
 
 Expected<void, SettingsSaveError> SettingsStore::save(const VelmoSettings& settings) {

@@ -46,6 +46,8 @@ public:
         // The localised message's key and its arguments, made into text when shown.
         std::string key;
         std::vector<FormatArg> args;
+        // The file was read but does not decode.
+        bool undecodable = false;
         std::string message() const;
     };
     struct Loaded {
@@ -84,6 +86,10 @@ public:
     LoadResult loadRequestingDownload();
     // The file as it is now, to pick up a change made elsewhere; never sets anything aside.
     ExternalLoad loadExternal();
+    // Sets an undecodable file that someone else wrote aside under the corrupt-file name before
+    // it is written over; when it can be neither moved nor copied, saving is refused from then on
+    // (corruptOriginalPreserved).
+    void setAsideUndecodable();
 
     // Writes the record exactly as given (dropping secrets is the caller's duty).
     Expected<void, SettingsSaveError> save(const VelmoSettings& settings);

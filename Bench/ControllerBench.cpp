@@ -1,0 +1,150 @@
+// The controller's work on the main thread as extensions and settings change: applying a loaded
+// list of 1,000 extensions (aim: under 30 ms), the main thread's share of a reload that finds the
+// extensions unchanged after a watcher notice (aim: under 3 ms), and another process's write of
+// settings.json until the settings are applied, through inotify and the 0.5 s debounce (aim: under
+// 0.6 s).
+
+#include "Base/Files.h"
+#include "Base/Queue.h"
+#include "Platform/Linux/LinuxFileEvents.h"
+#include "Platform/Sim/SimFileEvents.h"
+#include "Platform/Sim/SimVaultStore.h"
+#include "Settings/KeychainVault.h"
+#include "Settings/VelmoPaths.h"
+#include "Support/ControllerDoubles.h"
+#include "Support/TemporaryFolder.h"
+#include "Velmo/Controller/AppController.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace velmo;
+namespace fs = std::filesystem;
+
+namespace {
+
+void writePackages(const fs::path& root, int count) {
+    for (int index = 0; index < count; ++index) {
+        const std::string identifier = "kr.velmo.bench." + std::to_string(index);
+        const auto file = VelmoPaths::extensionsURL(root) / (identifier + ".zozuvidozi") / "Config.yaml";
+        fs::create_directories(file.parent_path());
+        (void)Files::writeAtomically(file,
+                                     "identifier: " + identifier + "\nname: Bench " + std::to_string(index) +
+                                         "\nactions:\n  - title: Open\n    url: https://example.com/{text}\n"
+                                         "  - title: Search\n    url: https://example.org/?q={text}\n");
+    }
+}
+
+// A controller over a private data root, its queues and doubles.
+struct Rig {
+    explicit Rig(TaskQueue& main, TaskQueue& background, Platform::FileEvents& events)
+        : main(main), background(background), events(events) {}
+
+    AppControllerEnvironment environment() {
+        return AppControllerEnvironment{
+            .main = main,
+            .background = background,
+            .clock = Time::systemClock(),
+            .defaults = defaults,
+            .log = log,
+            .fileEvents = events,
+            .parts = parts,
+            .screens = screens,
+            .alerts = alerts,
+            .storeIndex = storeIndex,
+            .vault = vault,
+            .runtime = nullptr,
+            .stagingParent = folder.path() / "staging",
+            .requestVaultFlush = {},
+            .arguments = {},
+            .settingsPendingCheck = {},
+            .settingsDownloadRequest = {},
+        };
+    }
+
+    TaskQueue& main;
+    TaskQueue& background;
+    Platform::FileEvents& events;
+    TemporaryFolder folder{"velmo-bench-"};
+    fs::path root = folder.path() / "root";
+    MemoryDefaults defaults;
+    VelmoLog log{folder.path() / "bench.log", 1 << 20, false};
+    RecordingParts parts;
+    FixedScreens screens;
+    ScriptedAlerts alerts;
+    FakeStoreIndex storeIndex;
+    KeychainVault vault{std::make_shared<Platform::SimVaultStore>(), log};
+};
+
+void drain(ManualQueue& main, ManualQueue& background) {
+    while (background.runAll() + main.runAll() > 0) {
+    }
+}
+
+void BM_ApplyThousandLoadedExtensions(benchmark::State& state) {
+    ManualQueue main, background;
+    Platform::SimFileEvents events;
+    Rig rig(main, background, events);
+    writePackages(rig.root, 1000);
+    AppController controller(rig.root, {}, rig.folder.path() / "cloud", rig.environment());
+    drain(main, background);
+    const auto loaded = ExtensionLibrary(VelmoPaths::extensionsURL(rig.root), rig.folder.path() / "staging",
+                                         std::nullopt, nullptr)
+                            .loadAll({"en"});
+    for (auto _ : state) {
+        controller.applyLoadedExtensions(loaded, true);
+        benchmark::DoNotOptimize(controller.extensionItems().data());
+    }
+    state.counters["actions"] = static_cast<double>(controller.extensionItems().size());
+}
+BENCHMARK(BM_ApplyThousandLoadedExtensions)->Unit(benchmark::kMillisecond);
+
+void BM_UnchangedReloadMainThread(benchmark::State& state) {
+    ManualQueue main, background;
+    Platform::SimFileEvents events;
+    Rig rig(main, background, events);
+    writePackages(rig.root, 200);
+    AppController controller(rig.root, {}, rig.folder.path() / "cloud", rig.environment());
+    drain(main, background);
+    for (auto _ : state) {
+        controller.loadExtensions();
+        state.PauseTiming();
+        background.runAll();
+        state.ResumeTiming();
+        main.runAll();
+    }
+}
+BENCHMARK(BM_UnchangedReloadMainThread)->Unit(benchmark::kMillisecond);
+
+void BM_ExternalSettingsWriteToApplied(benchmark::State& state) {
+    SerialQueue main, background;
+    Platform::LinuxFileEvents events;
+    Rig rig(main, background, events);
+    fs::create_directories(rig.root);
+    std::unique_ptr<AppController> controller;
+    Semaphore made, applied;
+    main.async([&] {
+        controller = std::make_unique<AppController>(rig.root, SyncEditGate{}, rig.folder.path() / "cloud",
+                                                     rig.environment());
+        controller->onSettingsChanged = [&] { applied.signal(); };
+        made.signal();
+    });
+    made.wait();
+    bool labels = false;
+    for (auto _ : state) {
+        labels = !labels;
+        (void)Files::writeAtomically(VelmoPaths::settingsURL(rig.root),
+                                     std::string("{\"showLabels\": ") + (labels ? "true" : "false") + "}");
+        if (!applied.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(10))) {
+            state.SkipWithError("the settings were not applied");
+            break;
+        }
+    }
+    main.async([&] {
+        controller.reset();
+        made.signal();
+    });
+    made.wait();
+}
+BENCHMARK(BM_ExternalSettingsWriteToApplied)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace

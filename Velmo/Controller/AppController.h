@@ -1,0 +1,219 @@
+#pragma once
+
+// The one object between the data root, the settings, the extensions and the windows of the
+// program. It loads the settings and the extensions of its data root, follows changes made by hand
+// or on another device, waits for iCloud Drive when the data root lives there and the drive is
+// gone (refusing edits meanwhile), merges every settings edit onto the newest file with secrets
+// kept out, and gives the debug mode's texts.
+//
+// Thread contract: main thread only. Work that waits runs on the main queue given at construction
+// and holds the controller weakly: once the controller is gone it does nothing. Loading extensions
+// runs on the background queue and comes back to the main queue with its result.
+
+#include "Actions/ActionItem.h"
+#include "Base/Defaults.h"
+#include "Base/Notifications.h"
+#include "Base/Queue.h"
+#include "Base/Time.h"
+#include "Base/VelmoLog.h"
+#include "Extension/ExtensionLoadError.h"
+#include "Extension/ExtensionNames.h"
+#include "Library/ExtensionLibrary.h"
+#include "Library/LoadedExtension.h"
+#include "Platform/FileEvents.h"
+#include "Settings/SettingsStore.h"
+#include "Settings/VelmoSettings.h"
+#include "Sync/DirectoryWatcher.h"
+#include "Sync/RetryBackoff.h"
+#include "Sync/SyncEditGate.h"
+#include "Velmo/Controller/ControllerPorts.h"
+#include "Velmo/Controller/SenseTexts.h"
+#include "Velmo/Controller/StoreSubmissions.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velmo {
+
+class JSRuntime;
+class KeychainVault;
+
+// Recently run actions per front application.
+struct SenseRecents {
+    std::map<std::string, std::vector<std::string>> byApp;
+    friend bool operator==(const SenseRecents&, const SenseRecents&) = default;
+};
+
+// What the controller runs on and talks to; every reference must outlive the controller.
+struct AppControllerEnvironment {
+    TaskQueue& main;
+    TaskQueue& background;
+    const Time::Clock& clock;
+    DefaultsStore& defaults;
+    VelmoLog& log;
+    Platform::FileEvents& fileEvents;
+    ControllerParts& parts;
+    PointerScreens& screens;
+    AlertPresenter& alerts;
+    StoreIndexSource& storeIndex;
+    KeychainVault& vault;
+    // Makes the hosts of JavaScript packages; without one such packages do not load.
+    std::shared_ptr<const JSRuntime> runtime;
+    // Where installs are staged.
+    std::filesystem::path stagingParent;
+    // Asks for the vault to be written after secrets moved into it.
+    std::function<void()> requestVaultFlush;
+    // The process's launch arguments (for "--debug-sense").
+    std::vector<std::string> arguments;
+    // Whether the settings file is still only in iCloud Drive, and the request to download it;
+    // empty means the settings store's own.
+    SettingsStore::PendingCheck settingsPendingCheck;
+    SettingsStore::DownloadRequest settingsDownloadRequest;
+};
+
+class AppController {
+public:
+    AppController(std::filesystem::path dataRoot, SyncEditGate editGate, std::filesystem::path cloudFolder,
+                  AppControllerEnvironment environment);
+    ~AppController();
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // Hooks to the application; each is called only when set.
+    std::function<void()> onSettingsChanged;
+    std::function<void()> onExtensionsChanged;
+    std::function<void(const std::optional<std::string>&)> onEditRejected;
+
+    const std::filesystem::path& dataRoot() const { return dataRoot_; }
+    const VelmoSettings& settings() const { return settings_; }
+    const SyncEditGate& editGate() const { return editGate_; }
+    const std::vector<LoadedExtension>& extensions() const { return extensions_; }
+    const std::vector<ActionItem>& extensionItems() const { return extensionItems_; }
+    const SenseRecents& senseRecents() const { return senseRecents_; }
+    bool isWatching() const { return watcher_ != nullptr; }
+    std::int64_t contextToken() const { return contextToken_; }
+    std::int64_t loadEpoch() const { return loadEpoch_; }
+    const RetryBackoff& watcherBackoff() const { return watcherBackoff_; }
+    const RetryBackoff& settingsBackoff() const { return settingsBackoff_; }
+    const RetryBackoff& extensionBackoff() const { return extensionBackoff_; }
+    const std::vector<std::string>& senseTrace() const { return senseTrace_; }
+    const std::vector<std::string>& lastDebugLines() const { return lastDebugLines_; }
+    std::int64_t lastDebugToken() const { return lastDebugToken_; }
+    // An extension action is running (context changes are logged meanwhile).
+    bool isRunning = false;
+
+    // Context and trace.
+    void noteContextChange(const std::string& reason);
+    void traceSense(const std::string& line);
+    bool debugEnabled() const;
+    SenseRecents loadSenseRecents() const;
+
+    // Data root and iCloud Drive.
+    void startWatchingDataRoot();
+    bool checkICloudRoot();
+    void waitForICloud(std::filesystem::path folder);
+    void switchDataRoot(std::filesystem::path root);
+    bool editsBlocked(bool alert, const std::string& title);
+
+    // Settings.
+    void loadSettings();
+    void reloadSettingsFromDisk();
+    void scheduleSettingsRetry();
+    void applySettingsAfterDownload(const std::filesystem::path& url);
+    bool saveSettings(const VelmoSettings& edited);
+
+    // Extensions.
+    void loadExtensions();
+    void reloadExtensionsNow();
+    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth);
+    std::vector<LoadedExtension> localizedExtensions(const std::vector<LoadedExtension>& loaded);
+    const ExtensionNames& cachedStoreNames();
+    void refreshStoreNames();
+
+    // Debug mode.
+    void showSenseDebugGreeting();
+    void observeDebugMode(NotificationCenter& center);
+    void debugModeChanged();
+    void toggleDebugMode(NotificationCenter& center);
+    void showPointerNotice(const std::string& text, const std::string& symbol);
+    void updateSenseDebugWindow(const std::vector<std::string>& lines);
+    // Shows the current trace framed by the closing lines of a presented decision.
+    void logSenseOutcome(const SenseTexts::Outcome& outcome);
+    // Where a notice of `size` goes: its top edge 34 points above the pointer, centred on it, kept
+    // 4 points inside the visible frame.
+    static Rect pointerNoticeFrame(Point mouse, Rect visible, Size size);
+
+    // Store submissions, kept on this device.
+    StoreSubmissions::Collection loadStoreSubmissions() const;
+    void saveStoreSubmissions(const StoreSubmissions::Collection& submissions);
+
+    // Errors.
+    using ErrorValue = std::variant<ExtensionLoadError, SettingsSaveError>;
+    static std::string errorMessage(const ErrorValue& error);
+    void presentError(const ErrorValue& error, const std::string& title);
+
+private:
+    struct Life {
+        AppController* controller;
+    };
+    // Runs `body` on the main queue after `delay` while the controller exists.
+    TaskHandle later(std::chrono::nanoseconds delay, std::function<void(AppController&)> body);
+    void cancel(TaskHandle& task);
+    void makeRootParts();
+    void stopWatcher();
+    void watcherChanged(const DirectoryWatcher::Changes& changes);
+    void settingsLoadedFromFile(VelmoSettings record);
+    void startStoreNamesWarmUp();
+    void logLine(const std::string& message, const std::string& source);
+
+    AppControllerEnvironment env_;
+    std::shared_ptr<Life> life_;
+    std::filesystem::path cloudFolder_;
+
+    std::unique_ptr<BarPanelPort> panel_;
+    SenseRecents senseRecents_;
+    std::unique_ptr<SenseNoticePort> senseNotice_;
+    std::unique_ptr<SenseDebugWindowPort> senseDebugWindow_;
+
+    std::filesystem::path dataRoot_;
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<ExtensionLibrary> library_;
+    VelmoSettings settings_;
+    SyncEditGate editGate_;
+
+    std::vector<LoadedExtension> extensions_;
+    std::vector<LoadedExtension> rawLoaded_;
+    std::vector<ActionItem> extensionItems_;
+    std::optional<ExtensionNames> storeNames_;
+    std::int64_t loadEpoch_ = 0;
+    bool extensionsLoadedOnce_ = false;
+    std::string lastExtensionSignature_;
+    std::vector<std::string> lastLoggedExtensionIDs_;
+    std::map<std::string, std::int64_t> loadedDiscardCounts_;
+    std::set<std::string> unhealthyExtensions_;
+
+    std::unique_ptr<DirectoryWatcher> watcher_;
+    RetryBackoff watcherBackoff_;
+    TaskHandle watcherRetryTask_;
+    TaskHandle cloudWaitTask_;
+    RetryBackoff settingsBackoff_;
+    TaskHandle settingsRetryTask_;
+    RetryBackoff extensionBackoff_;
+    TaskHandle extensionRetryTask_;
+
+    std::int64_t contextToken_ = 0;
+    std::vector<std::string> senseTrace_;
+    std::vector<std::string> lastDebugLines_;
+    std::int64_t lastDebugToken_ = -1;
+    bool debugWasOn_ = false;
+    std::vector<NotificationCenter::Token> debugObservers_;
+};
+
+} // namespace velmo
