@@ -57,7 +57,8 @@ SenseGrowthSnapshot SenseGrowthSnapshot::make(const std::vector<SenseProposal>& 
     for (const SenseProposal& proposal : proposals) {
         if (snapshot.proposals.size() >= maxProposals) break;
         if (proposal.status != SenseProposalStatus::open) continue;
-        SenseGrowthProposal item{proposal.id, proposal.kind, {}, std::nullopt, proposal.count, proposal.source};
+        SenseGrowthProposal item{proposal.id,  proposal.kind,  {},
+                                 std::nullopt, proposal.count, proposal.source};
         if (proposal.kind == SenseProposalKind::intent) {
             auto info = SenseProposals::intent(proposal.payload);
             if (!info) continue;
@@ -76,13 +77,15 @@ SenseGrowthSnapshot SenseGrowthSnapshot::make(const std::vector<SenseProposal>& 
     for (const SenseRule& rule : rules) {
         auto state = states.find(rule.id);
         bool has = state != states.end();
-        snapshot.rules.push_back(SenseGrowthRule{rule.id, rule.description, intentOf(rule.hypothesis, isIntent),
+        snapshot.rules.push_back(SenseGrowthRule{rule.id, rule.description,
+                                                 intentOf(rule.hypothesis, isIntent),
                                                  has ? state->second.enabled : rule.enabled, rule.source,
                                                  roundedCount(has ? state->second.hits : rule.hits),
                                                  roundedCount(has ? state->second.misses : rule.misses)});
     }
-    std::sort(snapshot.rules.begin(), snapshot.rules.end(),
-              [](const SenseGrowthRule& a, const SenseGrowthRule& b) { return Text::compare(a.id, b.id) < 0; });
+    std::sort(
+        snapshot.rules.begin(), snapshot.rules.end(),
+        [](const SenseGrowthRule& a, const SenseGrowthRule& b) { return Text::compare(a.id, b.id) < 0; });
     for (const SenseIntentInfo& info : intents)
         snapshot.intents.push_back(
             SenseGrowthIntent{info.id, displayName(info, languageCode), disabledIntents.count(info.id) == 0});
@@ -90,7 +93,8 @@ SenseGrowthSnapshot SenseGrowthSnapshot::make(const std::vector<SenseProposal>& 
 }
 
 std::string SenseGrowthSnapshot::sourceName(std::string_view source, Localizer& localizer) {
-    static const std::vector<std::string_view> known{"chatgpt", "teacher", "learning", "learned", "user", "extension"};
+    static const std::vector<std::string_view> known{"chatgpt", "teacher", "learning",
+                                                     "learned", "user",    "extension"};
     bool isKnown = std::find(known.begin(), known.end(), source) != known.end();
     return localizer.string("settings.sense.source." + std::string(isKnown ? source : "user"));
 }

@@ -63,11 +63,12 @@ struct SenseGrowthSnapshot {
 
     bool isEmpty() const { return proposals.empty() && rules.empty() && intents.empty(); }
 
-    static SenseGrowthSnapshot make(const std::vector<SenseProposal>& proposals, const std::vector<SenseRule>& rules,
+    static SenseGrowthSnapshot make(const std::vector<SenseProposal>& proposals,
+                                    const std::vector<SenseRule>& rules,
                                     const std::map<std::string, SenseRuleState>& states,
                                     const std::vector<SenseIntentInfo>& intents,
-                                    const std::set<std::string>& disabledIntents, std::string_view languageCode,
-                                    const SenseIsIntent& isIntent);
+                                    const std::set<std::string>& disabledIntents,
+                                    std::string_view languageCode, const SenseIsIntent& isIntent);
     static std::string sourceName(std::string_view source, Localizer& localizer);
     static std::string ruleNote(const SenseGrowthRule& rule, Localizer& localizer,
                                 const SenseIntentShortName& shortName);

@@ -33,9 +33,8 @@ SenseLearning::Stat SenseLearning::Stat::decayed(Time::SystemTime now) const {
     return result;
 }
 
-std::optional<std::pair<double, double>> SenseLearning::habit(const SenseSignature& signature,
-                                                              std::string_view actionID,
-                                                              Time::SystemTime now) const {
+std::optional<std::pair<double, double>>
+SenseLearning::habit(const SenseSignature& signature, std::string_view actionID, Time::SystemTime now) const {
     auto entry = entries.find(signature.key);
     if (entry == entries.end()) return std::nullopt;
     auto stat = entry->second.stats.find(std::string(actionID));
@@ -44,7 +43,9 @@ std::optional<std::pair<double, double>> SenseLearning::habit(const SenseSignatu
     return std::make_pair(faded.shown, faded.accepted);
 }
 
-double SenseLearning::frequency(double shown, double accepted) { return (accepted + 1) / (shown + 2); }
+double SenseLearning::frequency(double shown, double accepted) {
+    return (accepted + 1) / (shown + 2);
+}
 
 double SenseLearning::blend(double kesp, double shown, double accepted) {
     double weight = shown / (shown + weightBase);
@@ -92,7 +93,8 @@ void SenseLearning::count(const SenseSignature& signature, const std::string& ac
 
 void SenseLearning::recordShown(const SenseSignature& signature, const std::vector<std::string>& actionIDs,
                                 Time::SystemTime now) {
-    for (const std::string& id : actionIDs) count(signature, id, now, &Stat::shown);
+    for (const std::string& id : actionIDs)
+        count(signature, id, now, &Stat::shown);
 }
 
 void SenseLearning::recordAccepted(const SenseSignature& signature, const std::string& actionID,
@@ -103,16 +105,19 @@ void SenseLearning::recordAccepted(const SenseSignature& signature, const std::s
 
 void SenseLearning::recordIgnored(const SenseSignature& signature, const std::vector<std::string>& actionIDs,
                                   Time::SystemTime now) {
-    for (const std::string& id : actionIDs) count(signature, id, now, &Stat::ignored);
+    for (const std::string& id : actionIDs)
+        count(signature, id, now, &Stat::ignored);
     AppState& state = apps[signature.app];
-    std::int64_t streak = state.ignoredStreak < std::numeric_limits<std::int64_t>::max() ? state.ignoredStreak + 1
-                                                                                          : state.ignoredStreak;
+    std::int64_t streak = state.ignoredStreak < std::numeric_limits<std::int64_t>::max()
+                              ? state.ignoredStreak + 1
+                              : state.ignoredStreak;
     double offset = state.thresholdOffset;
     if (streak >= ignoreStreakToRaise) offset = std::min(offset + thresholdStep, maxThresholdOffset);
     state = AppState{offset, streak};
 }
 
-void SenseLearning::recordMissed(const SenseSignature& signature, const std::string& actionID, Time::SystemTime now) {
+void SenseLearning::recordMissed(const SenseSignature& signature, const std::string& actionID,
+                                 Time::SystemTime now) {
     count(signature, actionID, now, &Stat::missed);
     AppState& state = apps[signature.app];
     state = AppState{std::max(state.thresholdOffset - thresholdStep, minThresholdOffset), 0};
@@ -171,7 +176,8 @@ std::vector<SenseLearning::AppSummary> SenseLearning::summary(Time::SystemTime n
             return a.first < b.first;
         });
         AppSummary row{app, count, {}};
-        for (std::size_t i = 0; i < ranked.size() && i < 3; ++i) row.topActions.push_back(ranked[i].first);
+        for (std::size_t i = 0; i < ranked.size() && i < 3; ++i)
+            row.topActions.push_back(ranked[i].first);
         rows.push_back(std::move(row));
     }
     std::sort(rows.begin(), rows.end(), [](const AppSummary& a, const AppSummary& b) {
@@ -212,7 +218,8 @@ std::string SenseLearning::encode() const {
         appsObject[app] = JSONValue::Object{{"thresholdOffset", state.thresholdOffset},
                                             {"ignoredStreak", static_cast<double>(state.ignoredStreak)}};
     }
-    JSONValue whole(JSONValue::Object{{"entries", std::move(entriesObject)}, {"apps", std::move(appsObject)}});
+    JSONValue whole(
+        JSONValue::Object{{"entries", std::move(entriesObject)}, {"apps", std::move(appsObject)}});
     return JSON::write(whole, {.pretty = false, .sortedKeys = true, .escapeSlashes = false});
 }
 
@@ -232,7 +239,8 @@ std::optional<double> numberMember(const JSONValue& value, const std::string& na
 // An integer member: a number without a fraction within the 64-bit range.
 std::optional<std::int64_t> integerMember(const JSONValue& value, const std::string& name) {
     std::optional<double> number = numberMember(value, name);
-    if (!number || std::trunc(*number) != *number || *number < -9.2e18 || *number > 9.2e18) return std::nullopt;
+    if (!number || std::trunc(*number) != *number || *number < -9.2e18 || *number > 9.2e18)
+        return std::nullopt;
     return static_cast<std::int64_t>(*number);
 }
 

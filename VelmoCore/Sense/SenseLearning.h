@@ -82,7 +82,8 @@ struct SenseLearning {
     static double blend(double kesp, double shown, double accepted);
     double threshold(const std::optional<std::string>& app, double base) const;
 
-    void recordShown(const SenseSignature& signature, const std::vector<std::string>& actionIDs, Time::SystemTime now);
+    void recordShown(const SenseSignature& signature, const std::vector<std::string>& actionIDs,
+                     Time::SystemTime now);
     void recordAccepted(const SenseSignature& signature, const std::string& actionID, Time::SystemTime now);
     void recordIgnored(const SenseSignature& signature, const std::vector<std::string>& actionIDs,
                        Time::SystemTime now);

@@ -34,15 +34,15 @@ struct SenseOutcome {
 // or `text` as noted.
 struct SenseReason {
     enum class Kind {
-        spellChecker,   // count: spelling errors
-        kespSuggest,    // number: the judge's score
-        quietLowNeed,   // number: act
-        quietLowScore,  // number: best
-        s0Chip,         // text: kind of the chip
-        localRule,      // text: intent identifier
-        localNoAction,  // text: intent identifier
-        learned,        // count: shown, count2: accepted
-        chatgpt,        // text: intent, number: confidence
+        spellChecker,  // count: spelling errors
+        kespSuggest,   // number: the judge's score
+        quietLowNeed,  // number: act
+        quietLowScore, // number: best
+        s0Chip,        // text: kind of the chip
+        localRule,     // text: intent identifier
+        localNoAction, // text: intent identifier
+        learned,       // count: shown, count2: accepted
+        chatgpt,       // text: intent, number: confidence
         quietNoAction,
         tooShort,
         timeout,
@@ -69,7 +69,9 @@ struct SenseReason {
     static SenseReason quietLowScore(double best) { return {Kind::quietLowScore, best, 0, 0, {}}; }
     static SenseReason s0Chip(std::string kind) { return {Kind::s0Chip, 0, 0, 0, std::move(kind)}; }
     static SenseReason localRule(std::string kind) { return {Kind::localRule, 0, 0, 0, std::move(kind)}; }
-    static SenseReason localNoAction(std::string kind) { return {Kind::localNoAction, 0, 0, 0, std::move(kind)}; }
+    static SenseReason localNoAction(std::string kind) {
+        return {Kind::localNoAction, 0, 0, 0, std::move(kind)};
+    }
     static SenseReason learned(std::int64_t shown, std::int64_t accepted) {
         return {Kind::learned, 0, shown, accepted, {}};
     }
@@ -96,7 +98,8 @@ struct SenseLogEntry {
     std::string resultText(Localizer& localizer, const SenseIntentSentence& sentence = {}) const;
     // "sense.log.line" filled with the short local time of `date` in `locale`, the application and
     // the result text.
-    std::string line(const std::string& locale, Localizer& localizer, const SenseIntentSentence& sentence = {}) const;
+    std::string line(const std::string& locale, Localizer& localizer,
+                     const SenseIntentSentence& sentence = {}) const;
     friend bool operator==(const SenseLogEntry&, const SenseLogEntry&) = default;
 };
 
@@ -111,6 +114,7 @@ struct SenseLog {
 
 // The display name of a kind or intent identifier in the sense log: its own log name, else its
 // short intent name (each in the interface language, then English), else the sentence name.
-std::string senseLogDisplayName(const std::string& id, Localizer& localizer, const SenseIntentSentence& sentence);
+std::string senseLogDisplayName(const std::string& id, Localizer& localizer,
+                                const SenseIntentSentence& sentence);
 
 } // namespace velmo

@@ -27,13 +27,17 @@ std::optional<JSONValue> readObject(std::string_view payload) {
 }
 } // namespace
 
-std::string_view rawValue(SenseProposalKind kind) { return kindNames[static_cast<std::size_t>(kind)]; }
+std::string_view rawValue(SenseProposalKind kind) {
+    return kindNames[static_cast<std::size_t>(kind)];
+}
 std::optional<SenseProposalKind> senseProposalKindFromRaw(std::string_view raw) {
     for (std::size_t i = 0; i < kindNames.size(); ++i)
         if (kindNames[i] == raw) return static_cast<SenseProposalKind>(i);
     return std::nullopt;
 }
-std::string_view rawValue(SenseProposalStatus status) { return statusNames[static_cast<std::size_t>(status)]; }
+std::string_view rawValue(SenseProposalStatus status) {
+    return statusNames[static_cast<std::size_t>(status)];
+}
 std::optional<SenseProposalStatus> senseProposalStatusFromRaw(std::string_view raw) {
     for (std::size_t i = 0; i < statusNames.size(); ++i)
         if (statusNames[i] == raw) return static_cast<SenseProposalStatus>(i);
@@ -49,7 +53,8 @@ std::string withFirst(const std::string& piece, bool upper) {
     if (characters.empty()) return piece;
     std::string first = Text::fromCodePoint(characters.front());
     std::string rest;
-    for (std::size_t i = 1; i < characters.size(); ++i) rest += Text::fromCodePoint(characters[i]);
+    for (std::size_t i = 1; i < characters.size(); ++i)
+        rest += Text::fromCodePoint(characters[i]);
     return (upper ? Text::uppercased(first) : Text::lowercased(first)) + rest;
 }
 } // namespace
@@ -69,7 +74,8 @@ std::optional<std::string> intentID(std::string_view name) {
     if (!current.empty()) pieces.push_back(std::move(current));
     if (pieces.empty()) return std::nullopt;
     std::string result;
-    for (std::size_t i = 0; i < pieces.size(); ++i) result += withFirst(pieces[i], i > 0);
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        result += withFirst(pieces[i], i > 0);
     if (!SenseIntentCatalog::isValidID(result)) return std::nullopt;
     return result;
 }
@@ -91,7 +97,8 @@ std::string rulePayload(const SenseRule& rule) {
                              {"weight", rule.baseWeight}};
     if (!rule.words.empty()) {
         JSONValue::Array words;
-        for (const std::string& word : rule.words) words.emplace_back(word);
+        for (const std::string& word : rule.words)
+            words.emplace_back(word);
         object["words"] = std::move(words);
     }
     if (rule.pattern) object["pattern"] = *rule.pattern;
@@ -103,7 +110,8 @@ std::string habitKey(const SenseSignature& signature, const std::string& actionI
 }
 
 std::string habitPayload(const SenseSignature& signature, const std::string& actionID) {
-    return compact(JSONValue::Object{{"app", signature.app}, {"signature", signature.key}, {"action", actionID}});
+    return compact(
+        JSONValue::Object{{"app", signature.app}, {"signature", signature.key}, {"action", actionID}});
 }
 
 std::optional<SenseIntentInfo> intent(std::string_view payload) {

@@ -9,7 +9,9 @@ namespace {
 constexpr std::array<std::string_view, 5> ruleKindNames{"format", "locale", "exclude", "cue", "detector"};
 }
 
-std::string_view rawValue(SenseRuleKind kind) { return ruleKindNames[static_cast<std::size_t>(kind)]; }
+std::string_view rawValue(SenseRuleKind kind) {
+    return ruleKindNames[static_cast<std::size_t>(kind)];
+}
 
 std::optional<SenseRuleKind> senseRuleKindFromRaw(std::string_view raw) {
     for (std::size_t i = 0; i < ruleKindNames.size(); ++i)

@@ -78,7 +78,9 @@ struct SenseLocaleData {
 };
 
 // The check names user rules may use.
-inline bool isSenseDataCheck(std::string_view check) { return check == "cue" || check == "chunkPattern"; }
+inline bool isSenseDataCheck(std::string_view check) {
+    return check == "cue" || check == "chunkPattern";
+}
 
 // The evidence engine as the case store uses it. Implementations guard their rule list with their
 // own lock; every function is safe from any thread, and none is called while the store's queue is

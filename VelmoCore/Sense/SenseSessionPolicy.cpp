@@ -7,10 +7,13 @@
 namespace velmo {
 
 namespace {
-constexpr std::array<std::string_view, 6> outcomeNames{"accepted", "other", "basic", "circle", "dismissed", "missed"};
+constexpr std::array<std::string_view, 6> outcomeNames{"accepted", "other",     "basic",
+                                                       "circle",   "dismissed", "missed"};
 }
 
-std::string_view rawValue(SenseCaseOutcome outcome) { return outcomeNames[static_cast<std::size_t>(outcome)]; }
+std::string_view rawValue(SenseCaseOutcome outcome) {
+    return outcomeNames[static_cast<std::size_t>(outcome)];
+}
 
 std::optional<SenseCaseOutcome> senseCaseOutcomeFromRaw(std::string_view raw) {
     for (std::size_t i = 0; i < outcomeNames.size(); ++i)
@@ -18,7 +21,8 @@ std::optional<SenseCaseOutcome> senseCaseOutcomeFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
-SenseSessionFacts SenseSessionFacts::from(const std::optional<Report>& report, std::vector<std::string> suggested,
+SenseSessionFacts SenseSessionFacts::from(const std::optional<Report>& report,
+                                          std::vector<std::string> suggested,
                                           std::optional<std::string> decidedIntent) {
     SenseSessionFacts facts;
     facts.suggested = std::move(suggested);
@@ -30,13 +34,16 @@ SenseSessionFacts SenseSessionFacts::from(const std::optional<Report>& report, s
         std::vector<std::string> ids = report->ruleIDs ? report->ruleIDs(intent) : std::vector<std::string>{};
         if (!ids.empty()) facts.supportingRuleIDs[intent] = std::move(ids);
     }
-    if (facts.decidedIntent && report->decidedRuleIDs) facts.decidedRuleIDs = report->decidedRuleIDs(*facts.decidedIntent);
+    if (facts.decidedIntent && report->decidedRuleIDs)
+        facts.decidedRuleIDs = report->decidedRuleIDs(*facts.decidedIntent);
     return facts;
 }
 
 namespace SenseSessionPolicy {
 
-bool isBasic(std::string_view actionID) { return actionID.substr(0, 8) == "builtin."; }
+bool isBasic(std::string_view actionID) {
+    return actionID.substr(0, 8) == "builtin.";
+}
 
 namespace {
 
@@ -68,21 +75,28 @@ SenseSessionEffect effect(const SenseSessionEvent& event, const SenseSessionFact
         const std::string& action = event.id;
         if (event.circleIntent) {
             const std::string& circle = *event.circleIntent;
-            SenseHabitChange habit = isSuggested(action)  ? SenseHabitChange::accepted(action)
+            SenseHabitChange habit = isSuggested(action) ? SenseHabitChange::accepted(action)
                                      : suggested.empty() ? SenseHabitChange::missed(action)
                                                          : SenseHabitChange::ignored();
-            return {habit, hitsFor(circle, facts), missesFor(circle, facts), circle, SenseCaseOutcome::circle};
+            return {habit, hitsFor(circle, facts), missesFor(circle, facts), circle,
+                    SenseCaseOutcome::circle};
         }
-        if (suggested.empty()) return {SenseHabitChange::missed(action), {}, {}, std::nullopt, SenseCaseOutcome::missed};
+        if (suggested.empty())
+            return {SenseHabitChange::missed(action), {}, {}, std::nullopt, SenseCaseOutcome::missed};
         if (isSuggested(action))
-            return {SenseHabitChange::accepted(action), facts.decidedRuleIDs, {}, facts.decidedIntent,
+            return {SenseHabitChange::accepted(action),
+                    facts.decidedRuleIDs,
+                    {},
+                    facts.decidedIntent,
                     SenseCaseOutcome::accepted};
-        if (isBasic(action)) return {SenseHabitChange::ignored(), {}, {}, std::nullopt, SenseCaseOutcome::basic};
+        if (isBasic(action))
+            return {SenseHabitChange::ignored(), {}, {}, std::nullopt, SenseCaseOutcome::basic};
         return {SenseHabitChange::ignored(), {}, facts.decidedRuleIDs, std::nullopt, SenseCaseOutcome::other};
     }
     case SenseSessionEvent::Kind::pickedIntent: {
         const std::string& intent = event.id;
-        SenseHabitChange habit = suggested.empty() ? SenseHabitChange::unchanged() : SenseHabitChange::ignored();
+        SenseHabitChange habit =
+            suggested.empty() ? SenseHabitChange::unchanged() : SenseHabitChange::ignored();
         return {habit, hitsFor(intent, facts), missesFor(intent, facts), intent, SenseCaseOutcome::circle};
     }
     case SenseSessionEvent::Kind::dismissed:

@@ -39,10 +39,13 @@ struct SenseSessionEvent {
     std::string id;                          // the action (chose) or the intent (pickedIntent)
     std::optional<std::string> circleIntent; // chose: the circle the action was run from
 
-    static SenseSessionEvent chose(std::string actionID, std::optional<std::string> circleIntent = std::nullopt) {
+    static SenseSessionEvent chose(std::string actionID,
+                                   std::optional<std::string> circleIntent = std::nullopt) {
         return {Kind::chose, std::move(actionID), std::move(circleIntent)};
     }
-    static SenseSessionEvent pickedIntent(std::string intent) { return {Kind::pickedIntent, std::move(intent), {}}; }
+    static SenseSessionEvent pickedIntent(std::string intent) {
+        return {Kind::pickedIntent, std::move(intent), {}};
+    }
     static SenseSessionEvent dismissed() { return {Kind::dismissed, {}, {}}; }
 };
 

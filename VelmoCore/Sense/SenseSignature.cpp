@@ -47,7 +47,8 @@ SenseSignature::SenseSignature(const std::optional<std::string>& givenApp, const
     if (!facts.looksLike.empty()) {
         const std::string& shape = facts.looksLike.front();
         bool seen = false;
-        for (const std::string& kind : kinds) seen = seen || kind == shape;
+        for (const std::string& kind : kinds)
+            seen = seen || kind == shape;
         if (!seen) kinds.push_back(shape);
     }
     key = app + "|" + language + "|" + std::string(lengthPart(facts.chars)) + "|" + Text::joined(kinds, "+");
@@ -60,7 +61,8 @@ JSONValue SenseSignature::json() const {
 std::optional<SenseSignature> SenseSignature::fromJSON(const JSONValue& value) {
     const JSONValue* appValue = value.member("app");
     const JSONValue* keyValue = value.member("key");
-    if (!appValue || !keyValue || !appValue->stringPayload() || !keyValue->stringPayload()) return std::nullopt;
+    if (!appValue || !keyValue || !appValue->stringPayload() || !keyValue->stringPayload())
+        return std::nullopt;
     return SenseSignature(*appValue->stringPayload(), *keyValue->stringPayload());
 }
 

@@ -61,6 +61,7 @@ struct SenseSignature {
 template <> struct std::hash<velmo::SenseSignature> {
     std::size_t operator()(const velmo::SenseSignature& signature) const noexcept {
         std::size_t seed = std::hash<std::string>()(signature.app);
-        return seed ^ (std::hash<std::string>()(signature.key) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+        return seed ^
+               (std::hash<std::string>()(signature.key) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
     }
 };

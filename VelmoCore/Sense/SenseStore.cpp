@@ -60,10 +60,17 @@ struct ColumnUpgrade {
 
 // Columns that files of earlier versions lack, in the order they are added.
 constexpr ColumnUpgrade columnUpgrades[] = {
-    {"cases", "session", "TEXT"},      {"cases", "outcome", "TEXT"},   {"cases", "outcome_action", "TEXT"},
-    {"cases", "outcome_ts", "TEXT"},   {"labels", "session", "TEXT"},  {"rules", "params", "TEXT"},
-    {"intents", "symbol", "TEXT"},     {"intents", "hidden", "INTEGER NOT NULL DEFAULT 0"},
-    {"runs", "kind", "TEXT"},          {"runs", "day", "TEXT"},        {"runs", "metrics", "TEXT"},
+    {"cases", "session", "TEXT"},
+    {"cases", "outcome", "TEXT"},
+    {"cases", "outcome_action", "TEXT"},
+    {"cases", "outcome_ts", "TEXT"},
+    {"labels", "session", "TEXT"},
+    {"rules", "params", "TEXT"},
+    {"intents", "symbol", "TEXT"},
+    {"intents", "hidden", "INTEGER NOT NULL DEFAULT 0"},
+    {"runs", "kind", "TEXT"},
+    {"runs", "day", "TEXT"},
+    {"runs", "metrics", "TEXT"},
 };
 
 } // namespace
@@ -78,21 +85,17 @@ std::optional<double> SenseDailyStat::missRate() const {
     return static_cast<double>(missed) / static_cast<double>(quiet);
 }
 
-SenseStore::SenseStore(std::filesystem::path url, std::shared_ptr<SenseRuleEngine> engine, std::int64_t maxCases,
-                       SenseSignalWeights* signals, Clock clock, Options options)
-    : url_(std::move(url)),
-      maxCases_(maxCases),
-      engine_(std::move(engine)),
-      signals_(signals),
-      clock_(std::move(clock)),
-      options_(std::move(options)),
-      queue_(std::make_unique<SerialQueue>()) {
+SenseStore::SenseStore(std::filesystem::path url, std::shared_ptr<SenseRuleEngine> engine,
+                       std::int64_t maxCases, SenseSignalWeights* signals, Clock clock, Options options)
+    : url_(std::move(url)), maxCases_(maxCases), engine_(std::move(engine)), signals_(signals),
+      clock_(std::move(clock)), options_(std::move(options)), queue_(std::make_unique<SerialQueue>()) {
     sync([this] { open(); });
 }
 
 SenseStore::~SenseStore() {
     queue_.reset();
-    for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
+    for (auto& [sql, statement] : cache_)
+        sqlite3_finalize(statement);
     cache_.clear();
     if (db_) sqlite3_close_v2(db_);
 }
@@ -120,7 +123,8 @@ void SenseStore::open() {
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     if (!prepareSchema()) {
-        for (auto& [sql, statement] : cache_) sqlite3_finalize(statement);
+        for (auto& [sql, statement] : cache_)
+            sqlite3_finalize(statement);
         cache_.clear();
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -132,12 +136,14 @@ bool SenseStore::prepareSchema() {
     for (const ColumnUpgrade& upgrade : columnUpgrades) {
         bool present = false;
         {
-            Statement columns = statement(std::string("SELECT name FROM pragma_table_info('") + upgrade.table + "')");
-            while (columns.step() == SQLITE_ROW) present = present || columns.text(0) == upgrade.column;
+            Statement columns =
+                statement(std::string("SELECT name FROM pragma_table_info('") + upgrade.table + "')");
+            while (columns.step() == SQLITE_ROW)
+                present = present || columns.text(0) == upgrade.column;
         }
         if (!present) {
-            std::string alter = std::string("ALTER TABLE ") + upgrade.table + " ADD COLUMN " + upgrade.column + " " +
-                                upgrade.definition;
+            std::string alter = std::string("ALTER TABLE ") + upgrade.table + " ADD COLUMN " +
+                                upgrade.column + " " + upgrade.definition;
             exec(alter.c_str());
         }
     }
@@ -160,7 +166,8 @@ SenseStore::Statement SenseStore::statement(std::string_view sql, const std::vec
     if (auto found = cache_.find(key); found != cache_.end()) {
         prepared = found->second;
     } else {
-        if (sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &prepared, nullptr) != SQLITE_OK ||
+        if (sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &prepared, nullptr) !=
+                SQLITE_OK ||
             !prepared) {
             sqlite3_finalize(prepared);
             return Statement();
@@ -174,7 +181,8 @@ SenseStore::Statement SenseStore::statement(std::string_view sql, const std::vec
         else if (auto* real = std::get_if<double>(&bind))
             sqlite3_bind_double(prepared, index, *real);
         else if (auto* text = std::get_if<std::string>(&bind))
-            sqlite3_bind_text(prepared, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(prepared, index, text->data(), static_cast<int>(text->size()),
+                              SQLITE_TRANSIENT);
         else
             sqlite3_bind_null(prepared, index);
         ++index;
@@ -190,7 +198,9 @@ bool SenseStore::transaction(const std::function<void()>& work) {
     return true;
 }
 
-std::string SenseStore::nowText() const { return Time::iso8601(clock_()); }
+std::string SenseStore::nowText() const {
+    return Time::iso8601(clock_());
+}
 
 bool SenseStore::isOpen() {
     return sync([this] { return db_ != nullptr; });
@@ -215,15 +225,17 @@ void SenseStore::insert(SenseCaseRow row) {
         transaction([&] {
             JSONValue::Array actions;
             actions.reserve(row.actions.size());
-            for (const std::string& action : row.actions) actions.emplace_back(action);
-            std::string actionsJSON =
-                JSON::write(JSONValue(std::move(actions)), {.pretty = false, .sortedKeys = true, .escapeSlashes = false});
-            Statement insertCase = statement(
-                "INSERT INTO cases (ts, app, text, signature, decision, intent, ms, hypotheses_json, actions, reason, "
-                "session) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                {Time::iso8601(row.date), row.app, optionalText(row.text), row.signature, row.decision,
-                 optionalText(row.intent), row.ms, row.hypothesesJSON, actionsJSON, row.reason,
-                 optionalText(row.session)});
+            for (const std::string& action : row.actions)
+                actions.emplace_back(action);
+            std::string actionsJSON = JSON::write(
+                JSONValue(std::move(actions)), {.pretty = false, .sortedKeys = true, .escapeSlashes = false});
+            Statement insertCase =
+                statement("INSERT INTO cases (ts, app, text, signature, decision, intent, ms, "
+                          "hypotheses_json, actions, reason, "
+                          "session) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                          {Time::iso8601(row.date), row.app, optionalText(row.text), row.signature,
+                           row.decision, optionalText(row.intent), row.ms, row.hypothesesJSON, actionsJSON,
+                           row.reason, optionalText(row.session)});
             if (insertCase.step() != SQLITE_DONE) return;
             std::int64_t id = sqlite3_last_insert_rowid(db_);
             for (const SenseEvidenceItem& item : row.evidence) {

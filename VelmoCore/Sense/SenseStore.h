@@ -94,15 +94,17 @@ public:
     void flush();
 
     // Rules and intents.
-    void bootstrap(const std::vector<SenseIntentInfo>& intents, std::shared_ptr<SenseRuleEngine> engine = nullptr);
+    void bootstrap(const std::vector<SenseIntentInfo>& intents,
+                   std::shared_ptr<SenseRuleEngine> engine = nullptr);
     std::vector<std::pair<SenseIntentInfo, bool>> dataIntentRows();
     std::vector<SenseIntentInfo> dataIntents();
     std::vector<SenseRule> dataRules();
     std::map<std::string, SenseRuleState> allRuleStates();
     std::optional<SenseRuleState> ruleState(const std::string& id);
-    void recordOutcome(const std::vector<std::string>& hits, const std::vector<std::string>& misses); // queued
-    void recordOutcome(const std::vector<std::string>& ruleIDs, bool hit);                            // queued
-    void resetRuleLearning();                                                                        // queued
+    void recordOutcome(const std::vector<std::string>& hits,
+                       const std::vector<std::string>& misses);            // queued
+    void recordOutcome(const std::vector<std::string>& ruleIDs, bool hit); // queued
+    void resetRuleLearning();                                              // queued
     void setRuleEnabled(const std::string& id, bool enabled);
     static bool isValidRuleID(std::string_view id);
     bool addRule(const SenseRule& rule);
@@ -112,8 +114,9 @@ public:
     // Outcomes, labels and habits.
     void setOutcome(const std::string& session, SenseCaseOutcome outcome,
                     const std::optional<std::string>& action); // queued
-    void recordLabel(const std::optional<std::string>& session, const std::string& source, const std::string& intent,
-                     double confidence, const std::optional<std::string>& why); // queued
+    void recordLabel(const std::optional<std::string>& session, const std::string& source,
+                     const std::string& intent, double confidence,
+                     const std::optional<std::string>& why); // queued
     SenseLearning loadLearning();
     // Queued; saves made before the write runs are coalesced into one write of the newest.
     void saveLearning(const SenseLearning& learning);
@@ -149,8 +152,8 @@ private:
     std::map<std::string, SenseRuleState> ruleStatesOnQueue();
     std::vector<std::pair<SenseIntentInfo, bool>> intentRowsOnQueue();
     std::vector<SenseRule> userRulesOnQueue();
-    std::vector<SenseProposal> proposalsOnQueue(std::optional<SenseProposalKind> kind, SenseProposalStatus status,
-                                                std::int64_t minCount);
+    std::vector<SenseProposal> proposalsOnQueue(std::optional<SenseProposalKind> kind,
+                                                SenseProposalStatus status, std::int64_t minCount);
     void pushStates(const std::map<std::string, SenseRuleState>& states);
     void writeLearning(const SenseLearning& learning);
     std::vector<SenseDailyStat> liveDailyFigures();

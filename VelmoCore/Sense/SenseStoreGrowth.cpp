@@ -22,7 +22,8 @@ std::string compact(const JSONValue& value) {
 
 void SenseStore::recordProposal(SenseProposalKind kind, const std::string& key, const std::string& payload,
                                 const std::string& source) {
-    if (key.empty() || payload.size() > maxProposalPayloadBytes || Text::graphemeCount(key) > maxProposalKeyCharacters)
+    if (key.empty() || payload.size() > maxProposalPayloadBytes ||
+        Text::graphemeCount(key) > maxProposalKeyCharacters)
         return;
     queue_->async([this, kind, key, payload, source] {
         if (!db_) return;
@@ -39,8 +40,9 @@ void SenseStore::recordProposal(SenseProposalKind kind, const std::string& key, 
 std::vector<SenseProposal> SenseStore::proposalsOnQueue(std::optional<SenseProposalKind> kind,
                                                         SenseProposalStatus status, std::int64_t minCount) {
     std::vector<SenseProposal> result;
-    std::string sql = "SELECT id, kind, key, payload, source, count, status FROM proposals WHERE status = ? AND "
-                      "count >= ?";
+    std::string sql =
+        "SELECT id, kind, key, payload, source, count, status FROM proposals WHERE status = ? AND "
+        "count >= ?";
     std::vector<Bind> binds{std::string(rawValue(status)), minCount};
     if (kind) {
         sql += " AND kind = ?";
@@ -58,8 +60,8 @@ std::vector<SenseProposal> SenseStore::proposalsOnQueue(std::optional<SensePropo
     return result;
 }
 
-std::vector<SenseProposal> SenseStore::proposals(std::optional<SenseProposalKind> kind, SenseProposalStatus status,
-                                                 std::int64_t minCount) {
+std::vector<SenseProposal> SenseStore::proposals(std::optional<SenseProposalKind> kind,
+                                                 SenseProposalStatus status, std::int64_t minCount) {
     return sync([&] { return proposalsOnQueue(kind, status, minCount); });
 }
 
@@ -86,9 +88,9 @@ bool SenseStore::acceptProposal(std::int64_t id) {
             // proposal is done when the store already holds the intent it describes.
             bool present = false;
             for (const auto& [stored, enabled] : dataIntentRows()) {
-                present = present || (stored.id == info->id && stored.ko == info->ko && stored.en == info->en &&
-                                      stored.group == info->group && stored.symbol == info->symbol &&
-                                      stored.source == info->source);
+                present = present || (stored.id == info->id && stored.ko == info->ko &&
+                                      stored.en == info->en && stored.group == info->group &&
+                                      stored.symbol == info->symbol && stored.source == info->source);
             }
             if (!present) return false;
         }
@@ -100,19 +102,22 @@ bool SenseStore::acceptProposal(std::int64_t id) {
         if (!addRule(*rule)) {
             bool present = false;
             for (const SenseRule& stored : dataRules()) {
-                present = present || (stored.id == rule->id && stored.hypothesis == rule->hypothesis &&
-                                      stored.check == rule->check && stored.description == rule->description &&
-                                      stored.baseWeight == rule->baseWeight && stored.words == rule->words &&
-                                      stored.pattern == rule->pattern && stored.source == rule->source);
+                present =
+                    present || (stored.id == rule->id && stored.hypothesis == rule->hypothesis &&
+                                stored.check == rule->check && stored.description == rule->description &&
+                                stored.baseWeight == rule->baseWeight && stored.words == rule->words &&
+                                stored.pattern == rule->pattern && stored.source == rule->source);
             }
             if (!present) return false;
         }
         break;
     }
-    case SenseProposalKind::habit: break;
+    case SenseProposalKind::habit:
+        break;
     }
     sync([&] {
-        statement("UPDATE proposals SET status = ?, last_ts = ? WHERE id = ?", {std::string("accepted"), nowText(), id})
+        statement("UPDATE proposals SET status = ?, last_ts = ? WHERE id = ?",
+                  {std::string("accepted"), nowText(), id})
             .step();
     });
     return true;
@@ -120,7 +125,8 @@ bool SenseStore::acceptProposal(std::int64_t id) {
 
 void SenseStore::dismissProposal(std::int64_t id) {
     sync([&] {
-        statement("UPDATE proposals SET status = ?, last_ts = ? WHERE id = ?", {std::string("dismissed"), nowText(), id})
+        statement("UPDATE proposals SET status = ?, last_ts = ? WHERE id = ?",
+                  {std::string("dismissed"), nowText(), id})
             .step();
     });
 }
@@ -149,7 +155,8 @@ void SenseStore::rollupDaily() {
                 if (!(day.day < today)) continue;
                 std::int64_t stored = -1;
                 {
-                    Statement row = statement("SELECT items FROM runs WHERE kind = 'daily' AND day = ?", {day.day});
+                    Statement row =
+                        statement("SELECT items FROM runs WHERE kind = 'daily' AND day = ?", {day.day});
                     if (row.step() == SQLITE_ROW) stored = row.integer(0);
                 }
                 if (stored >= day.cases) continue;
@@ -163,7 +170,8 @@ void SenseStore::rollupDaily() {
                     if (value) return *value;
                     return std::monostate{};
                 };
-                statement("INSERT INTO runs (ts, model, items, agreement, no_certain_rate, note, kind, day, metrics) "
+                statement("INSERT INTO runs (ts, model, items, agreement, no_certain_rate, note, kind, day, "
+                          "metrics) "
                           "VALUES (?, 'local', ?, ?, ?, NULL, 'daily', ?, ?) "
                           "ON CONFLICT(kind, day) DO UPDATE SET ts = excluded.ts, items = excluded.items, "
                           "agreement = excluded.agreement, no_certain_rate = excluded.no_certain_rate, "
@@ -180,7 +188,8 @@ std::vector<SenseDailyStat> SenseStore::dailyStats() {
         std::map<std::string, SenseDailyStat> byDay;
         if (!db_) return std::vector<SenseDailyStat>{};
         {
-            Statement rows = statement("SELECT day, metrics FROM runs WHERE kind = 'daily' AND day IS NOT NULL");
+            Statement rows =
+                statement("SELECT day, metrics FROM runs WHERE kind = 'daily' AND day IS NOT NULL");
             while (rows.step() == SQLITE_ROW) {
                 auto metrics = rows.text(1);
                 if (!metrics) continue;
@@ -194,8 +203,13 @@ std::vector<SenseDailyStat> SenseStore::dailyStats() {
                     return static_cast<std::int64_t>(value);
                 };
                 std::string day = rows.textOr(0, "");
-                byDay[day] = SenseDailyStat{day,           figure("cases"),  figure("suggested"), figure("accepted"),
-                                            figure("quiet"), figure("missed"), figure("dismissed")};
+                byDay[day] = SenseDailyStat{day,
+                                            figure("cases"),
+                                            figure("suggested"),
+                                            figure("accepted"),
+                                            figure("quiet"),
+                                            figure("missed"),
+                                            figure("dismissed")};
             }
         }
         for (SenseDailyStat& live : liveDailyFigures()) {
@@ -203,7 +217,8 @@ std::vector<SenseDailyStat> SenseStore::dailyStats() {
             if (found == byDay.end() || found->second.cases < live.cases) byDay[live.day] = live;
         }
         std::vector<SenseDailyStat> result;
-        for (auto& [day, stat] : byDay) result.push_back(std::move(stat));
+        for (auto& [day, stat] : byDay)
+            result.push_back(std::move(stat));
         return result;
     });
 }

@@ -29,7 +29,8 @@ void SenseStore::setOutcome(const std::string& session, SenseCaseOutcome outcome
 }
 
 void SenseStore::recordLabel(const std::optional<std::string>& session, const std::string& source,
-                             const std::string& intent, double confidence, const std::optional<std::string>& why) {
+                             const std::string& intent, double confidence,
+                             const std::optional<std::string>& why) {
     queue_->async([this, session, source, intent, confidence, why] {
         if (!db_) return;
         statement("INSERT INTO labels (case_id, source, intent, confidence, why, ts, session) VALUES "
@@ -51,8 +52,9 @@ SenseLearning SenseStore::loadLearning() {
             if (inserted) position->second = Time::parseISO8601(*text).value_or(Time::SystemTime{});
             return position->second;
         };
-        Statement rows = statement("SELECT signature, app, action_id, shown, accepted, ignored, missed, updated, "
-                                   "last_seen, skips FROM habits");
+        Statement rows =
+            statement("SELECT signature, app, action_id, shown, accepted, ignored, missed, updated, "
+                      "last_seen, skips FROM habits");
         while (rows.step() == SQLITE_ROW) {
             std::string key = rows.textOr(0, "");
             auto [position, inserted] = learning.entries.try_emplace(key);
@@ -62,8 +64,8 @@ SenseLearning SenseStore::loadLearning() {
                 entry.lastSeen = timeOf(rows.text(8));
                 entry.skips = 0;
             }
-            entry.stats[rows.textOr(2, "")] =
-                SenseLearning::Stat{rows.real(3), rows.real(4), rows.real(5), rows.real(6), timeOf(rows.text(7))};
+            entry.stats[rows.textOr(2, "")] = SenseLearning::Stat{rows.real(3), rows.real(4), rows.real(5),
+                                                                  rows.real(6), timeOf(rows.text(7))};
             entry.skips = std::max(entry.skips, rows.integer(9));
         }
         Statement apps = statement("SELECT app, threshold_offset, ignored_streak FROM habit_apps");
@@ -86,7 +88,8 @@ void SenseStore::writeLearning(const SenseLearning& learning) {
         };
         for (const auto& [key, entry] : learning.entries) {
             for (const auto& [action, stat] : entry.stats) {
-                statement("INSERT INTO habits (signature, app, action_id, shown, accepted, ignored, missed, updated, "
+                statement("INSERT INTO habits (signature, app, action_id, shown, accepted, ignored, missed, "
+                          "updated, "
                           "last_seen, skips) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                           {key, entry.app, action, stat.shown, stat.accepted, stat.ignored, stat.missed,
                            textOf(stat.updated), textOf(entry.lastSeen), entry.skips})

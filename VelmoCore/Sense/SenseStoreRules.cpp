@@ -23,13 +23,15 @@ std::string compact(const JSONValue& value) {
 
 JSONValue textArray(const std::vector<std::string>& texts) {
     JSONValue::Array array;
-    for (const std::string& text : texts) array.emplace_back(text);
+    for (const std::string& text : texts)
+        array.emplace_back(text);
     return JSONValue(std::move(array));
 }
 
 JSONValue numberArray(const std::vector<long long>& numbers) {
     JSONValue::Array array;
-    for (long long number : numbers) array.emplace_back(number);
+    for (long long number : numbers)
+        array.emplace_back(number);
     return JSONValue(std::move(array));
 }
 
@@ -71,8 +73,9 @@ std::map<std::string, SenseRuleState> SenseStore::ruleStatesOnQueue() {
         double days = ageInDays(rows.text(6), now);
         double decayedHits = decay(hits, days);
         double decayedMisses = decay(misses, days);
-        double stateWeight =
-            tracks(weight, baseWeight, hits, misses) ? baseWeight * SenseRule::factor(decayedHits, decayedMisses) : weight;
+        double stateWeight = tracks(weight, baseWeight, hits, misses)
+                                 ? baseWeight * SenseRule::factor(decayedHits, decayedMisses)
+                                 : weight;
         states[*id] = SenseRuleState{stateWeight, rows.integer(3) != 0, decayedHits, decayedMisses};
     }
     return states;
@@ -100,8 +103,9 @@ std::vector<std::pair<SenseIntentInfo, bool>> SenseStore::intentRowsOnQueue() {
 
 std::vector<SenseRule> SenseStore::userRulesOnQueue() {
     std::vector<SenseRule> result;
-    Statement rows = statement("SELECT id, hypothesis, description, base_weight, weight, enabled, source, params "
-                               "FROM rules WHERE source != 'default' AND params IS NOT NULL ORDER BY id");
+    Statement rows =
+        statement("SELECT id, hypothesis, description, base_weight, weight, enabled, source, params "
+                  "FROM rules WHERE source != 'default' AND params IS NOT NULL ORDER BY id");
     while (rows.step() == SQLITE_ROW) {
         auto id = rows.text(0);
         auto hypothesis = rows.text(1);
@@ -140,7 +144,8 @@ std::vector<SenseRule> SenseStore::userRulesOnQueue() {
     return result;
 }
 
-void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents, std::shared_ptr<SenseRuleEngine> engine) {
+void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents,
+                           std::shared_ptr<SenseRuleEngine> engine) {
     std::shared_ptr<SenseRuleEngine> source = engine ? std::move(engine) : engine_;
     std::vector<SenseRule> rules = source ? source->rules() : std::vector<SenseRule>{};
     std::vector<SenseLocaleData> locales = source ? source->locales() : std::vector<SenseLocaleData>{};
@@ -151,17 +156,18 @@ void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents, std::sha
         std::string now = nowText();
         transaction([&] {
             for (const SenseIntentInfo& info : intents) {
-                statement("INSERT INTO intents (id, ko, en, grp, source, enabled, updated) "
-                          "VALUES (?, ?, ?, ?, 'default', 1, ?) ON CONFLICT(id) DO UPDATE SET ko = excluded.ko, "
-                          "en = excluded.en, grp = excluded.grp, source = 'default', updated = excluded.updated",
-                          {info.id, info.ko, info.en, info.group, now})
+                statement(
+                    "INSERT INTO intents (id, ko, en, grp, source, enabled, updated) "
+                    "VALUES (?, ?, ?, ?, 'default', 1, ?) ON CONFLICT(id) DO UPDATE SET ko = excluded.ko, "
+                    "en = excluded.en, grp = excluded.grp, source = 'default', updated = excluded.updated",
+                    {info.id, info.ko, info.en, info.group, now})
                     .step();
             }
             for (const SenseRule& rule : rules) {
                 std::optional<double> newWeight;
                 {
-                    Statement row = statement("SELECT base_weight, weight, hits, misses FROM rules WHERE id = ?",
-                                              {rule.id});
+                    Statement row = statement(
+                        "SELECT base_weight, weight, hits, misses FROM rules WHERE id = ?", {rule.id});
                     if (row.step() == SQLITE_ROW) {
                         double baseWeight = row.real(0);
                         double weight = row.real(1);
@@ -175,40 +181,44 @@ void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents, std::sha
                 if (newWeight) {
                     statement("UPDATE rules SET hypothesis = ?, kind = ?, description = ?, base_weight = ?, "
                               "weight = ? WHERE id = ?",
-                              {rule.hypothesis, std::string(rawValue(rule.kind)), rule.description, rule.baseWeight,
-                               *newWeight, rule.id})
+                              {rule.hypothesis, std::string(rawValue(rule.kind)), rule.description,
+                               rule.baseWeight, *newWeight, rule.id})
                         .step();
                 } else {
-                    statement("INSERT INTO rules (id, hypothesis, kind, description, base_weight, weight, enabled, "
-                              "source, hits, misses, updated) VALUES (?, ?, ?, ?, ?, ?, ?, 'default', 0, 0, ?)",
-                              {rule.id, rule.hypothesis, std::string(rawValue(rule.kind)), rule.description,
-                               rule.baseWeight, rule.baseWeight, std::int64_t{rule.enabled ? 1 : 0}, now})
+                    statement(
+                        "INSERT INTO rules (id, hypothesis, kind, description, base_weight, weight, enabled, "
+                        "source, hits, misses, updated) VALUES (?, ?, ?, ?, ?, ?, ?, 'default', 0, 0, ?)",
+                        {rule.id, rule.hypothesis, std::string(rawValue(rule.kind)), rule.description,
+                         rule.baseWeight, rule.baseWeight, std::int64_t{rule.enabled ? 1 : 0}, now})
                         .step();
                 }
             }
             for (const std::string& kind : kinds) {
-                statement("INSERT OR IGNORE INTO rules (id, hypothesis, kind, description, base_weight, weight, "
-                          "enabled, source, hits, misses, updated) "
-                          "VALUES (?, 'signal', 'format', ?, 1.0, 1.0, 1, 'default', 0, 0, ?)",
-                          {SenseSignalWeights::ruleID(kind), "signal coverage: " + kind, now})
+                statement(
+                    "INSERT OR IGNORE INTO rules (id, hypothesis, kind, description, base_weight, weight, "
+                    "enabled, source, hits, misses, updated) "
+                    "VALUES (?, 'signal', 'format', ?, 1.0, 1.0, 1, 'default', 0, 0, ?)",
+                    {SenseSignalWeights::ruleID(kind), "signal coverage: " + kind, now})
                     .step();
             }
             for (const SenseLocaleData& locale : locales) {
                 for (const SensePhoneEntry& entry : locale.phone) {
-                    statement("INSERT OR REPLACE INTO locale_phone (region, id, label, prefixes, prefix_pattern, "
-                              "lengths) VALUES (?, ?, ?, ?, ?, ?)",
-                              {locale.region, entry.id, entry.label, compact(textArray(entry.prefixes.value_or(
-                                                                          std::vector<std::string>{}))),
-                               entry.prefixPattern ? Bind(*entry.prefixPattern) : Bind(std::monostate{}),
-                               compact(numberArray(entry.lengths))})
+                    statement(
+                        "INSERT OR REPLACE INTO locale_phone (region, id, label, prefixes, prefix_pattern, "
+                        "lengths) VALUES (?, ?, ?, ?, ?, ?)",
+                        {locale.region, entry.id, entry.label,
+                         compact(textArray(entry.prefixes.value_or(std::vector<std::string>{}))),
+                         entry.prefixPattern ? Bind(*entry.prefixPattern) : Bind(std::monostate{}),
+                         compact(numberArray(entry.lengths))})
                         .step();
                 }
                 for (const SenseAccountEntry& entry : locale.account) {
-                    statement("INSERT OR REPLACE INTO locale_account (region, id, bank, groups, prefixes, factor) "
-                              "VALUES (?, ?, ?, ?, ?, ?)",
-                              {locale.region, entry.id, entry.bank, compact(numberArray(entry.groups)),
-                               compact(textArray(entry.prefixes.value_or(std::vector<std::string>{}))),
-                               entry.factor.value_or(1.0)})
+                    statement(
+                        "INSERT OR REPLACE INTO locale_account (region, id, bank, groups, prefixes, factor) "
+                        "VALUES (?, ?, ?, ?, ?, ?)",
+                        {locale.region, entry.id, entry.bank, compact(numberArray(entry.groups)),
+                         compact(textArray(entry.prefixes.value_or(std::vector<std::string>{}))),
+                         entry.factor.value_or(1.0)})
                         .step();
                 }
             }
@@ -268,8 +278,9 @@ void SenseStore::recordOutcome(const std::vector<std::string>& hits, const std::
                 double baseWeight = 0, weight = 0, hitCount = 0, missCount = 0;
                 std::optional<std::string> updated;
                 {
-                    Statement row = statement(
-                        "SELECT base_weight, weight, hits, misses, updated FROM rules WHERE id = ?", {pair.first});
+                    Statement row =
+                        statement("SELECT base_weight, weight, hits, misses, updated FROM rules WHERE id = ?",
+                                  {pair.first});
                     if (row.step() != SQLITE_ROW) continue;
                     baseWeight = row.real(0);
                     weight = row.real(1);
@@ -293,16 +304,18 @@ void SenseStore::recordOutcome(const std::vector<std::string>& hits, const std::
 }
 
 void SenseStore::recordOutcome(const std::vector<std::string>& ruleIDs, bool hit) {
+    const std::vector<std::string> none;
     if (hit)
-        recordOutcome(ruleIDs, {});
+        recordOutcome(ruleIDs, none);
     else
-        recordOutcome({}, ruleIDs);
+        recordOutcome(none, ruleIDs);
 }
 
 void SenseStore::resetRuleLearning() {
     queue_->async([this] {
         if (!db_) return;
-        statement("UPDATE rules SET hits = 0, misses = 0, weight = base_weight, updated = ?", {nowText()}).step();
+        statement("UPDATE rules SET hits = 0, misses = 0, weight = base_weight, updated = ?", {nowText()})
+            .step();
         pushStates(ruleStatesOnQueue());
     });
 }
@@ -320,7 +333,8 @@ bool SenseStore::isValidRuleID(std::string_view id) {
     if (id.size() < 2 || id.size() > 64) return false;
     if (!(id[0] >= 'a' && id[0] <= 'z')) return false;
     for (char c : id.substr(1))
-        if (!Text::isASCIILetter(c) && !Text::isASCIIDigit(c) && c != '.' && c != '_' && c != '-') return false;
+        if (!Text::isASCIILetter(c) && !Text::isASCIIDigit(c) && c != '.' && c != '_' && c != '-')
+            return false;
     return true;
 }
 
@@ -338,7 +352,8 @@ bool SenseStore::addRule(const SenseRule& rule) {
     bool added = sync([&] {
         if (!db_) return false;
         Statement insert = statement(
-            "INSERT OR IGNORE INTO rules (id, hypothesis, kind, description, base_weight, weight, enabled, source, "
+            "INSERT OR IGNORE INTO rules (id, hypothesis, kind, description, base_weight, weight, enabled, "
+            "source, "
             "hits, misses, updated, params) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)",
             {rule.id, rule.hypothesis, std::string(rawValue(rule.kind)), rule.description, rule.baseWeight,
              rule.baseWeight, std::int64_t{rule.enabled ? 1 : 0}, rule.source, nowText(), paramsJSON});
@@ -351,8 +366,9 @@ bool SenseStore::addRule(const SenseRule& rule) {
 bool SenseStore::setIntentEnabled(const std::string& id, bool enabled) {
     bool changed = sync([&] {
         if (!db_) return false;
-        Statement update = statement("UPDATE intents SET enabled = ?, updated = ? WHERE id = ? AND source != 'default'",
-                                     {std::int64_t{enabled ? 1 : 0}, nowText(), id});
+        Statement update =
+            statement("UPDATE intents SET enabled = ?, updated = ? WHERE id = ? AND source != 'default'",
+                      {std::int64_t{enabled ? 1 : 0}, nowText(), id});
         return update.step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
     });
     if (!changed) return false;
@@ -378,7 +394,8 @@ bool SenseStore::addIntent(const SenseIntentInfo& info) {
             "INSERT OR IGNORE INTO intents (id, ko, en, grp, source, enabled, updated, symbol, hidden) "
             "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?)",
             {info.id, info.ko, info.en, info.group, *info.source, nowText(),
-             info.symbol ? Bind(*info.symbol) : Bind(std::monostate{}), std::int64_t{info.hidden.value_or(false) ? 1 : 0}});
+             info.symbol ? Bind(*info.symbol) : Bind(std::monostate{}),
+             std::int64_t{info.hidden.value_or(false) ? 1 : 0}});
         return insert.step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
     });
     if (added) catalog().registerIntents({info});

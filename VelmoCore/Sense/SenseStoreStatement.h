@@ -6,9 +6,8 @@
 
 #include "Sense/SenseStore.h"
 
-#include <sqlite3.h>
-
 #include <future>
+#include <sqlite3.h>
 #include <type_traits>
 
 namespace velmo {
@@ -39,7 +38,9 @@ public:
         return std::string(reinterpret_cast<const char*>(bytes),
                            static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
     }
-    std::string textOr(int column, std::string fallback) const { return text(column).value_or(std::move(fallback)); }
+    std::string textOr(int column, std::string fallback) const {
+        return text(column).value_or(std::move(fallback));
+    }
 
 private:
     sqlite3_stmt* statement_;
