@@ -8,11 +8,10 @@
 #include "Sense/SenseStore.h"
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 
 using namespace velmo;
@@ -31,7 +30,8 @@ SenseCaseRow benchRow(std::int64_t number) {
     row.hypothesesJSON = "[{\"id\":\"url\",\"score\":0.9}]";
     row.actions = {"builtin.open", "org.ext/open"};
     row.reason = "Judge suggested builtin.open";
-    for (int i = 0; i < 10; ++i) row.evidence.push_back({"url", "rule." + std::to_string(i), "", 0.1 * i});
+    for (int i = 0; i < 10; ++i)
+        row.evidence.push_back({"url", "rule." + std::to_string(i), "", 0.1 * i});
     row.session = "session-" + std::to_string(number);
     return row;
 }
@@ -44,19 +44,24 @@ struct BenchFile {
     BenchFile() {
         folder = *Files::makePrivateTemporaryFolder("velmo-bench-sense-");
         file = folder / "sense.db";
-        { SenseStore schema(file, nullptr, fullSize, nullptr, [] { return std::chrono::system_clock::now(); }); }
+        {
+            SenseStore schema(file, nullptr, fullSize, nullptr,
+                              [] { return std::chrono::system_clock::now(); });
+        }
         sqlite3* db = nullptr;
         sqlite3_open(file.c_str(), &db);
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insertCase = nullptr;
         sqlite3_stmt* insertEvidence = nullptr;
-        sqlite3_prepare_v2(db,
-                           "INSERT INTO cases (ts, app, signature, decision, ms, hypotheses_json, actions, reason, "
-                           "session) VALUES ('2026-03-01T09:30:00Z', 'org.app', 'org.app|en|short|url', 'suggest', "
-                           "12, '[]', '[\"builtin.open\"]', 'r', ?)",
-                           -1, &insertCase, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO evidence (case_id, hypothesis, rule_id, delta) VALUES (?, 'url', ?, 0.1)",
-                           -1, &insertEvidence, nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "INSERT INTO cases (ts, app, signature, decision, ms, hypotheses_json, actions, reason, "
+            "session) VALUES ('2026-03-01T09:30:00Z', 'org.app', 'org.app|en|short|url', 'suggest', "
+            "12, '[]', '[\"builtin.open\"]', 'r', ?)",
+            -1, &insertCase, nullptr);
+        sqlite3_prepare_v2(
+            db, "INSERT INTO evidence (case_id, hypothesis, rule_id, delta) VALUES (?, 'url', ?, 0.1)", -1,
+            &insertEvidence, nullptr);
         for (std::int64_t i = 1; i <= fullSize; ++i) {
             std::string session = "session-" + std::to_string(i);
             sqlite3_bind_text(insertCase, 1, session.c_str(), -1, SQLITE_TRANSIENT);
@@ -102,7 +107,9 @@ sqlite3* openBare() {
     return db;
 }
 
-std::string sessionAt(std::int64_t iteration) { return "session-" + std::to_string(1 + (iteration * 7919) % fullSize); }
+std::string sessionAt(std::int64_t iteration) {
+    return "session-" + std::to_string(1 + (iteration * 7919) % fullSize);
+}
 
 void senseStoreSessionLookups(benchmark::State& state) {
     auto store = openStore();
@@ -120,8 +127,9 @@ void bareSessionLookups(benchmark::State& state) {
     sqlite3* db = openBare();
     sqlite3_stmt* outcome = nullptr;
     sqlite3_stmt* label = nullptr;
-    sqlite3_prepare_v2(db, "UPDATE cases SET outcome = ?, outcome_action = ?, outcome_ts = ? WHERE session = ?", -1,
-                       &outcome, nullptr);
+    sqlite3_prepare_v2(db,
+                       "UPDATE cases SET outcome = ?, outcome_action = ?, outcome_ts = ? WHERE session = ?",
+                       -1, &outcome, nullptr);
     sqlite3_prepare_v2(db,
                        "INSERT INTO labels (case_id, source, intent, confidence, why, ts, session) VALUES "
                        "((SELECT MAX(id) FROM cases WHERE session = ?), ?, ?, ?, ?, ?, ?)",
@@ -168,12 +176,13 @@ void bareInsertAndTrim(benchmark::State& state) {
     sqlite3_stmt* insertEvidence = nullptr;
     sqlite3_stmt* trimCases = nullptr;
     sqlite3_stmt* trimEvidence = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO cases (ts, app, text, signature, decision, intent, ms, hypotheses_json, actions, "
-                       "reason, session) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       -1, &insertCase, nullptr);
-    sqlite3_prepare_v2(db, "INSERT INTO evidence (case_id, hypothesis, rule_id, delta) VALUES (?, ?, ?, ?)", -1,
-                       &insertEvidence, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO cases (ts, app, text, signature, decision, intent, ms, hypotheses_json, actions, "
+        "reason, session) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+        -1, &insertCase, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO evidence (case_id, hypothesis, rule_id, delta) VALUES (?, ?, ?, ?)",
+                       -1, &insertEvidence, nullptr);
     sqlite3_prepare_v2(db, "DELETE FROM cases WHERE id <= ?", -1, &trimCases, nullptr);
     sqlite3_prepare_v2(db, "DELETE FROM evidence WHERE case_id <= ?", -1, &trimEvidence, nullptr);
     std::int64_t iteration = 0;
@@ -211,7 +220,8 @@ void bareInsertAndTrim(benchmark::State& state) {
         sqlite3_reset(trimEvidence);
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     }
-    for (sqlite3_stmt* statement : {insertCase, insertEvidence, trimCases, trimEvidence}) sqlite3_finalize(statement);
+    for (sqlite3_stmt* statement : {insertCase, insertEvidence, trimCases, trimEvidence})
+        sqlite3_finalize(statement);
     sqlite3_close(db);
 }
 BENCHMARK(bareInsertAndTrim)->Unit(benchmark::kMicrosecond);

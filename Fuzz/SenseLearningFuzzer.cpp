@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (intent->source != "learned") std::abort();
         auto again = SenseProposals::intent(
             SenseProposals::intentPayload(intent->id, intent->ko, intent->en, intent->symbol));
-        if (!again || again->id != intent->id || again->ko != intent->ko || again->en != intent->en) std::abort();
+        if (!again || again->id != intent->id || again->ko != intent->ko || again->en != intent->en)
+            std::abort();
     }
 
     for (const char* source : {"default", "chatgpt"}) {
@@ -33,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (rule->source == "default") std::abort();
             if ((rule->kind == SenseRuleKind::cue) != (rule->check == "cue")) std::abort();
             auto again = SenseProposals::rule(SenseProposals::rulePayload(*rule), rule->source);
-            if (!again || again->id != rule->id || again->words != rule->words || again->pattern != rule->pattern)
+            if (!again || again->id != rule->id || again->words != rule->words ||
+                again->pattern != rule->pattern)
                 std::abort();
         }
     }

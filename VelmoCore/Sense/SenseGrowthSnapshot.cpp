@@ -10,12 +10,12 @@ namespace velmo {
 
 namespace {
 
-std::int64_t roundedCount(double value) {
+std::int64_t snapshotCount(double value) {
     if (!(value == value)) return 0;
     return static_cast<std::int64_t>(std::round(std::clamp(value, -9.0e18, 9.0e18)));
 }
 
-std::optional<std::string> intentOf(const std::string& hypothesis, const SenseIsIntent& isIntent) {
+std::optional<std::string> snapshotIntentOf(const std::string& hypothesis, const SenseIsIntent& isIntent) {
     if (isIntent && isIntent(hypothesis)) return hypothesis;
     return std::nullopt;
 }
@@ -68,7 +68,7 @@ SenseGrowthSnapshot SenseGrowthSnapshot::make(const std::vector<SenseProposal>& 
             auto rule = SenseProposals::rule(proposal.payload, proposal.source);
             if (!rule) continue;
             item.title = rule->description;
-            item.intentID = intentOf(rule->hypothesis, isIntent);
+            item.intentID = snapshotIntentOf(rule->hypothesis, isIntent);
         } else {
             continue;
         }
@@ -78,10 +78,10 @@ SenseGrowthSnapshot SenseGrowthSnapshot::make(const std::vector<SenseProposal>& 
         auto state = states.find(rule.id);
         bool has = state != states.end();
         snapshot.rules.push_back(SenseGrowthRule{rule.id, rule.description,
-                                                 intentOf(rule.hypothesis, isIntent),
+                                                 snapshotIntentOf(rule.hypothesis, isIntent),
                                                  has ? state->second.enabled : rule.enabled, rule.source,
-                                                 roundedCount(has ? state->second.hits : rule.hits),
-                                                 roundedCount(has ? state->second.misses : rule.misses)});
+                                                 snapshotCount(has ? state->second.hits : rule.hits),
+                                                 snapshotCount(has ? state->second.misses : rule.misses)});
     }
     std::sort(
         snapshot.rules.begin(), snapshot.rules.end(),

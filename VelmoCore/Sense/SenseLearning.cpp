@@ -12,7 +12,7 @@ namespace velmo {
 
 namespace {
 
-std::int64_t roundedCount(double value) {
+std::int64_t learningCount(double value) {
     if (!(value == value)) return 0;
     const double limit = 9.0e18;
     return static_cast<std::int64_t>(std::round(std::clamp(value, -limit, limit)));
@@ -150,8 +150,8 @@ std::optional<SenseLearning::Habit> SenseLearning::skipKesp(const SenseSignature
     std::int64_t& skips = entry->second.skips;
     if (skips < std::numeric_limits<std::int64_t>::max()) ++skips;
     if (skips % recheckEvery == 0) return std::nullopt;
-    best->shown = roundedCount(bestS);
-    best->accepted = roundedCount(bestA);
+    best->shown = learningCount(bestS);
+    best->accepted = learningCount(bestA);
     return best;
 }
 
@@ -225,26 +225,26 @@ std::string SenseLearning::encode() const {
 
 namespace {
 
-const JSONValue::Object* objectMember(const JSONValue& value, const std::string& name) {
+const JSONValue::Object* learningObject(const JSONValue& value, const std::string& name) {
     const JSONValue* member = value.member(name);
     return member ? member->objectPayload() : nullptr;
 }
 
-std::optional<double> numberMember(const JSONValue& value, const std::string& name) {
+std::optional<double> learningNumber(const JSONValue& value, const std::string& name) {
     const JSONValue* member = value.member(name);
     if (!member || !member->numberPayload()) return std::nullopt;
     return *member->numberPayload();
 }
 
 // An integer member: a number without a fraction within the 64-bit range.
-std::optional<std::int64_t> integerMember(const JSONValue& value, const std::string& name) {
-    std::optional<double> number = numberMember(value, name);
+std::optional<std::int64_t> learningInteger(const JSONValue& value, const std::string& name) {
+    std::optional<double> number = learningNumber(value, name);
     if (!number || std::trunc(*number) != *number || *number < -9.2e18 || *number > 9.2e18)
         return std::nullopt;
     return static_cast<std::int64_t>(*number);
 }
 
-std::optional<Time::SystemTime> timeMember(const JSONValue& value, const std::string& name) {
+std::optional<Time::SystemTime> learningTime(const JSONValue& value, const std::string& name) {
     const JSONValue* member = value.member(name);
     if (!member || !member->stringPayload()) return std::nullopt;
     return Time::parseISO8601(*member->stringPayload());
@@ -255,31 +255,31 @@ std::optional<Time::SystemTime> timeMember(const JSONValue& value, const std::st
 std::optional<SenseLearning> SenseLearning::decode(std::string_view text) {
     auto document = JSON::read(text);
     if (!document) return std::nullopt;
-    const JSONValue::Object* entriesObject = objectMember(*document, "entries");
-    const JSONValue::Object* appsObject = objectMember(*document, "apps");
+    const JSONValue::Object* entriesObject = learningObject(*document, "entries");
+    const JSONValue::Object* appsObject = learningObject(*document, "apps");
     if (!entriesObject || !appsObject) return std::nullopt;
     SenseLearning result;
     for (const auto& [key, entryValue] : *entriesObject) {
         const JSONValue* app = entryValue.member("app");
-        const JSONValue::Object* stats = objectMember(entryValue, "stats");
-        auto lastSeen = timeMember(entryValue, "lastSeen");
-        auto skips = integerMember(entryValue, "skips");
+        const JSONValue::Object* stats = learningObject(entryValue, "stats");
+        auto lastSeen = learningTime(entryValue, "lastSeen");
+        auto skips = learningInteger(entryValue, "skips");
         if (!app || !app->stringPayload() || !stats || !lastSeen || !skips) return std::nullopt;
         Entry entry{*app->stringPayload(), {}, *lastSeen, *skips};
         for (const auto& [id, statValue] : *stats) {
-            auto shown = numberMember(statValue, "shown");
-            auto accepted = numberMember(statValue, "accepted");
-            auto ignored = numberMember(statValue, "ignored");
-            auto missed = numberMember(statValue, "missed");
-            auto updated = timeMember(statValue, "updated");
+            auto shown = learningNumber(statValue, "shown");
+            auto accepted = learningNumber(statValue, "accepted");
+            auto ignored = learningNumber(statValue, "ignored");
+            auto missed = learningNumber(statValue, "missed");
+            auto updated = learningTime(statValue, "updated");
             if (!shown || !accepted || !ignored || !missed || !updated) return std::nullopt;
             entry.stats[id] = Stat{*shown, *accepted, *ignored, *missed, *updated};
         }
         result.entries[key] = std::move(entry);
     }
     for (const auto& [app, stateValue] : *appsObject) {
-        auto offset = numberMember(stateValue, "thresholdOffset");
-        auto streak = integerMember(stateValue, "ignoredStreak");
+        auto offset = learningNumber(stateValue, "thresholdOffset");
+        auto streak = learningInteger(stateValue, "ignoredStreak");
         if (!offset || !streak) return std::nullopt;
         result.apps[app] = AppState{*offset, *streak};
     }

@@ -104,7 +104,7 @@ std::string SenseLogEntry::resultText(Localizer& localizer, const SenseIntentSen
 
 namespace {
 
-std::string shortTime(Time::SystemTime date, const std::string& locale) {
+std::string senseLogShortTime(Time::SystemTime date, const std::string& locale) {
     std::unique_ptr<icu::DateFormat> formatter(
         icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icu::Locale(locale.c_str())));
     if (!formatter) return {};
@@ -121,7 +121,7 @@ std::string shortTime(Time::SystemTime date, const std::string& locale) {
 std::string SenseLogEntry::line(const std::string& locale, Localizer& localizer,
                                 const SenseIntentSentence& sentence) const {
     return localizer.format("sense.log.line",
-                            {shortTime(date, locale), appName, resultText(localizer, sentence)});
+                            {senseLogShortTime(date, locale), appName, resultText(localizer, sentence)});
 }
 
 void SenseLog::record(const std::optional<std::string>& app, SenseOutcome outcome, SenseReason reason,

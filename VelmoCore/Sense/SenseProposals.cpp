@@ -8,19 +8,19 @@
 namespace velmo {
 
 namespace {
-constexpr std::array<std::string_view, 3> kindNames{"intent", "rule", "habit"};
-constexpr std::array<std::string_view, 3> statusNames{"open", "accepted", "dismissed"};
+constexpr std::array<std::string_view, 3> proposalKindNames{"intent", "rule", "habit"};
+constexpr std::array<std::string_view, 3> proposalStatusNames{"open", "accepted", "dismissed"};
 
-std::string compact(const JSONValue& value) {
+std::string proposalJSON(const JSONValue& value) {
     return JSON::write(value, {.pretty = false, .sortedKeys = true, .escapeSlashes = false});
 }
 
-const std::string* textMember(const JSONValue& object, const std::string& name) {
+const std::string* proposalText(const JSONValue& object, const std::string& name) {
     const JSONValue* member = object.member(name);
     return member ? member->stringPayload() : nullptr;
 }
 
-std::optional<JSONValue> readObject(std::string_view payload) {
+std::optional<JSONValue> proposalObject(std::string_view payload) {
     auto document = JSON::read(payload);
     if (!document || !document->objectPayload()) return std::nullopt;
     return std::move(*document);
@@ -28,19 +28,19 @@ std::optional<JSONValue> readObject(std::string_view payload) {
 } // namespace
 
 std::string_view rawValue(SenseProposalKind kind) {
-    return kindNames[static_cast<std::size_t>(kind)];
+    return proposalKindNames[static_cast<std::size_t>(kind)];
 }
 std::optional<SenseProposalKind> senseProposalKindFromRaw(std::string_view raw) {
-    for (std::size_t i = 0; i < kindNames.size(); ++i)
-        if (kindNames[i] == raw) return static_cast<SenseProposalKind>(i);
+    for (std::size_t i = 0; i < proposalKindNames.size(); ++i)
+        if (proposalKindNames[i] == raw) return static_cast<SenseProposalKind>(i);
     return std::nullopt;
 }
 std::string_view rawValue(SenseProposalStatus status) {
-    return statusNames[static_cast<std::size_t>(status)];
+    return proposalStatusNames[static_cast<std::size_t>(status)];
 }
 std::optional<SenseProposalStatus> senseProposalStatusFromRaw(std::string_view raw) {
-    for (std::size_t i = 0; i < statusNames.size(); ++i)
-        if (statusNames[i] == raw) return static_cast<SenseProposalStatus>(i);
+    for (std::size_t i = 0; i < proposalStatusNames.size(); ++i)
+        if (proposalStatusNames[i] == raw) return static_cast<SenseProposalStatus>(i);
     return std::nullopt;
 }
 
@@ -48,7 +48,7 @@ namespace SenseProposals {
 
 namespace {
 // The first character of a piece in the other case; the rest unchanged.
-std::string withFirst(const std::string& piece, bool upper) {
+std::string pieceWithFirst(const std::string& piece, bool upper) {
     std::u32string characters = Text::codePoints(piece);
     if (characters.empty()) return piece;
     std::string first = Text::fromCodePoint(characters.front());
@@ -75,18 +75,18 @@ std::optional<std::string> intentID(std::string_view name) {
     if (pieces.empty()) return std::nullopt;
     std::string result;
     for (std::size_t i = 0; i < pieces.size(); ++i)
-        result += withFirst(pieces[i], i > 0);
+        result += pieceWithFirst(pieces[i], i > 0);
     if (!SenseIntentCatalog::isValidID(result)) return std::nullopt;
     return result;
 }
 
 std::string intentPayload(const std::string& id, const std::string& ko, const std::string& en,
                           const std::optional<std::string>& symbol) {
-    return compact(JSONValue::Object{{"id", id},
-                                     {"ko", ko},
-                                     {"en", en},
-                                     {"group", "learned"},
-                                     {"symbol", symbol ? JSONValue(*symbol) : JSONValue::null()}});
+    return proposalJSON(JSONValue::Object{{"id", id},
+                                          {"ko", ko},
+                                          {"en", en},
+                                          {"group", "learned"},
+                                          {"symbol", symbol ? JSONValue(*symbol) : JSONValue::null()}});
 }
 
 std::string rulePayload(const SenseRule& rule) {
@@ -102,7 +102,7 @@ std::string rulePayload(const SenseRule& rule) {
         object["words"] = std::move(words);
     }
     if (rule.pattern) object["pattern"] = *rule.pattern;
-    return compact(object);
+    return proposalJSON(object);
 }
 
 std::string habitKey(const SenseSignature& signature, const std::string& actionID) {
@@ -110,19 +110,19 @@ std::string habitKey(const SenseSignature& signature, const std::string& actionI
 }
 
 std::string habitPayload(const SenseSignature& signature, const std::string& actionID) {
-    return compact(
+    return proposalJSON(
         JSONValue::Object{{"app", signature.app}, {"signature", signature.key}, {"action", actionID}});
 }
 
 std::optional<SenseIntentInfo> intent(std::string_view payload) {
-    auto object = readObject(payload);
+    auto object = proposalObject(payload);
     if (!object) return std::nullopt;
-    const std::string* id = textMember(*object, "id");
-    const std::string* ko = textMember(*object, "ko");
-    const std::string* en = textMember(*object, "en");
+    const std::string* id = proposalText(*object, "id");
+    const std::string* ko = proposalText(*object, "ko");
+    const std::string* en = proposalText(*object, "en");
     if (!id || !ko || !en) return std::nullopt;
-    const std::string* group = textMember(*object, "group");
-    const std::string* symbol = textMember(*object, "symbol");
+    const std::string* group = proposalText(*object, "group");
+    const std::string* symbol = proposalText(*object, "symbol");
     SenseIntentInfo info;
     info.id = *id;
     info.ko = *ko;
@@ -134,18 +134,18 @@ std::optional<SenseIntentInfo> intent(std::string_view payload) {
 }
 
 std::optional<SenseRule> rule(std::string_view payload, const std::string& source) {
-    auto object = readObject(payload);
+    auto object = proposalObject(payload);
     if (!object) return std::nullopt;
-    const std::string* id = textMember(*object, "id");
-    const std::string* hypothesis = textMember(*object, "hypothesis");
-    const std::string* check = textMember(*object, "check");
+    const std::string* id = proposalText(*object, "id");
+    const std::string* hypothesis = proposalText(*object, "hypothesis");
+    const std::string* check = proposalText(*object, "check");
     const JSONValue* weight = object->member("weight");
     if (!id || !hypothesis || !check || !weight || !weight->numberPayload()) return std::nullopt;
     SenseRule rule;
     rule.id = *id;
     rule.hypothesis = *hypothesis;
     rule.check = *check;
-    const std::string* description = textMember(*object, "description");
+    const std::string* description = proposalText(*object, "description");
     rule.description = description ? *description : *id;
     if (const JSONValue* words = object->member("words"); words && words->arrayPayload()) {
         std::vector<std::string> list;
@@ -159,7 +159,7 @@ std::optional<SenseRule> rule(std::string_view payload, const std::string& sourc
         }
         if (allTexts) rule.words = std::move(list);
     }
-    if (const std::string* pattern = textMember(*object, "pattern")) rule.pattern = *pattern;
+    if (const std::string* pattern = proposalText(*object, "pattern")) rule.pattern = *pattern;
     rule.kind = *check == "cue" ? SenseRuleKind::cue : SenseRuleKind::format;
     rule.baseWeight = *weight->numberPayload();
     rule.weight = rule.baseWeight;

@@ -7,17 +7,17 @@
 namespace velmo {
 
 namespace {
-constexpr std::array<std::string_view, 6> outcomeNames{"accepted", "other",     "basic",
-                                                       "circle",   "dismissed", "missed"};
+constexpr std::array<std::string_view, 6> caseOutcomeNames{"accepted", "other",     "basic",
+                                                           "circle",   "dismissed", "missed"};
 }
 
 std::string_view rawValue(SenseCaseOutcome outcome) {
-    return outcomeNames[static_cast<std::size_t>(outcome)];
+    return caseOutcomeNames[static_cast<std::size_t>(outcome)];
 }
 
 std::optional<SenseCaseOutcome> senseCaseOutcomeFromRaw(std::string_view raw) {
-    for (std::size_t i = 0; i < outcomeNames.size(); ++i)
-        if (outcomeNames[i] == raw) return static_cast<SenseCaseOutcome>(i);
+    for (std::size_t i = 0; i < caseOutcomeNames.size(); ++i)
+        if (caseOutcomeNames[i] == raw) return static_cast<SenseCaseOutcome>(i);
     return std::nullopt;
 }
 

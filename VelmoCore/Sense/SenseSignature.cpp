@@ -19,7 +19,7 @@ std::string SenseLocal::baseLanguage(const std::optional<std::string>& tag) {
 
 namespace {
 
-std::string_view lengthPart(std::int64_t chars) {
+std::string_view signatureLengthPart(std::int64_t chars) {
     if (chars < 13) return "tiny";
     if (chars <= 40) return "short";
     if (chars <= 180) return "medium";
@@ -51,7 +51,8 @@ SenseSignature::SenseSignature(const std::optional<std::string>& givenApp, const
             seen = seen || kind == shape;
         if (!seen) kinds.push_back(shape);
     }
-    key = app + "|" + language + "|" + std::string(lengthPart(facts.chars)) + "|" + Text::joined(kinds, "+");
+    key = app + "|" + language + "|" + std::string(signatureLengthPart(facts.chars)) + "|" +
+          Text::joined(kinds, "+");
 }
 
 JSONValue SenseSignature::json() const {

@@ -10,7 +10,7 @@ namespace velmo {
 namespace {
 
 // Tables in creation order; an existing table is never rebuilt.
-constexpr const char* creationScript = R"sql(
+constexpr const char* senseCreationScript = R"sql(
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT);
 CREATE TABLE IF NOT EXISTS intents (
   id TEXT PRIMARY KEY, ko TEXT, en TEXT, grp TEXT,
@@ -52,14 +52,14 @@ CREATE TABLE IF NOT EXISTS proposals (
   first_ts TEXT, last_ts TEXT, UNIQUE (kind, key));
 )sql";
 
-struct ColumnUpgrade {
+struct SenseColumnUpgrade {
     const char* table;
     const char* column;
     const char* definition;
 };
 
 // Columns that files of earlier versions lack, in the order they are added.
-constexpr ColumnUpgrade columnUpgrades[] = {
+constexpr SenseColumnUpgrade senseColumnUpgrades[] = {
     {"cases", "session", "TEXT"},
     {"cases", "outcome", "TEXT"},
     {"cases", "outcome_action", "TEXT"},
@@ -132,8 +132,8 @@ void SenseStore::open() {
 }
 
 bool SenseStore::prepareSchema() {
-    if (sqlite3_exec(db_, creationScript, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    for (const ColumnUpgrade& upgrade : columnUpgrades) {
+    if (sqlite3_exec(db_, senseCreationScript, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    for (const SenseColumnUpgrade& upgrade : senseColumnUpgrades) {
         bool present = false;
         {
             Statement columns =
@@ -210,15 +210,6 @@ void SenseStore::flush() {
     sync([] {});
 }
 
-namespace {
-
-SenseStore::Bind optionalText(const std::optional<std::string>& text) {
-    if (text) return *text;
-    return std::monostate{};
-}
-
-} // namespace
-
 void SenseStore::insert(SenseCaseRow row) {
     queue_->async([this, row = std::move(row)] {
         if (!db_) return;
@@ -233,9 +224,9 @@ void SenseStore::insert(SenseCaseRow row) {
                 statement("INSERT INTO cases (ts, app, text, signature, decision, intent, ms, "
                           "hypotheses_json, actions, reason, "
                           "session) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                          {Time::iso8601(row.date), row.app, optionalText(row.text), row.signature,
-                           row.decision, optionalText(row.intent), row.ms, row.hypothesesJSON, actionsJSON,
-                           row.reason, optionalText(row.session)});
+                          {Time::iso8601(row.date), row.app, bindOptional(row.text), row.signature,
+                           row.decision, bindOptional(row.intent), row.ms, row.hypothesesJSON, actionsJSON,
+                           row.reason, bindOptional(row.session)});
             if (insertCase.step() != SQLITE_DONE) return;
             std::int64_t id = sqlite3_last_insert_rowid(db_);
             for (const SenseEvidenceItem& item : row.evidence) {

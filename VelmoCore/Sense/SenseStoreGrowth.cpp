@@ -14,10 +14,6 @@ namespace {
 constexpr std::size_t maxProposalKeyCharacters = 200;
 constexpr std::size_t maxProposalPayloadBytes = 4000;
 
-std::string compact(const JSONValue& value) {
-    return JSON::write(value, {.pretty = false, .sortedKeys = true, .escapeSlashes = false});
-}
-
 } // namespace
 
 void SenseStore::recordProposal(SenseProposalKind kind, const std::string& key, const std::string& payload,
@@ -160,12 +156,12 @@ void SenseStore::rollupDaily() {
                     if (row.step() == SQLITE_ROW) stored = row.integer(0);
                 }
                 if (stored >= day.cases) continue;
-                std::string metrics = compact(JSONValue::Object{{"accepted", day.accepted},
-                                                                {"cases", day.cases},
-                                                                {"dismissed", day.dismissed},
-                                                                {"missed", day.missed},
-                                                                {"quiet", day.quiet},
-                                                                {"suggested", day.suggested}});
+                std::string metrics = storeJSON(JSONValue::Object{{"accepted", day.accepted},
+                                                                  {"cases", day.cases},
+                                                                  {"dismissed", day.dismissed},
+                                                                  {"missed", day.missed},
+                                                                  {"quiet", day.quiet},
+                                                                  {"suggested", day.suggested}});
                 auto rate = [](std::optional<double> value) -> Bind {
                     if (value) return *value;
                     return std::monostate{};

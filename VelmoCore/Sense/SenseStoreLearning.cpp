@@ -9,21 +9,12 @@
 
 namespace velmo {
 
-namespace {
-
-SenseStore::Bind optionalText(const std::optional<std::string>& text) {
-    if (text) return *text;
-    return std::monostate{};
-}
-
-} // namespace
-
 void SenseStore::setOutcome(const std::string& session, SenseCaseOutcome outcome,
                             const std::optional<std::string>& action) {
     queue_->async([this, session, outcome, action] {
         if (!db_) return;
         statement("UPDATE cases SET outcome = ?, outcome_action = ?, outcome_ts = ? WHERE session = ?",
-                  {std::string(rawValue(outcome)), optionalText(action), nowText(), session})
+                  {std::string(rawValue(outcome)), bindOptional(action), nowText(), session})
             .step();
     });
 }
@@ -35,8 +26,8 @@ void SenseStore::recordLabel(const std::optional<std::string>& session, const st
         if (!db_) return;
         statement("INSERT INTO labels (case_id, source, intent, confidence, why, ts, session) VALUES "
                   "((SELECT MAX(id) FROM cases WHERE session = ?), ?, ?, ?, ?, ?, ?)",
-                  {optionalText(session), source, intent, confidence, optionalText(why), nowText(),
-                   optionalText(session)})
+                  {bindOptional(session), source, intent, confidence, bindOptional(why), nowText(),
+                   bindOptional(session)})
             .step();
     });
 }

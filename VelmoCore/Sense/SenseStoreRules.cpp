@@ -17,25 +17,21 @@ namespace {
 constexpr double ruleHalfLifeDays = 30;
 constexpr double trackingTolerance = 1e-9;
 
-std::string compact(const JSONValue& value) {
-    return JSON::write(value, {.pretty = false, .sortedKeys = true, .escapeSlashes = false});
-}
-
-JSONValue textArray(const std::vector<std::string>& texts) {
+JSONValue storeTextArray(const std::vector<std::string>& texts) {
     JSONValue::Array array;
     for (const std::string& text : texts)
         array.emplace_back(text);
     return JSONValue(std::move(array));
 }
 
-JSONValue numberArray(const std::vector<long long>& numbers) {
+JSONValue storeNumberArray(const std::vector<long long>& numbers) {
     JSONValue::Array array;
     for (long long number : numbers)
         array.emplace_back(number);
     return JSONValue(std::move(array));
 }
 
-double ageInDays(const std::optional<std::string>& updated, Time::SystemTime now) {
+double ruleAgeInDays(const std::optional<std::string>& updated, Time::SystemTime now) {
     if (!updated) return 0;
     auto time = Time::parseISO8601(*updated);
     if (!time) return 0;
@@ -43,12 +39,12 @@ double ageInDays(const std::optional<std::string>& updated, Time::SystemTime now
     return days > 0 ? days : 0;
 }
 
-double decay(double count, double days) {
+double ruleDecay(double count, double days) {
     if (days > 0 && count > 0) return count * std::exp2(-days / ruleHalfLifeDays);
     return std::max(count, 0.0);
 }
 
-bool tracks(double weight, double baseWeight, double hits, double misses) {
+bool ruleTracks(double weight, double baseWeight, double hits, double misses) {
     return std::fabs(weight - baseWeight * SenseRule::factor(hits, misses)) < trackingTolerance;
 }
 
@@ -70,10 +66,10 @@ std::map<std::string, SenseRuleState> SenseStore::ruleStatesOnQueue() {
         double weight = rows.real(2);
         double hits = rows.real(4);
         double misses = rows.real(5);
-        double days = ageInDays(rows.text(6), now);
-        double decayedHits = decay(hits, days);
-        double decayedMisses = decay(misses, days);
-        double stateWeight = tracks(weight, baseWeight, hits, misses)
+        double days = ruleAgeInDays(rows.text(6), now);
+        double decayedHits = ruleDecay(hits, days);
+        double decayedMisses = ruleDecay(misses, days);
+        double stateWeight = ruleTracks(weight, baseWeight, hits, misses)
                                  ? baseWeight * SenseRule::factor(decayedHits, decayedMisses)
                                  : weight;
         states[*id] = SenseRuleState{stateWeight, rows.integer(3) != 0, decayedHits, decayedMisses};
@@ -173,7 +169,7 @@ void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents,
                         double weight = row.real(1);
                         double hits = row.real(2);
                         double misses = row.real(3);
-                        newWeight = tracks(weight, baseWeight, hits, misses)
+                        newWeight = ruleTracks(weight, baseWeight, hits, misses)
                                         ? SenseRule::factor(hits, misses) * rule.baseWeight
                                         : weight;
                     }
@@ -207,17 +203,17 @@ void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents,
                         "INSERT OR REPLACE INTO locale_phone (region, id, label, prefixes, prefix_pattern, "
                         "lengths) VALUES (?, ?, ?, ?, ?, ?)",
                         {locale.region, entry.id, entry.label,
-                         compact(textArray(entry.prefixes.value_or(std::vector<std::string>{}))),
+                         storeJSON(storeTextArray(entry.prefixes.value_or(std::vector<std::string>{}))),
                          entry.prefixPattern ? Bind(*entry.prefixPattern) : Bind(std::monostate{}),
-                         compact(numberArray(entry.lengths))})
+                         storeJSON(storeNumberArray(entry.lengths))})
                         .step();
                 }
                 for (const SenseAccountEntry& entry : locale.account) {
                     statement(
                         "INSERT OR REPLACE INTO locale_account (region, id, bank, groups, prefixes, factor) "
                         "VALUES (?, ?, ?, ?, ?, ?)",
-                        {locale.region, entry.id, entry.bank, compact(numberArray(entry.groups)),
-                         compact(textArray(entry.prefixes.value_or(std::vector<std::string>{}))),
+                        {locale.region, entry.id, entry.bank, storeJSON(storeNumberArray(entry.groups)),
+                         storeJSON(storeTextArray(entry.prefixes.value_or(std::vector<std::string>{}))),
                          entry.factor.value_or(1.0)})
                         .step();
                 }
@@ -288,10 +284,10 @@ void SenseStore::recordOutcome(const std::vector<std::string>& hits, const std::
                     missCount = row.real(3);
                     updated = row.text(4);
                 }
-                double days = ageInDays(updated, nowTime);
-                double newHits = decay(hitCount, days) + (pair.second ? 1 : 0);
-                double newMisses = decay(missCount, days) + (pair.second ? 0 : 1);
-                double newWeight = tracks(weight, baseWeight, hitCount, missCount)
+                double days = ruleAgeInDays(updated, nowTime);
+                double newHits = ruleDecay(hitCount, days) + (pair.second ? 1 : 0);
+                double newMisses = ruleDecay(missCount, days) + (pair.second ? 0 : 1);
+                double newWeight = ruleTracks(weight, baseWeight, hitCount, missCount)
                                        ? baseWeight * SenseRule::factor(newHits, newMisses)
                                        : weight;
                 statement("UPDATE rules SET hits = ?, misses = ?, weight = ?, updated = ? WHERE id = ?",
@@ -346,9 +342,9 @@ bool SenseStore::addRule(const SenseRule& rule) {
         if (!engine_->wouldAccept(rule)) return false;
     }
     JSONValue::Object params{{"check", rule.check}};
-    if (!rule.words.empty()) params["words"] = textArray(rule.words);
+    if (!rule.words.empty()) params["words"] = storeTextArray(rule.words);
     if (rule.pattern) params["pattern"] = *rule.pattern;
-    std::string paramsJSON = compact(JSONValue(std::move(params)));
+    std::string paramsJSON = storeJSON(JSONValue(std::move(params)));
     bool added = sync([&] {
         if (!db_) return false;
         Statement insert = statement(

@@ -4,6 +4,7 @@
 // includes it. A statement is reset and its bindings cleared when it goes out of scope, so no
 // statement stays active past its operation.
 
+#include "Base/JSON.h"
 #include "Sense/SenseStore.h"
 
 #include <future>
@@ -45,6 +46,17 @@ public:
 private:
     sqlite3_stmt* statement_;
 };
+
+// A text parameter, or NULL.
+inline SenseStore::Bind bindOptional(const std::optional<std::string>& text) {
+    if (text) return *text;
+    return std::monostate{};
+}
+
+// Compact JSON with sorted keys and plain slashes, the form of every JSON text the store writes.
+inline std::string storeJSON(const JSONValue& value) {
+    return JSON::write(value, {.pretty = false, .sortedKeys = true, .escapeSlashes = false});
+}
 
 template <typename Work> auto SenseStore::sync(Work work) -> decltype(work()) {
     using Result = decltype(work());
