@@ -227,7 +227,7 @@ void bareInsertAndTrim(benchmark::State& state) {
 BENCHMARK(bareInsertAndTrim)->Unit(benchmark::kMicrosecond);
 
 // What the session pays: copying the row onto the queue. The queue's own work runs beside it and
-// is drained outside the timing.
+// is drained outside the timing; a fixed count keeps the untimed draining short.
 void senseStoreInsertCallerCost(benchmark::State& state) {
     auto store = openStore();
     std::int64_t iteration = 0;
@@ -242,6 +242,6 @@ void senseStoreInsertCallerCost(benchmark::State& state) {
     }
     store->flush();
 }
-BENCHMARK(senseStoreInsertCallerCost)->Unit(benchmark::kMicrosecond);
+BENCHMARK(senseStoreInsertCallerCost)->Unit(benchmark::kMicrosecond)->Iterations(4096);
 
 } // namespace
