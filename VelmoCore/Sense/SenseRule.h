@@ -1,0 +1,103 @@
+#pragma once
+
+// Evidence rules as the case store keeps them, their learned state, the evidence items of a case,
+// and the port through which the store reaches the evidence engine. Plain values; safe from any
+// thread.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+enum class SenseRuleKind { format, locale, exclude, cue, detector };
+std::string_view rawValue(SenseRuleKind kind);
+std::optional<SenseRuleKind> senseRuleKindFromRaw(std::string_view raw);
+
+// The learned part of a rule.
+struct SenseRuleState {
+    double weight = 0;
+    bool enabled = true;
+    double hits = 0;
+    double misses = 0;
+    friend bool operator==(const SenseRuleState&, const SenseRuleState&) = default;
+};
+
+struct SenseRule {
+    std::string id;
+    std::string hypothesis;
+    SenseRuleKind kind = SenseRuleKind::format;
+    std::string check;
+    std::string description;
+    double baseWeight = 0;
+    double weight = 0;
+    bool enabled = true;
+    std::vector<std::string> words;
+    std::string source;
+    double hits = 0;
+    double misses = 0;
+    std::optional<std::string> pattern;
+
+    // 2 × (hits + 10) ÷ (hits + misses + 20) within 0.5…1.5; negative or not-a-number counts are 0.
+    static double factor(double hits, double misses);
+    friend bool operator==(const SenseRule&, const SenseRule&) = default;
+};
+
+// One piece of evidence of a case.
+struct SenseEvidenceItem {
+    std::string hypothesis;
+    std::string ruleID;
+    std::string text;
+    double delta = 0;
+    friend bool operator==(const SenseEvidenceItem&, const SenseEvidenceItem&) = default;
+};
+
+struct SensePhoneEntry {
+    std::string id;
+    std::string label;
+    std::optional<std::vector<std::string>> prefixes;
+    std::optional<std::string> prefixPattern;
+    std::vector<long long> lengths;
+};
+
+struct SenseAccountEntry {
+    std::string id;
+    std::string bank;
+    std::vector<long long> groups;
+    std::optional<std::vector<std::string>> prefixes;
+    std::optional<double> factor;
+};
+
+// What the case store keeps of one locale of the evidence engine.
+struct SenseLocaleData {
+    std::string region;
+    std::vector<SensePhoneEntry> phone;
+    std::vector<SenseAccountEntry> account;
+};
+
+// The check names user rules may use.
+inline bool isSenseDataCheck(std::string_view check) {
+    return check == "cue" || check == "chunkPattern";
+}
+
+// The evidence engine as the case store uses it. Implementations guard their rule list with their
+// own lock; every function is safe from any thread, and none is called while the store's queue is
+// waited on.
+class SenseRuleEngine {
+public:
+    virtual ~SenseRuleEngine() = default;
+    // A copy of the engine's rules, in its order.
+    virtual std::vector<SenseRule> rules() const = 0;
+    virtual std::vector<SenseLocaleData> locales() const = 0;
+    // Whether an engine with the same hypotheses, and no rules or locales, would take this rule
+    // (known hypothesis or "*", a data check, words for a cue, a pattern that compiles otherwise).
+    virtual bool wouldAccept(const SenseRule& rule) const = 0;
+    // Appends the usable rules whose ids are new; how many were appended.
+    virtual std::size_t merge(const std::vector<SenseRule>& rules) = 0;
+    // Sets the learned state of the rules named in the map.
+    virtual void apply(const std::map<std::string, SenseRuleState>& states) = 0;
+};
+
+} // namespace velmo
