@@ -1,10 +1,12 @@
 // The source transforms over a large generated TypeScript module (about 1.5 MB): lexing alone,
-// TypeScript stripping, and the ES-module rewrite of the stripped text, which is what loading a
-// ".ts" module file costs before the engine sees it. With VELMO_BENCH_TS_SOURCES naming a folder,
-// the same transforms also run over every ".ts" file below it (declaration files aside), the
-// sources of a real package that scripts/bench-script-transforms compares with other tools.
+// TypeScript stripping, the ES-module rewrite of the stripped text, and the engine's syntax check
+// of the result, which together are what loading a ".ts" module file costs before it runs. With
+// VELMO_BENCH_TS_SOURCES naming a folder, the same transforms also run over every ".ts" file below it
+// (declaration files aside), the sources of a real package that scripts/bench-script-transforms compares with
+// other tools.
 
 #include "Base/Files.h"
+#include "JS/Engine/ScriptSyntax.h"
 #include "JS/Transform/ModuleTransform.h"
 #include "JS/Transform/ScriptLexer.h"
 #include "JS/Transform/TSStripper.h"
@@ -77,6 +79,24 @@ void BM_TSStripAndRewrite(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_TSStripAndRewrite)->Unit(benchmark::kMillisecond);
+
+// What the module loader does with a ".ts" file: strip, rewrite, and have the engine check that
+// the result parses.
+void stripRewriteAndCheck(const std::string& text) {
+    auto script = TSStripper::strip(text);
+    if (!script) return;
+    auto rewritten = ModuleTransform::toCommonJS(*script);
+    if (rewritten)
+        benchmark::DoNotOptimize(ScriptSyntax::errorLine(*rewritten, ScriptSyntax::Goal::moduleBody));
+}
+
+void BM_TSStripRewriteAndCheck(benchmark::State& state) {
+    const std::string& text = largeModule();
+    for (auto _ : state)
+        stripRewriteAndCheck(text);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_TSStripRewriteAndCheck)->Unit(benchmark::kMillisecond);
 
 struct SourceFile {
     std::string name;
@@ -153,5 +173,10 @@ void BM_TSStripAndRewritePackage(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_TSStripAndRewritePackage)->Unit(benchmark::kMillisecond);
+
+void BM_TSStripRewriteAndCheckPackage(benchmark::State& state) {
+    overPackageSources(state, stripRewriteAndCheck);
+}
+BENCHMARK(BM_TSStripRewriteAndCheckPackage)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the TypeScript stripper, and what it accepts on to the module rewrite.
 // Whatever the stripper accepts comes back with the same length and every line feed and carriage
-// return at the same offset, so that positions in the result are the author's.
+// return at the same offset, so that positions in the result are the author's; and when the input
+// already parses as JavaScript, the stripped text parses too: stripping never breaks plain code.
 
 #include "Base/Text.h"
+#include "JS/Engine/ScriptSyntax.h"
 #include "JS/Transform/ModuleTransform.h"
 #include "JS/Transform/TSStripper.h"
 
@@ -28,8 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const char in = text[k];
         const char out = (*result)[k];
         if ((in == '\n' || in == '\r' || out == '\n' || out == '\r') && in != out) std::abort();
-        if (in != out && out != ' ') std::abort();
+        // A blanked byte is a space, or the ")" of an arrow moved onto the line of its "=>".
+        if (in != out && out != ' ' && out != ')') std::abort();
     }
+    constexpr auto body = ScriptSyntax::Goal::actionScript;
+    if (!ScriptSyntax::errorLine(text, body) && ScriptSyntax::errorLine(*result, body)) std::abort();
     (void)ModuleTransform::toCommonJS(*result);
     return 0;
 }

@@ -44,6 +44,32 @@ TEST(EngineRuntimeTest, ScriptChecksAreTheSourceTransforms) {
     EXPECT_EQ(stripped->size(), std::string("let a: number = 1;").size());
 }
 
+TEST(EngineRuntimeTest, StrippedScriptsThatDoNotParseAreRefusedWithTheirLine) {
+    EngineRuntime runtime;
+    const struct {
+        const char* name;
+        const char* source;
+        std::optional<std::int64_t> line; // of the refusal; nothing when the script is accepted
+    } cases[] = {
+        {"action script", "const a: number = 1;\nreturn a;", std::nullopt},
+        {"await in an action script", "await fetch('x');", std::nullopt},
+        {"broken action script", "let a: A = 1;\n\nlet = ;", 3},
+        {"module", "export const a: number = 1;", std::nullopt},
+        {"broken module", "export const a = 1;\na +;", 2},
+        {"await at the top of a module", "export const a = 1;\nawait a;", 2},
+    };
+    for (const auto& c : cases) {
+        const auto stripped = runtime.stripTypeScript(c.source);
+        if (!c.line) {
+            EXPECT_TRUE(stripped) << c.name << ": " << stripped.error().description();
+            continue;
+        }
+        ASSERT_FALSE(stripped) << c.name;
+        EXPECT_EQ(stripped.error(), ExtensionLoadError::invalid("error.ts.resultUnparseable", {*c.line}))
+            << c.name;
+    }
+}
+
 } // namespace
 
 } // namespace velmo

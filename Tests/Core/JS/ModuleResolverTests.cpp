@@ -132,6 +132,9 @@ TEST(ModuleResolverTest, UnreadableModulesFailWithTheirKey) {
     package.write("empty.ts.lzfse", "");
     package.write("enum.ts", "enum Color { Red }");
     package.write("import.js", "import from;");
+    // Accepted by the stripper, but no JavaScript once stripped; a ".js" file is left to the engine.
+    package.write("broken.ts", "export const a = 1;\nconst b: number = ;");
+    package.write("broken.js", "const b = ;");
 
     auto exact = ModuleResolver::resolve("./exact", "", package.root());
     ASSERT_TRUE(exact.has_value() && exact->has_value());
@@ -145,9 +148,14 @@ TEST(ModuleResolverTest, UnreadableModulesFailWithTheirKey) {
         // Errors of the transforms and of the file system name what was required.
         {"./enum", "./enum: " + TSStripper::strip("enum Color { Red }").error().description()},
         {"./import", "./import: " + ModuleTransform::toCommonJS("import from;").error().description()},
+        {"./broken.ts",
+         "./broken.ts: " +
+             ExtensionLoadError::invalid("error.ts.resultUnparseable", {std::int64_t(2)}).description()},
     };
     for (const auto& [spec, message] : cases)
         EXPECT_EQ(outcome(ModuleResolver::resolve(spec, "", package.root()), spec), "error: " + message);
+    EXPECT_EQ(outcome(ModuleResolver::resolve("./broken.js", "", package.root()), "./broken.js"),
+              "broken.js");
 
     package.write("locked.js", "");
     fs::permissions(package.root() / "locked.js", fs::perms::none);

@@ -59,6 +59,32 @@ TEST(TSStripperTest, BlanksExpressionTypeSyntax) {
     expectStripped(std::begin(cases), std::end(cases));
 }
 
+// Code that a plain reading of the token stream once changed or broke: the stripped text must
+// mean what the TypeScript meant.
+TEST(TSStripperTest, KeepsWhatOrdinaryCodeMeans) {
+    const Case cases[] = {
+        {"double logical not", "const ok = !!value;", "const ok = !!value;"},
+        {"not after a non-null mark", "a! && !!b", "a  && !!b"},
+        {"chain of non-null marks", "a!!.b", "a  .b"},
+        {"not after a block", "if (a) {} !b", "if (a) {} !b"},
+        {"non-null mark before an assignment", "x! = 1", "x  = 1"},
+        {"object literals in both branches", "const o = c ? { a: 1 } : { a: x, b: y };",
+         "const o = c ? { a: 1 } : { a: x, b: y };"},
+        {"object literal after a nested conditional", "o = a ? b ? {} : { c: d, e: f } : g;",
+         "o = a ? b ? {} : { c: d, e: f } : g;"},
+        {"label before a block stays a block", "l: { let a: A, b: B; }", "l: { let a   , b   ; }"},
+        {"arrow return type over lines", "const f = (): Promise<\n  T\n> => x;",
+         "const f = (           \n   \n) => x;"},
+        {"type as a value", "void (type satisfies never);", "void (type                );"},
+        {"type on its own line is a value", "type\nA = 1", "type\nA = 1"},
+        {"postfix increment before a comparison", "while (soFar++ < count) {}", "while (soFar++ < count) {}"},
+        {"postfix decrement before an assertion", "n-- as number", "n--          "},
+        {"division after a non-null mark", "const t = durationInMs! / factor;",
+         "const t = durationInMs  / factor;"},
+    };
+    expectStripped(std::begin(cases), std::end(cases));
+}
+
 TEST(TSStripperTest, MeasuresTypes) {
     const Case cases[] = {
         {"union", "let x: A | B = 1;", "let x        = 1;"},
@@ -199,6 +225,13 @@ TEST(TSStripperTest, RefusesConstructsWithTheirNameAndLine) {
         {"type alias without =", "type A<T> B", "error.ts.typeUnparseable", nullptr, nullptr, 1},
         {"interface without body", "interface I extends J", "error.ts.typeUnparseable", nullptr, nullptr, 1},
         {"template literal type with substitution", "let a: `${b}`;", "error.ts.typeUnparseable", nullptr,
+         nullptr, 1},
+        {"conditional type over a template literal type",
+         "x;\ntype S<T> = T extends `${infer A}.${infer B}` ? A : B;", "error.ts.typeUnparseable", nullptr,
+         nullptr, 2},
+        {"conditional type without its branches", "let v: A extends B;", "error.ts.typeUnparseable", nullptr,
+         nullptr, 1},
+        {"update before type arguments", "x = ++<T>y;", "error.ts.unsupported", "ts.feature.angleAssertion",
          nullptr, 1},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include "Base/Descriptor.h"
 #include "Base/LZFSE.h"
 #include "Base/Text.h"
+#include "JS/Engine/ScriptSyntax.h"
 #include "JS/Transform/JSLibraries.h"
 #include "JS/Transform/ModuleTransform.h"
 #include "JS/Transform/TSStripper.h"
@@ -167,6 +168,12 @@ Expected<Resolution, Error> loadFile(const fs::path& file, const std::string& ke
     }
     auto rewritten = ModuleTransform::toCommonJS(text);
     if (!rewritten) return unexpected(Error(std::move(rewritten.error())));
+    // Stripping works on tokens, not on a syntax tree: a result the engine cannot parse is refused
+    // here with its line rather than loaded as a broken module.
+    if (kind == "ts") {
+        if (const auto line = ScriptSyntax::errorLine(*rewritten, ScriptSyntax::Goal::moduleBody))
+            return unexpected(Error(ExtensionLoadError::invalid("error.ts.resultUnparseable", {*line})));
+    }
     return Resolution{key, false, std::move(*rewritten)};
 }
 

@@ -108,8 +108,17 @@ private:
     void add(Kind kind, std::int64_t start, std::int64_t end) {
         tokens_.push_back({kind, start, end, sawNewline_});
         sawNewline_ = false;
+        const bool afterNonNullMark = lastIsNonNullMark_;
+        lastIsNonNullMark_ = false;
         if (kind != Kind::punct || end - start != 1) return;
         const unsigned char c = at(start);
+        if (c == '!') {
+            // A "!" right after an operand on the same line is TypeScript's non-null mark, which
+            // ends an operand in turn ("a! / b" divides); anywhere else it is a logical not.
+            lastIsNonNullMark_ = !tokens_.back().newlineBefore && tokens_.size() >= 2 &&
+                                 (afterNonNullMark || endsOperand(tokens_.size() - 2));
+            return;
+        }
         if (c == '(') {
             bool afterKeyword = false;
             if (tokens_.size() >= 2) {
@@ -122,6 +131,31 @@ private:
             if (parenIsKeyword_.back()) keywordParenCloses_.insert(start);
             parenIsKeyword_.pop_back();
         }
+    }
+
+    // Whether the token at k ends an operand, as far as one token tells.
+    bool endsOperand(std::size_t k) const {
+        const ScriptToken& token = tokens_[k];
+        const std::string_view text = slice(token.start, token.end);
+        switch (token.kind) {
+        case Kind::identifier:
+            if (k >= 1 && tokens_[k - 1].kind == Kind::punct) {
+                const std::string_view before = slice(tokens_[k - 1].start, tokens_[k - 1].end);
+                if (before == "." || before == "?.") return true;
+            }
+            return !isRegexKeyword(text);
+        case Kind::number:
+        case Kind::string:
+        case Kind::templateText:
+        case Kind::regex:
+            return true;
+        case Kind::templatePart:
+            return false;
+        case Kind::punct:
+            if (text == ")") return !keywordParenCloses_.contains(token.start);
+            return text == "]";
+        }
+        return false;
     }
 
     std::optional<LexFailure> skipTrivia() {
@@ -254,6 +288,7 @@ private:
             return false;
         case Kind::punct:
             if (text == ")") return keywordParenCloses_.contains(last.start);
+            if (text == "!") return !lastIsNonNullMark_;
             return text != "]" && text != "}" && text != "++" && text != "--";
         }
         return false;
@@ -307,6 +342,7 @@ private:
     bool sawNewline_ = false;
     std::vector<bool> parenIsKeyword_;
     std::unordered_set<std::int64_t> keywordParenCloses_;
+    bool lastIsNonNullMark_ = false; // the last token added is a "!" that follows an operand
     std::vector<OpenTemplate> templates_;
 };
 

@@ -79,7 +79,7 @@ public:
         : bytes_(bytes), tokens_(tokens), n_(static_cast<Index>(tokens.size())), match_(tokens.size(), -1),
           openFor_(tokens.size(), -1), jump_(tokens.size(), -1), paramParens_(tokens.size(), -1),
           classBraces_(tokens.size(), false), classesRead_(tokens.size(), false),
-          blankedBefore_(tokens.size() + 1, -1) {
+          conditionalColons_(tokens.size(), false), blankedBefore_(tokens.size() + 1, -1) {
         frames_.push_back({FrameKind::block, -1});
     }
 
@@ -205,10 +205,12 @@ private:
         return h;
     }
 
-    bool endsOperand(Index k) const {
+    bool endsOperand(Index k) {
         if (k < 0 || k >= n_) return false;
         switch (tokens_[u(k)].kind) {
         case Kind::identifier:
+            // "type" is a plain name unless a type alias begins with it.
+            if (raw(k) == "type") return !isTypeAlias(k);
             return !isOneOf(raw(k), nonOperandWords()) || afterDot(k);
         case Kind::number:
         case Kind::string:
@@ -218,7 +220,14 @@ private:
         case Kind::templatePart:
             return false;
         case Kind::punct:
-            return isP(k, ")") || isP(k, "]") || isP(k, "}") || isP(k, "!");
+            // A "!" left standing is a logical not, which ends nothing (a non-null mark is
+            // blanked, and looking back passes over it). "++" and "--" end an operand when they
+            // are postfix: on the line of an operand that is not itself an update.
+            if (isP(k, "++") || isP(k, "--")) {
+                const Index p = realPrevious(k) - 1;
+                return !newlineBefore(k) && !isP(p, "++") && !isP(p, "--") && endsOperand(p);
+            }
+            return isP(k, ")") || isP(k, "]") || isP(k, "}");
         }
         return false;
     }
@@ -243,13 +252,13 @@ private:
             if (*e >= n_) return e;
         }
         if (is(*e, "extends") && !newlineBefore(*e)) {
+            // A conditional type. One whose parts cannot be measured is no type at all: ending
+            // the type before "extends" would leave the rest of it in the JavaScript.
             const auto c = skipType(*e + 1);
-            if (c && isP(*c, "?")) {
-                const auto d = skipType(*c + 1);
-                if (d && isP(*d, ":")) {
-                    if (const auto f = skipType(*d + 1)) return f;
-                }
-            }
+            if (!c || !isP(*c, "?")) return std::nullopt;
+            const auto d = skipType(*c + 1);
+            if (!d || !isP(*d, ":")) return std::nullopt;
+            return skipType(*d + 1);
         }
         return e;
     }
@@ -435,6 +444,7 @@ private:
                 if (o >= 0 && paramParens_[u(o)] == 1 && isP(i + 1, ":")) {
                     const auto e = skipType(i + 2);
                     if (!e) return typeUnparseable(i + 2);
+                    if (isP(*e, "=>") && spansLines(i, *e)) return moveArrowParen(i, *e);
                     blankTokens(i + 1, *e);
                     return *e;
                 }
@@ -444,7 +454,10 @@ private:
             return i + 1;
         }
         if (t == "?") ++frame.ternaries;
-        if (t == ":" && frame.ternaries > 0) --frame.ternaries;
+        if (t == ":" && frame.ternaries > 0) {
+            --frame.ternaries;
+            conditionalColons_[u(i)] = true;
+        }
         if (t == ",") {
             if (frame.kind == FrameKind::params) frame.expectBinding = true;
             if (frame.kind == FrameKind::object) frame.memberStart = true;
@@ -459,12 +472,39 @@ private:
         }
         if (t == ";" && frame.kind == FrameKind::classBody) frame.memberStart = true;
         if (t == "!") {
+            // A "}" ends a block as often as an object ("if (a) {} !b"); a non-null mark follows
+            // names, literals, calls and indexes only.
             const Index p = realPrevious(i) - 1;
-            if (endsOperand(p) && !newlineBefore(i) && !(isP(p, ")") && closesControlCondition(p)))
+            if (endsOperand(p) && !isP(p, "}") && !newlineBefore(i) &&
+                !(isP(p, ")") && closesControlCondition(p)))
                 blankTokens(i, i + 1);
         }
         if (t == "<") return angleRule(i);
         return i + 1;
+    }
+
+    bool spansLines(Index first, Index last) const {
+        for (Index k = first + 1; k <= last; ++k) {
+            if (newlineBefore(k)) return true;
+        }
+        return false;
+    }
+
+    // No line break may stand between an arrow's ")" and its "=>". When the return type between
+    // them spans lines, the ")" moves onto the arrow's line, into the last byte of the blanked
+    // type; lengths and line breaks stay as they were.
+    Index moveArrowParen(Index close, Index arrow) {
+        const ScriptToken& last = tokens_[u(arrow - 1)];
+        const bool sameLine = !tokens_[u(arrow)].newlineBefore;
+        if (!sameLine) {
+            blankTokens(close + 1, arrow);
+            return arrow;
+        }
+        edits_.blank(tokens_[u(close)].start, last.end - 1, bytes_);
+        edits_.replace(last.end - 1, last.end, ")");
+        Index& before = blankedBefore_[u(arrow)];
+        before = before < 0 ? close + 1 : std::min(before, close + 1);
+        return arrow;
     }
 
     bool closesControlCondition(Index p) const {
@@ -513,7 +553,8 @@ private:
             const TokenText t{raw(p)};
             if (t == ")" || t == ";" || t == "{" || t == "}" || t == "=>") return FrameKind::block;
             if (t == ":") {
-                if (frame.ternaries > 0) return FrameKind::object;
+                // After either branch mark of a conditional an operand follows.
+                if (frame.ternaries > 0 || conditionalColons_[u(p)]) return FrameKind::object;
                 return frame.kind == FrameKind::block || frame.kind == FrameKind::classBody
                            ? FrameKind::block
                            : FrameKind::object;
@@ -914,7 +955,7 @@ private:
     }
 
     bool isTypeAlias(Index i) const {
-        return i + 2 < n_ && isId(i + 1) && (isP(i + 2, "=") || isP(i + 2, "<"));
+        return i + 2 < n_ && isId(i + 1) && !newlineBefore(i + 1) && (isP(i + 2, "=") || isP(i + 2, "<"));
     }
 
     Index typeAliasEnd(Index i) {
@@ -970,6 +1011,7 @@ private:
     std::vector<signed char> paramParens_; // -1 none, 1 a parameter list, 0 the binding of "catch"
     std::vector<bool> classBraces_;
     std::vector<bool> classesRead_;
+    std::vector<bool> conditionalColons_; // the ":" of a conditional expression
     std::vector<Index> blankedBefore_;
     std::vector<Frame> frames_;
     ScriptEdits edits_;
