@@ -192,7 +192,8 @@ void LinuxPasteboard::serve() {
         XFlush(serving_);
         int timeout = servingInterval;
         for (const auto& transfer : transfers_) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline - Clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline - Clock::now());
             timeout = std::clamp(static_cast<int>(left.count()) + 1, 0, timeout);
         }
         ::poll(watched, 2, timeout);
@@ -220,7 +221,8 @@ void LinuxPasteboard::handle(const XEvent& event) {
     case PropertyNotify:
         if (event.xproperty.state == PropertyDelete) {
             for (auto& transfer : transfers_) {
-                if (transfer.requestor == event.xproperty.window && transfer.property == event.xproperty.atom) {
+                if (transfer.requestor == event.xproperty.window &&
+                    transfer.property == event.xproperty.atom) {
                     sendChunk(transfer);
                     break;
                 }
@@ -267,7 +269,8 @@ void LinuxPasteboard::answer(const XEvent& event) {
             XGetWindowProperty(serving_, request.requestor, property, 0, multipleLimit * 2, False,
                                AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
             data && format == 32) {
-            std::vector<Atom> pairs(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count / 2 * 2);
+            std::vector<Atom> pairs(reinterpret_cast<Atom*>(data),
+                                    reinterpret_cast<Atom*>(data) + count / 2 * 2);
             for (std::size_t index = 0; index < pairs.size(); index += 2) {
                 if (pairs[index] == atom(serving_, "MULTIPLE") ||
                     !put(request.requestor, pairs[index], pairs[index + 1])) {
@@ -275,7 +278,8 @@ void LinuxPasteboard::answer(const XEvent& event) {
                 }
             }
             XChangeProperty(serving_, request.requestor, property, type, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(pairs.data()), static_cast<int>(pairs.size()));
+                            reinterpret_cast<const unsigned char*>(pairs.data()),
+                            static_cast<int>(pairs.size()));
             reply.property = property;
         }
         if (data) XFree(data);
@@ -297,7 +301,8 @@ bool LinuxPasteboard::put(unsigned long requestor, unsigned long target, unsigne
             for (const auto& [name, bytes] : targets_)
                 atoms.push_back(name);
             XChangeProperty(serving_, requestor, property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+                            reinterpret_cast<const unsigned char*>(atoms.data()),
+                            static_cast<int>(atoms.size()));
             return true;
         }
         if (target == atom(serving_, "TIMESTAMP")) {
@@ -312,7 +317,8 @@ bool LinuxPasteboard::put(unsigned long requestor, unsigned long target, unsigne
     }
     if (content->size() <= wholeLimit_) {
         XChangeProperty(serving_, requestor, property, target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(content->data()), static_cast<int>(content->size()));
+                        reinterpret_cast<const unsigned char*>(content->data()),
+                        static_cast<int>(content->size()));
         return true;
     }
     // In parts: the requestor's deletes must reach this connection before it learns of the
@@ -325,7 +331,8 @@ bool LinuxPasteboard::put(unsigned long requestor, unsigned long target, unsigne
     std::erase_if(transfers_, [&](const Transfer& transfer) {
         return transfer.requestor == requestor && transfer.property == property;
     });
-    transfers_.push_back({requestor, property, target, std::move(content), 0, Clock::now() + requestorTimeout_});
+    transfers_.push_back(
+        {requestor, property, target, std::move(content), 0, Clock::now() + requestorTimeout_});
     transferCount_ = transfers_.size();
     return true;
 }
@@ -464,7 +471,8 @@ unsigned long LinuxPasteboard::serverTime() {
     return event.xproperty.time;
 }
 
-std::optional<std::string> LinuxPasteboard::convert(const std::string& target) {
+std::optional<std::string> LinuxPasteboard::convert(const std::string& target, bool& refused) {
+    refused = false;
     // Notices left by an earlier read that ended early would be taken for this one's.
     XSync(reading_, False);
     XEvent stale;
@@ -478,7 +486,10 @@ std::optional<std::string> LinuxPasteboard::convert(const std::string& target) {
     XFlush(reading_);
     XEvent event;
     if (!awaitEvent(event, isSelectionNotify, 0, Clock::now() + answerTimeout_)) return std::nullopt;
-    if (event.xselection.property == None) return std::nullopt;
+    if (event.xselection.property == None) {
+        refused = true;
+        return std::nullopt;
+    }
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, remaining = 0;
@@ -556,7 +567,8 @@ std::vector<std::vector<std::string>> LinuxPasteboard::itemTypes() {
         return {types};
     }
     if (XGetSelectionOwner(reading_, atom(reading_, "CLIPBOARD")) == None) return {};
-    auto names = convert("TARGETS");
+    bool refused = false;
+    auto names = convert("TARGETS", refused);
     if (!names) return {};
     std::vector<std::string> types;
     std::size_t start = 0;
@@ -580,7 +592,11 @@ std::optional<std::string> LinuxPasteboard::data(std::size_t item, const std::st
         return std::nullopt;
     }
     for (const auto& target : targetsFor(type)) {
-        if (auto bytes = convert(target)) return type == PasteboardType::concealed ? std::string() : *bytes;
+        bool refused = false;
+        if (auto bytes = convert(target, refused))
+            return type == PasteboardType::concealed ? std::string() : *bytes;
+        // An owner that does not answer in time, or sends too much, does so for the other names too.
+        if (!refused) break;
     }
     return std::nullopt;
 }
@@ -589,8 +605,8 @@ void LinuxPasteboard::own(std::optional<PasteboardItemData> item) {
     std::map<unsigned long, Content> targets;
     if (item) {
         for (const auto& [type, bytes] : *item) {
-            auto content =
-                std::make_shared<const std::string>(type == PasteboardType::concealed ? concealedValue : bytes);
+            auto content = std::make_shared<const std::string>(
+                type == PasteboardType::concealed ? concealedValue : bytes);
             for (const auto& target : targetsFor(type))
                 targets[atom(serving_, target.c_str())] = content;
             if (type == PasteboardType::plainText) {

@@ -98,8 +98,9 @@ private:
 
     // The handler of the shared connection's XFixes notices.
     void noteOwner(const _XEvent& notice) EXCLUDES(lock_);
-    // Another owner's content for one target, over the reading connection.
-    std::optional<std::string> convert(const std::string& target);
+    // Another owner's content for one target, over the reading connection. `refused` tells an
+    // owner's answer that it has no such target from a read that failed.
+    std::optional<std::string> convert(const std::string& target, bool& refused);
     std::optional<std::string> readInParts(unsigned long property);
     // Waits on the reading connection for an event of the reading window that `wanted` takes.
     bool awaitEvent(_XEvent& event, bool (*wanted)(const _XEvent&, unsigned long), unsigned long argument,

@@ -18,9 +18,10 @@ struct PumpedPasteboard {
     Platform::LinuxPasteboard pasteboard;
 
     explicit PumpedPasteboard(const std::string& display,
-                              std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(1000))
+                              std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(1000),
+                              std::chrono::milliseconds requestorTimeout = std::chrono::milliseconds(5000))
         : connection(std::make_shared<Platform::X11Connection>(display)), pump(connection),
-          pasteboard(connection, answerTimeout) {}
+          pasteboard(connection, answerTimeout, requestorTimeout) {}
 };
 
 } // namespace velmo
