@@ -241,33 +241,39 @@ TEST_F(LinuxPasteboardTransfersTest, MultipleAnswersEachPairAndRefusesUnknownTar
 }
 
 TEST_F(LinuxPasteboardTransfersTest, ReadersAtOnceVanishingOrStallingLeaveTheOthersServed) {
+    auto text = textOfSize(20'000'000);
+    {
+        // Only the reader's end can end its transfer here.
+        PumpedPasteboard ours(server->display(), std::chrono::seconds(20), std::chrono::hours(1));
+        auto& pasteboard = ours.pasteboard;
+        pasteboard.writeItems({{{PasteboardType::plainText, text}}});
+        RawRequestor killed(server->display());
+        ASSERT_EQ(killed.request("UTF8_STRING"), killed.atom("RAW"));
+        ASSERT_EQ(killed.take(true).first, killed.atom("INCR"));
+        auto part = killed.nextPart();
+        ASSERT_TRUE(part);
+        EXPECT_TRUE(text.compare(0, part->size(), *part) == 0);
+        EXPECT_EQ(pasteboard.transfersInProgress(), 1u);
+        killed.vanish();
+
+        // Two readers at once meanwhile get all of it.
+        pid_t first = Xclip::start(server->display(), {"-selection", "clipboard", "-o"}, {}, file("first"));
+        pid_t second = Xclip::start(server->display(), {"-selection", "clipboard", "-o"}, {}, file("second"));
+        EXPECT_EQ(Xclip::finish(first, patience), 0);
+        EXPECT_EQ(Xclip::finish(second, patience), 0);
+        EXPECT_TRUE(Xclip::readFile(file("first")) == text);
+        EXPECT_TRUE(Xclip::readFile(file("second")) == text);
+        EXPECT_TRUE(eventually([&] { return pasteboard.transfersInProgress() == 0; }));
+        EXPECT_TRUE(xclipReads() == text);
+    }
+    // A reader that takes the announcement and reads no more loses its transfer after the limit,
+    // and another reader is served meanwhile and after.
     PumpedPasteboard ours(server->display(), std::chrono::seconds(20), std::chrono::milliseconds(300));
     auto& pasteboard = ours.pasteboard;
-    auto text = textOfSize(20'000'000);
     pasteboard.writeItems({{{PasteboardType::plainText, text}}});
-
-    // One reader takes a part and is killed; another takes the announcement and reads no more.
-    RawRequestor killed(server->display());
-    ASSERT_EQ(killed.request("UTF8_STRING"), killed.atom("RAW"));
-    ASSERT_EQ(killed.take(true).first, killed.atom("INCR"));
-    auto part = killed.nextPart();
-    ASSERT_TRUE(part);
-    EXPECT_TRUE(text.compare(0, part->size(), *part) == 0);
     RawRequestor stalled(server->display());
     ASSERT_EQ(stalled.request("UTF8_STRING"), stalled.atom("RAW"));
-    EXPECT_EQ(pasteboard.transfersInProgress(), 2u);
-    killed.vanish();
-
-    // Two readers at once meanwhile get all of it.
-    pid_t firstReader = Xclip::start(server->display(), {"-selection", "clipboard", "-o"}, {}, file("first"));
-    pid_t secondReader =
-        Xclip::start(server->display(), {"-selection", "clipboard", "-o"}, {}, file("second"));
-    EXPECT_EQ(Xclip::finish(firstReader, patience), 0);
-    EXPECT_EQ(Xclip::finish(secondReader, patience), 0);
-    EXPECT_TRUE(Xclip::readFile(file("first")) == text);
-    EXPECT_TRUE(Xclip::readFile(file("second")) == text);
-
-    // The vanished and the stalled reader's transfers end; a new reader still gets the content.
+    EXPECT_TRUE(xclipReads() == text);
     EXPECT_TRUE(eventually([&] { return pasteboard.transfersInProgress() == 0; }));
     EXPECT_TRUE(xclipReads() == text);
 }
