@@ -18,7 +18,7 @@ namespace Platform {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Program types with a MIME counterpart; the first target of each is the one asked first.
 const std::vector<std::pair<std::string, std::vector<std::string>>>& typeTargets() {
@@ -193,7 +193,7 @@ void LinuxPasteboard::serve() {
         int timeout = servingInterval;
         for (const auto& transfer : transfers_) {
             auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline - Clock::now());
+                std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline - SteadyClock::now());
             timeout = std::clamp(static_cast<int>(left.count()) + 1, 0, timeout);
         }
         ::poll(watched, 2, timeout);
@@ -332,7 +332,7 @@ bool LinuxPasteboard::put(unsigned long requestor, unsigned long target, unsigne
         return transfer.requestor == requestor && transfer.property == property;
     });
     transfers_.push_back(
-        {requestor, property, target, std::move(content), 0, Clock::now() + requestorTimeout_});
+        {requestor, property, target, std::move(content), 0, SteadyClock::now() + requestorTimeout_});
     transferCount_ = transfers_.size();
     return true;
 }
@@ -357,7 +357,7 @@ void LinuxPasteboard::sendChunk(Transfer& transfer) {
         return;
     }
     transfer.offset += size;
-    transfer.deadline = Clock::now() + requestorTimeout_;
+    transfer.deadline = SteadyClock::now() + requestorTimeout_;
 }
 
 void LinuxPasteboard::endTransfers(unsigned long requestor) {
@@ -370,7 +370,7 @@ void LinuxPasteboard::endTransfers(unsigned long requestor) {
 }
 
 void LinuxPasteboard::expireTransfers() {
-    auto now = Clock::now();
+    auto now = SteadyClock::now();
     std::vector<unsigned long> stalled;
     for (const auto& transfer : transfers_) {
         if (transfer.deadline <= now) stalled.push_back(transfer.requestor);
@@ -399,9 +399,9 @@ void LinuxPasteboard::handOver() {
     XFlush(serving_);
     wakeServing();
     // The serving thread answers the manager's requests meanwhile.
-    auto deadline = Clock::now() + std::chrono::seconds(1);
+    auto deadline = SteadyClock::now() + std::chrono::seconds(1);
     MutexLock lock(lock_);
-    while (!managerAnswered_ && Clock::now() < deadline)
+    while (!managerAnswered_ && SteadyClock::now() < deadline)
         handedOver_.waitUntil(lock_, deadline);
 }
 
@@ -439,7 +439,7 @@ std::int64_t LinuxPasteboard::changeCount() {
 }
 
 bool LinuxPasteboard::awaitEvent(XEvent& event, bool (*wanted)(const XEvent&, unsigned long),
-                                 unsigned long argument, Clock::time_point deadline) {
+                                 unsigned long argument, SteadyClock::time_point deadline) {
     struct Filter {
         bool (*wanted)(const XEvent&, unsigned long);
         unsigned long argument;
@@ -453,7 +453,7 @@ bool LinuxPasteboard::awaitEvent(XEvent& event, bool (*wanted)(const XEvent&, un
     };
     for (;;) {
         if (XCheckIfEvent(reading_, &event, matches, reinterpret_cast<XPointer>(&filter))) return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0) return false;
         pollfd readable{ConnectionNumber(reading_), POLLIN, 0};
         ::poll(&readable, 1, static_cast<int>(std::min<long>(left.count(), servingInterval)));
@@ -467,7 +467,7 @@ unsigned long LinuxPasteboard::serverTime() {
     Atom property = atom(reading_, "VELMO_TIME");
     XChangeProperty(reading_, readingWindow_, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent event;
-    if (!awaitEvent(event, isPropertyNotifyOf, property, Clock::now() + answerTimeout_)) return CurrentTime;
+    if (!awaitEvent(event, isPropertyNotifyOf, property, SteadyClock::now() + answerTimeout_)) return CurrentTime;
     return event.xproperty.time;
 }
 
@@ -485,7 +485,7 @@ std::optional<std::string> LinuxPasteboard::convert(const std::string& target, b
                       readingWindow_, CurrentTime);
     XFlush(reading_);
     XEvent event;
-    if (!awaitEvent(event, isSelectionNotify, 0, Clock::now() + answerTimeout_)) return std::nullopt;
+    if (!awaitEvent(event, isSelectionNotify, 0, SteadyClock::now() + answerTimeout_)) return std::nullopt;
     if (event.xselection.property == None) {
         refused = true;
         return std::nullopt;
@@ -525,7 +525,7 @@ std::optional<std::string> LinuxPasteboard::readInParts(unsigned long property) 
     std::string bytes;
     for (;;) {
         XEvent event;
-        if (!awaitEvent(event, isNewValueOf, property, Clock::now() + answerTimeout_)) {
+        if (!awaitEvent(event, isNewValueOf, property, SteadyClock::now() + answerTimeout_)) {
             XDeleteProperty(reading_, readingWindow_, property);
             XFlush(reading_);
             return std::nullopt;

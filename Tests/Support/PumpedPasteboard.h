@@ -1,7 +1,7 @@
 #pragma once
 
-// The Linux pasteboard on a connection of its own whose events a pump dispatches, as a program's
-// main loop would: it serves other programs while the thread that uses it waits.
+// The Linux pasteboard on a connection of its own whose events (the notices of other programs'
+// copies) a pump dispatches, as a program's main loop would.
 
 #include "Platform/Linux/LinuxPasteboard.h"
 #include "Platform/Linux/X11Connection.h"
