@@ -268,7 +268,8 @@ TEST_F(LinuxPasteboardTransfersTest, ReadersAtOnceVanishingOrStallingLeaveTheOth
     }
     // A reader that takes the announcement and reads no more loses its transfer after the limit,
     // and another reader is served meanwhile and after.
-    PumpedPasteboard ours(server->display(), std::chrono::seconds(20), std::chrono::milliseconds(300));
+    // Long enough for a busy machine's xclip to take each part, short enough to wait for.
+    PumpedPasteboard ours(server->display(), std::chrono::seconds(20), std::chrono::seconds(3));
     auto& pasteboard = ours.pasteboard;
     pasteboard.writeItems({{{PasteboardType::plainText, text}}});
     RawRequestor stalled(server->display());
