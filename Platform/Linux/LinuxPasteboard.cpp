@@ -40,7 +40,7 @@ constexpr const char* concealedValue = "secret";
 
 // The largest chunk of a transfer in parts: small enough that a requestor's buffer for one chunk
 // stays modest, large enough that the round trips per chunk cost little.
-constexpr std::size_t largestChunk = 1u << 20;
+constexpr std::size_t largestChunk = 4u << 20;
 
 // The most target and property pairs one MULTIPLE request is answered for.
 constexpr long multipleLimit = 256;
@@ -467,7 +467,8 @@ unsigned long LinuxPasteboard::serverTime() {
     Atom property = atom(reading_, "VELMO_TIME");
     XChangeProperty(reading_, readingWindow_, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
     XEvent event;
-    if (!awaitEvent(event, isPropertyNotifyOf, property, SteadyClock::now() + answerTimeout_)) return CurrentTime;
+    if (!awaitEvent(event, isPropertyNotifyOf, property, SteadyClock::now() + answerTimeout_))
+        return CurrentTime;
     return event.xproperty.time;
 }
 

@@ -32,7 +32,7 @@ constexpr auto patience = std::chrono::seconds(20);
 
 // Text of `size` bytes whose Hangul and emoji (3 and 4 bytes) straddle every chunk edge.
 std::string textOfSize(std::size_t size) {
-    static const std::string pattern = "한😀 Grüße\n";
+    static const std::string pattern = "한😀 Grüße!\n"; // 17 bytes: chunk edges fall inside characters
     std::string text;
     text.reserve(size + pattern.size());
     while (text.size() + pattern.size() <= size)
