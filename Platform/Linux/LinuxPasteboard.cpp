@@ -38,10 +38,6 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& typeTargets
 // KDE's value of the concealed marker; the program's marker itself carries no data.
 constexpr const char* concealedValue = "secret";
 
-// The largest chunk of a transfer in parts: small enough that a requestor's buffer for one chunk
-// stays modest, large enough that the round trips per chunk cost little.
-constexpr std::size_t largestChunk = 4u << 20;
-
 // The most target and property pairs one MULTIPLE request is answered for.
 constexpr long multipleLimit = 256;
 
@@ -128,7 +124,6 @@ LinuxPasteboard::LinuxPasteboard(std::shared_ptr<X11Connection> connection,
     if (maxRequest == 0) maxRequest = XMaxRequestSize(serving_);
     // Leaves room for the request's own header.
     wholeLimit_ = static_cast<std::size_t>(maxRequest) * 4 - 256;
-    chunkSize_ = std::min(wholeLimit_, largestChunk);
 
     servingWindow_ = XCreateSimpleWindow(serving_, DefaultRootWindow(serving_), 0, 0, 1, 1, 0, 0, 0);
     readingWindow_ = XCreateSimpleWindow(reading_, DefaultRootWindow(reading_), 0, 0, 1, 1, 0, 0, 0);
@@ -189,7 +184,9 @@ void LinuxPasteboard::serve() {
             if (error.code == BadWindow) endTransfers(error.resourceId);
         }
         expireTransfers();
-        XFlush(serving_);
+        // Flushes; a large write may have read the next events into Xlib's queue meanwhile, which
+        // leaves the descriptor quiet.
+        if (XPending(serving_) > 0) continue;
         int timeout = servingInterval;
         for (const auto& transfer : transfers_) {
             auto left =
@@ -338,7 +335,9 @@ bool LinuxPasteboard::put(unsigned long requestor, unsigned long target, unsigne
 }
 
 void LinuxPasteboard::sendChunk(Transfer& transfer) {
-    auto size = std::min(chunkSize_, transfer.content->size() - transfer.offset);
+    // Parts as large as one request: each part costs the requestor a round trip and often a copy
+    // of all it has so far.
+    auto size = std::min(wholeLimit_, transfer.content->size() - transfer.offset);
     XChangeProperty(serving_, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(transfer.content->data() + transfer.offset),
                     static_cast<int>(size));

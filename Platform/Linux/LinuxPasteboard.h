@@ -120,8 +120,7 @@ private:
     unsigned long servingWindow_ = 0;
     unsigned long readingWindow_ = 0;
     unsigned long watchWindow_ = 0; // on the shared connection, for the XFixes notices
-    std::size_t wholeLimit_ = 0;    // the most sent in one piece
-    std::size_t chunkSize_ = 0;
+    std::size_t wholeLimit_ = 0;    // the most sent in one piece, or one part
     std::vector<X11Connection::Registration> handlers_;
     std::vector<int> eventTypes_; // the types the handlers take
 
