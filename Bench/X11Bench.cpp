@@ -1,10 +1,13 @@
 // The X11 backends against a private Xvfb: the time from posting a key with XTest to its arrival
-// in a focused window, and a clipboard write by one program's pasteboard read back by another's.
+// in a focused window, a clipboard write by one program's pasteboard read back by another's, and a
+// 20 MB clipboard crossing to and from xclip, measured against xclip crossing to itself.
 
 #include "Extension/KeyCombo.h"
 #include "Platform/Linux/LinuxKeyEventPoster.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Support/PumpedPasteboard.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/Xclip.h"
 #include "Support/XvfbServer.h"
 
 #include <benchmark/benchmark.h>
@@ -93,5 +96,60 @@ void X11ClipboardWriteThenRead(benchmark::State& state) {
     }
 }
 BENCHMARK(X11ClipboardWriteThenRead)->Arg(100)->Arg(100'000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+constexpr std::size_t largeClipboard = 20'000'000;
+constexpr auto xclipLimit = std::chrono::seconds(60);
+
+// Who serves the 20 MB clipboard and who reads it.
+enum class Side { velmo, xclip };
+
+void X11Clipboard20MB(benchmark::State& state, Side server, Side reader) {
+    std::string whyNot;
+    XvfbServer* x = sharedServer(whyNot);
+    if (!x || !Xclip::installed()) {
+        state.SkipWithError(x ? "xclip is not installed" : whyNot.c_str());
+        return;
+    }
+    TemporaryFolder folder;
+    auto input = (folder.path() / "in").string(), output = (folder.path() / "out").string();
+    std::string text;
+    while (text.size() < largeClipboard)
+        text += "한😀 Grüße\n";
+    Xclip::writeFile(input, text);
+    PumpedPasteboard ours(x->display(), std::chrono::seconds(20));
+    pid_t serving = -1;
+    if (server == Side::velmo) {
+        ours.pasteboard.writeItems({{{Platform::PasteboardType::plainText, text}}});
+    } else {
+        auto before = ours.pasteboard.changeCount();
+        serving = Xclip::start(x->display(), {"-quiet", "-selection", "clipboard", "-i", input});
+        for (int round = 0; round < 20000 && ours.pasteboard.changeCount() == before; ++round)
+            ::poll(nullptr, 0, 1);
+    }
+    for (auto _ : state) {
+        std::size_t size = 0;
+        if (reader == Side::velmo) {
+            size = ours.pasteboard.data(0, Platform::PasteboardType::plainText).value_or("").size();
+        } else {
+            pid_t reading = Xclip::start(x->display(), {"-selection", "clipboard", "-o"}, {}, output);
+            if (Xclip::finish(reading, xclipLimit) == 0) size = Xclip::readFile(output).size();
+        }
+        if (size != text.size()) {
+            state.SkipWithError("the clipboard did not come back whole");
+            break;
+        }
+    }
+    if (serving > 0) Xclip::stop(serving);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK_CAPTURE(X11Clipboard20MB, VelmoServesXclipReads, Side::velmo, Side::xclip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(X11Clipboard20MB, XclipServesVelmoReads, Side::xclip, Side::velmo)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(X11Clipboard20MB, XclipServesXclipReads, Side::xclip, Side::xclip)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

@@ -1,25 +1,16 @@
 #include "Platform/Linux/LinuxGlobalHotKeys.h"
 
 #include "Platform/Linux/LinuxKeyEventPoster.h"
+#include "Platform/Linux/X11Errors.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
-#include <atomic>
 
 namespace velmo {
 
 namespace Platform {
 
 namespace {
-
-// Xlib reports a refused grab through its process-wide error handler, after a round trip; the
-// grab calls set this while they wait for that round trip.
-std::atomic<int> grabError{0};
-
-int recordError(Display*, XErrorEvent* event) {
-    grabError = event->error_code;
-    return 0;
-}
 
 // The modifier bit a key symbol sits on, 0 when no modifier carries it.
 unsigned modifierMaskOf(Display* display, KeySym symbol) {
@@ -85,19 +76,16 @@ Expected<std::uint64_t, int> LinuxGlobalHotKeys::registerHotKey(std::uint32_t ke
     if (xKeyCode == 0) return unexpected(BadValue);
     grab.keyCode = xKeyCode;
 
-    XSync(display_, False);
-    grabError = 0;
-    auto previous = XSetErrorHandler(recordError);
+    // A grab another program holds is refused with an error, after a round trip.
+    X11ErrorTrap trap(display_);
     Window root = DefaultRootWindow(display_);
     for (unsigned variant : lockVariants()) {
         XGrabKey(display_, grab.keyCode, grab.modifiers | variant, root, False, GrabModeAsync, GrabModeAsync);
     }
-    XSync(display_, False);
-    XSetErrorHandler(previous);
-    if (int error = grabError.exchange(0); error != 0) {
+    if (auto errors = trap.synced(); !errors.empty()) {
         ungrab(grab);
         XSync(display_, False);
-        return unexpected(error);
+        return unexpected(static_cast<int>(errors.front().code));
     }
     auto registration = nextRegistration_++;
     grabs_[registration] = grab;

@@ -2,6 +2,7 @@
 
 #include "Extension/KeyCombo.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace velmo {
 
@@ -63,6 +65,64 @@ const std::map<std::uint16_t, KeySym>& keySymbols() {
     return table;
 }
 
+// Where a symbol sits on the current layout: the key, and the modifiers its level needs.
+struct KeyPlace {
+    unsigned keyCode = 0;
+    unsigned modifiers = 0; // real modifier bits: Shift, and the one ISO level 3 (AltGr) sets
+};
+
+// The real modifiers that select `level` of the key's type, nothing when no entry does without
+// Caps Lock.
+std::optional<unsigned> levelModifiers(XkbDescPtr keyboard, unsigned keyCode, unsigned group,
+                                       unsigned level) {
+    if (level == 0) return 0u;
+    XkbKeyTypePtr type = XkbKeyKeyType(keyboard, keyCode, group);
+    for (int index = 0; index < type->map_count; ++index) {
+        const auto& entry = type->map[index];
+        if (entry.active && entry.level == level && (entry.mods.mask & LockMask) == 0) return entry.mods.mask;
+    }
+    return std::nullopt;
+}
+
+// The place of `symbol` in the keyboard's current group, on the lowest level any key has it.
+std::optional<KeyPlace> placeOf(Display* display, KeySym symbol) {
+    XkbStateRec state{};
+    XkbGetState(display, XkbUseCoreKbd, &state);
+    XkbDescPtr keyboard = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    if (!keyboard) return std::nullopt;
+    std::optional<KeyPlace> place;
+    unsigned placeLevel = 0;
+    for (unsigned keyCode = keyboard->min_key_code; keyCode <= keyboard->max_key_code; ++keyCode) {
+        unsigned groups = XkbKeyNumGroups(keyboard, keyCode);
+        if (groups == 0) continue;
+        unsigned group = state.group < groups ? state.group : 0;
+        unsigned width = XkbKeyGroupWidth(keyboard, keyCode, group);
+        for (unsigned level = 0; level < width && (!place || level < placeLevel); ++level) {
+            if (XkbKeySymEntry(keyboard, keyCode, level, group) != symbol) continue;
+            if (auto modifiers = levelModifiers(keyboard, keyCode, group, level)) {
+                place = KeyPlace{keyCode, *modifiers};
+                placeLevel = level;
+                break;
+            }
+        }
+        if (place && placeLevel == 0) break;
+    }
+    XkbFreeKeyboard(keyboard, 0, True);
+    return place;
+}
+
+// A key that sets each real modifier bit, 0 where none does.
+std::vector<unsigned> modifierKeys(Display* display) {
+    std::vector<unsigned> keys(8, 0);
+    XModifierKeymap* map = XGetModifierMapping(display);
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int index = 0; index < map->max_keypermod && keys[modifier] == 0; ++index)
+            keys[modifier] = map->modifiermap[modifier * map->max_keypermod + index];
+    }
+    XFreeModifiermap(map);
+    return keys;
+}
+
 } // namespace
 
 LinuxKeyEventPoster::LinuxKeyEventPoster(std::shared_ptr<X11Connection> connection)
@@ -102,14 +162,39 @@ std::int32_t LinuxKeyEventPoster::frontProcessIdentifier() {
 
 bool LinuxKeyEventPoster::post(const KeyEventStep& step, std::uint32_t marker, KeyEventDestination,
                                std::int32_t) {
-    auto keyCode = keyCodeFor(step.keyCode);
-    if (keyCode == 0) return false;
-    {
-        MutexLock lock(ownLock_);
-        ownEvents_.push_back({keyCode, step.isDown, marker});
-        if (ownEvents_.size() > ownEventLimit) ownEvents_.pop_front();
+    if (!display_) return false;
+    auto symbol = keySymbols().find(step.keyCode);
+    if (symbol == keySymbols().end()) return false;
+    // On another layout the symbol may sit on a shifted or AltGr level, or nowhere.
+    auto place = placeOf(display_, symbol->second);
+    if (!place) return false;
+    // A key press carries the level's modifiers the user does not hold already; they go up right
+    // after it, so the user's own stay as they were. The release needs none.
+    std::vector<unsigned> pressed;
+    if (step.isDown && place->modifiers != 0) {
+        XkbStateRec state{};
+        XkbGetState(display_, XkbUseCoreKbd, &state);
+        auto keys = modifierKeys(display_);
+        for (unsigned modifier = 0; modifier < 8; ++modifier) {
+            unsigned bit = 1u << modifier;
+            if ((place->modifiers & bit) == 0 || (state.mods & bit) != 0) continue;
+            if (keys[modifier] == 0) return false;
+            pressed.push_back(keys[modifier]);
+        }
     }
-    XTestFakeKeyEvent(display_, keyCode, step.isDown ? True : False, CurrentTime);
+    auto fake = [&](unsigned keyCode, bool isDown) {
+        {
+            MutexLock lock(ownLock_);
+            ownEvents_.push_back({keyCode, isDown, marker});
+            if (ownEvents_.size() > ownEventLimit) ownEvents_.pop_front();
+        }
+        XTestFakeKeyEvent(display_, keyCode, isDown ? True : False, CurrentTime);
+    };
+    for (unsigned modifier : pressed)
+        fake(modifier, true);
+    fake(place->keyCode, step.isDown);
+    for (auto modifier = pressed.rbegin(); modifier != pressed.rend(); ++modifier)
+        fake(*modifier, false);
     XFlush(display_);
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // Posts key events through the X server's XTest extension. Virtual key codes become the keys that
-// carry the same symbols in the current keyboard layout; Command and Control press Control,
+// carry the same symbols in the current keyboard layout, pressed with the modifiers of the level
+// the symbol sits on there (Shift, AltGr) where the user does not hold them already, and released
+// right after the key; a symbol the layout lacks is not posted. Command and Control press Control,
 // Option presses Alt, Shift stays Shift, since Linux applications copy and paste with Control.
 // X11 carries no user data with an event, so the poster keeps the marker as bookkeeping: the
 // selection watcher asks `takeOwnEvent` whether an event it sees is one the program posted.

@@ -1,17 +1,24 @@
 #include "Platform/Linux/LinuxPasteboard.h"
 
+#include "Base/Text.h"
+#include "Platform/Linux/X11Errors.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 #include <algorithm>
 #include <climits>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 namespace velmo {
 
 namespace Platform {
 
 namespace {
+
+using SteadyClock = std::chrono::steady_clock;
 
 // Program types with a MIME counterpart; the first target of each is the one asked first.
 const std::vector<std::pair<std::string, std::vector<std::string>>>& typeTargets() {
@@ -31,6 +38,13 @@ const std::vector<std::pair<std::string, std::vector<std::string>>>& typeTargets
 // KDE's value of the concealed marker; the program's marker itself carries no data.
 constexpr const char* concealedValue = "secret";
 
+// The most target and property pairs one MULTIPLE request is answered for.
+constexpr long multipleLimit = 256;
+
+// How long the serving thread sleeps at most while nothing arrives: events another thread's request
+// read into Xlib's queue leave the descriptor quiet.
+constexpr int servingInterval = 100;
+
 // Targets that describe the selection rather than offer content.
 bool isMetaTarget(const std::string& target) {
     static const char* const meta[] = {"TARGETS", "TIMESTAMP",       "MULTIPLE",         "SAVE_TARGETS",
@@ -44,6 +58,34 @@ std::string atomName(Display* display, Atom atom) {
     std::string text(name);
     XFree(name);
     return text;
+}
+
+Atom atom(Display* display, const char* name) {
+    return XInternAtom(display, name, False);
+}
+
+// The text in Latin-1, nothing when it has characters beyond it.
+std::optional<std::string> latin1(const std::string& text) {
+    if (!Text::isValidUTF8(text)) return std::nullopt;
+    std::string bytes;
+    for (char32_t character : Text::codePoints(text)) {
+        if (character > 0xFF) return std::nullopt;
+        bytes.push_back(static_cast<char>(character));
+    }
+    return bytes;
+}
+
+bool isSelectionNotify(const XEvent& event, unsigned long) {
+    return event.type == SelectionNotify;
+}
+
+bool isNewValueOf(const XEvent& event, unsigned long property) {
+    return event.type == PropertyNotify && event.xproperty.atom == property &&
+           event.xproperty.state == PropertyNewValue;
+}
+
+bool isPropertyNotifyOf(const XEvent& event, unsigned long property) {
+    return event.type == PropertyNotify && event.xproperty.atom == property;
 }
 
 } // namespace
@@ -65,62 +107,144 @@ std::optional<std::string> LinuxPasteboard::typeFor(const std::string& target) {
 }
 
 LinuxPasteboard::LinuxPasteboard(std::shared_ptr<X11Connection> connection,
-                                 std::chrono::milliseconds answerTimeout)
-    : connection_(std::move(connection)), answerTimeout_(answerTimeout) {
-    Display* serving = connection_->display();
-    if (!serving) return;
-    reading_ = XOpenDisplay(DisplayString(serving));
-    if (!reading_) return;
-    serving_ = serving;
+                                 std::chrono::milliseconds answerTimeout,
+                                 std::chrono::milliseconds requestorTimeout)
+    : connection_(std::move(connection)), answerTimeout_(answerTimeout), requestorTimeout_(requestorTimeout) {
+    Display* shared = connection_->display();
+    if (!shared) return;
+    reading_ = XOpenDisplay(DisplayString(shared));
+    serving_ = reading_ ? XOpenDisplay(DisplayString(shared)) : nullptr;
+    if (!serving_ || ::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (serving_) XCloseDisplay(serving_);
+        if (reading_) XCloseDisplay(reading_);
+        serving_ = reading_ = nullptr;
+        return;
+    }
+    long maxRequest = XExtendedMaxRequestSize(serving_);
+    if (maxRequest == 0) maxRequest = XMaxRequestSize(serving_);
+    // Leaves room for the request's own header.
+    wholeLimit_ = static_cast<std::size_t>(maxRequest) * 4 - 256;
+
     servingWindow_ = XCreateSimpleWindow(serving_, DefaultRootWindow(serving_), 0, 0, 1, 1, 0, 0, 0);
     readingWindow_ = XCreateSimpleWindow(reading_, DefaultRootWindow(reading_), 0, 0, 1, 1, 0, 0, 0);
-    auto handle = [this](int type, void (LinuxPasteboard::*handler)(const XEvent&)) {
-        handlers_.push_back(
-            connection_->onEvent(type, [this, handler](const XEvent& event) { (this->*handler)(event); }));
-        eventTypes_.push_back(type);
-    };
-    handle(SelectionRequest, &LinuxPasteboard::answer);
-    handle(SelectionClear, &LinuxPasteboard::lose);
+    // Parts of a transfer and the server's time arrive as property changes on the reading window.
+    XSelectInput(reading_, readingWindow_, PropertyChangeMask);
     if (const auto& fixes = connection_->xFixes(); fixes.present) {
-        handle(fixes.eventBase + XFixesSelectionNotify, &LinuxPasteboard::noteOwner);
-        XFixesSelectSelectionInput(serving_, servingWindow_, XInternAtom(serving_, "CLIPBOARD", False),
+        watchWindow_ = XCreateSimpleWindow(shared, DefaultRootWindow(shared), 0, 0, 1, 1, 0, 0, 0);
+        int type = fixes.eventBase + XFixesSelectionNotify;
+        handlers_.push_back(connection_->onEvent(type, [this](const XEvent& event) { noteOwner(event); }));
+        eventTypes_.push_back(type);
+        XFixesSelectSelectionInput(shared, watchWindow_, atom(shared, "CLIPBOARD"),
                                    XFixesSetSelectionOwnerNotifyMask |
                                        XFixesSelectionWindowDestroyNotifyMask |
                                        XFixesSelectionClientCloseNotifyMask);
+        XFlush(shared);
     }
-    XFlush(serving_);
-    XFlush(reading_);
+    XSync(serving_, False);
+    XSync(reading_, False);
+    servingThread_ = std::thread([this] { serve(); });
 }
 
 LinuxPasteboard::~LinuxPasteboard() {
     if (!serving_) return;
-    // Waits for a handler call in progress; the connection outlives the pasteboard, so its window
-    // goes with it, and with the window the selection it owns.
+    // Waits for a handler call in progress.
     handlers_.clear();
-    XDestroyWindow(serving_, servingWindow_);
-    XFlush(serving_);
+    handOver();
+    stopping_ = true;
+    wakeServing();
+    servingThread_.join();
+    // Closing the serving connection gives up the selection.
+    XCloseDisplay(serving_);
     XCloseDisplay(reading_);
+    if (watchWindow_) {
+        XDestroyWindow(connection_->display(), watchWindow_);
+        XFlush(connection_->display());
+    }
+    ::close(wakePipe_[0]);
+    ::close(wakePipe_[1]);
 }
 
-void LinuxPasteboard::lose(const XEvent& event) {
-    if (event.xselectionclear.window != servingWindow_) return;
-    MutexLock lock(lock_);
-    owned_ = false;
+void LinuxPasteboard::wakeServing() {
+    const char wake = 0;
+    // A full pipe already wakes the thread.
+    [[maybe_unused]] auto written = ::write(wakePipe_[1], &wake, 1);
 }
 
-void LinuxPasteboard::noteOwner(const XEvent& event) {
-    const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
-    if (notice.window != servingWindow_) return;
-    MutexLock lock(lock_);
-    if (notice.owner != servingWindow_) {
-        owned_ = false;
-        ++changeCount_;
+void LinuxPasteboard::serve() {
+    // A requestor can vanish between two requests that name its window.
+    X11ErrorTrap errors(serving_);
+    pollfd watched[2] = {{ConnectionNumber(serving_), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
+    while (!stopping_) {
+        while (XPending(serving_) > 0) {
+            XEvent event;
+            XNextEvent(serving_, &event);
+            handle(event);
+        }
+        for (const auto& error : errors.collected()) {
+            if (error.code == BadWindow) endTransfers(error.resourceId);
+        }
+        expireTransfers();
+        // Flushes; a large write may have read the next events into Xlib's queue meanwhile, which
+        // leaves the descriptor quiet.
+        if (XPending(serving_) > 0) continue;
+        int timeout = servingInterval;
+        for (const auto& transfer : transfers_) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline - SteadyClock::now());
+            timeout = std::clamp(static_cast<int>(left.count()) + 1, 0, timeout);
+        }
+        ::poll(watched, 2, timeout);
+        if (watched[1].revents != 0) {
+            char drained[64];
+            while (::read(wakePipe_[0], drained, sizeof drained) > 0) {
+            }
+        }
+    }
+}
+
+void LinuxPasteboard::handle(const XEvent& event) {
+    switch (event.type) {
+    case SelectionRequest:
+        answer(event);
+        break;
+    case SelectionClear:
+        if (event.xselectionclear.window == servingWindow_ &&
+            event.xselectionclear.selection == atom(serving_, "CLIPBOARD")) {
+            // Transfers under way go on with the content they started with.
+            MutexLock lock(lock_);
+            owned_ = false;
+        }
+        break;
+    case PropertyNotify:
+        if (event.xproperty.state == PropertyDelete) {
+            for (auto& transfer : transfers_) {
+                if (transfer.requestor == event.xproperty.window &&
+                    transfer.property == event.xproperty.atom) {
+                    sendChunk(transfer);
+                    break;
+                }
+            }
+        }
+        break;
+    case DestroyNotify:
+        endTransfers(event.xdestroywindow.window);
+        break;
+    case SelectionNotify:
+        if (event.xselection.requestor == servingWindow_ &&
+            event.xselection.selection == atom(serving_, "CLIPBOARD_MANAGER")) {
+            MutexLock lock(lock_);
+            managerAnswered_ = true;
+            handedOver_.notifyAll();
+        }
+        break;
+    default:
+        break;
     }
 }
 
 void LinuxPasteboard::answer(const XEvent& event) {
     const auto& request = event.xselectionrequest;
-    if (request.owner != servingWindow_) return;
+    if (request.owner != servingWindow_ || request.selection != atom(serving_, "CLIPBOARD")) return;
     XSelectionEvent reply{};
     reply.type = SelectionNotify;
     reply.display = request.display;
@@ -129,32 +253,169 @@ void LinuxPasteboard::answer(const XEvent& event) {
     reply.target = request.target;
     reply.time = request.time;
     reply.property = None;
+    // Obsolete requestors name no property; the target stands for it.
     Atom property = request.property == None ? request.target : request.property;
-    std::string target = atomName(serving_, request.target);
-    // Leaves room for the request's own header.
-    auto limit = static_cast<std::size_t>(XMaxRequestSize(serving_)) * 4 - 256;
-    MutexLock lock(lock_);
-    if (owned_ && target == "TARGETS") {
-        std::vector<Atom> atoms = {XInternAtom(serving_, "TARGETS", False),
-                                   XInternAtom(serving_, "TIMESTAMP", False)};
-        for (const auto& [name, bytes] : targets_)
-            atoms.push_back(XInternAtom(serving_, name.c_str(), False));
-        XChangeProperty(serving_, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
-        reply.property = property;
-    } else if (auto found = targets_.find(target);
-               owned_ && found != targets_.end() && found->second.size() <= limit) {
-        XChangeProperty(serving_, request.requestor, property, request.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(found->second.data()),
-                        static_cast<int>(found->second.size()));
+    if (request.target == atom(serving_, "MULTIPLE")) {
+        // The property holds target and property pairs; each pair that gets no content has its
+        // property replaced by None.
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (request.property != None &&
+            XGetWindowProperty(serving_, request.requestor, property, 0, multipleLimit * 2, False,
+                               AnyPropertyType, &type, &format, &count, &remaining, &data) == Success &&
+            data && format == 32) {
+            std::vector<Atom> pairs(reinterpret_cast<Atom*>(data),
+                                    reinterpret_cast<Atom*>(data) + count / 2 * 2);
+            for (std::size_t index = 0; index < pairs.size(); index += 2) {
+                if (pairs[index] == atom(serving_, "MULTIPLE") ||
+                    !put(request.requestor, pairs[index], pairs[index + 1])) {
+                    pairs[index + 1] = None;
+                }
+            }
+            XChangeProperty(serving_, request.requestor, property, type, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(pairs.data()),
+                            static_cast<int>(pairs.size()));
+            reply.property = property;
+        }
+        if (data) XFree(data);
+    } else if (put(request.requestor, request.target, property)) {
         reply.property = property;
     }
     XSendEvent(serving_, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
     XFlush(serving_);
 }
 
+bool LinuxPasteboard::put(unsigned long requestor, unsigned long target, unsigned long property) {
+    Content content;
+    {
+        MutexLock lock(lock_);
+        if (!owned_) return false;
+        if (target == atom(serving_, "TARGETS")) {
+            std::vector<Atom> atoms = {atom(serving_, "TARGETS"), atom(serving_, "TIMESTAMP"),
+                                       atom(serving_, "MULTIPLE")};
+            for (const auto& [name, bytes] : targets_)
+                atoms.push_back(name);
+            XChangeProperty(serving_, requestor, property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(atoms.data()),
+                            static_cast<int>(atoms.size()));
+            return true;
+        }
+        if (target == atom(serving_, "TIMESTAMP")) {
+            long time = static_cast<long>(ownedTime_);
+            XChangeProperty(serving_, requestor, property, XA_INTEGER, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(&time), 1);
+            return true;
+        }
+        auto found = targets_.find(target);
+        if (found == targets_.end()) return false;
+        content = found->second;
+    }
+    if (content->size() <= wholeLimit_) {
+        XChangeProperty(serving_, requestor, property, target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(content->data()),
+                        static_cast<int>(content->size()));
+        return true;
+    }
+    // In parts: the requestor's deletes must reach this connection before it learns of the
+    // transfer, and its window's end ends the transfer.
+    XSelectInput(serving_, requestor, PropertyChangeMask | StructureNotifyMask);
+    long size = static_cast<long>(std::min<std::size_t>(content->size(), LONG_MAX));
+    XChangeProperty(serving_, requestor, property, atom(serving_, "INCR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+    // A request again for the same property starts that transfer anew.
+    std::erase_if(transfers_, [&](const Transfer& transfer) {
+        return transfer.requestor == requestor && transfer.property == property;
+    });
+    transfers_.push_back(
+        {requestor, property, target, std::move(content), 0, SteadyClock::now() + requestorTimeout_});
+    transferCount_ = transfers_.size();
+    return true;
+}
+
+void LinuxPasteboard::sendChunk(Transfer& transfer) {
+    // Parts as large as one request: each part costs the requestor a round trip and often a copy
+    // of all it has so far.
+    auto size = std::min(wholeLimit_, transfer.content->size() - transfer.offset);
+    XChangeProperty(serving_, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(transfer.content->data() + transfer.offset),
+                    static_cast<int>(size));
+    if (size == 0) {
+        // The empty chunk ends the transfer.
+        auto requestor = transfer.requestor;
+        auto property = transfer.property;
+        std::erase_if(transfers_, [&](const Transfer& other) {
+            return other.requestor == requestor && other.property == property;
+        });
+        if (std::none_of(transfers_.begin(), transfers_.end(),
+                         [&](const Transfer& other) { return other.requestor == requestor; })) {
+            XSelectInput(serving_, requestor, NoEventMask);
+        }
+        transferCount_ = transfers_.size();
+        return;
+    }
+    transfer.offset += size;
+    transfer.deadline = SteadyClock::now() + requestorTimeout_;
+}
+
+void LinuxPasteboard::endTransfers(unsigned long requestor) {
+    auto before = transfers_.size();
+    std::erase_if(transfers_, [&](const Transfer& transfer) { return transfer.requestor == requestor; });
+    if (transfers_.size() == before) return;
+    // Fails quietly when the window is gone.
+    XSelectInput(serving_, requestor, NoEventMask);
+    transferCount_ = transfers_.size();
+}
+
+void LinuxPasteboard::expireTransfers() {
+    auto now = SteadyClock::now();
+    std::vector<unsigned long> stalled;
+    for (const auto& transfer : transfers_) {
+        if (transfer.deadline <= now) stalled.push_back(transfer.requestor);
+    }
+    for (auto requestor : stalled)
+        endTransfers(requestor);
+}
+
+void LinuxPasteboard::handOver() {
+    std::vector<Atom> atoms;
+    {
+        MutexLock lock(lock_);
+        if (!owned_) return;
+        for (const auto& [name, bytes] : targets_)
+            atoms.push_back(name);
+    }
+    if (XGetSelectionOwner(reading_, atom(reading_, "CLIPBOARD_MANAGER")) == None ||
+        XGetSelectionOwner(reading_, atom(reading_, "CLIPBOARD")) != servingWindow_) {
+        return;
+    }
+    Atom property = atom(serving_, "VELMO_SAVE_TARGETS");
+    XChangeProperty(serving_, servingWindow_, property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    XConvertSelection(serving_, atom(serving_, "CLIPBOARD_MANAGER"), atom(serving_, "SAVE_TARGETS"), property,
+                      servingWindow_, CurrentTime);
+    XFlush(serving_);
+    wakeServing();
+    // The serving thread answers the manager's requests meanwhile.
+    auto deadline = SteadyClock::now() + std::chrono::seconds(1);
+    MutexLock lock(lock_);
+    while (!managerAnswered_ && SteadyClock::now() < deadline)
+        handedOver_.waitUntil(lock_, deadline);
+}
+
+void LinuxPasteboard::noteOwner(const XEvent& event) {
+    const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+    if (notice.window != watchWindow_) return;
+    MutexLock lock(lock_);
+    if (notice.owner != servingWindow_) {
+        owned_ = false;
+        ++changeCount_;
+    }
+}
+
 bool LinuxPasteboard::ownsSelection() {
-    Window owner = XGetSelectionOwner(reading_, XInternAtom(reading_, "CLIPBOARD", False));
+    Window owner = XGetSelectionOwner(reading_, atom(reading_, "CLIPBOARD"));
     MutexLock lock(lock_);
     if (owned_ && owner != servingWindow_) {
         // Another program copied; its notice may still be on the way.
@@ -169,30 +430,66 @@ std::int64_t LinuxPasteboard::changeCount() {
     // After a round trip every notice the server sent before this call is queued or in a
     // dispatch under way; taking the pasteboard's events in here means a copy made elsewhere
     // counts however late the connection's pump or main loop comes to it.
-    XSync(serving_, False);
+    XSync(connection_->display(), False);
     connection_->dispatchPending(eventTypes_);
     ownsSelection();
     MutexLock lock(lock_);
     return changeCount_;
 }
 
-std::optional<std::string> LinuxPasteboard::convert(const std::string& target) {
-    Atom property = XInternAtom(reading_, "VELMO_CLIPBOARD", False);
-    XDeleteProperty(reading_, readingWindow_, property);
-    XConvertSelection(reading_, XInternAtom(reading_, "CLIPBOARD", False),
-                      XInternAtom(reading_, target.c_str(), False), property, readingWindow_, CurrentTime);
-    XFlush(reading_);
-    auto deadline = std::chrono::steady_clock::now() + answerTimeout_;
-    XEvent event;
-    while (!XCheckTypedWindowEvent(reading_, readingWindow_, SelectionNotify, &event)) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                          std::chrono::steady_clock::now());
-        if (left.count() <= 0) return std::nullopt; // the owner does not answer
+bool LinuxPasteboard::awaitEvent(XEvent& event, bool (*wanted)(const XEvent&, unsigned long),
+                                 unsigned long argument, SteadyClock::time_point deadline) {
+    struct Filter {
+        bool (*wanted)(const XEvent&, unsigned long);
+        unsigned long argument;
+        unsigned long window;
+    } filter{wanted, argument, readingWindow_};
+    // Runs with Xlib's display lock held, so it only looks at the event.
+    auto matches = [](Display*, XEvent* candidate, XPointer pointer) -> Bool {
+        const auto& filter = *reinterpret_cast<const Filter*>(pointer);
+        return candidate->xany.window == filter.window && filter.wanted(*candidate, filter.argument) ? True
+                                                                                                     : False;
+    };
+    for (;;) {
+        if (XCheckIfEvent(reading_, &event, matches, reinterpret_cast<XPointer>(&filter))) return true;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0) return false;
         pollfd readable{ConnectionNumber(reading_), POLLIN, 0};
-        ::poll(&readable, 1, static_cast<int>(left.count()));
-        XPending(reading_);
+        ::poll(&readable, 1, static_cast<int>(std::min<long>(left.count(), servingInterval)));
+        // Reads what arrived into the queue.
+        XEventsQueued(reading_, QueuedAfterReading);
     }
-    if (event.xselection.property == None) return std::nullopt;
+}
+
+unsigned long LinuxPasteboard::serverTime() {
+    // An empty append changes nothing but has the server stamp a property notice with its time.
+    Atom property = atom(reading_, "VELMO_TIME");
+    XChangeProperty(reading_, readingWindow_, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent event;
+    if (!awaitEvent(event, isPropertyNotifyOf, property, SteadyClock::now() + answerTimeout_))
+        return CurrentTime;
+    return event.xproperty.time;
+}
+
+std::optional<std::string> LinuxPasteboard::convert(const std::string& target, bool& refused) {
+    refused = false;
+    // Notices left by an earlier read that ended early would be taken for this one's.
+    XSync(reading_, False);
+    XEvent stale;
+    while (XCheckTypedWindowEvent(reading_, readingWindow_, PropertyNotify, &stale) ||
+           XCheckTypedWindowEvent(reading_, readingWindow_, SelectionNotify, &stale)) {
+    }
+    Atom property = atom(reading_, "VELMO_CLIPBOARD");
+    XDeleteProperty(reading_, readingWindow_, property);
+    XConvertSelection(reading_, atom(reading_, "CLIPBOARD"), atom(reading_, target.c_str()), property,
+                      readingWindow_, CurrentTime);
+    XFlush(reading_);
+    XEvent event;
+    if (!awaitEvent(event, isSelectionNotify, 0, SteadyClock::now() + answerTimeout_)) return std::nullopt;
+    if (event.xselection.property == None) {
+        refused = true;
+        return std::nullopt;
+    }
     Atom type = 0;
     int format = 0;
     unsigned long count = 0, remaining = 0;
@@ -202,9 +499,12 @@ std::optional<std::string> LinuxPasteboard::convert(const std::string& target) {
         return std::nullopt;
     }
     std::optional<std::string> bytes;
-    if (type == XInternAtom(reading_, "INCR", False)) {
-        // Content sent in parts is not read.
-    } else if (format == 32) {
+    if (type == atom(reading_, "INCR")) {
+        // Deleting the announcement, done by the read, asks for the first part.
+        if (data) XFree(data);
+        return readInParts(property);
+    }
+    if (format == 32) {
         // Atom lists: one name per line.
         std::string names;
         for (unsigned long index = 0; index < count; ++index)
@@ -220,6 +520,42 @@ std::optional<std::string> LinuxPasteboard::convert(const std::string& target) {
     return bytes;
 }
 
+std::optional<std::string> LinuxPasteboard::readInParts(unsigned long property) {
+    // The declared size is only a lower bound, and not trusted for the buffer either.
+    std::string bytes;
+    for (;;) {
+        XEvent event;
+        if (!awaitEvent(event, isNewValueOf, property, SteadyClock::now() + answerTimeout_)) {
+            XDeleteProperty(reading_, readingWindow_, property);
+            XFlush(reading_);
+            return std::nullopt;
+        }
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(reading_, readingWindow_, property, 0, LONG_MAX / 4, True, AnyPropertyType,
+                               &type, &format, &count, &remaining, &data) != Success) {
+            return std::nullopt;
+        }
+        // A notice of a part read already: the property is gone.
+        if (type == None) continue;
+        std::size_t size = count * static_cast<std::size_t>(format / 8);
+        if (size == 0) {
+            if (data) XFree(data);
+            return bytes;
+        }
+        if (bytes.size() + size > readLimit) {
+            XFree(data);
+            XDeleteProperty(reading_, readingWindow_, property);
+            XFlush(reading_);
+            return std::nullopt;
+        }
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        XFree(data);
+    }
+}
+
 std::vector<std::vector<std::string>> LinuxPasteboard::itemTypes() {
     if (!serving_) return {};
     if (ownsSelection()) {
@@ -230,8 +566,9 @@ std::vector<std::vector<std::string>> LinuxPasteboard::itemTypes() {
             types.push_back(type);
         return {types};
     }
-    if (XGetSelectionOwner(reading_, XInternAtom(reading_, "CLIPBOARD", False)) == None) return {};
-    auto names = convert("TARGETS");
+    if (XGetSelectionOwner(reading_, atom(reading_, "CLIPBOARD")) == None) return {};
+    bool refused = false;
+    auto names = convert("TARGETS", refused);
     if (!names) return {};
     std::vector<std::string> types;
     std::size_t start = 0;
@@ -255,29 +592,44 @@ std::optional<std::string> LinuxPasteboard::data(std::size_t item, const std::st
         return std::nullopt;
     }
     for (const auto& target : targetsFor(type)) {
-        if (auto bytes = convert(target)) return type == PasteboardType::concealed ? std::string() : *bytes;
+        bool refused = false;
+        if (auto bytes = convert(target, refused))
+            return type == PasteboardType::concealed ? std::string() : *bytes;
+        // An owner that does not answer in time, or sends too much, does so for the other names too.
+        if (!refused) break;
     }
     return std::nullopt;
 }
 
 void LinuxPasteboard::own(std::optional<PasteboardItemData> item) {
-    {
-        MutexLock lock(lock_);
-        targets_.clear();
-        if (item) {
-            for (const auto& [type, bytes] : *item) {
-                for (const auto& target : targetsFor(type))
-                    targets_[target] = type == PasteboardType::concealed ? concealedValue : bytes;
+    std::map<unsigned long, Content> targets;
+    if (item) {
+        for (const auto& [type, bytes] : *item) {
+            auto content = std::make_shared<const std::string>(
+                type == PasteboardType::concealed ? concealedValue : bytes);
+            for (const auto& target : targetsFor(type))
+                targets[atom(serving_, target.c_str())] = content;
+            if (type == PasteboardType::plainText) {
+                if (auto narrow = latin1(bytes))
+                    targets[XA_STRING] = std::make_shared<const std::string>(std::move(*narrow));
             }
         }
+    }
+    auto time = serverTime();
+    {
+        MutexLock lock(lock_);
+        targets_ = std::move(targets);
         item_ = std::move(item);
         owned_ = true;
+        ownedTime_ = time;
         ++changeCount_;
     }
-    XSetSelectionOwner(serving_, XInternAtom(serving_, "CLIPBOARD", False), servingWindow_, CurrentTime);
+    XSetSelectionOwner(serving_, atom(serving_, "CLIPBOARD"), servingWindow_, time);
     // Waits until the server has made the change, so that the owner read over the other connection
     // right after it is already this one and the write is not taken for a loss.
     XSync(serving_, False);
+    // The round trip may have read requests into the queue while the serving thread sleeps.
+    wakeServing();
 }
 
 void LinuxPasteboard::clearContents() {

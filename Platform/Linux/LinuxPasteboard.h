@@ -1,30 +1,43 @@
 #pragma once
 
 // The general pasteboard over the X11 CLIPBOARD selection. X holds one item: a write keeps the
-// first item and serves it from the handlers of the shared connection, run by whatever dispatches
-// its events (the application's main loop, or an X11EventPump), so the caller never waits for the
-// programs that paste. Reading another owner's content asks it over a second connection of the
-// pasteboard's own, since that read blocks for the answer, and gives up after `answerTimeout`. The
-// change count moves on each of the program's own changes at once, and on every change of owner by
-// another program: reading the count first takes in every XFixes notice the server sent until
-// then, and checks the owner (for a server without XFixes).
+// first item and owns the selection on a connection of the pasteboard's own, whose events a serving
+// thread handles, so other programs are answered whatever the main thread does and the caller never
+// waits for the programs that paste. Reading another owner's content asks it over a second
+// connection of the pasteboard's own, since that read blocks for the answer. The change count moves
+// on each of the program's own changes at once, and on every change of owner by another program:
+// the XFixes notices come on the shared connection, and reading the count first takes in every
+// notice the server sent until then, and checks the owner (for a server without XFixes).
 //
 // Types: the program's own identifiers become MIME types ("public.utf8-plain-text" is
-// UTF8_STRING and "text/plain;charset=utf-8", "public.html" is "text/html" and so on); the
-// concealed marker is KDE's "x-kde-passwordManagerHint" with "secret". Types without a MIME
-// counterpart keep their identifier as target name. Data larger than one X request is not served.
+// UTF8_STRING and "text/plain;charset=utf-8", and STRING when the text fits Latin-1;
+// "public.html" is "text/html" and so on); the concealed marker is KDE's
+// "x-kde-passwordManagerHint" with "secret". Types without a MIME counterpart keep their
+// identifier as target name. TARGETS, TIMESTAMP and MULTIPLE are answered as ICCCM asks.
 //
-// Thread contract: the pasteboard operations from the main thread only; the handlers, on any
-// thread that dispatches the connection, share item_, targets_, owned_ and changeCount_ with them
-// under lock_. Without an X server the pasteboard is empty and writes go nowhere.
+// Large content goes in parts (ICCCM's INCR) both ways. Served: content above one X request is
+// announced with its size and sent a chunk each time the requestor deletes the property, each
+// requestor with a transfer of its own; a requestor that goes away or reads nothing for
+// `requestorTimeout` loses its transfer, and the others are served meanwhile. Read: each part must
+// come within `answerTimeout` of the one before, and content above 64 MiB is refused whole.
+//
+// When the pasteboard goes away while it owns the selection, it hands the content to the desktop's
+// clipboard manager (SAVE_TARGETS on CLIPBOARD_MANAGER), waiting at most one second for it.
+//
+// Thread contract: the pasteboard operations from the main thread only; the serving thread shares
+// item_, targets_, owned_ and ownedTime_ with them under lock_, and the shared connection's
+// dispatching thread shares owned_ and changeCount_. Without an X server the pasteboard is empty
+// and writes go nowhere.
 
 #include "Base/Mutex.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Pasteboard.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <thread>
 
 namespace velmo {
 
@@ -32,8 +45,12 @@ namespace Platform {
 
 class LinuxPasteboard : public Pasteboard {
 public:
+    // Content read from another program above this size is refused.
+    static constexpr std::size_t readLimit = 64u << 20;
+
     explicit LinuxPasteboard(std::shared_ptr<X11Connection> connection,
-                             std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(1000));
+                             std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(1000),
+                             std::chrono::milliseconds requestorTimeout = std::chrono::milliseconds(5000));
     ~LinuxPasteboard() override;
     LinuxPasteboard(const LinuxPasteboard&) = delete;
     LinuxPasteboard& operator=(const LinuxPasteboard&) = delete;
@@ -46,18 +63,50 @@ public:
     void clearContents() override EXCLUDES(lock_);
     void writeItems(std::vector<PasteboardItemData> items) override EXCLUDES(lock_);
 
+    // Transfers in parts to other programs under way.
+    std::size_t transfersInProgress() const { return transferCount_; }
+
     // The X target names a pasteboard type is offered under, first the preferred one.
     static std::vector<std::string> targetsFor(const std::string& type);
     // The pasteboard type of an X target, nothing for targets that only describe the selection.
     static std::optional<std::string> typeFor(const std::string& target);
 
 private:
-    // The handlers of the shared connection's events.
+    using Content = std::shared_ptr<const std::string>;
+    // One requestor's transfer in parts: the next chunk goes when it deletes `property`.
+    struct Transfer {
+        unsigned long requestor;
+        unsigned long property;
+        unsigned long type;
+        Content content;
+        std::size_t offset;
+        std::chrono::steady_clock::time_point deadline;
+    };
+
+    // The serving thread and its event handling.
+    void serve();
+    void handle(const _XEvent& event) EXCLUDES(lock_);
     void answer(const _XEvent& request) EXCLUDES(lock_);
-    void lose(const _XEvent& clear) EXCLUDES(lock_);
+    // Puts the content of `target` into the requestor's property; false when there is none.
+    bool put(unsigned long requestor, unsigned long target, unsigned long property) EXCLUDES(lock_);
+    void sendChunk(Transfer& transfer);
+    void endTransfers(unsigned long requestor);
+    void expireTransfers();
+    void wakeServing();
+    // Hands the content to the clipboard manager, if there is one and the selection is still ours.
+    void handOver() EXCLUDES(lock_);
+
+    // The handler of the shared connection's XFixes notices.
     void noteOwner(const _XEvent& notice) EXCLUDES(lock_);
-    // Another owner's content for one target, over the reading connection.
-    std::optional<std::string> convert(const std::string& target);
+    // Another owner's content for one target, over the reading connection. `refused` tells an
+    // owner's answer that it has no such target from a read that failed.
+    std::optional<std::string> convert(const std::string& target, bool& refused);
+    std::optional<std::string> readInParts(unsigned long property);
+    // Waits on the reading connection for an event of the reading window that `wanted` takes.
+    bool awaitEvent(_XEvent& event, bool (*wanted)(const _XEvent&, unsigned long), unsigned long argument,
+                    std::chrono::steady_clock::time_point deadline);
+    // The server's time now, for owning the selection; CurrentTime when it does not say.
+    unsigned long serverTime();
     // Claims the selection for the item (none after a clear).
     void own(std::optional<PasteboardItemData> item) EXCLUDES(lock_);
     // True when the program owns the selection; notes a loss it had not seen yet.
@@ -65,18 +114,30 @@ private:
 
     std::shared_ptr<X11Connection> connection_;
     std::chrono::milliseconds answerTimeout_;
-    _XDisplay* serving_ = nullptr; // the shared connection's: owns the selection, answers, is notified
+    std::chrono::milliseconds requestorTimeout_;
+    _XDisplay* serving_ = nullptr; // the pasteboard's own: owns the selection and answers, serving thread
     _XDisplay* reading_ = nullptr; // the pasteboard's own: asks other owners; main thread only
     unsigned long servingWindow_ = 0;
     unsigned long readingWindow_ = 0;
+    unsigned long watchWindow_ = 0; // on the shared connection, for the XFixes notices
+    std::size_t wholeLimit_ = 0;    // the most sent in one piece, or one part
     std::vector<X11Connection::Registration> handlers_;
     std::vector<int> eventTypes_; // the types the handlers take
 
+    std::thread servingThread_;
+    int wakePipe_[2] = {-1, -1};
+    std::atomic<bool> stopping_{false};
+    std::vector<Transfer> transfers_; // serving thread only
+    std::atomic<std::size_t> transferCount_{0};
+
     Mutex lock_;
+    ConditionVariable handedOver_;
     // The written item as it was given, and the data it is served with under each X target.
     std::optional<PasteboardItemData> item_ GUARDED_BY(lock_);
-    std::map<std::string, std::string> targets_ GUARDED_BY(lock_);
+    std::map<unsigned long, Content> targets_ GUARDED_BY(lock_);
     bool owned_ GUARDED_BY(lock_) = false;
+    unsigned long ownedTime_ GUARDED_BY(lock_) = 0;
+    bool managerAnswered_ GUARDED_BY(lock_) = false;
     std::int64_t changeCount_ GUARDED_BY(lock_) = 0;
 };
 

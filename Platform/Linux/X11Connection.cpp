@@ -1,5 +1,7 @@
 #include "Platform/Linux/X11Connection.h"
 
+#include "Platform/Linux/X11Errors.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -90,6 +92,8 @@ X11Connection::X11Connection(const std::string& displayName) {
     // Backends send requests from several threads (the pasteboard's handlers run on whichever
     // thread dispatches).
     XInitThreads();
+    // Xlib's own handler would end the process on the first error.
+    installX11ErrorHandler();
     display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!display_) return;
     xInput2_ = queryXInput2(display_);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -119,6 +120,47 @@ TEST_F(XServerTest, PostedKeysArriveAsTheirCharactersWithCommandAsControl) {
     EXPECT_TRUE(poster.takeOwnEvent(h, true, KeySender::eventMarker));
     EXPECT_FALSE(poster.takeOwnEvent(h, true, KeySender::eventMarker));
     EXPECT_FALSE(poster.takeOwnEvent(h, false, 1));
+}
+
+TEST_F(XServerTest, KeysOnShiftedOrAltGrLevelsOfTheLayoutArriveAsTheirSymbols) {
+    focusedWindow();
+    LinuxKeyEventPoster poster(std::make_shared<X11Connection>(server->display()));
+    ASSERT_TRUE(poster.connected());
+    auto post = [&](std::uint16_t keyCode, std::uint64_t flags) {
+        bool posted = true;
+        for (const auto& step : KeyEventSequence::build(keyCode, flags))
+            posted = poster.post(step, KeySender::eventMarker, KeyEventDestination::session, 0) && posted;
+        XSync(display, False);
+        return posted;
+    };
+    auto shiftHeld = [&] {
+        XkbStateRec state{};
+        XkbGetState(display, XkbUseCoreKbd, &state);
+        return (state.mods & ShiftMask) != 0;
+    };
+    for (const char* layout : {"us", "de"}) {
+        SCOPED_TRACE(layout);
+        // On the German layout "/" is Shift+7 and "[" AltGr+8.
+        ASSERT_EQ(std::system(("setxkbmap -display " + server->display() + " " + layout).c_str()), 0);
+        EXPECT_TRUE(post(44, 0));                       // /
+        EXPECT_TRUE(post(44, KeyComboParser::command)); // Command+/
+        EXPECT_TRUE(post(33, 0));                       // [
+        std::vector<std::pair<std::string, bool>> expected = {{"/", false}, {"slash", true}, {"[", false}};
+        EXPECT_EQ(presses(3), expected);
+        EXPECT_FALSE(shiftHeld());
+
+        // The user's own Shift stays down.
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), True, CurrentTime);
+        XSync(display, False);
+        EXPECT_TRUE(post(44, 0));
+        EXPECT_TRUE(shiftHeld());
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, XK_Shift_L), False, CurrentTime);
+        XSync(display, False);
+        EXPECT_EQ(presses(1).size(), 1u);
+    }
+    // The Russian layout has no Latin letters.
+    ASSERT_EQ(std::system(("setxkbmap -display " + server->display() + " ru").c_str()), 0);
+    EXPECT_FALSE(post(4, 0)); // h
 }
 
 TEST_F(XServerTest, HotKeyFiresWithAnyLockPausesAndResumes) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The Linux pasteboard on a connection of its own whose events a pump dispatches, as a program's
-// main loop would: it serves other programs while the thread that uses it waits.
+// The Linux pasteboard on a connection of its own whose events (the notices of other programs'
+// copies) a pump dispatches, as a program's main loop would.
 
 #include "Platform/Linux/LinuxPasteboard.h"
 #include "Platform/Linux/X11Connection.h"
@@ -18,9 +18,10 @@ struct PumpedPasteboard {
     Platform::LinuxPasteboard pasteboard;
 
     explicit PumpedPasteboard(const std::string& display,
-                              std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(1000))
+                              std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(1000),
+                              std::chrono::milliseconds requestorTimeout = std::chrono::milliseconds(5000))
         : connection(std::make_shared<Platform::X11Connection>(display)), pump(connection),
-          pasteboard(connection, answerTimeout) {}
+          pasteboard(connection, answerTimeout, requestorTimeout) {}
 };
 
 } // namespace velmo

@@ -31,8 +31,10 @@ public:
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
-        const char* argv[] = {"Xvfb",    "-displayfd", "3",          "-nolisten", "tcp",
-                              "-screen", "0",          "640x480x24", nullptr};
+        // -noreset: a test that closes its last connection and opens another must not find the
+        // server in the middle of its reset.
+        const char* argv[] = {"Xvfb",     "-displayfd", "3", "-nolisten",  "tcp",
+                              "-noreset", "-screen",    "0", "640x480x24", nullptr};
         pid_t pid = 0;
         int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);

@@ -1,0 +1,53 @@
+#pragma once
+
+// The process's one Xlib error handler. Xlib's default handler ends the process on any error, and
+// errors are routine here: a window of another program can vanish between two requests that name
+// it (BadWindow). The handler records each error for the traps set on its display and drops the
+// others; it never exits.
+//
+// A trap collects the errors of one display from its creation to its destruction. Errors arrive
+// asynchronously: `synced` makes a round trip first, so it holds every error of the requests sent
+// before it; `collected` holds only those already read in. Both hand each error over once.
+//
+// Thread contract: traps are made and dropped on any thread, several at once, also on one display
+// (each then sees every error of that display). The handler runs on whichever thread reads the
+// error, with Xlib's display lock held, so it only takes the traps' lock and calls no Xlib.
+
+#include "Base/Mutex.h"
+
+#include <vector>
+
+struct _XDisplay;
+
+namespace velmo {
+
+namespace Platform {
+
+struct X11Error {
+    unsigned char code = 0;        // BadWindow, BadAtom, ...
+    unsigned char requestCode = 0; // the major opcode of the failed request
+    unsigned long resourceId = 0;  // the window, atom or other resource it named
+};
+
+// Installs the handler; any number of calls, from any thread, install it once.
+void installX11ErrorHandler();
+
+class X11ErrorTrap {
+public:
+    explicit X11ErrorTrap(_XDisplay* display);
+    ~X11ErrorTrap();
+    X11ErrorTrap(const X11ErrorTrap&) = delete;
+    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+
+    std::vector<X11Error> collected();
+    std::vector<X11Error> synced();
+
+private:
+    friend struct X11ErrorTraps;
+    _XDisplay* display_;
+    std::vector<X11Error> errors_; // guarded by the traps' lock
+};
+
+} // namespace Platform
+
+} // namespace velmo
