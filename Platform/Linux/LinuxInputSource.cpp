@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <sys/socket.h>
@@ -32,7 +33,8 @@ LinuxInputSource::LinuxInputSource(Options options) : options_(std::move(options
 }
 
 LinuxInputSource::~LinuxInputSource() {
-    if (display_) XCloseDisplay(display_);
+    // Closing a lost connection would write to it, and Xlib ends the process on that failure.
+    if (display_ && !ended_) XCloseDisplay(display_);
 }
 
 std::uint64_t LinuxInputSource::flagsFor(unsigned state, unsigned altMask, unsigned superMask) {
@@ -82,8 +84,9 @@ void LinuxInputSource::readKeyboard() {
     altMask_ = (maskOf(XK_Alt_L) ? maskOf(XK_Alt_L) : Mod1Mask) & ~ignored;
     superMask_ = (maskOf(XK_Super_L) ? maskOf(XK_Super_L) : Mod4Mask) & ~ignored;
 
-    if (XkbDescPtr keyboard = XkbGetKeyboard(display_, XkbNamesMask, XkbUseCoreKbd)) {
-        if (keyboard->names && keyboard->names->keys) {
+    if (XkbDescPtr keyboard = XkbGetMap(display_, 0, XkbUseCoreKbd)) {
+        if (XkbGetNames(display_, XkbKeyNamesMask, keyboard) == Success && keyboard->names &&
+            keyboard->names->keys) {
             for (int code = keyboard->min_key_code; code <= keyboard->max_key_code; ++code) {
                 if (std::strncmp(keyboard->names->keys[code].name, "AC01", XkbKeyNameLength) == 0)
                     keyCodeA_ = code;
@@ -132,7 +135,8 @@ void LinuxInputSource::dispatchPendingEvents() {
     if (!display_ || ended_ || !started_) return;
     // A closed connection reads as an end of file; Xlib would only learn it on its next read.
     char probe = 0;
-    if (recv(ConnectionNumber(display_), &probe, 1, MSG_PEEK | MSG_DONTWAIT) == 0) {
+    const ssize_t peeked = recv(ConnectionNumber(display_), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         end();
         return;
     }

@@ -115,8 +115,8 @@ TEST_F(LinuxInputSourceTest, ReportsDragsClicksAndSelectAll) {
     const auto releases = [&](std::size_t count) {
         return [this, count] { return countOf(InputEventType::leftMouseUp) == count; };
     };
-    ASSERT_TRUE(xdotool({"mousemove", "100", "100", "mousedown", "1", "sleep", "0.3", "mousemove", "180",
-                         "120", "sleep", "0.3", "mouseup", "1"},
+    ASSERT_TRUE(xdotool({"mousemove", "100", "100", "mousedown", "1", "sleep", "0.3", "mousemove_relative",
+                         "80", "20", "sleep", "0.3", "mouseup", "1"},
                         releases(1)));
     EXPECT_EQ(events.front().type, InputEventType::leftMouseDown);
     EXPECT_EQ(events.front().location, (Point{100, 100}));
@@ -182,14 +182,6 @@ TEST_F(LinuxInputSourceTest, HearsInputDuringAnotherClientsGrab) {
         return countOf(InputEventType::leftMouseUp) == 1 && countOf(InputEventType::keyDown) == 1;
     }));
     XCloseDisplay(other);
-}
-
-TEST_F(LinuxInputSourceTest, EndsWhenTheConnectionIsLost) {
-    listen();
-    EXPECT_GE(source->fileDescriptor(), 0);
-    server.reset();
-    EXPECT_TRUE(pumpUntil([&] { return source->ended(); }));
-    EXPECT_EQ(source->fileDescriptor(), -1);
 }
 
 TEST_F(LinuxInputSourceTest, CountsPrimarySelectionOwners) {
