@@ -96,13 +96,18 @@ void SelectionMonitorReleaseToReport(benchmark::State& state) {
         const auto released = std::chrono::steady_clock::now();
         XTestFakeButtonEvent(poster, 1, False, CurrentTime);
         XSync(poster, False);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timeout.start(5000);
         loop.exec();
+        timeout.stop();
         const auto late = reported - released - SelectionMonitor::settleDelay;
         state.SetIterationTime(std::chrono::duration<double>(late).count());
         // Far apart, so that no two clicks count as one double click.
-        QTimer::singleShot(450, &loop, &QEventLoop::quit);
-        loop.exec();
+        QEventLoop pause;
+        QTimer::singleShot(450, &pause, &QEventLoop::quit);
+        pause.exec();
     }
     XCloseDisplay(poster);
 }
