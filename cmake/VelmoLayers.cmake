@@ -7,6 +7,7 @@ set(VELMO_CORE_LAYERS
     "Detection"
     "Selection"
     "Bar Sense Store"
+    "Capture"
     "Extension"
     "Run"
     "JS"

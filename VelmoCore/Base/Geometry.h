@@ -56,6 +56,14 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// One screen in the bar's screen space: its whole frame and the part that windows may use, without
+// the menu bar and the dock.
+struct ScreenGeometry {
+    Rect frame;
+    Rect visibleFrame;
+    friend bool operator==(const ScreenGeometry&, const ScreenGeometry&) = default;
+};
+
 // Which limit a clamp keeps when the range between its limits is empty (high below low), for
 // example a panel wider than the screen it is kept on.
 enum class ClampWinner { low, high };

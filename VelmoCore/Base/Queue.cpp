@@ -73,6 +73,10 @@ bool TaskQueue::isCurrent() const {
     return runningQueue == this;
 }
 
+void TaskQueue::runItem(const Task& task) const {
+    runGuarded(*this, task);
+}
+
 // --- PendingTasks -----------------------------------------------------------------------------
 
 TaskHandle PendingTasks::add(std::int64_t due, Task task) {

@@ -43,6 +43,11 @@ public:
     // True when called from inside one of this queue's items (on whichever thread runs them), so
     // that work already on the queue can run inline instead of waiting for itself.
     bool isCurrent() const;
+
+protected:
+    // Runs one item as this queue's: `isCurrent` holds while it runs, and what it throws goes to the
+    // log instead of taking the running thread down.
+    void runItem(const Task& task) const;
 };
 
 // Items waiting in one queue, ordered by due time and then by submission. Not safe from several

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -595,6 +596,14 @@ bool isLowercaseProperty(char32_t c) {
 
 bool hasNumericType(char32_t c) {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+std::optional<std::int64_t> wholeNumberValue(char32_t c) {
+    const double value = u_getNumericValue(static_cast<UChar32>(c));
+    // ICU's numeric values stay far below 2^53, so the bounds test keeps the cast defined.
+    if (value == U_NO_NUMERIC_VALUE || value != std::floor(value) || std::fabs(value) > 9.0e15)
+        return std::nullopt;
+    return static_cast<std::int64_t>(value);
 }
 
 // --- Whitespace sets --------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // repaired with U+FFFD (maximal subparts), never as undefined behaviour.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -87,6 +88,8 @@ std::string asciiUppercased(std::string_view text);
 bool isUppercaseProperty(char32_t c); // Unicode Uppercase
 bool isLowercaseProperty(char32_t c); // Unicode Lowercase
 bool hasNumericType(char32_t c);      // any Unicode Numeric_Type
+// The Unicode numeric value when it is a whole number ("7", "٣", "Ⅻ"); nothing for "½" or a letter.
+std::optional<std::int64_t> wholeNumberValue(char32_t c);
 
 // --- Whitespace sets --------------------------------------------------------------------------
 enum class Whitespace {

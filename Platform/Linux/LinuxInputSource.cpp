@@ -1,0 +1,264 @@
+#include "Platform/Linux/LinuxInputSource.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <sys/socket.h>
+#include <vector>
+
+namespace velmo {
+
+namespace Platform {
+
+namespace {
+
+// Points a press may travel before no more positions are asked for it: past this it is a drag
+// whatever follows, so later motion changes nothing the listener decides.
+constexpr double dragDistance = 5.0;
+
+constexpr unsigned leftButton = 1;
+
+bool isScrollButton(unsigned button) {
+    return button >= 4 && button <= 7;
+}
+
+} // namespace
+
+LinuxInputSource::LinuxInputSource(Options options) : options_(std::move(options)) {
+    display_ = XOpenDisplay(options_.displayName.empty() ? nullptr : options_.displayName.c_str());
+}
+
+LinuxInputSource::~LinuxInputSource() {
+    // Closing a lost connection would write to it, and Xlib ends the process on that failure.
+    if (display_ && !ended_) XCloseDisplay(display_);
+}
+
+std::uint64_t LinuxInputSource::flagsFor(unsigned state, unsigned altMask, unsigned superMask) {
+    std::uint64_t flags = 0;
+    if (state & ShiftMask) flags |= InputFlags::shift;
+    if (state & ControlMask) flags |= InputFlags::command;
+    if (altMask != 0 && (state & altMask)) flags |= InputFlags::option;
+    if (superMask != 0 && (state & superMask)) flags |= InputFlags::control;
+    return flags;
+}
+
+bool LinuxInputSource::start() {
+    if (started_) return true;
+    if (!display_ || ended_) return false;
+    int event = 0;
+    int error = 0;
+    if (!XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error)) return false;
+    int major = 2;
+    int minor = 2;
+    if (XIQueryVersion(display_, &major, &minor) != Success) return false;
+    if (major < 2 || (major == 2 && minor < 1)) return false;
+
+    readKeyboard();
+    readDevices();
+
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawButtonPress);
+    XISetMask(bits, XI_RawButtonRelease);
+    XISetMask(bits, XI_RawMotion);
+    XISetMask(bits, XI_RawKeyPress);
+    XISetMask(bits, XI_RawKeyRelease);
+    // Raw events of every device come twice, from the slave and its master; the masters alone give
+    // each one once, with the slave that made it as the source.
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof(bits)), bits};
+    XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+    // A dead connection ends the source instead of the process (Xlib's default exits).
+    XSetIOErrorExitHandler(display_, &LinuxInputSource::connectionLost, this);
+    XFlush(display_);
+    started_ = true;
+    return true;
+}
+
+void LinuxInputSource::readKeyboard() {
+    const auto maskOf = [&](KeySym symbol) { return XkbKeysymToModifiers(display_, symbol); };
+    const unsigned ignored = maskOf(XK_Num_Lock) | maskOf(XK_Scroll_Lock) | maskOf(XK_ISO_Level3_Shift) |
+                             maskOf(XK_Mode_switch) | LockMask;
+    altMask_ = (maskOf(XK_Alt_L) ? maskOf(XK_Alt_L) : Mod1Mask) & ~ignored;
+    superMask_ = (maskOf(XK_Super_L) ? maskOf(XK_Super_L) : Mod4Mask) & ~ignored;
+
+    if (XkbDescPtr keyboard = XkbGetMap(display_, 0, XkbUseCoreKbd)) {
+        if (XkbGetNames(display_, XkbKeyNamesMask, keyboard) == Success && keyboard->names &&
+            keyboard->names->keys) {
+            for (int code = keyboard->min_key_code; code <= keyboard->max_key_code; ++code) {
+                if (std::strncmp(keyboard->names->keys[code].name, "AC01", XkbKeyNameLength) == 0)
+                    keyCodeA_ = code;
+            }
+        }
+        XkbFreeKeyboard(keyboard, 0, True);
+    }
+    if (XModifierKeymap* modifiers = XGetModifierMapping(display_)) {
+        for (int index = 0; index < 8 * modifiers->max_keypermod; ++index) {
+            if (modifiers->modifiermap[index] != 0) modifierKeys_.insert(modifiers->modifiermap[index]);
+        }
+        XFreeModifiermap(modifiers);
+    }
+}
+
+void LinuxInputSource::readDevices() {
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
+    for (int index = 0; index < count; ++index) {
+        const XIDeviceInfo& device = devices[index];
+        if (device.name && std::strstr(device.name, "XTEST")) xtestDevices_.insert(device.deviceid);
+        for (int c = 0; c < device.num_classes; ++c) {
+            if (device.classes[c]->type != XIScrollClass) continue;
+            const auto* scroll = reinterpret_cast<const XIScrollClassInfo*>(device.classes[c]);
+            scrollValuators_[device.deviceid].insert(scroll->number);
+        }
+    }
+    XIFreeDeviceInfo(devices);
+}
+
+int LinuxInputSource::fileDescriptor() const {
+    return display_ && !ended_ ? ConnectionNumber(display_) : -1;
+}
+
+void LinuxInputSource::connectionLost(_XDisplay*, void* source) {
+    static_cast<LinuxInputSource*>(source)->end();
+}
+
+void LinuxInputSource::end() {
+    if (ended_) return;
+    ended_ = true;
+    started_ = false;
+}
+
+void LinuxInputSource::dispatchPendingEvents() {
+    if (!display_ || ended_ || !started_) return;
+    // A closed connection reads as an end of file; Xlib would only learn it on its next read.
+    char probe = 0;
+    const ssize_t peeked = recv(ConnectionNumber(display_), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        end();
+        return;
+    }
+    while (!ended_ && XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        XGenericEventCookie* cookie = &event.xcookie;
+        if (cookie->type != GenericEvent || cookie->extension != opcode_) continue;
+        if (!XGetEventData(display_, cookie)) continue;
+        handleRaw(cookie->evtype, cookie->data);
+        XFreeEventData(display_, cookie);
+    }
+}
+
+void LinuxInputSource::handleRaw(int type, const void* data) {
+    const auto* raw = static_cast<const XIRawEvent*>(data);
+    switch (type) {
+    case XI_RawButtonPress:
+        buttonPress(static_cast<unsigned>(raw->detail), raw->time);
+        return;
+    case XI_RawButtonRelease:
+        buttonRelease(static_cast<unsigned>(raw->detail));
+        return;
+    case XI_RawMotion:
+        motion(raw->sourceid, raw);
+        return;
+    case XI_RawKeyPress:
+        keyPress(static_cast<unsigned>(raw->detail), raw->sourceid);
+        return;
+    case XI_RawKeyRelease:
+        // Claimed only so that the poster forgets the release it posted.
+        if (options_.ownKeys && xtestDevices_.count(raw->sourceid))
+            options_.ownKeys->takeOwnEvent(static_cast<unsigned>(raw->detail), false, options_.marker);
+        return;
+    default:
+        return;
+    }
+}
+
+void LinuxInputSource::buttonPress(unsigned button, unsigned long time) {
+    if (isScrollButton(button)) {
+        emit(InputEvent::of(InputEventType::scrollWheel));
+        return;
+    }
+    if (button != leftButton) return;
+    InputEvent event = InputEvent::of(InputEventType::leftMouseDown);
+    if (!queryPointer(event.location, event.flags)) return;
+    const bool again =
+        hadPress_ && time - lastPressTime_ <= static_cast<unsigned long>(options_.doubleClickMilliseconds) &&
+        std::hypot(event.location.x - lastPressLocation_.x, event.location.y - lastPressLocation_.y) <=
+            options_.doubleClickDistance;
+    clickCount_ = again ? clickCount_ + 1 : 1;
+    hadPress_ = true;
+    lastPressTime_ = time;
+    lastPressLocation_ = event.location;
+    buttonDown_ = true;
+    dragSeen_ = false;
+    downLocation_ = event.location;
+    event.clickCount = clickCount_;
+    emit(event);
+}
+
+void LinuxInputSource::buttonRelease(unsigned button) {
+    if (button != leftButton) return;
+    InputEvent event = InputEvent::of(InputEventType::leftMouseUp);
+    if (!queryPointer(event.location, event.flags)) return;
+    event.clickCount = buttonDown_ ? clickCount_ : 0;
+    buttonDown_ = false;
+    emit(event);
+}
+
+void LinuxInputSource::motion(int sourceDevice, const void* data) {
+    const auto* raw = static_cast<const XIRawEvent*>(data);
+    const auto scrolls = scrollValuators_.find(sourceDevice);
+    if (scrolls != scrollValuators_.end()) {
+        for (int valuator : scrolls->second) {
+            if (valuator < raw->valuators.mask_len * 8 && XIMaskIsSet(raw->valuators.mask, valuator)) {
+                emit(InputEvent::of(InputEventType::scrollWheel));
+                return;
+            }
+        }
+    }
+    if (!buttonDown_ || dragSeen_) return;
+    InputEvent event = InputEvent::of(InputEventType::leftMouseDragged);
+    if (!queryPointer(event.location, event.flags)) return;
+    if (std::hypot(event.location.x - downLocation_.x, event.location.y - downLocation_.y) > dragDistance)
+        dragSeen_ = true;
+    emit(event);
+}
+
+void LinuxInputSource::keyPress(unsigned keyCode, int sourceDevice) {
+    InputEvent event = InputEvent::of(InputEventType::keyDown);
+    if (options_.ownKeys && xtestDevices_.count(sourceDevice) &&
+        options_.ownKeys->takeOwnEvent(keyCode, true, options_.marker))
+        event.userData = options_.marker;
+    // A modifier pressed alone changes the flags; it is no key press.
+    if (modifierKeys_.count(keyCode)) return;
+    if (!queryPointer(event.location, event.flags)) return;
+    event.keyCode = keyCode == keyCodeA_ && keyCodeA_ != 0 ? keyCodeA : unknownKeyCode;
+    emit(event);
+}
+
+bool LinuxInputSource::queryPointer(Point& location, std::uint64_t& flags) {
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned state = 0;
+    if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &windowX,
+                       &windowY, &state))
+        return false;
+    location = {static_cast<double>(rootX), static_cast<double>(rootY)};
+    flags = flagsFor(state, altMask_, superMask_);
+    return true;
+}
+
+void LinuxInputSource::emit(const InputEvent& event) {
+    if (handler_) handler_(event);
+}
+
+} // namespace Platform
+
+} // namespace velmo

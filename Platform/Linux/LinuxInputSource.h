@@ -1,0 +1,105 @@
+#pragma once
+
+// The session's raw input through XInput 2.2 raw events on the root window, on a connection of its
+// own (a storm of motion events must not hold up the shared connection's clients). Version 2.2 is
+// announced because only then do raw events keep arriving while another client holds a grab (a
+// menu, a drag in another application). Raw events carry no position, modifiers or click count, so
+// the source asks the pointer at each press, release and key press (and on motion only while the
+// button is down and the press has not yet become a drag) and counts clicks itself with the
+// desktop's double-click time and distance.
+//
+// Modifiers, one table: Shift is Shift; Control is the program's Command (select-all is Control+A
+// on Linux); Alt is Option; Super is the program's Control, so that the hot key's chord
+// Control+Alt+Super reads as Control+Option+Command. Lock, NumLock, ScrollLock and the level-3
+// shift are left out. The key at the A position of the layout (XKB's AC01) reports the program's
+// key code for A, other keys `unknownKeyCode`; presses of modifier keys alone are no key presses.
+//
+// Own events: a key from the XTest device that the key poster claims (`takeOwnEvent`) carries the
+// program's marker; XTest keys from other clients are the user's.
+//
+// Thread contract: main thread only; the owner watches `fileDescriptor` and calls
+// `dispatchPendingEvents`. A lost connection ends the source: no descriptor, no more events. The
+// owner's descriptor watcher must go before the source does.
+
+#include "Platform/InputSource.h"
+#include "Platform/Linux/LinuxKeyEventPoster.h"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+struct _XDisplay;
+union _XEvent;
+
+namespace velmo {
+
+namespace Platform {
+
+class LinuxInputSource : public InputSource {
+public:
+    struct Options {
+        std::string displayName; // the environment's DISPLAY when empty
+        std::int64_t doubleClickMilliseconds = 400;
+        double doubleClickDistance = 5;
+        // Claims the program's own synthetic keys; none means every key is the user's.
+        LinuxKeyEventPoster* ownKeys = nullptr;
+        std::uint32_t marker = 0;
+    };
+
+    explicit LinuxInputSource(Options options);
+    ~LinuxInputSource() override;
+    LinuxInputSource(const LinuxInputSource&) = delete;
+    LinuxInputSource& operator=(const LinuxInputSource&) = delete;
+
+    bool start() override;
+    void setHandler(Handler handler) override { handler_ = std::move(handler); }
+    int fileDescriptor() const override;
+    void dispatchPendingEvents() override;
+
+    bool ended() const { return ended_; }
+
+    // The table above, from an X modifier state and the masks Alt and Super sit on.
+    static std::uint64_t flagsFor(unsigned state, unsigned altMask, unsigned superMask);
+
+private:
+    void handleRaw(int type, const void* rawEvent);
+    void buttonPress(unsigned button, unsigned long time);
+    void buttonRelease(unsigned button);
+    void motion(int sourceDevice, const void* rawEvent);
+    void keyPress(unsigned keyCode, int sourceDevice);
+    // The pointer's place and the modifier flags right now; false when the pointer is on no screen of
+    // this display or the connection is gone.
+    bool queryPointer(Point& location, std::uint64_t& flags);
+    void emit(const InputEvent& event);
+    void readKeyboard();
+    void readDevices();
+    void end();
+    static void connectionLost(_XDisplay* display, void* source);
+
+    Options options_;
+    _XDisplay* display_ = nullptr;
+    int opcode_ = 0;
+    bool started_ = false;
+    bool ended_ = false;
+    Handler handler_;
+
+    unsigned altMask_ = 0;
+    unsigned superMask_ = 0;
+    unsigned keyCodeA_ = 0;
+    std::set<unsigned> modifierKeys_;
+    std::set<int> xtestDevices_;
+    std::map<int, std::set<int>> scrollValuators_; // device → valuator numbers that scroll
+
+    bool buttonDown_ = false;
+    bool dragSeen_ = false;
+    Point downLocation_;
+    std::int64_t clickCount_ = 0;
+    unsigned long lastPressTime_ = 0;
+    Point lastPressLocation_;
+    bool hadPress_ = false;
+};
+
+} // namespace Platform
+
+} // namespace velmo

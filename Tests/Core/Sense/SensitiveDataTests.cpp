@@ -1,0 +1,82 @@
+#include "Sense/Luhn.h"
+#include "Sense/SenseFacts.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace velmo {
+namespace {
+
+using Kind = SenseFacts::SensitiveKind;
+
+std::vector<SenseFacts::Sensitive> findingsOf(const std::string& text) {
+    return SenseFacts::analyze(text, Time::SystemTime{}).sensitive;
+}
+
+struct FinderCase {
+    const char* name;
+    std::string text;
+    std::vector<SenseFacts::Sensitive> expected;
+};
+
+TEST(SensitiveData, FindsEachKindWhereItStands) {
+    const std::string awsKey = "AKIAABCDEFGHIJKLMNOP";
+    const std::string googleKey = "AIza" + std::string(35, 'x');
+    const std::string pem = "-----BEGIN RSA PRIVATE KEY-----\nMIIE\n-----END RSA PRIVATE KEY-----\n";
+    const std::vector<FinderCase> cases = {
+        {"card in groups ends at its last digit", "pay 4111 1111 1111 1111 now", {{Kind::card, {4, 19}}}},
+        {"card with a trailing hyphen", "4111-1111-1111-1111- x", {{Kind::card, {0, 19}}}},
+        {"failing checksum", "4111 1111 1111 1112", {}},
+        {"twelve digits are too short for a card", "000000000000", {}},
+        {"resident number, not a card, though its digits pass", "id 900101-1234563.", {{Kind::rrn, {3, 14}}}},
+        {"resident number needs a 1 to 8 after the hyphen", "900101-9234563", {}},
+        {"access key identifier", "key=" + awsKey, {{Kind::apiKey, {4, 20}}}},
+        {"access key identifier inside a word", "x" + awsKey, {}},
+        {"browser key of fixed length", googleKey + "yyy", {{Kind::apiKey, {0, 39}}}},
+        {"github token", "ghp_" + std::string(30, 'a'), {{Kind::apiKey, {0, 34}}}},
+        {"github token body too short", "ghp_" + std::string(29, 'a'), {}},
+        {"fine-grained token", "github_pat_" + std::string(30, '_'), {{Kind::apiKey, {0, 41}}}},
+        {"chat token", "xoxb-1234567890", {{Kind::apiKey, {0, 15}}}},
+        {"secret key", "sk-" + std::string(20, 'Z'), {{Kind::apiKey, {0, 23}}}},
+        {"private key reaches the end, a second block adds nothing",
+         "a\n" + pem + pem,
+         {{Kind::privateKey, {2, 2 * pem.size()}}}},
+        {"ordered by position whatever the kind",
+         "900101-1234563 " + awsKey + " 4111111111111111",
+         {{Kind::rrn, {0, 14}}, {Kind::apiKey, {15, 20}}, {Kind::card, {36, 16}}}},
+        {"plain prose", "Meet me at 10:30 on the 3rd floor.", {}},
+    };
+    for (const FinderCase& testCase : cases) {
+        EXPECT_EQ(findingsOf(testCase.text), testCase.expected) << testCase.name;
+    }
+}
+
+TEST(SensitiveData, LooksOnlyAtTheFirstTwoThousandCharacters) {
+    const std::string card = "4111111111111111";
+    EXPECT_EQ(findingsOf(std::string(1984, 'a') + card).size(), 1u);
+    EXPECT_TRUE(findingsOf(std::string(1985, 'a') + card).empty());
+    // Characters, not bytes: a two-byte letter still counts once.
+    std::string wide;
+    for (int i = 0; i < 1984; ++i)
+        wide += "é";
+    EXPECT_EQ(findingsOf(wide + card).size(), 1u);
+}
+
+TEST(Luhn, AcceptsOnlyWholeDigitStringsThatPass) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"4111111111111111", true},
+        {"4111111111111112", false},
+        {"000000000000", true},
+        {"00000000000", false},
+        {"4111 1111 1111 1111", false},
+        {"4111-1111-1111-1111", false},
+        {"", false},
+        {"٤١١١١١١١١١١١١١١١", true}, // Arabic-Indic digits
+    };
+    for (const auto& [text, valid] : cases)
+        EXPECT_EQ(Luhn::isValid(text), valid) << text;
+}
+
+} // namespace
+} // namespace velmo

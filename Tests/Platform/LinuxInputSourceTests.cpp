@@ -1,0 +1,207 @@
+#include "Actions/KeySender.h"
+#include "Platform/Linux/LinuxInputSource.h"
+#include "Platform/Linux/LinuxKeyEventPoster.h"
+#include "Platform/Linux/LinuxPrimarySelection.h"
+#include "Platform/Linux/X11Connection.h"
+#include "Support/XvfbServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace velmo {
+namespace {
+
+using Platform::InputEvent;
+using Platform::InputEventType;
+namespace Flags = Platform::InputFlags;
+
+// Generous: other builds load the machine; an event arrives in well under a millisecond.
+constexpr auto patience = std::chrono::seconds(20);
+
+TEST(LinuxInputSourceFlags, TranslatesModifiersByOneTable) {
+    const unsigned alt = Mod1Mask;
+    const unsigned super = Mod4Mask;
+    struct Case {
+        unsigned state;
+        std::uint64_t expected;
+    };
+    const std::vector<Case> cases = {
+        {ControlMask, Flags::command},
+        {ControlMask | LockMask | Mod2Mask | Mod5Mask, Flags::command}, // Caps Lock, NumLock, level 3
+        {ShiftMask | Mod1Mask, Flags::shift | Flags::option},
+        {ControlMask | Mod1Mask | Mod4Mask, Flags::command | Flags::option | Flags::control},
+        {0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Platform::LinuxInputSource::flagsFor(c.state, alt, super), c.expected) << c.state;
+}
+
+struct LinuxInputSourceTest : ::testing::Test {
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<Platform::LinuxInputSource> source;
+    std::vector<InputEvent> events;
+
+    void SetUp() override {
+        std::string whyNot;
+        server = XvfbServer::start(whyNot);
+        if (!server) GTEST_SKIP() << whyNot;
+    }
+
+    void listen(Platform::LinuxKeyEventPoster* ownKeys = nullptr) {
+        Platform::LinuxInputSource::Options options;
+        options.displayName = server->display();
+        options.ownKeys = ownKeys;
+        options.marker = KeySender::eventMarker;
+        source = std::make_unique<Platform::LinuxInputSource>(options);
+        ASSERT_TRUE(source->start());
+        source->setHandler([this](const InputEvent& event) { events.push_back(event); });
+    }
+
+    // Runs xdotool on the private server while pumping the source until `done` holds: the source asks
+    // for the pointer's place and modifiers when it takes an event in, so it must keep up with the
+    // script, whose pauses (xdotool's "sleep") leave it time to. False when xdotool could not run or
+    // failed, or `done` did not come to hold.
+    bool xdotool(std::vector<std::string> arguments, const std::function<bool()>& done) {
+        arguments.insert(arguments.begin(), "xdotool");
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::string display = "DISPLAY=" + server->display();
+        char* environment[] = {display.data(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environment) != 0) return false;
+        const bool arrived = pumpUntil(done);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return arrived && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // Pumps the source until `done` holds or patience runs out.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + patience;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            pollfd readable{source->fileDescriptor(), POLLIN, 0};
+            ::poll(&readable, 1, 50);
+            source->dispatchPendingEvents();
+        }
+        return true;
+    }
+
+    std::size_t countOf(InputEventType type) const {
+        return static_cast<std::size_t>(std::count_if(
+            events.begin(), events.end(), [&](const InputEvent& event) { return event.type == type; }));
+    }
+
+    const InputEvent* last(InputEventType type) const {
+        for (auto event = events.rbegin(); event != events.rend(); ++event)
+            if (event->type == type) return &*event;
+        return nullptr;
+    }
+};
+
+TEST_F(LinuxInputSourceTest, ReportsDragsClicksAndSelectAll) {
+    listen();
+    const auto releases = [&](std::size_t count) {
+        return [this, count] { return countOf(InputEventType::leftMouseUp) == count; };
+    };
+    ASSERT_TRUE(xdotool({"mousemove", "100", "100", "mousedown", "1", "sleep", "0.3", "mousemove_relative",
+                         "80", "20", "sleep", "0.3", "mouseup", "1"},
+                        releases(1)));
+    EXPECT_EQ(events.front().type, InputEventType::leftMouseDown);
+    EXPECT_EQ(events.front().location, (Point{100, 100}));
+    EXPECT_EQ(events.front().clickCount, 1);
+    ASSERT_NE(last(InputEventType::leftMouseDragged), nullptr);
+    EXPECT_EQ(last(InputEventType::leftMouseUp)->location, (Point{180, 120}));
+    EXPECT_EQ(last(InputEventType::leftMouseUp)->clickCount, 1);
+
+    events.clear();
+    ASSERT_TRUE(
+        xdotool({"mousemove", "300", "300", "click", "--repeat", "3", "--delay", "40", "1"}, releases(3)));
+    EXPECT_EQ(last(InputEventType::leftMouseUp)->clickCount, 3);
+
+    events.clear();
+    ASSERT_TRUE(xdotool(
+        {"mousemove", "50", "400", "keydown", "shift", "click", "1", "sleep", "0.3", "keyup", "shift"},
+        releases(1)));
+    EXPECT_EQ(last(InputEventType::leftMouseUp)->flags & Flags::modifiers, Flags::shift);
+    EXPECT_EQ(countOf(InputEventType::keyDown), 0u) << "a modifier pressed alone is no key press";
+
+    events.clear();
+    ASSERT_TRUE(xdotool({"key", "Num_Lock", "keydown", "ctrl", "key", "a", "sleep", "0.3", "keyup", "ctrl",
+                         "key", "Num_Lock"},
+                        [&] { return countOf(InputEventType::keyDown) == 1; }));
+    EXPECT_EQ(events.back().keyCode, Platform::keyCodeA);
+    EXPECT_EQ(events.back().flags, Flags::command);
+    EXPECT_EQ(events.back().userData, 0u) << "xdotool is the user";
+
+    events.clear();
+    ASSERT_TRUE(xdotool({"click", "5"}, [&] { return countOf(InputEventType::scrollWheel) >= 1; }));
+}
+
+TEST_F(LinuxInputSourceTest, MarksTheKeySendersOwnKeys) {
+    auto connection = std::make_shared<Platform::X11Connection>(server->display());
+    Platform::LinuxKeyEventPoster poster(connection);
+    listen(&poster);
+    const std::uint16_t keyCodeC = 8;
+    const std::uint64_t commandFlag = 0x100000;
+    for (bool isDown : {true, false})
+        ASSERT_TRUE(poster.post({keyCodeC, isDown, false, commandFlag}, KeySender::eventMarker,
+                                Platform::KeyEventDestination::session, 0));
+    // A user's key from the same XTest device after the program's own.
+    ASSERT_TRUE(xdotool({"key", "x"}, [&] { return countOf(InputEventType::keyDown) == 2; }));
+    EXPECT_EQ(events[0].userData, KeySender::eventMarker);
+    EXPECT_EQ(events[1].userData, 0u);
+}
+
+TEST_F(LinuxInputSourceTest, HearsInputDuringAnotherClientsGrab) {
+    Display* other = XOpenDisplay(server->display().c_str());
+    ASSERT_NE(other, nullptr);
+    Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0);
+    XMapWindow(other, window);
+    XSync(other, False);
+    ASSERT_EQ(XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask | ButtonReleaseMask,
+                           GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime),
+              GrabSuccess);
+    ASSERT_EQ(
+        XGrabKeyboard(other, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync, CurrentTime),
+        GrabSuccess);
+    XSync(other, False);
+    listen();
+    EXPECT_TRUE(xdotool({"mousemove", "20", "20", "click", "1", "key", "b"}, [&] {
+        return countOf(InputEventType::leftMouseUp) == 1 && countOf(InputEventType::keyDown) == 1;
+    }));
+    XCloseDisplay(other);
+}
+
+TEST_F(LinuxInputSourceTest, CountsPrimarySelectionOwners) {
+    auto connection = std::make_shared<Platform::X11Connection>(server->display());
+    Platform::LinuxPrimarySelection primary(connection);
+    const std::int64_t before = primary.changeCount();
+    Display* other = XOpenDisplay(server->display().c_str());
+    ASSERT_NE(other, nullptr);
+    Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+    XSetSelectionOwner(other, XA_PRIMARY, window, CurrentTime);
+    XSync(other, False);
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (primary.changeCount() == before && std::chrono::steady_clock::now() < end)
+        ::poll(nullptr, 0, 20);
+    EXPECT_EQ(primary.changeCount(), before + 1);
+    XSetSelectionOwner(other, XInternAtom(other, "CLIPBOARD", False), window, CurrentTime);
+    XSync(other, False);
+    EXPECT_EQ(primary.changeCount(), before + 1) << "the clipboard is not the primary selection";
+    XCloseDisplay(other);
+}
+
+} // namespace
+} // namespace velmo

@@ -1,0 +1,72 @@
+#include "Velmo/Shell/QtTaskQueue.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
+
+namespace velmo {
+
+QtTaskQueue::QtTaskQueue() : context_(std::make_unique<QObject>()) {}
+
+QtTaskQueue::~QtTaskQueue() {
+    // Timers and queued calls die with their context object, so none reaches the gone queue.
+    context_.reset();
+}
+
+TaskHandle QtTaskQueue::async(Task task) {
+    return asyncAfter(std::chrono::nanoseconds(0), std::move(task));
+}
+
+TaskHandle QtTaskQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
+    std::uint64_t id = 0;
+    {
+        MutexLock guard(lock_);
+        id = nextId_++;
+        waiting_.emplace(id, std::move(task));
+    }
+    const auto nanoseconds = std::max<std::int64_t>(delay.count(), 0);
+    // Rounded up: a timer of whole milliseconds must not fire before the delay has passed.
+    const auto milliseconds = static_cast<int>(
+        std::min<std::int64_t>((nanoseconds + 999'999) / 1'000'000, std::numeric_limits<int>::max()));
+    QObject* context = context_.get();
+    // The timer is made on the loop's thread, whichever thread asks.
+    QMetaObject::invokeMethod(
+        context,
+        [this, context, id, milliseconds] {
+            if (milliseconds == 0) {
+                run(id);
+                return;
+            }
+            auto* timer = new QTimer(context);
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, context, [this, id, timer] {
+                timer->deleteLater();
+                run(id);
+            });
+            timer->start(milliseconds);
+        },
+        Qt::QueuedConnection);
+    return TaskHandle{id};
+}
+
+bool QtTaskQueue::cancel(TaskHandle handle) {
+    MutexLock guard(lock_);
+    return waiting_.erase(handle.id) > 0;
+}
+
+void QtTaskQueue::run(std::uint64_t id) {
+    Task task;
+    {
+        MutexLock guard(lock_);
+        const auto item = waiting_.find(id);
+        if (item == waiting_.end()) return;
+        task = std::move(item->second);
+        waiting_.erase(item);
+    }
+    runItem(task);
+}
+
+} // namespace velmo
