@@ -147,19 +147,7 @@ std::optional<SenseRule> rule(std::string_view payload, const std::string& sourc
     rule.check = *check;
     const std::string* description = proposalText(*object, "description");
     rule.description = description ? *description : *id;
-    if (const JSONValue* words = object->member("words"); words && words->arrayPayload()) {
-        std::vector<std::string> list;
-        bool allTexts = true;
-        for (const JSONValue& word : *words->arrayPayload()) {
-            if (!word.stringPayload()) {
-                allTexts = false;
-                break;
-            }
-            list.push_back(*word.stringPayload());
-        }
-        if (allTexts) rule.words = std::move(list);
-    }
-    if (const std::string* pattern = proposalText(*object, "pattern")) rule.pattern = *pattern;
+    rule.readOptionalParameters(*object);
     rule.kind = *check == "cue" ? SenseRuleKind::cue : SenseRuleKind::format;
     rule.baseWeight = *weight->numberPayload();
     rule.weight = rule.baseWeight;

@@ -9,6 +9,20 @@ namespace {
 constexpr std::array<std::string_view, 5> ruleKindNames{"format", "locale", "exclude", "cue", "detector"};
 }
 
+void SenseRule::readOptionalParameters(const JSONValue& parameters) {
+    if (const JSONValue* list = parameters.member("words"); list && list->arrayPayload()) {
+        const auto& elements = *list->arrayPayload();
+        if (std::all_of(elements.begin(), elements.end(),
+                        [](const JSONValue& word) { return word.stringPayload(); })) {
+            words.clear();
+            for (const JSONValue& word : elements)
+                words.push_back(*word.stringPayload());
+        }
+    }
+    if (const JSONValue* text = parameters.member("pattern"); text && text->stringPayload())
+        pattern = *text->stringPayload();
+}
+
 std::string_view rawValue(SenseRuleKind kind) {
     return ruleKindNames[static_cast<std::size_t>(kind)];
 }

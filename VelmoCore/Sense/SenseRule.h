@@ -4,6 +4,8 @@
 // and the port through which the store reaches the evidence engine. Plain values; safe from any
 // thread.
 
+#include "Base/JSONValue.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -42,6 +44,9 @@ struct SenseRule {
 
     // 2 × (hits + 10) ÷ (hits + misses + 20) within 0.5…1.5; negative or not-a-number counts are 0.
     static double factor(double hits, double misses);
+    // Takes the "words" and "pattern" members of a rule's parameter object, as proposals and the
+    // store write them: the words only when every element is a text, the pattern only when a text.
+    void readOptionalParameters(const JSONValue& parameters);
     friend bool operator==(const SenseRule&, const SenseRule&) = default;
 };
 

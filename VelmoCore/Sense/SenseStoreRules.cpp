@@ -121,20 +121,7 @@ std::vector<SenseRule> SenseStore::userRulesOnQueue() {
         rule.weight = rows.real(4);
         rule.enabled = rows.integer(5) != 0;
         rule.source = rows.textOr(6, "");
-        if (const JSONValue* words = object->member("words"); words && words->arrayPayload()) {
-            std::vector<std::string> list;
-            bool allTexts = true;
-            for (const JSONValue& word : *words->arrayPayload()) {
-                if (!word.stringPayload()) {
-                    allTexts = false;
-                    break;
-                }
-                list.push_back(*word.stringPayload());
-            }
-            if (allTexts) rule.words = std::move(list);
-        }
-        if (const JSONValue* pattern = object->member("pattern"); pattern && pattern->stringPayload())
-            rule.pattern = *pattern->stringPayload();
+        rule.readOptionalParameters(*object);
         result.push_back(std::move(rule));
     }
     return result;
