@@ -335,9 +335,11 @@ bool LinuxPasteboard::put(unsigned long requestor, unsigned long target, unsigne
 }
 
 void LinuxPasteboard::sendChunk(Transfer& transfer) {
-    // Parts as large as one request: each part costs the requestor a round trip and often a copy
-    // of all it has so far.
-    auto size = std::min(wholeLimit_, transfer.content->size() - transfer.offset);
+    // Parts of at most 1 MiB: a requestor reads each part whole before it deletes the property,
+    // and parts of a whole request's size keep both sides waiting on each other's copies far longer
+    // than the round trips that smaller parts add.
+    constexpr std::size_t partLimit = 1 << 20;
+    auto size = std::min({wholeLimit_, partLimit, transfer.content->size() - transfer.offset});
     XChangeProperty(serving_, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(transfer.content->data() + transfer.offset),
                     static_cast<int>(size));
