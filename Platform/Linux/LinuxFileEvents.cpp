@@ -18,7 +18,7 @@ namespace {
 constexpr std::uint32_t folderMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_FROM |
                                      IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 // Events that follow one another this closely go into one batch.
-constexpr int batchLatencyMs = 100;
+constexpr int batchLatencyMs = 20;
 
 struct Shared {
     std::atomic<bool> stopped{false};
