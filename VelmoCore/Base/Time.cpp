@@ -136,6 +136,10 @@ std::optional<SystemTime> parseISO8601(std::string_view text) {
 
     auto local = std::chrono::sys_days(date) + std::chrono::hours(*hour) + std::chrono::minutes(*minute) +
                  seconds(*second) - seconds(offsetSeconds);
+    // A system time counts nanoseconds in 64 bits, about 292 years either side of 1970: a date
+    // outside that span has no value rather than an overflowed one.
+    constexpr auto limit = duration_cast<seconds>(SystemTime::duration::max()) - seconds(1);
+    if (local.time_since_epoch() > limit || local.time_since_epoch() < -limit) return std::nullopt;
     return SystemTime(duration_cast<SystemTime::duration>(local.time_since_epoch() + nanoseconds(fraction)));
 }
 

@@ -98,6 +98,8 @@ TEST(Time, RefusesMalformedDateTimes) {
         "2025-03-01T08:15:30+09",
         "2025-03-01T08:15:30Zjunk",
         "+2025-03-01T08:15:30Z",
+        "4052-02-17T10:10:00Z", // past what a system time holds
+        "1600-01-01T00:00:00Z",
     };
     for (const char* text : texts)
         EXPECT_EQ(Time::parseISO8601(text), std::nullopt) << text;
