@@ -2,10 +2,10 @@
 
 // The session's raw input through XInput 2.2 raw events on the root window, taken from the shared
 // event connection. The connection announces version 2.2, which keeps raw events arriving while
-// another client holds a grab (a menu, a drag in another application). Raw events carry no position,
-// modifiers or click count, so the source asks the pointer at each press, release and key press (and on
-// motion only while the button is down and the press has not yet become a drag) and counts clicks itself with
-// the desktop's double-click time and distance.
+// another client holds a grab (a menu, a drag in another application). Raw events carry no
+// position, modifiers or click count, so the source asks the pointer at each press, release and key
+// press (and on motion only while the button is down and the press has not yet become a drag) and
+// counts clicks itself with the desktop's double-click time and distance.
 //
 // Modifiers, one table: Shift is Shift; Control is the program's Command (select-all is Control+A
 // on Linux); Alt is Option; Super is the program's Control, so that the hot key's chord
