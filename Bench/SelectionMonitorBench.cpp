@@ -2,6 +2,7 @@
 // the time from an XTest button release to `onSelectionEnded`, less the 100 ms settle.
 
 #include "Platform/Linux/LinuxInputSource.h"
+#include "Platform/Linux/X11Connection.h"
 #include "Platform/Sim/SimInputSource.h"
 #include "Platform/Sim/SimPasteboard.h"
 #include "Platform/Sim/SimPrimarySelection.h"
@@ -68,9 +69,8 @@ void SelectionMonitorReleaseToReport(benchmark::State& state) {
         return;
     }
     qtApplication();
-    Platform::LinuxInputSource::Options options;
-    options.displayName = server->display();
-    Platform::LinuxInputSource input(options);
+    auto connection = std::make_shared<Platform::X11Connection>(server->display());
+    Platform::LinuxInputSource input(connection, {});
     Platform::SimPasteboard pasteboard;
     Platform::SimPrimarySelection primary;
     Platform::SimScreens screens;

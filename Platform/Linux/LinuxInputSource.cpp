@@ -1,13 +1,13 @@
 #include "Platform/Linux/LinuxInputSource.h"
 
+#include "Platform/Linux/X11Errors.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <sys/socket.h>
 #include <vector>
 
 namespace velmo {
@@ -28,13 +28,15 @@ bool isScrollButton(unsigned button) {
 
 } // namespace
 
-LinuxInputSource::LinuxInputSource(Options options) : options_(std::move(options)) {
-    display_ = XOpenDisplay(options_.displayName.empty() ? nullptr : options_.displayName.c_str());
-}
+LinuxInputSource::LinuxInputSource(std::shared_ptr<X11Connection> connection, Options options)
+    : options_(std::move(options)), connection_(std::move(connection)), display_(connection_->display()) {}
 
 LinuxInputSource::~LinuxInputSource() {
-    // Closing a lost connection would write to it, and Xlib ends the process on that failure.
-    if (display_ && !ended_) XCloseDisplay(display_);
+    if (!started_) return;
+    rawEvents_ = {};
+    // The connection outlives the source: the server stops sending what no one reads.
+    selectRawEvents(false);
+    XFlush(display_);
 }
 
 std::uint64_t LinuxInputSource::flagsFor(unsigned state, unsigned altMask, unsigned superMask) {
@@ -48,33 +50,44 @@ std::uint64_t LinuxInputSource::flagsFor(unsigned state, unsigned altMask, unsig
 
 bool LinuxInputSource::start() {
     if (started_) return true;
-    if (!display_ || ended_) return false;
-    int event = 0;
-    int error = 0;
-    if (!XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error)) return false;
-    int major = 2;
-    int minor = 2;
-    if (XIQueryVersion(display_, &major, &minor) != Success) return false;
-    if (major < 2 || (major == 2 && minor < 1)) return false;
+    const X11Extension& xInput = connection_->xInput2();
+    // Raw events come from version 2.1 on.
+    if (!display_ || !xInput.present || (xInput.majorVersion == 2 && xInput.minorVersion < 1)) return false;
 
     readKeyboard();
     readDevices();
 
+    rawEvents_ = connection_->onEvent(GenericEvent, [this, opcode = xInput.opcode](const XEvent& event) {
+        if (event.xcookie.extension != opcode) return;
+        XGenericEventCookie cookie = event.xcookie;
+        if (!XGetEventData(display_, &cookie)) return;
+        handleRaw(cookie.evtype, cookie.data);
+        XFreeEventData(display_, &cookie);
+    });
+    // A server that refuses the selection sends an error, after a round trip.
+    X11ErrorTrap trap(display_);
+    selectRawEvents(true);
+    if (!trap.synced().empty()) {
+        rawEvents_ = {};
+        return false;
+    }
+    started_ = true;
+    return true;
+}
+
+void LinuxInputSource::selectRawEvents(bool wanted) {
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawButtonPress);
-    XISetMask(bits, XI_RawButtonRelease);
-    XISetMask(bits, XI_RawMotion);
-    XISetMask(bits, XI_RawKeyPress);
-    XISetMask(bits, XI_RawKeyRelease);
+    if (wanted) {
+        XISetMask(bits, XI_RawButtonPress);
+        XISetMask(bits, XI_RawButtonRelease);
+        XISetMask(bits, XI_RawMotion);
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawKeyRelease);
+    }
     // Raw events of every device come twice, from the slave and its master; the masters alone give
     // each one once, with the slave that made it as the source.
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof(bits)), bits};
     XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
-    // A dead connection ends the source instead of the process (Xlib's default exits).
-    XSetIOErrorExitHandler(display_, &LinuxInputSource::connectionLost, this);
-    XFlush(display_);
-    started_ = true;
-    return true;
 }
 
 void LinuxInputSource::readKeyboard() {
@@ -105,6 +118,7 @@ void LinuxInputSource::readKeyboard() {
 void LinuxInputSource::readDevices() {
     int count = 0;
     XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
+    if (!devices) return;
     for (int index = 0; index < count; ++index) {
         const XIDeviceInfo& device = devices[index];
         if (device.name && std::strstr(device.name, "XTEST")) xtestDevices_.insert(device.deviceid);
@@ -118,37 +132,11 @@ void LinuxInputSource::readDevices() {
 }
 
 int LinuxInputSource::fileDescriptor() const {
-    return display_ && !ended_ ? ConnectionNumber(display_) : -1;
-}
-
-void LinuxInputSource::connectionLost(_XDisplay*, void* source) {
-    static_cast<LinuxInputSource*>(source)->end();
-}
-
-void LinuxInputSource::end() {
-    if (ended_) return;
-    ended_ = true;
-    started_ = false;
+    return connection_->fileDescriptor();
 }
 
 void LinuxInputSource::dispatchPendingEvents() {
-    if (!display_ || ended_ || !started_) return;
-    // A closed connection reads as an end of file; Xlib would only learn it on its next read.
-    char probe = 0;
-    const ssize_t peeked = recv(ConnectionNumber(display_), &probe, 1, MSG_PEEK | MSG_DONTWAIT);
-    if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        end();
-        return;
-    }
-    while (!ended_ && XPending(display_) > 0) {
-        XEvent event;
-        XNextEvent(display_, &event);
-        XGenericEventCookie* cookie = &event.xcookie;
-        if (cookie->type != GenericEvent || cookie->extension != opcode_) continue;
-        if (!XGetEventData(display_, cookie)) continue;
-        handleRaw(cookie->evtype, cookie->data);
-        XFreeEventData(display_, cookie);
-    }
+    connection_->dispatchPending();
 }
 
 void LinuxInputSource::handleRaw(int type, const void* data) {

@@ -1,12 +1,11 @@
 #pragma once
 
-// The session's raw input through XInput 2.2 raw events on the root window, on a connection of its
-// own (a storm of motion events must not hold up the shared connection's clients). Version 2.2 is
-// announced because only then do raw events keep arriving while another client holds a grab (a
-// menu, a drag in another application). Raw events carry no position, modifiers or click count, so
-// the source asks the pointer at each press, release and key press (and on motion only while the
-// button is down and the press has not yet become a drag) and counts clicks itself with the
-// desktop's double-click time and distance.
+// The session's raw input through XInput 2.2 raw events on the root window, taken from the shared
+// event connection. The connection announces version 2.2, which keeps raw events arriving while
+// another client holds a grab (a menu, a drag in another application). Raw events carry no
+// position, modifiers or click count, so the source asks the pointer at each press, release and key
+// press (and on motion only while the button is down and the press has not yet become a drag) and
+// counts clicks itself with the desktop's double-click time and distance.
 //
 // Modifiers, one table: Shift is Shift; Control is the program's Command (select-all is Control+A
 // on Linux); Alt is Option; Super is the program's Control, so that the hot key's chord
@@ -17,17 +16,19 @@
 // Own events: a key from the XTest device that the key poster claims (`takeOwnEvent`) carries the
 // program's marker; XTest keys from other clients are the user's.
 //
-// Thread contract: main thread only; the owner watches `fileDescriptor` and calls
-// `dispatchPendingEvents`. A lost connection ends the source: no descriptor, no more events. The
-// owner's descriptor watcher must go before the source does.
+// Thread contract: main thread only; the owner watches `fileDescriptor` (the shared connection's)
+// and calls `dispatchPendingEvents`, which dispatches every pending event of the shared connection,
+// so the events of the other backends on it as well; or the owner pumps the connection itself on the
+// main thread. The owner's descriptor watcher must go before the source does.
 
 #include "Platform/InputSource.h"
 #include "Platform/Linux/LinuxKeyEventPoster.h"
+#include "Platform/Linux/X11Connection.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
-#include <string>
 
 struct _XDisplay;
 union _XEvent;
@@ -39,7 +40,6 @@ namespace Platform {
 class LinuxInputSource : public InputSource {
 public:
     struct Options {
-        std::string displayName; // the environment's DISPLAY when empty
         std::int64_t doubleClickMilliseconds = 400;
         double doubleClickDistance = 5;
         // Claims the program's own synthetic keys; none means every key is the user's.
@@ -47,7 +47,7 @@ public:
         std::uint32_t marker = 0;
     };
 
-    explicit LinuxInputSource(Options options);
+    LinuxInputSource(std::shared_ptr<X11Connection> connection, Options options);
     ~LinuxInputSource() override;
     LinuxInputSource(const LinuxInputSource&) = delete;
     LinuxInputSource& operator=(const LinuxInputSource&) = delete;
@@ -56,8 +56,6 @@ public:
     void setHandler(Handler handler) override { handler_ = std::move(handler); }
     int fileDescriptor() const override;
     void dispatchPendingEvents() override;
-
-    bool ended() const { return ended_; }
 
     // The table above, from an X modifier state and the masks Alt and Super sit on.
     static std::uint64_t flagsFor(unsigned state, unsigned altMask, unsigned superMask);
@@ -74,15 +72,14 @@ private:
     void emit(const InputEvent& event);
     void readKeyboard();
     void readDevices();
-    void end();
-    static void connectionLost(_XDisplay* display, void* source);
+    void selectRawEvents(bool wanted);
 
     Options options_;
+    std::shared_ptr<X11Connection> connection_;
     _XDisplay* display_ = nullptr;
-    int opcode_ = 0;
     bool started_ = false;
-    bool ended_ = false;
     Handler handler_;
+    X11Connection::Registration rawEvents_;
 
     unsigned altMask_ = 0;
     unsigned superMask_ = 0;

@@ -47,6 +47,7 @@ TEST(LinuxInputSourceFlags, TranslatesModifiersByOneTable) {
 
 struct LinuxInputSourceTest : ::testing::Test {
     std::unique_ptr<XvfbServer> server;
+    std::shared_ptr<Platform::X11Connection> connection;
     std::unique_ptr<Platform::LinuxInputSource> source;
     std::vector<InputEvent> events;
 
@@ -54,14 +55,14 @@ struct LinuxInputSourceTest : ::testing::Test {
         std::string whyNot;
         server = XvfbServer::start(whyNot);
         if (!server) GTEST_SKIP() << whyNot;
+        connection = std::make_shared<Platform::X11Connection>(server->display());
     }
 
     void listen(Platform::LinuxKeyEventPoster* ownKeys = nullptr) {
         Platform::LinuxInputSource::Options options;
-        options.displayName = server->display();
         options.ownKeys = ownKeys;
         options.marker = KeySender::eventMarker;
-        source = std::make_unique<Platform::LinuxInputSource>(options);
+        source = std::make_unique<Platform::LinuxInputSource>(connection, options);
         ASSERT_TRUE(source->start());
         source->setHandler([this](const InputEvent& event) { events.push_back(event); });
     }
@@ -150,7 +151,6 @@ TEST_F(LinuxInputSourceTest, ReportsDragsClicksAndSelectAll) {
 }
 
 TEST_F(LinuxInputSourceTest, MarksTheKeySendersOwnKeys) {
-    auto connection = std::make_shared<Platform::X11Connection>(server->display());
     Platform::LinuxKeyEventPoster poster(connection);
     listen(&poster);
     const std::uint16_t keyCodeC = 8;
@@ -185,7 +185,6 @@ TEST_F(LinuxInputSourceTest, HearsInputDuringAnotherClientsGrab) {
 }
 
 TEST_F(LinuxInputSourceTest, CountsPrimarySelectionOwners) {
-    auto connection = std::make_shared<Platform::X11Connection>(server->display());
     Platform::LinuxPrimarySelection primary(connection);
     const std::int64_t before = primary.changeCount();
     Display* other = XOpenDisplay(server->display().c_str());
