@@ -137,29 +137,7 @@ std::string randomBytes(std::size_t count) {
 }
 
 std::string base64URL(std::string_view bytes) {
-    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
-    for (; i + 3 <= bytes.size(); i += 3) {
-        unsigned value = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
-        out.push_back(alphabet[(value >> 18) & 63]);
-        out.push_back(alphabet[(value >> 12) & 63]);
-        out.push_back(alphabet[(value >> 6) & 63]);
-        out.push_back(alphabet[value & 63]);
-    }
-    if (bytes.size() - i == 1) {
-        unsigned value = byte(i) << 16;
-        out.push_back(alphabet[(value >> 18) & 63]);
-        out.push_back(alphabet[(value >> 12) & 63]);
-    } else if (bytes.size() - i == 2) {
-        unsigned value = (byte(i) << 16) | (byte(i + 1) << 8);
-        out.push_back(alphabet[(value >> 18) & 63]);
-        out.push_back(alphabet[(value >> 12) & 63]);
-        out.push_back(alphabet[(value >> 6) & 63]);
-    }
-    return out;
+    return Encoding::base64Encoded(bytes, true, true);
 }
 
 PKCE PKCE::generate() {

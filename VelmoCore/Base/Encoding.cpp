@@ -1,10 +1,30 @@
 #include "Base/Encoding.h"
 
 #include <cstdint>
+#include <openssl/evp.h>
 
 namespace velmo {
 
 namespace Encoding {
+
+std::string base64Encoded(std::string_view bytes, bool urlSafe, bool trimmed) {
+    // The encoder writes a terminating NUL after the text, hence one byte more.
+    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+    out.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                                        reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                        static_cast<int>(bytes.size()))));
+    if (urlSafe) {
+        for (char& c : out) {
+            if (c == '+') c = '-';
+            if (c == '/') c = '_';
+        }
+    }
+    if (trimmed) {
+        while (!out.empty() && out.back() == '=')
+            out.pop_back();
+    }
+    return out;
+}
 
 std::optional<std::string> base64Decoded(std::string_view text) {
     if (text.size() % 4 != 0) return std::nullopt;

@@ -11,6 +11,9 @@ namespace velmo {
 
 namespace Encoding {
 
+// Standard Base64 with padding; `urlSafe` writes "-" and "_" for "+" and "/", `trimmed` drops the
+// trailing "=".
+std::string base64Encoded(std::string_view bytes, bool urlSafe, bool trimmed);
 // Standard Base64 ("+" and "/"), length a multiple of four, "=" padding only at the end.
 std::optional<std::string> base64Decoded(std::string_view text);
 // "%" followed by two hexadecimal digits becomes that byte; every other byte stays. A "%" without

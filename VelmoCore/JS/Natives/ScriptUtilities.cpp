@@ -1,13 +1,14 @@
 #include "JS/Natives/ScriptUtilities.h"
 
+#include "Base/Digest.h"
 #include "Base/Encoding.h"
 #include "Base/Text.h"
 #include "Base/UUID.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -36,25 +37,6 @@ std::string utf8(const icu::UnicodeString& text) {
 }
 
 } // namespace
-
-std::string base64Encoded(std::string_view bytes, bool urlSafe, bool trimmed) {
-    // The encoder writes a terminating NUL after the text, hence one byte more.
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    out.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                                        reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                        static_cast<int>(bytes.size()))));
-    if (urlSafe) {
-        for (char& c : out) {
-            if (c == '+') c = '-';
-            if (c == '/') c = '_';
-        }
-    }
-    if (trimmed) {
-        while (!out.empty() && out.back() == '=')
-            out.pop_back();
-    }
-    return out;
-}
 
 std::optional<std::string> base64Decoded(std::string_view text) {
     std::string kept;
@@ -96,16 +78,15 @@ std::optional<std::string> digest(std::string_view bytes, std::string_view algor
 
 std::optional<std::string> randomBytes(std::int64_t count) {
     if (count <= 0) return std::string();
-    std::string bytes(static_cast<std::size_t>(std::min(count, maxRandomBytes)), '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) != 1)
-        return std::nullopt;
-    return bytes;
+    return Digest::randomBytes(static_cast<std::size_t>(std::min(count, maxRandomBytes)));
 }
 
 std::optional<std::uint32_t> randomUniform(std::uint32_t max) {
     auto draw = []() -> std::optional<std::uint64_t> {
+        auto bytes = Digest::randomBytes(sizeof(std::uint64_t));
+        if (!bytes) return std::nullopt;
         std::uint64_t value = 0;
-        if (RAND_bytes(reinterpret_cast<unsigned char*>(&value), sizeof value) != 1) return std::nullopt;
+        std::memcpy(&value, bytes->data(), sizeof value);
         return value;
     };
     const std::uint64_t range = std::uint64_t(max) + 1;

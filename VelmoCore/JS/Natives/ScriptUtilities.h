@@ -15,9 +15,6 @@ namespace velmo {
 
 namespace ScriptUtilities {
 
-// Standard base64 with padding; `urlSafe` writes "-" and "_" for "+" and "/", `trimmed` drops the
-// trailing "=".
-std::string base64Encoded(std::string_view bytes, bool urlSafe, bool trimmed);
 // Reads both alphabets and ignores every other character (white space, "=", anything else);
 // nothing when the base64 characters leave a remainder of one when divided by four.
 std::optional<std::string> base64Decoded(std::string_view text);

@@ -1,5 +1,6 @@
 #include "JS/Natives/UtilityNatives.h"
 
+#include "Base/Encoding.h"
 #include "Base/Text.h"
 #include "Extension/HTMLText.h"
 #include "JS/Engine/DesktopServices.h"
@@ -149,7 +150,7 @@ JSValueRef base64Encode(JSContextRef context, JSObjectRef, JSObjectRef, std::siz
     const bool trimmed = JSValueToBoolean(context, argument(context, count, arguments, 2));
     auto bytes = bytesOf(context, argument(context, count, arguments, 0), exception);
     if (!bytes) return nullptr;
-    return asciiString(context, ScriptUtilities::base64Encoded(*bytes, urlSafe, trimmed));
+    return asciiString(context, Encoding::base64Encoded(*bytes, urlSafe, trimmed));
 }
 
 JSValueRef base64Decode(JSContextRef context, JSObjectRef, JSObjectRef, std::size_t count,
