@@ -28,6 +28,12 @@ set(cases
     "the core on the application%VelmoCore/Actions/Keys.cpp%#include \"Velmo/Shell/Line.h\"%VelmoCore/Actions/Keys.cpp:1: the core folder Actions includes Velmo"
     "a platform interface on a core folder above Base%Platform/KeyPoster.h%#pragma once|#include \"Extension/Package.h\"%Platform/KeyPoster.h:2: a platform interface or simulation includes Extension/"
     "a simulation on a system library%Platform/Sim/SimKeys.cpp%#include <X11/Xlib.h>%Platform/Sim/SimKeys.cpp:1: a platform interface or simulation includes <X11/Xlib.h>"
+    "a platform interface on Qt%Platform/Screens.h%#pragma once|#include <QRect>%Platform/Screens.h:2: a platform interface or simulation includes <QRect>"
+    "the core on Qt%VelmoCore/Extension/Icon.cpp%#include <string>|#include <QtGui/QImage>%VelmoCore/Extension/Icon.cpp:2: the core includes Qt's <QtGui/QImage>"
+    "the core on X11%VelmoCore/Actions/Keys.cpp%#include <X11/keysym.h>%VelmoCore/Actions/Keys.cpp:1: <X11/keysym.h> is included outside a source file"
+    "a backend header on X11%Platform/Linux/LinuxKeys.h%#pragma once|#include <X11/Xlib.h>%Platform/Linux/LinuxKeys.h:2: <X11/Xlib.h> is included outside a source file"
+    "the application on X11%Velmo/Bar/Panel.cpp%#include <X11/Xatom.h>%Velmo/Bar/Panel.cpp:1: <X11/Xatom.h> is included outside a source file"
+    "X11 in a platform test and Qt in the application%Tests/Platform/KeysTests.cpp%#include <X11/Xlib.h>|#include <QWidget>%"
     "a core folder without a layer%VelmoCore/Gadgets/Gadget.h%#pragma once%VelmoCore/Gadgets: the folder has no layer")
 
 set(failures "")
