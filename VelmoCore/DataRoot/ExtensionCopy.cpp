@@ -26,17 +26,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* logSource = "iCloud";
+constexpr const char* copyLogSource = "iCloud";
 
-FileError systemError(int code, const fs::path& path) {
+FileError copySystemError(int code, const fs::path& path) {
     return FileError{code, std::strerror(code), path};
 }
 
-FileError fileError(const std::error_code& error, const fs::path& path) {
+FileError copyFileError(const std::error_code& error, const fs::path& path) {
     return FileError{error.value(), error.message(), path};
 }
 
-bool isHidden(const fs::path& item) {
+bool isHiddenEntry(const fs::path& item) {
     return item.filename().native().starts_with('.');
 }
 
@@ -49,7 +49,7 @@ std::int64_t countItems(const fs::path& folder) {
     std::int64_t count = 0;
     for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (error) break;
-        if (isHidden(it->path())) {
+        if (isHiddenEntry(it->path())) {
             it.disable_recursion_pending();
             continue;
         }
@@ -111,7 +111,7 @@ std::optional<fs::path> numberedCopy(const fs::path& source, const std::string& 
     return std::nullopt;
 }
 
-bool isLink(const fs::path& item) {
+bool isLinkItem(const fs::path& item) {
     std::error_code error;
     const auto status = fs::symlink_status(item, error);
     return !error && fs::is_symlink(status);
@@ -127,26 +127,26 @@ ExtensionLibrary libraryOver(const fs::path& folder, const Context& context) {
 } // namespace
 
 Expected<void, FileError> copyTree(const fs::path& from, const fs::path& to) {
-    if (::mkdir(to.c_str(), 0777) != 0) return unexpected(systemError(errno, to));
+    if (::mkdir(to.c_str(), 0777) != 0) return unexpected(copySystemError(errno, to));
     auto entries = Files::contents(from);
     if (!entries) return unexpected(entries.error());
     for (const fs::path& entry : *entries) {
-        if (isHidden(entry)) continue;
+        if (isHiddenEntry(entry)) continue;
         const fs::path target = to / entry.filename();
         struct stat status {};
-        if (::lstat(entry.c_str(), &status) != 0) return unexpected(systemError(errno, entry));
+        if (::lstat(entry.c_str(), &status) != 0) return unexpected(copySystemError(errno, entry));
         if (S_ISDIR(status.st_mode)) {
             if (auto copied = copyTree(entry, target); !copied) return copied;
         } else if (S_ISLNK(status.st_mode)) {
             std::error_code error;
             const fs::path link = fs::read_symlink(entry, error);
-            if (error) return unexpected(fileError(error, entry));
+            if (error) return unexpected(copyFileError(error, entry));
             fs::create_symlink(link, target, error);
-            if (error) return unexpected(fileError(error, target));
+            if (error) return unexpected(copyFileError(error, target));
         } else if (S_ISREG(status.st_mode)) {
             std::error_code error;
             fs::copy_file(entry, target, fs::copy_options::none, error);
-            if (error) return unexpected(fileError(error, entry));
+            if (error) return unexpected(copyFileError(error, entry));
         }
         // Devices, sockets and pipes are no part of a package.
     }
@@ -171,8 +171,8 @@ Result<> copyExtensions(const fs::path& from, const fs::path& to, const Context&
 
     for (const auto& [folder, package] : libraryOver(from, context).installedPackages()) {
         const std::string name = folder.filename().string();
-        if (isLink(folder) || !ZipArchive::checkUnpacked(folder)) {
-            context.log->write("심볼릭 링크가 있어 복사하지 않습니다: " + name, logSource);
+        if (isLinkItem(folder) || !ZipArchive::checkUnpacked(folder)) {
+            context.log->write("심볼릭 링크가 있어 복사하지 않습니다: " + name, copyLogSource);
             continue;
         }
         bool undeclared = false;
@@ -187,13 +187,14 @@ Result<> copyExtensions(const fs::path& from, const fs::path& to, const Context&
             if (earlier) checkedByFolder[package->identifier] = *earlier;
             if (destinationIdentifiers.contains(package->identifier) || earlier) {
                 context.log->write("같은 확장이 이미 있어 대상 쪽을 유지합니다: " + package->identifier,
-                                   logSource);
+                                   copyLogSource);
                 continue;
             }
         }
 
         fs::path target = to / name;
-        for (std::int64_t number = 2; fs::exists(fs::symlink_status(target)); ++number)
+        std::error_code probe;
+        for (std::int64_t number = 2; fs::exists(fs::symlink_status(target, probe)); ++number)
             target = to / (stem(name) + "-" + Numbers::decimalText(number) + std::string(packageExtension));
 
         const auto milliseconds =

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool itemExists(const fs::path& item) {
+bool snapshotItemExists(const fs::path& item) {
     std::error_code error;
     return fs::exists(fs::symlink_status(item, error));
 }
@@ -62,8 +62,8 @@ bool takeSnapshot(const fs::path& local, const std::string& kind, std::int64_t n
     std::vector<fs::path> items;
     const fs::path extensions = VelmoPaths::extensionsURL(local);
     const fs::path settings = VelmoPaths::settingsURL(local);
-    if (itemExists(extensions)) items.push_back(extensions);
-    if (itemExists(settings)) items.push_back(settings);
+    if (snapshotItemExists(extensions)) items.push_back(extensions);
+    if (snapshotItemExists(settings)) items.push_back(settings);
     if (items.empty()) return true;
     if (items.size() == 1 && items.front() == extensions) {
         auto names = Files::names(extensions);
@@ -125,13 +125,13 @@ Result<std::optional<std::string>> restoreLatestSnapshot(const fs::path& local, 
 
     SettingsStore localStore(VelmoPaths::settingsURL(local), *context.clock);
     std::optional<VelmoSettings> current;
-    if (itemExists(localStore.url())) current = localStore.load();
+    if (snapshotItemExists(localStore.url())) current = localStore.load();
     auto lay = [&](const VelmoSettings& under) {
         current = current ? SettingsMerge::merge(*current, under) : under;
     };
-    if (snapshot && itemExists(VelmoPaths::settingsURL(*snapshot)))
+    if (snapshot && snapshotItemExists(VelmoPaths::settingsURL(*snapshot)))
         lay(readOnly(VelmoPaths::settingsURL(*snapshot)));
-    if (const fs::path localOnly = local / localOnlySettingsName; itemExists(localOnly))
+    if (const fs::path localOnly = local / localOnlySettingsName; snapshotItemExists(localOnly))
         lay(readOnly(localOnly));
     if (current)
         if (auto saved = localStore.save(*current); !saved) return unexpected(saveFailure(saved.error()));

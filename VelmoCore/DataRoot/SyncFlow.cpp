@@ -9,11 +9,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* syncKey = "zub.syncToICloud";
-constexpr const char* pendingKey = "zub.syncPendingFinishEnable";
+constexpr const char* flowSyncKey = "zub.syncToICloud";
+constexpr const char* flowPendingKey = "zub.syncPendingFinishEnable";
 
 // The path with "." and ".." resolved and no trailing separator, links left as they are.
-fs::path standardised(const fs::path& path) {
+fs::path standardisedRoot(const fs::path& path) {
     fs::path normal = path.lexically_normal();
     if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
     return normal;
@@ -45,11 +45,11 @@ void SyncFlow::enable(DataRootMigrator::Mode mode, SwitchRoot switchRoot, Done d
                 return;
             }
             DevicePrefs prefs = state->prefs;
-            store(*state, prefs.setPendingFinishEnable(true), pendingKey);
+            store(*state, prefs.setPendingFinishEnable(true), flowPendingKey);
             switchRoot(state->cloud);
             // Unless sync is recorded as on, the next launch starts on the local root: its data
             // must stay there.
-            if (!store(*state, prefs.setSyncEnabled(true), syncKey)) {
+            if (!store(*state, prefs.setSyncEnabled(true), flowSyncKey)) {
                 done({});
                 return;
             }
@@ -57,7 +57,7 @@ void SyncFlow::enable(DataRootMigrator::Mode mode, SwitchRoot switchRoot, Done d
                 DataRootMigrator::finishEnable(state->local, state->context);
                 state->main->async([state, done] {
                     DevicePrefs finished = state->prefs;
-                    store(*state, finished.setPendingFinishEnable(false), pendingKey);
+                    store(*state, finished.setPendingFinishEnable(false), flowPendingKey);
                     done({});
                 });
             });
@@ -76,8 +76,8 @@ void SyncFlow::disable(SwitchRoot switchRoot, Done done) const {
                 return;
             }
             DevicePrefs prefs = state->prefs;
-            store(*state, prefs.setSyncEnabled(false), syncKey);
-            store(*state, prefs.setPendingFinishEnable(false), pendingKey);
+            store(*state, prefs.setSyncEnabled(false), flowSyncKey);
+            store(*state, prefs.setPendingFinishEnable(false), flowPendingKey);
             switchRoot(state->local);
             done({});
         });
@@ -94,8 +94,8 @@ void SyncFlow::disableWithoutCloud(SwitchRoot switchRoot, RestoreDone done) cons
                 return;
             }
             DevicePrefs prefs = state->prefs;
-            store(*state, prefs.setSyncEnabled(false), syncKey);
-            store(*state, prefs.setPendingFinishEnable(false), pendingKey);
+            store(*state, prefs.setSyncEnabled(false), flowSyncKey);
+            store(*state, prefs.setPendingFinishEnable(false), flowPendingKey);
             switchRoot(state->local);
             done(restored);
         });
@@ -107,11 +107,11 @@ void SyncFlow::recoverOnLaunch(fs::path activeRoot, std::function<void()> done) 
     DevicePrefs prefs = state->prefs;
     if (!prefs.syncEnabled()) {
         // An enable that stopped before sync was recorded as on: its cloud folder is not used.
-        store(*state, prefs.setPendingFinishEnable(false), pendingKey);
+        store(*state, prefs.setPendingFinishEnable(false), flowPendingKey);
         state->main->async(std::move(done));
         return;
     }
-    if (!prefs.pendingFinishEnable() || standardised(activeRoot) != standardised(state->cloud)) {
+    if (!prefs.pendingFinishEnable() || standardisedRoot(activeRoot) != standardisedRoot(state->cloud)) {
         state->main->async(std::move(done));
         return;
     }
@@ -123,7 +123,7 @@ void SyncFlow::recoverOnLaunch(fs::path activeRoot, std::function<void()> done) 
         DataRootMigrator::finishEnable(state->local, state->context);
         state->main->async([state, done] {
             DevicePrefs finished = state->prefs;
-            store(*state, finished.setPendingFinishEnable(false), pendingKey);
+            store(*state, finished.setPendingFinishEnable(false), flowPendingKey);
             done();
         });
     });

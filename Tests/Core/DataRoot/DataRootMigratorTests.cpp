@@ -157,6 +157,8 @@ TEST_F(DisableTest, WithoutCloudSettingsTheLocalSettingsGoIntoTheSnapshotAndPack
     setOption(deviceOnly, "here.tool", "key", "v");
     writeSettings(local / DataRootMigrator::localOnlySettingsName, deviceOnly);
     writePackage(cloudExtensions(), "Foo.zozuvidozi", "foo");
+    // Another machine's conflict copy of the package stays behind while its original is there.
+    writePackage(cloudExtensions(), "Foo 2.zozuvidozi", "foo.other");
 
     ASSERT_TRUE(DataRootMigrator::disable(cloud, local, isDataless, context));
 
