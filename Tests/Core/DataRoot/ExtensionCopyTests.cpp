@@ -101,19 +101,18 @@ TEST_F(ExtensionCopyTest, AMissingSourceCopiesNothingAndMakesTheDestination) {
 }
 
 TEST_F(ExtensionCopyTest, AFailedCopyLeavesNoTemporaryFolderAndKeepsEarlierCopies) {
+    // A name of the longest length a folder may have: its numbered form cannot be made.
+    const std::string longName = std::string(255 - 11, 'Z') + ".zozuvidozi";
     writePackage(from, "A.zozuvidozi", "a");
-    writePackage(from, "B.zozuvidozi", "b");
-    const fs::path secret = from / "B.zozuvidozi" / "private";
-    writeFile(secret, "x");
-    ::chmod(secret.c_str(), 0);
-    if (::access(secret.c_str(), R_OK) == 0) GTEST_SKIP() << "running with rights that read any file";
+    writePackage(from, longName, "b");
+    writePackage(to, longName, "c");
 
     auto result = copy();
 
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, MigrationError::Kind::copyFailed);
-    EXPECT_THAT(result.error().reason(), ::testing::StartsWith("B.zozuvidozi: "));
-    EXPECT_THAT(names(to), ElementsAre("A.zozuvidozi"));
+    EXPECT_THAT(result.error().reason(), ::testing::StartsWith(longName + ": "));
+    EXPECT_THAT(names(to), ElementsAre("A.zozuvidozi", longName));
 }
 
 TEST_F(ExtensionCopyTest, AnUndeclaredPackageUnderANumberedNameIsCheckedByItsFolderAndNotCopiedAgain) {
