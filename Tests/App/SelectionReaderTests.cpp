@@ -19,13 +19,15 @@ using Node = SimAccessibility::Node;
 
 constexpr std::int32_t editorProcess = 42;
 constexpr double screenHeight = 800;
+// Inside the focused field's frame: an empty field there is asked for a copy, not a web page.
+constexpr Point inField{50, 20};
 
 Platform::PasteboardItemData textItem(const std::string& text) {
     return {{Platform::PasteboardType::plainText, text}};
 }
 
 class SelectionReaderTest : public ::testing::Test {
-protected:
+public:
     SelectionReaderTest() {
         screens.setScreens({{{0, 0, 1200, screenHeight}, {0, 0, 1200, 780}}});
         screens.setMouseLocation({300, 300});
@@ -173,7 +175,7 @@ TEST_F(SelectionReaderTest, TakesWhatTheApplicationCopiedDuringTheGesture) {
     focus("AXTextArea", "", {0, 0});
     auto atDown = desktop.pasteboard.changeCount();
     desktop.pasteboard.copyFromElsewhere({textItem("copied by the app")});
-    auto selection = read(Point{500, 100}, atDown);
+    auto selection = read(inField, atDown);
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->context.text, "copied by the app");
     EXPECT_EQ(keyPresses(KeySender::keyC), 0);
@@ -197,7 +199,7 @@ TEST_F(SelectionReaderTest, TakesWhatTheApplicationCopiedDuringTheGesture) {
         for (int i = 0; i < c.ownOperations; ++i)
             desktop.sender.beginPasteboardOperation();
         answerCopyAfter(60ms, textItem("via the key"));
-        auto result = read(Point{500, 100}, atDown);
+        auto result = read(inField, atDown);
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(result->context.text, "via the key") << c.name;
         EXPECT_EQ(keyPresses(KeySender::keyC), copiesBefore + 1) << c.name;
@@ -231,7 +233,7 @@ TEST_F(SelectionReaderTest, TakesThePrimarySelectionOfTheFrontApplication) {
             atDown = primary.changeCount();
         answerCopyAfter(60ms, textItem("via the key"));
         int copiesBefore = keyPresses(KeySender::keyC);
-        auto selection = read(Point{500, 100}, desktop.pasteboard.changeCount(), atDown);
+        auto selection = read(inField, desktop.pasteboard.changeCount(), atDown);
         if (!c.accessible) {
             EXPECT_EQ(selection ? std::optional(selection->context.text) : std::nullopt, c.expected)
                 << c.name;
@@ -255,7 +257,7 @@ TEST_F(SelectionReaderTest, ProvokedCopyReadsAndRestoresTheClipboard) {
         ++endedCalls;
         EXPECT_TRUE(restored);
     });
-    auto selection = read(Point{500, 100}, desktop.pasteboard.changeCount());
+    auto selection = read(inField, desktop.pasteboard.changeCount());
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->context.text, "provoked");
     EXPECT_TRUE(selection->context.isEditable);
@@ -464,8 +466,10 @@ TEST_F(WebAreaTest, MenuPressOutcomes) {
 TEST_F(WebAreaTest, MenuWalkStopsAtTheEditMenu) {
     auto copyItem = editMenuBar();
     auto app = *front.frontApplication();
-    // A deadline already past still leaves the walk its minimum.
-    auto found = reader->findCopyMenuItem(app, desktop.clock.continuousNow() - 1'000'000'000);
+    // A deadline already past still leaves the press its minimum walk.
+    EXPECT_TRUE(reader->pressMenuCopy(desktop.clock.continuousNow() - 1'000'000'000, app));
+    EXPECT_EQ(ax.pressed(), std::vector<AccessibleElement>{copyItem});
+    auto found = reader->findCopyMenuItem(app, desktop.clock.continuousNow() + 150'000'000);
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, copyItem);
     for (const auto& path : ax.readPaths())
