@@ -41,10 +41,10 @@ TEST(LinuxAccessibilityTest, MapsRoles) {
         bool multiLine;
         std::optional<std::string> expected;
     } cases[] = {
-        {79, false, "AXTextField"}, {79, true, "AXTextArea"},   {61, true, "AXTextArea"},
-        {40, false, "AXTextField"}, {95, false, "AXWebArea"},   {39, false, "AXGroup"},
-        {60, false, "AXTerminal"},  {43, false, "AXButton"},    {35, false, "AXMenuItem"},
-        {29, false, "AXStaticText"}, {11, false, "AXComboBox"}, {67, false, std::nullopt},
+        {79, false, "AXTextField"},    {79, true, "AXTextArea"},  {61, true, "AXTextArea"},
+        {40, false, "AXTextField"},    {95, false, "AXWebArea"},  {39, false, "AXGroup"},
+        {60, false, "AXTerminal"},     {43, false, "AXButton"},   {35, false, "AXMenuItem"},
+        {29, false, "AXStaticText"},   {11, false, "AXComboBox"}, {67, false, std::nullopt},
         {100000, false, std::nullopt},
     };
     for (const auto& c : cases) {
