@@ -318,7 +318,13 @@ std::optional<AccessibleElement> LinuxAccessibility::walkForFocus(std::int32_t p
         pending.pop_back();
         ++visits;
         auto bits = states(element);
-        if (bits && hasState(*bits, State::focused)) return element;
+        if (bits && hasState(*bits, State::focused)) {
+            // Focus events keep this up to date from now on; until the next one the walk is not
+            // needed again.
+            MutexLock lock(lock_);
+            if (!lastFocused_) lastFocused_ = element;
+            return element;
+        }
         if (auto list = children(element)) {
             for (auto child = list->rbegin(); child != list->rend(); ++child)
                 pending.push_back(*child);

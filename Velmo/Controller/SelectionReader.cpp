@@ -150,8 +150,11 @@ void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_
     std::optional<Rect> bounds;
     if (focused) {
         if (ax.subrole(*focused) == "AXSecureTextField") return done(std::nullopt);
-        text = selectedText(*focused).value_or(std::string());
-        bounds = selectionBounds(*focused);
+        // One read of the range serves the text and its bounds.
+        if (auto range = ax.selectedRange(*focused)) {
+            if (range->length() > 0) text = ax.text(*focused, *range).value_or(std::string());
+            bounds = boundsOf(*focused, *range);
+        }
     }
     std::optional<std::string> role;
     std::optional<Rect> frame;
@@ -271,10 +274,8 @@ std::optional<std::string> SelectionReader::selectedText(const Element& element)
     return environment_.accessibility.text(element, *range);
 }
 
-std::optional<Rect> SelectionReader::selectionBounds(const Element& element) {
-    auto range = environment_.accessibility.selectedRange(element);
-    if (!range) return std::nullopt;
-    auto rect = environment_.accessibility.bounds(element, *range);
+std::optional<Rect> SelectionReader::boundsOf(const Element& element, Platform::TextSpan range) {
+    auto rect = environment_.accessibility.bounds(element, range);
     if (!rect) return std::nullopt;
     Rect r = rect->standardized();
     bool someArea = r.width > 0 || r.height > 0;

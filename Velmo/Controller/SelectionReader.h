@@ -154,7 +154,8 @@ private:
     double primaryHeight() const;
 
     std::optional<Element> focusedElement(std::int32_t frontProcess);
-    std::optional<Rect> selectionBounds(const Element& element);
+    // The range's bounds when they make a usable rectangle.
+    std::optional<Rect> boundsOf(const Element& element, Platform::TextSpan range);
     std::optional<Rect> elementFrame(const Element& element);
     std::optional<std::string> selectedText(const Element& element);
     bool isEditable(const Element& element);
