@@ -32,6 +32,8 @@ public:
     virtual ~Pasteboard() = default;
 
     virtual std::int64_t changeCount() = 0;
+    // The process that wrote what the pasteboard holds now; nothing when it cannot be told.
+    virtual std::optional<std::int32_t> ownerProcessIdentifier() = 0;
     // The types each item declares, one list per item in the pasteboard's order.
     virtual std::vector<std::vector<std::string>> itemTypes() = 0;
     // The item's data for one of its types; nothing when the owner cannot give it.

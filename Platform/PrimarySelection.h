@@ -5,7 +5,10 @@
 // the user deselects, so only a change of the count says that a new selection was made. Main thread
 // only.
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace velmo {
 
@@ -15,6 +18,10 @@ class PrimarySelection {
 public:
     virtual ~PrimarySelection() = default;
     virtual std::int64_t changeCount() = 0;
+    // The process that owns the selection now; nothing when nobody does or it cannot be told.
+    virtual std::optional<std::int32_t> ownerProcessIdentifier() = 0;
+    // The selected text as its owner gives it, waiting at most `timeout` for the answer.
+    virtual std::optional<std::string> text(std::chrono::milliseconds timeout) = 0;
 };
 
 } // namespace Platform

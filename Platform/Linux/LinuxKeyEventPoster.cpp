@@ -1,6 +1,7 @@
 #include "Platform/Linux/LinuxKeyEventPoster.h"
 
 #include "Extension/KeyCombo.h"
+#include "Platform/Linux/LinuxFrontApplication.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -137,27 +138,7 @@ unsigned LinuxKeyEventPoster::keyCodeOn(Display* display, std::uint16_t virtualK
 }
 
 std::int32_t LinuxKeyEventPoster::frontProcessIdentifier() {
-    if (!display_) return 0;
-    auto readWindowProperty = [this](Window window, const char* name,
-                                     Atom type) -> std::optional<unsigned long> {
-        Atom actualType = 0;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        Atom property = XInternAtom(display_, name, False);
-        if (XGetWindowProperty(display_, window, property, 0, 1, False, type, &actualType, &format, &count,
-                               &remaining, &data) != Success) {
-            return std::nullopt;
-        }
-        std::optional<unsigned long> value;
-        if (data && count == 1 && format == 32) value = *reinterpret_cast<unsigned long*>(data);
-        if (data) XFree(data);
-        return value;
-    };
-    auto active = readWindowProperty(DefaultRootWindow(display_), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    if (!active || *active == 0) return 0;
-    auto pid = readWindowProperty(static_cast<Window>(*active), "_NET_WM_PID", XA_CARDINAL);
-    return pid ? static_cast<std::int32_t>(*pid) : 0;
+    return LinuxFrontApplication::activeWindowProcess(display_);
 }
 
 bool LinuxKeyEventPoster::post(const KeyEventStep& step, std::uint32_t marker, KeyEventDestination,

@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "Platform/Linux/X11Errors.h"
+#include "Platform/Linux/X11Windows.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -425,6 +426,10 @@ bool LinuxPasteboard::ownsSelection() {
         ++changeCount_;
     }
     return owned_;
+}
+
+std::optional<std::int32_t> LinuxPasteboard::ownerProcessIdentifier() {
+    return X11Windows::selectionOwnerProcess(connection_->display(), "CLIPBOARD");
 }
 
 std::int64_t LinuxPasteboard::changeCount() {

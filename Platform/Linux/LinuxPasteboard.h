@@ -58,6 +58,8 @@ public:
     bool connected() const { return serving_ != nullptr; }
 
     std::int64_t changeCount() override EXCLUDES(lock_);
+    // The owner window's client, as the server's resource extension names it.
+    std::optional<std::int32_t> ownerProcessIdentifier() override;
     std::vector<std::vector<std::string>> itemTypes() override EXCLUDES(lock_);
     std::optional<std::string> data(std::size_t item, const std::string& type) override EXCLUDES(lock_);
     void clearContents() override EXCLUDES(lock_);

@@ -15,6 +15,7 @@ namespace Platform {
 class SimPasteboard : public Pasteboard {
 public:
     std::int64_t changeCount() override { return changeCount_; }
+    std::optional<std::int32_t> ownerProcessIdentifier() override { return owner_; }
     std::vector<std::vector<std::string>> itemTypes() override;
     std::optional<std::string> data(std::size_t item, const std::string& type) override;
     void clearContents() override;
@@ -27,11 +28,14 @@ public:
     // Declared types whose data the owner never gives.
     void setUnanswered(std::set<std::string> types) { unanswered_ = std::move(types); }
     int writeCount() const { return writeCount_; }
+    // Whom the next changes are told to come from; the program's own writes leave it as it is.
+    void setOwner(std::optional<std::int32_t> owner) { owner_ = owner; }
 
 private:
     std::vector<PasteboardItemData> items_;
     std::set<std::string> unanswered_;
     std::int64_t changeCount_ = 0;
+    std::optional<std::int32_t> owner_;
     int writeCount_ = 0;
 };
 

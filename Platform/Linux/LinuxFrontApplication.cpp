@@ -1,0 +1,123 @@
+#include "Platform/Linux/LinuxFrontApplication.h"
+
+#include "Platform/Linux/X11Errors.h"
+#include "Platform/Linux/X11Windows.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gio/gio.h>
+
+namespace velmo {
+
+namespace Platform {
+
+namespace {
+
+// How long the session bus may take to name the file manager's process.
+constexpr int busTimeoutMilliseconds = 250;
+
+std::optional<unsigned long> cardinalProperty(Display* display, Window window, const char* name, Atom type) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    Atom property = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, property, 0, 1, False, type, &actualType, &format, &count,
+                           &remaining, &data) != Success) {
+        return std::nullopt;
+    }
+    std::optional<unsigned long> value;
+    if (data && count == 1 && format == 32) value = *reinterpret_cast<unsigned long*>(data);
+    if (data) XFree(data);
+    return value;
+}
+
+std::optional<std::string> textProperty(Display* display, Window window, const char* name) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    Atom property = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, AnyPropertyType, &actualType, &format,
+                           &count, &remaining, &data) != Success) {
+        return std::nullopt;
+    }
+    std::optional<std::string> value;
+    if (data && format == 8 && count > 0) value = std::string(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return value;
+}
+
+std::optional<Window> activeWindow(Display* display) {
+    auto active = cardinalProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    if (!active || *active == 0) return std::nullopt;
+    return static_cast<Window>(*active);
+}
+
+} // namespace
+
+LinuxFrontApplication::LinuxFrontApplication(std::shared_ptr<X11Connection> connection)
+    : connection_(std::move(connection)) {
+    sessionBus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+}
+
+LinuxFrontApplication::~LinuxFrontApplication() {
+    if (sessionBus_) g_object_unref(sessionBus_);
+}
+
+std::int32_t LinuxFrontApplication::activeWindowProcess(Display* display) {
+    if (!display) return 0;
+    X11ErrorTrap trap(display);
+    auto window = activeWindow(display);
+    if (!window) return 0;
+    if (auto pid = cardinalProperty(display, *window, "_NET_WM_PID", XA_CARDINAL); pid && *pid > 0)
+        return static_cast<std::int32_t>(*pid);
+    return X11Windows::clientProcess(display, *window).value_or(0);
+}
+
+std::optional<RunningApplication> LinuxFrontApplication::frontApplication() {
+    Display* display = connection_->display();
+    if (!display) return std::nullopt;
+    X11ErrorTrap trap(display);
+    auto window = activeWindow(display);
+    if (!window) return std::nullopt;
+    RunningApplication application;
+    if (auto pid = cardinalProperty(display, *window, "_NET_WM_PID", XA_CARDINAL); pid && *pid > 0)
+        application.processIdentifier = static_cast<std::int32_t>(*pid);
+    else
+        application.processIdentifier = X11Windows::clientProcess(display, *window).value_or(0);
+    application.identifier = textProperty(display, *window, "_GTK_APPLICATION_ID");
+    XClassHint hint{};
+    if (XGetClassHint(display, *window, &hint)) {
+        if (!application.identifier && hint.res_name && *hint.res_name)
+            application.identifier = hint.res_name;
+        if (hint.res_class && *hint.res_class) application.name = hint.res_class;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    // A window gone in the meantime has no application to speak of.
+    if (!trap.synced().empty()) return std::nullopt;
+    if (application.processIdentifier != 0) {
+        auto manager = fileManagerProcess();
+        application.isFileManager = manager && *manager == application.processIdentifier;
+    }
+    return application;
+}
+
+std::optional<std::int32_t> LinuxFrontApplication::fileManagerProcess() {
+    if (!sessionBus_) return std::nullopt;
+    GVariant* reply = g_dbus_connection_call_sync(
+        sessionBus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetConnectionUnixProcessID", g_variant_new("(s)", "org.freedesktop.FileManager1"),
+        G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, busTimeoutMilliseconds, nullptr, nullptr);
+    if (!reply) return std::nullopt;
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<std::int32_t>(pid);
+}
+
+} // namespace Platform
+
+} // namespace velmo

@@ -1,0 +1,161 @@
+#include "Platform/Sim/SimAccessibility.h"
+
+namespace velmo {
+
+namespace Platform {
+
+AccessibleElement SimAccessibility::add(const std::string& path, Node node) {
+    AccessibleElement element{":1.1", path};
+    nodes_[element] = std::move(node);
+    return element;
+}
+
+void SimAccessibility::attach(const AccessibleElement& parent, const AccessibleElement& child) {
+    auto& list = nodes_[parent].children;
+    if (!list) list.emplace();
+    list->push_back(child);
+    nodes_[child].parent = parent;
+}
+
+const SimAccessibility::Node* SimAccessibility::read(const AccessibleElement& element) {
+    ++reads_;
+    readPaths_.push_back(element.path);
+    if (onRead_) onRead_();
+    auto found = nodes_.find(element);
+    return found == nodes_.end() ? nullptr : &found->second;
+}
+
+std::optional<AccessibleElement> SimAccessibility::focusedElement(std::int32_t) {
+    ++reads_;
+    if (onRead_) onRead_();
+    return focused_;
+}
+
+std::optional<AccessibleElement> SimAccessibility::applicationElement(std::int32_t processIdentifier) {
+    auto found = applications_.find(processIdentifier);
+    if (found == applications_.end()) return std::nullopt;
+    return found->second;
+}
+
+std::optional<std::int32_t> SimAccessibility::processIdentifier(const AccessibleElement& element) {
+    auto node = read(element);
+    if (!node) return std::nullopt;
+    return node->processIdentifier;
+}
+
+std::optional<std::string> SimAccessibility::role(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->role : std::nullopt;
+}
+
+std::optional<std::string> SimAccessibility::subrole(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->subrole : std::nullopt;
+}
+
+std::optional<std::string> SimAccessibility::name(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->name : std::nullopt;
+}
+
+std::optional<AccessibleElement> SimAccessibility::parent(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->parent : std::nullopt;
+}
+
+std::optional<std::vector<AccessibleElement>> SimAccessibility::children(const AccessibleElement& element) {
+    auto node = read(element);
+    if (!node || !node->children) return std::nullopt;
+    auto list = *node->children;
+    if (list.size() > childLimit) list.resize(childLimit);
+    return list;
+}
+
+std::optional<Rect> SimAccessibility::frame(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->frame : std::nullopt;
+}
+
+bool SimAccessibility::isFocused(const AccessibleElement& element) {
+    read(element);
+    return focused_ == element;
+}
+
+std::optional<bool> SimAccessibility::isValueSettable(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->valueSettable : std::nullopt;
+}
+
+std::optional<bool> SimAccessibility::hasEditableAncestor(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->editableAncestor : std::nullopt;
+}
+
+std::optional<bool> SimAccessibility::isEnabled(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->enabled : std::nullopt;
+}
+
+std::optional<TextSpan> SimAccessibility::selectedRange(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->selection : std::nullopt;
+}
+
+std::optional<std::string> SimAccessibility::text(const AccessibleElement& element, TextSpan span) {
+    auto node = read(element);
+    if (!node || span.start < 0 || span.end < span.start ||
+        static_cast<std::size_t>(span.end) > node->text.size())
+        return std::nullopt;
+    // The simulated texts are ASCII: characters are bytes.
+    return node->text.substr(static_cast<std::size_t>(span.start), static_cast<std::size_t>(span.length()));
+}
+
+std::optional<Rect> SimAccessibility::bounds(const AccessibleElement& element, TextSpan) {
+    auto node = read(element);
+    return node ? node->selectionBounds : std::nullopt;
+}
+
+std::optional<std::vector<AttributeRun>> SimAccessibility::attributeRuns(const AccessibleElement& element,
+                                                                         TextSpan) {
+    auto node = read(element);
+    if (!node || node->runs.empty()) return std::nullopt;
+    return node->runs;
+}
+
+std::optional<std::map<std::string, std::string>>
+SimAccessibility::documentAttributes(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->documentAttributes : std::nullopt;
+}
+
+std::optional<AccessibleElement> SimAccessibility::elementAtPoint(const AccessibleElement& root, Point) {
+    auto node = read(root);
+    return node ? node->atPoint : std::nullopt;
+}
+
+std::optional<AccessibleElement> SimAccessibility::focusedWindow(const AccessibleElement& application) {
+    auto node = read(application);
+    return node ? node->window : std::nullopt;
+}
+
+std::optional<AccessibleElement> SimAccessibility::menuBar(const AccessibleElement& application) {
+    auto node = read(application);
+    return node ? node->menuBar : std::nullopt;
+}
+
+std::optional<MenuShortcut> SimAccessibility::menuShortcut(const AccessibleElement& item) {
+    auto node = read(item);
+    return node ? node->shortcut : std::nullopt;
+}
+
+PressOutcome SimAccessibility::press(const AccessibleElement& element) {
+    auto node = read(element);
+    if (!node) return PressOutcome::invalidElement;
+    pressed_.push_back(element);
+    if (onPress_) onPress_(element);
+    return node->pressOutcome;
+}
+
+} // namespace Platform
+
+} // namespace velmo

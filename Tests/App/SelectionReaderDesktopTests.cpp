@@ -1,0 +1,232 @@
+// The selection reader against real programs: a Qt window on a private X server, read over the
+// accessibility bus of a private session, through its Edit menu, and through the primary selection
+// when accessibility is off.
+
+#include "Actions/KeySender.h"
+#include "Base/VelmoLog.h"
+#include "Platform/Linux/LinuxAccessibility.h"
+#include "Platform/Linux/LinuxFrontApplication.h"
+#include "Platform/Linux/LinuxPasteboard.h"
+#include "Platform/Linux/LinuxPrimarySelection.h"
+#include "Platform/Linux/X11Connection.h"
+#include "Platform/Sim/SimKeyEventPoster.h"
+#include "Platform/Sim/SimScreens.h"
+#include "Platform/Sim/SimSpellChecker.h"
+#include "Support/PrivateDesktopSession.h"
+#include "Support/TemporaryFolder.h"
+#include "Velmo/Controller/SelectionReader.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include <X11/Xlib.h>
+
+namespace velmo {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr double screenHeight = 480;
+
+// Polls until `done` holds or ten seconds have passed.
+template <typename Test> bool eventually(Test done) {
+    auto end = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The probe window, as it describes itself.
+struct Probe {
+    pid_t pid = 0;
+    unsigned long window = 0;
+    int fieldX = 0, fieldY = 0, fieldWidth = 0, fieldHeight = 0, textLeft = 0, helloWidth = 0;
+};
+
+// One desktop, one probe and one accessibility client for the whole program: the buses start once.
+struct Shared {
+    TemporaryFolder folder;
+    std::unique_ptr<PrivateDesktopSession> session;
+    std::string whyNot;
+    Probe probe;
+};
+
+void startShared(Shared& made) {
+    {
+        made.session = PrivateDesktopSession::start(made.folder.path() / "session", made.whyNot);
+        if (!made.session) return;
+        // The front application service asks the session bus for the file manager.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", made.session->busAddress().c_str(), 1);
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) {
+            made.whyNot = "no pipe for the probe";
+            return;
+        }
+        fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo-accessible-probe";
+        auto pid = made.session->spawn(
+            {program.string()}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"}, pipeEnds[1]);
+        ::close(pipeEnds[1]);
+        std::string line = pid ? PrivateDesktopSession::readLine(pipeEnds[0], 20s) : std::string();
+        ::close(pipeEnds[0]);
+        std::istringstream words(line);
+        std::string ready;
+        words >> ready >> made.probe.window >> made.probe.fieldX >> made.probe.fieldY >>
+            made.probe.fieldWidth >> made.probe.fieldHeight >> made.probe.textLeft >> made.probe.helloWidth;
+        if (ready != "ready") {
+            made.whyNot = "the probe window did not show (" + program.string() + ")";
+            return;
+        }
+        made.probe.pid = *pid;
+    }
+}
+
+Shared& shared() {
+    static Shared state;
+    static bool started = (startShared(state), true);
+    (void)started;
+    return state;
+}
+
+// The real X11 services of one test, with a key poster that only records.
+struct DesktopParts {
+    explicit DesktopParts(const std::string& display)
+        : connection(std::make_shared<Platform::X11Connection>(display)), pump(connection),
+          pasteboard(connection), primary(connection), front(connection) {
+        screens.setScreens({{{0, 0, 640, screenHeight}, {0, 0, 640, screenHeight}}});
+    }
+
+    std::shared_ptr<Platform::X11Connection> connection;
+    Platform::X11EventPump pump;
+    Platform::LinuxPasteboard pasteboard;
+    Platform::LinuxPrimarySelection primary;
+    Platform::LinuxFrontApplication front;
+    Platform::SimKeyEventPoster poster;
+    Platform::SimScreens screens;
+    Platform::SimSpellChecker speller;
+    TemporaryFolder logFolder;
+    VelmoLog log{logFolder.path() / "test.log", 1 << 20, true};
+    ManualQueue queue;
+    KeySender sender{{pasteboard, poster, queue, log}};
+};
+
+class SelectionReaderDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!shared().session || shared().probe.pid == 0) GTEST_SKIP() << shared().whyNot;
+        parts = std::make_unique<DesktopParts>(shared().session->display());
+        ASSERT_TRUE(parts->connection->connected());
+        ASSERT_TRUE(desktop({"xdotool", "windowactivate", "--sync", std::to_string(shared().probe.window)}));
+    }
+
+    std::shared_ptr<SelectionReader> makeReader(Platform::Accessibility& accessibility) {
+        return SelectionReader::make({accessibility, parts->front, parts->pasteboard, parts->primary,
+                                      parts->screens, parts->speller, parts->sender, parts->queue,
+                                      Time::systemClock(), std::string("org.velmo.Velmo")});
+    }
+
+    bool desktop(const std::vector<std::string>& arguments) { return shared().session->run(arguments); }
+
+    // Clicks into the field `x` pixels right of where its text starts.
+    bool clickField(int x, int clicks) {
+        const auto& probe = shared().probe;
+        return desktop({"xdotool", "mousemove", "--window", std::to_string(probe.window),
+                        std::to_string(probe.fieldX + probe.textLeft + x),
+                        std::to_string(probe.fieldY + probe.fieldHeight / 2), "click", "--repeat",
+                        std::to_string(clicks), "1"});
+    }
+
+    bool selectHello() {
+        return clickField(2, 1) && desktop({"xdotool", "key", "--delay", "30", "Home", "shift+Right",
+                                            "shift+Right", "shift+Right", "shift+Right", "shift+Right"});
+    }
+
+    std::optional<Selection> read(SelectionReader& reader, std::optional<Point> point = std::nullopt,
+                                  std::optional<std::int64_t> countAtDown = std::nullopt,
+                                  std::optional<std::int64_t> primaryAtDown = std::nullopt) {
+        std::optional<Selection> result;
+        reader.read(point, countAtDown, primaryAtDown,
+                    [&](std::optional<Selection> selection) { result = selection; });
+        return result;
+    }
+
+    // The probe's client-area point on screen, as the X server places it.
+    Point onScreen(int x, int y) {
+        Display* display = parts->connection->display();
+        int rootX = 0, rootY = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, shared().probe.window, DefaultRootWindow(display), x, y, &rootX,
+                              &rootY, &child);
+        return {static_cast<double>(rootX), static_cast<double>(rootY)};
+    }
+
+    std::unique_ptr<DesktopParts> parts;
+};
+
+TEST_F(SelectionReaderDesktopTest, ReadsALineEditSelectionWithItsGlyphRectangle) {
+    Platform::LinuxAccessibility accessibility({shared().session->busAddress()});
+    ASSERT_TRUE(accessibility.available());
+    auto reader = makeReader(accessibility);
+    ASSERT_TRUE(selectHello());
+    std::optional<Selection> selection;
+    ASSERT_TRUE(eventually([&] {
+        selection = read(*reader);
+        return selection && selection->context.text == "hello";
+    })) << (selection ? selection->context.text : std::string("(nothing read)"));
+    EXPECT_TRUE(selection->context.isEditable);
+    EXPECT_TRUE(parts->poster.posted().empty());
+
+    const auto& probe = shared().probe;
+    Point glyphs = onScreen(probe.fieldX + probe.textLeft, probe.fieldY);
+    // Back into accessibility coordinates (y down) for the comparison.
+    Rect rect = selection->rect;
+    double top = screenHeight - rect.maxY();
+    EXPECT_NEAR(rect.x, glyphs.x, 5);
+    EXPECT_NEAR(rect.width, probe.helloWidth, 5);
+    EXPECT_GE(top, glyphs.y - 5);
+    EXPECT_LE(top + rect.height, glyphs.y + probe.fieldHeight + 5);
+}
+
+TEST_F(SelectionReaderDesktopTest, PressesTheEditMenuCopyItem) {
+    Platform::LinuxAccessibility accessibility({shared().session->busAddress()});
+    auto reader = makeReader(accessibility);
+    ASSERT_TRUE(selectHello());
+    parts->pasteboard.clearContents();
+    parts->pasteboard.writeItems({{{Platform::PasteboardType::plainText, "before"}}});
+    auto app = parts->front.frontApplication();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->processIdentifier, shared().probe.pid);
+    bool pressed = false;
+    ASSERT_TRUE(eventually([&] {
+        pressed = reader->pressMenuCopy(Time::systemClock().continuousNow(), *app);
+        return pressed;
+    }));
+    EXPECT_TRUE(eventually([&] {
+        return parts->pasteboard.data(0, Platform::PasteboardType::plainText) ==
+               std::optional<std::string>("hello");
+    }));
+    EXPECT_TRUE(parts->poster.posted().empty());
+}
+
+TEST_F(SelectionReaderDesktopTest, WithAccessibilityOffThePrimarySelectionGivesTheText) {
+    Platform::LinuxAccessibility off({"unix:path=" + (parts->logFolder.path() / "no-bus").string()});
+    ASSERT_FALSE(off.available());
+    auto reader = makeReader(off);
+    auto countAtDown = parts->pasteboard.changeCount();
+    auto primaryAtDown = parts->primary.changeCount();
+    // A double click selects the word "accessible".
+    ASSERT_TRUE(clickField(shared().probe.helloWidth + 12, 2));
+    ASSERT_TRUE(eventually([&] { return parts->primary.changeCount() != primaryAtDown; }));
+    auto selection = read(*reader, Point{100, 100}, countAtDown, primaryAtDown);
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->context.text, "accessible");
+    EXPECT_TRUE(parts->poster.posted().empty());
+}
+
+} // namespace
+} // namespace velmo

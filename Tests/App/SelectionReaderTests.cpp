@@ -1,0 +1,587 @@
+#include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Sim/SimFrontApplication.h"
+#include "Platform/Sim/SimPrimarySelection.h"
+#include "Platform/Sim/SimScreens.h"
+#include "Platform/Sim/SimSpellChecker.h"
+#include "Support/SimDesktop.h"
+#include "Velmo/Controller/SelectionReader.h"
+
+#include <gtest/gtest.h>
+
+namespace velmo {
+namespace {
+
+using namespace std::chrono_literals;
+using Platform::AccessibleElement;
+using Platform::PressOutcome;
+using Platform::SimAccessibility;
+using Node = SimAccessibility::Node;
+
+constexpr std::int32_t editorProcess = 42;
+constexpr double screenHeight = 800;
+// Inside the focused field's frame: an empty field there is asked for a copy, not a web page.
+constexpr Point inField{50, 20};
+
+Platform::PasteboardItemData textItem(const std::string& text) {
+    return {{Platform::PasteboardType::plainText, text}};
+}
+
+class SelectionReaderTest : public ::testing::Test {
+public:
+    SelectionReaderTest() {
+        screens.setScreens({{{0, 0, 1200, screenHeight}, {0, 0, 1200, 780}}});
+        screens.setMouseLocation({300, 300});
+        front.setFront(Platform::RunningApplication{editorProcess, "org.example.Editor", "Editor", false});
+        desktop.pasteboard.copyFromElsewhere({textItem("user clipboard")});
+        application = ax.add("/app", Node{});
+        ax.setApplication(editorProcess, application);
+    }
+
+    // A focused text element with the given role, text and selection.
+    AccessibleElement focus(const std::string& role, const std::string& text, Platform::TextSpan selection,
+                            std::optional<Rect> bounds = std::nullopt) {
+        Node node;
+        node.role = role;
+        node.text = text;
+        node.selection = selection;
+        node.selectionBounds = bounds;
+        node.frame = Rect{10, 10, 200, 30};
+        auto element = ax.add("/focus", node);
+        ax.setFocused(element);
+        return element;
+    }
+
+    // The front application answers a copy key after `delay` with `items`.
+    void answerCopyAfter(std::chrono::milliseconds delay, Platform::PasteboardItemData item) {
+        desktop.queue.asyncAfter(delay, [this, item] { desktop.pasteboard.copyFromElsewhere({item}); });
+    }
+
+    std::optional<Selection> read(std::optional<Point> point = std::nullopt,
+                                  std::optional<std::int64_t> countAtDown = std::nullopt,
+                                  std::optional<std::int64_t> primaryAtDown = std::nullopt) {
+        std::optional<std::optional<Selection>> result;
+        reader->read(point, countAtDown, primaryAtDown,
+                     [&](std::optional<Selection> selection) { result = std::move(selection); });
+        for (int step = 0; !result && step < 400; ++step)
+            desktop.queue.advance(10ms);
+        EXPECT_TRUE(result.has_value()) << "the read never ended";
+        return result ? *result : std::nullopt;
+    }
+
+    int keyPresses(std::uint16_t keyCode) const {
+        int count = 0;
+        for (const auto& posted : desktop.poster.posted()) {
+            if (posted.step.keyCode == keyCode && posted.step.isDown && !posted.step.isModifier) ++count;
+        }
+        return count;
+    }
+
+    std::optional<std::string> clipboardText() {
+        auto items = desktop.pasteboard.items();
+        for (const auto& [type, data] : items.empty() ? Platform::PasteboardItemData{} : items.front()) {
+            if (type == Platform::PasteboardType::plainText) return data;
+        }
+        return std::nullopt;
+    }
+
+    SimDesktop desktop;
+    SimAccessibility ax;
+    Platform::SimFrontApplication front;
+    Platform::SimPrimarySelection primary;
+    Platform::SimScreens screens;
+    Platform::SimSpellChecker speller;
+    AccessibleElement application;
+    std::shared_ptr<SelectionReader> reader =
+        SelectionReader::make({ax, front, desktop.pasteboard, primary, screens, speller, desktop.sender,
+                               desktop.queue, desktop.clock, std::string("org.velmo.Velmo")});
+};
+
+TEST_F(SelectionReaderTest, ReadsTheFocusedSelectionWithItsRectangle) {
+    const struct {
+        const char* name;
+        std::optional<Rect> bounds;
+        bool noScreens;
+        Rect expected;
+    } cases[] = {
+        {"bounds flip into screen space", Rect{100, 100, 50, 20}, false, {100, 680, 50, 20}},
+        {"a line of no height still counts", Rect{100, 100, 50, 0}, false, {100, 700, 50, 0}},
+        {"no area: the mouse square", Rect{100, 100, 0, 0}, false, {299, 299, 2, 2}},
+        {"absurdly wide: the mouse square", Rect{100, 100, 12000, 20}, false, {299, 299, 2, 2}},
+        {"no bounds: the mouse square", std::nullopt, false, {299, 299, 2, 2}},
+        {"without screens the flip uses height 0", Rect{100, 100, 50, 20}, true, {100, -120, 50, 20}},
+    };
+    for (const auto& c : cases) {
+        screens.setScreens(c.noScreens ? std::vector<ScreenGeometry>{}
+                                       : std::vector<ScreenGeometry>{{{0, 0, 1200, screenHeight}, {}}});
+        auto field = focus("AXTextField", "hello world", {6, 11}, c.bounds);
+        ax.node(field).valueSettable = true;
+        auto selection = read(Point{500, 100});
+        ASSERT_TRUE(selection) << c.name;
+        EXPECT_EQ(selection->rect, c.expected) << c.name;
+        EXPECT_EQ(selection->context.text, "world") << c.name;
+        EXPECT_TRUE(selection->context.isEditable) << c.name;
+        EXPECT_EQ(selection->context.appBundleID, "org.example.Editor");
+        EXPECT_EQ(selection->context.appName, "Editor");
+        EXPECT_TRUE(selection->context.pasteboardHasText);
+    }
+    EXPECT_EQ(keyPresses(KeySender::keyC), 0);
+}
+
+TEST_F(SelectionReaderTest, ReadsNothingWithoutPressingAKey) {
+    const struct {
+        const char* name;
+        std::function<void(SelectionReaderTest&)> arrange;
+    } cases[] = {
+        {"a password field",
+         [](SelectionReaderTest& t) {
+             t.ax.node(t.focus("AXTextField", "secret", {0, 6})).subrole = "AXSecureTextField";
+         }},
+        {"the program itself in front",
+         [](SelectionReaderTest& t) {
+             t.focus("AXTextField", "mine", {0, 4});
+             t.front.setFront(Platform::RunningApplication{7, "org.velmo.Velmo", "Velmo", false});
+         }},
+        {"no front application", [](SelectionReaderTest& t) { t.front.setFront(std::nullopt); }},
+        {"blank selected text",
+         [](SelectionReaderTest& t) {
+             t.focus("AXTextArea", " \n\t ", {0, 4});
+         }},
+        {"a button without selection",
+         [](SelectionReaderTest& t) {
+             t.focus("AXButton", "", {0, 0});
+         }},
+        {"a terminal without selection",
+         [](SelectionReaderTest& t) {
+             t.focus("AXTerminal", "", {0, 0});
+         }},
+        {"focus unknown", [](SelectionReaderTest& t) { t.ax.setFocused(std::nullopt); }},
+        {"empty field in the file manager",
+         [](SelectionReaderTest& t) {
+             t.focus("AXTextField", "", {0, 0});
+             t.front.setFront(
+                 Platform::RunningApplication{editorProcess, "org.example.Files", "Files", true});
+         }},
+    };
+    for (const auto& c : cases) {
+        SelectionReaderTest& self = *this;
+        c.arrange(self);
+        EXPECT_FALSE(read(Point{500, 100}, desktop.pasteboard.changeCount())) << c.name;
+        EXPECT_EQ(keyPresses(KeySender::keyC), 0) << c.name;
+        front.setFront(Platform::RunningApplication{editorProcess, "org.example.Editor", "Editor", false});
+    }
+}
+
+TEST_F(SelectionReaderTest, TakesWhatTheApplicationCopiedDuringTheGesture) {
+    focus("AXTextArea", "", {0, 0});
+    auto atDown = desktop.pasteboard.changeCount();
+    desktop.pasteboard.copyFromElsewhere({textItem("copied by the app")});
+    auto selection = read(inField, atDown);
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->context.text, "copied by the app");
+    EXPECT_EQ(keyPresses(KeySender::keyC), 0);
+
+    // Not while the program's own pasteboard operation is in flight, nor for a hidden clipboard:
+    // then the copy key is asked instead, and its answer comes back.
+    const struct {
+        const char* name;
+        Platform::PasteboardItemData written;
+        int ownOperations;
+    } refused[] = {
+        {"own operation in flight", textItem("own paste"), 1},
+        {"concealed content",
+         {{Platform::PasteboardType::plainText, "pa55word"}, {"org.nspasteboard.ConcealedType", ""}},
+         0},
+    };
+    for (const auto& c : refused) {
+        int copiesBefore = keyPresses(KeySender::keyC);
+        atDown = desktop.pasteboard.changeCount();
+        desktop.pasteboard.copyFromElsewhere({c.written});
+        for (int i = 0; i < c.ownOperations; ++i)
+            desktop.sender.beginPasteboardOperation();
+        answerCopyAfter(60ms, textItem("via the key"));
+        auto result = read(inField, atDown);
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_EQ(result->context.text, "via the key") << c.name;
+        EXPECT_EQ(keyPresses(KeySender::keyC), copiesBefore + 1) << c.name;
+        for (int i = 0; i < c.ownOperations; ++i)
+            desktop.sender.endPasteboardOperation(true);
+    }
+}
+
+TEST_F(SelectionReaderTest, TakesThePrimarySelectionOfTheFrontApplication) {
+    const struct {
+        const char* name;
+        bool accessible;
+        std::int32_t owner;
+        bool changed;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"accessibility off", false, editorProcess, true, "from primary"},
+        {"field without selection", true, editorProcess, true, "from primary"},
+        {"another process owns it", false, 77, true, std::nullopt},
+        {"no new owner since the press", false, editorProcess, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        if (c.accessible)
+            focus("AXTextArea", "", {0, 0});
+        else
+            ax.setFocused(std::nullopt);
+        auto atDown = primary.changeCount();
+        if (c.changed)
+            primary.select(c.owner, "from primary");
+        else
+            atDown = primary.changeCount();
+        answerCopyAfter(60ms, textItem("via the key"));
+        int copiesBefore = keyPresses(KeySender::keyC);
+        auto selection = read(inField, desktop.pasteboard.changeCount(), atDown);
+        if (!c.accessible) {
+            EXPECT_EQ(selection ? std::optional(selection->context.text) : std::nullopt, c.expected)
+                << c.name;
+            EXPECT_EQ(keyPresses(KeySender::keyC), copiesBefore) << c.name;
+        } else {
+            ASSERT_TRUE(selection) << c.name;
+            EXPECT_EQ(selection->context.text, *c.expected) << c.name;
+            EXPECT_EQ(keyPresses(KeySender::keyC), copiesBefore) << c.name;
+            EXPECT_FALSE(selection->rect.width > 2) << c.name;
+        }
+        desktop.queue.advance(200ms);
+    }
+}
+
+TEST_F(SelectionReaderTest, ProvokedCopyReadsAndRestoresTheClipboard) {
+    auto field = focus("AXTextArea", "", {0, 0}, Rect{20, 40, 100, 16});
+    ax.node(field).valueSettable = true;
+    answerCopyAfter(60ms, textItem("provoked"));
+    int endedCalls = 0;
+    desktop.sender.setOnPasteboardOperationEnded([&](bool restored) {
+        ++endedCalls;
+        EXPECT_TRUE(restored);
+    });
+    auto selection = read(inField, desktop.pasteboard.changeCount());
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->context.text, "provoked");
+    EXPECT_TRUE(selection->context.isEditable);
+    EXPECT_EQ(selection->rect, (Rect{20, 744, 100, 16}));
+    EXPECT_EQ(keyPresses(KeySender::keyC), 1);
+    EXPECT_EQ(clipboardText(), "user clipboard");
+    EXPECT_TRUE(selection->context.pasteboardHasText);
+    EXPECT_EQ(desktop.sender.pasteboardOperationsInFlight(), 0);
+    EXPECT_EQ(endedCalls, 1);
+    EXPECT_FALSE(reader->copyInFlight());
+}
+
+TEST_F(SelectionReaderTest, ProvokedCopyOfHiddenContentGivesNothing) {
+    focus("AXTextArea", "", {0, 0});
+    answerCopyAfter(40ms,
+                    {{Platform::PasteboardType::plainText, "pa55word"}, {"com.agilebits.onepassword", "1"}});
+    EXPECT_FALSE(read(Point{500, 100}));
+    EXPECT_EQ(clipboardText(), "user clipboard");
+}
+
+TEST_F(SelectionReaderTest, CopyWithoutAnswerEndsAfterItsChecksAndWatchesForALateOne) {
+    const struct {
+        const char* name;
+        std::optional<std::int32_t> lateOwner;
+        const char* expectedClipboard;
+    } cases[] = {
+        {"late answer of the application is undone", editorProcess, "user clipboard"},
+        {"another program's copy stays", 99, "someone else's copy"},
+        {"no late answer", std::nullopt, "user clipboard"},
+    };
+    for (const auto& c : cases) {
+        focus("AXTextArea", "", {0, 0});
+        std::optional<std::optional<std::string>> result;
+        reader->copySelection(true, [&](std::optional<std::string> text) { result = text; });
+        desktop.queue.advance(480ms);
+        EXPECT_FALSE(result) << c.name;
+        desktop.queue.advance(20ms);
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_FALSE(*result) << c.name;
+        EXPECT_EQ(clipboardText(), "user clipboard") << c.name;
+        // The snapshot is still held for a late answer.
+        EXPECT_EQ(desktop.sender.pasteboardOperationsInFlight(), 1) << c.name;
+        EXPECT_TRUE(reader->copyInFlight()) << c.name;
+        if (c.lateOwner) {
+            desktop.pasteboard.setOwner(*c.lateOwner);
+            desktop.pasteboard.copyFromElsewhere(
+                {textItem(*c.lateOwner == editorProcess ? "late copy" : "someone else's copy")});
+        }
+        desktop.queue.advance(2s);
+        EXPECT_EQ(clipboardText(), c.expectedClipboard) << c.name;
+        EXPECT_EQ(desktop.sender.pasteboardOperationsInFlight(), 0) << c.name;
+        EXPECT_FALSE(reader->copyInFlight()) << c.name;
+        desktop.pasteboard.setOwner(std::nullopt);
+        desktop.pasteboard.copyFromElsewhere({textItem("user clipboard")});
+    }
+}
+
+TEST_F(SelectionReaderTest, CopiesPressOneAfterAnother) {
+    focus("AXTextArea", "", {0, 0});
+    std::vector<std::string> events;
+    answerCopyAfter(100ms, textItem("first"));
+    reader->copySelection(
+        true, [&](std::optional<std::string> text) { events.push_back("1:" + text.value_or("-")); });
+    reader->copySelection(
+        false, [&](std::optional<std::string> text) { events.push_back("2:" + text.value_or("-")); });
+    EXPECT_EQ(keyPresses(KeySender::keyC), 1);
+    desktop.queue.advance(99ms);
+    EXPECT_EQ(keyPresses(KeySender::keyC), 1);
+    EXPECT_TRUE(events.empty());
+    desktop.queue.advance(1ms);
+    EXPECT_EQ(events, std::vector<std::string>{"1:first"});
+    EXPECT_EQ(keyPresses(KeySender::keyC), 2);
+    answerCopyAfter(30ms, textItem("second"));
+    desktop.queue.advance(100ms);
+    EXPECT_EQ(events, (std::vector<std::string>{"1:first", "2:second"}));
+    // Without restore the copied text stays and no own operation was counted.
+    EXPECT_EQ(clipboardText(), "second");
+    EXPECT_EQ(desktop.sender.pasteboardOperationsInFlight(), 0);
+}
+
+TEST_F(SelectionReaderTest, NeverCopiesOrCutsIntoATerminal) {
+    focus("AXTerminal", "", {0, 0});
+    std::vector<std::optional<std::string>> results;
+    reader->copySelection(false, [&](std::optional<std::string> text) { results.push_back(text); });
+    reader->cutSelection(false, [&](std::optional<std::string> text) { results.push_back(text); });
+    EXPECT_EQ(results, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
+    EXPECT_TRUE(desktop.poster.posted().empty());
+}
+
+// --- Web areas and the menu Copy item ---------------------------------------------------------
+
+class WebAreaTest : public SelectionReaderTest {
+protected:
+    // An empty text field outside the gesture point, inside a window of the front application.
+    void arrange(std::optional<Node> webArea) {
+        auto field = focus("AXTextField", "", {0, 0});
+        Node windowNode;
+        windowNode.role = "AXWindow";
+        auto window = ax.add("/window", windowNode);
+        ax.node(application).window = window;
+        ax.attach(window, field);
+        if (webArea) {
+            auto area = ax.add("/web", *webArea);
+            ax.attach(window, area);
+        }
+    }
+
+    static Node webNode(const std::string& text, Platform::TextSpan selection, std::optional<Rect> bounds) {
+        Node node;
+        node.role = "AXWebArea";
+        node.text = text;
+        node.selection = selection;
+        node.selectionBounds = bounds;
+        return node;
+    }
+
+    // A menu bar whose Edit menu holds Cut, Copy and Paste.
+    AccessibleElement editMenuBar(PressOutcome outcome = PressOutcome::pressed) {
+        auto bar = ax.add("/bar", Node{});
+        ax.node(application).menuBar = bar;
+        auto addMenu = [&](const std::string& name, std::vector<std::pair<std::string, int>> keys) {
+            auto top = ax.add("/bar/" + name, Node{});
+            ax.attach(bar, top);
+            auto menu = ax.add("/bar/" + name + "/menu", Node{});
+            ax.attach(top, menu);
+            std::vector<AccessibleElement> items;
+            for (const auto& [key, modifiers] : keys) {
+                Node item;
+                item.shortcut = Platform::MenuShortcut{key, modifiers};
+                item.enabled = true;
+                item.pressOutcome = outcome;
+                auto element = ax.add("/bar/" + name + "/menu/" + key, item);
+                ax.attach(menu, element);
+                items.push_back(element);
+            }
+            return items;
+        };
+        addMenu("File", {{"Q", 0}});
+        auto edit = addMenu("Edit", {{"X", 0}, {"C", 0}, {"V", 0}});
+        addMenu("View", {{"C", 1}});
+        return edit[1];
+    }
+};
+
+TEST_F(WebAreaTest, ReadsTheWebPageSelection) {
+    const struct {
+        const char* name;
+        std::optional<Rect> bounds;
+        Rect expected;
+    } cases[] = {
+        {"with marker bounds", Rect{300, 200, 80, 14}, {300, 586, 80, 14}},
+        {"bounds of no height", Rect{300, 200, 80, 0}, {499, 699, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        arrange(webNode("read the page", {5, 13}, c.bounds));
+        auto selection = read(Point{500, 100}, desktop.pasteboard.changeCount());
+        ASSERT_TRUE(selection) << c.name;
+        EXPECT_EQ(selection->context.text, "the page") << c.name;
+        EXPECT_FALSE(selection->context.isEditable) << c.name;
+        EXPECT_EQ(selection->rect, c.expected) << c.name;
+    }
+    EXPECT_TRUE(desktop.poster.posted().empty());
+}
+
+TEST_F(WebAreaTest, WithoutAWebAreaReadsNothing) {
+    arrange(std::nullopt);
+    desktop.pasteboard.copyFromElsewhere({textItem("changed during the gesture")});
+    EXPECT_FALSE(read(Point{500, 100}, desktop.pasteboard.changeCount() - 1));
+    EXPECT_TRUE(desktop.poster.posted().empty());
+}
+
+TEST_F(WebAreaTest, UnreadablePagePressesTheMenuCopyItem) {
+    arrange(webNode("   ", {0, 3}, std::nullopt));
+    auto copyItem = editMenuBar();
+    ax.setOnPress([&](const AccessibleElement&) { answerCopyAfter(30ms, textItem("menu copied")); });
+    auto selection = read(Point{500, 100});
+    ASSERT_TRUE(selection);
+    EXPECT_EQ(selection->context.text, "menu copied");
+    EXPECT_EQ(selection->rect, (Rect{499, 699, 2, 2}));
+    EXPECT_EQ(ax.pressed(), std::vector<AccessibleElement>{copyItem});
+    EXPECT_EQ(clipboardText(), "user clipboard");
+    EXPECT_TRUE(desktop.poster.posted().empty());
+
+    // Not in the file manager.
+    front.setFront(Platform::RunningApplication{editorProcess, "org.example.Files", "Files", true});
+    EXPECT_FALSE(read(Point{500, 100}));
+    EXPECT_EQ(ax.pressed().size(), 1u);
+}
+
+TEST_F(WebAreaTest, MenuPressOutcomes) {
+    const struct {
+        PressOutcome outcome;
+        bool pressed;
+    } cases[] = {
+        {PressOutcome::pressed, true},         {PressOutcome::timedOut, true},
+        {PressOutcome::failed, true},          {PressOutcome::unsupported, false},
+        {PressOutcome::invalidElement, false},
+    };
+    for (const auto& c : cases) {
+        editMenuBar(c.outcome);
+        auto app = *front.frontApplication();
+        EXPECT_EQ(reader->pressMenuCopy(desktop.clock.continuousNow(), app), c.pressed);
+    }
+}
+
+TEST_F(WebAreaTest, MenuWalkStopsAtTheEditMenu) {
+    auto copyItem = editMenuBar();
+    auto app = *front.frontApplication();
+    // A deadline already past still leaves the press its minimum walk.
+    EXPECT_TRUE(reader->pressMenuCopy(desktop.clock.continuousNow() - 1'000'000'000, app));
+    EXPECT_EQ(ax.pressed(), std::vector<AccessibleElement>{copyItem});
+    auto found = reader->findCopyMenuItem(app, desktop.clock.continuousNow() + 150'000'000);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, copyItem);
+    for (const auto& path : ax.readPaths())
+        EXPECT_NE(path.rfind("/bar/View", 0), 0u) << path << " read after the Edit menu decided";
+}
+
+TEST_F(WebAreaTest, MenuWalkFindsACopyItemInASubmenuAndKeepsItsDeadline) {
+    auto bar = ax.add("/bar", Node{});
+    ax.node(application).menuBar = bar;
+    auto top = ax.add("/bar/Tools", Node{});
+    ax.attach(bar, top);
+    auto menu = ax.add("/bar/Tools/menu", Node{});
+    ax.attach(top, menu);
+    auto more = ax.add("/bar/Tools/menu/More", Node{});
+    ax.attach(menu, more);
+    auto submenu = ax.add("/bar/Tools/menu/More/menu", Node{});
+    ax.attach(more, submenu);
+    Node copyNode;
+    copyNode.shortcut = Platform::MenuShortcut{"C", 0};
+    copyNode.enabled = true;
+    auto copyItem = ax.add("/bar/Tools/menu/More/menu/Copy", copyNode);
+    ax.attach(submenu, copyItem);
+    auto app = *front.frontApplication();
+
+    auto found = reader->findCopyMenuItem(app, desktop.clock.continuousNow() + 150'000'000);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, copyItem);
+
+    // Reads that take 30 ms each use up the deadline before the submenu is reached.
+    ax.setOnRead([&] { desktop.clock.advance(30ms); });
+    EXPECT_FALSE(reader->findCopyMenuItem(app, desktop.clock.continuousNow() + 150'000'000));
+}
+
+TEST_F(WebAreaTest, WebAreaSearchesAreBoundedInForeignTrees) {
+    // A parent chain that loops and a window with far more children than the walk visits.
+    auto field = focus("AXTextField", "", {0, 0});
+    ax.node(field).parent = field;
+    Node windowNode;
+    auto window = ax.add("/window", windowNode);
+    ax.node(application).window = window;
+    for (int child = 0; child < 2000; ++child)
+        ax.attach(window, ax.add("/leaf" + std::to_string(child), Node{}));
+    ax.attach(window, ax.add("/web", webNode("late", {0, 4}, std::nullopt)));
+    EXPECT_FALSE(read(Point{500, 100}));
+    EXPECT_LT(ax.reads(), 1000);
+}
+
+// --- Clicks, HTML and the browser page --------------------------------------------------------
+
+TEST_F(SelectionReaderTest, ProbesClicks) {
+    auto field = focus("AXTextField", "abc", {1, 1});
+    Node label;
+    label.role = "AXStaticText";
+    label.parent = field;
+    auto hit = ax.add("/label", label);
+    ax.node(application).atPoint = hit;
+
+    auto first = reader->probeClick({20, 20});
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isEditable);
+    EXPECT_FALSE(first->hasSelection);
+    EXPECT_FALSE(first->sameElementAsBefore);
+    EXPECT_EQ(first->fieldFrame, (Rect{10, 10, 200, 30}));
+    auto second = reader->probeClick({20, 20});
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->sameElementAsBefore);
+
+    ax.node(field).subrole = "AXSecureTextField";
+    ax.node(field).selection = Platform::TextSpan{0, 2};
+    auto third = reader->probeClick({20, 20});
+    EXPECT_TRUE(third->isSecure);
+    EXPECT_TRUE(third->hasSelection);
+
+    // The program itself in front forgets the field.
+    front.setFront(Platform::RunningApplication{7, "org.velmo.Velmo", "Velmo", false});
+    EXPECT_FALSE(reader->probeClick({20, 20}));
+    front.setFront(Platform::RunningApplication{editorProcess, "org.example.Editor", "Editor", false});
+    EXPECT_FALSE(reader->probeClick({20, 20})->sameElementAsBefore);
+}
+
+TEST_F(SelectionReaderTest, SelectedHTML) {
+    auto field = focus("AXTextArea", "bold and plain\nnext <line>", {0, 26});
+    ax.node(field).runs = {{"bold", {{"weight", "700"}}},
+                           {" and plain\nnext ", {{"weight", "400"}}},
+                           {"<line>", {{"style", "italic"}, {"underline", "single"}}}};
+    EXPECT_EQ(reader->selectedHTML(),
+              "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n</head>\n<body>\n"
+              "<p><b>bold</b> and plain</p>\n<p>next <i><u>&lt;line&gt;</u></i></p>\n</body>\n</html>\n");
+    ax.node(field).selection = Platform::TextSpan{3, 3};
+    EXPECT_FALSE(reader->selectedHTML());
+    ax.setFocused(std::nullopt);
+    EXPECT_FALSE(reader->selectedHTML());
+}
+
+TEST_F(SelectionReaderTest, FrontBrowserPageFromTheAccessibilityTree) {
+    Node windowNode;
+    auto window = ax.add("/window", windowNode);
+    ax.node(application).window = window;
+    Node document;
+    document.role = "AXWebArea";
+    document.name = "Example\nDomain";
+    document.documentAttributes = std::map<std::string, std::string>{{"DocURL", "https://example.com/"}};
+    ax.attach(window, ax.add("/doc", document));
+    EXPECT_EQ(reader->frontBrowserPage("org.mozilla.firefox"),
+              (BrowserPageScript::Page{"https://example.com/", "Example\nDomain"}));
+
+    // A page that publishes neither, of a browser without a known script: nothing.
+    ax.node(AccessibleElement{":1.1", "/doc"}).documentAttributes.reset();
+    ax.node(AccessibleElement{":1.1", "/doc"}).name.reset();
+    EXPECT_EQ(reader->frontBrowserPage("org.mozilla.firefox"), BrowserPageScript::Page{});
+    EXPECT_EQ(reader->frontBrowserPage(std::nullopt), BrowserPageScript::Page{});
+}
+
+} // namespace
+} // namespace velmo

@@ -1,0 +1,67 @@
+// A small Qt window for the accessibility tests: a line edit holding "hello accessible world" and an
+// Edit menu whose Cut, Copy and Paste carry the usual shortcuts. Once shown it prints one line:
+//   ready <window id> <field x> <field y> <field width> <field height> <text left> <width of "hello">
+// with positions relative to the window's client area, so that a test can place the glyphs on
+// screen through the X server itself.
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+class ProbeField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+    // Where the text starts inside the field, as the field paints it.
+    int textLeft() const {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        // The field keeps two pixels between its contents edge and the first glyph.
+        return contents.x() + textMargins().left() + 2;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle("Velmo accessible probe");
+    auto* central = new QWidget(&window);
+    auto* layout = new QVBoxLayout(central);
+    auto* field = new ProbeField("hello accessible world", central);
+    layout->addWidget(field);
+    layout->addStretch();
+    window.setCentralWidget(central);
+    QMenu* edit = window.menuBar()->addMenu("Edit");
+    QAction* cut = edit->addAction("Cut", field, &QLineEdit::cut);
+    cut->setShortcut(QKeySequence::Cut);
+    QAction* copy = edit->addAction("Copy", field, &QLineEdit::copy);
+    copy->setShortcut(QKeySequence::Copy);
+    QAction* paste = edit->addAction("Paste", field, &QLineEdit::paste);
+    paste->setShortcut(QKeySequence::Paste);
+    window.resize(420, 160);
+    window.move(60, 80);
+    window.show();
+    field->setFocus();
+    QTimer::singleShot(300, [&] {
+        QPoint origin = field->mapTo(&window, QPoint(0, 0));
+        int advance = QFontMetrics(field->font()).horizontalAdvance("hello");
+        std::printf("ready %lu %d %d %d %d %d %d\n", static_cast<unsigned long>(window.winId()), origin.x(),
+                    origin.y(), field->width(), field->height(), field->textLeft(), advance);
+        std::fflush(stdout);
+    });
+    return application.exec();
+}

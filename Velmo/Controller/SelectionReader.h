@@ -1,0 +1,193 @@
+#pragma once
+
+// Reads what the user just selected in the front application: the text, whether it lies in an
+// editable element, its spelling guesses and its rectangle on screen, beside which the bar goes.
+// The accessibility tree answers first; when it gives no text, the reader reads a web page's
+// selection or presses the application's own Copy menu item (when the focused field lies away from
+// the gesture), or takes what the application put on the clipboard or the primary selection during
+// the gesture, or provokes a copy with Control+C. A copy made for reading puts the user's clipboard
+// back. The reader also inspects clicks for the paste offer and owns the one synthetic-copy
+// mechanism that extension actions' copy and cut steps share.
+//
+// Every accessibility read is bounded by the time-out in force (0.25 s); every tree or menu walk
+// by a deadline and a count. A key is pressed only when the focus is known and is not a terminal
+// (Control+C would interrupt the program running in it), and never in the file manager.
+//
+// Thread contract: main thread only. Waits are delayed items on the main queue; each holds the
+// reader weakly. The environment's services must outlive the reader.
+
+#include "Actions/KeySender.h"
+#include "Base/Geometry.h"
+#include "Base/Queue.h"
+#include "Base/Time.h"
+#include "Platform/Accessibility.h"
+#include "Platform/FrontApplication.h"
+#include "Platform/Pasteboard.h"
+#include "Platform/PrimarySelection.h"
+#include "Platform/Screens.h"
+#include "Platform/SpellChecker.h"
+#include "Run/BrowserPageScript.h"
+#include "Selection/MenuCopyFinder.h"
+#include "Selection/SelectionContext.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+// A read selection and its rectangle in screen coordinates (origin at the bottom left of the
+// primary screen, y upwards).
+struct Selection {
+    SelectionContext context;
+    Rect rect;
+};
+
+// What a click found, for the paste offer.
+struct ClickProbe {
+    bool isEditable = false;
+    bool hasSelection = false;
+    bool isSecure = false;
+    bool sameElementAsBefore = false;
+    // Accessibility coordinates.
+    std::optional<Rect> fieldFrame;
+    friend bool operator==(const ClickProbe&, const ClickProbe&) = default;
+};
+
+class SelectionReader : public std::enable_shared_from_this<SelectionReader> {
+public:
+    struct Environment {
+        Platform::Accessibility& accessibility;
+        Platform::FrontApplication& frontApplication;
+        Platform::Pasteboard& pasteboard;
+        Platform::PrimarySelection& primary;
+        Platform::Screens& screens;
+        Platform::SpellChecker& spellChecker;
+        KeySender& keySender;
+        TaskQueue& mainQueue;
+        const Time::Clock& clock;
+        // The program's own application identifier: it never reads itself.
+        std::optional<std::string> ownIdentifier;
+    };
+
+    using SelectionHandler = std::function<void(std::optional<Selection>)>;
+    using TextHandler = std::function<void(std::optional<std::string>)>;
+    using PageResult = BrowserPageScript::Page;
+
+    static constexpr std::chrono::milliseconds accessibilityTimeout{250};
+    static constexpr std::chrono::milliseconds webAreaBudget{150};
+    static constexpr int webAreaAncestorSteps = 40;
+    static constexpr int webAreaVisits = 300;
+    static constexpr double boundsLimit = 10000;
+    static constexpr std::array<std::string_view, 5> copyFallbackRoles = {
+        "AXTextArea", "AXTextField", "AXComboBox", "AXWebArea", "AXStaticText"};
+    static constexpr int copyChecks = 25;
+    static constexpr std::chrono::milliseconds copyCheckInterval{20};
+    // A restoring copy that saw no change keeps its snapshot this long for a late answer.
+    static constexpr std::chrono::milliseconds lateCopyWindow{2000};
+    static constexpr std::chrono::milliseconds primaryTimeout{250};
+    static constexpr std::chrono::milliseconds menuWalkMinimum{150};
+    static constexpr int menuReadBudget = 400;
+    static constexpr int hitAncestors = 4;
+    // The role of a terminal: no copy or cut key goes there.
+    static constexpr std::string_view terminalRole = "AXTerminal";
+
+    static std::shared_ptr<SelectionReader> make(Environment environment);
+    SelectionReader(const SelectionReader&) = delete;
+    SelectionReader& operator=(const SelectionReader&) = delete;
+
+    // `point` in accessibility coordinates (absent for the hot key and a select-all by key); the
+    // counts of the clipboard and the primary selection at the press, given only with a point.
+    void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
+              std::optional<std::int64_t> primaryCountAtDown, SelectionHandler done);
+    std::optional<ClickProbe> probeClick(Point at);
+
+    // Runs `press` once no other synthetic copy is in flight and hands over what the front
+    // application put on the clipboard, or nothing. With `restore`, the clipboard comes back.
+    void synthesizeCopy(bool restore, std::function<bool()> press, TextHandler done);
+    void copySelection(bool restore, TextHandler done);
+    void cutSelection(bool restore, TextHandler done);
+    bool copyInFlight() const { return inFlight_ != nullptr; }
+    // Runs `then` once no synthetic copy is in flight: at once when none is.
+    void whenNoCopyInFlight(std::function<void()> then);
+
+    // Presses the front application's menu Copy item; true when pressed.
+    bool pressMenuCopy(Time::Nanoseconds deadline, const Platform::RunningApplication& app);
+    std::optional<Platform::AccessibleElement> findCopyMenuItem(const Platform::RunningApplication& app,
+                                                                Time::Nanoseconds deadline);
+
+    // The focused element's selection as an HTML document; nothing without a selection.
+    std::optional<std::string> selectedHTML();
+    // The front browser's page: what its accessibility tree publishes, else the browser's script.
+    PageResult frontBrowserPage(const std::optional<std::string>& bundleID);
+
+private:
+    using Element = Platform::AccessibleElement;
+    struct WebSelection {
+        std::string text;
+        std::optional<Rect> axRect;
+    };
+    struct WebAreaResult {
+        enum class Kind { text, noWebArea, unreadable } kind = Kind::noWebArea;
+        WebSelection selection;
+    };
+    struct InFlight {
+        std::uint64_t id = 0;
+        std::vector<std::function<void()>> waiting;
+    };
+    struct CopyWait;
+
+    explicit SelectionReader(Environment environment);
+
+    void finishRead(std::string text, std::optional<Rect> bounds, const std::optional<Element>& focused,
+                    const Platform::RunningApplication& app, const SelectionHandler& done);
+    Selection makeSelection(std::string text, bool isEditable, Rect rect,
+                            const Platform::RunningApplication& app);
+    Rect screenRect(const Rect& axRect) const;
+    Rect squareAround(Point point) const;
+    double primaryHeight() const;
+
+    std::optional<Element> focusedElement(std::int32_t frontProcess);
+    // The range's bounds when they make a usable rectangle.
+    std::optional<Rect> boundsOf(const Element& element, Platform::TextSpan range);
+    std::optional<Rect> elementFrame(const Element& element);
+    std::optional<std::string> selectedText(const Element& element);
+    bool isEditable(const Element& element);
+    bool allowsCopyFallback(const std::optional<Element>& focused, const Platform::RunningApplication& app);
+    // The key press of a copy or cut: refused into a terminal.
+    bool pressKeyUnlessTerminal(bool cut);
+
+    WebAreaResult readWebArea(const Platform::RunningApplication& app, const std::optional<Element>& focused,
+                              Time::Nanoseconds deadline);
+    std::optional<Element> webAreaAncestor(const Element& element, int maxSteps, Time::Nanoseconds deadline);
+    std::optional<Element> findWebArea(const Element& element, Time::Nanoseconds deadline, int& visits);
+    std::optional<WebSelection> readTextMarkers(const Element& area);
+
+    std::optional<std::vector<Element>> menuChildren(const Element& element, Time::Nanoseconds deadline,
+                                                     int& reads);
+    MenuCopyFinder::Candidate candidate(const Element& item, Time::Nanoseconds deadline);
+    std::optional<Element> findCopyItemInSubmenus(const std::vector<Element>& items,
+                                                  Time::Nanoseconds deadline, int& reads);
+
+    void checkCopy(std::shared_ptr<CopyWait> wait);
+    void watchLateCopy(std::shared_ptr<CopyWait> wait);
+    void finishCopy(std::uint64_t id);
+
+    bool passed(Time::Nanoseconds deadline) const { return environment_.clock.continuousNow() >= deadline; }
+    Time::Nanoseconds deadlineAfter(std::chrono::nanoseconds delay) const {
+        return Time::after(environment_.clock.continuousNow(), delay);
+    }
+
+    Environment environment_;
+    std::unique_ptr<InFlight> inFlight_;
+    std::uint64_t nextCopyId_ = 1;
+    std::optional<Element> lastClickFocus_;
+};
+
+} // namespace velmo
