@@ -58,6 +58,8 @@ struct Rig {
             .arguments = {},
             .settingsPendingCheck = {},
             .settingsDownloadRequest = {},
+            .settingsSetAside = {},
+            .senseStore = nullptr,
         };
     }
 

@@ -34,6 +34,7 @@ LinuxInputSource::LinuxInputSource(std::shared_ptr<X11Connection> connection, Op
 LinuxInputSource::~LinuxInputSource() {
     if (!started_) return;
     rawEvents_ = {};
+    if (connection_->lost()) return;
     // The connection outlives the source: the server stops sending what no one reads.
     selectRawEvents(false);
     XFlush(display_);

@@ -20,6 +20,9 @@
 // and calls `dispatchPendingEvents`, which dispatches every pending event of the shared connection,
 // so the events of the other backends on it as well; or the owner pumps the connection itself on the
 // main thread. The owner's descriptor watcher must go before the source does.
+//
+// A lost connection ends the source: its descriptor is -1 from then on and no event comes; the
+// owner learns of it from the connection (`X11Connection::onLost`).
 
 #include "Platform/InputSource.h"
 #include "Platform/Linux/LinuxKeyEventPoster.h"

@@ -96,6 +96,9 @@ X11Connection::X11Connection(const std::string& displayName) {
     installX11ErrorHandler();
     display_ = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!display_) return;
+    // Xlib ends the process after an I/O error unless the display has an exit handler of its own;
+    // with this one it marks the display dead and returns from the failed call.
+    XSetIOErrorExitHandler(display_, &X11Connection::connectionBroke, this);
     xInput2_ = queryXInput2(display_);
     xFixes_ = queryXFixes(display_);
     xTest_ = queryXTest(display_);
@@ -106,7 +109,30 @@ X11Connection::~X11Connection() {
 }
 
 int X11Connection::fileDescriptor() const {
-    return display_ ? ConnectionNumber(display_) : -1;
+    return display_ && !lost_ ? ConnectionNumber(display_) : -1;
+}
+
+void X11Connection::connectionBroke(Display* display, void* connection) {
+    // Runs inside the failed Xlib call, on the thread that made it. Xlib took the display's user
+    // lock for this thread before calling here and, expecting the process to end, never gives it
+    // back: every other thread's next call would wait for it forever. Given back, their calls
+    // return at once like this thread's, the display being marked broken.
+    static_cast<X11Connection*>(connection)->lost_ = true;
+    XUnlockDisplay(display);
+}
+
+X11Connection::Registration X11Connection::onLost(LostHandler handler) {
+    MutexLock dispatching(dispatchLock_);
+    auto id = nextId_++;
+    lostHandlers_.emplace(id, std::move(handler));
+    return Registration(this, lostType, id);
+}
+
+void X11Connection::tellLost() {
+    if (lostTold_) return;
+    lostTold_ = true;
+    for (const auto& [id, handler] : lostHandlers_)
+        handler();
 }
 
 X11Connection::Registration X11Connection::onEvent(int type, Handler handler) {
@@ -118,6 +144,10 @@ X11Connection::Registration X11Connection::onEvent(int type, Handler handler) {
 
 void X11Connection::unregister(int type, std::uint64_t id) {
     MutexLock dispatching(dispatchLock_);
+    if (type == lostType) {
+        lostHandlers_.erase(id);
+        return;
+    }
     auto found = handlers_.find(type);
     if (found == handlers_.end()) return;
     found->second.erase(id);
@@ -134,11 +164,12 @@ void X11Connection::dispatch(const XEvent& event) {
 void X11Connection::dispatchPending() {
     if (!display_) return;
     MutexLock dispatching(dispatchLock_);
-    while (XPending(display_) > 0) {
+    while (!lost_ && XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
         dispatch(event);
     }
+    if (lost_) tellLost();
 }
 
 void X11Connection::dispatchPending(const std::vector<int>& types) {
@@ -150,10 +181,11 @@ void X11Connection::dispatchPending(const std::vector<int>& types) {
         return std::find(list.begin(), list.end(), event->type) != list.end() ? True : False;
     };
     XEvent event;
-    while (XCheckIfEvent(display_, &event, wanted,
-                         reinterpret_cast<XPointer>(const_cast<std::vector<int>*>(&types)))) {
+    while (!lost_ && XCheckIfEvent(display_, &event, wanted,
+                                   reinterpret_cast<XPointer>(const_cast<std::vector<int>*>(&types)))) {
         dispatch(event);
     }
+    if (lost_) tellLost();
 }
 
 X11EventPump::X11EventPump(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {
@@ -175,6 +207,8 @@ void X11EventPump::run() {
     pollfd watched[2] = {{connection_->fileDescriptor(), POLLIN, 0}, {wakePipe_[0], POLLIN, 0}};
     for (;;) {
         connection_->dispatchPending();
+        // A lost socket stays readable: polling it again would spin.
+        if (connection_->lost()) return;
         // Events another thread's request read into the queue leave the descriptor quiet; the
         // interval takes them in.
         ::poll(watched, 2, queueCheckInterval);

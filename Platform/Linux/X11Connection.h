@@ -6,6 +6,11 @@
 // registered. A backend opens a connection of its own only where it must block for one answer (the
 // pasteboard's conversions): waiting on this one would hold up every other backend's events.
 //
+// A lost connection (the server ended or the socket broke) does not end the process, as Xlib's
+// default would: the connection turns `lost`, its descriptor becomes -1, and the next dispatch
+// calls the handlers registered with `onLost` once. From then on dispatching does nothing and
+// requests fail at once; the owner drops its descriptor watcher and goes on without X or quits.
+//
 // Pumping: the owner watches `fileDescriptor` (a socket notifier on the application's main loop)
 // and calls `dispatchPending` when it is readable and before its loop sleeps, since a request with
 // a reply, made on any thread, can read events into Xlib's queue and leave the descriptor quiet.
@@ -13,14 +18,16 @@
 //
 // Thread contract: Xlib runs in its thread-safe mode, so backends may send requests on `display`
 // from any thread. `dispatchPending` may be called from any thread; calls take turns, and handlers
-// run on the dispatching thread, one event at a time. Registrations are made and dropped from any
-// thread, never inside a handler (the handler would wait for itself); once a Registration is gone
-// its handler is not called again. A Registration must not outlive its connection. Without an X
-// server the connection has no display, no descriptor (-1) and no extensions, and dispatching does
-// nothing.
+// run on the dispatching thread, one event at a time, and so do the `onLost` handlers (Xlib notices
+// the loss on whichever thread reads or writes next; the notice waits for the next dispatch, which a
+// watcher of the descriptor makes at once, as a lost socket reads as readable). Registrations are made and
+// dropped from any thread, never inside a handler (the handler would wait for itself); once a Registration is
+// gone its handler is not called again. A Registration must not outlive its connection. Without an X server
+// the connection has no display, no descriptor (-1) and no extensions, and dispatching does nothing.
 
 #include "Base/Mutex.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -48,6 +55,7 @@ struct X11Extension {
 class X11Connection {
 public:
     using Handler = std::function<void(const _XEvent&)>;
+    using LostHandler = std::function<void()>;
 
     // Unregisters its handler when it goes away.
     class Registration {
@@ -75,7 +83,10 @@ public:
 
     bool connected() const { return display_ != nullptr; }
     _XDisplay* display() const { return display_; }
+    // -1 without a display and once the connection is lost.
     int fileDescriptor() const;
+    // The server went away or the socket broke; it stays lost.
+    bool lost() const { return lost_.load(); }
 
     // XInput 2 counts as present only from version 2.0 on.
     const X11Extension& xInput2() const { return xInput2_; }
@@ -85,6 +96,8 @@ public:
     // Calls `handler` for every event of `type` (an X event type) dispatched while the
     // registration lives.
     [[nodiscard]] Registration onEvent(int type, Handler handler) EXCLUDES(dispatchLock_);
+    // Calls `handler` once when a dispatch finds the connection lost while the registration lives.
+    [[nodiscard]] Registration onLost(LostHandler handler) EXCLUDES(dispatchLock_);
     // Reads every event that has arrived and hands each to the handlers of its type.
     void dispatchPending() EXCLUDES(dispatchLock_);
     // Hands only the arrived events of these types to their handlers, in their order, and leaves
@@ -93,10 +106,16 @@ public:
     void dispatchPending(const std::vector<int>& types) EXCLUDES(dispatchLock_);
 
 private:
+    // The registration type of the `onLost` handlers; X event types start at 2.
+    static constexpr int lostType = -1;
+
+    static void connectionBroke(_XDisplay* display, void* connection);
     void unregister(int type, std::uint64_t id) EXCLUDES(dispatchLock_);
     void dispatch(const _XEvent& event) REQUIRES(dispatchLock_);
+    void tellLost() REQUIRES(dispatchLock_);
 
     _XDisplay* display_ = nullptr;
+    std::atomic<bool> lost_{false};
     X11Extension xInput2_;
     X11Extension xFixes_;
     X11Extension xTest_;
@@ -105,12 +124,15 @@ private:
     // handler in progress.
     Mutex dispatchLock_;
     std::map<int, std::map<std::uint64_t, Handler>> handlers_ GUARDED_BY(dispatchLock_);
+    std::map<std::uint64_t, LostHandler> lostHandlers_ GUARDED_BY(dispatchLock_);
+    bool lostTold_ GUARDED_BY(dispatchLock_) = false;
     std::uint64_t nextId_ GUARDED_BY(dispatchLock_) = 1;
 };
 
 // Dispatches a connection's events on a thread of its own from construction to destruction, for
 // tests, benchmarks and programs without a main loop watching the descriptor; the handlers run on
-// that thread. Without an X server it starts no thread.
+// that thread. Without an X server it starts no thread; once the connection is lost the thread
+// ends after telling the `onLost` handlers.
 class X11EventPump {
 public:
     explicit X11EventPump(std::shared_ptr<X11Connection> connection);

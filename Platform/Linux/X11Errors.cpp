@@ -27,6 +27,9 @@ struct X11ErrorTraps {
         }
         return 0;
     }
+    // Xlib's own I/O error handler prints and ends the process before a display's exit handler is
+    // asked; returning leaves the loss to that handler (the shared connection's takes note of it).
+    static int ioError(Display*) { return 0; }
     static std::vector<X11Error> take(X11ErrorTrap& trap) {
         MutexLock locked(lock());
         return std::exchange(trap.errors_, {});
@@ -35,7 +38,10 @@ struct X11ErrorTraps {
 
 void installX11ErrorHandler() {
     static std::once_flag installed;
-    std::call_once(installed, [] { XSetErrorHandler(&X11ErrorTraps::record); });
+    std::call_once(installed, [] {
+        XSetErrorHandler(&X11ErrorTraps::record);
+        XSetIOErrorHandler(&X11ErrorTraps::ioError);
+    });
 }
 
 X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display) {

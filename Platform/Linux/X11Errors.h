@@ -3,7 +3,9 @@
 // The process's one Xlib error handler. Xlib's default handler ends the process on any error, and
 // errors are routine here: a window of another program can vanish between two requests that name
 // it (BadWindow). The handler records each error for the traps set on its display and drops the
-// others; it never exits.
+// others; it never exits. Its I/O error handler does not exit either: a display with an exit
+// handler of its own (every X11Connection's) is then marked lost and its calls return; any other
+// display still ends the process, as Xlib does by default.
 //
 // A trap collects the errors of one display from its creation to its destruction. Errors arrive
 // asynchronously: `synced` makes a round trip first, so it holds every error of the requests sent

@@ -1,8 +1,10 @@
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
+#include "Sense/SenseProposals.h"
 #include "Settings/DebugMode.h"
 #include "Settings/VelmoInfo.h"
 #include "Support/ControllerFixture.h"
+#include "Support/FakeJSRuntime.h"
 
 #include <algorithm>
 
@@ -236,6 +238,57 @@ TEST_F(ControllerFixture, AppliedExtensionsAreLoggedOnceAndAnUnchangedReloadDoes
     EXPECT_EQ(logged(), before);
 }
 
+TEST_F(ControllerFixture, ClosingTheBarReleasesDynamicListsOnlyAfterAFilling) {
+    auto& app = makeLocal();
+    settle();
+    FakeJSRuntime runtime;
+    const auto withHost = [&](const std::string& identifier, std::vector<std::string> entitlements) {
+        ExtensionPackage package(identifier, identifier, local / identifier);
+        package.entitlements = entitlements;
+        package.jsHost = runtime.makeHost(package.directory, identifier, entitlements);
+        return LoadedExtension(package.directory, LoadedExtension::Result(package), 0, false);
+    };
+    app.applyLoadedExtensions({withHost("dyn.ext", {"Dynamic"}), withHost("plain.ext", {"network"})}, false);
+    settle();
+    auto& dynamic = *runtime.hosts[0];
+    auto& plain = *runtime.hosts[1];
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        int releases;
+    };
+    const std::vector<Case> cases = {
+        {"nothing filled since the last release", [] {}, 0},
+        {"a filling still running", [&] { app.releasePolicy.beginPopulate(); }, 0},
+        {"the filling ended", [&] { app.releasePolicy.endPopulate(); }, 1},
+        {"closed again without a filling", [] {}, 1},
+        {"filled once more",
+         [&] {
+             app.releasePolicy.beginPopulate();
+             app.releasePolicy.endPopulate();
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        parts.panel->onClosed();
+        settle();
+        EXPECT_EQ(dynamic.releaseCount(), c.releases) << c.what;
+    }
+    EXPECT_EQ(plain.releaseCount(), 0) << "only extensions with dynamic lists";
+
+    // Two closes in a row: the second release waits for the first; both run.
+    for (int close = 0; close < 2; ++close) {
+        app.releasePolicy.beginPopulate();
+        app.releasePolicy.endPopulate();
+        parts.panel->onClosed();
+    }
+    EXPECT_EQ(background.pendingCount(), 2u);
+    settle();
+    EXPECT_EQ(dynamic.releaseCount(), 4);
+}
+
 TEST_F(ControllerFixture, StoreNamesAreFetchedOnlyWhenStaleOrNameless) {
     StoreEntry named;
     named.names = StoreEntry::LanguageTexts{{"ko", "이름"}};
@@ -335,6 +388,87 @@ TEST_F(ControllerFixture, AnUndecodableFileOfAnotherWriterIsSetAsideBeforeTheSav
     }
     EXPECT_EQ(kept, (std::vector<std::string>{theirs}));
     EXPECT_EQ(settingsText(local), SettingsStore::encode(edited));
+}
+
+TEST_F(ControllerFixture, AFileThatCanBeNeitherKeptNorOverwrittenEndsTheSave) {
+    std::vector<std::pair<fs::path, fs::path>> tried;
+    setAside = [&](const fs::path& file, const fs::path& aside) {
+        tried.emplace_back(file, aside);
+        return false;
+    };
+    auto& app = makeLocal();
+    settle();
+    hooks.clear();
+    const std::string theirs = "{\"enabled\": tru";
+    writeFile(VelmoPaths::settingsURL(local), theirs);
+    auto edited = app.settings();
+    edited.showLabels = true;
+    EXPECT_FALSE(app.saveSettings(edited));
+    ASSERT_EQ(tried.size(), 1u);
+    EXPECT_TRUE(tried[0].second.filename().string().starts_with("settings.corrupt-"));
+    EXPECT_EQ(settingsText(local), theirs) << "the other writer's file is still there";
+    ASSERT_EQ(hooks.size(), 2u);
+    EXPECT_EQ(hooks[0], "settings");
+    EXPECT_EQ(hooks[1], "rejected: " + L10n::f("settings.rejected.saveFailed",
+                                               {AppController::errorMessage(SettingsSaveError(
+                                                   SettingsStoreError::corruptOriginalPreserved))}));
+    EXPECT_FALSE(app.settings().showLabels);
+}
+
+TEST_F(ControllerFixture, ReturningICloudDriveBringsTheEarlierProductsFolderAlong) {
+    const fs::path earlier = drive / "Zub";
+    auto& app = make(local, SyncEditGate{.cloudUnavailable = true});
+    writeFile(VelmoPaths::settingsURL(earlier),
+              SettingsStore::encode(settingsFrom("{\"showLabels\": true}")));
+    main.advance(2s);
+    settle();
+    EXPECT_EQ(app.dataRoot(), cloud);
+    EXPECT_FALSE(fs::exists(earlier));
+    EXPECT_TRUE(app.settings().showLabels);
+}
+
+// MARK: Sense growth and habits
+
+TEST_F(ControllerFixture, GrowthAndHabitsComeFromTheSharedCaseStore) {
+    SenseIntentCatalog::Catalog catalog{
+        [] { return std::optional<std::vector<SenseIntentInfo>>(std::vector<SenseIntentInfo>{}); },
+        [](std::string_view, std::string_view) {}};
+    SenseStoreOptions options;
+    options.catalog = &catalog;
+    options.isIntent = [](std::string_view) { return false; };
+    senseStore = std::make_shared<SenseStore>(
+        folder.path() / "sense.db", nullptr, 100, nullptr, [this] { return clock.now(); }, options);
+    const SenseSignature situation("org.app", "org.app|en|short|");
+    SenseLearning learned;
+    learned.recordShown(situation, {"act"}, clock.now());
+    learned.recordAccepted(situation, "act", clock.now());
+    senseStore->saveLearning(learned);
+    senseStore->recordProposal(
+        SenseProposalKind::intent, "track",
+        SenseProposals::intentPayload("trackParcel", "택배", "Track parcel", std::nullopt), "chatgpt");
+    senseStore->flush();
+
+    auto& app = makeLocal();
+    EXPECT_EQ(app.senseLearning, learned);
+    const auto growth = app.senseGrowthSnapshot();
+    ASSERT_EQ(growth.proposals.size(), 1u);
+    const std::int64_t id = growth.proposals[0].id;
+    EXPECT_TRUE(app.acceptSenseProposal(id));
+    EXPECT_FALSE(app.acceptSenseProposal(id));
+    const std::string head = "[Velmo] 센스 제안 " + std::to_string(id) + " 받아들이기: ";
+    EXPECT_EQ(count(logged(), head + "더함"), 1);
+    EXPECT_EQ(count(logged(), head + "실패"), 1);
+    EXPECT_TRUE(app.senseGrowthSnapshot().proposals.empty());
+
+    EXPECT_FALSE(app.habitLookup(false, situation, clock.now())) << "learning off: no habits";
+    const auto lookup = app.habitLookup(true, situation, clock.now());
+    ASSERT_TRUE(lookup);
+    const auto before = (*lookup)("act");
+    ASSERT_TRUE(before);
+    EXPECT_DOUBLE_EQ(before->second, 1);
+    app.senseLearning.recordAccepted(situation, "act", clock.now());
+    EXPECT_EQ((*lookup)("act"), before) << "a lookup keeps the habits of its own decision";
+    EXPECT_EQ((*lookup)("other"), std::nullopt);
 }
 
 // MARK: Debug mode and texts

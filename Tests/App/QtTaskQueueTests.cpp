@@ -1,4 +1,4 @@
-#include "Support/OffscreenGuiApplication.h"
+#include "Support/OffscreenApplication.h"
 #include "Velmo/Shell/QtTaskQueue.h"
 
 #include <QElapsedTimer>
@@ -14,9 +14,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-OffscreenGuiApplication& application() {
-    static OffscreenGuiApplication app;
-    return app;
+QApplication& application() {
+    return offscreenApplication();
 }
 
 // Runs the event loop until `done` holds, at most a generous while.

@@ -1,12 +1,17 @@
 #include "Actions/KeySender.h"
+#include "Platform/Linux/LinuxInputSource.h"
+#include "Platform/Linux/X11Connection.h"
 #include "Platform/Sim/SimInputSource.h"
 #include "Platform/Sim/SimPasteboard.h"
 #include "Platform/Sim/SimPrimarySelection.h"
 #include "Platform/Sim/SimScreens.h"
+#include "Support/Xdotool.h"
+#include "Support/XvfbServer.h"
 #include "Velmo/Controller/SelectionMonitor.h"
 #include "Velmo/Settings/ShortcutRecorder.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -225,6 +230,44 @@ TEST(SelectionMonitor, AReleasedMonitorLeavesNoReportBehind) {
     EXPECT_EQ(rig.queue.pendingCount(), 0u);
     rig.queue.advance(1s);
     EXPECT_FALSE(called);
+}
+
+// Real input on a private X server, the settle delay on a fake clock: the release is in (the report
+// is armed) long before the clock reaches 100 ms, so nothing here depends on how fast the machine is.
+TEST(SelectionMonitor, ReportsARealDragOnlyOnceTheDelayHasPassed) {
+    std::string whyNot;
+    std::unique_ptr<XvfbServer> server = XvfbServer::start(whyNot);
+    if (!server) GTEST_SKIP() << whyNot;
+    auto connection = std::make_shared<Platform::X11Connection>(server->display());
+    Platform::LinuxInputSource input(connection, {});
+    Time::FakeClock clock;
+    ManualQueue queue{clock};
+    Platform::SimPasteboard pasteboard;
+    Platform::SimPrimarySelection primary;
+    Platform::SimScreens screens;
+    SelectionMonitor monitor(input, pasteboard, primary, screens, queue);
+    if (!monitor.start()) GTEST_SKIP() << "the server reports no raw input";
+    std::vector<std::string> reports;
+    monitor.onSelectionEnded = [&](std::optional<Point> point, SelectionGesture gesture) {
+        reports.push_back(std::string(nameOf(gesture)) + " " + describe(point));
+    };
+
+    const auto pump = [&] {
+        pollfd readable{input.fileDescriptor(), POLLIN, 0};
+        ::poll(&readable, 1, 50);
+        input.dispatchPendingEvents();
+    };
+    ASSERT_TRUE(Xdotool::run(
+        server->display(),
+        {"mousemove", "100", "100", "mousedown", "1", "sleep", "0.3", "mousemove_relative", "80", "20",
+         "sleep", "0.3", "mouseup", "1"},
+        pump, [&] { return monitor.hasPendingReport(); }, std::chrono::seconds(20)));
+    EXPECT_TRUE(monitor.dragged());
+    EXPECT_TRUE(reports.empty()) << "reported at the release";
+    queue.advance(SelectionMonitor::settleDelay - 1ms);
+    EXPECT_TRUE(reports.empty()) << "reported before the delay";
+    queue.advance(1ms);
+    EXPECT_EQ(reports, std::vector<std::string>{"drag 180,120"});
 }
 
 } // namespace

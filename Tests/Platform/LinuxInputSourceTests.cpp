@@ -3,6 +3,7 @@
 #include "Platform/Linux/LinuxKeyEventPoster.h"
 #include "Platform/Linux/LinuxPrimarySelection.h"
 #include "Platform/Linux/X11Connection.h"
+#include "Support/Xdotool.h"
 #include "Support/XvfbServer.h"
 
 #include <X11/Xatom.h>
@@ -12,9 +13,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace velmo {
@@ -67,36 +66,16 @@ struct LinuxInputSourceTest : ::testing::Test {
         source->setHandler([this](const InputEvent& event) { events.push_back(event); });
     }
 
-    // Runs xdotool on the private server while pumping the source until `done` holds: the source asks
-    // for the pointer's place and modifiers when it takes an event in, so it must keep up with the
-    // script, whose pauses (xdotool's "sleep") leave it time to. False when xdotool could not run or
-    // failed, or `done` did not come to hold.
     bool xdotool(std::vector<std::string> arguments, const std::function<bool()>& done) {
-        arguments.insert(arguments.begin(), "xdotool");
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::string display = "DISPLAY=" + server->display();
-        char* environment[] = {display.data(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environment) != 0) return false;
-        const bool arrived = pumpUntil(done);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        return arrived && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return Xdotool::run(
+            server->display(), std::move(arguments), [this] { pump(); }, done, patience);
     }
 
-    // Pumps the source until `done` holds or patience runs out.
-    bool pumpUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + patience;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            pollfd readable{source->fileDescriptor(), POLLIN, 0};
-            ::poll(&readable, 1, 50);
-            source->dispatchPendingEvents();
-        }
-        return true;
+    // Waits a little for the source's events and takes them in.
+    void pump() {
+        pollfd readable{source->fileDescriptor(), POLLIN, 0};
+        ::poll(&readable, 1, 50);
+        source->dispatchPendingEvents();
     }
 
     std::size_t countOf(InputEventType type) const {
@@ -148,6 +127,18 @@ TEST_F(LinuxInputSourceTest, ReportsDragsClicksAndSelectAll) {
 
     events.clear();
     ASSERT_TRUE(xdotool({"click", "5"}, [&] { return countOf(InputEventType::scrollWheel) >= 1; }));
+}
+
+TEST_F(LinuxInputSourceTest, EndsQuietlyWhenTheServerGoes) {
+    listen();
+    server->kill();
+    const auto end = std::chrono::steady_clock::now() + patience;
+    while (source->fileDescriptor() != -1 && std::chrono::steady_clock::now() < end)
+        pump();
+    EXPECT_EQ(source->fileDescriptor(), -1) << "an ended source has no descriptor to watch";
+    EXPECT_TRUE(connection->lost());
+    EXPECT_TRUE(events.empty());
+    source.reset(); // the process is still here, and so is this test
 }
 
 TEST_F(LinuxInputSourceTest, MarksTheKeySendersOwnKeys) {

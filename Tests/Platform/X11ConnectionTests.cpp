@@ -1,6 +1,6 @@
 // The shared X11 event connection against a private X server: it finds the extensions the
 // backends use, hands events to the handlers of their type in order while they are registered,
-// and a pump dispatches on a thread of its own.
+// and a pump dispatches on a thread of its own; a lost server is told, not fatal.
 
 #include "Platform/Linux/X11Connection.h"
 #include "Support/XvfbServer.h"
@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <thread>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
@@ -127,6 +128,48 @@ TEST_F(X11ConnectionTest, APumpDispatchesOnAThreadOfItsOwn) {
     // Bounds the wait for the server; the pump takes the event in within milliseconds.
     ASSERT_EQ(handledOn.wait_for(std::chrono::seconds(3)), std::future_status::ready);
     EXPECT_NE(handledOn.get(), std::this_thread::get_id());
+}
+
+TEST_F(X11ConnectionTest, ALostServerIsToldOnceInsteadOfEndingTheProcess) {
+    X11Connection connection(server->display());
+    int told = 0;
+    auto lost = connection.onLost([&] { ++told; });
+    const int descriptor = connection.fileDescriptor();
+    XCloseDisplay(other);
+    other = nullptr;
+    server->kill();
+
+    pollfd broken{descriptor, POLLIN, 0};
+    ASSERT_EQ(::poll(&broken, 1, 20000), 1) << "a broken socket reads as readable";
+    connection.dispatchPending();
+    EXPECT_TRUE(connection.lost());
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(connection.fileDescriptor(), -1);
+
+    // Requests fail at once from now on, and the loss is told only once.
+    Window root = 0, child = 0;
+    int x = 0, y = 0, windowX = 0, windowY = 0;
+    unsigned state = 0;
+    EXPECT_FALSE(XQueryPointer(connection.display(), DefaultRootWindow(connection.display()), &root, &child,
+                               &x, &y, &windowX, &windowY, &state));
+    connection.dispatchPending();
+    connection.dispatchPending({ClientMessage});
+    EXPECT_EQ(told, 1);
+}
+
+TEST_F(X11ConnectionTest, APumpTellsTheLossFoundByAnotherThreadsRequestAndStops) {
+    auto connection = std::make_shared<X11Connection>(server->display());
+    std::promise<std::thread::id> told;
+    auto lost = connection->onLost([&] { told.set_value(std::this_thread::get_id()); });
+    auto toldOn = told.get_future();
+    X11EventPump pump(connection);
+    XCloseDisplay(other);
+    other = nullptr;
+    server->kill();
+    // This thread's request meets the loss first, or the pump's read does.
+    XSync(connection->display(), False);
+    ASSERT_EQ(toldOn.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_NE(toldOn.get(), std::this_thread::get_id());
 }
 
 TEST(X11ConnectionWithoutServerTest, HasNoDisplayNoExtensionsAndDispatchesNothing) {

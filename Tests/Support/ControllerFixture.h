@@ -7,6 +7,7 @@
 #include "Base/JSON.h"
 #include "Platform/Sim/SimFileEvents.h"
 #include "Platform/Sim/SimVaultStore.h"
+#include "Sense/SenseStore.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/VelmoPaths.h"
 #include "Support/ControllerDoubles.h"
@@ -47,6 +48,8 @@ protected:
             .arguments = arguments,
             .settingsPendingCheck = [this](const fs::path& url) { return pendingFiles.count(url) != 0; },
             .settingsDownloadRequest = [this](const fs::path& url) { downloads.push_back(url); },
+            .settingsSetAside = setAside,
+            .senseStore = senseStore,
         };
     }
 
@@ -113,6 +116,8 @@ protected:
     std::vector<std::string> arguments;
     std::set<fs::path> pendingFiles;
     std::vector<fs::path> downloads;
+    SettingsStore::SetAsideFile setAside;
+    std::shared_ptr<SenseStore> senseStore;
     std::vector<std::string> hooks;
     std::unique_ptr<AppController> controller;
 };

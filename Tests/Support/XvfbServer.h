@@ -60,9 +60,19 @@ public:
     }
 
     ~XvfbServer() {
+        if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         int status = 0;
         ::waitpid(pid_, &status, 0);
+    }
+
+    // Ends the server at once, as a crash would: its clients' connections break.
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
     }
 
     const std::string& display() const { return display_; }

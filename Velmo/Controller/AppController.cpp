@@ -2,10 +2,13 @@
 
 #include "Actions/ExtensionActions.h"
 #include "Base/JSON.h"
+#include "Extension/JSHost.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
+#include "Sense/SenseStore.h"
 #include "Settings/DebugMode.h"
 #include "Settings/KeychainVault.h"
+#include "Settings/LegacyZubMigrator.h"
 #include "Settings/SettingsMerge.h"
 #include "Settings/VelmoInfo.h"
 #include "Settings/VelmoPaths.h"
@@ -37,13 +40,14 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
     senseRecents_ = loadSenseRecents();
     senseNotice_ = env_.parts.makeSenseNotice();
     senseDebugWindow_ = env_.parts.makeSenseDebugWindow();
+    if (env_.senseStore) senseLearning = env_.senseStore->loadLearning();
     dataRoot_ = std::move(dataRoot);
     makeRootParts();
     editGate_ = editGate;
     std::weak_ptr<Life> weak = life_;
     panel_->setOnClosed([weak] {
-        // The bar's close hands work to other parts only; nothing of the core's to do.
-        (void)weak.lock();
+        auto life = weak.lock();
+        if (life && life->controller) life->controller->barClosed();
     });
     if (editGate_.cloudUnavailable) {
         logLine(L10n::logText("sync.unavailableNotice"), "iCloud");
@@ -68,6 +72,7 @@ void AppController::makeRootParts() {
     store_ = std::make_unique<SettingsStore>(VelmoPaths::settingsURL(dataRoot_), env_.clock);
     if (env_.settingsPendingCheck) store_->pendingCheck = env_.settingsPendingCheck;
     if (env_.settingsDownloadRequest) store_->requestDownload = env_.settingsDownloadRequest;
+    if (env_.settingsSetAside) store_->setAsideFile = env_.settingsSetAside;
     library_ = std::make_unique<ExtensionLibrary>(VelmoPaths::extensionsURL(dataRoot_), env_.stagingParent,
                                                   std::nullopt, env_.runtime);
 }
@@ -202,6 +207,9 @@ void AppController::waitForICloud(std::filesystem::path folder) {
         if (!self.editGate_.cloudUnavailable) return;
         if (VelmoPaths::isICloudDriveAvailable()) {
             self.logLine("iCloud Drive가 다시 사용 가능합니다 — 동기화 폴더로 전환합니다", "iCloud");
+            // The earlier product's folder may have come back with the drive; what the move
+            // gives changes nothing here.
+            LegacyZubMigrator::migrateICloud(VelmoPaths::iCloudDriveRoot());
             self.switchDataRoot(folder);
             return;
         }
@@ -490,6 +498,54 @@ std::vector<LoadedExtension> AppController::localizedExtensions(const std::vecto
                             entry.discardCountAtLoad, entry.isSyncing);
     }
     return result;
+}
+
+void AppController::barClosed() {
+    scheduleDynamicRelease();
+}
+
+void AppController::scheduleDynamicRelease() {
+    if (!releasePolicy.shouldReleaseOnClose()) return;
+    std::vector<std::pair<std::shared_ptr<JSHost>, std::int64_t>> hosts;
+    for (const auto& entry : extensions_) {
+        const auto* package = entry.package();
+        if (package && package->jsHost && hasDynamicEntitlement(*package))
+            hosts.emplace_back(package->jsHost, package->jsHost->populationMark());
+    }
+    if (hosts.empty()) return;
+    auto done = std::make_shared<std::promise<void>>();
+    std::shared_future<void> previous = std::exchange(releaseTask_, done->get_future().share());
+    env_.background.async([previous, hosts = std::move(hosts), done] {
+        if (previous.valid()) previous.wait();
+        // A host that populated again since the marks were read keeps its lists.
+        for (const auto& [host, mark] : hosts)
+            host->releaseDynamic(mark);
+        done->set_value();
+    });
+}
+
+// MARK: Sense growth and habits
+
+SenseGrowthSnapshot AppController::senseGrowthSnapshot() const {
+    if (!env_.senseStore) return {};
+    const std::string locale = L10n::locale();
+    std::string language = locale.substr(0, locale.find_first_of("_-"));
+    if (language.empty()) language = "en";
+    return env_.senseStore->growthSnapshot(language);
+}
+
+bool AppController::acceptSenseProposal(std::int64_t id) {
+    const bool accepted = env_.senseStore && env_.senseStore->acceptProposal(id);
+    logLine("센스 제안 " + std::to_string(id) + " 받아들이기: " + (accepted ? "더함" : "실패"), "Velmo");
+    return accepted;
+}
+
+std::optional<AppController::HabitLookup>
+AppController::habitLookup(bool learn, const SenseSignature& signature, Time::SystemTime now) const {
+    if (!learn) return std::nullopt;
+    return HabitLookup([learning = senseLearning, signature, now](const std::string& actionID) {
+        return learning.habit(signature, actionID, now);
+    });
 }
 
 } // namespace velmo

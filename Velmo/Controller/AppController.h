@@ -11,6 +11,7 @@
 // runs on the background queue and comes back to the main queue with its result.
 
 #include "Actions/ActionItem.h"
+#include "Actions/DynamicReleasePolicy.h"
 #include "Base/Defaults.h"
 #include "Base/Notifications.h"
 #include "Base/Queue.h"
@@ -21,6 +22,9 @@
 #include "Library/ExtensionLibrary.h"
 #include "Library/LoadedExtension.h"
 #include "Platform/FileEvents.h"
+#include "Sense/SenseGrowthSnapshot.h"
+#include "Sense/SenseLearning.h"
+#include "Sense/SenseSignature.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/VelmoSettings.h"
 #include "Sync/DirectoryWatcher.h"
@@ -32,6 +36,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +49,7 @@ namespace velmo {
 
 class JSRuntime;
 class KeychainVault;
+class SenseStore;
 
 // Recently run actions per front application.
 struct SenseRecents {
@@ -76,6 +82,11 @@ struct AppControllerEnvironment {
     // empty means the settings store's own.
     SettingsStore::PendingCheck settingsPendingCheck;
     SettingsStore::DownloadRequest settingsDownloadRequest;
+    // How an undecodable settings file is kept aside; empty means the settings store's own.
+    SettingsStore::SetAsideFile settingsSetAside;
+    // The process-wide sense case store, opened and bootstrapped once by the application; without
+    // one the controller learns no habits and shows no growth.
+    std::shared_ptr<SenseStore> senseStore;
 };
 
 class AppController {
@@ -108,6 +119,11 @@ public:
     std::int64_t lastDebugToken() const { return lastDebugToken_; }
     // An extension action is running (context changes are logged meanwhile).
     bool isRunning = false;
+    // Dynamic action lists being filled and whether any were since the last release; the flows
+    // that fill them keep it.
+    DynamicReleasePolicy releasePolicy;
+    // The habits learned from the user's picks; the flows that record picks change it.
+    SenseLearning senseLearning;
 
     // Context and trace.
     void noteContextChange(const std::string& reason);
@@ -136,6 +152,9 @@ public:
     std::vector<LoadedExtension> localizedExtensions(const std::vector<LoadedExtension>& loaded);
     const ExtensionNames& cachedStoreNames();
     void refreshStoreNames();
+    // The bar closed: release what dynamic lists left in the scripts.
+    void barClosed();
+    void scheduleDynamicRelease();
 
     // Debug mode.
     void showSenseDebugGreeting();
@@ -149,6 +168,16 @@ public:
     // Where a notice of `size` goes: its top edge 34 points above the pointer, centred on it, kept
     // 4 points inside the visible frame.
     static Rect pointerNoticeFrame(Point mouse, Rect visible, Size size);
+
+    // Sense growth and habits.
+    SenseGrowthSnapshot senseGrowthSnapshot() const;
+    bool acceptSenseProposal(std::int64_t id);
+    // The decayed (shown, accepted) of an action in the situation of one decision.
+    using HabitLookup = std::function<std::optional<std::pair<double, double>>(const std::string& actionID)>;
+    // The lookup a decision hands to the judge's scoring, over a copy of the habits as they are
+    // now; none when learning is off.
+    std::optional<HabitLookup> habitLookup(bool learn, const SenseSignature& signature,
+                                           Time::SystemTime now) const;
 
     // Store submissions, kept on this device.
     StoreSubmissions::Collection loadStoreSubmissions() const;
@@ -207,6 +236,8 @@ private:
     TaskHandle settingsRetryTask_;
     RetryBackoff extensionBackoff_;
     TaskHandle extensionRetryTask_;
+    // Done when the latest release of dynamic state has finished; releases run one after another.
+    std::shared_future<void> releaseTask_;
 
     std::int64_t contextToken_ = 0;
     std::vector<std::string> senseTrace_;

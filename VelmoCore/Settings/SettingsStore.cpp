@@ -23,8 +23,8 @@ std::string SettingsStore::Failed::message() const {
 SettingsStore::SettingsStore(std::filesystem::path url, const Time::Clock& clock)
     : pendingCheck(defaultPendingCheck),
       requestDownload([](const std::filesystem::path& file) { CloudFiles::requestDownload(file); }),
-      url_(std::move(url)), clock_(&clock), flags_(std::make_shared<Flags>()),
-      stamp_(std::make_shared<SaveStamp>()) {}
+      setAsideFile(defaultSetAsideFile), url_(std::move(url)), clock_(&clock),
+      flags_(std::make_shared<Flags>()), stamp_(std::make_shared<SaveStamp>()) {}
 
 std::filesystem::path SettingsStore::defaultURL() {
     return VelmoPaths::settingsURL(VelmoPaths::defaultDataRoot());
@@ -66,9 +66,15 @@ void SettingsStore::setAside() {
          ++counter) {
         candidate = folder / (std::string(corruptPrefix) + stamp + "-" + std::to_string(counter) + ".json");
     }
-    if (Files::moveItem(url_, candidate)) return;
-    if (std::filesystem::copy_file(url_, candidate, std::filesystem::copy_options::none, error)) return;
+    if (setAsideFile(url_, candidate)) return;
     flags_->corrupt = true;
+}
+
+bool SettingsStore::defaultSetAsideFile(const std::filesystem::path& file,
+                                        const std::filesystem::path& aside) {
+    if (Files::moveItem(file, aside)) return true;
+    std::error_code error;
+    return std::filesystem::copy_file(file, aside, std::filesystem::copy_options::none, error);
 }
 
 VelmoSettings SettingsStore::load() {

@@ -63,6 +63,9 @@ public:
 
     using PendingCheck = std::function<bool(const std::filesystem::path&)>;
     using DownloadRequest = std::function<void(const std::filesystem::path&)>;
+    // Keeps the file at the first path under the second (moved, else copied); false when neither
+    // worked.
+    using SetAsideFile = std::function<bool(const std::filesystem::path&, const std::filesystem::path&)>;
 
     // `clock` names the corrupt files; it must outlive the store and its copies.
     explicit SettingsStore(std::filesystem::path url, const Time::Clock& clock = Time::systemClock());
@@ -72,10 +75,12 @@ public:
 
     // True while a placeholder ("." + name + ".icloud") stands beside the file in its folder.
     static bool defaultPendingCheck(const std::filesystem::path& url);
+    static bool defaultSetAsideFile(const std::filesystem::path& file, const std::filesystem::path& aside);
 
     const std::filesystem::path& url() const { return url_; }
     PendingCheck pendingCheck;
     DownloadRequest requestDownload;
+    SetAsideFile setAsideFile;
     bool isPending() const { return pendingCheck(url_); }
 
     // Never fails. A missing file gives the default record. A file that cannot be read gives the

@@ -1,0 +1,150 @@
+#include "Velmo/Sense/QtSenseNoticePanel.h"
+
+#include "Locale/L10n.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+
+namespace velmo {
+
+namespace {
+
+constexpr int shownMilliseconds = 1600;
+constexpr int fadeInMilliseconds = 120;
+constexpr int fadeOutMilliseconds = 250;
+
+// The symbols the program's notices name, as characters any font draws.
+QString glyphOf(const std::string& symbol) {
+    static const std::map<std::string, QString> glyphs = {
+        {"checkmark.circle.fill", QStringLiteral("\u2714")},
+        {"doc.on.doc.fill", QStringLiteral("\u29C9")},
+        {"wrench.and.screwdriver.fill", QStringLiteral("\U0001F527")},
+        {"wrench.and.screwdriver", QStringLiteral("\U0001F527")},
+    };
+    auto found = glyphs.find(symbol);
+    return found != glyphs.end() ? found->second : QStringLiteral("\u2022");
+}
+
+// The capsule: the window's colour with a faint outline, 4 points inside the window.
+class NoticeWidget : public QWidget {
+public:
+    NoticeWidget()
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF capsule = QRectF(rect()).adjusted(4.25, 4.25, -4.25, -4.25);
+        const qreal radius = std::min(capsule.height() / 2, qreal(99));
+        QColor outline = palette().color(QPalette::WindowText);
+        outline.setAlphaF(0.3f);
+        painter.setPen(QPen(outline, 0.5));
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawRoundedRect(capsule, radius, radius);
+    }
+};
+
+} // namespace
+
+QtSenseNoticePanel::QtSenseNoticePanel() : window_(std::make_unique<NoticeWidget>()) {
+    symbol_ = new QLabel(window_.get());
+    symbol_->setStyleSheet(QStringLiteral("color: #34C759;"));
+    text_ = new QLabel(window_.get());
+    text_->setWordWrap(false);
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(12);
+    font.setWeight(QFont::Medium);
+    text_->setFont(font);
+    text_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    auto* layout = new QHBoxLayout(window_.get());
+    layout->setSpacing(6);
+    // 12 × 7 inside the capsule, the capsule 4 inside the window.
+    layout->setContentsMargins(16, 11, 16, 11);
+    layout->addWidget(symbol_);
+    layout->addWidget(text_);
+    hideTimer_ = new QTimer(window_.get());
+    hideTimer_->setSingleShot(true);
+    QObject::connect(hideTimer_, &QTimer::timeout, window_.get(), [this] { fadeOut(); });
+    fade_ = new QPropertyAnimation(window_.get(), "windowOpacity", window_.get());
+    QObject::connect(fade_, &QPropertyAnimation::finished, window_.get(), [this] {
+        if (fadingOut_) hide();
+    });
+}
+
+QtSenseNoticePanel::~QtSenseNoticePanel() = default;
+
+void QtSenseNoticePanel::setContent(const std::string& text, const std::string& symbol) {
+    window_->setLayoutDirection(L10n::isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    symbol_->setText(glyphOf(symbol));
+    text_->setText(QString::fromStdString(text));
+    window_->setAccessibleName(QString::fromStdString(text));
+    window_->adjustSize();
+}
+
+Size QtSenseNoticePanel::fittingSize(const std::string& text, const std::string& symbol) {
+    setContent(text, symbol);
+    const QSize size = window_->sizeHint();
+    return {static_cast<double>(size.width()), static_cast<double>(size.height())};
+}
+
+void QtSenseNoticePanel::show(const std::string& text, const std::string& symbol, const Rect& frame) {
+    setContent(text, symbol);
+    // The frame is in screen space (origin at the primary screen's bottom left, y up).
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect origin = primary ? primary->geometry() : QRect();
+    const int x = static_cast<int>(frame.x) + origin.x();
+    const int y = origin.height() - static_cast<int>(frame.y + frame.height) + origin.y();
+    window_->setGeometry(x, y, static_cast<int>(frame.width), static_cast<int>(frame.height));
+    hideTimer_->stop();
+    fade_->stop();
+    fadingOut_ = false;
+    window_->setWindowOpacity(0);
+    window_->show();
+    window_->raise();
+    fade_->setDuration(fadeInMilliseconds);
+    fade_->setStartValue(0.0);
+    fade_->setEndValue(1.0);
+    fade_->start();
+    hideTimer_->start(shownMilliseconds);
+}
+
+void QtSenseNoticePanel::fadeOut() {
+    fade_->stop();
+    fade_->setDuration(fadeOutMilliseconds);
+    fade_->setStartValue(window_->windowOpacity());
+    fade_->setEndValue(0.0);
+    fadingOut_ = true;
+    fade_->start();
+}
+
+void QtSenseNoticePanel::hide() {
+    hideTimer_->stop();
+    fadingOut_ = false;
+    fade_->stop();
+    setContent("", "checkmark.circle.fill");
+    window_->hide();
+}
+
+QString QtSenseNoticePanel::text() const {
+    return text_->text();
+}
+
+QString QtSenseNoticePanel::symbol() const {
+    return symbol_->text();
+}
+
+} // namespace velmo
