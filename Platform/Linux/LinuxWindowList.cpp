@@ -125,7 +125,8 @@ std::vector<Window> children(Display* display, Window window) {
     return result;
 }
 
-// The window carrying WM_STATE at or below a top-level window, nearest first.
+// The window carrying WM_STATE at or below a top-level window, nearest first, the topmost first
+// among siblings.
 std::optional<Window> clientOf(Display* display, const Atoms& atoms, Window top) {
     std::deque<std::pair<Window, int>> waiting{{top, 0}};
     while (!waiting.empty()) {
