@@ -58,7 +58,7 @@ std::optional<JSONValue> convertArray(JSContextRef context, JSObjectRef array, i
         if (*exception) return std::nullopt;
         elements.push_back(converted ? std::move(*converted) : JSONValue::null());
     }
-    return JSONValue(std::move(elements));
+    return std::optional<JSONValue>(std::in_place, std::move(elements));
 }
 
 std::optional<JSONValue> convertObject(JSContextRef context, JSObjectRef object, int depth,
@@ -79,7 +79,7 @@ std::optional<JSONValue> convertObject(JSContextRef context, JSObjectRef object,
             members.insert_or_assign(OwnedString(name).text(), std::move(*converted));
         }
     }
-    return JSONValue(std::move(members));
+    return std::optional<JSONValue>(std::in_place, std::move(members));
 }
 
 std::optional<JSONValue> convert(JSContextRef context, JSValueRef value, int depth, ConversionBudget& budget,

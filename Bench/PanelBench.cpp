@@ -1,0 +1,163 @@
+// The bar's panel on a private X server managed by openbox: a second show until the window is
+// mapped again, and one sampling of other applications' windows (50 managed windows listed and
+// filtered) as every placement does it.
+//
+// The show measurement makes a Qt application of its own on that server, so it runs only in a
+// process without another Qt application: run it alone (--benchmark_filter=PanelSecondShow).
+
+#include "Bar/OtherBars.h"
+#include "Base/Queue.h"
+#include "Base/VelmoLog.h"
+#include "Platform/Linux/LinuxScreens.h"
+#include "Platform/Linux/LinuxWindowList.h"
+#include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimScreens.h"
+#include "Platform/Sim/SimTextMeasurer.h"
+#include "Support/PanelDesktop.h"
+#include "Support/TemporaryFolder.h"
+#include "Velmo/Bar/OtherBarFinder.h"
+#include "Velmo/Bar/PopupPanel.h"
+#include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Shell/QtTaskQueue.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace velmo;
+
+namespace {
+
+// The desktop for the whole run, or nothing with the reason.
+PanelDesktop* sharedDesktop(std::string& whyNot) {
+    static std::string reason;
+    static std::unique_ptr<PanelDesktop> desktop = PanelDesktop::start(reason);
+    whyNot = reason;
+    return desktop.get();
+}
+
+class NoCollapseButton : public CollapseButtonPanel {
+public:
+    void hide() override {}
+    std::optional<Rect> visibleFrame() const override { return std::nullopt; }
+};
+
+bool pumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+std::vector<BarItem> barItems() {
+    std::vector<BarItem> items;
+    for (const char* id : {"copy", "search", "translate", "define"}) {
+        BarItem item;
+        item.id = id;
+        item.title = id;
+        item.icon = IconSpec::parse("star");
+        items.push_back(item);
+    }
+    return items;
+}
+
+void PanelSecondShow(benchmark::State& state) {
+    if (QCoreApplication::instance()) {
+        state.SkipWithError("another Qt application runs in this process: run this measurement alone");
+        return;
+    }
+    std::string whyNot;
+    PanelDesktop* desktop = sharedDesktop(whyNot);
+    if (!desktop) {
+        state.SkipWithError(whyNot.c_str());
+        return;
+    }
+    ::setenv("DISPLAY", desktop->display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The application keeps references to both for its whole life.
+    static int argc = 1;
+    static char name[] = "velmo-bench";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    desktop->clientWindow("Writer", 4242, 100, 100, 400, 300, false);
+    for (int index = 0; index < 10; ++index)
+        desktop->clientWindow("Tool", 5000 + index, 20 + index * 60, 20, 50, 30, true);
+
+    auto connection = std::make_shared<Platform::X11Connection>(desktop->display());
+    Platform::LinuxWindowList windows(connection);
+    Platform::LinuxScreens screens;
+    QtTaskQueue mainQueue;
+    SerialQueue probeQueue;
+    Platform::SimTextMeasurer measurer;
+    Platform::SimDesktopPreferences preferences;
+    TemporaryFolder folder;
+    VelmoLog log(folder.path() / "velmo.log", 1 << 20, true);
+    QtPanelWindow* window = nullptr;
+    auto panel = PopupPanel::create(
+        {mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, windows, nullptr, log,
+         static_cast<std::int32_t>(::getpid())},
+        [&](const std::shared_ptr<BarModel>&) {
+            auto made = std::make_unique<QtPanelWindow>(std::make_unique<QWidget>());
+            window = made.get();
+            return made;
+        },
+        std::make_unique<NoCollapseButton>());
+    const Rect selection{200, 480 - 266, 100, 16};
+    auto viewable = [&] { return desktop->isViewable(window->widget()->winId()); };
+    panel->show(barItems(), false, BarAppearance{}, selection);
+    if (!pumpUntil(viewable)) {
+        state.SkipWithError("the panel did not map");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->widget()->hide();
+        pumpUntil([&] { return !viewable(); });
+        state.ResumeTiming();
+        panel->show(barItems(), false, BarAppearance{}, selection);
+        pumpUntil(viewable);
+    }
+    panel.reset();
+    desktop->destroyWindows();
+}
+BENCHMARK(PanelSecondShow)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void PanelWindowSampling(benchmark::State& state) {
+    std::string whyNot;
+    PanelDesktop* desktop = sharedDesktop(whyNot);
+    if (!desktop) {
+        state.SkipWithError(whyNot.c_str());
+        return;
+    }
+    for (int index = 0; index < 50; ++index)
+        desktop->clientWindow("Window" + std::to_string(index), 6000 + index, (index % 10) * 60,
+                              (index / 10) * 80, 50, 40, index % 3 == 0);
+    auto connection = std::make_shared<Platform::X11Connection>(desktop->display());
+    Platform::LinuxWindowList windows(connection);
+    Platform::SimScreens screens;
+    screens.setScreens({{{0, 0, 640, 480}, {0, 0, 640, 480}}});
+    OtherBarFinder finder(windows, screens);
+    // The manager frames the windows on its own time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (finder.windowSamples().samples.size() < 50 && std::chrono::steady_clock::now() < deadline)
+        usleep(20000);
+    if (finder.windowSamples().samples.size() < 50) {
+        state.SkipWithError("the windows were not managed in time");
+        return;
+    }
+    const Rect selection{200, 214, 100, 16};
+    for (auto _ : state) {
+        const auto listed = finder.windowSamples();
+        benchmark::DoNotOptimize(OtherBars::obstacles(
+            listed.samples, 1, selection, listed.primaryScreenHeight, {204, 64}, finder.screenGeometries()));
+    }
+    desktop->destroyWindows();
+}
+BENCHMARK(PanelWindowSampling)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+// The window list read from the X server: the root's children from front to back, each followed
+// down to its client (the window carrying WM_STATE; override-redirect windows count as they are),
+// viewable ones only. The owner process comes from _NET_WM_PID, else from the X resource
+// extension; the owner name is the WM_CLASS class; the opacity _NET_WM_WINDOW_OPACITY. Layers:
+// override-redirect windows, windows in the above state, docks, utility, toolbar and notification
+// windows above 0, desktop windows below 0, the rest 0. The active window's client names the front
+// application (_NET_ACTIVE_WINDOW), its WM_CLASS class the application's identifier.
+//
+// Other programs' windows vanish while they are read (the errors go to the process's X error
+// handler and the window is skipped) and their properties may have any type or size (read only
+// when type and size fit); the walk is bounded in windows, depth and children.
+//
+// Bounds are the top-level frames, turned into the primary's top-left space: the primary's
+// origin in root pixels is subtracted and the device pixel ratio divided out.
+//
+// Thread contract: main thread only; requests go on the shared connection.
+
+#include "Platform/Linux/X11Connection.h"
+#include "Platform/WindowList.h"
+
+#include <functional>
+#include <memory>
+
+namespace velmo {
+
+namespace Platform {
+
+class LinuxWindowList : public WindowList {
+public:
+    // Where the primary screen's top-left corner is in root pixels, and how many of those make one
+    // logical pixel.
+    struct PrimaryPlacement {
+        Point origin;
+        double scale = 1;
+    };
+
+    // Without a placement the root's origin and a ratio of 1 hold.
+    explicit LinuxWindowList(std::shared_ptr<X11Connection> connection,
+                             std::function<PrimaryPlacement()> primaryPlacement = {});
+
+    std::vector<ListedWindow> onScreenWindows() override;
+    std::optional<FrontApplication> frontApplication() override;
+
+private:
+    std::shared_ptr<X11Connection> connection_;
+    std::function<PrimaryPlacement()> primaryPlacement_;
+};
+
+} // namespace Platform
+
+} // namespace velmo

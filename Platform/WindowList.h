@@ -1,0 +1,59 @@
+#pragma once
+
+// The windows on screen, front to back, as the bar sees other applications' floating bars, and
+// the application in front.
+//
+// Bounds are in the primary screen's top-left space (origin at the primary's top-left corner, y
+// growing downwards), logical pixels. Layers: 0 for normal application windows, above 0 for
+// windows kept above them (override-redirect windows, windows asked to stay above, docks, utility
+// and toolbar windows, notifications), below 0 for the desktop.
+//
+// Windows belong to other programs and change while they are listed: a window that vanishes, or
+// whose properties have the wrong type or size, yields what could be read (an absent owner
+// process, an empty owner name, full opacity) or is left out.
+//
+// Thread contract: implementations say theirs; the bar asks from the main thread.
+
+#include "Base/Geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+namespace Platform {
+
+struct ListedWindow {
+    // Absent when the window names no process.
+    std::optional<std::int32_t> ownerPID;
+    // The owning program's name (its window class); empty when the window has none.
+    std::string ownerName;
+    std::int64_t layer = 0;
+    // 0 to 1.
+    double alpha = 1;
+    Rect bounds;
+    friend bool operator==(const ListedWindow&, const ListedWindow&) = default;
+};
+
+struct FrontApplication {
+    std::int32_t pid = 0;
+    // The application's identifier, when it has one.
+    std::optional<std::string> identifier;
+    friend bool operator==(const FrontApplication&, const FrontApplication&) = default;
+};
+
+class WindowList {
+public:
+    virtual ~WindowList() = default;
+    // The viewable windows, front to back; empty when the list cannot be read.
+    virtual std::vector<ListedWindow> onScreenWindows() = 0;
+    // The application of the active window; nothing when no window is active or it names no
+    // process.
+    virtual std::optional<FrontApplication> frontApplication() = 0;
+};
+
+} // namespace Platform
+
+} // namespace velmo

@@ -1,0 +1,217 @@
+// The bar's panel on a private X server managed by openbox, beside another program's window that
+// has the focus: where it maps, that it leaves the focus alone, and how it keeps clear of a small
+// always-on-top window of a third program.
+
+#include "Base/Queue.h"
+#include "Base/VelmoLog.h"
+#include "Platform/Linux/LinuxScreens.h"
+#include "Platform/Linux/LinuxWindowList.h"
+#include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimTextMeasurer.h"
+#include "Support/LogFile.h"
+#include "Support/PanelDesktop.h"
+#include "Support/TemporaryFolder.h"
+#include "Velmo/Bar/PopupPanel.h"
+#include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Shell/QtTaskQueue.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QWidget>
+#include <chrono>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace velmo {
+
+namespace {
+
+// A plain view of the bar: a rounded rectangle where the bar rests in its panel.
+class PlainBarView : public QWidget {
+public:
+    explicit PlainBarView(std::shared_ptr<BarModel> model) : model_(std::move(model)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double width = model_->currentBarWidth.get();
+        const double height = model_->barHeight();
+        painter.setBrush(palette().color(QPalette::Window));
+        painter.drawRoundedRect(QRectF((this->width() - width) / 2, this->height() - height, width, height),
+                                10, 10);
+    }
+
+private:
+    std::shared_ptr<BarModel> model_;
+};
+
+class NoCollapseButton : public CollapseButtonPanel {
+public:
+    void hide() override {}
+    std::optional<Rect> visibleFrame() const override { return std::nullopt; }
+};
+
+struct PanelWindowTest : ::testing::Test {
+    static inline std::unique_ptr<PanelDesktop> desktop;
+    static inline std::unique_ptr<QApplication> application;
+    static inline std::string whyNot;
+    static inline int argc = 1;
+    static inline char name[] = "velmo";
+    static inline char* argv[] = {name, nullptr};
+
+    static void SetUpTestSuite() {
+        desktop = PanelDesktop::start(whyNot);
+        if (!desktop) return;
+        ::setenv("DISPLAY", desktop->display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        application.reset();
+        desktop.reset();
+    }
+
+    void SetUp() override {
+        if (!application) GTEST_SKIP() << whyNot;
+        connection = std::make_shared<Platform::X11Connection>(desktop->display());
+        windows = std::make_unique<Platform::LinuxWindowList>(connection);
+        mainQueue = std::make_unique<QtTaskQueue>();
+        panel = PopupPanel::create(
+            {*mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, *windows, nullptr,
+             log, static_cast<std::int32_t>(::getpid())},
+            [this](const std::shared_ptr<BarModel>& model) {
+                auto made = std::make_unique<QtPanelWindow>(std::make_unique<PlainBarView>(model));
+                panelWindow = made.get();
+                return made;
+            },
+            std::make_unique<NoCollapseButton>());
+        // The user's application, in front with the focus.
+        writer = desktop->clientWindow("Writer", 4242, 100, 100, 400, 300, false);
+        ASSERT_TRUE(pumpUntil([&] { return desktop->activeWindow() == writer; }))
+            << "openbox did not focus it";
+    }
+    void TearDown() override {
+        panel.reset();
+        mainQueue.reset();
+        if (desktop) desktop->destroyWindows();
+    }
+
+    bool mapped() { return desktop->isViewable(panelWindow->widget()->winId()); }
+
+    // Runs the event loop until `done` holds, for at most 20 s.
+    static bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+
+    static void pumpFor(std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        while (std::chrono::steady_clock::now() < end)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    std::vector<std::string> avoidLines() {
+        std::vector<std::string> lines;
+        for (const std::string& line : logLines(folder.path() / "velmo.log"))
+            if (line.rfind("[avoid] ", 0) == 0) lines.push_back(line.substr(8));
+        return lines;
+    }
+
+    bool logged(const std::string& text) {
+        for (const std::string& line : avoidLines())
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+
+    void show() {
+        std::vector<BarItem> items;
+        for (const char* id : {"copy", "search", "translate"}) {
+            BarItem item;
+            item.id = id;
+            item.title = id;
+            item.icon = IconSpec::parse("star");
+            items.push_back(item);
+        }
+        panel->show(items, false, BarAppearance{}, selection);
+    }
+
+    Rect visibleFrame() { return screens.screens().front().visibleFrame; }
+
+    // Inside the writer's window: root (200, 250), 100 x 16, in screen coordinates of a 480 tall
+    // screen.
+    const Rect selection{200, 480 - 266, 100, 16};
+    std::uint64_t writer = 0;
+    std::shared_ptr<Platform::X11Connection> connection;
+    std::unique_ptr<Platform::LinuxWindowList> windows;
+    std::unique_ptr<QtTaskQueue> mainQueue;
+    SerialQueue probeQueue;
+    Platform::SimTextMeasurer measurer;
+    Platform::SimDesktopPreferences preferences;
+    Platform::LinuxScreens screens;
+    TemporaryFolder folder;
+    VelmoLog log{folder.path() / "velmo.log", 1 << 20, true};
+    QtPanelWindow* panelWindow = nullptr;
+    std::shared_ptr<PopupPanel> panel;
+};
+
+TEST_F(PanelWindowTest, MapsAtThePlacedFrameAndLeavesTheFocusToTheApplication) {
+    show();
+    ASSERT_TRUE(pumpUntil([&] { return mapped(); }));
+    const Rect expected = panel->place(visibleFrame(), panel->obstacles()).frame;
+    EXPECT_EQ(panelWindow->frame(), expected);
+    const auto [x, y] = desktop->rootPosition(panelWindow->widget()->winId());
+    EXPECT_EQ(x, static_cast<int>(expected.x));
+    EXPECT_EQ(y, static_cast<int>(480 - expected.maxY()));
+
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(desktop->activeWindow(), writer);
+    EXPECT_EQ(desktop->inputFocus(), writer);
+    EXPECT_FALSE(panelWindow->widget()->isActiveWindow());
+    EXPECT_TRUE(logged("app=Writer t=0ms windows(cocoa)=0 [] ax(cocoa)=0 [] outcome=kept"));
+}
+
+TEST_F(PanelWindowTest, AnAlwaysOnTopWindowMappedLaterMovesTheBarClear) {
+    show();
+    ASSERT_TRUE(pumpUntil([&] { return mapped(); }));
+    const Rect bar = panel->barRect();
+    // 100 ms after the show, a palette of a third program where the bar is.
+    pumpFor(std::chrono::milliseconds(100));
+    desktop->clientWindow("Palette", 5555, static_cast<int>(bar.midX()) - 40,
+                          static_cast<int>(480 - bar.midY()) - 20, 80, 40, true);
+    ASSERT_TRUE(pumpUntil([&] { return logged("outcome=moved to"); }))
+        << ::testing::PrintToString(avoidLines());
+    pumpFor(std::chrono::milliseconds(300));
+    EXPECT_FALSE(panel->barHitsObstacle(panel->lastWindowObstacles(), panelWindow->frame(), 0));
+    EXPECT_EQ(desktop->activeWindow(), writer);
+}
+
+TEST_F(PanelWindowTest, AnAlwaysOnTopWindowPresentAtTheShowMovesTheBarClear) {
+    // Where the bar would go without it.
+    show();
+    ASSERT_TRUE(pumpUntil([&] { return mapped(); }));
+    const Rect bar = panel->barRect();
+    desktop->clientWindow("Palette", 5555, static_cast<int>(bar.midX()) - 40,
+                          static_cast<int>(480 - bar.midY()) - 20, 80, 40, true);
+    ASSERT_TRUE(pumpUntil([&] {
+        for (const auto& listed : windows->onScreenWindows())
+            if (listed.ownerName == "Palette") return true;
+        return false;
+    }));
+    show();
+    const auto lines = avoidLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("t=0ms windows(cocoa)=1 ["), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find("outcome=moved to"), std::string::npos) << lines.back();
+    ASSERT_TRUE(pumpUntil([&] { return mapped(); }));
+    EXPECT_FALSE(panel->barHitsObstacle(panel->lastWindowObstacles(), panelWindow->frame(), 0));
+}
+
+} // namespace
+
+} // namespace velmo

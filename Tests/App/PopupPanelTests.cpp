@@ -1,0 +1,294 @@
+#include "Support/GeometryTesting.h"
+#include "Support/PanelTesting.h"
+
+#include <gtest/gtest.h>
+
+namespace velmo {
+
+namespace {
+
+using testing::PanelTest;
+
+const Rect selection{600, 500, 200, 18};
+
+Platform::ListedWindow listed(std::string owner, std::int64_t layer, Rect bounds, double alpha = 1,
+                              std::optional<std::int32_t> pid = 7) {
+    return {pid, std::move(owner), layer, alpha, bounds};
+}
+
+// The desktop of the other-bars example: one floating tool window near the selection, and windows
+// rejected for several reasons.
+std::vector<Platform::ListedWindow> exampleDesktop() {
+    return {listed("Window Server", 25, {650, 300, 100, 40}),
+            listed("com.example.tool", 3, {700, 340, 700, 100}),
+            listed("com.example.editor", 0, {500, 380, 500, 100}),
+            listed("", 0, {100, 0, 24, 22}),
+            listed("Ghost", 3, {800, 350, 50, 50}, 0.01),
+            listed("Foo", 3, {900, 400, 15.5, 30}),
+            listed("Velmo", 3, {640, 300, 200, 60}, 1, 100),
+            listed("No process", 3, {650, 380, 50, 50}, 1, std::nullopt)};
+}
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+TEST_F(PanelTest, ShowPlacesOrdersFrontAndAppearsAfterTheSettle) {
+    BarAppearance look;
+    look.avoidOtherBars = false;
+    look.theme = BarAppearance::Theme::midnight;
+    show(selection, look);
+    EXPECT_EQ(panel->panelSize(), (Size{204, 64}));
+    EXPECT_EQ(window.frame, panel->place({0, 0, 1440, 875}, {}).frame);
+    EXPECT_TRUE(window.visible);
+    EXPECT_TRUE(window.dark);
+    EXPECT_EQ(collapse.hides, 1);
+    EXPECT_EQ(panel->generation(), 1);
+    EXPECT_EQ(panel->model()->topInset.get(), window.frame.height - 64);
+    EXPECT_FALSE(panel->model()->appeared.get());
+    advanceMs(15);
+    EXPECT_FALSE(panel->model()->appeared.get());
+    advanceMs(1);
+    EXPECT_TRUE(panel->model()->appeared.get());
+    // Avoiding off: no window listing, no probe, no log, no pass.
+    EXPECT_EQ(windows.listings(), 0);
+    EXPECT_TRUE(panel->gatherObstacles().empty());
+    EXPECT_TRUE(avoidLines().empty());
+    EXPECT_EQ(queue.pendingCount(), 0u);
+
+    // A closing bar never appears; a new show takes over and the old appear step does nothing.
+    look.theme = BarAppearance::Theme::glass;
+    show(selection, look);
+    EXPECT_FALSE(window.dark);
+    panel->model()->dismissing.set(true);
+    advanceMs(16);
+    EXPECT_FALSE(panel->model()->appeared.get());
+}
+
+TEST_F(PanelTest, ScreenChoiceAndNoScreen) {
+    screens.setScreens(
+        {{{0, 0, 1440, 900}, {0, 0, 1440, 875}}, {{1440, 0, 1000, 800}, {1440, 0, 1000, 780}}});
+    BarAppearance look;
+    look.avoidOtherBars = false;
+    show({2000, 400, 100, 18}, look);
+    EXPECT_TRUE(Rect(1440, 0, 1000, 780).contains(window.frame));
+    show({5000, 400, 100, 18}, look); // on no screen: the main screen
+    EXPECT_TRUE(Rect(0, 0, 1440, 875).contains(window.frame));
+
+    screens.setScreens({});
+    window = {};
+    show(selection, look);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(window.frontOrders, 0);
+    EXPECT_EQ(panel->generation(), 2);
+}
+
+TEST_F(PanelTest, EntryOriginFollowsThePointer) {
+    BarAppearance look;
+    look.avoidOtherBars = false;
+    show(selection, look);
+    const Rect bar = panel->barRect();
+    screens.setMouseLocation({bar.minX() - 24, bar.minY() + 10});
+    show(selection, look);
+    EXPECT_EQ(panel->model()->originX.get(), 0);
+    EXPECT_EQ(panel->model()->originY.get(), 18);
+    screens.setMouseLocation({bar.minX() - 25, bar.minY() + 10});
+    show(selection, look);
+    EXPECT_EQ(panel->model()->originX.get(), bar.width / 2);
+}
+
+TEST_F(PanelTest, AvoidPassChecksOnScheduleAndLogsRejectedWindowsAt800) {
+    windows.setWindows(exampleDesktop());
+    show(selection);
+    EXPECT_EQ(panel->lastWindowObstacles(), (std::vector<Rect>{{700, 460, 700, 100}}));
+    EXPECT_EQ(panel->obstacles(), panel->lastWindowObstacles());
+    // Placed clear of the tool window from the start.
+    EXPECT_FALSE(panel->barHitsObstacle(panel->obstacles(), window.frame, 6));
+
+    std::vector<std::int64_t> seen;
+    std::int64_t elapsed = 0;
+    for (std::int64_t at : {40, 150, 400, 800, 1500}) {
+        advanceMs(at - 1 - elapsed);
+        const auto before = avoidLines().size();
+        advanceMs(1);
+        elapsed = at;
+        EXPECT_GT(avoidLines().size(), before) << at;
+    }
+    advanceMs(5000);
+    const auto lines = avoidLines();
+    ASSERT_EQ(lines.size(), 10u);
+    const std::string windowsPart = " windows(cocoa)=1 [700,460 700x100] ax(cocoa)=0 [] outcome=";
+    EXPECT_TRUE(startsWith(lines[0], "app=? t=0ms" + windowsPart + "moved to ")) << lines[0];
+    const char* times[] = {"40", "150", "400", "800"};
+    for (int index = 0; index < 4; ++index)
+        EXPECT_EQ(lines[1 + index], std::string("app=? t=") + times[index] + "ms" + windowsPart + "kept");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.begin() + 9),
+              (std::vector<std::string>{"rejected tiny 900,470 16x30: Foo",
+                                        "rejected transparent 800,500 50x50: Ghost",
+                                        "rejected system 650,560 100x40: Window Server",
+                                        "rejected contains selection 500,420 500x100: com.example.editor"}));
+    EXPECT_EQ(lines[9], "app=? t=1500ms" + windowsPart + "kept");
+}
+
+TEST_F(PanelTest, AvoidPassMovesAsideFromABarThatTurnsUp) {
+    show(selection);
+    const Rect first = window.frame;
+    advanceMs(40);
+    // A small always-on-top window of another program where the bar is (top-left coordinates).
+    const Rect bar = panel->barRect();
+    windows.setWindows({listed("Palette", 3, {bar.midX() - 20, 900 - bar.maxY(), 40, 30})});
+    advanceMs(110);
+    ASSERT_EQ(window.moves.size(), 1u);
+    EXPECT_EQ(window.moves[0].second, 0.12);
+    EXPECT_NE(window.frame, first);
+    EXPECT_FALSE(panel->barHitsObstacle(panel->lastWindowObstacles(), window.frame, 2));
+    EXPECT_EQ(avoidLines().back().substr(avoidLines().back().find("outcome=")),
+              "outcome=moved to " + AXObstacles::format(window.frame));
+    // The inset follows when the move ends under the same bar.
+    panel->model()->topInset.set(-1);
+    window.pendingCompletion();
+    EXPECT_EQ(panel->model()->topInset.get(), window.frame.height - 64);
+}
+
+TEST_F(PanelTest, AMoveOverTakenByANewBarLeavesTheInsetAlone) {
+    show(selection);
+    const Rect bar = panel->barRect();
+    windows.setWindows({listed("Palette", 3, {bar.midX() - 20, 900 - bar.maxY(), 40, 30})});
+    advanceMs(40);
+    ASSERT_EQ(window.moves.size(), 1u);
+    auto completion = window.pendingCompletion;
+    windows.setWindows({});
+    show({100, 300, 50, 18});
+    panel->model()->topInset.set(-7);
+    completion();
+    EXPECT_EQ(panel->model()->topInset.get(), -7);
+}
+
+TEST_F(PanelTest, AvoidPassEndsEarly) {
+    struct Case {
+        const char* name;
+        std::function<void(PanelTest&)> act;
+        std::optional<std::string> outcome; // the last line's outcome; nothing when no check ran
+    };
+    const Case cases[] = {
+        {"hovered item", [](PanelTest& t) { t.panel->model()->hovered.set("item0"); }, "skipped: hovered"},
+        {"pointer on the bar",
+         [](PanelTest& t) {
+             const Rect bar = t.panel->barRect();
+             t.screens.setMouseLocation({bar.midX(), bar.midY()});
+         },
+         "skipped: hovered"},
+        {"result shown", [](PanelTest& t) { t.panel->model()->resultText.set("done"); },
+         "skipped: interacted"},
+        {"feedback", [](PanelTest& t) { t.panel->model()->setFeedback(BarFeedback::success); },
+         "skipped: interacted"},
+        {"closing", [](PanelTest& t) { t.panel->model()->dismissing.set(true); }, std::nullopt},
+        {"hidden", [](PanelTest& t) { t.window.visible = false; }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        show(selection);
+        advanceMs(40);
+        const auto before = avoidLines().size();
+        c.act(*this);
+        advanceMs(2000);
+        const auto lines = avoidLines();
+        if (c.outcome) {
+            ASSERT_EQ(lines.size(), before + 1) << c.name;
+            EXPECT_NE(lines.back().find("t=150ms"), std::string::npos) << c.name;
+            EXPECT_NE(lines.back().find("outcome=" + *c.outcome), std::string::npos) << c.name;
+        } else {
+            EXPECT_EQ(lines.size(), before) << c.name;
+        }
+        panel->model()->hovered.set(std::nullopt);
+        panel->model()->resultText.set(std::nullopt);
+        panel->model()->setFeedback(std::nullopt);
+        panel->model()->dismissing.set(false);
+        screens.setMouseLocation({0, 0});
+    }
+    // A new show ends the pass of the previous bar: only the new bar's checks run.
+    show(selection);
+    advanceMs(40);
+    show(selection);
+    const auto before = avoidLines().size();
+    advanceMs(2000);
+    EXPECT_EQ(avoidLines().size(), before + 5);
+}
+
+TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
+    show(selection);
+    // The front application's toolbar lies where the bar is; accessibility coordinates.
+    const Rect bar = panel->barRect();
+    const Rect toolbarAX{bar.minX() - 10, 900 - bar.maxY() - 2, bar.width + 20, 40};
+    accessibility.add(4242, "window", {"AXWindow", Rect{0, 0, 1440, 900}, std::nullopt, {}});
+    accessibility.add(4242, "toolbar", {"AXToolbar", toolbarAX, "window", {}});
+    accessibility.add(4242, "button",
+                      {"AXButton", Rect{toolbarAX.x + 5, toolbarAX.y + 5, 30, 30}, "toolbar", {}});
+    windows.setFrontApplication(Platform::FrontApplication{4242, "org.example.Writer"});
+    advanceMs(40);
+    EXPECT_EQ(accessibility.lastTimeout(), std::chrono::milliseconds(50));
+    EXPECT_EQ(panel->axObstacles(), AXObstacles::toCocoa({toolbarAX}, 900));
+    ASSERT_EQ(window.moves.size(), 1u);
+    const std::string last = avoidLines().back();
+    EXPECT_TRUE(startsWith(last, "app=org.example.Writer t=40ms windows(cocoa)=0 [] ax(cocoa)=1 [")) << last;
+    EXPECT_NE(last.find("outcome=moved to "), std::string::npos) << last;
+    EXPECT_EQ(panel->keepClearRects(), (std::vector<Rect>{selection, panel->axObstacles()[0]}));
+
+    // The program itself in front: no probe; the earlier answer stays for this bar.
+    const int opened = accessibility.opened();
+    windows.setFrontApplication(Platform::FrontApplication{ownPID, "velmo"});
+    advanceMs(110);
+    EXPECT_EQ(accessibility.opened(), opened);
+    EXPECT_EQ(panel->axObstacles().size(), 1u);
+    EXPECT_FALSE(panel->probeRequest({0, 0, 1440, 875}).has_value());
+}
+
+TEST_F(PanelTest, ProbeRequestSamplesAboveAndBelow) {
+    show(selection);
+    windows.setFrontApplication(Platform::FrontApplication{4242, std::nullopt});
+    const auto request = panel->probeRequest({0, 0, 1440, 875});
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->pid, 4242);
+    EXPECT_EQ(request->selectionAX, (Rect{600, 382, 200, 18}));
+    EXPECT_EQ(request->primaryScreenHeight, 900);
+    EXPECT_EQ(request->points.size(), 12u);
+    windows.setFrontApplication(std::nullopt);
+    EXPECT_FALSE(panel->probeRequest({0, 0, 1440, 875}).has_value());
+}
+
+TEST_F(PanelTest, RefitAndRowExpansion) {
+    BarAppearance look;
+    look.avoidOtherBars = false;
+    show(selection, look);
+    const Rect before = window.frame;
+    // Unchanged height, no forced placement: re-centred at once for the new width.
+    panel->refit(false, 300, {0, 0, 1440, 875});
+    EXPECT_EQ(window.stops, 1);
+    EXPECT_EQ(window.frame, (Rect{before.midX() - 172, before.y, 344, before.height}));
+    EXPECT_TRUE(window.moves.empty());
+    // Forced: placed anew.
+    panel->refit(true, 300, {0, 0, 1440, 875});
+    EXPECT_EQ(window.frame, panel->place({0, 0, 1440, 875}, {}).frame);
+
+    // A grown row keeps the leading edge and moves over 0.25 s.
+    panel->model()->maxBarWidth.set(400);
+    const Rect start = window.frame;
+    panel->followRowExpansion();
+    ASSERT_EQ(window.moves.size(), 1u);
+    EXPECT_EQ(window.moves[0].first, (Rect{start.minX(), start.minY(), 444, start.height}));
+    EXPECT_EQ(window.moves[0].second, 0.25);
+}
+
+TEST_F(PanelTest, OccupiedFrameCountsTheCollapseButton) {
+    BarAppearance look;
+    look.avoidOtherBars = false;
+    show(selection, look);
+    const Rect plain = panel->occupiedFrame();
+    collapse.frame = Rect{plain.maxX() + 20, plain.minY(), 10, 10};
+    const Rect with = panel->occupiedFrame();
+    EXPECT_EQ(with.maxX(), plain.maxX() + 30);
+    EXPECT_EQ(panel->keepClearRects().front(), *collapse.frame);
+}
+
+} // namespace
+
+} // namespace velmo

@@ -1,0 +1,197 @@
+// The window list from a private X server managed by openbox: clients found under their frames,
+// owners, layers, opacity, order, the front application, and properties of the wrong kind.
+
+#include "Platform/Linux/LinuxWindowList.h"
+#include "Support/OpenboxSession.h"
+#include "Support/XvfbServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+namespace velmo {
+
+namespace {
+
+using Platform::LinuxWindowList;
+using Platform::ListedWindow;
+
+struct LinuxWindowListTest : ::testing::Test {
+    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<OpenboxSession> manager;
+    Display* other = nullptr; // the client whose windows are listed
+    std::shared_ptr<Platform::X11Connection> connection;
+
+    void SetUp() override {
+        std::string whyNot;
+        server = XvfbServer::start(whyNot);
+        if (!server) GTEST_SKIP() << whyNot;
+        manager = OpenboxSession::start(server->display(), whyNot);
+        if (!manager) GTEST_SKIP() << whyNot;
+        other = XOpenDisplay(server->display().c_str());
+        ASSERT_NE(other, nullptr);
+        connection = std::make_shared<Platform::X11Connection>(server->display());
+        ASSERT_TRUE(connection->connected());
+    }
+    void TearDown() override {
+        if (other) XCloseDisplay(other);
+    }
+
+    Atom atom(const char* name) { return XInternAtom(other, name, False); }
+
+    void setCardinal(Window window, const char* property, unsigned long value) {
+        XChangeProperty(other, window, atom(property), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&value), 1);
+    }
+    void setAtom(Window window, const char* property, const char* value) {
+        Atom item = atom(value);
+        XChangeProperty(other, window, atom(property), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&item), 1);
+    }
+
+    // A window of `other`, with its class and, unless told otherwise, a process number, mapped.
+    Window window(const std::string& className, int width, int height,
+                  const std::function<void(Window)>& before = {}, bool overrideRedirect = false) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = overrideRedirect;
+        Window made = XCreateWindow(other, DefaultRootWindow(other), 20, 20, width, height, 0, CopyFromParent,
+                                    InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
+        std::string name = "test";
+        XClassHint hint{name.data(), const_cast<char*>(className.c_str())};
+        XSetClassHint(other, made, &hint);
+        if (before) before(made);
+        XMapWindow(other, made);
+        XSync(other, False);
+        return made;
+    }
+
+    // Lists until `done` holds, for at most 20 s: the manager maps and frames windows on its own time.
+    std::vector<ListedWindow> listUntil(LinuxWindowList& list,
+                                        const std::function<bool(const std::vector<ListedWindow>&)>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto listed = list.onScreenWindows();
+        while (!done(listed) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            listed = list.onScreenWindows();
+        }
+        return listed;
+    }
+
+    static const ListedWindow* named(const std::vector<ListedWindow>& listed, const std::string& name) {
+        auto found = std::find_if(listed.begin(), listed.end(),
+                                  [&](const ListedWindow& window) { return window.ownerName == name; });
+        return found == listed.end() ? nullptr : &*found;
+    }
+};
+
+TEST_F(LinuxWindowListTest, ListsClientsWithOwnersLayersAndOpacity) {
+    window("Editor", 300, 200, [&](Window made) { setCardinal(made, "_NET_WM_PID", 4321); });
+    window("Palette", 120, 40, [&](Window made) {
+        setCardinal(made, "_NET_WM_PID", 4322);
+        setAtom(made, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+        setCardinal(made, "_NET_WM_WINDOW_OPACITY", 0x7FFFFFFF);
+    });
+    window("Panel", 200, 30,
+           [&](Window made) { setAtom(made, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"); });
+    window("Backdrop", 200, 30,
+           [&](Window made) { setAtom(made, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP"); });
+    // Wrong kinds: a process number as text, an opacity of 16-bit items.
+    window("Odd", 100, 50, [&](Window made) {
+        XChangeProperty(other, made, atom("_NET_WM_PID"), XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>("4323"), 4);
+        short opacity[2] = {1, 2};
+        XChangeProperty(other, made, atom("_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 16, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(opacity), 2);
+    });
+    window("Popup", 80, 60, {}, true);
+    // Made, never mapped.
+    const Window hidden = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 50, 50, 0, 0, 0);
+    std::string name = "test";
+    std::string hiddenClass = "Hidden";
+    XClassHint hint{name.data(), hiddenClass.data()};
+    XSetClassHint(other, hidden, &hint);
+    XSync(other, False);
+
+    LinuxWindowList list(connection);
+    const auto listed = listUntil(list, [&](const std::vector<ListedWindow>& windows) {
+        for (const char* name : {"Editor", "Palette", "Panel", "Backdrop", "Odd", "Popup"})
+            if (!named(windows, name)) return false;
+        return true;
+    });
+    const ListedWindow* editor = named(listed, "Editor");
+    const ListedWindow* palette = named(listed, "Palette");
+    const ListedWindow* panel = named(listed, "Panel");
+    const ListedWindow* backdrop = named(listed, "Backdrop");
+    const ListedWindow* odd = named(listed, "Odd");
+    const ListedWindow* popup = named(listed, "Popup");
+    ASSERT_TRUE(editor && palette && panel && backdrop && odd && popup);
+    EXPECT_EQ(editor->ownerPID, 4321);
+    EXPECT_EQ(editor->layer, 0);
+    EXPECT_EQ(editor->alpha, 1);
+    // The frame holds the client.
+    EXPECT_GE(editor->bounds.width, 300);
+    EXPECT_GE(editor->bounds.height, 200);
+    EXPECT_EQ(palette->ownerPID, 4322);
+    EXPECT_GT(palette->layer, 0);
+    EXPECT_NEAR(palette->alpha, 0.5, 0.001);
+    EXPECT_GT(panel->layer, 0);
+    EXPECT_LT(backdrop->layer, 0);
+    // Without a usable process number the server names the client's process: this one.
+    EXPECT_EQ(odd->ownerPID, static_cast<std::int32_t>(::getpid()));
+    EXPECT_EQ(odd->alpha, 1);
+    EXPECT_EQ(odd->layer, 0);
+    // Override-redirect windows count as they are, above the others, first in the list.
+    EXPECT_GT(popup->layer, 0);
+    EXPECT_EQ(popup->bounds, (Rect{20, 20, 80, 60}));
+    EXPECT_EQ(popup->ownerPID, static_cast<std::int32_t>(::getpid()));
+    EXPECT_LT(popup - listed.data(), editor - listed.data());
+    EXPECT_EQ(named(listed, "Hidden"), nullptr);
+}
+
+TEST_F(LinuxWindowListTest, FrontToBackAndTheFrontApplication) {
+    window("First", 100, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 5001); });
+    window("Second", 100, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 5002); });
+    LinuxWindowList list(connection);
+    const auto listed = listUntil(list, [&](const std::vector<ListedWindow>& windows) {
+        return named(windows, "First") && named(windows, "Second");
+    });
+    ASSERT_TRUE(named(listed, "First") && named(listed, "Second"));
+    EXPECT_LT(named(listed, "Second") - listed.data(), named(listed, "First") - listed.data());
+
+    // openbox focuses the newest window.
+    std::optional<Platform::FrontApplication> front;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((!front || front->pid != 5002) && std::chrono::steady_clock::now() < deadline) {
+        front = list.frontApplication();
+        if (!front || front->pid != 5002) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->pid, 5002);
+    EXPECT_EQ(front->identifier, "Second");
+}
+
+TEST_F(LinuxWindowListTest, BoundsInThePrimarysLogicalPixels) {
+    window("Popup", 80, 60, {}, true);
+    LinuxWindowList list(connection, [] { return LinuxWindowList::PrimaryPlacement{{10, 4}, 2}; });
+    const auto listed =
+        listUntil(list, [&](const auto& windows) { return named(windows, "Popup") != nullptr; });
+    ASSERT_TRUE(named(listed, "Popup"));
+    EXPECT_EQ(named(listed, "Popup")->bounds, (Rect{5, 8, 40, 30}));
+}
+
+TEST(LinuxWindowListWithoutServerTest, ListsNothing) {
+    auto connection = std::make_shared<Platform::X11Connection>(":65000");
+    LinuxWindowList list(connection);
+    EXPECT_TRUE(list.onScreenWindows().empty());
+    EXPECT_FALSE(list.frontApplication().has_value());
+}
+
+} // namespace
+
+} // namespace velmo

@@ -1,0 +1,107 @@
+#include "Velmo/Bar/QtPanelWindow.h"
+
+#include <QEasingCurve>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QPropertyAnimation>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cmath>
+
+namespace velmo {
+
+namespace {
+
+QRect primaryGeometry() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry() : QRect();
+}
+
+QRect toQt(const Rect& frame) {
+    const QRect primary = primaryGeometry();
+    const Rect standard = frame.standardized();
+    return QRect(static_cast<int>(std::lround(primary.x() + standard.x)),
+                 static_cast<int>(std::lround(primary.y() + primary.height() - standard.maxY())),
+                 static_cast<int>(std::lround(standard.width)),
+                 static_cast<int>(std::lround(standard.height)));
+}
+
+Rect fromQt(const QRect& rect) {
+    const QRect primary = primaryGeometry();
+    return {static_cast<double>(rect.x() - primary.x()),
+            static_cast<double>(primary.height() - (rect.y() - primary.y()) - rect.height()),
+            static_cast<double>(rect.width()), static_cast<double>(rect.height())};
+}
+
+} // namespace
+
+QtPanelWindow::QtPanelWindow(std::unique_ptr<QWidget> content) : window_(std::make_unique<QWidget>()) {
+    window_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
+    window_->setAttribute(Qt::WA_ShowWithoutActivating);
+    window_->setAttribute(Qt::WA_X11DoNotAcceptFocus);
+    window_->setAttribute(Qt::WA_TranslucentBackground);
+    window_->setFocusPolicy(Qt::NoFocus);
+    auto* layout = new QVBoxLayout(window_.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (content) layout->addWidget(content.release());
+
+    animation_ = new QPropertyAnimation(window_.get(), "geometry", window_.get());
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    animation_->setEasingCurve(easeOut);
+    QObject::connect(animation_, &QPropertyAnimation::finished, window_.get(), [this] {
+        auto completion = std::move(completion_);
+        completion_ = nullptr;
+        if (completion) completion();
+    });
+}
+
+QtPanelWindow::~QtPanelWindow() = default;
+
+Rect QtPanelWindow::frame() const {
+    return fromQt(window_->geometry());
+}
+
+void QtPanelWindow::setFrame(const Rect& frame) {
+    window_->setGeometry(toQt(frame));
+}
+
+void QtPanelWindow::animateFrame(const Rect& frame, double seconds, std::function<void()> completion) {
+    // A replaced move ends where it got to, without its completion.
+    stopAnimation();
+    completion_ = std::move(completion);
+    animation_->setDuration(static_cast<int>(std::lround(std::max(0.0, seconds) * 1000)));
+    animation_->setStartValue(window_->geometry());
+    animation_->setEndValue(toQt(frame));
+    animation_->start();
+}
+
+void QtPanelWindow::stopAnimation() {
+    completion_ = nullptr;
+    animation_->stop();
+}
+
+void QtPanelWindow::orderFront() {
+    window_->show();
+    window_->raise();
+}
+
+bool QtPanelWindow::isVisible() const {
+    return window_->isVisible();
+}
+
+void QtPanelWindow::setDarkAppearance(bool dark) {
+    if (!dark) {
+        window_->setPalette(QPalette());
+        return;
+    }
+    QPalette palette(QColor(0x2b, 0x2b, 0x2e), QColor(0x1e, 0x1e, 0x20));
+    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Text, Qt::white);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    window_->setPalette(palette);
+}
+
+} // namespace velmo

@@ -1,0 +1,47 @@
+#pragma once
+
+// The bar's floating window on the desktop: a frameless tool window kept above others, outside
+// the window manager's control, that never takes the keyboard focus, with a see-through
+// background. It is made once and shown again for every bar. Moves run as a geometry animation
+// with the ease-out curve (0, 0, 0.58, 1).
+//
+// Frames are in screen coordinates (origin at the bottom left of the primary screen, y growing
+// upwards); the window turns them into Qt's top-left space of the primary screen.
+//
+// Thread contract: main thread only, after the QApplication exists.
+
+#include "Velmo/Bar/PanelWindow.h"
+
+#include <memory>
+
+class QPropertyAnimation;
+class QWidget;
+
+namespace velmo {
+
+class QtPanelWindow : public PanelWindow {
+public:
+    // Hosts `content` (the bar's view), which fills the window.
+    explicit QtPanelWindow(std::unique_ptr<QWidget> content);
+    ~QtPanelWindow() override;
+    QtPanelWindow(const QtPanelWindow&) = delete;
+    QtPanelWindow& operator=(const QtPanelWindow&) = delete;
+
+    Rect frame() const override;
+    void setFrame(const Rect& frame) override;
+    void animateFrame(const Rect& frame, double seconds, std::function<void()> completion) override;
+    void stopAnimation() override;
+    void orderFront() override;
+    bool isVisible() const override;
+    void setDarkAppearance(bool dark) override;
+
+    QWidget* widget() const { return window_.get(); }
+
+private:
+    std::unique_ptr<QWidget> window_;
+    // Owned by the window.
+    QPropertyAnimation* animation_ = nullptr;
+    std::function<void()> completion_;
+};
+
+} // namespace velmo
