@@ -10,8 +10,8 @@
 namespace velmo {
 
 struct RecognizedLanguage {
-    std::string code;         // BCP 47: "en", "ko", "zh-Hans"
-    double probability = 0;   // 0 to 1
+    std::string code;       // BCP 47: "en", "ko", "zh-Hans"
+    double probability = 0; // 0 to 1
     friend bool operator==(const RecognizedLanguage&, const RecognizedLanguage&) = default;
 };
 

@@ -68,7 +68,8 @@ void addMatches(const std::vector<Regex>& patterns, Kind kind, std::string_view 
                 std::vector<SenseFacts::Detection>& found) {
     for (const Regex& pattern : patterns) {
         for (const RegexMatch& match : pattern.matches(text)) {
-            if (match.range().length > 0 && !overlapsAny(match.range(), found)) found.push_back({kind, match.range()});
+            if (match.range().length > 0 && !overlapsAny(match.range(), found))
+                found.push_back({kind, match.range()});
         }
     }
 }
@@ -81,14 +82,16 @@ std::vector<SenseFacts::Detection> detect(std::string_view text, const std::stri
     for (const FoundLink& link : LinkScanner::scan(units, TopLevelDomains::shared()))
         found.push_back({link.scheme == "mailto" ? Kind::email : Kind::url, link.range});
 
-    pn::PhoneNumberMatcher matcher(phoneUtil(), std::string(text), region, pn::PhoneNumberMatcher::VALID, 65535);
+    pn::PhoneNumberMatcher matcher(phoneUtil(), std::string(text), region, pn::PhoneNumberMatcher::VALID,
+                                   65535);
     while (matcher.HasNext()) {
         pn::PhoneNumberMatch match;
         if (!matcher.Next(&match) || match.start() < 0) break;
         // The matcher counts bytes of the UTF-8 text.
         const auto start = static_cast<std::size_t>(match.start());
         if (start + match.raw_string().size() > text.size()) continue;
-        const TextRange range{Text::utf16Length(text.substr(0, start)), Text::utf16Length(match.raw_string())};
+        const TextRange range{Text::utf16Length(text.substr(0, start)),
+                              Text::utf16Length(match.raw_string())};
         if (!overlapsAny(range, found)) found.push_back({Kind::phone, range});
     }
 
@@ -97,9 +100,8 @@ std::vector<SenseFacts::Detection> detect(std::string_view text, const std::stri
     addMatches(dates, Kind::date, text, found);
     addMatches(addresses, Kind::address, text, found);
 
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-        return a.range.location < b.range.location;
-    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.range.location < b.range.location; });
     return found;
 }
 

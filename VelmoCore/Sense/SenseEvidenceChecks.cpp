@@ -5,6 +5,7 @@
 #include "Base/Text.h"
 #include "Sense/Luhn.h"
 #include "Sense/SenseEvidenceEngine.h"
+#include "Sense/SensePatterns.h"
 #include "Sense/SenseVerdict.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ std::optional<std::string> matchedPrefix(const SensePhoneEntry& entry, const std
         if (best) return *best;
     }
     if (entry.prefixPattern) {
-        Expected<Regex, RegexError> regex = Regex::make(*entry.prefixPattern);
+        std::optional<Regex> regex = SensePatterns::compiled(*entry.prefixPattern);
         if (!regex) return std::nullopt;
         if (std::optional<RegexMatch> match = regex->firstMatch(national)) return match->text();
     }
@@ -88,7 +89,7 @@ Hit when(bool condition, std::optional<std::string> detail = std::nullopt) {
 }
 
 bool matchesChunk(std::string_view pattern, std::string_view chunk) {
-    Expected<Regex, RegexError> regex = Regex::make(pattern);
+    std::optional<Regex> regex = SensePatterns::compiled(pattern);
     return regex && regex->firstMatch(chunk).has_value();
 }
 
@@ -97,9 +98,10 @@ bool overlaps(const TextRange& a, const TextRange& b) {
 }
 
 bool detected(EvidenceContext& context, SenseFacts::Detection::Kind kind) {
-    return std::any_of(context.detections.begin(), context.detections.end(), [&](const SenseFacts::Detection& found) {
-        return found.kind == kind && overlaps(found.range, context.range);
-    });
+    return std::any_of(context.detections.begin(), context.detections.end(),
+                       [&](const SenseFacts::Detection& found) {
+                           return found.kind == kind && overlaps(found.range, context.range);
+                       });
 }
 
 std::string count(std::size_t value) {
@@ -109,11 +111,15 @@ std::string count(std::size_t value) {
 std::string trackingCarrier(std::size_t digits) {
     switch (digits) {
     case 10:
-    case 12: return "CJ·롯데";
-    case 15: return "FedEx";
+    case 12:
+        return "CJ·롯데";
+    case 15:
+        return "FedEx";
     case 20:
-    case 22: return "USPS";
-    default: return {};
+    case 22:
+        return "USPS";
+    default:
+        return {};
     }
 }
 
@@ -149,10 +155,18 @@ const std::vector<NamedCheck>& table() {
          [](Context& c, const Rule&) -> Hit {
              return c.phoneTableHit() ? hit(c.phoneTableHit()->first) : std::nullopt;
          }},
-        {"phonePartial", [](Context& c, const Rule&) -> Hit { return c.phonePartialHit() ? hit(*c.phonePartialHit()) : std::nullopt; }},
-        {"phoneNone", [](Context& c, const Rule&) -> Hit { return c.phoneNoneHit() ? hit(*c.phoneNoneHit()) : std::nullopt; }},
-        {"phoneNANP", [](Context& c, const Rule&) -> Hit { return c.nanpHit() ? hit(*c.nanpHit()) : std::nullopt; }},
-        {"phoneIntl", [](Context& c, const Rule&) -> Hit { return c.intlHit() ? hit(*c.intlHit()) : std::nullopt; }},
+        {"phonePartial",
+         [](Context& c, const Rule&) -> Hit {
+             return c.phonePartialHit() ? hit(*c.phonePartialHit()) : std::nullopt;
+         }},
+        {"phoneNone",
+         [](Context& c, const Rule&) -> Hit {
+             return c.phoneNoneHit() ? hit(*c.phoneNoneHit()) : std::nullopt;
+         }},
+        {"phoneNANP",
+         [](Context& c, const Rule&) -> Hit { return c.nanpHit() ? hit(*c.nanpHit()) : std::nullopt; }},
+        {"phoneIntl",
+         [](Context& c, const Rule&) -> Hit { return c.intlHit() ? hit(*c.intlHit()) : std::nullopt; }},
         {"phoneGroups",
          [](Context& c, const Rule&) -> Hit {
              return c.isPhoneShaped() && c.phoneGroupShape() ? hit(*c.phoneGroupShape()) : std::nullopt;
@@ -162,11 +176,14 @@ const std::vector<NamedCheck>& table() {
              if (!c.isPhoneShaped()) return std::nullopt;
              const std::size_t n = c.digits().size();
              if (n <= 6) return hit("자릿수 " + count(n) + "자리는 전화번호엔 모자람");
-             if (n > (c.phone().hadPlus ? 15u : 12u)) return hit("자릿수 " + count(n) + "자리는 전화번호엔 너무 많음");
+             if (n > (c.phone().hadPlus ? 15u : 12u))
+                 return hit("자릿수 " + count(n) + "자리는 전화번호엔 너무 많음");
              return std::nullopt;
          }},
         {"detectorPhone",
-         [](Context& c, const Rule&) -> Hit { return when(detected(c, SenseFacts::Detection::Kind::phone)); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(detected(c, SenseFacts::Detection::Kind::phone));
+         }},
         // Accounts.
         {"accountBank",
          [](Context& c, const Rule&) -> Hit {
@@ -180,16 +197,19 @@ const std::vector<NamedCheck>& table() {
         // Arithmetic.
         {"mathParses",
          [](Context& c, const Rule&) -> Hit {
-             return c.mathValue() ? hit("= " + SenseEvidenceChecks::formatMathValue(*c.mathValue())) : std::nullopt;
+             return c.mathValue() ? hit("= " + SenseEvidenceChecks::formatMathValue(*c.mathValue()))
+                                  : std::nullopt;
          }},
         {"mathOperator",
          [](Context& c, const Rule&) -> Hit {
              return c.mathValue() && c.clearOperator() ? hit(*c.clearOperator()) : std::nullopt;
          }},
-        {"mathHyphenOnly", [](Context& c, const Rule&) -> Hit { return when(c.mathValue() && c.hyphenOnly()); }},
+        {"mathHyphenOnly",
+         [](Context& c, const Rule&) -> Hit { return when(c.mathValue() && c.hyphenOnly()); }},
         {"mathLeadingZero",
          [](Context& c, const Rule&) -> Hit {
-             return c.mathValue() && c.leadingZeroOperand() ? hit("「" + *c.leadingZeroOperand() + "」") : std::nullopt;
+             return c.mathValue() && c.leadingZeroOperand() ? hit("「" + *c.leadingZeroOperand() + "」")
+                                                            : std::nullopt;
          }},
         {"mathPartial",
          [](Context& c, const Rule&) -> Hit {
@@ -200,9 +220,13 @@ const std::vector<NamedCheck>& table() {
         {"dateMD", [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::md), c.chunk); }},
         {"dateMDY", [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::mdy), c.chunk); }},
         {"dateCompact",
-         [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::compact) && c.date()->valid, c.chunk); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(dateIs(c, DateKind::compact) && c.date()->valid, c.chunk);
+         }},
         {"dateTime",
-         [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::time) && c.date()->valid, c.chunk); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(dateIs(c, DateKind::time) && c.date()->valid, c.chunk);
+         }},
         {"dateValid",
          [](Context& c, const Rule&) -> Hit {
              return when(c.date() && c.date()->valid && c.date()->kind != DateKind::time, c.chunk);
@@ -217,7 +241,9 @@ const std::vector<NamedCheck>& table() {
         // Tracking numbers.
         {"trackingUPS", [](Context& c, const Rule&) -> Hit { return when(matchesChunk(upsShape, c.chunk)); }},
         {"trackingUPSCheck",
-         [](Context& c, const Rule&) -> Hit { return when(matchesChunk(upsShape, c.chunk) && c.upsCheckOK()); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(matchesChunk(upsShape, c.chunk) && c.upsCheckOK());
+         }},
         {"trackingS10",
          [](Context& c, const Rule&) -> Hit {
              return when(matchesChunk(R"(^[A-Z]{2}\d{9}[A-Z]{2}$)", c.chunk), c.chunk);
@@ -240,20 +266,30 @@ const std::vector<NamedCheck>& table() {
          [](Context& c, const Rule&) -> Hit {
              return c.cardFactor() && c.cardBrand() ? hit(*c.cardBrand()) : std::nullopt;
          }},
-        {"cardPlus", [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() && c.hasLeadingPlus()); }},
+        {"cardPlus",
+         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() && c.hasLeadingPlus()); }},
         // Resident and business registration numbers.
         {"rrnShape", [](Context& c, const Rule&) -> Hit { return when(c.rrn().has_value()); }},
         {"rrnBirth",
-         [](Context& c, const Rule&) -> Hit { return c.rrn() && c.rrn()->birthOK ? hit(c.rrn()->birth) : std::nullopt; }},
+         [](Context& c, const Rule&) -> Hit {
+             return c.rrn() && c.rrn()->birthOK ? hit(c.rrn()->birth) : std::nullopt;
+         }},
         {"rrnBirthInvalid",
-         [](Context& c, const Rule&) -> Hit { return c.rrn() && !c.rrn()->birthOK ? hit(c.rrn()->birth) : std::nullopt; }},
+         [](Context& c, const Rule&) -> Hit {
+             return c.rrn() && !c.rrn()->birthOK ? hit(c.rrn()->birth) : std::nullopt;
+         }},
         {"rrnCheckPass", [](Context& c, const Rule&) -> Hit { return when(c.rrn() && c.rrn()->checkOK); }},
         {"rrnCheckFail", [](Context& c, const Rule&) -> Hit { return when(c.rrn() && !c.rrn()->checkOK); }},
-        {"biznoShape", [](Context& c, const Rule&) -> Hit { return when(matchesChunk(biznoShape, c.chunk)); }},
+        {"biznoShape",
+         [](Context& c, const Rule&) -> Hit { return when(matchesChunk(biznoShape, c.chunk)); }},
         {"biznoCheckPass",
-         [](Context& c, const Rule&) -> Hit { return when(matchesChunk(biznoShape, c.chunk) && c.biznoCheckOK()); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(matchesChunk(biznoShape, c.chunk) && c.biznoCheckOK());
+         }},
         {"biznoCheckFail",
-         [](Context& c, const Rule&) -> Hit { return when(matchesChunk(biznoShape, c.chunk) && !c.biznoCheckOK()); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(matchesChunk(biznoShape, c.chunk) && !c.biznoCheckOK());
+         }},
         // Postal codes and identity digits.
         {"postalShape",
          [](Context& c, const Rule&) -> Hit {
@@ -267,7 +303,8 @@ const std::vector<NamedCheck>& table() {
         {"idnumGroups",
          [](Context& c, const Rule&) -> Hit {
              const std::size_t n = c.digits().size();
-             return when(c.isAccountShaped() && !c.isAllDigits() && c.groups().size() > 1 && n >= 8 && n <= 20,
+             return when(c.isAccountShaped() && !c.isAllDigits() && c.groups().size() > 1 && n >= 8 &&
+                             n <= 20,
                          c.groupsText());
          }},
         {"idnumDigits",
@@ -302,7 +339,8 @@ const std::vector<NamedCheck>& table() {
              std::optional<Regex> regex = c.engine.regex(*rule.pattern);
              if (!regex) return std::nullopt;
              // A user's pattern may backtrack without end; one that runs out of time found nothing.
-             auto match = regex->firstMatchWithTimeLimit(c.chunk, SenseEvidenceEngine::patternTimeLimitMilliseconds);
+             auto match =
+                 regex->firstMatchWithTimeLimit(c.chunk, SenseEvidenceEngine::patternTimeLimitMilliseconds);
              return when(match && match->has_value(), c.chunk);
          }},
     };

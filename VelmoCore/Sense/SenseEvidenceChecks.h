@@ -59,8 +59,8 @@ public:
     const std::map<std::string, std::vector<std::string>>& cueWords;
     std::size_t total = 0;
 
-    EvidenceContext(const SenseEvidenceEngine& engine, const std::u16string& ns, TextRange range, std::string region,
-                    const std::vector<SenseFacts::Detection>& detections,
+    EvidenceContext(const SenseEvidenceEngine& engine, const std::u16string& ns, TextRange range,
+                    std::string region, const std::vector<SenseFacts::Detection>& detections,
                     const std::map<std::string, std::vector<std::string>>& cueWords, std::size_t total);
 
     // Shared features.

@@ -4,7 +4,7 @@
 #include "Sense/MathExpression.h"
 #include "Sense/SenseEvidenceChecks.h"
 #include "Sense/SenseEvidenceEngine.h"
-#include "Sense/SenseFactExtractors.h"
+#include "Sense/SensePatterns.h"
 #include "Sense/SenseVerdict.h"
 
 #include <algorithm>
@@ -28,7 +28,7 @@ std::string joinedNumbers(const std::vector<long long>& numbers, std::string_vie
 }
 
 bool matches(std::string_view pattern, std::string_view text) {
-    Expected<Regex, RegexError> regex = Regex::make(pattern);
+    std::optional<Regex> regex = SensePatterns::compiled(pattern);
     return regex && regex->firstMatch(text).has_value();
 }
 
@@ -71,10 +71,11 @@ std::size_t nonWhitespaceCharacters(std::string_view text) {
 
 EvidenceContext::EvidenceContext(const SenseEvidenceEngine& engine, const std::u16string& ns, TextRange range,
                                  std::string region, const std::vector<SenseFacts::Detection>& detections,
-                                 const std::map<std::string, std::vector<std::string>>& cueWords, std::size_t total)
+                                 const std::map<std::string, std::vector<std::string>>& cueWords,
+                                 std::size_t total)
     : engine(engine), ns(ns), range(range), region(std::move(region)), detections(detections),
-      chunk(Text::fromUTF16(std::u16string_view(ns).substr(range.location, range.length))), cueWords(cueWords),
-      total(total), characters_(Text::graphemes(chunk)) {}
+      chunk(Text::fromUTF16(std::u16string_view(ns).substr(range.location, range.length))),
+      cueWords(cueWords), total(total), characters_(Text::graphemes(chunk)) {}
 
 // --- Shared -------------------------------------------------------------------------------------
 
@@ -146,9 +147,10 @@ const std::string& EvidenceContext::after() {
 bool EvidenceContext::isPhoneShaped() {
     if (!phoneShaped_.done) {
         static constexpr std::string_view allowed = "0123456789 ()+-.\t";
-        phoneShaped_.value = std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
-            return character.size() == 1 && allowed.find(character[0]) != std::string_view::npos;
-        });
+        phoneShaped_.value =
+            std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
+                return character.size() == 1 && allowed.find(character[0]) != std::string_view::npos;
+            });
         phoneShaped_.done = true;
     }
     return phoneShaped_.value;
@@ -190,9 +192,11 @@ const std::optional<std::pair<std::string, const SensePhoneEntry*>>& EvidenceCon
             const SensePhoneEntry* best = nullptr;
             std::string bestPrefix;
             for (const SensePhoneEntry& entry : reading.locale->phone) {
-                std::optional<std::string> prefix = SenseEvidenceChecks::matchedPrefix(entry, reading.national);
+                std::optional<std::string> prefix =
+                    SenseEvidenceChecks::matchedPrefix(entry, reading.national);
                 const auto length = static_cast<long long>(reading.national.size());
-                if (!prefix || std::find(entry.lengths.begin(), entry.lengths.end(), length) == entry.lengths.end())
+                if (!prefix ||
+                    std::find(entry.lengths.begin(), entry.lengths.end(), length) == entry.lengths.end())
                     continue;
                 if (!best || prefix->size() > bestPrefix.size()) {
                     best = &entry;
@@ -214,10 +218,11 @@ const std::optional<std::string>& EvidenceContext::phonePartialHit() {
             !phone().locale->phone.empty()) {
             const Phone& reading = phone();
             for (const SensePhoneEntry& entry : reading.locale->phone) {
-                if (std::optional<std::string> prefix = SenseEvidenceChecks::matchedPrefix(entry, reading.national)) {
-                    phonePartialHit_.value = *prefix + "은 " + reading.locale->name + " " + entry.label +
-                                             " 국번이나 자릿수 " + Numbers::decimalText(std::uint64_t{reading.national.size()}) +
-                                             "자리가 안 맞음";
+                if (std::optional<std::string> prefix =
+                        SenseEvidenceChecks::matchedPrefix(entry, reading.national)) {
+                    phonePartialHit_.value =
+                        *prefix + "은 " + reading.locale->name + " " + entry.label + " 국번이나 자릿수 " +
+                        Numbers::decimalText(std::uint64_t{reading.national.size()}) + "자리가 안 맞음";
                     break;
                 }
             }
@@ -245,13 +250,15 @@ const std::optional<std::string>& EvidenceContext::nanpHit() {
         }
         if (number.size() != 10 || !matches(R"(^[2-9]\d\d[2-9]\d{6}$)", number)) return nanpHit_.value;
         std::vector<long long> written = groups();
-        if (!written.empty() && ((all.size() == 11 && !reading.hadPlus) || (reading.hadPlus && written.front() == 1)))
+        if (!written.empty() &&
+            ((all.size() == 11 && !reading.hadPlus) || (reading.hadPlus && written.front() == 1)))
             written.erase(written.begin());
         const SenseLocaleData* table = engine.locale(region);
         const bool accepted = reading.hadPlus || chunk.find('(') != std::string::npos ||
                               written == std::vector<long long>{3, 3, 4} ||
                               (isAllDigits() && table && table->callingCode == "1");
-        if (accepted) nanpHit_.value = "(" + number.substr(0, 3) + ") " + number.substr(3, 3) + "-" + number.substr(6);
+        if (accepted)
+            nanpHit_.value = "(" + number.substr(0, 3) + ") " + number.substr(3, 3) + "-" + number.substr(6);
     }
     return nanpHit_.value;
 }
@@ -310,9 +317,10 @@ const std::optional<std::string>& EvidenceContext::phoneGroupShape() {
 
 bool EvidenceContext::isAccountShaped() {
     if (!accountShaped_.done) {
-        accountShaped_.value = std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
-            return isDigitCharacter(character) || character == "-" || character == " ";
-        });
+        accountShaped_.value =
+            std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
+                return isDigitCharacter(character) || character == "-" || character == " ";
+            });
         accountShaped_.done = true;
     }
     return accountShaped_.value;
@@ -332,9 +340,10 @@ const std::optional<std::pair<std::string, double>>& EvidenceContext::bankHit() 
             std::optional<double> strength;
             if (groups() == entry.groups) {
                 const long long first = groups().empty() ? 0 : groups().front();
-                const bool fits = prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [&](const auto& p) {
-                                      return all.starts_with(p) && first >= static_cast<long long>(p.size());
-                                  });
+                const bool fits =
+                    prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [&](const auto& p) {
+                        return all.starts_with(p) && first >= static_cast<long long>(p.size());
+                    });
                 if (fits) strength = factor;
             } else if (isAllDigits() && !prefixes.empty()) {
                 long long sum = 0;
@@ -350,7 +359,9 @@ const std::optional<std::pair<std::string, double>>& EvidenceContext::bankHit() 
                 bestStrength = *strength;
             }
         }
-        if (best) bankHit_.value = std::make_pair(best->bank + " " + joinedNumbers(best->groups, "-"), bestStrength);
+        if (best)
+            bankHit_.value =
+                std::make_pair(best->bank + " " + joinedNumbers(best->groups, "-"), bestStrength);
     }
     return bankHit_.value;
 }
@@ -398,9 +409,10 @@ bool EvidenceContext::hyphenOnly() {
 const std::optional<std::string>& EvidenceContext::leadingZeroOperand() {
     if (!leadingZeroOperand_.done) {
         leadingZeroOperand_.done = true;
-        Expected<Regex, RegexError> regex = Regex::make(R"((?<![\d.,])0\d+)");
+        std::optional<Regex> regex = SensePatterns::compiled(R"((?<![\d.,])0\d+)");
         if (regex)
-            if (std::optional<RegexMatch> match = regex->firstMatch(chunk)) leadingZeroOperand_.value = match->text();
+            if (std::optional<RegexMatch> match = regex->firstMatch(chunk))
+                leadingZeroOperand_.value = match->text();
     }
     return leadingZeroOperand_.value;
 }
@@ -409,7 +421,7 @@ namespace {
 
 // The integers of the first match's groups that took part and convert.
 std::optional<std::vector<long long>> capturedInts(std::string_view pattern, std::string_view text) {
-    Expected<Regex, RegexError> regex = Regex::make(pattern);
+    std::optional<Regex> regex = SensePatterns::compiled(pattern);
     if (!regex) return std::nullopt;
     std::optional<RegexMatch> match = regex->firstMatch(text);
     if (!match) return std::nullopt;
@@ -436,7 +448,8 @@ const std::optional<EvidenceContext::DateShape>& EvidenceContext::date() {
     if (date_.done) return date_.value;
     date_.done = true;
     using SenseEvidenceChecks::isValidDate;
-    if (auto v = capturedInts(R"(^(\d{4})\s?[-./]\s?(\d{1,2})\s?[-./]\s?(\d{1,2})(?:\s+\d{1,2}:\d{2}(?::\d{2})?)?$)", chunk)) {
+    if (auto v = capturedInts(
+            R"(^(\d{4})\s?[-./]\s?(\d{1,2})\s?[-./]\s?(\d{1,2})(?:\s+\d{1,2}:\d{2}(?::\d{2})?)?$)", chunk)) {
         date_.value = DateShape{DateKind::ymd, isValidDate(at(*v, 0), at(*v, 1), at(*v, 2))};
     } else if (auto v = capturedInts(R"(^(\d{4})\s?년\s?(\d{1,2})\s?월\s?(\d{1,2})\s?일$)", chunk)) {
         date_.value = DateShape{DateKind::ymd, isValidDate(at(*v, 0), at(*v, 1), at(*v, 2))};
@@ -478,9 +491,12 @@ bool EvidenceContext::upsCheckOK() {
     int sum = 0;
     for (std::size_t i = 0; i < 15; ++i) {
         int value = 0;
-        if (Text::isASCIIDigit(rest[i])) value = rest[i] - '0';
-        else if (rest[i] >= 'A' && rest[i] <= 'Z') value = (rest[i] - 63) % 10;
-        else return false;
+        if (Text::isASCIIDigit(rest[i]))
+            value = rest[i] - '0';
+        else if (rest[i] >= 'A' && rest[i] <= 'Z')
+            value = (rest[i] - 63) % 10;
+        else
+            return false;
         sum += i % 2 == 1 ? value * 2 : value;
     }
     upsCheckOK_.value = (10 - sum % 10) % 10 == rest[15] - '0';
@@ -493,11 +509,12 @@ const std::optional<double>& EvidenceContext::cardFactor() {
     if (cardFactor_.done) return cardFactor_.value;
     cardFactor_.done = true;
     if (!isAccountShaped()) {
-        const bool plusForm = hasLeadingPlus() &&
-                              std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
-                                  return isDigitCharacter(character) || character == "+" || character == "-" ||
-                                         character == " ";
-                              });
+        const bool plusForm =
+            hasLeadingPlus() &&
+            std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
+                return isDigitCharacter(character) || character == "+" || character == "-" ||
+                       character == " ";
+            });
         if (!plusForm) return cardFactor_.value;
     }
     const std::size_t count = digits().size();
@@ -505,7 +522,8 @@ const std::optional<double>& EvidenceContext::cardFactor() {
     if (isAllDigits()) {
         cardFactor_.value = count == 15 || count == 16 ? 1.0 : 0.4;
     } else {
-        static const std::vector<std::vector<long long>> cardGroups = {{4, 4, 4, 4}, {4, 6, 5}, {4, 4, 4, 4, 3}};
+        static const std::vector<std::vector<long long>> cardGroups = {
+            {4, 4, 4, 4}, {4, 6, 5}, {4, 4, 4, 4, 3}};
         cardFactor_.value =
             std::find(cardGroups.begin(), cardGroups.end(), groups()) != cardGroups.end() ? 1.0 : 0.4;
     }
@@ -522,18 +540,23 @@ const std::optional<std::string>& EvidenceContext::cardBrand() {
     }
     const int p2 = all.size() >= 2 ? std::stoi(all.substr(0, 2)) : -1;
     const int p4 = all.size() >= 4 ? std::stoi(all.substr(0, 4)) : -1;
-    if ((p2 >= 51 && p2 <= 55) || (p4 >= 2221 && p4 <= 2720)) cardBrand_.value = "Mastercard";
-    else if (p2 == 34 || p2 == 37) cardBrand_.value = "Amex";
-    else if (p2 == 35) cardBrand_.value = "JCB";
-    else if (p2 == 62) cardBrand_.value = "UnionPay";
-    else if (p2 == 60 || p2 == 65) cardBrand_.value = "Discover";
+    if ((p2 >= 51 && p2 <= 55) || (p4 >= 2221 && p4 <= 2720))
+        cardBrand_.value = "Mastercard";
+    else if (p2 == 34 || p2 == 37)
+        cardBrand_.value = "Amex";
+    else if (p2 == 35)
+        cardBrand_.value = "JCB";
+    else if (p2 == 62)
+        cardBrand_.value = "UnionPay";
+    else if (p2 == 60 || p2 == 65)
+        cardBrand_.value = "Discover";
     return cardBrand_.value;
 }
 
 const std::optional<EvidenceContext::RRN>& EvidenceContext::rrn() {
     if (rrn_.done) return rrn_.value;
     rrn_.done = true;
-    Expected<Regex, RegexError> shape = Regex::make(R"(^(\d{2})(\d{2})(\d{2})-([1-8])(\d{6})$)");
+    std::optional<Regex> shape = SensePatterns::compiled(R"(^(\d{2})(\d{2})(\d{2})-([1-8])(\d{6})$)");
     std::optional<RegexMatch> match = shape ? shape->firstMatch(chunk) : std::nullopt;
     if (!match) return rrn_.value;
     // The shape allows digits of other scripts, which neither read as numbers here nor count.
@@ -570,8 +593,8 @@ bool EvidenceContext::biznoCheckOK() {
 }
 
 bool EvidenceContext::isCueWordBeside(std::string_view word) {
-    return !word.empty() &&
-           (SenseEvidenceChecks::containsWord(before(), word) || SenseEvidenceChecks::containsWord(after(), word));
+    return !word.empty() && (SenseEvidenceChecks::containsWord(before(), word) ||
+                             SenseEvidenceChecks::containsWord(after(), word));
 }
 
 double EvidenceContext::hypothesisCoverage() {
@@ -594,31 +617,36 @@ double EvidenceContext::hypothesisCoverage() {
     }
     std::size_t sum = 0;
     for (const TextRange& part : merged)
-        sum += nonWhitespaceCharacters(Text::fromUTF16(std::u16string_view(ns).substr(part.location, part.length)));
+        sum += nonWhitespaceCharacters(
+            Text::fromUTF16(std::u16string_view(ns).substr(part.location, part.length)));
 
     if (hypothesis) {
         if (auto words = cueWords.find(*hypothesis); words != cueWords.end()) {
             std::vector<std::string> candidates;
             for (const std::string& word : words->second) {
-                if (std::find(candidates.begin(), candidates.end(), word) == candidates.end() && isCueWordBeside(word))
+                if (std::find(candidates.begin(), candidates.end(), word) == candidates.end() &&
+                    isCueWordBeside(word))
                     candidates.push_back(word);
             }
-            std::stable_sort(candidates.begin(), candidates.end(), [](const std::string& a, const std::string& b) {
-                return Text::graphemeCount(a) > Text::graphemeCount(b);
-            });
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const std::string& a, const std::string& b) {
+                                 return Text::graphemeCount(a) > Text::graphemeCount(b);
+                             });
             std::vector<std::string> accepted;
             for (const std::string& word : candidates) {
                 const std::string lower = Text::lowercased(word);
-                const bool inside = std::any_of(accepted.begin(), accepted.end(), [&](const std::string& taken) {
-                    return taken.find(lower) != std::string::npos;
-                });
+                const bool inside =
+                    std::any_of(accepted.begin(), accepted.end(), [&](const std::string& taken) {
+                        return taken.find(lower) != std::string::npos;
+                    });
                 if (inside) continue;
                 accepted.push_back(lower);
                 sum += nonWhitespaceCharacters(word);
             }
         }
     }
-    const double value = total == 0 ? 0 : std::min(1.0, static_cast<double>(sum) / static_cast<double>(total));
+    const double value =
+        total == 0 ? 0 : std::min(1.0, static_cast<double>(sum) / static_cast<double>(total));
     sharedCache[key] = value;
     return value;
 }

@@ -37,20 +37,22 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
     return contents.str();
 }
 
-struct RuleFile {
-    std::vector<SenseRule> rules;
-    std::vector<SenseHypothesisInfo> hypotheses;
-};
+bool intersects(const TextRange& a, const TextRange& b) {
+    return std::max(a.location, b.location) < std::min(a.end(), b.end());
+}
 
-std::optional<RuleFile> decodeRuleFile(std::string_view text) {
+} // namespace
+
+std::optional<SenseEvidenceEngine::LoadedResources>
+SenseEvidenceEngine::decodeRuleFile(std::string_view text) {
     Expected<JSONValue, JSON::ReadError> value = JSON::read(text);
     if (!value) return std::nullopt;
     SenseDataReader reader;
-    RuleFile file;
+    LoadedResources file;
     if (!reader.requireObject(*value, "the rule file")) return std::nullopt;
     for (const JSONValue* object : reader.objects(*value, "hypotheses", false)) {
-        file.hypotheses.push_back(
-            {reader.string(*object, "id"), reader.string(*object, "ko"), reader.optionalBool(*object, "certain")});
+        file.hypotheses.push_back({reader.string(*object, "id"), reader.string(*object, "ko"),
+                                   reader.optionalBool(*object, "certain")});
     }
     for (const JSONValue* object : reader.objects(*value, "rules", false)) {
         SenseRule rule;
@@ -73,11 +75,13 @@ std::optional<RuleFile> decodeRuleFile(std::string_view text) {
     return file;
 }
 
-bool intersects(const TextRange& a, const TextRange& b) {
-    return std::max(a.location, b.location) < std::min(a.end(), b.end());
+std::optional<SenseLocaleData> SenseEvidenceEngine::decodeLocaleFile(std::string_view text) {
+    Expected<JSONValue, JSON::ReadError> value = JSON::read(text);
+    if (!value) return std::nullopt;
+    Expected<SenseLocaleData, SenseDataError> table = decodeSenseLocale(*value);
+    if (!table) return std::nullopt;
+    return std::move(*table);
 }
-
-} // namespace
 
 const std::set<std::string>& SenseEvidenceEngine::dataChecks() {
     static const std::set<std::string> checks = {"cue", "chunkPattern"};
@@ -93,7 +97,7 @@ SenseEvidenceEngine::LoadedResources SenseEvidenceEngine::loadResources() {
 SenseEvidenceEngine::LoadedResources SenseEvidenceEngine::loadResources(const std::filesystem::path& bundle) {
     LoadedResources loaded;
     std::optional<std::string> rulesText = readFile(bundle / "sense-rules.json");
-    std::optional<RuleFile> ruleFile = rulesText ? decodeRuleFile(*rulesText) : std::nullopt;
+    std::optional<LoadedResources> ruleFile = rulesText ? decodeRuleFile(*rulesText) : std::nullopt;
     if (ruleFile) {
         loaded.rules = std::move(ruleFile->rules);
         loaded.hypotheses = std::move(ruleFile->hypotheses);
@@ -103,20 +107,15 @@ SenseEvidenceEngine::LoadedResources SenseEvidenceEngine::loadResources(const st
 
     std::vector<std::string> names;
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(bundle, error), end; !error && entry != end; entry.increment(error)) {
+    for (std::filesystem::directory_iterator entry(bundle, error), end; !error && entry != end;
+         entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         if (name.starts_with("sense-locale-") && name.ends_with(".json")) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         std::optional<std::string> text = readFile(bundle / name);
-        std::optional<SenseLocaleData> table;
-        if (text) {
-            if (Expected<JSONValue, JSON::ReadError> value = JSON::read(*text)) {
-                if (Expected<SenseLocaleData, SenseDataError> decoded = decodeSenseLocale(*value))
-                    table = std::move(*decoded);
-            }
-        }
+        std::optional<SenseLocaleData> table = text ? decodeLocaleFile(*text) : std::nullopt;
         if (table) {
             loaded.locales.push_back(std::move(*table));
         } else {
@@ -126,7 +125,8 @@ SenseEvidenceEngine::LoadedResources SenseEvidenceEngine::loadResources(const st
     return loaded;
 }
 
-SenseEvidenceEngine::SenseEvidenceEngine(std::vector<SenseRule> rules, std::vector<SenseHypothesisInfo> hypotheses,
+SenseEvidenceEngine::SenseEvidenceEngine(std::vector<SenseRule> rules,
+                                         std::vector<SenseHypothesisInfo> hypotheses,
                                          std::vector<SenseLocaleData> locales)
     : rules_(std::move(rules)), hypotheses_(std::move(hypotheses)), locales_(std::move(locales)),
       knownCallingCodes_(callingCodesOf(locales_)) {}
@@ -276,9 +276,16 @@ std::vector<TextRange> SenseEvidenceEngine::chunkRanges(std::u16string_view text
             if (last != u',' && last != u'.' && last != u';' && last != u':') break;
             --range.length;
         }
+        // Both number forms hold a digit and an operator is one character: most words of prose
+        // need no pattern at all.
+        bool holdsDigit = false;
+        for (std::size_t i = range.location; i < range.end() && !holdsDigit; i = next)
+            holdsDigit = Text::hasNumericType(UTF16Walk::codePointAt(text, i, next));
         Kind kind = Kind::other;
-        if (test(trackingToken, range) || test(numeric, range)) kind = Kind::number;
-        else if (test(operatorToken, range)) kind = Kind::op;
+        if (holdsDigit && (test(trackingToken, range) || test(numeric, range)))
+            kind = Kind::number;
+        else if (range.length <= 2 && test(operatorToken, range))
+            kind = Kind::op;
         words.push_back({range, kind});
     }
 
@@ -287,9 +294,7 @@ std::vector<TextRange> SenseEvidenceEngine::chunkRanges(std::u16string_view text
             if (text[i] != u' ' && text[i] != u'\t') return false;
         return true;
     };
-    auto takes = [&](TextRange range) {
-        return digitCount(range, text) > 2 || test(trackingToken, range);
-    };
+    auto takes = [&](TextRange range) { return digitCount(range, text) > 2 || test(trackingToken, range); };
 
     std::vector<TextRange> result;
     std::size_t position = 0;
@@ -317,12 +322,15 @@ std::vector<TextRange> SenseEvidenceEngine::chunkRanges(std::u16string_view text
                 inSegment = true;
             }
         }
-        const bool split = segments.size() >= 2 && std::all_of(segments.begin(), segments.end(), [&](TextRange s) {
-                               return digitCount(s, text) > 7;
-                           });
+        const bool split =
+            segments.size() >= 2 && std::all_of(segments.begin(), segments.end(),
+                                                [&](TextRange s) { return digitCount(s, text) > 7; });
         std::vector<TextRange> candidates;
-        if (split) candidates = segments;
-        else candidates.push_back({words[start].range.location, words[end].range.end() - words[start].range.location});
+        if (split)
+            candidates = segments;
+        else
+            candidates.push_back(
+                {words[start].range.location, words[end].range.end() - words[start].range.location});
         for (const TextRange& candidate : candidates) {
             if (result.size() >= maxChunks) break;
             if (takes(candidate)) result.push_back(candidate);
@@ -351,11 +359,12 @@ struct Gathered {
     }
 };
 
-void addEvidence(const SenseRule& rule, const std::string& hypothesis, const EvidenceHit& hit, Gathered& gathered) {
+void addEvidence(const SenseRule& rule, const std::string& hypothesis, const EvidenceHit& hit,
+                 Gathered& gathered) {
     const double delta = hit.factor * rule.weight;
     if (delta == 0) return;
-    const std::string text = Text::trimmed(Text::replacingAll(rule.description, "{}", hit.detail.value_or("")),
-                                           Text::Whitespace::spacesAndTabs);
+    const std::string text = Text::trimmed(
+        Text::replacingAll(rule.description, "{}", hit.detail.value_or("")), Text::Whitespace::spacesAndTabs);
     gathered.listFor(hypothesis).push_back({hypothesis, rule.id, text, delta});
 }
 
@@ -363,17 +372,20 @@ std::size_t nonWhitespaceCount(std::string_view text) {
     std::size_t count = 0;
     Text::forEachGrapheme(text, [&](std::string_view character) {
         const std::u32string scalars = Text::codePoints(character);
-        if (!scalars.empty() && !Text::isWhitespace(scalars.front(), Text::Whitespace::whiteSpaceAndNewlines)) ++count;
+        if (!scalars.empty() && !Text::isWhitespace(scalars.front(), Text::Whitespace::whiteSpaceAndNewlines))
+            ++count;
     });
     return count;
 }
 
 } // namespace
 
-std::vector<SenseVerdict> SenseEvidenceEngine::judge(std::string_view input, const std::vector<TextRange>& blocked,
+std::vector<SenseVerdict> SenseEvidenceEngine::judge(std::string_view input,
+                                                     const std::vector<TextRange>& blocked,
                                                      const std::vector<TextRange>& others,
                                                      const std::vector<SenseFacts::Detection>& detections,
-                                                     std::size_t total, const std::optional<std::string>& region) const {
+                                                     std::size_t total,
+                                                     const std::optional<std::string>& region) const {
     const std::string settledRegion = region ? *region : currentRegion();
     std::vector<SenseRule> enabled;
     for (SenseRule& rule : rules())
@@ -390,25 +402,29 @@ std::vector<SenseVerdict> SenseEvidenceEngine::judge(std::string_view input, con
     const std::u16string units = Text::toUTF16(input);
     std::vector<SenseVerdict> verdicts;
     for (const TextRange& chunkRange : chunkRanges(units)) {
-        if (std::any_of(blocked.begin(), blocked.end(), [&](const TextRange& b) { return intersects(b, chunkRange); }))
+        if (std::any_of(blocked.begin(), blocked.end(),
+                        [&](const TextRange& b) { return intersects(b, chunkRange); }))
             continue;
         EvidenceContext context(*this, units, chunkRange, settledRegion, detections, cueWords, total);
         for (const TextRange& other : others)
             if (!intersects(other, chunkRange)) context.beside.push_back(other);
         context.coverage =
-            total == 0 ? 0 : static_cast<double>(nonWhitespaceCount(context.chunk)) / static_cast<double>(total);
+            total == 0 ? 0
+                       : static_cast<double>(nonWhitespaceCount(context.chunk)) / static_cast<double>(total);
 
         Gathered gathered;
         for (const SenseRule& rule : enabled) {
             if (rule.hypothesis == "*") continue;
             SenseEvidenceChecks::Check check = SenseEvidenceChecks::find(rule.check);
             if (!check) continue;
-            if (std::optional<EvidenceHit> hit = check(context, rule)) addEvidence(rule, rule.hypothesis, *hit, gathered);
+            if (std::optional<EvidenceHit> hit = check(context, rule))
+                addEvidence(rule, rule.hypothesis, *hit, gathered);
         }
-        const bool positive = std::any_of(gathered.lists.begin(), gathered.lists.end(), [](const auto& entry) {
-            return std::any_of(entry.second.begin(), entry.second.end(),
-                               [](const SenseEvidenceItem& item) { return item.delta > 0; });
-        });
+        const bool positive =
+            std::any_of(gathered.lists.begin(), gathered.lists.end(), [](const auto& entry) {
+                return std::any_of(entry.second.begin(), entry.second.end(),
+                                   [](const SenseEvidenceItem& item) { return item.delta > 0; });
+            });
         if (!positive) continue;
 
         for (const SenseRule& rule : enabled) {
@@ -420,7 +436,8 @@ std::vector<SenseVerdict> SenseEvidenceEngine::judge(std::string_view input, con
                 if (Gathered::sum(items) > 0) targets.push_back(id);
             for (const std::string& target : targets) {
                 context.hypothesis = target;
-                if (std::optional<EvidenceHit> hit = check(context, rule)) addEvidence(rule, target, *hit, gathered);
+                if (std::optional<EvidenceHit> hit = check(context, rule))
+                    addEvidence(rule, target, *hit, gathered);
             }
             context.hypothesis.reset();
         }
@@ -433,12 +450,14 @@ std::vector<SenseVerdict> SenseEvidenceEngine::judge(std::string_view input, con
                 if (id == info.id) scores.push_back({info.id, info.ko, Gathered::sum(items), false, items});
             }
         }
-        std::stable_sort(scores.begin(), scores.end(),
-                         [](const SenseHypothesisScore& a, const SenseHypothesisScore& b) { return a.score > b.score; });
+        std::stable_sort(
+            scores.begin(), scores.end(),
+            [](const SenseHypothesisScore& a, const SenseHypothesisScore& b) { return a.score > b.score; });
         if (!scores.empty()) {
             const SenseHypothesisScore& top = scores.front();
-            const auto info = std::find_if(hypotheses_.begin(), hypotheses_.end(),
-                                           [&](const SenseHypothesisInfo& entry) { return entry.id == top.id; });
+            const auto info =
+                std::find_if(hypotheses_.begin(), hypotheses_.end(),
+                             [&](const SenseHypothesisInfo& entry) { return entry.id == top.id; });
             const bool allowed = info == hypotheses_.end() || info->certain != false;
             const bool leads = scores.size() == 1 || top.score - scores[1].score >= certainMargin;
             if (top.score >= certainScore && allowed && leads) scores.front().certain = true;

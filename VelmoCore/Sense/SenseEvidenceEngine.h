@@ -55,6 +55,10 @@ public:
     // that does not decode leaves a log line and is left out. Never fails.
     static LoadedResources loadResources();
     static LoadedResources loadResources(const std::filesystem::path& bundle);
+    // The rules and hypotheses of a rule file's text (no tables); nothing when it does not decode.
+    static std::optional<LoadedResources> decodeRuleFile(std::string_view text);
+    // One locale table from a locale file's text; nothing when it does not decode.
+    static std::optional<SenseLocaleData> decodeLocaleFile(std::string_view text);
 
     SenseEvidenceEngine(std::vector<SenseRule> rules, std::vector<SenseHypothesisInfo> hypotheses,
                         std::vector<SenseLocaleData> locales);

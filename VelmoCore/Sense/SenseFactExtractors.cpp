@@ -58,11 +58,11 @@ const std::map<std::string, std::string, std::less<>>& currencySymbols() {
 
 const std::map<std::string, std::string, std::less<>>& currencyWords() {
     static const std::map<std::string, std::string, std::less<>> table = {
-        {"원", "KRW"},     {"krw", "KRW"},   {"usd", "USD"},  {"달러", "USD"}, {"dollars", "USD"},
-        {"dollar", "USD"}, {"eur", "EUR"},   {"euro", "EUR"}, {"euros", "EUR"}, {"유로", "EUR"},
-        {"gbp", "GBP"},    {"파운드", "GBP"}, {"jpy", "JPY"},  {"엔", "JPY"},   {"円", "JPY"},
-        {"cny", "CNY"},    {"위안", "CNY"},  {"元", "CNY"},   {"rmb", "CNY"},  {"brl", "BRL"},
-        {"sar", "SAR"},    {"aed", "AED"},   {"twd", "TWD"},  {"hkd", "HKD"},
+        {"원", "KRW"},     {"krw", "KRW"},    {"usd", "USD"},  {"달러", "USD"},  {"dollars", "USD"},
+        {"dollar", "USD"}, {"eur", "EUR"},    {"euro", "EUR"}, {"euros", "EUR"}, {"유로", "EUR"},
+        {"gbp", "GBP"},    {"파운드", "GBP"}, {"jpy", "JPY"},  {"엔", "JPY"},    {"円", "JPY"},
+        {"cny", "CNY"},    {"위안", "CNY"},   {"元", "CNY"},   {"rmb", "CNY"},   {"brl", "BRL"},
+        {"sar", "SAR"},    {"aed", "AED"},    {"twd", "TWD"},  {"hkd", "HKD"},
     };
     return table;
 }
@@ -159,9 +159,12 @@ std::vector<SenseFacts::Tracking> tracking(std::string_view trimmed) {
     });
     if (!allNumbers || Luhn::isValid(trimmed)) return found;
     std::string carrier;
-    if (count == 10 || count == 12) carrier = "CJ";
-    else if (count == 15) carrier = "FedEx";
-    else if (count == 20 || count == 22) carrier = "USPS";
+    if (count == 10 || count == 12)
+        carrier = "CJ";
+    else if (count == 15)
+        carrier = "FedEx";
+    else if (count == 20 || count == 22)
+        carrier = "USPS";
     if (!carrier.empty()) found.push_back({carrier, std::string(trimmed)});
     return found;
 }
@@ -169,11 +172,14 @@ std::vector<SenseFacts::Tracking> tracking(std::string_view trimmed) {
 std::vector<std::string> datePhrases(std::string_view text, const std::optional<std::string>& language) {
     static const std::map<std::string, std::vector<CachedPattern>, std::less<>> table = [] {
         const std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
-            {"ko", {R"((다음|이번|지난)\s?주\s?[월화수목금토일]요일)", "모레|내일|어제|오늘|글피", "[월화수목금토일]요일"}},
+            {"ko",
+             {R"((다음|이번|지난)\s?주\s?[월화수목금토일]요일)", "모레|내일|어제|오늘|글피",
+              "[월화수목금토일]요일"}},
             {"ja", {"(来週|今週|先週)の?[月火水木金土日]曜日", "明後日|明日|昨日|今日|明々後日"}},
             {"zh", {"(下|这|本|上)(周|週|星期)[一二三四五六日天]", "后天|後天|明天|昨天|今天"}},
             {"ar",
-             {R"((يوم\s)?(الأحد|الاثنين|الإثنين|الثلاثاء|الأربعاء|الخميس|الجمعة|السبت))", "بعد غد|غدًا|غدا|أمس|اليوم",
+             {R"((يوم\s)?(الأحد|الاثنين|الإثنين|الثلاثاء|الأربعاء|الخميس|الجمعة|السبت))",
+              "بعد غد|غدًا|غدا|أمس|اليوم",
               R"([٠-٩]{1,2}\s?(?:/|-)\s?[٠-٩]{1,2}(?:\s?(?:/|-)\s?[٠-٩]{2,4})?)"}},
             {"de",
              {R"((?:nächsten?|kommenden?|diesen)\s(?:Montag|Dienstag|Mittwoch|Donnerstag|Freitag|Samstag|Sonntag))",
@@ -192,7 +198,8 @@ std::vector<std::string> datePhrases(std::string_view text, const std::optional<
               R"(depois\sde\samanhã|amanhã|ontem|hoje)", R"(fim\sdo\smês)"}},
             {"en",
              {R"((?:next|this|last)\s(?:Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday))",
-              R"(day\safter\stomorrow|tomorrow|yesterday|tonight)", R"(end\sof\s(?:the\s)?(?:month|week|year))"}},
+              R"(day\safter\stomorrow|tomorrow|yesterday|tonight)",
+              R"(end\sof\s(?:the\s)?(?:month|week|year))"}},
         };
         std::map<std::string, std::vector<CachedPattern>, std::less<>> built;
         for (const auto& [code, patterns] : rows) {

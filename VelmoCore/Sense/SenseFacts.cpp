@@ -45,7 +45,8 @@ constexpr RawNameTable<SenseFacts::Detection::Kind, 5> detectionKindNames = {{
 std::size_t wordCount(const std::u16string& units) {
     if (units.empty()) return 0;
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> words(
+        icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status) || !words) return 0;
     words->setText(icu::UnicodeString(false, units.data(), static_cast<int32_t>(units.size())));
     std::size_t count = 0;
@@ -100,13 +101,15 @@ std::vector<SenseFacts::LooksLike> shapeOf(const std::string& trimmed, std::size
     using LooksLike = SenseFacts::LooksLike;
     std::vector<LooksLike> shapes;
     if (trimmed.empty()) return shapes;
-    auto holds = [&](LooksLike shape) { return std::find(shapes.begin(), shapes.end(), shape) != shapes.end(); };
+    auto holds = [&](LooksLike shape) {
+        return std::find(shapes.begin(), shapes.end(), shape) != shapes.end();
+    };
 
     if (isJSON(trimmed)) shapes.push_back(LooksLike::json);
 
     static constexpr std::array<std::string_view, 18> codeTokens = {
-        "{", "}", ";", "=>", "->", "func ", "def ", "function ", "const ", "let ", "var ", "import ", "return ",
-        "</", "#include", "==", "&&", "||"};
+        "{",    "}",    ";",       "=>",      "->", "func ",    "def ", "function ", "const ",
+        "let ", "var ", "import ", "return ", "</", "#include", "==",   "&&",        "||"};
     const auto tokens = std::count_if(codeTokens.begin(), codeTokens.end(), [&](std::string_view token) {
         return trimmed.find(token) != std::string::npos;
     });
@@ -114,11 +117,12 @@ std::vector<SenseFacts::LooksLike> shapeOf(const std::string& trimmed, std::size
 
     static const SenseFactExtractors::CachedPattern numbered(R"(^\d+[.)]\s)", false);
     const std::vector<std::string> pieces = linePieces(trimmed);
-    const bool list = pieces.size() >= 2 && std::all_of(pieces.begin(), pieces.end(), [](const std::string& line) {
-                          const std::string piece = Text::trimmed(line, Text::Whitespace::blanksAndTabs);
-                          if (piece.starts_with("-") || piece.starts_with("*") || piece.starts_with("•")) return true;
-                          return numbered && numbered->firstMatch(piece).has_value();
-                      });
+    const bool list =
+        pieces.size() >= 2 && std::all_of(pieces.begin(), pieces.end(), [](const std::string& line) {
+            const std::string piece = Text::trimmed(line, Text::Whitespace::blanksAndTabs);
+            if (piece.starts_with("-") || piece.starts_with("*") || piece.starts_with("•")) return true;
+            return numbered && numbered->firstMatch(piece).has_value();
+        });
     if (list) shapes.push_back(LooksLike::list);
 
     bool hasWhitespace = false;
@@ -196,10 +200,18 @@ SenseFacts SenseFacts::analyze(std::string_view input, Time::SystemTime /*now*/,
             facts.dates.push_back(Text::fromUTF16(
                 std::u16string_view(units).substr(detection.range.location, detection.range.length)));
             break;
-        case Detection::Kind::url: ++facts.urls; break;
-        case Detection::Kind::email: ++facts.emails; break;
-        case Detection::Kind::phone: ++facts.phones; break;
-        case Detection::Kind::address: ++facts.addresses; break;
+        case Detection::Kind::url:
+            ++facts.urls;
+            break;
+        case Detection::Kind::email:
+            ++facts.emails;
+            break;
+        case Detection::Kind::phone:
+            ++facts.phones;
+            break;
+        case Detection::Kind::address:
+            ++facts.addresses;
+            break;
         }
     }
     facts.datePhrases = SenseFactExtractors::datePhrases(analysed, facts.language);
@@ -212,7 +224,8 @@ SenseFacts SenseFacts::analyze(std::string_view input, Time::SystemTime /*now*/,
     return facts;
 }
 
-std::vector<std::string> SenseFacts::findDatePhrases(std::string_view text, const std::optional<std::string>& language) {
+std::vector<std::string> SenseFacts::findDatePhrases(std::string_view text,
+                                                     const std::optional<std::string>& language) {
     return SenseFactExtractors::datePhrases(text, language);
 }
 

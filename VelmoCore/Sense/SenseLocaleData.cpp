@@ -60,7 +60,7 @@ std::optional<bool> SenseDataReader::optionalBool(const JSONValue& object, const
 }
 
 std::optional<std::vector<std::string>> SenseDataReader::optionalStrings(const JSONValue& object,
-                                                                          const std::string& key) {
+                                                                         const std::string& key) {
     const JSONValue* value = present(object, key, true);
     if (!value) return std::nullopt;
     const JSONValue::Array* array = value->arrayPayload();
@@ -129,20 +129,22 @@ Expected<SenseLocaleData, SenseDataError> decodeSenseLocale(const JSONValue& val
         for (const JSONValue* entry : reader.objects(value, "phone", true)) {
             table.phone.push_back({reader.string(*entry, "id"), reader.string(*entry, "label"),
                                    reader.optionalStrings(*entry, "prefixes"),
-                                   reader.optionalString(*entry, "prefixPattern"), reader.integers(*entry, "lengths")});
+                                   reader.optionalString(*entry, "prefixPattern"),
+                                   reader.integers(*entry, "lengths")});
         }
         for (const JSONValue* entry : reader.objects(value, "account", true)) {
             table.account.push_back({reader.string(*entry, "id"), reader.string(*entry, "bank"),
-                                     reader.integers(*entry, "groups"), reader.optionalStrings(*entry, "prefixes"),
+                                     reader.integers(*entry, "groups"),
+                                     reader.optionalStrings(*entry, "prefixes"),
                                      reader.optionalNumber(*entry, "factor")});
         }
         for (const JSONValue* entry : reader.objects(value, "postal", true)) {
-            table.postal.push_back(
-                {reader.string(*entry, "id"), reader.string(*entry, "label"), reader.string(*entry, "pattern")});
+            table.postal.push_back({reader.string(*entry, "id"), reader.string(*entry, "label"),
+                                    reader.string(*entry, "pattern")});
         }
         for (const JSONValue* entry : reader.objects(value, "intl", true)) {
-            table.intl.push_back(
-                {reader.string(*entry, "cc"), reader.string(*entry, "label"), reader.integers(*entry, "lengths")});
+            table.intl.push_back({reader.string(*entry, "cc"), reader.string(*entry, "label"),
+                                  reader.integers(*entry, "lengths")});
         }
     }
     if (reader.failed()) return unexpected(*reader.error());

@@ -14,7 +14,8 @@ double SenseNumbers::rounded(double value, int decimals) {
 }
 
 std::string SenseNumbers::percentText(double fraction) {
-    const std::optional<std::int64_t> whole = Numbers::truncatedInt64(std::floor(fraction * 100 + 0.000000001));
+    const std::optional<std::int64_t> whole =
+        Numbers::truncatedInt64(std::floor(fraction * 100 + 0.000000001));
     return Numbers::decimalText(whole.value_or(0));
 }
 
@@ -65,8 +66,8 @@ std::vector<std::string> SenseVerdict::debugLines() const {
                                    SenseNumbers::percentText(coverage) + "%"};
     for (std::size_t index = 0; index < hypotheses.size() && index < 5; ++index) {
         const SenseHypothesisScore& entry = hypotheses[index];
-        std::string line = std::string("   ") + (entry.certain ? "\u25CF" : "\u25CB") + " " + entry.name + "  " +
-                           signedText(entry.score);
+        std::string line = std::string("   ") + (entry.certain ? "\u25CF" : "\u25CB") + " " + entry.name +
+                           "  " + signedText(entry.score);
         if (entry.certain) line += "  (확실)";
         lines.push_back(std::move(line));
         for (const SenseEvidenceItem& item : entry.items) {

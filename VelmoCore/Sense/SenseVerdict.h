@@ -25,8 +25,8 @@ struct SenseHypothesisScore {
 
 struct SenseVerdict {
     std::string chunk;
-    TextRange range;      // UTF-16 units of the judged text
-    double coverage = 0;  // the chunk's non-white-space characters over the caller's total
+    TextRange range;     // UTF-16 units of the judged text
+    double coverage = 0; // the chunk's non-white-space characters over the caller's total
     std::vector<SenseHypothesisScore> hypotheses; // highest score first; a certain one is first
 
     // The certain score, or nullptr.

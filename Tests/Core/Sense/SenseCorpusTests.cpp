@@ -18,16 +18,16 @@ TEST(SenseCorpus, ShippedRulesReadTheCorpus) {
     const SenseEvidenceEngine::LoadedResources loaded = SenseEvidenceEngine::loadResources(*bundle);
     ASSERT_FALSE(loaded.rules.empty());
     const SenseEvidenceEngine engine(loaded.rules, loaded.hypotheses, loaded.locales);
-    for (const std::string id : {"phone", "account", "math", "date", "tracking", "card", "rrn", "bizno", "postal",
-                                 "idnum"}) {
+    for (const std::string id :
+         {"phone", "account", "math", "date", "tracking", "card", "rrn", "bizno", "postal", "idnum"}) {
         EXPECT_TRUE(std::any_of(loaded.hypotheses.begin(), loaded.hypotheses.end(),
                                 [&](const SenseHypothesisInfo& info) { return info.id == id; }))
             << id;
     }
     for (const std::string id : {"card.fmt.shape", "card.check.luhnFail", "rrn.check.pass"}) {
-        EXPECT_TRUE(std::any_of(loaded.rules.begin(), loaded.rules.end(),
-                                [&](const SenseRule& rule) { return rule.id == id; }))
-            << id;
+        EXPECT_TRUE(std::any_of(loaded.rules.begin(), loaded.rules.end(), [&](const SenseRule& rule) {
+            return rule.id == id;
+        })) << id;
     }
 
     const char* data = std::getenv("VELMO_TEST_DATA");
@@ -43,7 +43,8 @@ TEST(SenseCorpus, ShippedRulesReadTheCorpus) {
         std::size_t total = 0;
         for (char32_t c : Text::codePoints(sample))
             total += Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines) ? 0 : 1;
-        const std::vector<SenseVerdict> verdicts = engine.judge(sample, {}, {}, facts.detections, total, region);
+        const std::vector<SenseVerdict> verdicts =
+            engine.judge(sample, {}, {}, facts.detections, total, region);
         const SenseHypothesisScore* certain = verdicts.empty() ? nullptr : verdicts.front().certain();
         const JSONValue* expected = entry.member("certain");
         std::string lines;

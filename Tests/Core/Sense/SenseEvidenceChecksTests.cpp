@@ -178,8 +178,8 @@ TEST(SenseEvidenceChecks, EachCheckOnItsOwn) {
     };
     std::set<std::string> covered;
     for (const CheckCase& testCase : cases) {
-        SenseRule single = SenseRule::data("t", "phone", testCase.check, "{}", 1, testCase.words, testCase.pattern,
-                                           true, "default");
+        SenseRule single = SenseRule::data("t", "phone", testCase.check, "{}", 1, testCase.words,
+                                           testCase.pattern, true, "default");
         const SenseEvidenceEngine engine({single}, {{"phone", "전화번호", std::nullopt}}, tables());
         const std::size_t total = testCase.total.value_or(nonWhitespace(testCase.text));
         const std::vector<SenseVerdict> verdicts =
@@ -204,8 +204,8 @@ TEST(SenseEvidenceChecks, EachCheckOnItsOwn) {
 
 TEST(SenseEvidenceChecks, WordsBesideTheChunk) {
     const std::vector<std::tuple<std::string, std::string, bool>> cases = {
-        {"KB123", "KB", true}, {"KBS", "KB", false}, {"xkb", "KB", false}, {"a kb b", "KB", true},
-        {"국민은행", "은행", true}, {"", "KB", false},
+        {"KB123", "KB", true},  {"KBS", "KB", false},       {"xkb", "KB", false},
+        {"a kb b", "KB", true}, {"국민은행", "은행", true}, {"", "KB", false},
     };
     for (const auto& [text, word, found] : cases)
         EXPECT_EQ(SenseEvidenceChecks::containsWord(text, word), found) << text << " / " << word;
@@ -213,7 +213,9 @@ TEST(SenseEvidenceChecks, WordsBesideTheChunk) {
     // A cue word that ends the line before the chunk is found; one 30 units away is not.
     auto cueHits = [](const std::string& text) {
         SenseRule cue = SenseRule::data("c", "phone", "cue", "{}", 1, {"AB"}, std::nullopt, true, "default");
-        return !SenseEvidenceEngine({cue}, {{"phone", "P", std::nullopt}}, {}).judge(text, {}, {}, {}, 10, "KR").empty();
+        return !SenseEvidenceEngine({cue}, {{"phone", "P", std::nullopt}}, {})
+                    .judge(text, {}, {}, {}, 10, "KR")
+                    .empty();
     };
     EXPECT_TRUE(cueHits("AB\n123-456"));
     EXPECT_FALSE(cueHits("AB\n 123-456"));
@@ -221,10 +223,12 @@ TEST(SenseEvidenceChecks, WordsBesideTheChunk) {
 }
 
 TEST(SenseEvidenceChecks, WildcardCoverageCountsTheCueWords) {
-    SenseRule cue = SenseRule::data("c", "phone", "cue", "{}", 1, {"Tel", "tel"}, std::nullopt, true, "default");
+    SenseRule cue =
+        SenseRule::data("c", "phone", "cue", "{}", 1, {"Tel", "tel"}, std::nullopt, true, "default");
     SenseRule half = SenseRule::data("h", "*", "coverHalf", "{}", 1, {}, std::nullopt, true, "default");
     SenseRule partial = SenseRule::data("p", "*", "coverPartial", "{}", 1, {}, std::nullopt, true, "default");
-    SenseRule direct = SenseRule::data("d", "phone", "coverPartial", "{}", 1, {}, std::nullopt, true, "default");
+    SenseRule direct =
+        SenseRule::data("d", "phone", "coverPartial", "{}", 1, {}, std::nullopt, true, "default");
     const SenseEvidenceEngine engine({cue, half, partial, direct}, {{"phone", "P", std::nullopt}}, {});
     // With the cue word the wildcard rules see 6 of 8 characters; the direct rule sees the chunk's 3.
     const std::vector<SenseVerdict> verdicts = engine.judge("Tel 123", {}, {}, {}, 8, "KR");

@@ -13,14 +13,16 @@ namespace {
 
 SenseRule rule(std::string id, std::string hypothesis, std::string check, double weight,
                std::string description = "{}") {
-    SenseRule made = SenseRule::data(std::move(id), std::move(hypothesis), std::move(check), std::move(description),
-                                     weight, {}, std::nullopt, true, "default");
+    SenseRule made = SenseRule::data(std::move(id), std::move(hypothesis), std::move(check),
+                                     std::move(description), weight, {}, std::nullopt, true, "default");
     return made;
 }
 
 std::vector<SenseHypothesisInfo> hypotheses() {
-    return {{"phone", "전화번호", std::nullopt}, {"account", "계좌번호", std::nullopt},
-            {"idnum", "식별 번호", false},       {"date", "날짜", std::nullopt}};
+    return {{"phone", "전화번호", std::nullopt},
+            {"account", "계좌번호", std::nullopt},
+            {"idnum", "식별 번호", false},
+            {"date", "날짜", std::nullopt}};
 }
 
 SenseLocaleData korea() {
@@ -36,7 +38,8 @@ SenseLocaleData korea() {
 
 TEST(SenseRuleLearning, FactorWeightAndDecay) {
     const std::vector<std::tuple<double, double, double>> factors = {
-        {0, 0, 1}, {10, 0, 4.0 / 3}, {30, 0, 1.5}, {0, 20, 0.5}, {0, 30, 0.5}, {-5, 0, 1}, {std::nan(""), 0, 1},
+        {0, 0, 1},    {10, 0, 4.0 / 3}, {30, 0, 1.5},         {0, 20, 0.5},
+        {0, 30, 0.5}, {-5, 0, 1},       {std::nan(""), 0, 1},
     };
     for (const auto& [hits, misses, factor] : factors)
         EXPECT_DOUBLE_EQ(SenseRule::factor(hits, misses), factor) << hits << " " << misses;
@@ -47,13 +50,16 @@ TEST(SenseRuleLearning, FactorWeightAndDecay) {
     for (const auto& [count, days, decayed] : decays)
         EXPECT_DOUBLE_EQ(SenseRule::decayed(count, days), decayed) << count << " " << days;
 
-    const SenseRule cue = SenseRule::data("u.1", "phone", "cue", "d", 2, {"tel"}, std::nullopt, false, "user");
+    const SenseRule cue =
+        SenseRule::data("u.1", "phone", "cue", "d", 2, {"tel"}, std::nullopt, false, "user");
     EXPECT_EQ(cue.kind, SenseRuleKind::cue);
     EXPECT_EQ(cue.baseWeight, 2);
     EXPECT_EQ(cue.weight, 2);
     EXPECT_FALSE(cue.enabled);
-    EXPECT_EQ(SenseRule::data("u", "p", "Cue", "d", 1, {}, std::nullopt, true, "user").kind, SenseRuleKind::format);
-    EXPECT_EQ(SenseRule::data("u", "p", "chunkPattern", "d", 1, {}, "x", true, "user").kind, SenseRuleKind::format);
+    EXPECT_EQ(SenseRule::data("u", "p", "Cue", "d", 1, {}, std::nullopt, true, "user").kind,
+              SenseRuleKind::format);
+    EXPECT_EQ(SenseRule::data("u", "p", "chunkPattern", "d", 1, {}, "x", true, "user").kind,
+              SenseRuleKind::format);
 }
 
 class SenseResourceFiles : public ::testing::Test {
@@ -65,7 +71,8 @@ protected:
 };
 
 TEST_F(SenseResourceFiles, RuleFileLoadsWholeOrNotAtAll) {
-    write("sense-rules.json", R"({"hypotheses":[{"id":"phone","ko":"전화"},{"id":"x","ko":"X","certain":false}],
+    write("sense-rules.json",
+          R"({"hypotheses":[{"id":"phone","ko":"전화"},{"id":"x","ko":"X","certain":false}],
         "rules":[{"id":"a","hypothesis":"phone","kind":"format","check":"phoneGroups","description":"d","weight":2},
                  {"id":"b","hypothesis":"phone","kind":"Format","check":"phoneGroups","description":"d","weight":1},
                  {"id":"c","hypothesis":"*","kind":"cue","check":"cue","description":"d","weight":1.5,
@@ -73,7 +80,8 @@ TEST_F(SenseResourceFiles, RuleFileLoadsWholeOrNotAtAll) {
                  {"id":"d","hypothesis":"phone","kind":"exclude","check":"nope","description":"d","weight":-1,
                   "enabled":false}]})");
     auto loaded = SenseEvidenceEngine::loadResources(folder.path());
-    EXPECT_EQ(loaded.hypotheses, (std::vector<SenseHypothesisInfo>{{"phone", "전화", std::nullopt}, {"x", "X", false}}));
+    EXPECT_EQ(loaded.hypotheses,
+              (std::vector<SenseHypothesisInfo>{{"phone", "전화", std::nullopt}, {"x", "X", false}}));
     ASSERT_EQ(loaded.rules.size(), 3u);
     EXPECT_EQ(loaded.rules[0].weight, 2);
     EXPECT_EQ(loaded.rules[0].baseWeight, 2);
@@ -110,7 +118,9 @@ TEST_F(SenseResourceFiles, LocaleFilesLoadInNameOrderAndFailAlone) {
         "intl":[{"cc":"81","label":"일본","lengths":[10]}]})");
     write("sense-locale-.json", R"({"region":"XX","name":"빈","callingCode":"999"})");
     write("sense-locale-BAD.json", R"({"region":"BD","name":"x","callingCode":880})");
-    write("sense-locale-BAE.json", R"({"region":"BE","name":"x","callingCode":"32","account":[{"id":"a","bank":"b","groups":[1.5]}]})");
+    write(
+        "sense-locale-BAE.json",
+        R"({"region":"BE","name":"x","callingCode":"32","account":[{"id":"a","bank":"b","groups":[1.5]}]})");
     write("Sense-locale-ZZ.json", R"({"region":"ZZ","name":"z","callingCode":"7"})");
     write("sense-localeYY.json", R"({"region":"YY","name":"y","callingCode":"7"})");
     write("sense-rules.json", R"({"hypotheses":[],"rules":[]})");
@@ -138,11 +148,12 @@ TEST_F(SenseResourceFiles, LocaleFilesLoadInNameOrderAndFailAlone) {
 TEST(SenseEvidenceEngine, MergeTakesOnlyUsableNewRules) {
     SenseEvidenceEngine engine({rule("present", "phone", "phoneGroups", 1)}, hypotheses(), {});
     auto cue = [](std::string id, std::vector<std::string> words, std::string hypothesis = "phone") {
-        return SenseRule::data(std::move(id), std::move(hypothesis), "cue", "d", 1, std::move(words), std::nullopt,
-                               true, "user");
+        return SenseRule::data(std::move(id), std::move(hypothesis), "cue", "d", 1, std::move(words),
+                               std::nullopt, true, "user");
     };
     auto pattern = [](std::string id, std::optional<std::string> text) {
-        return SenseRule::data(std::move(id), "account", "chunkPattern", "d", 1, {}, std::move(text), true, "user");
+        return SenseRule::data(std::move(id), "account", "chunkPattern", "d", 1, {}, std::move(text), true,
+                               "user");
     };
     EXPECT_EQ(engine.merge({}), 0u);
     EXPECT_EQ(engine.merge({cue("present", {"tel"})}), 0u);

@@ -126,7 +126,8 @@ TEST(SenseFacts, LanguageGoesThroughTheRecognizer) {
 
 TEST(SenseFacts, DetectorCodesBecomeLanguageTags) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"zh", "zh-Hans"}, {"zh-Hant", "zh-Hant"}, {"ko", "ko"}, {"iw", "he"}, {"un", std::nullopt}, {"", std::nullopt},
+        {"zh", "zh-Hans"}, {"zh-Hant", "zh-Hant"}, {"ko", "ko"},
+        {"iw", "he"},      {"un", std::nullopt},   {"", std::nullopt},
     };
     for (const auto& [code, tag] : cases)
         EXPECT_EQ(LanguageRecognizer::tagForDetectorCode(code), tag) << code;
@@ -143,7 +144,8 @@ TEST(SenseFacts, DetectorCodesBecomeLanguageTags) {
 }
 
 TEST(SenseFacts, DetectorFindsLinksMailPhonesDatesAndAddresses) {
-    const std::string text = "mail kim@example.com, see https://velmo.example/docs, call 010-1234-5678 on 2024-05-17";
+    const std::string text =
+        "mail kim@example.com, see https://velmo.example/docs, call 010-1234-5678 on 2024-05-17";
     const SenseFacts facts = factsOf(text, "KR");
     EXPECT_EQ(facts.emails, 1u);
     EXPECT_EQ(facts.urls, 1u);
@@ -181,8 +183,9 @@ TEST(SenseFacts, Amounts) {
 TEST(SenseFacts, QuantitiesZonedTimesAndColors) {
     using Q = SenseFacts::Quantity;
     const std::vector<std::pair<std::string, std::vector<Q>>> quantities = {
-        {"120 km/h", {{120, "km/h", {0, 8}}}}, {"5 min", {}}, {"-3.5°C", {{-3.5, "°C", {0, 6}}}},
-        {"v1.5 kg", {}},                       {"5 KM", {{5, "KM", {0, 4}}}},
+        {"120 km/h", {{120, "km/h", {0, 8}}}}, {"5 min", {}},
+        {"-3.5°C", {{-3.5, "°C", {0, 6}}}},    {"v1.5 kg", {}},
+        {"5 KM", {{5, "KM", {0, 4}}}},
     };
     for (const auto& [text, expected] : quantities)
         EXPECT_EQ(factsOf(text).quantities, expected) << text;
@@ -193,8 +196,8 @@ TEST(SenseFacts, QuantitiesZonedTimesAndColors) {
         std::string zone;
     };
     const std::vector<TimeCase> times = {
-        {"3pm KST", {{15, 0}}, "KST"}, {"12am UTC", {{0, 0}}, "UTC"}, {"12pm UTC", {{12, 0}}, "UTC"},
-        {"13 UTC", {{13, 0}}, "UTC"},  {"13pm UTC", std::nullopt, ""}, {"25 UTC", std::nullopt, ""},
+        {"3pm KST", {{15, 0}}, "KST"},  {"12am UTC", {{0, 0}}, "UTC"},    {"12pm UTC", {{12, 0}}, "UTC"},
+        {"13 UTC", {{13, 0}}, "UTC"},   {"13pm UTC", std::nullopt, ""},   {"25 UTC", std::nullopt, ""},
         {"9:75 GMT", std::nullopt, ""}, {"3 p.m. est", {{15, 0}}, "EST"}, {"10:30 cest", {{10, 30}}, "CEST"},
     };
     for (const TimeCase& testCase : times) {
@@ -229,9 +232,9 @@ TEST(SenseFacts, TrackingNumbers) {
         {"1Z999AA10123456784", {{"UPS", "1Z999AA10123456784"}}},
         {" 1234567890 ", {{"CJ", "1234567890"}}},
         {"123456789012", {{"CJ", "123456789012"}}},
-        {"378282246310005", {}},          // passes the card checksum
+        {"378282246310005", {}}, // passes the card checksum
         {"378282246310006", {{"FedEx", "378282246310006"}}},
-        {"1234567812345678", {}},         // 16 digits: no carrier
+        {"1234567812345678", {}}, // 16 digits: no carrier
         {"12345678901234567890", {{"USPS", "12345678901234567890"}}},
         {"1234 567890", {}},
         {"", {}},
@@ -244,14 +247,16 @@ TEST(SenseFacts, DatePhrasesFollowTheLanguage) {
     EXPECT_EQ(SenseFacts::findDatePhrases("Wir sehen uns nächsten Montag", "de"),
               std::vector<std::string>{"nächsten Montag"});
     EXPECT_TRUE(SenseFacts::findDatePhrases("Wir sehen uns nächsten Montag", "en").empty());
-    EXPECT_EQ(SenseFacts::findDatePhrases("다음 주 월요일에 봐요", "ko"), std::vector<std::string>{"다음 주 월요일"});
+    EXPECT_EQ(SenseFacts::findDatePhrases("다음 주 월요일에 봐요", "ko"),
+              std::vector<std::string>{"다음 주 월요일"});
     EXPECT_EQ(SenseFacts::findDatePhrases("tomorrow or next Friday", "en-US"),
               (std::vector<std::string>{"next Friday", "tomorrow"}));
     EXPECT_EQ(SenseFacts::findDatePhrases("明天见", "zh-Hans"), std::vector<std::string>{"明天"});
     EXPECT_TRUE(SenseFacts::findDatePhrases("tomorrow", std::nullopt).empty());
     FakeRecognizer korean;
     korean.answer = RecognizedLanguage{"ko", 0.9};
-    EXPECT_EQ(factsOf("다음 주 월요일", "KR", &korean).datePhrases, std::vector<std::string>{"다음 주 월요일"});
+    EXPECT_EQ(factsOf("다음 주 월요일", "KR", &korean).datePhrases,
+              std::vector<std::string>{"다음 주 월요일"});
 }
 
 TEST(SenseFacts, ArithmeticOfTheTrimmedText) {
@@ -269,8 +274,8 @@ TEST(SenseFacts, BadInputStaysBounded) {
     EXPECT_TRUE(long_.sensitive.empty());
 
     // Lone combining marks, full-width digits, bytes that are not UTF-8.
-    const std::vector<std::string> odd = {"\xCC\x81\xCC\x81\xCC\x81", "１２３４５６７８９０１２", "ab\xFF\xFE cd \xC3",
-                                          "2^1024"};
+    const std::vector<std::string> odd = {"\xCC\x81\xCC\x81\xCC\x81", "１２３４５６７８９０１２",
+                                          "ab\xFF\xFE cd \xC3", "2^1024"};
     for (const std::string& text : odd) {
         const SenseFacts facts = factsOf(text);
         EXPECT_FALSE(facts.math) << text;

@@ -14,7 +14,11 @@ SenseVerdict sample() {
     verdict.range = {3, 13};
     verdict.coverage = 0.12345;
     verdict.hypotheses = {
-        {"phone", "전화번호", 4.999, true, {{"phone", "p.g", "모양 3-4-4", 5.125}, {"phone", "p.l", "짧음", -0.125}}},
+        {"phone",
+         "전화번호",
+         4.999,
+         true,
+         {{"phone", "p.g", "모양 3-4-4", 5.125}, {"phone", "p.l", "짧음", -0.125}}},
         {"account", "계좌번호", -1.26, false, {{"account", "a.x", "", -1.26}}},
     };
     return verdict;
@@ -22,8 +26,8 @@ SenseVerdict sample() {
 
 TEST(SenseVerdict, SignedTexts) {
     const std::vector<std::pair<double, std::string>> cases = {
-        {-0.04, "+0.0"}, {-0.06, "\u22120.1"}, {0, "+0.0"}, {3.5, "+3.5"}, {1.26, "+1.3"}, {-2, "\u22122.0"},
-        {-0.05, "+0.1"},
+        {-0.04, "+0.0"}, {-0.06, "\u22120.1"}, {0, "+0.0"},     {3.5, "+3.5"},
+        {1.26, "+1.3"},  {-2, "\u22122.0"},    {-0.05, "+0.1"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(SenseVerdict::signedText(value), text) << value;
@@ -36,10 +40,11 @@ TEST(SenseVerdict, LookupsAndJSON) {
     EXPECT_TRUE(verdict.score("account"));
     EXPECT_FALSE(verdict.score("Account"));
 
-    EXPECT_EQ(JSON::write(verdict.json(false), {.sortedKeys = true}),
-              R"({"certain":"phone","coverage":0.123,"list":[{"certain":true,"evidence":[{"delta":5.13,"rule":"p.g"},)"
-              R"({"delta":-0.13,"rule":"p.l"}],"id":"phone","name":"전화번호","score":5},{"certain":false,"evidence":)"
-              R"([{"delta":-1.26,"rule":"a.x"}],"id":"account","name":"계좌번호","score":-1.26}]})");
+    EXPECT_EQ(
+        JSON::write(verdict.json(false), {.sortedKeys = true}),
+        R"({"certain":"phone","coverage":0.123,"list":[{"certain":true,"evidence":[{"delta":5.13,"rule":"p.g"},)"
+        R"({"delta":-0.13,"rule":"p.l"}],"id":"phone","name":"전화번호","score":5},{"certain":false,"evidence":)"
+        R"([{"delta":-1.26,"rule":"a.x"}],"id":"account","name":"계좌번호","score":-1.26}]})");
     const JSONValue withText = verdict.json(true);
     EXPECT_EQ(*withText.member("chunk")->stringPayload(), verdict.chunk);
     const JSONValue& empty = (*withText.member("list")->arrayPayload())[1];

@@ -63,7 +63,8 @@ TEST(SensitiveData, SearchesTheWholeSelection) {
     EXPECT_EQ(findingsOf(wide + card).size(), 1u);
 
     // A private key's range runs to the end of the whole text.
-    const std::string key = "-----BEGIN PRIVATE KEY-----\n" + std::string(3000, 'Q') + "\n-----END PRIVATE KEY-----";
+    const std::string key =
+        "-----BEGIN PRIVATE KEY-----\n" + std::string(3000, 'Q') + "\n-----END PRIVATE KEY-----";
     const std::string text = "x " + key;
     EXPECT_EQ(findingsOf(text),
               (std::vector<SenseFacts::Sensitive>{{Kind::privateKey, {2, text.size() - 2}}}));
