@@ -53,7 +53,8 @@ Decision decide(const Tracker& tracker, std::int64_t currentCount, Time::Nanosec
 bool isSensitive(const std::optional<std::string>& text, std::optional<std::size_t> inspectLimit) {
     if (!text || text->empty()) return false;
     if (inspectLimit && Text::graphemeCount(*text) > *inspectLimit) return true;
-    return !SenseFacts::analyze(*text, Time::systemClock().now()).sensitive.empty();
+    // Only the sensitive findings of the facts matter here, so the finder runs alone.
+    return !SensitiveData::find(Text::isValidUTF8(*text) ? *text : Text::repairUTF8(*text)).empty();
 }
 
 bool canUndo(Time::Nanoseconds copiedAt, Time::Nanoseconds now) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace velmo {
 
@@ -33,10 +34,37 @@ std::optional<SenseRuleKind> senseRuleKindFromRaw(std::string_view raw) {
     return std::nullopt;
 }
 
+SenseRule SenseRule::data(std::string id, std::string hypothesis, std::string check, std::string description,
+                          double weight, std::vector<std::string> words, std::optional<std::string> pattern,
+                          bool enabled, std::string source) {
+    SenseRule rule;
+    rule.kind = check == "cue" ? SenseRuleKind::cue : SenseRuleKind::format;
+    rule.id = std::move(id);
+    rule.hypothesis = std::move(hypothesis);
+    rule.check = std::move(check);
+    rule.description = std::move(description);
+    rule.baseWeight = weight;
+    rule.weight = weight;
+    rule.enabled = enabled;
+    rule.words = std::move(words);
+    rule.source = std::move(source);
+    rule.pattern = std::move(pattern);
+    return rule;
+}
+
+double SenseRule::learnedWeight(double base, double hits, double misses) {
+    return base * factor(hits, misses);
+}
+
+double SenseRule::decayed(double count, double days) {
+    if (days > 0 && count > 0) return count * std::exp2(-days / halfLifeDays);
+    return count >= 0 ? count : 0;
+}
+
 double SenseRule::factor(double hits, double misses) {
     double h = hits > 0 ? hits : 0;
     double m = misses > 0 ? misses : 0;
-    return std::clamp(2 * (h + 10) / (h + m + 20), 0.5, 1.5);
+    return std::clamp(2 * (h + prior) / (h + m + 2 * prior), 0.5, 1.5);
 }
 
 } // namespace velmo

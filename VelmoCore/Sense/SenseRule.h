@@ -5,6 +5,7 @@
 // thread.
 
 #include "Base/JSONValue.h"
+#include "Sense/SenseLocaleData.h"
 
 #include <map>
 #include <optional>
@@ -42,12 +43,35 @@ struct SenseRule {
     double misses = 0;
     std::optional<std::string> pattern;
 
+    // The prior count of the learning factor and the half-life of learned counts.
+    static constexpr double prior = 10;
+    static constexpr double halfLifeDays = 30;
+
+    // A user rule: of kind cue when the check is exactly "cue", else format; both weights are the
+    // given one and the counts are 0.
+    static SenseRule data(std::string id, std::string hypothesis, std::string check, std::string description,
+                          double weight, std::vector<std::string> words, std::optional<std::string> pattern,
+                          bool enabled, std::string source);
     // 2 × (hits + 10) ÷ (hits + misses + 20) within 0.5…1.5; negative or not-a-number counts are 0.
     static double factor(double hits, double misses);
+    // base × factor(hits, misses): the learned weight (a field already bears the name weight).
+    static double learnedWeight(double base, double hits, double misses);
+    // The count halved every `halfLifeDays`; a negative or not-a-number count is 0, and an age that
+    // is not above 0 leaves the count as it is.
+    static double decayed(double count, double days);
     // Takes the "words" and "pattern" members of a rule's parameter object, as proposals and the
     // store write them: the words only when every element is a text, the pattern only when a text.
     void readOptionalParameters(const JSONValue& parameters);
     friend bool operator==(const SenseRule&, const SenseRule&) = default;
+};
+
+// One hypothesis the evidence engine weighs: its id, Korean display name, and whether the engine
+// may mark it certain (absent allows it).
+struct SenseHypothesisInfo {
+    std::string id;
+    std::string ko;
+    std::optional<bool> certain;
+    friend bool operator==(const SenseHypothesisInfo&, const SenseHypothesisInfo&) = default;
 };
 
 // One piece of evidence of a case.
@@ -57,29 +81,6 @@ struct SenseEvidenceItem {
     std::string text;
     double delta = 0;
     friend bool operator==(const SenseEvidenceItem&, const SenseEvidenceItem&) = default;
-};
-
-struct SensePhoneEntry {
-    std::string id;
-    std::string label;
-    std::optional<std::vector<std::string>> prefixes;
-    std::optional<std::string> prefixPattern;
-    std::vector<long long> lengths;
-};
-
-struct SenseAccountEntry {
-    std::string id;
-    std::string bank;
-    std::vector<long long> groups;
-    std::optional<std::vector<std::string>> prefixes;
-    std::optional<double> factor;
-};
-
-// What the case store keeps of one locale of the evidence engine.
-struct SenseLocaleData {
-    std::string region;
-    std::vector<SensePhoneEntry> phone;
-    std::vector<SenseAccountEntry> account;
 };
 
 // The check names user rules may use.

@@ -1,6 +1,7 @@
 #include "Base/Text.h"
 #include "Sense/Luhn.h"
 #include "Sense/SenseFacts.h"
+#include "Sense/SensePatterns.h"
 
 #include <algorithm>
 #include <array>
@@ -13,21 +14,18 @@ namespace {
 
 using Kind = SenseFacts::SensitiveKind;
 
-// Patterns are compiled on each call: the finder keeps nothing between calls, and a text is at
-// most a couple of thousand characters.
-std::vector<RegexMatch> matchesOf(std::string_view pattern, std::string_view text,
-                                  RegexOptions options = {}) {
-    Expected<Regex, RegexError> regex = Regex::make(pattern, options);
+// The patterns are fixed: each is compiled once for the process.
+std::vector<RegexMatch> matchesOf(std::string_view pattern, std::string_view text) {
+    std::optional<Regex> regex = SensePatterns::compiled(pattern);
     if (!regex) return {};
     return regex->matches(text);
 }
 
 void findCards(std::string_view text, const std::u16string& units,
                std::vector<SenseFacts::Sensitive>& found) {
-    const std::vector<RegexMatch> candidates =
-        matchesOf(R"((?<![\d-])(?:\d[ -]?){13,19}(?![\d-]))", text, RegexOptions{.caseInsensitive = true});
+    const std::vector<RegexMatch> candidates = matchesOf(R"((?<![\d-])(?:\d[ -]?){13,19}(?![\d-]))", text);
     if (candidates.empty()) return;
-    Expected<Regex, RegexError> residentShape = Regex::make(R"(^\d{6}-[1-8]\d{6}$)");
+    std::optional<Regex> residentShape = SensePatterns::compiled(R"(^\d{6}-[1-8]\d{6}$)");
     for (const RegexMatch& match : candidates) {
         TextRange range = match.range();
         // The pattern may take one blank or hyphen after the last digit.

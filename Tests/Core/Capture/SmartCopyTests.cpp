@@ -121,8 +121,8 @@ TEST(SmartCopy, TreatsTooLongOrSensitiveTextAsSensitive) {
         {"20,000 line breaks are 20,000 characters", lineBreaks, 20'000, false},
         {"one character over the limit", std::string(20'001, 'a'), 20'000, true},
         {"a card number", "card 4111 1111 1111 1111", std::nullopt, true},
-        {"a card beyond what the facts inspect", std::string(2'000, 'a') + " 4111111111111111", std::nullopt,
-         false},
+        {"a card past the first 2,000 characters", std::string(2'000, 'a') + " 4111111111111111",
+         std::nullopt, true},
         {"plain text", "lunch at noon", std::nullopt, false},
     };
     for (const Case& c : cases)

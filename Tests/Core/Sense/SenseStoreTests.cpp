@@ -23,7 +23,10 @@ public:
 
     std::vector<SenseRule> rules() const override { return list; }
     std::vector<SenseLocaleData> locales() const override {
-        return {{"KR", {{"mobile", "Mobile", std::vector<std::string>{"010"}, std::nullopt, {11}}}, {}}};
+        SenseLocaleData korea;
+        korea.region = "KR";
+        korea.phone = {{"mobile", "Mobile", std::vector<std::string>{"010"}, std::nullopt, {11}}};
+        return {korea};
     }
     bool wouldAccept(const SenseRule& rule) const override {
         if (rule.hypothesis != "*" && !hypotheses.count(rule.hypothesis)) return false;

@@ -52,15 +52,22 @@ TEST(SensitiveData, FindsEachKindWhereItStands) {
     }
 }
 
-TEST(SensitiveData, LooksOnlyAtTheFirstTwoThousandCharacters) {
+TEST(SensitiveData, SearchesTheWholeSelection) {
+    // A card or a key past the first 2,000 characters must still be masked.
     const std::string card = "4111111111111111";
-    EXPECT_EQ(findingsOf(std::string(1984, 'a') + card).size(), 1u);
-    EXPECT_TRUE(findingsOf(std::string(1985, 'a') + card).empty());
-    // Characters, not bytes: a two-byte letter still counts once.
+    const std::string filler(2990, 'a');
+    EXPECT_EQ(findingsOf(filler + card), (std::vector<SenseFacts::Sensitive>{{Kind::card, {2990, 16}}}));
     std::string wide;
-    for (int i = 0; i < 1984; ++i)
+    for (int i = 0; i < 2500; ++i)
         wide += "é";
     EXPECT_EQ(findingsOf(wide + card).size(), 1u);
+
+    // A private key's range runs to the end of the whole text.
+    const std::string key =
+        "-----BEGIN PRIVATE KEY-----\n" + std::string(3000, 'Q') + "\n-----END PRIVATE KEY-----";
+    const std::string text = "x " + key;
+    EXPECT_EQ(findingsOf(text),
+              (std::vector<SenseFacts::Sensitive>{{Kind::privateKey, {2, text.size() - 2}}}));
 }
 
 TEST(Luhn, AcceptsOnlyWholeDigitStringsThatPass) {

@@ -1,0 +1,44 @@
+#include "Sense/LanguageRecognizer.h"
+
+#include <cld2/public/compact_lang_det.h>
+
+namespace velmo {
+
+namespace {
+
+class DetectorRecognizer final : public LanguageRecognizer {
+public:
+    std::optional<RecognizedLanguage> dominantLanguage(std::string_view text) const override {
+        if (text.empty()) return std::nullopt;
+        CLD2::Language languages[3];
+        int percents[3];
+        int bytes = 0;
+        bool reliable = false;
+        // Plain text and no hints; the caller hands well-formed UTF-8, as the detector requires.
+        const CLD2::Language language = CLD2::ExtDetectLanguageSummary(
+            text.data(), static_cast<int>(text.size()), true, languages, percents, &bytes, &reliable);
+        std::optional<std::string> tag = tagForDetectorCode(CLD2::LanguageCode(language));
+        if (!tag) return std::nullopt;
+        double probability = 0;
+        if (languages[0] == language) probability = percents[0] / 100.0;
+        return RecognizedLanguage{*tag, probability};
+    }
+};
+
+} // namespace
+
+const LanguageRecognizer& LanguageRecognizer::shared() {
+    static const DetectorRecognizer recognizer;
+    return recognizer;
+}
+
+std::optional<std::string> LanguageRecognizer::tagForDetectorCode(std::string_view code) {
+    if (code.empty() || code == "un" || code == "xx" || code == "xxx") return std::nullopt;
+    if (code == "zh") return std::string("zh-Hans");
+    if (code == "iw") return std::string("he");
+    if (code == "jw") return std::string("jv");
+    if (code == "in") return std::string("id");
+    return std::string(code);
+}
+
+} // namespace velmo
