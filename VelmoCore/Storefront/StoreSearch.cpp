@@ -305,14 +305,21 @@ std::vector<StoreEntry> visible(const std::vector<StoreEntry>& entries, std::str
 
     // Sort keys of the system locale's collation, case ignored; one key per entry.
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    // The POSIX locale's collation orders by code point (capitals first); a process without a
+    // language setting sorts by the root collation instead.
+    const icu::Locale system = icu::Locale::getDefault();
+    const std::string_view systemName = system.getName();
+    const bool posix = systemName.empty() || systemName == "c" || systemName.starts_with("en_US_POSIX");
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(posix ? icu::Locale::getRoot() : system, status));
     if (U_FAILURE(status) || !collator) return kept;
     collator->setStrength(icu::Collator::SECONDARY);
     std::vector<std::string> keys;
     keys.reserve(kept.size());
     for (const auto& entry : kept) {
         const std::string name = entry.localizedName();
-        const auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+        auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+        text.foldCase(U_FOLD_CASE_DEFAULT);
         std::string key(static_cast<std::size_t>(collator->getSortKey(text, nullptr, 0)), '\0');
         collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
         keys.push_back(std::move(key));
