@@ -67,8 +67,9 @@ void run(std::vector<std::string> arguments) {
 
 void BM_StoreDownloadVerified(benchmark::State& state) {
     auto& bench = benchStore();
-    StoreClient client(bench.store->configuration(), bench.folder.path() / "cache.json", {},
-                       [] { return std::chrono::system_clock::now(); }, StoreEndpoint::indexURL());
+    StoreClient client(
+        bench.store->configuration(), bench.folder.path() / "cache.json", {},
+        [] { return std::chrono::system_clock::now(); }, StoreEndpoint::indexURL());
     for (auto _ : state) {
         auto file = client.download(bench.entry, bench.folder.path());
         if (!file) std::abort();
@@ -94,12 +95,14 @@ BENCHMARK(BM_CurlAndSha256sum)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::vector<StoreEntry> catalogue() {
     static const std::vector<StoreEntry> entries = [] {
-        const std::vector<std::string> words{"Word", "Count", "Upper", "Translate", "Google", "Search", "번역",
-                                             "맞춤법", "검사", "요약", "Format", "JSON", "Clean", "Link", "Mail"};
+        const std::vector<std::string> words{"Word",   "Count", "Upper",  "Translate", "Google",
+                                             "Search", "번역",  "맞춤법", "검사",      "요약",
+                                             "Format", "JSON",  "Clean",  "Link",      "Mail"};
         std::vector<StoreEntry> made;
         for (int i = 0; i < 2000; ++i) {
             auto entry = listedPackage("e" + std::to_string(i), "1.0", "x");
-            entry.name = words[i % words.size()] + " " + words[(i * 7) % words.size()] + " " + std::to_string(i);
+            entry.name =
+                words[i % words.size()] + " " + words[(i * 7) % words.size()] + " " + std::to_string(i);
             entry.description = "Does " + words[(i * 3) % words.size()] + " with the selected text, " +
                                 words[(i * 11) % words.size()] + " and more.";
             entry.names = StoreEntry::LanguageTexts{{"ko", words[(i * 5) % words.size()] + " 도구"},

@@ -19,15 +19,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto parsed = StoreIndexParser::parse(bytes);
     if (!parsed) {
         const auto kind = parsed.error().kind;
-        if (kind != StoreError::Kind::formatChanged && kind != StoreError::Kind::unsupportedSchema) std::abort();
-        if (kind == StoreError::Kind::unsupportedSchema && parsed.error().number <= StoreIndexParser::supportedSchema)
+        if (kind != StoreError::Kind::formatChanged && kind != StoreError::Kind::unsupportedSchema)
+            std::abort();
+        if (kind == StoreError::Kind::unsupportedSchema &&
+            parsed.error().number <= StoreIndexParser::supportedSchema)
             std::abort();
         return 0;
     }
     std::set<std::string> shortcodes;
     for (const auto& entry : *parsed) {
         if (!StoreIndexParser::isAllowedDownload(entry.downloadURL)) std::abort();
-        if (entry.size <= 0 || entry.sha256.size() != 64 || entry.name.empty() || entry.license.empty()) std::abort();
+        if (entry.size <= 0 || entry.sha256.size() != 64 || entry.name.empty() || entry.license.empty())
+            std::abort();
         if (entry.fileID != entry.shortcode + "@" + entry.version) std::abort();
         if (!shortcodes.insert(entry.shortcode).second) std::abort();
     }

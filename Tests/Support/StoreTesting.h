@@ -112,15 +112,15 @@ private:
                                                   [](size_t, httplib::DataSink&) { return false; });
         } else if (reply.chunked) {
             auto body = std::make_shared<std::string>(std::move(reply.body));
-            response.set_chunked_content_provider("application/octet-stream",
-                                                  [body](size_t offset, httplib::DataSink& sink) {
-                                                      if (offset >= body->size()) {
-                                                          sink.done();
-                                                          return true;
-                                                      }
-                                                      const auto size = std::min<size_t>(65536, body->size() - offset);
-                                                      return sink.write(body->data() + offset, size);
-                                                  });
+            response.set_chunked_content_provider(
+                "application/octet-stream", [body](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body->size()) {
+                        sink.done();
+                        return true;
+                    }
+                    const auto size = std::min<size_t>(65536, body->size() - offset);
+                    return sink.write(body->data() + offset, size);
+                });
         } else if (!reply.body.empty()) {
             response.set_content(reply.body, "application/octet-stream");
         }
@@ -133,7 +133,8 @@ private:
     TLSLoopbackServer server_;
 };
 
-// A package of `size` bytes and a listing of it, served at /velmo-extensions/dl/<shortcode>-<version>.vizivaruzov.
+// A package of `size` bytes and a listing of it, served at
+// /velmo-extensions/dl/<shortcode>-<version>.vizivaruzov.
 inline std::string packageBytes(std::size_t size, char fill = 'p') {
     return std::string(size, fill);
 }
@@ -152,7 +153,8 @@ inline std::string packagePath(const std::string& shortcode, const std::string& 
     return "/velmo-extensions/dl/" + shortcode + "-" + version + ".vizivaruzov";
 }
 
-inline StoreEntry listedPackage(const std::string& shortcode, const std::string& version, const std::string& bytes) {
+inline StoreEntry listedPackage(const std::string& shortcode, const std::string& version,
+                                const std::string& bytes) {
     StoreEntry::Fields fields;
     fields.shortcode = shortcode;
     fields.name = shortcode;

@@ -67,16 +67,17 @@ private:
         X509_gmtime_adj(X509_getm_notAfter(certificate), 7 * 24 * 3600);
         X509_set_pubkey(certificate, key);
         X509_NAME* name = X509_get_subject_name(certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(hostName.c_str()),
-                                   -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>(hostName.c_str()), -1, -1, 0);
         X509_set_issuer_name(certificate, name);
         X509V3_CTX context;
         X509V3_set_ctx_nodb(&context);
         X509V3_set_ctx(&context, certificate, certificate, nullptr, nullptr, 0);
         const std::string altName = "DNS:" + hostName;
-        for (const auto& [nid, value] : {std::pair{NID_basic_constraints, std::string("critical,CA:TRUE")},
-                                         std::pair{NID_subject_alt_name, altName},
-                                         std::pair{NID_key_usage, std::string("critical,digitalSignature,keyCertSign")}}) {
+        for (const auto& [nid, value] :
+             {std::pair{NID_basic_constraints, std::string("critical,CA:TRUE")},
+              std::pair{NID_subject_alt_name, altName},
+              std::pair{NID_key_usage, std::string("critical,digitalSignature,keyCertSign")}}) {
             X509_EXTENSION* extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.c_str());
             X509_add_ext(certificate, extension, -1);
             X509_EXTENSION_free(extension);

@@ -290,7 +290,8 @@ void NetworkSession::Worker::begin(Command command) {
             transfer->connectTo = curl_slist_append(transfer->connectTo, rule.c_str());
         curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectTo);
     }
-    if (spec.certificateAuthorities) curl_easy_setopt(easy, CURLOPT_CAINFO, spec.certificateAuthorities->c_str());
+    if (spec.certificateAuthorities)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, spec.certificateAuthorities->c_str());
     curl_easy_setopt(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);

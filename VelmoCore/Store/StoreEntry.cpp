@@ -322,26 +322,26 @@ JSONValue StoreEntry::toJSON() const {
 std::optional<StoreEntry> StoreEntry::fromJSON(const JSONValue& json) {
     if (!json.objectPayload()) return std::nullopt;
     StoreEntry entry;
-    const bool read =
-        readRequired(json, "fileID", entry.fileID, readText) &&
-        readRequired(json, "shortcode", entry.shortcode, readText) &&
-        readOptional(json, "identifier", entry.identifier, readText) &&
-        readRequired(json, "name", entry.name, readText) &&
-        readRequired(json, "description", entry.description, readText) &&
-        readOptional(json, "descriptions", entry.descriptions, readTexts) &&
-        readOptional(json, "names", entry.names, readTexts) &&
-        readOptional(json, "titles", entry.titles, readTitles) &&
-        readRequired(json, "version", entry.version, readText) &&
-        readOptional(json, "icon", entry.icon, readText) &&
-        readRequired(json, "downloadURL", entry.downloadURL, readText) &&
-        readOptional(json, "category", entry.category, readText) &&
-        readRequired(json, "sha256", entry.sha256, readText) && readRequired(json, "size", entry.size, readSize) &&
-        readRequired(json, "license", entry.license, readText) &&
-        readOptional(json, "upstream", entry.upstream, readText) &&
-        readRequired(json, "unlisted", entry.unlisted, readBool) &&
-        readOptional(json, "origin", entry.origin, readText) &&
-        readOptional(json, "senseCategory", entry.senseCategory, readText) &&
-        readOptional(json, "intents", entry.intents, readTextList);
+    const bool read = readRequired(json, "fileID", entry.fileID, readText) &&
+                      readRequired(json, "shortcode", entry.shortcode, readText) &&
+                      readOptional(json, "identifier", entry.identifier, readText) &&
+                      readRequired(json, "name", entry.name, readText) &&
+                      readRequired(json, "description", entry.description, readText) &&
+                      readOptional(json, "descriptions", entry.descriptions, readTexts) &&
+                      readOptional(json, "names", entry.names, readTexts) &&
+                      readOptional(json, "titles", entry.titles, readTitles) &&
+                      readRequired(json, "version", entry.version, readText) &&
+                      readOptional(json, "icon", entry.icon, readText) &&
+                      readRequired(json, "downloadURL", entry.downloadURL, readText) &&
+                      readOptional(json, "category", entry.category, readText) &&
+                      readRequired(json, "sha256", entry.sha256, readText) &&
+                      readRequired(json, "size", entry.size, readSize) &&
+                      readRequired(json, "license", entry.license, readText) &&
+                      readOptional(json, "upstream", entry.upstream, readText) &&
+                      readRequired(json, "unlisted", entry.unlisted, readBool) &&
+                      readOptional(json, "origin", entry.origin, readText) &&
+                      readOptional(json, "senseCategory", entry.senseCategory, readText) &&
+                      readOptional(json, "intents", entry.intents, readTextList);
     if (!read) return std::nullopt;
     return entry;
 }

@@ -22,7 +22,8 @@ std::optional<StoreIndex> StoreIndex::fromCacheBytes(std::string_view bytes) {
     if (!json || !json->objectPayload()) return std::nullopt;
     const auto* fetchedAt = json->member("fetchedAt");
     const auto* entries = json->member("entries");
-    if (!fetchedAt || !fetchedAt->stringPayload() || !entries || !entries->arrayPayload()) return std::nullopt;
+    if (!fetchedAt || !fetchedAt->stringPayload() || !entries || !entries->arrayPayload())
+        return std::nullopt;
     const auto date = Time::parseISO8601(*fetchedAt->stringPayload());
     if (!date) return std::nullopt;
     StoreIndex index;

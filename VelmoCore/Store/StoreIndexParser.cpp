@@ -110,8 +110,9 @@ std::optional<StoreEntry> makeEntry(const JSONValue& raw, std::set<std::string>&
         !unlisted)
         return std::nullopt;
     StoreEntry::Fields fields;
-    if (!optionalText(raw, "identifier", fields.identifier) || !optionalText(raw, "category", fields.category) ||
-        !optionalText(raw, "icon", fields.icon) || !optionalText(raw, "upstream", fields.upstream))
+    if (!optionalText(raw, "identifier", fields.identifier) ||
+        !optionalText(raw, "category", fields.category) || !optionalText(raw, "icon", fields.icon) ||
+        !optionalText(raw, "upstream", fields.upstream))
         return std::nullopt;
 
     if (!shortcodePattern().matchesWhole(*shortcode) || shortcode->find("..") != std::string::npos)
@@ -184,7 +185,8 @@ Expected<std::vector<StoreEntry>, StoreError> parse(std::string_view bytes) {
     std::set<std::string> seen;
     for (const auto& element : *extensions->arrayPayload())
         if (auto entry = makeEntry(element, seen)) entries.push_back(std::move(*entry));
-    if (entries.empty() && !extensions->arrayPayload()->empty()) return unexpected(StoreError::formatChanged());
+    if (entries.empty() && !extensions->arrayPayload()->empty())
+        return unexpected(StoreError::formatChanged());
     return entries;
 }
 

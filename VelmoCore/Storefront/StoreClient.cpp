@@ -32,7 +32,8 @@ bool isRedirect(long status) {
 
 std::optional<std::string> field(const TransferHead& head, std::string_view name) {
     for (const auto& [fieldName, value] : head.fields)
-        if (Text::asciiLowercased(fieldName) == name) return Text::trimmed(value, Text::Whitespace::blanksAndTabs);
+        if (Text::asciiLowercased(fieldName) == name)
+            return Text::trimmed(value, Text::Whitespace::blanksAndTabs);
     return std::nullopt;
 }
 
@@ -90,7 +91,8 @@ std::string StoreDownloadError::description() const {
     return kind == Kind::store ? store.description() : message;
 }
 
-StoreClient::StoreClient(Configuration configuration, fs::path cacheURL, Limits limits, Now now, std::string indexURL)
+StoreClient::StoreClient(Configuration configuration, fs::path cacheURL, Limits limits, Now now,
+                         std::string indexURL)
     : configuration_(std::move(configuration)),
       http_(configuration_.session ? configuration_.session : std::make_shared<NetworkSession>()),
       cacheURL_(std::move(cacheURL)), limits_(limits), now_(std::move(now)), indexURL_(std::move(indexURL)) {
@@ -98,12 +100,14 @@ StoreClient::StoreClient(Configuration configuration, fs::path cacheURL, Limits 
 }
 
 std::shared_ptr<StoreClient> StoreClient::makeDefault() {
-    return std::make_shared<StoreClient>(Configuration{}, VelmoPaths::storeCacheURL(), Limits{},
-                                         [] { return std::chrono::system_clock::now(); }, indexURL());
+    return std::make_shared<StoreClient>(
+        Configuration{}, VelmoPaths::storeCacheURL(), Limits{},
+        [] { return std::chrono::system_clock::now(); }, indexURL());
 }
 
 Expected<std::string, StoreDownloadError> StoreClient::fetch(const std::string& requested, std::int64_t limit,
-                                                             Accept accept, const Cancellation& cancellation) const {
+                                                             Accept accept,
+                                                             const Cancellation& cancellation) const {
     if (!isAllowed(requested)) return unexpected(StoreDownloadError::of(StoreError::insecure(requested)));
     const auto deadline = std::chrono::steady_clock::now() + configuration_.totalTimeout;
     std::string url = requested;
@@ -111,11 +115,13 @@ Expected<std::string, StoreDownloadError> StoreClient::fetch(const std::string& 
         HTTPRequest request;
         request.url = url;
         request.headers = configuration_.extraHeaders;
-        std::erase_if(request.headers, [](const auto& header) { return Text::asciiLowercased(header.first) == "user-agent"; });
+        std::erase_if(request.headers,
+                      [](const auto& header) { return Text::asciiLowercased(header.first) == "user-agent"; });
         request.headers.emplace_back("User-Agent", std::string(kUserAgent));
         request.timeout = configuration_.idleTimeout;
-        request.totalTimeout = std::max(std::chrono::nanoseconds(0),
-                                        std::chrono::nanoseconds(deadline - std::chrono::steady_clock::now()));
+        request.totalTimeout =
+            std::max(std::chrono::nanoseconds(0),
+                     std::chrono::nanoseconds(deadline - std::chrono::steady_clock::now()));
         request.acceptCompressed = false;
         request.connectTo = configuration_.connectTo;
         request.certificateAuthorities = configuration_.certificateAuthorities;
@@ -165,7 +171,8 @@ Expected<std::string, StoreDownloadError> StoreClient::fetch(const std::string& 
         // A redirect: the next hop must keep to the store's rule, else the request as a whole was
         // insecure.
         const auto next = resolved(url, *location);
-        if (!next || !isAllowed(*next)) return unexpected(StoreDownloadError::of(StoreError::insecure(requested)));
+        if (!next || !isAllowed(*next))
+            return unexpected(StoreDownloadError::of(StoreError::insecure(requested)));
         if (hop + 1 >= maxRedirects)
             return unexpected(StoreDownloadError::of(StoreError::network("too many redirects")));
         url = *next;
@@ -178,7 +185,8 @@ std::optional<StoreIndex> StoreClient::cachedIndex() const {
     return StoreIndex::fromCacheBytes(*bytes);
 }
 
-StoreLoad StoreClient::index(bool forceRefresh, std::optional<double> maxAge, const Cancellation& cancellation) const {
+StoreLoad StoreClient::index(bool forceRefresh, std::optional<double> maxAge,
+                             const Cancellation& cancellation) const {
     auto cached = cachedIndex();
     if (!forceRefresh && cached) {
         const auto age = now_() - cached->fetchedAt;
@@ -190,11 +198,11 @@ StoreLoad StoreClient::index(bool forceRefresh, std::optional<double> maxAge, co
     const auto bytes = fetch(indexURL_, limits_.index, &StoreEndpoint::isAllowed, cancellation);
     if (!bytes) {
         const auto& error = bytes.error();
-        return {std::move(cached), error.kind == StoreDownloadError::Kind::store
-                                       ? error.store
-                                       : StoreError::network(error.kind == StoreDownloadError::Kind::cancelled
-                                                                 ? "cancelled"
-                                                                 : error.message)};
+        return {std::move(cached),
+                error.kind == StoreDownloadError::Kind::store
+                    ? error.store
+                    : StoreError::network(error.kind == StoreDownloadError::Kind::cancelled ? "cancelled"
+                                                                                            : error.message)};
     }
     auto entries = StoreIndexParser::parse(*bytes);
     if (!entries) return {std::move(cached), entries.error()};
@@ -214,7 +222,8 @@ Expected<fs::path, StoreDownloadError> StoreClient::download(const StoreEntry& e
                                                              const Cancellation& cancellation) const {
     if (!StoreIndexParser::isAllowedDownload(entry.downloadURL))
         return unexpected(StoreDownloadError::of(StoreError::insecure(entry.downloadURL)));
-    if (entry.size > limits_.package) return unexpected(StoreDownloadError::of(StoreError::tooLarge(limits_.package)));
+    if (entry.size > limits_.package)
+        return unexpected(StoreDownloadError::of(StoreError::tooLarge(limits_.package)));
     const fs::path work = folder / (".zub-store-" + LibraryUUID::make());
     auto bytes = fetch(entry.downloadURL, entry.size, &StoreIndexParser::isAllowedDownload, cancellation);
     if (!bytes) {
@@ -225,21 +234,24 @@ Expected<fs::path, StoreDownloadError> StoreClient::download(const StoreEntry& e
         removeQuietly(work);
         return unexpected(std::move(error));
     };
-    if (static_cast<std::int64_t>(bytes->size()) != entry.size) return fail(StoreDownloadError::of(StoreError::integrity()));
+    if (static_cast<std::int64_t>(bytes->size()) != entry.size)
+        return fail(StoreDownloadError::of(StoreError::integrity()));
     if (hex(Digest::sha256(*bytes)) != Text::asciiLowercased(entry.sha256))
         return fail(StoreDownloadError::of(StoreError::integrity()));
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) return fail(StoreDownloadError::file(error.message()));
-    if (const auto made = Files::privateFolder(work); !made) return fail(StoreDownloadError::file(made.error().description));
+    if (const auto made = Files::privateFolder(work); !made)
+        return fail(StoreDownloadError::file(made.error().description));
     const fs::path file = work / (ExtensionLibrary::folderName(entry.shortcode) + ".vizivaruzov");
-    if (const auto written = writeNewFile(file, *bytes); !written) return fail(StoreDownloadError::file(written.error()));
+    if (const auto written = writeNewFile(file, *bytes); !written)
+        return fail(StoreDownloadError::file(written.error()));
     return file;
 }
 
-Expected<StoreDownload, StoreDownloadError> StoreClient::downloadRefreshing(const StoreEntry& entry,
-                                                                            const fs::path& folder,
-                                                                            const Cancellation& cancellation) const {
+Expected<StoreDownload, StoreDownloadError>
+StoreClient::downloadRefreshing(const StoreEntry& entry, const fs::path& folder,
+                                const Cancellation& cancellation) const {
     auto first = download(entry, folder, cancellation);
     if (first) return StoreDownload{std::move(*first), entry};
     const auto& failure = first.error();
@@ -251,8 +263,9 @@ Expected<StoreDownload, StoreDownloadError> StoreClient::downloadRefreshing(cons
     const auto refreshed = index(true, std::nullopt, cancellation);
     if (refreshed.error || !refreshed.index) return unexpected(failure);
     const auto& entries = refreshed.index->entries;
-    const auto listed = std::find_if(entries.begin(), entries.end(),
-                                     [&](const StoreEntry& other) { return other.shortcode == entry.shortcode; });
+    const auto listed = std::find_if(entries.begin(), entries.end(), [&](const StoreEntry& other) {
+        return other.shortcode == entry.shortcode;
+    });
     if (listed == entries.end() || *listed == entry) return unexpected(failure);
     auto second = download(*listed, folder, cancellation);
     if (!second) return unexpected(second.error());

@@ -84,7 +84,7 @@ public:
     struct Configuration {
         std::shared_ptr<NetworkSession> session; // a new one when none
         std::vector<std::pair<std::string, std::string>> extraHeaders;
-        std::vector<std::string> connectTo;               // see TransferSpec
+        std::vector<std::string> connectTo;                // see TransferSpec
         std::optional<std::string> certificateAuthorities; // see TransferSpec
         std::chrono::nanoseconds idleTimeout = std::chrono::seconds(30);
         std::chrono::nanoseconds totalTimeout = std::chrono::seconds(120);

@@ -52,7 +52,8 @@ bool matches(const StoreEntry& entry, StoreFilter filter, StoreStatus status) {
     return false;
 }
 
-std::vector<StoreEntry> filter(const std::vector<StoreEntry>& entries, StoreFilter filter, const StatusOf& status) {
+std::vector<StoreEntry> filter(const std::vector<StoreEntry>& entries, StoreFilter filter,
+                               const StatusOf& status) {
     if (filter == StoreFilter::all) return entries;
     std::vector<StoreEntry> kept;
     for (const auto& entry : entries)

@@ -38,8 +38,9 @@ struct StoreInstallResult {
 
 namespace StoreGallery {
 
-inline constexpr std::array<StoreFilter, 5> allFilters{StoreFilter::all, StoreFilter::durador, StoreFilter::contrib,
-                                                       StoreFilter::installed, StoreFilter::updates};
+inline constexpr std::array<StoreFilter, 5> allFilters{StoreFilter::all, StoreFilter::durador,
+                                                       StoreFilter::contrib, StoreFilter::installed,
+                                                       StoreFilter::updates};
 using StatusOf = std::function<StoreStatus(const StoreEntry&)>;
 
 // The category, lower-cased, is "durador contrib".
@@ -48,7 +49,8 @@ bool isInstalled(StoreStatus status);  // anything but notInstalled
 bool isSelectable(StoreStatus status); // notInstalled or updateAvailable
 bool matches(const StoreEntry& entry, StoreFilter filter, StoreStatus status);
 // The kept entries in order; `all` gives the list as it is without asking for statuses.
-std::vector<StoreEntry> filter(const std::vector<StoreEntry>& entries, StoreFilter filter, const StatusOf& status);
+std::vector<StoreEntry> filter(const std::vector<StoreEntry>& entries, StoreFilter filter,
+                               const StatusOf& status);
 // Every filter with the number of entries it keeps (0 included).
 std::map<StoreFilter, int> counts(const std::vector<StoreEntry>& entries, const StatusOf& status);
 

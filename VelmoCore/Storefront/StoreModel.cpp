@@ -43,7 +43,8 @@ StoreService& StoreModel::client() {
 }
 
 template <typename Result>
-void StoreModel::await(std::function<Result(StoreService&)> work, std::function<void(StoreModel&, Result)> then) {
+void StoreModel::await(std::function<Result(StoreService&)> work,
+                       std::function<void(StoreModel&, Result)> then) {
     client();
     std::shared_ptr<StoreService> service = client_;
     std::weak_ptr<StoreModel> weak = weak_from_this();
@@ -96,7 +97,8 @@ void StoreModel::setBatch(std::optional<StoreBatch> value) {
 void StoreModel::indexDidChange(const std::optional<StoreIndex>& old) {
     const auto* oldEntries = old ? &old->entries : nullptr;
     const auto* newEntries = index.get() ? &index.get()->entries : nullptr;
-    const bool same = (!oldEntries && !newEntries) || (oldEntries && newEntries && *oldEntries == *newEntries);
+    const bool same =
+        (!oldEntries && !newEntries) || (oldEntries && newEntries && *oldEntries == *newEntries);
     if (!same) {
         haystacks_ = newEntries ? StoreCatalog::haystacks(*newEntries) : StoreCatalog::Haystacks{};
         onIndexChanged();
@@ -109,8 +111,9 @@ void StoreModel::showUnlistedDidChange() {
         auto ticked = checked.get();
         const auto& entries = index.get()->entries;
         std::erase_if(ticked, [&](const std::string& shortcode) {
-            const auto first = std::find_if(entries.begin(), entries.end(),
-                                            [&](const StoreEntry& entry) { return entry.shortcode == shortcode; });
+            const auto first = std::find_if(entries.begin(), entries.end(), [&](const StoreEntry& entry) {
+                return entry.shortcode == shortcode;
+            });
             return first != entries.end() && first->unlisted;
         });
         if (ticked != checked.get()) setChecked(std::move(ticked));
@@ -130,7 +133,8 @@ void StoreModel::refreshStatuses() {
     std::map<std::string, std::string> newTileIDs;
     for (const auto& entry : entries) {
         if (newStatuses.contains(entry.shortcode)) continue;
-        newStatuses.emplace(entry.shortcode, StoreStatuses::of(entry, installed.get(), records.get(), fetchedAt));
+        newStatuses.emplace(entry.shortcode,
+                            StoreStatuses::of(entry, installed.get(), records.get(), fetchedAt));
         if (auto id = StoreStatuses::installedIdentifier(entry, installed.get(), records.get()))
             newTileIDs.emplace(entry.shortcode, std::move(*id));
     }
@@ -161,7 +165,8 @@ StoreStatus StoreModel::status(const StoreEntry& entry) const {
 }
 
 std::string StoreModel::tileID(const StoreEntry& entry) const {
-    if (const auto found = tileIDs.get().find(entry.shortcode); found != tileIDs.get().end()) return found->second;
+    if (const auto found = tileIDs.get().find(entry.shortcode); found != tileIDs.get().end())
+        return found->second;
     return entry.identifier.value_or(entry.shortcode);
 }
 
@@ -210,7 +215,9 @@ void StoreModel::performLoad(bool force, std::shared_ptr<Task> task) {
             [force, task](StoreService& service) {
                 return service.index(force, StoreClient::autoRefreshAge, task->cancellation);
             },
-            [force, task](StoreModel& self, StoreLoad load) { self.finishLoad(force, task, std::move(load)); });
+            [force, task](StoreModel& self, StoreLoad load) {
+                self.finishLoad(force, task, std::move(load));
+            });
     };
     if (index.get()) {
         fetch(*this);
@@ -246,8 +253,8 @@ void StoreModel::finishLoad(bool force, std::shared_ptr<Task> task, StoreLoad lo
 
 // --- Installing --------------------------------------------------------------------------------
 
-void StoreModel::installEntry(const StoreEntry& entry, std::optional<StoreLoad> refreshed, std::shared_ptr<Task> task,
-                              std::function<void(StoreBatch::Outcome)> done) {
+void StoreModel::installEntry(const StoreEntry& entry, std::optional<StoreLoad> refreshed,
+                              std::shared_ptr<Task> task, std::function<void(StoreBatch::Outcome)> done) {
     if (status(entry) != StoreStatus::updateAvailable) {
         download(entry, entry, std::move(task), std::move(done));
         return;
@@ -256,7 +263,8 @@ void StoreModel::installEntry(const StoreEntry& entry, std::optional<StoreLoad> 
         if (task->isCancelled()) return done(StoreBatch::Outcome::skipped(""));
         self.applyResolved(load);
         const auto name = entry.localizedName();
-        const auto decision = StoreStatuses::decideUpdate(entry.shortcode, load, self.installed.get(), self.records.get());
+        const auto decision =
+            StoreStatuses::decideUpdate(entry.shortcode, load, self.installed.get(), self.records.get());
         switch (decision.kind) {
         case StoreStatuses::UpdateDecision::Kind::proceed:
             return self.download(entry, *decision.entry, task, done);
@@ -272,8 +280,9 @@ void StoreModel::installEntry(const StoreEntry& entry, std::optional<StoreLoad> 
         decide(*this, std::move(*refreshed));
         return;
     }
-    await<StoreLoad>([task](StoreService& service) { return service.index(true, std::nullopt, task->cancellation); },
-                     std::move(decide));
+    await<StoreLoad>(
+        [task](StoreService& service) { return service.index(true, std::nullopt, task->cancellation); },
+        std::move(decide));
 }
 
 void StoreModel::download(const StoreEntry& given, const StoreEntry& entry, std::shared_ptr<Task> task,
@@ -291,7 +300,8 @@ void StoreModel::download(const StoreEntry& given, const StoreEntry& entry, std:
                 if (error.kind == StoreDownloadError::Kind::cancelled || task->isCancelled())
                     return done(StoreBatch::Outcome::skipped(""));
                 const auto text = error.description();
-                if (self.environment_.log) self.environment_.log->write("스토어 다운로드 실패: " + text, given.shortcode);
+                if (self.environment_.log)
+                    self.environment_.log->write("스토어 다운로드 실패: " + text, given.shortcode);
                 return done(StoreBatch::Outcome::failed(name + ": " + text));
             }
             if (task->isCancelled()) {
@@ -325,13 +335,14 @@ void StoreModel::startInstall(const StoreEntry& entry) {
 
 void StoreModel::runInstall(const StoreEntry& entry, std::int64_t serial, std::shared_ptr<Task> task) {
     const auto shortcode = entry.shortcode;
-    installEntry(entry, std::nullopt, task, [weak = weak_from_this(), shortcode, serial](StoreBatch::Outcome outcome) {
-        auto self = weak.lock();
-        if (!self) return;
-        if (outcome.kind != StoreBatch::Outcome::Kind::installed && !outcome.text.empty())
-            self->actionMessage.set(outcome.text);
-        self->finishDownload(shortcode, serial);
-    });
+    installEntry(entry, std::nullopt, task,
+                 [weak = weak_from_this(), shortcode, serial](StoreBatch::Outcome outcome) {
+                     auto self = weak.lock();
+                     if (!self) return;
+                     if (outcome.kind != StoreBatch::Outcome::Kind::installed && !outcome.text.empty())
+                         self->actionMessage.set(outcome.text);
+                     self->finishDownload(shortcode, serial);
+                 });
 }
 
 void StoreModel::finishDownload(const std::string& shortcode, std::int64_t serial) {
@@ -371,12 +382,13 @@ void StoreModel::runBatch(std::shared_ptr<Task> task) {
         return;
     }
     // One fresh catalogue for the whole batch.
-    await<StoreLoad>([task](StoreService& service) { return service.index(true, std::nullopt, task->cancellation); },
-                     [task](StoreModel& self, StoreLoad load) {
-                         if (task->isCancelled()) return;
-                         self.applyResolved(load);
-                         self.batchLoop(task, std::move(load));
-                     });
+    await<StoreLoad>(
+        [task](StoreService& service) { return service.index(true, std::nullopt, task->cancellation); },
+        [task](StoreModel& self, StoreLoad load) {
+            if (task->isCancelled()) return;
+            self.applyResolved(load);
+            self.batchLoop(task, std::move(load));
+        });
 }
 
 void StoreModel::batchLoop(std::shared_ptr<Task> task, std::optional<StoreLoad> refreshed) {
@@ -402,7 +414,8 @@ void StoreModel::batchLoop(std::shared_ptr<Task> task, std::optional<StoreLoad> 
         working.insert(entry.shortcode);
         setBusy(std::move(working));
         installEntry(entry, refreshed, task,
-                     [weak = weak_from_this(), task, refreshed, shortcode = entry.shortcode](StoreBatch::Outcome outcome) {
+                     [weak = weak_from_this(), task, refreshed,
+                      shortcode = entry.shortcode](StoreBatch::Outcome outcome) {
                          auto self = weak.lock();
                          if (!self || task->isCancelled()) return;
                          auto working = self->busy.get();

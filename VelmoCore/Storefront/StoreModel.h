@@ -41,14 +41,15 @@ class VelmoLog;
 class StoreModel : public std::enable_shared_from_this<StoreModel> {
 public:
     struct Environment {
-        TaskQueue* main = nullptr;                                        // the model's thread
-        std::function<void(std::function<void()>)> background;            // runs blocking work elsewhere
-        std::function<std::shared_ptr<StoreService>()> makeClient;        // called once, on first use
-        std::function<Time::SystemTime()> now;                            // the system clock
-        std::filesystem::path downloadFolder;                             // the system temporary folder
-        VelmoLog* log = nullptr;                                          // the program's log
+        TaskQueue* main = nullptr;                                 // the model's thread
+        std::function<void(std::function<void()>)> background;     // runs blocking work elsewhere
+        std::function<std::shared_ptr<StoreService>()> makeClient; // called once, on first use
+        std::function<Time::SystemTime()> now;                     // the system clock
+        std::filesystem::path downloadFolder;                      // the system temporary folder
+        VelmoLog* log = nullptr;                                   // the program's log
     };
-    using InstallAction = std::function<StoreInstallResult(const std::filesystem::path& file, const StoreEntry& entry)>;
+    using InstallAction =
+        std::function<StoreInstallResult(const std::filesystem::path& file, const StoreEntry& entry)>;
     using RemoveAction = std::function<void(const std::string& identifier)>;
 
     static std::shared_ptr<StoreModel> make(Environment environment);

@@ -66,7 +66,8 @@ int consonantPosition(char32_t c) {
 
 bool scalarMatches(char32_t t, char32_t h, bool isLast) {
     if (t == h) return true;
-    if (const int position = consonantPosition(t); position >= 0) return isSyllable(h) && initialIndex(h) == position;
+    if (const int position = consonantPosition(t); position >= 0)
+        return isSyllable(h) && initialIndex(h) == position;
     if (isLast && isOpenSyllable(t))
         return isSyllable(h) && initialIndex(h) == initialIndex(t) && medialIndex(h) == medialIndex(t);
     return false;
@@ -137,7 +138,8 @@ std::string dateText(Time::SystemTime time) {
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
     if (!format) return Time::iso8601(time);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
     icu::UnicodeString text;
     format->format(static_cast<UDate>(millis), text);
     std::string result;
@@ -154,7 +156,8 @@ const std::u32string initialConsonants = U"\u3131\u3132\u3134\u3137\u3138\u3139\
 
 std::string fold(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString source = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    const icu::UnicodeString source =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     icu::UnicodeString composed = nfc().normalize(source, status);
     composed.foldCase(U_FOLD_CASE_DEFAULT);
     const icu::UnicodeString decomposed = nfd().normalize(widthFolded(composed), status);
@@ -285,8 +288,8 @@ std::vector<std::string> IntentNameCache::names(const std::string& identifier) {
 
 namespace StoreCatalog {
 
-std::vector<StoreEntry> visible(const std::vector<StoreEntry>& entries, std::string_view query, bool showUnlisted,
-                                const Haystacks* haystacks) {
+std::vector<StoreEntry> visible(const std::vector<StoreEntry>& entries, std::string_view query,
+                                bool showUnlisted, const Haystacks* haystacks) {
     const auto queryTerms = StoreSearch::terms(query);
     std::vector<StoreEntry> kept;
     for (const auto& entry : entries) {
@@ -318,7 +321,8 @@ std::vector<StoreEntry> visible(const std::vector<StoreEntry>& entries, std::str
     keys.reserve(kept.size());
     for (const auto& entry : kept) {
         const std::string name = entry.localizedName();
-        auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+        auto text =
+            icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
         text.foldCase(U_FOLD_CASE_DEFAULT);
         std::string key(static_cast<std::size_t>(collator->getSortKey(text, nullptr, 0)), '\0');
         collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
@@ -326,7 +330,8 @@ std::vector<StoreEntry> visible(const std::vector<StoreEntry>& entries, std::str
     }
     std::vector<std::size_t> order(kept.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
     std::vector<StoreEntry> sorted;
     sorted.reserve(kept.size());
     for (const auto index : order)
@@ -345,8 +350,8 @@ Resolved resolve(const StoreLoad& load, const std::optional<StoreIndex>& previou
     Resolved result{load.index ? load.index : previous, std::nullopt};
     if (!load.error) return result;
     if (load.error->kind == StoreError::Kind::network && result.index)
-        result.message = Localizer::shared().format("error.store.showingCached",
-                                                    {load.error->description(), dateText(result.index->fetchedAt)});
+        result.message = Localizer::shared().format(
+            "error.store.showingCached", {load.error->description(), dateText(result.index->fetchedAt)});
     else
         result.message = load.error->description();
     return result;

@@ -68,8 +68,8 @@ using Haystacks = std::map<std::string, std::string>;
 
 // The entries to list: listed ones (all with `showUnlisted`), those the query matches, sorted
 // stably by localized name under the system locale's collation ignoring case.
-std::vector<StoreEntry> visible(const std::vector<StoreEntry>& entries, std::string_view query, bool showUnlisted,
-                                const Haystacks* haystacks);
+std::vector<StoreEntry> visible(const std::vector<StoreEntry>& entries, std::string_view query,
+                                bool showUnlisted, const Haystacks* haystacks);
 // Shortcode to haystack; the first of a repeated shortcode wins.
 Haystacks haystacks(const std::vector<StoreEntry>& entries);
 

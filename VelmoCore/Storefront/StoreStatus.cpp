@@ -19,7 +19,8 @@ std::set<std::string, std::less<>> installedIDs(const std::vector<ExtensionPacka
 }
 
 // The latest record of the shortcode among installed extensions, with its key.
-const Records::value_type* matchingRecord(std::string_view shortcode, const std::set<std::string, std::less<>>& ids,
+const Records::value_type* matchingRecord(std::string_view shortcode,
+                                          const std::set<std::string, std::less<>>& ids,
                                           const Records& records) {
     const Records::value_type* best = nullptr;
     for (const auto& item : records) {
@@ -31,8 +32,8 @@ const Records::value_type* matchingRecord(std::string_view shortcode, const std:
 
 } // namespace
 
-StoreStatus of(const StoreEntry& entry, const std::vector<ExtensionPackage>& installed, const Records& records,
-               std::optional<Time::SystemTime> listFetchedAt) {
+StoreStatus of(const StoreEntry& entry, const std::vector<ExtensionPackage>& installed,
+               const Records& records, std::optional<Time::SystemTime> listFetchedAt) {
     const auto ids = installedIDs(installed);
     if (const auto* match = matchingRecord(entry.shortcode, ids, records)) {
         const auto& record = match->second;
@@ -44,7 +45,8 @@ StoreStatus of(const StoreEntry& entry, const std::vector<ExtensionPackage>& ins
     return StoreStatus::notInstalled;
 }
 
-std::optional<std::string> installedIdentifier(const StoreEntry& entry, const std::vector<ExtensionPackage>& installed,
+std::optional<std::string> installedIdentifier(const StoreEntry& entry,
+                                               const std::vector<ExtensionPackage>& installed,
                                                const Records& records) {
     const auto ids = installedIDs(installed);
     if (const auto* match = matchingRecord(entry.shortcode, ids, records)) return match->first;
@@ -56,8 +58,9 @@ std::optional<std::string> identifierMismatch(std::string_view packageID, const 
                                               const Records& records) {
     std::optional<std::string> expected = entry.identifier;
     if (!expected) {
-        const auto found = std::find_if(records.begin(), records.end(),
-                                        [&](const auto& item) { return item.second.shortcode == entry.shortcode; });
+        const auto found = std::find_if(records.begin(), records.end(), [&](const auto& item) {
+            return item.second.shortcode == entry.shortcode;
+        });
         if (found != records.end()) expected = found->first;
     }
     if (!expected || *expected == packageID) return std::nullopt;

@@ -40,10 +40,11 @@ struct UpdateDecision {
 };
 
 // `listFetchedAt`: when the shown catalogue was fetched, nothing without one.
-StoreStatus of(const StoreEntry& entry, const std::vector<ExtensionPackage>& installed, const Records& records,
-               std::optional<Time::SystemTime> listFetchedAt);
+StoreStatus of(const StoreEntry& entry, const std::vector<ExtensionPackage>& installed,
+               const Records& records, std::optional<Time::SystemTime> listFetchedAt);
 // The identifier of the installed extension that belongs to the entry.
-std::optional<std::string> installedIdentifier(const StoreEntry& entry, const std::vector<ExtensionPackage>& installed,
+std::optional<std::string> installedIdentifier(const StoreEntry& entry,
+                                               const std::vector<ExtensionPackage>& installed,
                                                const Records& records);
 // The warning text when the package's identifier is not the one the listing leads to expect.
 std::optional<std::string> identifierMismatch(std::string_view packageID, const StoreEntry& entry,

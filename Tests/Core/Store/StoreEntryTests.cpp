@@ -1,6 +1,5 @@
-#include "Store/StoreEntry.h"
-
 #include "Base/JSONValue.h"
+#include "Store/StoreEntry.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -180,11 +179,11 @@ TEST(StoreEntry, CacheFormRoundTripsAndReadsStrictly) {
         bool reads;
     };
     const std::vector<Case> cases{
-        {"fileID", JSONValue::null(), false},     {"unlisted", JSONValue::null(), false},
-        {"size", JSONValue("12"), false},         {"size", JSONValue(1.5), false},
-        {"unlisted", JSONValue(0), false},        {"names", JSONValue(JSONValue::Array{}), false},
-        {"identifier", JSONValue(3), false},      {"downloadURL", JSONValue::null(), false},
-        {"identifier", JSONValue::null(), true},  {"unknown", JSONValue(1), true},
+        {"fileID", JSONValue::null(), false},    {"unlisted", JSONValue::null(), false},
+        {"size", JSONValue("12"), false},        {"size", JSONValue(1.5), false},
+        {"unlisted", JSONValue(0), false},       {"names", JSONValue(JSONValue::Array{}), false},
+        {"identifier", JSONValue(3), false},     {"downloadURL", JSONValue::null(), false},
+        {"identifier", JSONValue::null(), true}, {"unknown", JSONValue(1), true},
     };
     for (const auto& c : cases) {
         auto json = full.toJSON();

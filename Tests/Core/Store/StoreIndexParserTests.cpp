@@ -1,10 +1,9 @@
-#include "Store/StoreIndexParser.h"
-
 #include "Base/JSON.h"
 #include "Base/JSONValue.h"
 #include "Locale/AppLanguage.h"
 #include "Locale/Localizer.h"
 #include "Store/StoreError.h"
+#include "Store/StoreIndexParser.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -32,7 +31,8 @@ JSONValue::Object validEntry(const std::string& shortcode = "upper") {
 }
 
 std::string indexText(JSONValue::Array extensions, JSONValue schema = JSONValue(1)) {
-    return JSON::write(JSONValue::Object{{"schema", std::move(schema)}, {"extensions", std::move(extensions)}});
+    return JSON::write(
+        JSONValue::Object{{"schema", std::move(schema)}, {"extensions", std::move(extensions)}});
 }
 
 std::vector<std::string> shortcodes(const std::vector<StoreEntry>& entries) {

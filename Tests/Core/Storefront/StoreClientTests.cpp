@@ -1,7 +1,6 @@
-#include "Storefront/StoreClient.h"
-
 #include "Base/Files.h"
 #include "Store/StoreIndexParser.h"
+#include "Storefront/StoreClient.h"
 #include "Support/StoreTesting.h"
 #include "Support/TemporaryFolder.h"
 
@@ -20,17 +19,21 @@ const std::string kIndexPath = "/velmo-extensions/index.json";
 class StoreClientTest : public ::testing::Test {
 protected:
     StoreClient makeClient(StoreClient::Configuration configuration) {
-        return StoreClient(std::move(configuration), cacheFile, {}, [this] { return now; }, StoreEndpoint::indexURL());
+        return StoreClient(
+            std::move(configuration), cacheFile, {}, [this] { return now; }, StoreEndpoint::indexURL());
     }
     StoreClient client() { return makeClient(store.configuration()); }
 
-    void serveIndex(const std::vector<StoreEntry>& entries) { store.set(kIndexPath, LoopbackStore::Reply::ok(indexJSON(entries))); }
+    void serveIndex(const std::vector<StoreEntry>& entries) {
+        store.set(kIndexPath, LoopbackStore::Reply::ok(indexJSON(entries)));
+    }
     void serve(const StoreEntry& entry, const std::string& bytes) {
         store.set(packagePath(entry.shortcode, entry.version), LoopbackStore::Reply::ok(bytes));
     }
     void writeCache(Time::SystemTime fetchedAt, std::vector<StoreEntry> entries) {
         fs::create_directories(cacheFile.parent_path());
-        ASSERT_TRUE(Files::writeAtomically(cacheFile, StoreIndex{fetchedAt, std::move(entries)}.cacheBytes()));
+        ASSERT_TRUE(
+            Files::writeAtomically(cacheFile, StoreIndex{fetchedAt, std::move(entries)}.cacheBytes()));
     }
     std::vector<fs::path> leftovers() const {
         std::vector<fs::path> items;
@@ -43,7 +46,8 @@ protected:
     TemporaryFolder folder;
     TemporaryFolder downloads;
     fs::path cacheFile = folder.path() / "Velmo" / "store-index.json";
-    Time::SystemTime now = std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    Time::SystemTime now =
+        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
     std::string bytes = packageBytes(1000);
     StoreEntry entry = listedPackage("upper", "1.0", bytes);
 };
@@ -122,7 +126,8 @@ TEST_F(StoreClientTest, StatusesRedirectsAndSizesOfTheIndex) {
         {"304", Reply::withStatus(304), StoreError::http(304)},
         {"404", Reply::withStatus(404), StoreError::http(404)},
         {"500", Reply::withStatus(500), StoreError::http(500)},
-        {"to plain http", Reply::redirect(302, "http://store.test/velmo-extensions/moved.json"), StoreError::insecure(index)},
+        {"to plain http", Reply::redirect(302, "http://store.test/velmo-extensions/moved.json"),
+         StoreError::insecure(index)},
         {"to a port", Reply::redirect(301, "https://store.test:8443/velmo-extensions/moved.json"),
          StoreError::insecure(index)},
         {"to another host", Reply::redirect(307, "https://other.test/velmo-extensions/moved.json"),
@@ -130,11 +135,12 @@ TEST_F(StoreClientTest, StatusesRedirectsAndSizesOfTheIndex) {
         {"within the store", Reply::redirect(302, "/velmo-extensions/moved.json"), std::nullopt},
         {"one byte too many", Reply::ok(padded + std::string(5'000'001 - padded.size(), ' ')),
          StoreError::tooLarge(5'000'000)},
-        {"one byte too many, no length", Reply::ok(padded + std::string(5'000'001 - padded.size(), ' '), true),
+        {"one byte too many, no length",
+         Reply::ok(padded + std::string(5'000'001 - padded.size(), ' '), true),
          StoreError::tooLarge(5'000'000)},
         {"exactly the limit", Reply::ok(padded + std::string(5'000'000 - padded.size(), ' ')), std::nullopt},
-        {"exactly the limit, no length", Reply::ok(padded + std::string(5'000'000 - padded.size(), ' '), true),
-         std::nullopt},
+        {"exactly the limit, no length",
+         Reply::ok(padded + std::string(5'000'000 - padded.size(), ' '), true), std::nullopt},
     };
     store.set("/velmo-extensions/moved.json", Reply::ok(indexJSON({entry})));
     for (const auto& c : cases) {

@@ -1,5 +1,4 @@
 #include "Storefront/StoreGallery.h"
-
 #include "Support/StoreTesting.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +36,18 @@ TEST(StoreGallery, FilterRules) {
     using F = StoreFilter;
     const std::vector<Case> cases{
         {"collection entry", entry("a", "durador"), StoreStatus::notInstalled, {F::all, F::durador}, true},
-        {"contributed, any capitals", entry("b", "DurAdor", "DurAdor CONTRIB"), StoreStatus::notInstalled,
-         {F::all, F::contrib}, true},
+        {"contributed, any capitals",
+         entry("b", "DurAdor", "DurAdor CONTRIB"),
+         StoreStatus::notInstalled,
+         {F::all, F::contrib},
+         true},
         {"no origin", entry("c", std::nullopt, "Text"), StoreStatus::notInstalled, {F::all}, true},
         {"installed by hand", entry("d"), StoreStatus::installedManually, {F::all, F::installed}, false},
-        {"update", entry("e", "durador"), StoreStatus::updateAvailable,
-         {F::all, F::durador, F::installed, F::updates}, true},
+        {"update",
+         entry("e", "durador"),
+         StoreStatus::updateAvailable,
+         {F::all, F::durador, F::installed, F::updates},
+         true},
         {"up to date", entry("f"), StoreStatus::installed, {F::all, F::installed}, false},
     };
     for (const auto& c : cases) {
@@ -60,8 +65,11 @@ TEST(StoreGallery, CountsAndFiltering) {
         ++asked;
         return e.shortcode == "b" ? StoreStatus::updateAvailable : StoreStatus::notInstalled;
     };
-    const std::map<StoreFilter, int> zero{{StoreFilter::all, 0}, {StoreFilter::durador, 0}, {StoreFilter::contrib, 0},
-                                          {StoreFilter::installed, 0}, {StoreFilter::updates, 0}};
+    const std::map<StoreFilter, int> zero{{StoreFilter::all, 0},
+                                          {StoreFilter::durador, 0},
+                                          {StoreFilter::contrib, 0},
+                                          {StoreFilter::installed, 0},
+                                          {StoreFilter::updates, 0}};
     EXPECT_EQ(StoreGallery::counts({}, status), zero);
     auto one = zero;
     one[StoreFilter::all] = one[StoreFilter::durador] = 1;

@@ -1,10 +1,9 @@
-#include "Storefront/StoreModel.h"
-
 #include "Base/Files.h"
 #include "Base/VelmoLog.h"
 #include "Locale/AppLanguage.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
+#include "Storefront/StoreModel.h"
 #include "Support/StoreTesting.h"
 #include "Support/TemporaryFolder.h"
 
@@ -22,9 +21,9 @@ using namespace std::chrono_literals;
 class FakeStore : public StoreService {
 public:
     std::optional<StoreIndex> cached;
-    std::deque<StoreLoad> loads;                             // answered in order; the last one repeats
-    std::map<std::string, StoreDownloadError> failures;      // by shortcode
-    std::map<std::string, StoreEntry> replacements;          // the entry actually downloaded
+    std::deque<StoreLoad> loads;                        // answered in order; the last one repeats
+    std::map<std::string, StoreDownloadError> failures; // by shortcode
+    std::map<std::string, StoreEntry> replacements;     // the entry actually downloaded
     mutable std::vector<std::pair<bool, std::optional<double>>> indexCalls;
     mutable std::vector<std::string> downloads;
     fs::path folder;
@@ -41,8 +40,9 @@ public:
                                                     const Cancellation&) const override {
         return unexpected(StoreDownloadError::cancelled());
     }
-    Expected<StoreDownload, StoreDownloadError> downloadRefreshing(const StoreEntry& entry, const fs::path&,
-                                                                   const Cancellation& cancellation) const override {
+    Expected<StoreDownload, StoreDownloadError>
+    downloadRefreshing(const StoreEntry& entry, const fs::path&,
+                       const Cancellation& cancellation) const override {
         downloads.push_back(entry.shortcode);
         if (cancellation && cancellation->isCancelled()) return unexpected(StoreDownloadError::cancelled());
         if (const auto found = failures.find(entry.shortcode); found != failures.end())
@@ -70,7 +70,9 @@ protected:
         fake->folder = downloads.path();
         StoreModel::Environment environment;
         environment.main = &main;
-        environment.background = [this](std::function<void()> work) { background.push_back(std::move(work)); };
+        environment.background = [this](std::function<void()> work) {
+            background.push_back(std::move(work));
+        };
         environment.makeClient = [this] { return fake; };
         environment.now = [this] { return now; };
         environment.downloadFolder = downloads.path();
@@ -163,8 +165,11 @@ TEST_F(StoreModelTest, AnOldCatalogueShowsItsNetworkFailure) {
         bool force;
         bool message;
     };
-    const std::vector<Case> cases{{86'399s, false, false}, {86'400s, false, true}, {86'399s, true, true},
-                                  {86'400s, true, true}, {-60s, false, true}};
+    const std::vector<Case> cases{{86'399s, false, false},
+                                  {86'400s, false, true},
+                                  {86'399s, true, true},
+                                  {86'400s, true, true},
+                                  {-60s, false, true}};
     for (const auto& c : cases) {
         fake->loads = {StoreLoad{StoreIndex{now - c.age, {entry("a", "A")}}, StoreError::network("offline")}};
         model->load(c.force);
@@ -191,8 +196,9 @@ TEST_F(StoreModelTest, ABatchRunsInNameOrderAndSkipsWhatIsInstalledMeanwhile) {
     const auto& results = model->batch.get()->results();
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0], (StoreBatch::Result{"a", "Apple", StoreBatch::Outcome::installed()}));
-    EXPECT_EQ(results[1], (StoreBatch::Result{"b", "banana",
-                                              StoreBatch::Outcome::skipped(L10n::f("store.upToDate", {"banana"}))}));
+    EXPECT_EQ(results[1],
+              (StoreBatch::Result{"b", "banana",
+                                  StoreBatch::Outcome::skipped(L10n::f("store.upToDate", {"banana"}))}));
     EXPECT_EQ(results[2].outcome, StoreBatch::Outcome::installed());
     EXPECT_FALSE(model->batchRunning.get());
     EXPECT_FALSE(model->hasBatchTask());
@@ -285,7 +291,8 @@ TEST_F(StoreModelTest, SingleInstallsAndTheirMessages) {
     EXPECT_FALSE(model->batch.get());
     const auto logged = Files::readAll(logs.path() / "zub.log");
     ASSERT_TRUE(logged);
-    EXPECT_NE(logged->find("[a] 스토어 다운로드 실패: The store answered with HTTP status 500."), std::string::npos);
+    EXPECT_NE(logged->find("[a] 스토어 다운로드 실패: The store answered with HTTP status 500."),
+              std::string::npos);
 
     // A declined confirmation shows nothing; neither does a cancelled download.
     installResult = StoreInstallResult::cancelled();
@@ -316,9 +323,14 @@ TEST_F(StoreModelTest, UpdatesAreCheckedAgainstAFreshCatalogue) {
     };
     const std::vector<Case> cases{
         {"gone", {StoreIndex{now, {}}, std::nullopt}, L10n::f("store.missing", {"Alpha"}), false},
-        {"refresh failed", {std::nullopt, StoreError::network("x")}, L10n::f("store.refreshFailed", {"Alpha"}), false},
-        {"already current", {StoreIndex{now - 200s, {entry("a", "Alpha", "1.0")}}, std::nullopt},
-         L10n::f("store.upToDate", {"Alpha"}), false},
+        {"refresh failed",
+         {std::nullopt, StoreError::network("x")},
+         L10n::f("store.refreshFailed", {"Alpha"}),
+         false},
+        {"already current",
+         {StoreIndex{now - 200s, {entry("a", "Alpha", "1.0")}}, std::nullopt},
+         L10n::f("store.upToDate", {"Alpha"}),
+         false},
         {"newer", {StoreIndex{now, {a2}}, std::nullopt}, std::nullopt, true},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,6 @@
-#include "Storefront/StoreSearch.h"
-
 #include "Locale/AppLanguage.h"
 #include "Locale/Localizer.h"
+#include "Storefront/StoreSearch.h"
 #include "Support/StoreTesting.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,9 @@ using namespace std::chrono_literals;
 
 class EnglishInterface : public ::testing::Test {
 protected:
-    EnglishInterface() : previous_(Localizer::shared().choice()) { Localizer::shared().setChoice(AppLanguage::en); }
+    EnglishInterface() : previous_(Localizer::shared().choice()) {
+        Localizer::shared().setChoice(AppLanguage::en);
+    }
     ~EnglishInterface() override { Localizer::shared().setChoice(previous_); }
 
 private:
@@ -56,10 +57,12 @@ TEST(StoreSearch, TermMatching) {
         bool matches;
     };
     const std::vector<Case> cases{
-        {"가나다", "ㄱㄴ", true},    {"나무", "ㄴ", true},       {"가", "ㄲ", false},      {"까치", "ㄲ", true},
-        {"한글", "하", true},        {"하나", "한", false},      {"한글", "한", true},     {"ab가", "abㄱ", true},
-        {"ab나", "abㄱ", false},     {"xa가", "abㄱ", false},    {"", "ㄱ", false},        {"word count", "rd c", true},
-        {"word count", "wordx", false}, {"그림판", "그리", true}, {"그림판", "그림ㅍ", true}, {"그림판", "그ㄹ판", true}, {"그림판", "그ㅁ판", false},
+        {"가나다", "ㄱㄴ", true},       {"나무", "ㄴ", true},        {"가", "ㄲ", false},
+        {"까치", "ㄲ", true},           {"한글", "하", true},        {"하나", "한", false},
+        {"한글", "한", true},           {"ab가", "abㄱ", true},      {"ab나", "abㄱ", false},
+        {"xa가", "abㄱ", false},        {"", "ㄱ", false},           {"word count", "rd c", true},
+        {"word count", "wordx", false}, {"그림판", "그리", true},    {"그림판", "그림ㅍ", true},
+        {"그림판", "그ㄹ판", true},     {"그림판", "그ㅁ판", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(StoreSearch::containsTerm(c.haystack, c.term), c.matches) << c.haystack << " / " << c.term;
@@ -89,9 +92,8 @@ TEST(StoreSearch, HaystackTexts) {
     EXPECT_EQ(calls, 2);
     for (const auto* query : {"구글", "グーグル", "谷歌", "googlelookup", "durador", "lookup define", "검색"})
         EXPECT_TRUE(StoreSearch::matches(haystack, StoreSearch::terms(query))) << query;
-    const auto plain = StoreSearch::haystack(named("w", "Word Count"), [](const std::string&) {
-        return std::vector<std::string>{};
-    });
+    const auto plain = StoreSearch::haystack(named("w", "Word Count"),
+                                             [](const std::string&) { return std::vector<std::string>{}; });
     for (const auto* query : {"구글", "durador"})
         EXPECT_FALSE(StoreSearch::matches(plain, StoreSearch::terms(query))) << query;
     EXPECT_TRUE(StoreSearch::matches(plain, StoreSearch::terms("wordcount")));
@@ -101,20 +103,24 @@ TEST(StoreSearch, HaystackTexts) {
 TEST_F(EnglishInterface, VisibleListIsFilteredAndSortedByName) {
     auto hidden = named("h", "Hidden");
     hidden.unlisted = true;
-    const std::vector<StoreEntry> entries{named("z", "zebra"), named("a2", "Apple"), hidden, named("a1", "apple"),
-                                          named("b", "Banana", "yellow fruit")};
+    const std::vector<StoreEntry> entries{named("z", "zebra"), named("a2", "Apple"), hidden,
+                                          named("a1", "apple"), named("b", "Banana", "yellow fruit")};
     EXPECT_EQ(shortcodes(StoreCatalog::visible(entries, " ", false, nullptr)),
               (std::vector<std::string>{"a2", "a1", "b", "z"}));
     EXPECT_EQ(shortcodes(StoreCatalog::visible(entries, "", true, nullptr)),
               (std::vector<std::string>{"a2", "a1", "b", "h", "z"}));
-    EXPECT_EQ(shortcodes(StoreCatalog::visible(entries, "YELLOW", false, nullptr)), std::vector<std::string>{"b"});
+    EXPECT_EQ(shortcodes(StoreCatalog::visible(entries, "YELLOW", false, nullptr)),
+              std::vector<std::string>{"b"});
 
     // A stored haystack is used; a missing one is computed.
     const StoreCatalog::Haystacks stored{{"z", "only this text"}};
-    EXPECT_EQ(shortcodes(StoreCatalog::visible(entries, "only", false, &stored)), std::vector<std::string>{"z"});
-    EXPECT_EQ(shortcodes(StoreCatalog::visible(entries, "banana", false, &stored)), std::vector<std::string>{"b"});
+    EXPECT_EQ(shortcodes(StoreCatalog::visible(entries, "only", false, &stored)),
+              std::vector<std::string>{"z"});
+    EXPECT_EQ(shortcodes(StoreCatalog::visible(entries, "banana", false, &stored)),
+              std::vector<std::string>{"b"});
     const StoreCatalog::Haystacks empty;
-    EXPECT_EQ(shortcodes(StoreCatalog::visible(entries, "zebra", false, &empty)), std::vector<std::string>{"z"});
+    EXPECT_EQ(shortcodes(StoreCatalog::visible(entries, "zebra", false, &empty)),
+              std::vector<std::string>{"z"});
 
     const auto map = StoreCatalog::haystacks({named("d", "First"), named("d", "Second")});
     ASSERT_EQ(map.size(), 1u);
@@ -133,11 +139,20 @@ TEST_F(EnglishInterface, ResolvingALoad) {
     };
     const std::vector<Case> cases{
         {"fresh", {fresh, std::nullopt}, previous, fresh, std::nullopt},
-        {"network failure over a previous index", {std::nullopt, StoreError::network("offline")}, previous, previous,
+        {"network failure over a previous index",
+         {std::nullopt, StoreError::network("offline")},
+         previous,
+         previous,
          "The store could not be reached: offline Showing the catalogue from "},
-        {"another failure with a cached index", {fresh, StoreError::formatChanged()}, previous, fresh,
+        {"another failure with a cached index",
+         {fresh, StoreError::formatChanged()},
+         previous,
+         fresh,
          "The store catalogue could not be read."},
-        {"nothing to show", {std::nullopt, StoreError::network("offline")}, std::nullopt, std::nullopt,
+        {"nothing to show",
+         {std::nullopt, StoreError::network("offline")},
+         std::nullopt,
+         std::nullopt,
          "The store could not be reached: offline"},
         {"nothing at all", {std::nullopt, std::nullopt}, previous, previous, std::nullopt},
     };
@@ -146,7 +161,8 @@ TEST_F(EnglishInterface, ResolvingALoad) {
         EXPECT_EQ(resolved.index, c.index) << c.name;
         EXPECT_EQ(resolved.message.has_value(), c.messageStart.has_value()) << c.name;
         if (resolved.message && c.messageStart) {
-            EXPECT_TRUE(resolved.message->starts_with(*c.messageStart)) << c.name << ": " << *resolved.message;
+            EXPECT_TRUE(resolved.message->starts_with(*c.messageStart))
+                << c.name << ": " << *resolved.message;
         }
     }
     const auto cached = StoreCatalog::resolve({std::nullopt, StoreError::network("offline")}, previous);

@@ -1,7 +1,6 @@
-#include "Storefront/StoreStatus.h"
-
 #include "Locale/AppLanguage.h"
 #include "Locale/Localizer.h"
+#include "Storefront/StoreStatus.h"
 #include "Support/StoreTesting.h"
 
 #include <gtest/gtest.h>
@@ -43,35 +42,81 @@ TEST(StoreStatus, StatusOfAnEntry) {
     const StoreInstallRecord after("upper", "upper@1.0", kListed + 1s);
     const StoreInstallRecord atListing("upper", "upper@1.0", kListed);
     const std::vector<Case> cases{
-        {"same release, whatever the dates", entryWith("a"), packages({"a"}), {{"a", same}}, kListed,
-         StoreStatus::installed, "a"},
-        {"another release, no listing date", entryWith("a"), packages({"a"}), {{"a", older}}, std::nullopt,
-         StoreStatus::updateAvailable, "a"},
-        {"another release before the listing", entryWith("a"), packages({"a"}), {{"a", older}}, kListed,
-         StoreStatus::updateAvailable, "a"},
-        {"installed at the listing's moment", entryWith("a"), packages({"a"}), {{"a", atListing}}, kListed,
-         StoreStatus::updateAvailable, "a"},
-        {"installed after the listing", entryWith("a"), packages({"a"}), {{"a", after}}, kListed,
-         StoreStatus::installed, "a"},
-        {"record of a removed extension", entryWith("a"), packages({"b"}), {{"a", same}}, kListed,
-         StoreStatus::notInstalled, std::nullopt},
-        {"removed record, identifier installed", entryWith("b"), packages({"b"}), {{"a", same}}, kListed,
-         StoreStatus::installedManually, "b"},
-        {"no identifier, no record", entryWith(std::nullopt), packages({"upper"}), {}, kListed,
-         StoreStatus::notInstalled, std::nullopt},
-        {"the later of two records decides", entryWith(std::nullopt), packages({"a", "b"}),
+        {"same release, whatever the dates",
+         entryWith("a"),
+         packages({"a"}),
+         {{"a", same}},
+         kListed,
+         StoreStatus::installed,
+         "a"},
+        {"another release, no listing date",
+         entryWith("a"),
+         packages({"a"}),
+         {{"a", older}},
+         std::nullopt,
+         StoreStatus::updateAvailable,
+         "a"},
+        {"another release before the listing",
+         entryWith("a"),
+         packages({"a"}),
+         {{"a", older}},
+         kListed,
+         StoreStatus::updateAvailable,
+         "a"},
+        {"installed at the listing's moment",
+         entryWith("a"),
+         packages({"a"}),
+         {{"a", atListing}},
+         kListed,
+         StoreStatus::updateAvailable,
+         "a"},
+        {"installed after the listing",
+         entryWith("a"),
+         packages({"a"}),
+         {{"a", after}},
+         kListed,
+         StoreStatus::installed,
+         "a"},
+        {"record of a removed extension",
+         entryWith("a"),
+         packages({"b"}),
+         {{"a", same}},
+         kListed,
+         StoreStatus::notInstalled,
+         std::nullopt},
+        {"removed record, identifier installed",
+         entryWith("b"),
+         packages({"b"}),
+         {{"a", same}},
+         kListed,
+         StoreStatus::installedManually,
+         "b"},
+        {"no identifier, no record",
+         entryWith(std::nullopt),
+         packages({"upper"}),
+         {},
+         kListed,
+         StoreStatus::notInstalled,
+         std::nullopt},
+        {"the later of two records decides",
+         entryWith(std::nullopt),
+         packages({"a", "b"}),
          {{"a", StoreInstallRecord("upper", "upper@2.0", kListed - 10s)},
           {"b", StoreInstallRecord("upper", "upper@1.0", kListed - 5s)}},
-         kListed, StoreStatus::updateAvailable, "b"},
+         kListed,
+         StoreStatus::updateAvailable,
+         "b"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(StoreStatuses::of(c.entry, c.installed, c.records, c.listed), c.status) << c.name;
-        EXPECT_EQ(StoreStatuses::installedIdentifier(c.entry, c.installed, c.records), c.identifier) << c.name;
+        EXPECT_EQ(StoreStatuses::installedIdentifier(c.entry, c.installed, c.records), c.identifier)
+            << c.name;
     }
 }
 
 TEST(StoreStatus, RecordKeepsOneRecordPerShortcode) {
-    Records records{{"A", StoreInstallRecord("S", "S@1", kListed)}, {"B", StoreInstallRecord("T", "T@1", kListed)}};
+    Records records{{"A", StoreInstallRecord("S", "S@1", kListed)},
+                    {"B", StoreInstallRecord("T", "T@1", kListed)}};
     StoreStatuses::record(records, "B", "S", "S@2", kListed + 5s);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records.at("B"), StoreInstallRecord("S", "S@2", kListed + 5s));
@@ -104,9 +149,17 @@ TEST(StoreStatus, UpdateDecisionOnAFreshCatalogue) {
         StoreStatuses::UpdateDecision decision;
     };
     const std::vector<Case> cases{
-        {"cached copy with an error", {fresh, StoreError::network("x")}, packages({"a"}), older, {Kind::refreshFailed, {}}},
+        {"cached copy with an error",
+         {fresh, StoreError::network("x")},
+         packages({"a"}),
+         older,
+         {Kind::refreshFailed, {}}},
         {"no index", {std::nullopt, std::nullopt}, packages({"a"}), older, {Kind::refreshFailed, {}}},
-        {"no longer listed", {StoreIndex{kListed, {}}, std::nullopt}, packages({"a"}), older, {Kind::missing, {}}},
+        {"no longer listed",
+         {StoreIndex{kListed, {}}, std::nullopt},
+         packages({"a"}),
+         older,
+         {Kind::missing, {}}},
         {"listed version installed", {fresh, std::nullopt}, packages({"a"}), current, {Kind::upToDate, {}}},
         {"older version installed", {fresh, std::nullopt}, packages({"a"}), older, {Kind::proceed, listed}},
         {"installed by hand", {fresh, std::nullopt}, packages({"a"}), {}, {Kind::proceed, listed}},
