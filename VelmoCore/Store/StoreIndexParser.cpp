@@ -103,11 +103,12 @@ std::optional<StoreEntry> makeEntry(const JSONValue& raw, std::set<std::string>&
     const auto* sha256 = requiredText(raw, "sha256");
     const auto* license = requiredText(raw, "license");
     const auto* sizeValue = raw.member("size");
-    const auto size = sizeValue ? integerValue(*sizeValue) : std::nullopt;
+    const auto sizeRead = sizeValue ? integerValue(*sizeValue) : std::nullopt;
+    if (!sizeRead) return std::nullopt;
+    const std::int64_t size = *sizeRead;
     const auto* unlistedValue = raw.member("unlisted");
     const bool* unlisted = unlistedValue ? unlistedValue->boolPayload() : nullptr;
-    if (!shortcode || !name || !description || !version || !download || !sha256 || !license || !size ||
-        !unlisted)
+    if (!shortcode || !name || !description || !version || !download || !sha256 || !license || !unlisted)
         return std::nullopt;
     StoreEntry::Fields fields;
     if (!optionalText(raw, "identifier", fields.identifier) ||
@@ -118,7 +119,7 @@ std::optional<StoreEntry> makeEntry(const JSONValue& raw, std::set<std::string>&
     if (!shortcodePattern().matchesWhole(*shortcode) || shortcode->find("..") != std::string::npos)
         return std::nullopt;
     if (!versionPattern().matchesWhole(*version)) return std::nullopt;
-    if (name->empty() || *size <= 0 || license->empty()) return std::nullopt;
+    if (name->empty() || size <= 0 || license->empty()) return std::nullopt;
     if (!digestPattern().matchesWhole(*sha256)) return std::nullopt;
     if (!StoreIndexParser::isAllowedDownload(*download)) return std::nullopt;
     if (!seen.insert(*shortcode).second) return std::nullopt;
@@ -129,7 +130,7 @@ std::optional<StoreEntry> makeEntry(const JSONValue& raw, std::set<std::string>&
     fields.version = *version;
     fields.downloadURL = *download;
     fields.sha256 = *sha256;
-    fields.size = *size;
+    fields.size = size;
     fields.license = *license;
     fields.unlisted = *unlisted;
     fields.origin = tolerantText(raw.member("origin"));

@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kUserAgent = "Velmo/0.9.46 (+personal)";
-constexpr std::size_t kChunk = 65'536;
 
 bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -95,9 +94,7 @@ StoreClient::StoreClient(Configuration configuration, fs::path cacheURL, Limits 
                          std::string indexURL)
     : configuration_(std::move(configuration)),
       http_(configuration_.session ? configuration_.session : std::make_shared<NetworkSession>()),
-      cacheURL_(std::move(cacheURL)), limits_(limits), now_(std::move(now)), indexURL_(std::move(indexURL)) {
-    if (!configuration_.session) configuration_.session = nullptr;
-}
+      cacheURL_(std::move(cacheURL)), limits_(limits), now_(std::move(now)), indexURL_(std::move(indexURL)) {}
 
 std::shared_ptr<StoreClient> StoreClient::makeDefault() {
     return std::make_shared<StoreClient>(
