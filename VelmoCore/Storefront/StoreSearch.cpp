@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "Base/URL.h"
+#include "Locale/AppLanguage.h"
 #include "Locale/Localizer.h"
 #include "Sense/IntentName.h"
 
@@ -121,14 +122,34 @@ std::string withoutWhitespace(std::string_view text) {
     return result;
 }
 
-bool hangulContains(const std::u32string& haystack, const std::u32string& term) {
+// The next scalar of valid UTF-8 at `i`, moving `i` past it.
+char32_t nextScalar(std::string_view text, std::size_t& i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (i + length > text.size()) {
+        i = text.size();
+        return 0xFFFD;
+    }
+    char32_t scalar = length == 1   ? lead
+                      : length == 2 ? lead & 0x1F
+                      : length == 3 ? lead & 0x0F
+                                    : lead & 0x07;
+    for (std::size_t k = 1; k < length; ++k)
+        scalar = (scalar << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    i += length;
+    return scalar;
+}
+
+// Scans the haystack scalar by scalar in place, without decoding it as a whole first.
+bool hangulContains(std::string_view haystack, const std::u32string& term) {
     const std::size_t n = term.size();
-    const std::size_t m = haystack.size();
-    for (std::size_t p = 0; p < m; ++p) {
+    for (std::size_t start = 0; start < haystack.size();) {
+        std::size_t at = start;
         std::size_t j = 0;
-        while (j < n && p + j < m && scalarMatches(term[j], haystack[p + j], j + 1 == n))
+        while (j < n && at < haystack.size() && scalarMatches(term[j], nextScalar(haystack, at), j + 1 == n))
             ++j;
         if (j == n) return true;
+        nextScalar(haystack, start);
     }
     return false;
 }
@@ -243,7 +264,7 @@ bool containsTerm(std::string_view haystack, std::string_view term) {
         if (haystack.find(plainText) == std::string_view::npos) return false;
     }
     if (haystack.empty()) return false;
-    return hangulContains(Text::codePoints(haystack), t);
+    return hangulContains(haystack, t);
 }
 
 bool matchesSplit(std::string_view haystack, std::string_view term) {
@@ -317,10 +338,11 @@ std::vector<StoreEntry> visible(const std::vector<StoreEntry>& entries, std::str
         icu::Collator::createInstance(posix ? icu::Locale::getRoot() : system, status));
     if (U_FAILURE(status) || !collator) return kept;
     collator->setStrength(icu::Collator::SECONDARY);
+    const std::string language(rawValue(Localizer::shared().language()));
     std::vector<std::string> keys;
     keys.reserve(kept.size());
     for (const auto& entry : kept) {
-        const std::string name = entry.localizedName();
+        const std::string name = entry.localizedName(language);
         auto text =
             icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
         text.foldCase(U_FOLD_CASE_DEFAULT);
