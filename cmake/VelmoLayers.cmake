@@ -14,7 +14,7 @@ set(VELMO_CORE_LAYERS
     "Sync"
     "Settings"
     "Library"
-    "Actions DataRoot"
+    "Actions DataRoot Storefront"
     "Assistant")
 
 # The first folder of every quoted include, by include root: the core's folders (VelmoCore/), the

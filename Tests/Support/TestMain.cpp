@@ -20,6 +20,8 @@ std::filesystem::path makePrivateHome() {
 int main(int argc, char** argv) {
     auto home = makePrivateHome();
     ::setenv("VELMO_UNDER_TEST", "1", 1);
+    // The store client talks to no real host in tests: its servers answer for this name.
+    ::setenv("VELMO_STORE_HOST", "store.test", 1);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);

@@ -20,6 +20,7 @@ struct SessionTransfer {
     std::uint64_t id = 0;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
+    curl_slist* connectTo = nullptr;
     std::shared_ptr<const std::string> body;
     std::shared_ptr<TransferDelegate> delegate;
     std::chrono::nanoseconds idleTimeout{0};
@@ -36,6 +37,7 @@ struct SessionTransfer {
     ~SessionTransfer() {
         if (easy) curl_easy_cleanup(easy);
         if (headerList) curl_slist_free_all(headerList);
+        if (connectTo) curl_slist_free_all(connectTo);
     }
 };
 
@@ -280,8 +282,16 @@ void NetworkSession::Worker::begin(Command command) {
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // Every encoding libcurl can decode is offered; the body reaches the delegate decoded.
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // Every encoding libcurl can decode is offered unless the caller wants the bytes as sent; the
+    // body reaches the delegate decoded.
+    if (spec.acceptCompressed) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (!spec.connectTo.empty()) {
+        for (const auto& rule : spec.connectTo)
+            transfer->connectTo = curl_slist_append(transfer->connectTo, rule.c_str());
+        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectTo);
+    }
+    if (spec.certificateAuthorities)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, spec.certificateAuthorities->c_str());
     curl_easy_setopt(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
     curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);

@@ -32,6 +32,14 @@ struct TransferSpec {
     std::chrono::nanoseconds idleTimeout = std::chrono::seconds(30);
     // The end of the whole request, however busy the transfer is.
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // Whether the body may come compressed; without it the body arrives byte for byte as sent, so
+    // that sizes and digests of the caller apply to it.
+    bool acceptCompressed = true;
+    // "host:port:connect-host:connect-port" rules that send a URL's connection elsewhere while the
+    // URL (and the name the certificate must carry) stays as it is.
+    std::vector<std::string> connectTo;
+    // The certificate authorities to trust instead of the system's, when set.
+    std::optional<std::string> certificateAuthorities;
 };
 
 // The response head of a transfer (the final one: interim 1xx heads are skipped).

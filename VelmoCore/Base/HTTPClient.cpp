@@ -82,7 +82,13 @@ TransferSpec specOf(const HTTPRequest& request, bool wholeBody) {
     spec.headers = request.headers;
     if (request.body) spec.body = std::make_shared<const std::string>(*request.body);
     spec.idleTimeout = request.timeout;
-    if (wholeBody) spec.deadline = std::chrono::steady_clock::now() + request.timeout;
+    if (request.totalTimeout)
+        spec.deadline = std::chrono::steady_clock::now() + *request.totalTimeout;
+    else if (wholeBody)
+        spec.deadline = std::chrono::steady_clock::now() + request.timeout;
+    spec.acceptCompressed = request.acceptCompressed;
+    spec.connectTo = request.connectTo;
+    spec.certificateAuthorities = request.certificateAuthorities;
     return spec;
 }
 

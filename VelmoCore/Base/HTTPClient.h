@@ -33,6 +33,13 @@ struct HTTPRequest {
     std::optional<std::string> body;
     // Longest wait for the next byte; a whole-body `fetch` also ends at this time after its start.
     std::chrono::nanoseconds timeout = std::chrono::seconds(60);
+    // The end of the whole request, from its start; a whole-body `fetch` without it ends at
+    // `timeout`.
+    std::optional<std::chrono::nanoseconds> totalTimeout;
+    // Passed to the transfer as they stand (see TransferSpec).
+    bool acceptCompressed = true;
+    std::vector<std::string> connectTo;
+    std::optional<std::string> certificateAuthorities;
 };
 
 struct HTTPResponse {
