@@ -94,6 +94,13 @@ void strokeInside(QPainter& painter, const BarShape& shape, const QRectF& bounds
     painter.restore();
 }
 
+qreal pixelRatio(const QPainter& painter) {
+    const qreal device = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
+    const QTransform& transform = painter.transform();
+    const qreal scale = std::max(std::hypot(transform.m11(), transform.m12()), std::hypot(transform.m21(), transform.m22()));
+    return device * (scale > 0 ? scale : 1);
+}
+
 QImage layer(const QSizeF& size, qreal pixelRatio) {
     const QSize pixels(std::max(1, static_cast<int>(std::ceil(size.width() * pixelRatio))),
                        std::max(1, static_cast<int>(std::ceil(size.height() * pixelRatio))));
@@ -158,9 +165,7 @@ void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const Q
     if (color.alphaF() <= 0) return;
     const double margin = std::max(0.0, radius) * 2 + 1;
     const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
-    qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
-    ratio *= std::max(std::abs(painter.transform().m11()), std::abs(painter.transform().m22()));
-    QImage image = layer(area.size(), ratio);
+    QImage image = layer(area.size(), pixelRatio(painter));
     {
         QPainter inner(&image);
         inner.setRenderHint(QPainter::Antialiasing);

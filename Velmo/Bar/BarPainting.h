@@ -61,6 +61,9 @@ QPen borderPen(const QBrush& brush, double lineWidth);
 void strokeInside(QPainter& painter, const BarShape& shape, const QRectF& bounds, double lineWidth,
                   const QBrush& brush);
 
+// Device pixels per point of what `painter` draws now (the device's ratio times the scale of the
+// painter's transformation).
+qreal pixelRatio(const QPainter& painter);
 // A transparent premultiplied layer of `size` points at `pixelRatio`.
 QImage layer(const QSizeF& size, qreal pixelRatio);
 // Three box passes approximating a Gaussian of `radius` points, over every channel.
