@@ -1,8 +1,8 @@
 #pragma once
 
 // The desktop-wide preferences the bar follows: the user's wish for reduced motion (animations
-// shrink to short fades or none at all) and the colour scheme (light or dark). Implementations keep the answer
-// current by following the desktop's change notices and answer from memory, so the bar may ask at
+// shrink to short fades or none at all) and the colour scheme (light or dark). Implementations keep the
+// answer current by following the desktop's change notices and answer from memory, so the bar may ask at
 // every pointer move.
 //
 // Thread contract: main thread only.

@@ -102,9 +102,10 @@ struct LinuxDesktopPreferences::State {
     // One more key of the appearance namespace; a portal that lacks it answers no.
     bool readOne(const Options& options, const char* key) {
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, portalName, portalPath, portalInterface, "ReadOne", g_variant_new("(ss)", appearanceNamespace, key),
-            nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, options.portalTimeoutMilliseconds, nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(bus, portalName, portalPath, portalInterface, "ReadOne",
+                                                      g_variant_new("(ss)", appearanceNamespace, key),
+                                                      nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                      options.portalTimeoutMilliseconds, nullptr, &error);
         if (reply == nullptr) {
             g_clear_error(&error);
             return false;

@@ -23,7 +23,7 @@ TEST(BarEffects, ClickRippleRunsFromEachTokenChange) {
     EXPECT_EQ(effects.shine(10.3), std::make_pair(0.0, 0.0)) << "the shine has its own token";
     effects.update(2, 5, 11);
     EXPECT_EQ(effects.shine(11), std::make_pair(0.0, 1.0));
-    EXPECT_EQ(effects.shine(11.35), std::make_pair(1.0, 0.0));
+    EXPECT_EQ(effects.shine(11.5), std::make_pair(1.0, 0.0));
 }
 
 TEST(BarEffects, HoverStylesRestWhereTheirRunsEnd) {
@@ -32,7 +32,8 @@ TEST(BarEffects, HoverStylesRestWhereTheirRunsEnd) {
         double before; // glyph scale while hovered, before the first entry's run
         double after;
     };
-    for (const Case& c : std::vector<Case>{{Hover::bounce, 1, 1.08}, {Hover::wiggle, 1.12, 1.12}, {Hover::none, 1, 1}}) {
+    for (const Case& c :
+         std::vector<Case>{{Hover::bounce, 1, 1.08}, {Hover::wiggle, 1.12, 1.12}, {Hover::none, 1, 1}}) {
         HoverMotion motion(c.style);
         motion.update(0, 0);
         EXPECT_DOUBLE_EQ(motion.glyph(true, 1).scale, c.before) << static_cast<int>(c.style);
@@ -168,6 +169,7 @@ TEST(BarEffects, PoofDotsFlyOutTwentySixPoints) {
 
 TEST_F(BarModelTest, SpreadRadiusFromACornerIsTheDiagonalPlusThirty) {
     layoutRow(iconItems({"A", "B", "C"}));
+    model->appeared.set(true);
     model->originX.set(0);
     model->originY.set(0);
     const double width = model->currentBarWidth.get();

@@ -25,18 +25,20 @@ protected:
     void SetUp() override {
         static OffscreenGuiApplication app;
         server = std::make_unique<LoopbackServer>([this](httplib::Server& http, const LoopbackServer&) {
-            http.Get(R"(/(.+)/(.+)\.svg)", [this](const httplib::Request& request, httplib::Response& response) {
-                const std::string key = std::string(request.matches[1]) + ":" + std::string(request.matches[2]);
-                ++requests[key];
-                std::lock_guard<std::mutex> guard(answersLock);
-                const auto found = answers.find(key);
-                if (found == answers.end()) {
-                    response.status = 404;
-                    return;
-                }
-                response.status = found->second.first;
-                response.set_content(found->second.second, "image/svg+xml");
-            });
+            http.Get(R"(/(.+)/(.+)\.svg)",
+                     [this](const httplib::Request& request, httplib::Response& response) {
+                         const std::string key =
+                             std::string(request.matches[1]) + ":" + std::string(request.matches[2]);
+                         ++requests[key];
+                         std::lock_guard<std::mutex> guard(answersLock);
+                         const auto found = answers.find(key);
+                         if (found == answers.end()) {
+                             response.status = 404;
+                             return;
+                         }
+                         response.status = found->second.first;
+                         response.set_content(found->second.second, "image/svg+xml");
+                     });
         });
         store = makeStore(server->url(""));
     }
@@ -156,12 +158,9 @@ TEST_F(IconStoreTest, PackageFilesLoadOnlyFromInsideThePackage) {
         bool loads;
     };
     const std::vector<Case> cases = {
-        {"file:icons/square.svg", package, true},
-        {"file:../outside.svg", package, false},
-        {"file:/etc/hostname", package, false},
-        {"file:~/x.svg", package, false},
-        {"file:icons/link.svg", package, false},
-        {"file:icons/square.svg", std::nullopt, false},
+        {"file:icons/square.svg", package, true},   {"file:../outside.svg", package, false},
+        {"file:/etc/hostname", package, false},     {"file:~/x.svg", package, false},
+        {"file:icons/link.svg", package, false},    {"file:icons/square.svg", std::nullopt, false},
         {"file:icons/missing.svg", package, false},
     };
     for (const Case& c : cases) {
@@ -179,7 +178,8 @@ TEST_F(IconStoreTest, InlineIconsThatDoNotDecodeFail) {
     const std::vector<Case> cases = {
         {"svg:" + squareSVG, true},
         {"svg:<svg", false},
-        {"data:image/svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHZpZXdCb3g9IjAgMCAyNCAyNCI+"
+        {"data:image/"
+         "svg+xml;base64,PHN2ZyB4bWxucz0iaHR0cDovL3d3dy53My5vcmcvMjAwMC9zdmciIHZpZXdCb3g9IjAgMCAyNCAyNCI+"
          "PHBhdGggZD0iTTAgMGgyNHYyNEgweiIvPjwvc3ZnPg==",
          true},
         {"data:image/png;base64,AAAA", false},

@@ -19,13 +19,14 @@ void fillShape(QPainter& painter, const BarShape& shape, const QRectF& rect, con
     painter.restore();
 }
 
-void shadowOf(QPainter& painter, const BarShape& shape, const QRectF& rect, const BarColor& color, double radius,
-              double down) {
-    BarPainting::drawBlurred(painter, rect, radius, QPointF(0, down), BarPainting::color(color), [&](QPainter& inner) {
-        inner.setPen(Qt::NoPen);
-        inner.setBrush(Qt::black);
-        inner.drawPath(BarPainting::shapePath(shape, rect));
-    });
+void shadowOf(QPainter& painter, const BarShape& shape, const QRectF& rect, const BarColor& color,
+              double radius, double down) {
+    BarPainting::drawBlurred(painter, rect, radius, QPointF(0, down), BarPainting::color(color),
+                             [&](QPainter& inner) {
+                                 inner.setPen(Qt::NoPen);
+                                 inner.setBrush(Qt::black);
+                                 inner.drawPath(BarPainting::shapePath(shape, rect));
+                             });
 }
 
 LegacyGlassView glassFor(Theme theme, std::optional<double> radius) {
@@ -65,7 +66,8 @@ void BarBackground::paintAbove(QPainter& painter, const QRectF& rect, const BarB
     const Theme theme = BarPalette::drawnTheme(style.theme);
     if (theme == Theme::chrome) return;
     const BarPalette::GlassLayers layers = BarPalette::glass(theme, false, style.omitMidnightFill);
-    BarPainting::strokeInside(painter, BarShape{style.radius, 0}, rect, 0.5, BarPainting::color(layers.hairline));
+    BarPainting::strokeInside(painter, BarShape{style.radius, 0}, rect, 0.5,
+                              BarPainting::color(layers.hairline));
 }
 
 void drawChromeCapsule(QPainter& painter, const QRectF& rect, std::optional<double> radius, bool lifted) {

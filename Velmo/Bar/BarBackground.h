@@ -55,7 +55,8 @@ private:
 // The metal capsule of `chrome`; `lifted` casts its drop shadow.
 void drawChromeCapsule(QPainter& painter, const QRectF& rect, std::optional<double> radius, bool lifted);
 // The small plate in the bar's look behind an icon.
-void drawBarPlate(QPainter& painter, const QRectF& rect, BarAppearance::Theme theme, double radius, bool dark);
+void drawBarPlate(QPainter& painter, const QRectF& rect, BarAppearance::Theme theme, double radius,
+                  bool dark);
 // The capsule that marks a highlighted item.
 void drawBarHighlight(QPainter& painter, const QRectF& rect, BarAppearance::Theme theme, bool dark);
 

@@ -18,10 +18,10 @@ void strokeCapsule(QPainter& painter, const QRectF& rect, double lineWidth, cons
     BarPainting::strokeInside(painter, BarShape{}, rect, lineWidth, brush);
 }
 
-void glowOfStroke(QPainter& painter, const QRectF& rect, double lineWidth, double radius, const QColor& color) {
-    BarPainting::drawBlurred(painter, rect, radius, QPointF(0, 0), color, [&](QPainter& inner) {
-        strokeCapsule(inner, rect, lineWidth, Qt::black);
-    });
+void glowOfStroke(QPainter& painter, const QRectF& rect, double lineWidth, double radius,
+                  const QColor& color) {
+    BarPainting::drawBlurred(painter, rect, radius, QPointF(0, 0), color,
+                             [&](QPainter& inner) { strokeCapsule(inner, rect, lineWidth, Qt::black); });
 }
 
 // A rotated band filled across with transparent, c1, c2, c1, transparent.
@@ -43,7 +43,8 @@ void drawBand(QPainter& painter, const QPointF& center, const QSizeF& size, doub
 
 } // namespace
 
-void drawShining(QPainter& painter, const QRectF& item, const BarEffects::ShiningLook& look, const QColor& accent) {
+void drawShining(QPainter& painter, const QRectF& item, const BarEffects::ShiningLook& look,
+                 const QColor& accent) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (look.glowOpacity > 0) glowOfStroke(painter, item, 1.2, 5, withOpacity(accent, look.glowOpacity));
@@ -58,7 +59,8 @@ void drawShining(QPainter& painter, const QRectF& item, const BarEffects::Shinin
     painter.restore();
 }
 
-void drawGhostOutline(QPainter& painter, const QRectF& item, const BarEffects::GhostLook& look, const QColor& accent) {
+void drawGhostOutline(QPainter& painter, const QRectF& item, const BarEffects::GhostLook& look,
+                      const QColor& accent) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (look.glowOpacity > 0) glowOfStroke(painter, item, 1.5, 6, withOpacity(accent, look.glowOpacity));
@@ -80,7 +82,8 @@ void drawRemovalBadge(QPainter& painter, const QRectF& item, bool rightToLeft) {
     QPainterPath circle;
     circle.addEllipse(disc);
     painter.fillPath(circle, QColor::fromRgbF(1.0f, 0.23f, 0.19f));
-    painter.fillRect(QRectF(disc.center().x() - side * 0.28, disc.center().y() - 0.9, side * 0.56, 1.8), Qt::white);
+    painter.fillRect(QRectF(disc.center().x() - side * 0.28, disc.center().y() - 0.9, side * 0.56, 1.8),
+                     Qt::white);
     painter.restore();
 }
 
@@ -103,13 +106,15 @@ void drawClickShine(QPainter& painter, const QRectF& slot, double progress, doub
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(BarPainting::capsule(slot), Qt::IntersectClip);
-    const QColor c1 = lightBar ? BarPainting::color(BarPalette::blueTint.withAlpha(0.55)) : QColor::fromRgbF(1, 1, 1, 0.85f);
+    const QColor c1 = lightBar ? BarPainting::color(BarPalette::blueTint.withAlpha(0.55))
+                               : QColor::fromRgbF(1, 1, 1, 0.85f);
     const QColor c2 = lightBar ? QColor::fromRgbF(1, 1, 1, 0.95f) : QColor(Qt::white);
     drawBand(painter, slot.center() + QPointF(w * (2 * progress - 1) * 1.2, 0), QSizeF(w * 0.5, h * 2.4),
              0.3490658503988659, c1, c2);
     if (rim > 0)
-        strokeCapsule(painter, slot, 1.5,
-                      withOpacity(lightBar ? BarPainting::color(BarPalette::blueTint) : QColor(Qt::white), rim));
+        strokeCapsule(
+            painter, slot, 1.5,
+            withOpacity(lightBar ? BarPainting::color(BarPalette::blueTint) : QColor(Qt::white), rim));
     painter.restore();
 }
 

@@ -21,9 +21,11 @@ namespace BarEffectViews {
 
 // The accent outline of a shining item with its glow and, when present, the sheen clipped to the
 // item's capsule.
-void drawShining(QPainter& painter, const QRectF& item, const BarEffects::ShiningLook& look, const QColor& accent);
+void drawShining(QPainter& painter, const QRectF& item, const BarEffects::ShiningLook& look,
+                 const QColor& accent);
 // The ghost's pulsing outline and glow (the item itself is drawn at `look.itemOpacity` by its view).
-void drawGhostOutline(QPainter& painter, const QRectF& item, const BarEffects::GhostLook& look, const QColor& accent);
+void drawGhostOutline(QPainter& painter, const QRectF& item, const BarEffects::GhostLook& look,
+                      const QColor& accent);
 // The dragged item's shadow, drawn behind it.
 void drawDragShadow(QPainter& painter, const QRectF& item);
 // The red disc with a white minus at the item's top trailing corner, 3 points out each way.

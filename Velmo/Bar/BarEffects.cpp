@@ -44,7 +44,8 @@ std::optional<GhostLook> ghost(bool isGhost, bool calm, double t) {
     return GhostLook{0.55, 0.25 + 0.55 * p, 0.6 * p};
 }
 
-ReorderLook reorder(const std::optional<BarModel::Reorder>& drag, std::int64_t index, bool isGhost, double mirror) {
+ReorderLook reorder(const std::optional<BarModel::Reorder>& drag, std::int64_t index, bool isGhost,
+                    double mirror) {
     ReorderLook look;
     if (!drag) return look;
     if (index == drag->from) {
@@ -66,7 +67,8 @@ ReorderLook reorder(const std::optional<BarModel::Reorder>& drag, std::int64_t i
 }
 
 ClickEffects::ClickEffects()
-    : ripple_({0.1, 0}, {{Keyframe::move(0.1), Keyframe::cubic(1.0, 0.4)}, {Keyframe::move(1), Keyframe::linear(0, 0.4)}}),
+    : ripple_({0.1, 0}, {{Keyframe::move(0.1), Keyframe::cubic(1.0, 0.4)},
+                         {Keyframe::move(1), Keyframe::linear(0, 0.4)}}),
       band_({0}, {{Keyframe::move(0), Keyframe::linear(1, 0.35)}}),
       rim_({0}, {{Keyframe::move(1), Keyframe::linear(0, 0.25)}}) {}
 
@@ -96,29 +98,33 @@ using Hover = BarAppearance::Hover;
 KeyframeRun hoverRun(Hover style) {
     auto cubics = [](std::initializer_list<std::pair<double, double>> frames) {
         KeyframeTrack track;
-        for (const auto& [value, duration] : frames) track.push_back(Keyframe::cubic(value, duration));
+        for (const auto& [value, duration] : frames)
+            track.push_back(Keyframe::cubic(value, duration));
         return track;
     };
     switch (style) {
     case Hover::bounce:
-        return KeyframeRun({1, 1, 1, 0, 0}, {cubics({{1.18, 0.135}, {0.96, 0.1125}, {1.06, 0.09}, {1.08, 0.1125}}),
-                                             {},
-                                             {},
-                                             cubics({{-5, 0.135}, {1, 0.1125}, {-2, 0.09}, {0, 0.1125}}),
-                                             {}});
-    case Hover::wiggle:
-        return KeyframeRun({1.12, 1, 1, 0, 0}, {cubics({{1.15, 0.1}, {1.15, 0.1}, {1.13, 0.1}, {1.12, 0.2}}),
-                                                {},
-                                                {},
-                                                {},
-                                                cubics({{-12, 0.1}, {10, 0.1}, {-6, 0.1}, {3, 0.1}, {0, 0.1}})});
-    case Hover::jelly:
         return KeyframeRun({1, 1, 1, 0, 0},
-                           {{},
-                            cubics({{1.25, 0.1375}, {0.88, 0.1375}, {1.1, 0.11}, {0.97, 0.0825}, {1.08, 0.0825}}),
-                            cubics({{0.85, 0.1375}, {1.18, 0.1375}, {0.95, 0.11}, {1.04, 0.0825}, {1.08, 0.0825}}),
+                           {cubics({{1.18, 0.135}, {0.96, 0.1125}, {1.06, 0.09}, {1.08, 0.1125}}),
                             {},
+                            {},
+                            cubics({{-5, 0.135}, {1, 0.1125}, {-2, 0.09}, {0, 0.1125}}),
                             {}});
+    case Hover::wiggle:
+        return KeyframeRun({1.12, 1, 1, 0, 0},
+                           {cubics({{1.15, 0.1}, {1.15, 0.1}, {1.13, 0.1}, {1.12, 0.2}}),
+                            {},
+                            {},
+                            {},
+                            cubics({{-12, 0.1}, {10, 0.1}, {-6, 0.1}, {3, 0.1}, {0, 0.1}})});
+    case Hover::jelly:
+        return KeyframeRun(
+            {1, 1, 1, 0, 0},
+            {{},
+             cubics({{1.25, 0.1375}, {0.88, 0.1375}, {1.1, 0.11}, {0.97, 0.0825}, {1.08, 0.0825}}),
+             cubics({{0.85, 0.1375}, {1.18, 0.1375}, {0.95, 0.11}, {1.04, 0.0825}, {1.08, 0.0825}}),
+             {},
+             {}});
     case Hover::shine:
         return KeyframeRun({0, 1, 1, 0, 0}, {{Keyframe::move(0), Keyframe::linear(1, 0.5)}, {}, {}, {}, {}});
     default:
@@ -185,7 +191,8 @@ PoofFrame poofFrame(bool reduce, double progress) {
     frame.pictureScale = 1 + 0.25 * p;
     frame.pictureBlur = 6 * p;
     for (int i = 0; i < 8; ++i)
-        frame.dots[static_cast<std::size_t>(i)] = {26 * p * std::cos(poofAngle(i)), 26 * p * std::sin(poofAngle(i))};
+        frame.dots[static_cast<std::size_t>(i)] = {26 * p * std::cos(poofAngle(i)),
+                                                   26 * p * std::sin(poofAngle(i))};
     frame.dotScale = 1 - 0.5 * p;
     frame.dotOpacity = 1 - p;
     return frame;

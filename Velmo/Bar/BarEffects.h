@@ -57,7 +57,8 @@ struct ReorderLook {
     int zIndex = 0;
 };
 // `mirror`: -1 in a right-to-left interface, else 1; the dragged item's own offset is never mirrored.
-ReorderLook reorder(const std::optional<BarModel::Reorder>& drag, std::int64_t index, bool isGhost, double mirror);
+ReorderLook reorder(const std::optional<BarModel::Reorder>& drag, std::int64_t index, bool isGhost,
+                    double mirror);
 
 // Click ripple and click shine of one bar, started by the model's tokens.
 class ClickEffects {

@@ -8,8 +8,8 @@
 
 namespace velmo {
 
-BarEnvironment BarEnvironment::read(const Platform::DesktopPreferences& preferences, BarAppearance::Theme barTheme,
-                                    bool colorTiles) {
+BarEnvironment BarEnvironment::read(const Platform::DesktopPreferences& preferences,
+                                    BarAppearance::Theme barTheme, bool colorTiles) {
     BarEnvironment environment;
     environment.barTheme = barTheme;
     environment.colorTiles = colorTiles;
@@ -97,7 +97,8 @@ void strokeInside(QPainter& painter, const BarShape& shape, const QRectF& bounds
 qreal pixelRatio(const QPainter& painter) {
     const qreal device = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1;
     const QTransform& transform = painter.transform();
-    const qreal scale = std::max(std::hypot(transform.m11(), transform.m12()), std::hypot(transform.m21(), transform.m22()));
+    const qreal scale =
+        std::max(std::hypot(transform.m11(), transform.m12()), std::hypot(transform.m21(), transform.m22()));
     return device * (scale > 0 ? scale : 1);
 }
 
@@ -118,20 +119,24 @@ void boxPass(QImage& image, int span) {
     const int height = image.height();
     std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(width, height)));
     auto run = [&](auto pixelAt, int length) {
-        for (int i = 0; i < length; ++i) line[static_cast<std::size_t>(i)] = *pixelAt(i);
+        for (int i = 0; i < length; ++i)
+            line[static_cast<std::size_t>(i)] = *pixelAt(i);
         int sums[4] = {0, 0, 0, 0};
         auto channel = [&](int index, int shift) {
             if (index < 0 || index >= length) return 0;
             return static_cast<int>((line[static_cast<std::size_t>(index)] >> shift) & 0xFF);
         };
         for (int i = -span; i <= span; ++i)
-            for (int c = 0; c < 4; ++c) sums[c] += channel(i, c * 8);
+            for (int c = 0; c < 4; ++c)
+                sums[c] += channel(i, c * 8);
         const int count = 2 * span + 1;
         for (int i = 0; i < length; ++i) {
             std::uint32_t out = 0;
-            for (int c = 0; c < 4; ++c) out |= static_cast<std::uint32_t>(sums[c] / count) << (c * 8);
+            for (int c = 0; c < 4; ++c)
+                out |= static_cast<std::uint32_t>(sums[c] / count) << (c * 8);
             *pixelAt(i) = out;
-            for (int c = 0; c < 4; ++c) sums[c] += channel(i + span + 1, c * 8) - channel(i - span, c * 8);
+            for (int c = 0; c < 4; ++c)
+                sums[c] += channel(i + span + 1, c * 8) - channel(i - span, c * 8);
         }
     };
     for (int y = 0; y < height; ++y) {
@@ -151,7 +156,8 @@ void blur(QImage& image, double radius) {
     // Three box passes of width w approximate a Gaussian whose sigma is about radius / 2.
     const double sigma = radius * image.devicePixelRatio() / 2;
     const int span = std::max(1, static_cast<int>(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
-    for (int pass = 0; pass < 3; ++pass) boxPass(image, span);
+    for (int pass = 0; pass < 3; ++pass)
+        boxPass(image, span);
 }
 
 void tint(QImage& image, const QColor& color) {
@@ -160,8 +166,8 @@ void tint(QImage& image, const QColor& color) {
     painter.fillRect(QRectF(QPointF(0, 0), image.deviceIndependentSize()), color);
 }
 
-void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const QPointF& offset, const QColor& color,
-                 const std::function<void(QPainter&)>& draw) {
+void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const QPointF& offset,
+                 const QColor& color, const std::function<void(QPainter&)>& draw) {
     if (color.alphaF() <= 0) return;
     const double margin = std::max(0.0, radius) * 2 + 1;
     const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);

@@ -36,7 +36,8 @@ struct BarEnvironment {
 
     // Scheme and motion from the desktop now, the accent from the application palette's highlight.
     static BarEnvironment read(const Platform::DesktopPreferences& preferences,
-                               BarAppearance::Theme barTheme = BarAppearance::Theme::glass, bool colorTiles = true);
+                               BarAppearance::Theme barTheme = BarAppearance::Theme::glass,
+                               bool colorTiles = true);
     // Black in a light scheme, white in a dark one.
     QColor primary(double opacity = 1) const;
     // The theme the bar is drawn with: `auto` becomes `midnight` when dark, else `glass`.
@@ -70,8 +71,8 @@ QImage layer(const QSizeF& size, qreal pixelRatio);
 void blur(QImage& image, double radius);
 // Draws what `draw` paints (in the painter's points, inside `bounds`) onto a layer, keeps only its
 // coverage in `tint`, blurs it by `radius` and composes it `offset` away: a shadow or glow.
-void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const QPointF& offset, const QColor& tint,
-                 const std::function<void(QPainter&)>& draw);
+void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const QPointF& offset,
+                 const QColor& tint, const std::function<void(QPainter&)>& draw);
 // Keeps `image`'s coverage in `tint` (the template rendering of a glyph).
 void tint(QImage& image, const QColor& tint);
 

@@ -15,7 +15,8 @@ BarColor tintOf(GlassMaterial material, bool dark) {
 
 } // namespace
 
-CapsuleEffectView::CapsuleEffectView(GlassMaterial material, std::optional<GlassAppearance> appearance, bool dark)
+CapsuleEffectView::CapsuleEffectView(GlassMaterial material, std::optional<GlassAppearance> appearance,
+                                     bool dark)
     : material_(tintOf(material, appearance ? true : dark)) {}
 
 void CapsuleEffectView::setCornerRadius(std::optional<double> radius) {

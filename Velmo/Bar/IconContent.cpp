@@ -47,7 +47,8 @@ std::string fallbackLetter(const IconSpec& spec) {
     switch (spec.base.kind) {
     case IconSpec::Base::Kind::file: {
         std::string_view path = spec.base.value;
-        while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+        while (!path.empty() && path.back() == '/')
+            path.remove_suffix(1);
         const auto slash = path.rfind('/');
         return initialLetter(slash == std::string_view::npos ? path : path.substr(slash + 1));
     }
@@ -162,7 +163,8 @@ std::string_view localName(std::string_view name) {
 
 std::optional<std::pair<std::string, std::string>> symbolIcon(std::string_view symbolName) {
     for (const SymbolEntry& entry : symbols)
-        if (entry.symbol == symbolName) return std::make_pair(std::string(entry.set), std::string(entry.name));
+        if (entry.symbol == symbolName)
+            return std::make_pair(std::string(entry.set), std::string(entry.name));
     return std::nullopt;
 }
 
@@ -179,7 +181,8 @@ std::optional<std::string> safeSVG(std::string_view text) {
         const std::size_t open = text.find('<', i);
         if (open == std::string_view::npos) break;
         std::size_t cursor = open + 1;
-        while (cursor < text.size() && isNameCharacter(text[cursor])) ++cursor;
+        while (cursor < text.size() && isNameCharacter(text[cursor]))
+            ++cursor;
         if (localName(text.substr(open + 1, cursor - open - 1)) != "image") {
             out.append(text.substr(i, cursor - i));
             i = cursor;
@@ -195,20 +198,24 @@ std::optional<std::string> safeSVG(std::string_view text) {
                 continue;
             }
             const std::size_t nameStart = cursor;
-            while (cursor < text.size() && isNameCharacter(text[cursor])) ++cursor;
+            while (cursor < text.size() && isNameCharacter(text[cursor]))
+                ++cursor;
             const std::string_view name = text.substr(nameStart, cursor - nameStart);
             out.append(name);
             std::size_t equals = cursor;
-            while (equals < text.size() && isSpace(text[equals])) ++equals;
+            while (equals < text.size() && isSpace(text[equals]))
+                ++equals;
             if (equals >= text.size() || text[equals] != '=') continue;
             std::size_t quote = equals + 1;
-            while (quote < text.size() && isSpace(text[quote])) ++quote;
+            while (quote < text.size() && isSpace(text[quote]))
+                ++quote;
             if (quote >= text.size() || (text[quote] != '"' && text[quote] != '\'')) return std::nullopt;
             const std::size_t close = text.find(text[quote], quote + 1);
             if (close == std::string_view::npos) return std::nullopt;
             std::string_view value = text.substr(quote + 1, close - quote - 1);
             std::size_t lead = 0;
-            while (lead < value.size() && isSpace(value[lead])) ++lead;
+            while (lead < value.size() && isSpace(value[lead]))
+                ++lead;
             const bool link = localName(name) == "href";
             if (link && !startsWithIgnoringCase(value.substr(lead), "data:")) value = {};
             out.push_back('=');

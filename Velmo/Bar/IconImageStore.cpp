@@ -36,7 +36,8 @@ std::optional<std::string> readCapped(const fs::path& file, std::size_t limit) {
 
 } // namespace
 
-IconImageStore::IconImageStore(Options options) : options_(std::move(options)), alive_(std::make_shared<bool>(true)) {}
+IconImageStore::IconImageStore(Options options)
+    : options_(std::move(options)), alive_(std::make_shared<bool>(true)) {}
 
 IconImageStore::~IconImageStore() {
     *alive_ = false;
@@ -48,10 +49,13 @@ IconImageStore& IconImageStore::shared() {
     static IconImageStore store([] {
         Options options;
         options.mainQueue = &mainQueue;
-        for (SerialQueue& queue : work) options.workQueues.push_back(&queue);
+        for (SerialQueue& queue : work)
+            options.workQueues.push_back(&queue);
         options.client = std::make_shared<HTTPClient>();
         options.cacheFolder = VelmoPaths::iconifyCacheFolder();
-        options.bundled = [](std::string_view set, std::string_view name) { return IconifyLocal::svg(set, name); };
+        options.bundled = [](std::string_view set, std::string_view name) {
+            return IconifyLocal::svg(set, name);
+        };
         return options;
     }());
     return store;
@@ -67,7 +71,8 @@ std::optional<IconImageStore::Entry> IconImageStore::decode(const std::string& b
     if (bytes.find("<svg") != std::string::npos) {
         const std::optional<std::string> safe = IconContent::safeSVG(bytes);
         if (!safe) return std::nullopt;
-        auto renderer = std::make_shared<QSvgRenderer>(QByteArray(safe->data(), static_cast<qsizetype>(safe->size())));
+        auto renderer =
+            std::make_shared<QSvgRenderer>(QByteArray(safe->data(), static_cast<qsizetype>(safe->size())));
         if (!renderer->isValid() || renderer->defaultSize().isEmpty()) return std::nullopt;
         entry.svg = std::move(renderer);
         return entry;
@@ -91,14 +96,17 @@ void IconImageStore::ensureLoaded(const IconSpec& spec, const std::optional<fs::
         std::optional<fs::path> location;
         if (directory) location = PackagePath::resolve(spec.base.value, *directory);
         if (location)
-            load = [this, location = *location, folder = *directory] { return readPackageFile(location, folder); };
+            load = [this, location = *location, folder = *directory] {
+                return readPackageFile(location, folder);
+            };
         break;
     }
     case Kind::iconify:
         load = [this, set = spec.base.value, name = spec.base.name] { return fetchIconifySVG(set, name); };
         break;
     case Kind::svg:
-        if (spec.base.value.size() <= IconContent::maxSVGBytes) load = [text = spec.base.value] { return text; };
+        if (spec.base.value.size() <= IconContent::maxSVGBytes)
+            load = [text = spec.base.value] { return text; };
         break;
     case Kind::data:
         if (spec.base.value.size() <= IconContent::maxDataURLBytes)
@@ -139,7 +147,8 @@ void IconImageStore::finish(const std::string& key, std::optional<std::string> b
     changed.notify();
 }
 
-std::optional<std::string> IconImageStore::readPackageFile(const fs::path& location, const fs::path& directory) const {
+std::optional<std::string> IconImageStore::readPackageFile(const fs::path& location,
+                                                           const fs::path& directory) const {
     if (CloudFiles::placeholderTarget(location.filename().string()) || CloudFiles::isDataless(location)) {
         CloudFiles::requestDownload(location);
         return std::nullopt;
@@ -149,13 +158,15 @@ std::optional<std::string> IconImageStore::readPackageFile(const fs::path& locat
     return readCapped(location, IconContent::maxFileBytes);
 }
 
-std::optional<std::string> IconImageStore::fetchIconifySVG(const std::string& set, const std::string& name) const {
+std::optional<std::string> IconImageStore::fetchIconifySVG(const std::string& set,
+                                                           const std::string& name) const {
     if (options_.bundled)
         if (std::optional<std::string> bundled = options_.bundled(set, name)) return bundled;
     std::optional<std::string> url = IconSpec::iconifyURL(set, name);
     if (!url) return std::nullopt;
     const fs::path cacheFile = options_.cacheFolder / (set + "--" + name + ".svg");
-    if (std::optional<std::string> cached = readCapped(cacheFile, IconContent::maxIconifyBytes); cached && Text::isValidUTF8(*cached))
+    if (std::optional<std::string> cached = readCapped(cacheFile, IconContent::maxIconifyBytes);
+        cached && Text::isValidUTF8(*cached))
         return cached;
     if (options_.iconifyBase) url = *options_.iconifyBase + "/" + set + "/" + name + ".svg";
     if (!options_.client) return std::nullopt;

@@ -35,7 +35,8 @@ const QSvgRenderer* symbolRenderer(const std::string& name) {
     std::unique_ptr<QSvgRenderer> renderer;
     if (auto icon = IconContent::symbolIcon(name))
         if (auto svg = IconifyLocal::svg(icon->first, icon->second)) {
-            renderer = std::make_unique<QSvgRenderer>(QByteArray(svg->data(), static_cast<qsizetype>(svg->size())));
+            renderer =
+                std::make_unique<QSvgRenderer>(QByteArray(svg->data(), static_cast<qsizetype>(svg->size())));
             if (!renderer->isValid()) renderer.reset();
         }
     return renderers.emplace(name, std::move(renderer)).first->second.get();
@@ -61,8 +62,8 @@ void drawArt(QPainter& painter, const QRectF& rect, const QSvgRenderer* svg, con
 
 } // namespace
 
-void drawIconText(QPainter& painter, const QString& text, const QPointF& center, double pointSize, double maxWidth,
-                  bool monospaced, bool bold, const QColor& color, double minimumScale) {
+void drawIconText(QPainter& painter, const QString& text, const QPointF& center, double pointSize,
+                  double maxWidth, bool monospaced, bool bold, const QColor& color, double minimumScale) {
     if (text.isEmpty() || !(pointSize > 0)) return;
     const QFont font = iconFont(monospaced, bold);
     const QFontMetricsF metrics(font);
@@ -72,8 +73,9 @@ void drawIconText(QPainter& painter, const QString& text, const QPointF& center,
         scale = std::max(pointSize * minimumScale / layoutPixels, maxWidth / natural);
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setClipRect(QRectF(center.x() - maxWidth / 2, center.y() - pointSize * 2, maxWidth, pointSize * 4),
-                        Qt::IntersectClip);
+    painter.setClipRect(
+        QRectF(center.x() - maxWidth / 2, center.y() - pointSize * 2, maxWidth, pointSize * 4),
+        Qt::IntersectClip);
     painter.translate(center);
     painter.scale(scale, scale);
     painter.setFont(font);
@@ -183,7 +185,8 @@ void IconView::drawGlyph(QPainter& painter, const QPointF& center, const QColor&
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(BarPainting::borderPen(foreground, 1.5));
-        painter.drawLine(QPointF(glyph.left() + 2, glyph.bottom() - 2), QPointF(glyph.right() - 2, glyph.top() + 2));
+        painter.drawLine(QPointF(glyph.left() + 2, glyph.bottom() - 2),
+                         QPointF(glyph.right() - 2, glyph.top() + 2));
         painter.restore();
     }
 }

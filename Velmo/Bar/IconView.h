@@ -32,7 +32,8 @@ struct IconView {
     // What the view's load task does whenever its key is shown.
     void load(IconImageStore& store) const;
     // Draws the icon centred in `frame`.
-    void draw(QPainter& painter, const QRectF& frame, const QColor& foreground, const IconImageStore& store) const;
+    void draw(QPainter& painter, const QRectF& frame, const QColor& foreground,
+              const IconImageStore& store) const;
 
 private:
     void drawGlyph(QPainter& painter, const QPointF& center, const QColor& foreground,
@@ -41,7 +42,8 @@ private:
 
 // Draws `text` centred on `center` in the rounded (or monospaced) face at `pointSize`, on one line,
 // shrinking down to `minimumScale` of that size to fit `maxWidth`, then clipped to it.
-void drawIconText(QPainter& painter, const QString& text, const QPointF& center, double pointSize, double maxWidth,
-                  bool monospaced, bool bold, const QColor& color, double minimumScale = 0.4);
+void drawIconText(QPainter& painter, const QString& text, const QPointF& center, double pointSize,
+                  double maxWidth, bool monospaced, bool bold, const QColor& color,
+                  double minimumScale = 0.4);
 
 } // namespace velmo

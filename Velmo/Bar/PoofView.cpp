@@ -8,7 +8,8 @@
 
 namespace velmo {
 
-PoofView::PoofView(BarItem item, bool reduce, bool tiles) : item_(std::move(item)), reduce_(reduce), tiles_(tiles) {}
+PoofView::PoofView(BarItem item, bool reduce, bool tiles)
+    : item_(std::move(item)), reduce_(reduce), tiles_(tiles) {}
 
 void PoofView::drawPicture(QPainter& painter, const QPointF& center, const BarEnvironment& environment,
                            const IconImageStore& store) const {
@@ -32,8 +33,9 @@ void PoofView::drawPicture(QPainter& painter, const QPointF& center, const BarEn
     }
     const IconView icon{*item_.icon, item_.iconDirectory, 16, std::nullopt};
     const QSizeF frame = icon.frameSize();
-    icon.draw(painter, QRectF(center.x() - frame.width() / 2, center.y() - frame.height() / 2, frame.width(),
-                              frame.height()),
+    icon.draw(painter,
+              QRectF(center.x() - frame.width() / 2, center.y() - frame.height() / 2, frame.width(),
+                     frame.height()),
               environment.primary(), store);
 }
 

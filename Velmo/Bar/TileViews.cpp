@@ -42,8 +42,10 @@ void ActionTile::draw(QPainter& painter, const QRectF& rect, const QColor& foreg
     painter.setClipPath(shape, Qt::IntersectClip);
     QColor glyphColor = Qt::white;
     if (isNeutral()) {
-        painter.fillPath(shape, darkNeutral ? QColor::fromRgbF(0.3f, 0.3f, 0.3f) : QColor::fromRgbF(1, 1, 1, 0.85f));
-        BarPainting::strokeInside(painter, BarShape{cornerRadius(), 0}, tile, 0.5, QColor::fromRgbF(0, 0, 0, 0.12f));
+        painter.fillPath(shape,
+                         darkNeutral ? QColor::fromRgbF(0.3f, 0.3f, 0.3f) : QColor::fromRgbF(1, 1, 1, 0.85f));
+        BarPainting::strokeInside(painter, BarShape{cornerRadius(), 0}, tile, 0.5,
+                                  QColor::fromRgbF(0, 0, 0, 0.12f));
         glyphColor = foreground;
     } else {
         const BarColor color = BarPalette::tileColor(id);
@@ -70,8 +72,8 @@ IconView ExtensionTile::plainIcon() const {
 void ExtensionTile::draw(QPainter& painter, const QRectF& rect, const BarEnvironment& environment,
                          const IconImageStore& store) const {
     if (environment.colorTiles) {
-        ActionTile{extensionIcon(iconString), directory, id, false, side}.draw(painter, rect, environment.primary(),
-                                                                                 store);
+        ActionTile{extensionIcon(iconString), directory, id, false, side}.draw(painter, rect,
+                                                                               environment.primary(), store);
         return;
     }
     plainIcon().draw(painter, centred(rect, side), environment.primary(), store);
@@ -123,10 +125,11 @@ void ColorDot::draw(QPainter& painter, const QRectF& rect, const BarEnvironment&
             painter.drawEllipse(dot.adjusted(0.5, 0.5, -0.5, -0.5));
         }
         if (std::optional<std::string> symbol = badge.symbolName()) {
-            IconView{IconSpec::symbol(*symbol), std::nullopt, 0.5 * side, side}.draw(painter, dot, Qt::white, store);
+            IconView{IconSpec::symbol(*symbol), std::nullopt, 0.5 * side, side}.draw(painter, dot, Qt::white,
+                                                                                     store);
         } else {
-            drawIconText(painter, QString::fromStdString(badge.glyph), dot.center(), 0.56 * side, side - 4, false, true,
-                         Qt::white, 0.5);
+            drawIconText(painter, QString::fromStdString(badge.glyph), dot.center(), 0.56 * side, side - 4,
+                         false, true, Qt::white, 0.5);
         }
     } else {
         QPen dashed = BarPainting::borderPen(environment.primary(0.55), 1.2);
@@ -135,8 +138,8 @@ void ColorDot::draw(QPainter& painter, const QRectF& rect, const BarEnvironment&
         painter.setPen(dashed);
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(dot.adjusted(0.6, 0.6, -0.6, -0.6));
-        IconView{IconSpec::symbol("plus"), std::nullopt, 0.5 * side, side}.draw(painter, dot, environment.primary(0.5),
-                                                                               store);
+        IconView{IconSpec::symbol("plus"), std::nullopt, 0.5 * side, side}.draw(
+            painter, dot, environment.primary(0.5), store);
     }
     if (button.checked) {
         const QRectF check(dot.right() - 10 + 3, dot.bottom() - 10 + 3, 10, 10);

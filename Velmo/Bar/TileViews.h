@@ -33,7 +33,8 @@ struct ActionTile {
     bool isNeutral() const;
     IconView glyph() const;
     // Draws the tile centred in `rect`; `foreground` colours the glyph of a neutral tile.
-    void draw(QPainter& painter, const QRectF& rect, const QColor& foreground, const IconImageStore& store) const;
+    void draw(QPainter& painter, const QRectF& rect, const QColor& foreground,
+              const IconImageStore& store) const;
 };
 
 // The icon of an extension, or the puzzle piece when it has none that parses.

@@ -92,14 +92,16 @@ double KeyframeRun::value(std::size_t field, double now) const {
 std::vector<double> KeyframeRun::values(double now) const {
     std::vector<double> result;
     result.reserve(tracks_.size());
-    for (std::size_t field = 0; field < tracks_.size(); ++field) result.push_back(value(field, now));
+    for (std::size_t field = 0; field < tracks_.size(); ++field)
+        result.push_back(value(field, now));
     return result;
 }
 
 bool KeyframeRun::running(double now) const {
     if (!start_) return false;
     double longest = 0;
-    for (const KeyframeTrack& track : tracks_) longest = std::max(longest, keyframeDuration(track));
+    for (const KeyframeTrack& track : tracks_)
+        longest = std::max(longest, keyframeDuration(track));
     return now - *start_ < longest;
 }
 
