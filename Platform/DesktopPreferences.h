@@ -1,8 +1,8 @@
 #pragma once
 
-// The desktop-wide preferences the bar follows. Today that is the user's wish for reduced
-// motion: animations shrink to short fades or none at all. Implementations keep the answer
-// current by following the desktop's change notices and answer from memory, so the bar may ask at
+// The desktop-wide preferences the bar follows: the user's wish for reduced motion (animations
+// shrink to short fades or none at all) and the colour scheme (light or dark). Implementations keep the
+// answer current by following the desktop's change notices and answer from memory, so the bar may ask at
 // every pointer move.
 //
 // Thread contract: main thread only.
@@ -16,6 +16,8 @@ public:
     virtual ~DesktopPreferences() = default;
     // The user asked the desktop to reduce motion.
     virtual bool reduceMotion() const = 0;
+    // The desktop asks applications for a dark colour scheme; light when nobody says.
+    virtual bool prefersDark() const = 0;
 };
 
 } // namespace Platform

@@ -13,6 +13,7 @@ constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
 constexpr const char* portalInterface = "org.freedesktop.portal.Settings";
 constexpr const char* appearanceNamespace = "org.freedesktop.appearance";
 constexpr const char* reducedMotionKey = "reduced-motion";
+constexpr const char* colorSchemeKey = "color-scheme";
 constexpr const char* interfaceSchema = "org.gnome.desktop.interface";
 constexpr const char* animationsKey = "enable-animations";
 
@@ -27,8 +28,8 @@ GVariant* unwrapped(GVariant* value) {
     return current;
 }
 
-// 1 means reduce; any other number or type means no reduction.
-bool reducesFromPortal(GVariant* value) {
+// 1 means reduce (or prefer dark); any other number or type means no.
+bool isOneFromPortal(GVariant* value) {
     GVariant* plain = unwrapped(value);
     bool reduce = false;
     if (g_variant_is_of_type(plain, G_VARIANT_TYPE_UINT32))
@@ -44,6 +45,7 @@ bool reducesFromPortal(GVariant* value) {
 struct LinuxDesktopPreferences::State {
     Source source = Source::none;
     bool reduce = false;
+    bool dark = false;
     GDBusConnection* bus = nullptr;
     guint portalSubscription = 0;
     GSettings* settings = nullptr;
@@ -85,15 +87,37 @@ struct LinuxDesktopPreferences::State {
         }
         if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(v)"))) {
             GVariant* value = g_variant_get_child_value(reply, 0);
-            reduce = reducesFromPortal(value);
+            reduce = isOneFromPortal(value);
             g_variant_unref(value);
         }
         g_variant_unref(reply);
+        dark = readOne(options, colorSchemeKey);
         portalSubscription = g_dbus_connection_signal_subscribe(
             bus, portalName, portalInterface, "SettingChanged", portalPath, appearanceNamespace,
             G_DBUS_SIGNAL_FLAGS_NONE, &State::portalChanged, this, nullptr);
         source = Source::portal;
         return true;
+    }
+
+    // One more key of the appearance namespace; a portal that lacks it answers no.
+    bool readOne(const Options& options, const char* key) {
+        GError* error = nullptr;
+        GVariant* reply = g_dbus_connection_call_sync(bus, portalName, portalPath, portalInterface, "ReadOne",
+                                                      g_variant_new("(ss)", appearanceNamespace, key),
+                                                      nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                                                      options.portalTimeoutMilliseconds, nullptr, &error);
+        if (reply == nullptr) {
+            g_clear_error(&error);
+            return false;
+        }
+        bool one = false;
+        if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(v)"))) {
+            GVariant* value = g_variant_get_child_value(reply, 0);
+            one = isOneFromPortal(value);
+            g_variant_unref(value);
+        }
+        g_variant_unref(reply);
+        return one;
     }
 
     static void portalChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -104,7 +128,7 @@ struct LinuxDesktopPreferences::State {
         GVariant* value = nullptr;
         g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
         if (g_strcmp0(space, appearanceNamespace) == 0 && g_strcmp0(key, reducedMotionKey) == 0)
-            static_cast<State*>(data)->reduce = reducesFromPortal(value);
+            static_cast<State*>(data)->reduce = isOneFromPortal(value);
         g_variant_unref(value);
     }
 
@@ -144,6 +168,10 @@ LinuxDesktopPreferences::~LinuxDesktopPreferences() = default;
 
 bool LinuxDesktopPreferences::reduceMotion() const {
     return state_->reduce;
+}
+
+bool LinuxDesktopPreferences::prefersDark() const {
+    return state_->dark;
 }
 
 LinuxDesktopPreferences::Source LinuxDesktopPreferences::source() const {

@@ -7,6 +7,8 @@
 //      reduce), followed through their "changed" signal; the schema is looked up first, because
 //      GSettings aborts on a schema that is not installed;
 //   3. neither: no reduction.
+// The colour scheme comes from the portal alone ("color-scheme", 1 = prefer dark, followed the same
+// way); without a portal it is light.
 // Change notices arrive through the thread-default GLib main context of the thread that made the
 // object (Qt's event loop dispatches it on the main thread).
 //
@@ -39,6 +41,7 @@ public:
     LinuxDesktopPreferences& operator=(const LinuxDesktopPreferences&) = delete;
 
     bool reduceMotion() const override;
+    bool prefersDark() const override;
     // Where the answer comes from.
     Source source() const;
 

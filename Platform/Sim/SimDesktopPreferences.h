@@ -11,7 +11,9 @@ namespace Platform {
 class SimDesktopPreferences : public DesktopPreferences {
 public:
     bool reduceMotion() const override { return reduce; }
+    bool prefersDark() const override { return dark; }
     bool reduce = false;
+    bool dark = false;
 };
 
 } // namespace Platform

@@ -38,6 +38,7 @@ TEST(LinuxDesktopPreferences, FollowsTheAnimationsSettingWithoutAPortal) {
     LinuxDesktopPreferences preferences(withoutPortal());
     ASSERT_EQ(preferences.source(), LinuxDesktopPreferences::Source::gsettings);
     EXPECT_FALSE(preferences.reduceMotion());
+    EXPECT_FALSE(preferences.prefersDark()) << "light when no portal answers";
 
     GSettings* settings = g_settings_new("org.gnome.desktop.interface");
     g_settings_set_boolean(settings, "enable-animations", FALSE);

@@ -85,9 +85,10 @@ constexpr char asciiUppercased(char c) {
 std::string asciiUppercased(std::string_view text);
 
 // --- Character properties ---------------------------------------------------------------------
-bool isUppercaseProperty(char32_t c); // Unicode Uppercase
-bool isLowercaseProperty(char32_t c); // Unicode Lowercase
-bool hasNumericType(char32_t c);      // any Unicode Numeric_Type
+bool isUppercaseProperty(char32_t c);  // Unicode Uppercase
+bool isLowercaseProperty(char32_t c);  // Unicode Lowercase
+bool hasNumericType(char32_t c);       // any Unicode Numeric_Type
+bool hasEmojiPresentation(char32_t c); // Unicode Emoji_Presentation
 // The Unicode numeric value when it is a whole number ("7", "٣", "Ⅻ"); nothing for "½" or a letter.
 std::optional<std::int64_t> wholeNumberValue(char32_t c);
 

@@ -125,6 +125,10 @@ fs::path storeCacheURL() {
     return caches() / "Velmo" / "store-index.json";
 }
 
+fs::path iconifyCacheFolder() {
+    return caches() / "Velmo" / "iconify";
+}
+
 Expected<void, FileError> ensureDirectory(const fs::path& folder) {
     if (isFolder(folder)) return {};
 

@@ -37,6 +37,8 @@ std::filesystem::path senseLearningURL();
 std::filesystem::path senseDBURL();
 // $XDG_CACHE_HOME/Velmo/store-index.json (default ~/.cache).
 std::filesystem::path storeCacheURL();
+// $XDG_CACHE_HOME/Velmo/iconify: downloaded Iconify icons, one "<set>--<name>.svg" each.
+std::filesystem::path iconifyCacheFolder();
 
 // Makes sure the folder exists. Outside iCloud Drive every missing level is made. Inside, the
 // container folder is never made: a missing one fails with ENOENT, the container's path and the
