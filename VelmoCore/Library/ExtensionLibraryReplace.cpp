@@ -2,6 +2,7 @@
 #include "Base/UUID.h"
 #include "Base/VelmoLog.h"
 #include "Extension/ConfigLoader.h"
+#include "Extension/JSHost.h"
 #include "Extension/SnippetParser.h"
 #include "Library/ExtensionLibrary.h"
 #include "Locale/L10n.h"

@@ -10,7 +10,7 @@
 
 namespace velmo {
 
-std::shared_ptr<ExtensionMakerModel> ExtensionMakerModel::make(std::shared_ptr<TaskQueue> mainQueue) {
+std::shared_ptr<ExtensionMakerModel> ExtensionMakerModel::create(std::shared_ptr<TaskQueue> mainQueue) {
     std::shared_ptr<ExtensionMakerModel> model(new ExtensionMakerModel(std::move(mainQueue)));
     std::weak_ptr<ExtensionMakerModel> weak = model;
     const auto check = [weak] {

@@ -43,7 +43,7 @@ public:
         std::function<void(std::string snippet, std::string sample, std::chrono::nanoseconds timeout,
                            ExtensionTrial::Completion completion)>;
 
-    static std::shared_ptr<ExtensionMakerModel> make(std::shared_ptr<TaskQueue> mainQueue);
+    static std::shared_ptr<ExtensionMakerModel> create(std::shared_ptr<TaskQueue> mainQueue);
 
     // --- Observed state ---------------------------------------------------------------------------
     Observable<Phase> phase{Phase::input};

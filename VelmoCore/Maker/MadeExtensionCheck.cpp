@@ -42,12 +42,13 @@ constexpr std::array<std::string_view, 3> requiredKeys = {"name", "identifier", 
 constexpr std::array<std::string_view, 9> iconFileEndings = {".png", ".svg",  ".pdf",  ".jpg", ".jpeg",
                                                              ".gif", ".icns", ".tiff", ".heic"};
 
-const std::vector<Regex>& callPatterns() {
-    static const std::vector<Regex> patterns = [] {
-        std::vector<Regex> compiled;
+// Each call word with its pattern; a pattern that fails to compile is left out.
+const std::vector<std::pair<std::string_view, Regex>>& callPatterns() {
+    static const std::vector<std::pair<std::string_view, Regex>> patterns = [] {
+        std::vector<std::pair<std::string_view, Regex>> compiled;
         for (const auto word : callWords) {
             auto regex = Regex::make("(?<![a-z0-9_$])" + std::string(word) + "\\s*\\(");
-            if (regex) compiled.push_back(std::move(*regex));
+            if (regex) compiled.emplace_back(word, std::move(*regex));
         }
         return compiled;
     }();
@@ -225,11 +226,15 @@ std::string withSampleQuery(std::string_view urlTemplate) {
 std::vector<MadeExtensionProblem> problems(std::string_view snippet) {
     using Kind = MadeExtensionProblem::Kind;
     // A text of more bytes than any of its characters could need is too long without counting.
-    if (snippet.size() > maxCharacters * 64 || Text::graphemeCount(snippet) > maxCharacters)
+    // No text has more characters than bytes, so a short text needs no counting.
+    if (snippet.size() > maxCharacters &&
+        (snippet.size() > maxCharacters * 64 || Text::graphemeCount(snippet) > maxCharacters))
         return {MadeExtensionProblem::of(Kind::tooLong)};
     auto parsed = SnippetParser::parse(snippet, true);
     if (!parsed) return {MadeExtensionProblem::of(Kind::notExtension)};
-    for (const auto& line : SnippetLines::split(parsed->text)) {
+    const bool hasInterpreterMark = parsed->text.find("#!") != std::string::npos;
+    for (const auto& line :
+         hasInterpreterMark ? SnippetLines::split(parsed->text) : std::vector<std::string>{}) {
         if (Text::trimmed(line, Text::Whitespace::spacesAndTabs).starts_with("#!"))
             return {MadeExtensionProblem::of(Kind::script), MadeExtensionProblem::forbidden("#!")};
     }
@@ -238,15 +243,17 @@ std::vector<MadeExtensionProblem> problems(std::string_view snippet) {
         return {MadeExtensionProblem::of(Kind::script)};
 
     std::vector<MadeExtensionProblem> found;
-    const std::string lower = Text::lowercased(parsed->text);
+    const std::string lower =
+        Text::isASCII(parsed->text) ? Text::asciiLowercased(parsed->text) : Text::lowercased(parsed->text);
     for (const auto word : forbiddenWords)
         if (lower.find(word) != std::string::npos)
             found.push_back(MadeExtensionProblem::forbidden(std::string(word)));
-    for (std::size_t i = 0; i < callPatterns().size(); ++i) {
-        auto match = callPatterns()[i].firstMatchWithTimeLimit(lower, regexMilliseconds);
+    for (const auto& [word, pattern] : callPatterns()) {
+        // Most snippets hold none of the words: those need no search.
+        if (lower.find(word) == std::string::npos) continue;
+        auto match = pattern.firstMatchWithTimeLimit(lower, regexMilliseconds);
         // A search that gave up counts as a match: the text was built to hide something.
-        if (!match || *match)
-            found.push_back(MadeExtensionProblem::forbidden(std::string(callWords[i]) + "("));
+        if (!match || *match) found.push_back(MadeExtensionProblem::forbidden(std::string(word) + "("));
     }
     auto keys = normalizedKeys(parsed->config);
     std::sort(keys.begin(), keys.end());
@@ -257,7 +264,13 @@ std::vector<MadeExtensionProblem> problems(std::string_view snippet) {
 
     std::vector<std::string> kinds;
     if (which == Snippet::Kind::Case::javaScript) {
-        auto module = ModuleTransform::isModule(parsed->text);
+        // A module names one of these words as an identifier; a script without them needs no
+        // tokenising.
+        const bool mayBeModule = parsed->text.find("export") != std::string::npos ||
+                                 parsed->text.find("define") != std::string::npos ||
+                                 parsed->text.find("module") != std::string::npos;
+        auto module =
+            mayBeModule ? ModuleTransform::isModule(parsed->text) : Expected<bool, ExtensionLoadError>(false);
         if (module && *module) found.push_back(MadeExtensionProblem::forbidden("module"));
         kinds.push_back("javascript");
         const auto own = kindKeys(parsed->config);

@@ -6,12 +6,6 @@
 
 namespace velmo {
 
-namespace {
-
-constexpr Text::Whitespace whiteAndBreaks = Text::Whitespace::whiteSpaceAndNewlines;
-
-} // namespace
-
 namespace MakerPromptBlocks {
 
 const std::string& scopeAndRules() {
@@ -66,13 +60,13 @@ std::optional<JSONValue::Object> jsonObject(std::string_view text) {
 
 std::optional<std::string> stripCodeFences(std::string_view text) {
     if (text.size() > maxReplyBytes) return std::nullopt;
-    std::string result = Text::trimmed(text, whiteAndBreaks);
+    std::string result = Text::trimmed(text, Text::Whitespace::whiteSpaceAndNewlines);
     if (result.starts_with("```")) {
         auto parts = SnippetLines::split(result);
         parts.erase(parts.begin());
         if (!parts.empty() && Text::trimmed(parts.back(), Text::Whitespace::blanksAndTabs).starts_with("```"))
             parts.pop_back();
-        result = Text::trimmed(Text::joined(parts, "\n"), whiteAndBreaks);
+        result = Text::trimmed(Text::joined(parts, "\n"), Text::Whitespace::whiteSpaceAndNewlines);
     }
     if (result.empty()) return std::nullopt;
     return result;

@@ -16,14 +16,12 @@ namespace velmo {
 
 namespace {
 
-constexpr Text::Whitespace whiteAndBreaks = Text::Whitespace::whiteSpaceAndNewlines;
-
-const std::set<std::string, std::less<>> forbiddenKeys = {
+const std::set<std::string, std::less<>> senseForbiddenKeys = {
     "shellscript", "shellscriptfile", "applescript",  "applescriptfile", "applescriptcall", "interpreter",
     "servicename", "shortcutname",    "entitlements", "module",          "javascriptfile",  "auth",
     "authkeychain"};
-const std::set<std::string, std::less<>> actionKeys = {"url", "keycombo", "keycombos", "javascript"};
-constexpr std::array<std::string_view, 16> forbiddenWords = {
+const std::set<std::string, std::less<>> senseActionKeys = {"url", "keycombo", "keycombos", "javascript"};
+constexpr std::array<std::string_view, 16> senseForbiddenWords = {
     "fetch(",       "xmlhttprequest", "axios",       "require(",
     "import(",      "osascript",      "applescript", "child_process",
     "file://",      "readfile",       "writefile",   "eval(",
@@ -38,7 +36,7 @@ constexpr std::string_view fallbackSearchURL = "https://www.google.com/search?q=
 
 void appendForbiddenWords(std::string_view text, std::vector<std::string>& problems) {
     const auto lower = Text::lowercased(text);
-    for (const auto word : forbiddenWords)
+    for (const auto word : senseForbiddenWords)
         if (lower.find(word) != std::string::npos)
             problems.push_back("\"" + std::string(word) + "\" is not allowed");
 }
@@ -128,8 +126,9 @@ std::optional<std::string> extractSnippet(std::string_view reply) {
 }
 
 std::vector<std::string> validate(std::string_view snippet) {
-    if (snippet.size() > MadeExtensionCheck::maxCharacters * 64 ||
-        Text::graphemeCount(snippet) > MadeExtensionCheck::maxCharacters)
+    if (snippet.size() > MadeExtensionCheck::maxCharacters &&
+        (snippet.size() > MadeExtensionCheck::maxCharacters * 64 ||
+         Text::graphemeCount(snippet) > MadeExtensionCheck::maxCharacters))
         return {"too long"};
     auto parsed = SnippetParser::parse(snippet, true);
     if (!parsed) return {"not a valid snippet: " + parsed.error().description()};
@@ -142,7 +141,7 @@ std::vector<std::string> validate(std::string_view snippet) {
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     for (const auto& key : keys)
-        if (forbiddenKeys.count(key)) problems.push_back("\"" + key + "\" is not allowed");
+        if (senseForbiddenKeys.count(key)) problems.push_back("\"" + key + "\" is not allowed");
     const auto* name = parsed->config["name"];
     const auto* nameText = name ? name->stringPayload() : nullptr;
     if (!nameText || Text::trimmed(*nameText, Text::Whitespace::blanksAndTabs).empty()) {
@@ -151,7 +150,7 @@ std::vector<std::string> validate(std::string_view snippet) {
     }
     if (which == Snippet::Kind::Case::config) {
         if (std::none_of(keys.begin(), keys.end(),
-                         [](const std::string& key) { return actionKeys.count(key) > 0; }))
+                         [](const std::string& key) { return senseActionKeys.count(key) > 0; }))
             problems.push_back("no action (use url, key combo or javascript)");
         if (const auto* script = parsed->config["javascript"]) {
             if (const auto* text = script->stringPayload()) appendForbiddenWords(*text, problems);
@@ -228,7 +227,8 @@ std::optional<Verdict> parse(std::string_view reply) {
     if (!*ok->second.boolPayload()) {
         std::string code;
         if (auto reason = object->find("reason"); reason != object->end() && reason->second.stringPayload())
-            code = Text::lowercased(Text::trimmed(*reason->second.stringPayload(), whiteAndBreaks));
+            code = Text::lowercased(
+                Text::trimmed(*reason->second.stringPayload(), Text::Whitespace::whiteSpaceAndNewlines));
         for (const auto reason :
              {Reason::notSearch, Reason::noSearch, Reason::login, Reason::unsafe, Reason::other})
             if (rawValue(reason) == code) return Verdict::refused(reason);
@@ -270,7 +270,7 @@ std::vector<std::string> problems(std::string_view snippet, std::string_view sit
     std::set<std::string> present;
     std::size_t urlKeys = 0;
     for (const auto& key : keys) {
-        if (actionKeys.count(key)) present.insert(key);
+        if (senseActionKeys.count(key)) present.insert(key);
         if (key == "url") ++urlKeys;
     }
     const auto* urlValue = parsed->config["url"];

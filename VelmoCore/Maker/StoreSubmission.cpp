@@ -18,7 +18,7 @@ namespace velmo {
 namespace {
 
 // How long one key pattern may search a hostile snippet; a search that gives up counts as a find.
-constexpr int regexMilliseconds = 200;
+constexpr int shareRegexMilliseconds = 200;
 
 const std::vector<std::pair<std::string, RegexOptions>>& keyPatternTexts() {
     static const std::vector<std::pair<std::string, RegexOptions>> patterns = {
@@ -51,7 +51,7 @@ const std::vector<Regex>& keyPatterns() {
 }
 
 bool finds(const Regex& regex, std::string_view text) {
-    auto match = regex.firstMatchWithTimeLimit(text, regexMilliseconds);
+    auto match = regex.firstMatchWithTimeLimit(text, shareRegexMilliseconds);
     return !match || match->has_value();
 }
 

@@ -81,7 +81,7 @@ protected:
         std::make_shared<ScriptedTransport>(std::vector<ScriptedTransport::Reply>{}), prompt, &defaults,
         nullptr, testEndpoints(), HTTPClient()}};
     std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
-    std::shared_ptr<ExtensionMakerModel> model = ExtensionMakerModel::make(queue);
+    std::shared_ptr<ExtensionMakerModel> model = ExtensionMakerModel::create(queue);
     std::vector<std::string> installs;
     std::vector<std::string> saves;
     std::vector<EditableExtension> editables;
