@@ -174,7 +174,7 @@ std::optional<Reason> reason(std::string_view snippet) {
 } // namespace StoreShareCheck
 
 bool StoreSubmissionRecord::needsCheck(Time::SystemTime now) const {
-    if (status != Status::pending) return false;
+    if (status != ReviewStatus::pending) return false;
     return !checkedAt || now - *checkedAt >= std::chrono::seconds(86'400);
 }
 
@@ -242,14 +242,14 @@ std::optional<StatusReply> parseStatus(std::string_view reply) {
     const auto* status = value->member("status");
     if (!status || !status->stringPayload()) return std::nullopt;
     const auto text = Text::lowercased(*status->stringPayload());
-    using Status = StoreSubmissionRecord::Status;
+    using Review = StoreSubmissionRecord::ReviewStatus;
     StatusReply result;
     if (text == "pending" || text == "review" || text == "in_review" || text == "queued") {
-        result.status = Status::pending;
+        result.status = Review::pending;
     } else if (text == "approved" || text == "published" || text == "public" || text == "live") {
-        result.status = Status::published;
+        result.status = Review::published;
     } else if (text == "rejected" || text == "declined") {
-        result.status = Status::rejected;
+        result.status = Review::rejected;
     } else {
         return std::nullopt;
     }

@@ -41,13 +41,14 @@ bool isPersonalURL(std::string_view urlTemplate);
 } // namespace StoreShareCheck
 
 struct StoreSubmissionRecord {
-    enum class Status { pending, published, rejected };
+    // The review status (not named Status, which X11 headers define as a macro).
+    enum class ReviewStatus { pending, published, rejected };
 
     std::string id;                   // the store's submission identifier
     std::optional<std::string> token; // sent back with status requests
     std::string kind;                 // "new" or "edit"
     Time::SystemTime submittedAt;
-    Status status = Status::pending;
+    ReviewStatus status = ReviewStatus::pending;
     std::optional<std::string> reason; // at most 200 characters
     std::optional<Time::SystemTime> checkedAt;
 
@@ -72,7 +73,7 @@ struct Submitted {
 };
 
 struct StatusReply {
-    StoreSubmissionRecord::Status status = StoreSubmissionRecord::Status::pending;
+    StoreSubmissionRecord::ReviewStatus status = StoreSubmissionRecord::ReviewStatus::pending;
     std::optional<std::string> reason;
     friend bool operator==(const StatusReply&, const StatusReply&) = default;
 };

@@ -10,7 +10,7 @@ namespace velmo {
 namespace {
 
 using Reason = StoreShareCheck::Reason;
-using Status = StoreSubmissionRecord::Status;
+using Status = StoreSubmissionRecord::ReviewStatus;
 
 std::string withURL(const std::string& url) {
     return "#durador\nname: S\nidentifier: a.b\nicon: S\nurl: " + url + "\n";
