@@ -15,7 +15,8 @@ set(VELMO_CORE_LAYERS
     "Settings"
     "Library"
     "Actions DataRoot Storefront"
-    "Assistant")
+    "Assistant"
+    "Maker")
 
 # The first folder of every quoted include, by include root: the core's folders (VelmoCore/), the
 # platform layer and the application (the repository root), the test support (Tests/) and the

@@ -589,7 +589,7 @@ TEST_F(ControllerFixture, SubmissionsRoundTripWithTheTokenInTheVault) {
     record.submittedAt = Time::fromSecondsSinceReferenceDate(123.456);
     StoreSubmissionRecord bare = record;
     bare.token.reset();
-    bare.status = StoreSubmissionRecord::Status::rejected;
+    bare.status = StoreSubmissionRecord::ReviewStatus::rejected;
     bare.reason = "broken";
     bare.checkedAt = Time::fromSecondsSinceReferenceDate(200.5);
     app.saveStoreSubmissions({{"a.one", record}, {"b.two", bare}});

@@ -9,10 +9,10 @@ namespace StoreSubmissions {
 
 namespace {
 
-constexpr std::pair<StoreSubmissionRecord::Status, const char*> statusNames[] = {
-    {StoreSubmissionRecord::Status::pending, "pending"},
-    {StoreSubmissionRecord::Status::published, "published"},
-    {StoreSubmissionRecord::Status::rejected, "rejected"},
+constexpr std::pair<StoreSubmissionRecord::ReviewStatus, const char*> statusNames[] = {
+    {StoreSubmissionRecord::ReviewStatus::pending, "pending"},
+    {StoreSubmissionRecord::ReviewStatus::published, "published"},
+    {StoreSubmissionRecord::ReviewStatus::rejected, "rejected"},
 };
 
 std::optional<StoreSubmissionRecord> decodeRecord(const JSONValue& value) {

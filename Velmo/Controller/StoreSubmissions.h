@@ -7,6 +7,7 @@
 
 #include "Base/Defaults.h"
 #include "Base/Time.h"
+#include "Maker/StoreSubmission.h"
 
 #include <functional>
 #include <map>
@@ -16,20 +17,6 @@
 namespace velmo {
 
 class KeychainVault;
-
-struct StoreSubmissionRecord {
-    enum class Status { pending, published, rejected };
-
-    std::string id;                   // the store's submission identifier
-    std::optional<std::string> token; // sent back with status requests
-    std::string kind;                 // "new" or "edit"
-    Time::SystemTime submittedAt;
-    Status status = Status::pending;
-    std::optional<std::string> reason;
-    std::optional<Time::SystemTime> checkedAt;
-
-    friend bool operator==(const StoreSubmissionRecord&, const StoreSubmissionRecord&) = default;
-};
 
 namespace StoreSubmissions {
 

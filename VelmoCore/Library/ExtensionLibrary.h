@@ -189,6 +189,19 @@ public:
     static void cleanupStaleStaging(const std::filesystem::path& folder, double olderThanSeconds,
                                     Time::SystemTime now, VelmoLog* log = nullptr);
 
+    // --- Editing in place -------------------------------------------------------------------------
+    // Rewrites an installed extension's folder from a snippet, keeping the folder, its other files
+    // (icons, scripts, resources) and its identifier: every "Config" and "Config.*" file (in any
+    // letter case) gives way to one configuration file of the snippet's kind. The folder is backed
+    // up first, in a private ".velmo-modify-<UUID>" folder of the system temporary folder, and put
+    // back exactly as it was on any failure after the backup, including a snippet whose identifier
+    // differs ("make.problem.identifierChanged") and, for tests, `failForTesting` (the text
+    // "test"). When putting it back fails, the backup is kept, its path logged, and the error is
+    // "make.restoreFailed". Uses none of the library's state; callers reload afterwards and never
+    // run it beside an install, commit or removal of the same folder.
+    Expected<void, ExtensionLoadError> replaceContents(const std::filesystem::path& folder,
+                                                       std::string_view snippet, bool failForTesting) const;
+
 private:
     PackageResult readPackage(const std::filesystem::path& folder, const std::vector<std::string>& languages,
                               bool evaluateModules) const;
