@@ -8,6 +8,7 @@
 #include "Bar/OtherBars.h"
 #include "Base/Queue.h"
 #include "Base/VelmoLog.h"
+#include "Platform/Linux/LinuxFrontApplication.h"
 #include "Platform/Linux/LinuxScreens.h"
 #include "Platform/Linux/LinuxWindowList.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
@@ -90,6 +91,7 @@ void PanelSecondShow(benchmark::State& state) {
 
     auto connection = std::make_shared<Platform::X11Connection>(desktop->display());
     Platform::LinuxWindowList windows(connection);
+    Platform::LinuxFrontApplication front(connection);
     Platform::LinuxScreens screens;
     QtTaskQueue mainQueue;
     SerialQueue probeQueue;
@@ -99,8 +101,8 @@ void PanelSecondShow(benchmark::State& state) {
     VelmoLog log(folder.path() / "velmo.log", 1 << 20, true);
     QtPanelWindow* window = nullptr;
     auto panel = PopupPanel::create(
-        {mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, windows, nullptr, log,
-         static_cast<std::int32_t>(::getpid())},
+        {mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, windows, front, nullptr,
+         log, static_cast<std::int32_t>(::getpid())},
         [&](const std::shared_ptr<BarModel>&) {
             auto made = std::make_unique<QtPanelWindow>(std::make_unique<QWidget>());
             window = made.get();

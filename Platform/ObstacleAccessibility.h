@@ -29,21 +29,21 @@ namespace velmo {
 namespace Platform {
 
 // One element of the tree; equal values name the same element.
-struct AccessibleElement {
+struct ObstacleElement {
     std::string id;
-    friend bool operator==(const AccessibleElement&, const AccessibleElement&) = default;
+    friend bool operator==(const ObstacleElement&, const ObstacleElement&) = default;
 };
 
 class AccessibilityTree {
 public:
     virtual ~AccessibilityTree() = default;
-    virtual std::optional<AccessibleElement> focusedElement() = 0;
-    virtual std::optional<AccessibleElement> elementAt(Point point) = 0;
-    virtual std::optional<std::string> role(const AccessibleElement& element) = 0;
-    virtual std::optional<Rect> frame(const AccessibleElement& element) = 0;
-    virtual std::optional<AccessibleElement> parent(const AccessibleElement& element) = 0;
+    virtual std::optional<ObstacleElement> focusedElement() = 0;
+    virtual std::optional<ObstacleElement> elementAt(Point point) = 0;
+    virtual std::optional<std::string> role(const ObstacleElement& element) = 0;
+    virtual std::optional<Rect> frame(const ObstacleElement& element) = 0;
+    virtual std::optional<ObstacleElement> parent(const ObstacleElement& element) = 0;
     // At most the first `limit` children.
-    virtual std::vector<AccessibleElement> children(const AccessibleElement& element, std::size_t limit) = 0;
+    virtual std::vector<ObstacleElement> children(const ObstacleElement& element, std::size_t limit) = 0;
 };
 
 class ObstacleAccessibility {

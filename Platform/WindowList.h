@@ -1,7 +1,6 @@
 #pragma once
 
-// The windows on screen, front to back, as the bar sees other applications' floating bars, and
-// the application in front.
+// The windows on screen, front to back, as the bar sees other applications' floating bars.
 //
 // Bounds are in the primary screen's top-left space (origin at the primary's top-left corner, y
 // growing downwards), logical pixels. Layers: 0 for normal application windows, above 0 for
@@ -37,21 +36,11 @@ struct ListedWindow {
     friend bool operator==(const ListedWindow&, const ListedWindow&) = default;
 };
 
-struct FrontApplication {
-    std::int32_t pid = 0;
-    // The application's identifier, when it has one.
-    std::optional<std::string> identifier;
-    friend bool operator==(const FrontApplication&, const FrontApplication&) = default;
-};
-
 class WindowList {
 public:
     virtual ~WindowList() = default;
     // The viewable windows, front to back; empty when the list cannot be read.
     virtual std::vector<ListedWindow> onScreenWindows() = 0;
-    // The application of the active window; nothing when no window is active or it names no
-    // process.
-    virtual std::optional<FrontApplication> frontApplication() = 0;
 };
 
 } // namespace Platform

@@ -39,7 +39,6 @@ struct Atoms {
     Atom typeUtility;
     Atom typeToolbar;
     Atom typeNotification;
-    Atom activeWindow;
 
     explicit Atoms(Display* display) {
         const char* names[] = {"WM_STATE",
@@ -52,8 +51,7 @@ struct Atoms {
                                "_NET_WM_WINDOW_TYPE_DOCK",
                                "_NET_WM_WINDOW_TYPE_UTILITY",
                                "_NET_WM_WINDOW_TYPE_TOOLBAR",
-                               "_NET_WM_WINDOW_TYPE_NOTIFICATION",
-                               "_NET_ACTIVE_WINDOW"};
+                               "_NET_WM_WINDOW_TYPE_NOTIFICATION"};
         Atom atoms[std::size(names)] = {};
         XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
         wmState = atoms[0];
@@ -67,7 +65,6 @@ struct Atoms {
         typeUtility = atoms[8];
         typeToolbar = atoms[9];
         typeNotification = atoms[10];
-        activeWindow = atoms[11];
     }
 };
 
@@ -238,18 +235,6 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
         result.push_back(std::move(window));
     }
     return result;
-}
-
-std::optional<FrontApplication> LinuxWindowList::frontApplication() {
-    Display* display = connection_ ? connection_->display() : nullptr;
-    if (!display) return std::nullopt;
-    const Atoms atoms(display);
-    const auto active = single(display, DefaultRootWindow(display), atoms.activeWindow, XA_WINDOW);
-    if (!active || *active == 0) return std::nullopt;
-    const Window window = *active;
-    const auto pid = pidOf(display, atoms, window);
-    if (!pid) return std::nullopt;
-    return FrontApplication{*pid, classOf(display, window)};
 }
 
 } // namespace Platform

@@ -41,7 +41,6 @@ public:
                              std::function<PrimaryPlacement()> primaryPlacement = {});
 
     std::vector<ListedWindow> onScreenWindows() override;
-    std::optional<FrontApplication> frontApplication() override;
 
 private:
     std::shared_ptr<X11Connection> connection_;

@@ -10,50 +10,50 @@ class SimAccessibilityTree : public AccessibilityTree {
 public:
     SimAccessibilityTree(SimObstacleAccessibility& owner, std::int32_t pid) : owner_(owner), pid_(pid) {}
 
-    std::optional<AccessibleElement> focusedElement() override {
+    std::optional<ObstacleElement> focusedElement() override {
         owner_.charge();
         ScopedLock<Mutex> locker(owner_.lock_);
         const auto& focused = owner_.processes_[pid_].focused;
         if (!focused) return std::nullopt;
-        return AccessibleElement{*focused};
+        return ObstacleElement{*focused};
     }
 
-    std::optional<AccessibleElement> elementAt(Point point) override {
+    std::optional<ObstacleElement> elementAt(Point point) override {
         owner_.charge();
         ScopedLock<Mutex> locker(owner_.lock_);
         const auto& process = owner_.processes_[pid_];
-        std::optional<AccessibleElement> best;
+        std::optional<ObstacleElement> best;
         double bestArea = 0;
         for (const std::string& id : process.order) {
             const auto& frame = process.elements.at(id).frame;
             if (!frame || !frame->contains(point)) continue;
             const double area = frame->width * frame->height;
             if (!best || area < bestArea) {
-                best = AccessibleElement{id};
+                best = ObstacleElement{id};
                 bestArea = area;
             }
         }
         return best;
     }
 
-    std::optional<std::string> role(const AccessibleElement& element) override {
+    std::optional<std::string> role(const ObstacleElement& element) override {
         auto found = lookup(element);
         return found ? found->role : std::nullopt;
     }
 
-    std::optional<Rect> frame(const AccessibleElement& element) override {
+    std::optional<Rect> frame(const ObstacleElement& element) override {
         auto found = lookup(element);
         return found ? found->frame : std::nullopt;
     }
 
-    std::optional<AccessibleElement> parent(const AccessibleElement& element) override {
+    std::optional<ObstacleElement> parent(const ObstacleElement& element) override {
         auto found = lookup(element);
         if (!found || !found->parent) return std::nullopt;
-        return AccessibleElement{*found->parent};
+        return ObstacleElement{*found->parent};
     }
 
-    std::vector<AccessibleElement> children(const AccessibleElement& element, std::size_t limit) override {
-        std::vector<AccessibleElement> result;
+    std::vector<ObstacleElement> children(const ObstacleElement& element, std::size_t limit) override {
+        std::vector<ObstacleElement> result;
         auto found = lookup(element);
         if (!found) return result;
         for (const std::string& id : found->children) {
@@ -65,7 +65,7 @@ public:
 
 private:
     // Charges one call and copies the element out.
-    std::optional<SimObstacleAccessibility::Element> lookup(const AccessibleElement& element) {
+    std::optional<SimObstacleAccessibility::Element> lookup(const ObstacleElement& element) {
         owner_.charge();
         ScopedLock<Mutex> locker(owner_.lock_);
         const auto& elements = owner_.processes_[pid_].elements;

@@ -16,15 +16,12 @@ public:
         ++listings_;
         return windows_;
     }
-    std::optional<FrontApplication> frontApplication() override { return front_; }
 
     void setWindows(std::vector<ListedWindow> windows) { windows_ = std::move(windows); }
-    void setFrontApplication(std::optional<FrontApplication> front) { front_ = std::move(front); }
     int listings() const { return listings_; }
 
 private:
     std::vector<ListedWindow> windows_;
-    std::optional<FrontApplication> front_;
     int listings_ = 0;
 };
 

@@ -4,6 +4,7 @@
 
 #include "Base/Queue.h"
 #include "Base/VelmoLog.h"
+#include "Platform/Linux/LinuxFrontApplication.h"
 #include "Platform/Linux/LinuxScreens.h"
 #include "Platform/Linux/LinuxWindowList.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
@@ -77,10 +78,11 @@ struct PanelWindowTest : ::testing::Test {
         if (!application) GTEST_SKIP() << whyNot;
         connection = std::make_shared<Platform::X11Connection>(desktop->display());
         windows = std::make_unique<Platform::LinuxWindowList>(connection);
+        front = std::make_unique<Platform::LinuxFrontApplication>(connection);
         mainQueue = std::make_unique<QtTaskQueue>();
         panel = PopupPanel::create(
-            {*mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, *windows, nullptr,
-             log, static_cast<std::int32_t>(::getpid())},
+            {*mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, *windows, *front,
+             nullptr, log, static_cast<std::int32_t>(::getpid())},
             [this](const std::shared_ptr<BarModel>& model) {
                 auto made = std::make_unique<QtPanelWindow>(std::make_unique<PlainBarView>(model));
                 panelWindow = made.get();
@@ -149,6 +151,7 @@ struct PanelWindowTest : ::testing::Test {
     std::uint64_t writer = 0;
     std::shared_ptr<Platform::X11Connection> connection;
     std::unique_ptr<Platform::LinuxWindowList> windows;
+    std::unique_ptr<Platform::LinuxFrontApplication> front;
     std::unique_ptr<QtTaskQueue> mainQueue;
     SerialQueue probeQueue;
     Platform::SimTextMeasurer measurer;

@@ -223,7 +223,7 @@ TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
     accessibility.add(4242, "toolbar", {"AXToolbar", toolbarAX, "window", {}});
     accessibility.add(4242, "button",
                       {"AXButton", Rect{toolbarAX.x + 5, toolbarAX.y + 5, 30, 30}, "toolbar", {}});
-    windows.setFrontApplication(Platform::FrontApplication{4242, "org.example.Writer"});
+    front.setFront(Platform::RunningApplication{4242, "org.example.Writer", std::nullopt, false});
     advanceMs(40);
     EXPECT_EQ(accessibility.lastTimeout(), std::chrono::milliseconds(50));
     EXPECT_EQ(panel->axObstacles(), AXObstacles::toCocoa({toolbarAX}, 900));
@@ -235,7 +235,7 @@ TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
 
     // The program itself in front: no probe; the earlier answer stays for this bar.
     const int opened = accessibility.opened();
-    windows.setFrontApplication(Platform::FrontApplication{ownPID, "velmo"});
+    front.setFront(Platform::RunningApplication{ownPID, "velmo", std::nullopt, false});
     advanceMs(110);
     EXPECT_EQ(accessibility.opened(), opened);
     EXPECT_EQ(panel->axObstacles().size(), 1u);
@@ -244,14 +244,14 @@ TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
 
 TEST_F(PanelTest, ProbeRequestSamplesAboveAndBelow) {
     show(selection);
-    windows.setFrontApplication(Platform::FrontApplication{4242, std::nullopt});
+    front.setFront(Platform::RunningApplication{4242, std::nullopt, std::nullopt, false});
     const auto request = panel->probeRequest({0, 0, 1440, 875});
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->pid, 4242);
     EXPECT_EQ(request->selectionAX, (Rect{600, 382, 200, 18}));
     EXPECT_EQ(request->primaryScreenHeight, 900);
     EXPECT_EQ(request->points.size(), 12u);
-    windows.setFrontApplication(std::nullopt);
+    front.setFront(std::nullopt);
     EXPECT_FALSE(panel->probeRequest({0, 0, 1440, 875}).has_value());
 }
 

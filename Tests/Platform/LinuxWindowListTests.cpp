@@ -1,5 +1,5 @@
 // The window list from a private X server managed by openbox: clients found under their frames,
-// owners, layers, opacity, order, the front application, and properties of the wrong kind.
+// owners, layers, opacity, order, and properties of the wrong kind.
 
 #include "Platform/Linux/LinuxWindowList.h"
 #include "Support/OpenboxSession.h"
@@ -154,7 +154,7 @@ TEST_F(LinuxWindowListTest, ListsClientsWithOwnersLayersAndOpacity) {
     EXPECT_EQ(named(listed, "Hidden"), nullptr);
 }
 
-TEST_F(LinuxWindowListTest, FrontToBackAndTheFrontApplication) {
+TEST_F(LinuxWindowListTest, FrontToBack) {
     window("First", 100, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 5001); });
     window("Second", 100, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 5002); });
     LinuxWindowList list(connection);
@@ -163,17 +163,6 @@ TEST_F(LinuxWindowListTest, FrontToBackAndTheFrontApplication) {
     });
     ASSERT_TRUE(named(listed, "First") && named(listed, "Second"));
     EXPECT_LT(named(listed, "Second") - listed.data(), named(listed, "First") - listed.data());
-
-    // openbox focuses the newest window.
-    std::optional<Platform::FrontApplication> front;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((!front || front->pid != 5002) && std::chrono::steady_clock::now() < deadline) {
-        front = list.frontApplication();
-        if (!front || front->pid != 5002) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_TRUE(front.has_value());
-    EXPECT_EQ(front->pid, 5002);
-    EXPECT_EQ(front->identifier, "Second");
 }
 
 TEST_F(LinuxWindowListTest, BoundsInThePrimarysLogicalPixels) {
@@ -189,7 +178,6 @@ TEST(LinuxWindowListWithoutServerTest, ListsNothing) {
     auto connection = std::make_shared<Platform::X11Connection>(":65000");
     LinuxWindowList list(connection);
     EXPECT_TRUE(list.onScreenWindows().empty());
-    EXPECT_FALSE(list.frontApplication().has_value());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Base/Time.h"
 #include "Base/VelmoLog.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimFrontApplication.h"
 #include "Platform/Sim/SimObstacleAccessibility.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimTextMeasurer.h"
@@ -86,7 +87,7 @@ public:
         screens.setScreens({{{0, 0, 1440, 900}, {0, 0, 1440, 875}}});
         screens.setMouseLocation({0, 0});
         panel = PopupPanel::create(
-            {queue, queue, clock, measurer, preferences, screens, windows,
+            {queue, queue, clock, measurer, preferences, screens, windows, front,
              std::make_shared<AXObstacleProbe>(accessibility, clock), log, ownPID},
             [this](const std::shared_ptr<BarModel>&) {
                 return std::make_unique<RecordingPanelWindow>(window);
@@ -122,6 +123,7 @@ public:
     Platform::SimDesktopPreferences preferences;
     Platform::SimScreens screens;
     Platform::SimWindowList windows;
+    Platform::SimFrontApplication front;
     Platform::SimObstacleAccessibility accessibility;
     WindowRecord window;
     CollapseRecord collapse;

@@ -30,7 +30,7 @@ public:
     }
 
 private:
-    AXNodeInfo nodeInfo(const Platform::AccessibleElement& element) {
+    AXNodeInfo nodeInfo(const Platform::ObstacleElement& element) {
         AXNodeInfo node;
         node.role = tree_.role(element);
         if (node.role == AXObstacles::groupRole && !expired()) {
@@ -47,7 +47,7 @@ private:
     Platform::AccessibilityTree& tree_;
     const Time::Clock& clock_;
     Time::Nanoseconds deadline_;
-    std::optional<Platform::AccessibleElement> focused_;
+    std::optional<Platform::ObstacleElement> focused_;
 };
 
 void addOnce(std::vector<Rect>& list, const Rect& rect) {

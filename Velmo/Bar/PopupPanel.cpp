@@ -165,8 +165,8 @@ bool PopupPanel::barHitsObstacle(const std::vector<Rect>& obstacles, const Rect&
 }
 
 std::optional<AXProbeRequest> PopupPanel::probeRequest(const Rect& visibleFrame) {
-    const auto front = services_.windows.frontApplication();
-    if (!front || front->pid == services_.ownPID) return std::nullopt;
+    const auto front = services_.front.frontApplication();
+    if (!front || front->processIdentifier == services_.ownPID) return std::nullopt;
     const auto screens = services_.screens.screens();
     const double height = screens.empty() ? 0 : screens.front().frame.height;
     auto areas = AXObstacles::candidateBarAreas(selection_, PanelGeometry::reservedBarSize(bar()),
@@ -174,7 +174,8 @@ std::optional<AXProbeRequest> PopupPanel::probeRequest(const Rect& visibleFrame)
     for (Rect& area : areas)
         area = area.grownBy(4);
     return AXProbeRequest{
-        front->pid, AXObstacles::samplePoints(areas, height, AXObstacles::gridColumns, AXObstacles::gridRows),
+        front->processIdentifier,
+        AXObstacles::samplePoints(areas, height, AXObstacles::gridColumns, AXObstacles::gridRows),
         PopupPlacement::flippedRect(selection_, height), height};
 }
 
@@ -205,7 +206,7 @@ bool PopupPanel::avoidCheck(const std::optional<std::vector<Rect>>& axRects, std
 }
 
 void PopupPanel::logAvoid(std::int64_t atMs, const std::string& outcome) {
-    const auto front = services_.windows.frontApplication();
+    const auto front = services_.front.frontApplication();
     const std::optional<std::string> app = front ? front->identifier : std::nullopt;
     services_.log.write(AXObstacles::diagnostic(app, atMs, lastWindowObstacles_, axObstacles_, outcome),
                         "avoid");

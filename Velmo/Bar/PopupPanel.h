@@ -22,6 +22,7 @@
 #include "Base/Queue.h"
 #include "Base/Time.h"
 #include "Base/VelmoLog.h"
+#include "Platform/FrontApplication.h"
 #include "Platform/Screens.h"
 #include "Platform/WindowList.h"
 #include "Velmo/Bar/AXObstacleProbe.h"
@@ -59,6 +60,7 @@ public:
         const Platform::DesktopPreferences& preferences;
         Platform::Screens& screens;
         Platform::WindowList& windows;
+        Platform::FrontApplication& front;
         // Nothing: the front application is never probed.
         std::shared_ptr<AXObstacleProbe> probe;
         VelmoLog& log;
