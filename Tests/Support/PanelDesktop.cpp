@@ -48,7 +48,7 @@ std::uint64_t PanelDesktop::clientWindow(const std::string& className, unsigned 
     Display* display = state_->client;
     Window made =
         XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width, height, 0, 0, 0xFFFFFF);
-    std::string instance = "test";
+    std::string instance = className;
     XClassHint hint{instance.data(), const_cast<char*>(className.c_str())};
     XSetClassHint(display, made, &hint);
     XSizeHints size{};
