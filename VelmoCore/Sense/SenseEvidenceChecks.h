@@ -11,6 +11,7 @@
 #include "Sense/SenseLocaleData.h"
 #include "Sense/SenseRule.h"
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@
 namespace velmo {
 
 class SenseEvidenceEngine;
+
+// The graphemes of `text` that are not white space or line breaks: what coverage is counted in,
+// by the engine and by the checks alike.
+std::size_t nonWhitespaceCharacters(std::string_view text);
 
 struct EvidenceHit {
     std::optional<std::string> detail;

@@ -57,6 +57,8 @@ int monthLength(long long month, bool leap) {
     return month == 2 && leap ? 29 : lengths[static_cast<std::size_t>(month - 1)];
 }
 
+} // namespace
+
 std::size_t nonWhitespaceCharacters(std::string_view text) {
     std::size_t count = 0;
     Text::forEachGrapheme(text, [&](std::string_view character) {
@@ -66,8 +68,6 @@ std::size_t nonWhitespaceCharacters(std::string_view text) {
     });
     return count;
 }
-
-} // namespace
 
 EvidenceContext::EvidenceContext(const SenseEvidenceEngine& engine, const std::u16string& ns, TextRange range,
                                  std::string region, const std::vector<SenseFacts::Detection>& detections,

@@ -368,16 +368,6 @@ void addEvidence(const SenseRule& rule, const std::string& hypothesis, const Evi
     gathered.listFor(hypothesis).push_back({hypothesis, rule.id, text, delta});
 }
 
-std::size_t nonWhitespaceCount(std::string_view text) {
-    std::size_t count = 0;
-    Text::forEachGrapheme(text, [&](std::string_view character) {
-        const std::u32string scalars = Text::codePoints(character);
-        if (!scalars.empty() && !Text::isWhitespace(scalars.front(), Text::Whitespace::whiteSpaceAndNewlines))
-            ++count;
-    });
-    return count;
-}
-
 } // namespace
 
 std::vector<SenseVerdict> SenseEvidenceEngine::judge(std::string_view input,
@@ -408,9 +398,9 @@ std::vector<SenseVerdict> SenseEvidenceEngine::judge(std::string_view input,
         EvidenceContext context(*this, units, chunkRange, settledRegion, detections, cueWords, total);
         for (const TextRange& other : others)
             if (!intersects(other, chunkRange)) context.beside.push_back(other);
-        context.coverage =
-            total == 0 ? 0
-                       : static_cast<double>(nonWhitespaceCount(context.chunk)) / static_cast<double>(total);
+        context.coverage = total == 0 ? 0
+                                      : static_cast<double>(nonWhitespaceCharacters(context.chunk)) /
+                                            static_cast<double>(total);
 
         Gathered gathered;
         for (const SenseRule& rule : enabled) {
