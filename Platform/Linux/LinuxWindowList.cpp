@@ -1,9 +1,10 @@
 #include "Platform/Linux/LinuxWindowList.h"
 
+#include "Platform/Linux/X11Windows.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XRes.h>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -142,17 +143,7 @@ std::optional<Window> clientOf(Display* display, const Atoms& atoms, Window top)
 std::optional<std::int32_t> pidOf(Display* display, const Atoms& atoms, Window window) {
     if (auto pid = single(display, window, atoms.pid, XA_CARDINAL); pid && *pid > 0 && *pid <= INT32_MAX)
         return static_cast<std::int32_t>(*pid);
-    XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
-    long count = 0;
-    XResClientIdValue* values = nullptr;
-    if (XResQueryClientIds(display, 1, &spec, &count, &values) != Success) return std::nullopt;
-    std::optional<std::int32_t> result;
-    for (long index = 0; index < count && !result; ++index) {
-        const pid_t pid = XResGetClientPid(&values[index]);
-        if (pid > 0) result = static_cast<std::int32_t>(pid);
-    }
-    XResClientIdsDestroy(count, values);
-    return result;
+    return X11Windows::clientProcess(display, window);
 }
 
 // WM_CLASS is Latin-1.

@@ -73,7 +73,7 @@ struct SymbolEntry {
 };
 
 // The symbols the program's buttons, built-in actions, sense intents and panels name.
-constexpr std::array<SymbolEntry, 63> symbols = {{
+constexpr std::array<SymbolEntry, 64> symbols = {{
     {"arrowshape.turn.up.left", "mdi", "reply"},
     {"book", "mdi", "book-open-variant"},
     {"bookmark", "mdi", "bookmark-outline"},
@@ -86,6 +86,7 @@ constexpr std::array<SymbolEntry, 63> symbols = {{
     {"character.bubble", "mdi", "translate"},
     {"checklist", "mdi", "format-list-checks"},
     {"checkmark", "mdi", "check"},
+    {"checkmark.circle.fill", "mdi", "check-circle"},
     {"checkmark.seal", "mdi", "check-decagram-outline"},
     {"checkmark.shield", "mdi", "shield-check-outline"},
     {"chevron.backward", "mdi", "chevron-left"},

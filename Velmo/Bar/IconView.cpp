@@ -137,6 +137,13 @@ void IconView::draw(QPainter& painter, const QRectF& frame, const QColor& foregr
     painter.restore();
 }
 
+bool drawSymbol(QPainter& painter, const std::string& name, const QRectF& rect, const QColor& color) {
+    const QSvgRenderer* renderer = symbolRenderer(name);
+    if (renderer == nullptr) return false;
+    drawArt(painter, rect, renderer, nullptr, color);
+    return true;
+}
+
 void IconView::drawGlyph(QPainter& painter, const QPointF& center, const QColor& foreground,
                          const IconImageStore& store) const {
     using Kind = IconSpec::Base::Kind;
@@ -156,9 +163,7 @@ void IconView::drawGlyph(QPainter& painter, const QPointF& center, const QColor&
     const QRectF local(-g / 2, -g / 2, g, g);
     switch (spec.base.kind) {
     case Kind::symbol:
-        if (const QSvgRenderer* renderer = symbolRenderer(spec.base.value))
-            drawArt(painter, local, renderer, nullptr, foreground);
-        else
+        if (!drawSymbol(painter, spec.base.value, local, foreground))
             letter(IconContent::initialLetter(spec.base.value));
         break;
     case Kind::text: {

@@ -40,6 +40,10 @@ private:
                    const IconImageStore& store) const;
 };
 
+// Draws the catalogued symbol `name` stretched over `rect` in `color`; false, drawing nothing, for a
+// name the catalogue has no drawing for.
+bool drawSymbol(QPainter& painter, const std::string& name, const QRectF& rect, const QColor& color);
+
 // Draws `text` centred on `center` in the rounded (or monospaced) face at `pointSize`, on one line,
 // shrinking down to `minimumScale` of that size to fit `maxWidth`, then clipped to it.
 void drawIconText(QPainter& painter, const QString& text, const QPointF& center, double pointSize,

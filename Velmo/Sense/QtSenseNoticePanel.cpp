@@ -1,6 +1,7 @@
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 
 #include "Locale/L10n.h"
+#include "Velmo/Bar/IconView.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -11,7 +12,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
-#include <map>
 
 namespace velmo {
 
@@ -21,17 +21,29 @@ constexpr int shownMilliseconds = 1600;
 constexpr int fadeInMilliseconds = 120;
 constexpr int fadeOutMilliseconds = 250;
 
-// The symbols the program's notices name, as characters any font draws.
-QString glyphOf(const std::string& symbol) {
-    static const std::map<std::string, QString> glyphs = {
-        {"checkmark.circle.fill", QStringLiteral("\u2714")},
-        {"doc.on.doc.fill", QStringLiteral("\u29C9")},
-        {"wrench.and.screwdriver.fill", QStringLiteral("\U0001F527")},
-        {"wrench.and.screwdriver", QStringLiteral("\U0001F527")},
-    };
-    auto found = glyphs.find(symbol);
-    return found != glyphs.end() ? found->second : QStringLiteral("\u2022");
-}
+// The notice's symbol, drawn from the program's symbol catalogue in the notice's green.
+class SymbolWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setSymbol(const QString& name) {
+        name_ = name;
+        update();
+    }
+    const QString& symbol() const { return name_; }
+    QSize sizeHint() const override { return {side, side}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
+        drawSymbol(painter, name_.toStdString(), box, QColor(0x34, 0xC7, 0x59));
+    }
+
+private:
+    static constexpr int side = 14;
+    QString name_;
+};
 
 // The capsule: the window's colour with a faint outline, 4 points inside the window.
 class NoticeWidget : public QWidget {
@@ -61,8 +73,7 @@ protected:
 } // namespace
 
 QtSenseNoticePanel::QtSenseNoticePanel() : window_(std::make_unique<NoticeWidget>()) {
-    symbol_ = new QLabel(window_.get());
-    symbol_->setStyleSheet(QStringLiteral("color: #34C759;"));
+    symbol_ = new SymbolWidget(window_.get());
     text_ = new QLabel(window_.get());
     text_->setWordWrap(false);
     QFont font = QGuiApplication::font();
@@ -89,7 +100,7 @@ QtSenseNoticePanel::~QtSenseNoticePanel() = default;
 
 void QtSenseNoticePanel::setContent(const std::string& text, const std::string& symbol) {
     window_->setLayoutDirection(L10n::isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    symbol_->setText(glyphOf(symbol));
+    static_cast<SymbolWidget*>(symbol_)->setSymbol(QString::fromStdString(symbol));
     text_->setText(QString::fromStdString(text));
     window_->setAccessibleName(QString::fromStdString(text));
     window_->adjustSize();
@@ -144,7 +155,7 @@ QString QtSenseNoticePanel::text() const {
 }
 
 QString QtSenseNoticePanel::symbol() const {
-    return symbol_->text();
+    return static_cast<const SymbolWidget*>(symbol_)->symbol();
 }
 
 } // namespace velmo

@@ -40,7 +40,7 @@ private:
     void fadeOut();
 
     std::unique_ptr<QWidget> window_;
-    QLabel* symbol_ = nullptr; // the labels, timer and animation are owned by the window
+    QWidget* symbol_ = nullptr; // the symbol, label, timer and animation are owned by the window
     QLabel* text_ = nullptr;
     QTimer* hideTimer_ = nullptr;
     QPropertyAnimation* fade_ = nullptr;
