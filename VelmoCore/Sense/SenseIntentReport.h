@@ -1,13 +1,17 @@
 #pragma once
 
-// What the local classifier says of a selected text: the intents it points to, each with how sure
-// the classifier is. Plain values, copied freely between threads.
+// What the local classifier says of a selected text: the signals found in it, the intents they
+// point to, each with how sure the classifier is, and the evidence engine's verdicts. Plain values,
+// copied freely between threads.
 
+#include "Base/Regex.h"
 #include "Sense/SenseIntent.h"
+#include "Sense/SenseVerdict.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmo {
 
@@ -26,6 +30,55 @@ struct SenseIntentMatch {
     std::string evidence; // the reason, in Korean
 
     friend bool operator==(const SenseIntentMatch&, const SenseIntentMatch&) = default;
+};
+
+// A stretch of the selection that looks like some kind of thing.
+struct SenseSignal {
+    std::string kind; // a kind of the signal-kind table, e.g. "url", "phoneGuess"
+    std::string text;
+    TextRange range;               // UTF-16 units of the scanned text
+    double coverage = 0;           // share of the selection's non-white-space characters, 0 to 1
+    std::optional<bool> validated; // none: no check applies; else whether a check passed
+    std::optional<double> score;   // the evidence score when the signal comes from a verdict
+    bool certain = false;          // from a certain hypothesis of a verdict
+
+    friend bool operator==(const SenseSignal&, const SenseSignal&) = default;
+};
+
+struct SenseIntentReport {
+    std::vector<SenseSignal> signals;      // in the scanner's order
+    std::vector<SenseIntentMatch> intents; // certain first
+    std::optional<SenseIntent> certain;
+    std::string textLanguage; // lower case; empty when none was recognised
+    std::vector<SenseVerdict> verdicts;
+};
+
+// The local decision on a report.
+struct SenseLocalResult {
+    enum class Kind {
+        suggest,         // `actionIDs` fit the certain `intent`
+        certainNoAction, // the certain `intent` has no action in the pool
+        quiet,           // the certain intent is `plain`
+        pass             // no intent is certain
+    };
+    Kind kind = Kind::pass;
+    std::vector<std::string> actionIDs;
+    std::optional<SenseIntent> intent;
+
+    friend bool operator==(const SenseLocalResult&, const SenseLocalResult&) = default;
+};
+
+// Which action runs an intent, and how it was found.
+struct SenseActionPick {
+    enum class Via { intents, fallback, none };
+    std::string intent;
+    std::optional<std::string> actionID;
+    Via via = Via::none;
+    std::vector<std::string> matched;
+    std::optional<std::string> fallbackID;
+    std::vector<std::string> storeCandidates;
+
+    friend bool operator==(const SenseActionPick&, const SenseActionPick&) = default;
 };
 
 } // namespace velmo
