@@ -27,7 +27,8 @@ std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit) {
 }
 
 // The built program on a private desktop whose tray host is a stand-in: the tray item registers,
-// its menu reads over D-Bus as the user's tray would show it, and its Quit ends the program.
+// its menu reads over D-Bus as the user's tray would show it, and its Quit or SIGTERM ends the
+// program.
 TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
     fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo";
     ASSERT_TRUE(fs::exists(program)) << program << " is missing: build the velmo target";
@@ -42,11 +43,18 @@ TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
     fs::create_directories(runtime);
     ::chmod(runtime.c_str(), 0700);
 
-    auto pid = session->spawn({program.string()}, {"QT_QPA_PLATFORM=xcb", "VELMO_LANGUAGE=en",
-                                                   "XDG_RUNTIME_DIR=" + runtime.string()});
+    std::vector<std::string> variables = {"QT_QPA_PLATFORM=xcb", "VELMO_LANGUAGE=en",
+                                          "XDG_RUNTIME_DIR=" + runtime.string()};
+    auto pid = session->spawn({program.string()}, variables);
     ASSERT_TRUE(pid);
     auto item = watcher->waitForItem(60s);
     ASSERT_TRUE(item) << "no tray item registered";
+
+    // One program per user and display: a second start ends at once, without a tray item.
+    auto second = session->spawn({program.string()}, variables);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(waitForExit(*second, 30s), 0);
+    EXPECT_FALSE(watcher->waitForItem(0ms, 1));
 
     // The menu is filled once the launch has run; read it until it is.
     std::vector<StandInTrayWatcher::MenuEntry> menu;
@@ -95,6 +103,13 @@ TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
 
     ASSERT_TRUE(watcher->click(item->service, quitID));
     EXPECT_EQ(waitForExit(*pid, 30s), 0);
+
+    // SIGTERM is the polite quit too: through the event loop, with status 0.
+    auto again = session->spawn({program.string()}, variables);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(watcher->waitForItem(60s, 1)) << "no tray item registered after a restart";
+    ::kill(*again, SIGTERM);
+    EXPECT_EQ(waitForExit(*again, 30s), 0);
 }
 
 } // namespace

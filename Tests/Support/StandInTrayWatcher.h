@@ -69,11 +69,11 @@ public:
     StandInTrayWatcher(const StandInTrayWatcher&) = delete;
     StandInTrayWatcher& operator=(const StandInTrayWatcher&) = delete;
 
-    // The first item that registered, waiting up to `limit` for one.
-    std::optional<Registration> waitForItem(std::chrono::milliseconds limit) {
+    // The registration number `index` (the first is 0), waiting up to `limit` for it.
+    std::optional<Registration> waitForItem(std::chrono::milliseconds limit, std::size_t index = 0) {
         std::unique_lock<std::mutex> lock(lock_);
-        if (!changed_.wait_for(lock, limit, [&] { return !items_.empty(); })) return std::nullopt;
-        return items_.front();
+        if (!changed_.wait_for(lock, limit, [&] { return items_.size() > index; })) return std::nullopt;
+        return items_[index];
     }
 
     // The item's menu as a tray shows it: told that it is about to open, then read; its entries
