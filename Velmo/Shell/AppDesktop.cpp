@@ -150,10 +150,10 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         auto connection = desktop_.connection;
         x11Watch_ = std::make_unique<DescriptorWatch>(connection->fileDescriptor(),
                                                       [connection] { connection->dispatchPending(); });
-        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, qApp,
-                         [connection] {
-                             if (!connection->lost()) connection->dispatchPending();
-                         });
+        beforeWait_ = QObject::connect(QAbstractEventDispatcher::instance(),
+                                       &QAbstractEventDispatcher::aboutToBlock, qApp, [connection] {
+                                           if (!connection->lost()) connection->dispatchPending();
+                                       });
     }
 
     auto temporary = Files::userTemporaryFolder();
@@ -219,6 +219,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
 AppDesktop::~AppDesktop() {
     statusItem_.onMenuWillOpen = nullptr;
     statusItem_.onAppearanceChanged = nullptr;
+    QObject::disconnect(beforeWait_);
     inputWatch_.reset();
     x11Watch_.reset();
     delegate_.reset();

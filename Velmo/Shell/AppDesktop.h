@@ -17,6 +17,7 @@
 #include "Velmo/Shell/QtShellServices.h"
 #include "Velmo/Shell/QtStatusItem.h"
 
+#include <QMetaObject>
 #include <array>
 #include <functional>
 #include <memory>
@@ -65,6 +66,7 @@ private:
     std::shared_ptr<SelectionReader> reader_;
     std::shared_ptr<PopupPanel> panel_;
     std::unique_ptr<DescriptorWatch> x11Watch_;
+    QMetaObject::Connection beforeWait_;
     std::unique_ptr<DescriptorWatch> inputWatch_;
     std::unique_ptr<AppDelegate> delegate_;
 };
