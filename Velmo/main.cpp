@@ -1,3 +1,4 @@
+#include "Velmo/Shell/RunApplication.h"
 #include "Velmo/Shell/VersionLine.h"
 
 #include <cstdio>
@@ -12,5 +13,5 @@ int main(int argc, char** argv) {
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
     }
-    return 0;
+    return velmo::runApplication(argc, argv);
 }

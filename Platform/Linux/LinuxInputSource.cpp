@@ -167,7 +167,7 @@ void LinuxInputSource::handleRaw(int type, const void* data) {
 
 void LinuxInputSource::buttonPress(unsigned button, unsigned long time) {
     if (isScrollButton(button)) {
-        emit(InputEvent::of(InputEventType::scrollWheel));
+        deliver(InputEvent::of(InputEventType::scrollWheel));
         return;
     }
     if (button != leftButton) return;
@@ -185,7 +185,7 @@ void LinuxInputSource::buttonPress(unsigned button, unsigned long time) {
     dragSeen_ = false;
     downLocation_ = event.location;
     event.clickCount = clickCount_;
-    emit(event);
+    deliver(event);
 }
 
 void LinuxInputSource::buttonRelease(unsigned button) {
@@ -194,7 +194,7 @@ void LinuxInputSource::buttonRelease(unsigned button) {
     if (!queryPointer(event.location, event.flags)) return;
     event.clickCount = buttonDown_ ? clickCount_ : 0;
     buttonDown_ = false;
-    emit(event);
+    deliver(event);
 }
 
 void LinuxInputSource::motion(int sourceDevice, const void* data) {
@@ -203,7 +203,7 @@ void LinuxInputSource::motion(int sourceDevice, const void* data) {
     if (scrolls != scrollValuators_.end()) {
         for (int valuator : scrolls->second) {
             if (valuator < raw->valuators.mask_len * 8 && XIMaskIsSet(raw->valuators.mask, valuator)) {
-                emit(InputEvent::of(InputEventType::scrollWheel));
+                deliver(InputEvent::of(InputEventType::scrollWheel));
                 return;
             }
         }
@@ -213,7 +213,7 @@ void LinuxInputSource::motion(int sourceDevice, const void* data) {
     if (!queryPointer(event.location, event.flags)) return;
     if (std::hypot(event.location.x - downLocation_.x, event.location.y - downLocation_.y) > dragDistance)
         dragSeen_ = true;
-    emit(event);
+    deliver(event);
 }
 
 void LinuxInputSource::keyPress(unsigned keyCode, int sourceDevice) {
@@ -225,7 +225,7 @@ void LinuxInputSource::keyPress(unsigned keyCode, int sourceDevice) {
     if (modifierKeys_.count(keyCode)) return;
     if (!queryPointer(event.location, event.flags)) return;
     event.keyCode = keyCode == keyCodeA_ && keyCodeA_ != 0 ? keyCodeA : unknownKeyCode;
-    emit(event);
+    deliver(event);
 }
 
 bool LinuxInputSource::queryPointer(Point& location, std::uint64_t& flags) {
@@ -244,7 +244,7 @@ bool LinuxInputSource::queryPointer(Point& location, std::uint64_t& flags) {
     return true;
 }
 
-void LinuxInputSource::emit(const InputEvent& event) {
+void LinuxInputSource::deliver(const InputEvent& event) {
     if (handler_) handler_(event);
 }
 

@@ -72,7 +72,7 @@ private:
     // The pointer's place and the modifier flags right now; false when the pointer is on no screen of
     // this display or the connection is gone.
     bool queryPointer(Point& location, std::uint64_t& flags);
-    void emit(const InputEvent& event);
+    void deliver(const InputEvent& event);
     void readKeyboard();
     void readDevices();
     void selectRawEvents(bool wanted);

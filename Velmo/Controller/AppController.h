@@ -24,6 +24,7 @@
 #include "Platform/FileEvents.h"
 #include "Sense/SenseGrowthSnapshot.h"
 #include "Sense/SenseLearning.h"
+#include "Sense/SenseLog.h"
 #include "Sense/SenseSignature.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/VelmoSettings.h"
@@ -124,6 +125,9 @@ public:
     DynamicReleasePolicy releasePolicy;
     // The habits learned from the user's picks; the flows that record picks change it.
     SenseLearning senseLearning;
+    // The latest sense decisions, for the tray menu.
+    SenseLog senseLog;
+    BarPanelPort& panel() { return *panel_; }
 
     // Context and trace.
     void noteContextChange(const std::string& reason);

@@ -1,0 +1,117 @@
+#include "Settings/VelmoInfo.h"
+#include "Support/PrivateDesktopSession.h"
+#include "Support/StandInTrayWatcher.h"
+#include "Support/TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace velmo {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The program's exit status once it ends within `limit`.
+std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (ended < 0) return std::nullopt;
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+// The built program on a private desktop whose tray host is a stand-in: the tray item registers,
+// its menu reads over D-Bus as the user's tray would show it, and its Quit or SIGTERM ends the
+// program.
+TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
+    fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo";
+    ASSERT_TRUE(fs::exists(program)) << program << " is missing: build the velmo target";
+    TemporaryFolder folder;
+    std::string whyNot;
+    auto session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
+    if (!session) GTEST_SKIP() << whyNot;
+    // The watcher is on the bus before the program looks for one.
+    auto watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
+    ASSERT_TRUE(watcher) << whyNot;
+    fs::path runtime = folder.path() / "runtime";
+    fs::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+
+    std::vector<std::string> variables = {"QT_QPA_PLATFORM=xcb", "VELMO_LANGUAGE=en",
+                                          "XDG_RUNTIME_DIR=" + runtime.string()};
+    auto pid = session->spawn({program.string()}, variables);
+    ASSERT_TRUE(pid);
+    auto item = watcher->waitForItem(60s);
+    ASSERT_TRUE(item) << "no tray item registered";
+
+    // One program per user and display: a second start ends at once, without a tray item.
+    auto second = session->spawn({program.string()}, variables);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(waitForExit(*second, 30s), 0);
+    EXPECT_FALSE(watcher->waitForItem(0ms, 1));
+
+    // The menu is filled once the launch has run; read it until it is.
+    std::vector<StandInTrayWatcher::MenuEntry> menu;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        auto read = watcher->menu(item->service);
+        if (read && read->size() >= 10) {
+            menu = *read;
+            break;
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    struct Shown {
+        std::string label;
+        bool enabled;
+    };
+    std::vector<Shown> shown;
+    int quitID = -1;
+    for (const auto& entry : menu) {
+        if (!entry.visible) continue;
+        shown.push_back({entry.type == "separator" ? "---" : entry.label, entry.enabled});
+        if (entry.label == "Quit Velmo") quitID = entry.id;
+        if (entry.label == "Enabled") {
+            EXPECT_EQ(entry.toggleState, 1);
+        }
+    }
+    // Accessibility answers on this desktop and sense mode is off: neither the permission item
+    // nor the sense log shows, and no cloud notice.
+    const std::vector<Shown> expected = {{"Enabled", true},
+                                         {"Settings…", true},
+                                         {"Install from Clipboard", true},
+                                         {"---", true},
+                                         {"Velmo " + std::string(VelmoInfo::version), false},
+                                         {"Check for Updates…", true},
+                                         {"Quit Velmo", true}};
+    std::string listed;
+    for (const auto& entry : shown)
+        listed += entry.label + "; ";
+    ASSERT_EQ(shown.size(), expected.size()) << listed;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(shown[i].label, expected[i].label) << i;
+        if (expected[i].label != "---") {
+            EXPECT_EQ(shown[i].enabled, expected[i].enabled) << expected[i].label;
+        }
+    }
+
+    ASSERT_TRUE(watcher->click(item->service, quitID));
+    EXPECT_EQ(waitForExit(*pid, 30s), 0);
+
+    // SIGTERM is the polite quit too: through the event loop, with status 0.
+    auto again = session->spawn({program.string()}, variables);
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(watcher->waitForItem(60s, 1)) << "no tray item registered after a restart";
+    ::kill(*again, SIGTERM);
+    EXPECT_EQ(waitForExit(*again, 30s), 0);
+}
+
+} // namespace
+
+} // namespace velmo

@@ -1,0 +1,282 @@
+#include "Velmo/Shell/AppDesktop.h"
+
+#include "Base/Defaults.h"
+#include "Base/Files.h"
+#include "Extension/IconifyLocal.h"
+#include "JS/Engine/EngineRuntime.h"
+#include "Platform/Linux/LinuxVaultStore.h"
+#include "Settings/KeychainVault.h"
+#include "Settings/VelmoPaths.h"
+#include "Storefront/StoreClient.h"
+#include "Sync/DevicePrefs.h"
+#include "Velmo/Bar/PopupPanel.h"
+#include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Controller/MessageBoxAlertPresenter.h"
+#include "Velmo/Sense/QtSenseDebugWindow.h"
+#include "Velmo/Sense/QtSenseNoticePanel.h"
+#include "Velmo/Shell/RunApplication.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+#include <unistd.h>
+
+namespace velmo {
+
+namespace {
+
+// No collapse button is made yet: the panel has nothing beside the bar to hide or count.
+class NoCollapseButton : public CollapseButtonPanel {
+public:
+    void hide() override {}
+    std::optional<Rect> visibleFrame() const override { return std::nullopt; }
+};
+
+// The bar's panel as the controller core uses it.
+class BarPanel : public BarPanelPort {
+public:
+    BarPanel(std::shared_ptr<PopupPanel> panel, QtPanelWindow& window)
+        : panel_(std::move(panel)), window_(window) {}
+    bool isVisible() const override { return window_.isVisible(); }
+    void dismiss() override {
+        if (!window_.isVisible()) return;
+        window_.widget()->hide();
+        if (onClosed_) onClosed_();
+    }
+    void setOnClosed(std::function<void()> onClosed) override { onClosed_ = std::move(onClosed); }
+
+private:
+    std::shared_ptr<PopupPanel> panel_;
+    QtPanelWindow& window_;
+    std::function<void()> onClosed_;
+};
+
+} // namespace
+
+class AppDesktop::Screens : public PointerScreens {
+public:
+    explicit Screens(LinuxDesktop& desktop) : desktop_(desktop) {}
+    Point mouseLocation() const override { return desktop_.screens.mouseLocation(); }
+    Rect visibleFrame(Point at) const override {
+        auto screens = desktop_.screens.screens();
+        for (const auto& screen : screens)
+            if (screen.frame.contains(at)) return screen.visibleFrame;
+        return screens.empty() ? Rect{} : screens.front().visibleFrame;
+    }
+    std::optional<std::string> frontApplicationName() const override {
+        auto front = desktop_.front.frontApplication();
+        return front ? front->name : std::nullopt;
+    }
+
+private:
+    LinuxDesktop& desktop_;
+};
+
+class AppDesktop::StoreIndex : public StoreIndexSource {
+public:
+    std::optional<CachedIndex> cachedIndex() override {
+        auto index = client_->cachedIndex();
+        if (!index) return std::nullopt;
+        return CachedIndex{index->fetchedAt, index->entries};
+    }
+    void fetchIndex() override { (void)client_->index(true, std::nullopt); }
+
+private:
+    std::shared_ptr<StoreClient> client_ = StoreClient::makeDefault();
+};
+
+class AppDesktop::Parts : public ControllerParts {
+public:
+    explicit Parts(AppDesktop& owner) : owner_(owner) {}
+    std::unique_ptr<BarPanelPort> makeBarPanel() override {
+        auto& desktop = owner_.desktop_;
+        QtPanelWindow* window = nullptr;
+        owner_.panel_ = PopupPanel::create(
+            {desktop.queue, owner_.probeQueue_, desktop.clock, desktop.measurer, desktop.preferences,
+             desktop.screens, desktop.windows, desktop.front, nullptr, desktop.log,
+             static_cast<std::int32_t>(::getpid())},
+            [&window](const std::shared_ptr<BarModel>&) {
+                auto made = std::make_unique<QtPanelWindow>(std::make_unique<QWidget>());
+                window = made.get();
+                return made;
+            },
+            std::make_unique<NoCollapseButton>());
+        return std::make_unique<BarPanel>(owner_.panel_, *window);
+    }
+    std::unique_ptr<SenseNoticePort> makeSenseNotice() override {
+        return std::make_unique<QtSenseNoticePanel>();
+    }
+    std::unique_ptr<SenseDebugWindowPort> makeSenseDebugWindow() override {
+        return std::make_unique<QtSenseDebugWindow>();
+    }
+    MessageBoxAlertPresenter alerts;
+
+private:
+    AppDesktop& owner_;
+};
+
+namespace {
+
+IconImageStore::Options iconOptions(TaskQueue& main, std::array<SerialQueue, 3>& work) {
+    IconImageStore::Options options;
+    options.mainQueue = &main;
+    for (SerialQueue& queue : work)
+        options.workQueues.push_back(&queue);
+    options.client = std::make_shared<HTTPClient>();
+    options.cacheFolder = VelmoPaths::iconifyCacheFolder();
+    options.bundled = [](std::string_view set, std::string_view name) {
+        return IconifyLocal::svg(set, name);
+    };
+    return options;
+}
+
+} // namespace
+
+AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::function<void()> quit)
+    : desktop_(log), icons_(iconOptions(desktop_.queue, iconWork_)),
+      pointerScreens_(std::make_unique<Screens>(desktop_)), storeIndex_(std::make_unique<StoreIndex>()),
+      parts_(std::make_unique<Parts>(*this)), runtime_(std::make_shared<EngineRuntime>()),
+      monitor_(desktop_.input, desktop_.pasteboard, desktop_.primary, desktop_.screens, desktop_.queue),
+      reader_(SelectionReader::make(
+          {desktop_.accessibility, desktop_.front, desktop_.pasteboard, desktop_.primary, desktop_.screens,
+           desktop_.spellChecker, desktop_.sender, desktop_.queue, desktop_.clock, std::string("velmo")})) {
+    // Events of the shared connection (hot key, windows, pasteboard) and of the input listener are
+    // served on the event loop; Xlib may also have read events into its queue during a request, so
+    // the queue is emptied each time the loop is about to wait.
+    if (desktop_.connection->connected()) {
+        auto connection = desktop_.connection;
+        x11Watch_ = std::make_unique<DescriptorWatch>(connection->fileDescriptor(),
+                                                      [connection] { connection->dispatchPending(); });
+        beforeWait_ = QObject::connect(QAbstractEventDispatcher::instance(),
+                                       &QAbstractEventDispatcher::aboutToBlock, qApp, [connection] {
+                                           if (!connection->lost()) connection->dispatchPending();
+                                       });
+    }
+
+    auto temporary = Files::userTemporaryFolder();
+    LaunchServices services;
+    services.startMonitoring = [this](bool) {
+        bool listening = monitor_.start();
+        if (listening && !inputWatch_ && desktop_.input.fileDescriptor() >= 0) {
+            inputWatch_ = std::make_unique<DescriptorWatch>(
+                desktop_.input.fileDescriptor(), [this] { desktop_.input.dispatchPendingEvents(); });
+        }
+        // A reachable accessibility bus is all the trust there is to have.
+        return listening && desktop_.accessibility.available();
+    };
+
+    delegate_ = std::make_unique<AppDelegate>(AppDelegateEnvironment{
+        .main = desktop_.queue,
+        .clock = desktop_.clock,
+        .defaults = FileDefaults::standard(),
+        .hotKeys = desktop_.hotKeys,
+        .desktop = desktop_.preferences,
+        .notifications = NotificationCenter::shared(),
+        .view = statusItem_,
+        .makeController =
+            [this, arguments](std::filesystem::path root, SyncEditGate gate, std::filesystem::path cloud) {
+                return std::make_unique<AppController>(
+                    std::move(root), gate, std::move(cloud),
+                    AppControllerEnvironment{
+                        .main = desktop_.queue,
+                        .background = background_,
+                        .clock = desktop_.clock,
+                        .defaults = FileDefaults::standard(),
+                        .log = desktop_.log,
+                        .fileEvents = desktop_.fileEvents,
+                        .parts = *parts_,
+                        .screens = *pointerScreens_,
+                        .alerts = parts_->alerts,
+                        .storeIndex = *storeIndex_,
+                        .vault = KeychainVault::shared(),
+                        .runtime = runtime_,
+                        .stagingParent = Files::systemTemporaryFolder(),
+                        .requestVaultFlush = [] { KeychainVault::requestFlush(); },
+                        .arguments = arguments,
+                        .settingsPendingCheck = {},
+                        .settingsDownloadRequest = {},
+                        .settingsSetAside = {},
+                        .senseStore = nullptr,
+                    });
+            },
+        .localRoot = VelmoPaths::defaultDataRoot(),
+        .driveRoot = VelmoPaths::iCloudDriveRoot(),
+        .driveAvailable = [] { return VelmoPaths::isICloudDriveAvailable(); },
+        .temporaryFolder = temporary ? *temporary : Files::systemTemporaryFolder(),
+        .quit = std::move(quit),
+        .flushVault = [] { return KeychainVault::flushAtTermination(); },
+        .flushSenseStore = {},
+        .arguments = std::move(arguments),
+        .services = services,
+    });
+    statusItem_.onMenuWillOpen = [this] { delegate_->menuWillOpen(); };
+    statusItem_.onAppearanceChanged = [this] { delegate_->updateAppIcon(); };
+}
+
+AppDesktop::~AppDesktop() {
+    statusItem_.onMenuWillOpen = nullptr;
+    statusItem_.onAppearanceChanged = nullptr;
+    QObject::disconnect(beforeWait_);
+    inputWatch_.reset();
+    x11Watch_.reset();
+    delegate_.reset();
+}
+
+int runApplication(int& argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("velmo");
+    std::vector<std::string> arguments(argv, argv + argc);
+    // No main window: closing the last window (the settings, an alert) never ends the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    auto lock = InstanceLock::acquire(qEnvironmentVariable("DISPLAY").toStdString());
+    if (!lock) {
+        std::fputs("Velmo is already running on this display.\n", stderr);
+        return 0;
+    }
+
+    VelmoLog& log = VelmoLog::shared();
+    auto& defaults = FileDefaults::standard();
+    // The vault's one store for the whole run, in place before anything reads the vault.
+    ProcessWideOverride<std::shared_ptr<Platform::VaultStore>> vaultStore(
+        KeychainVault::sharedStore(), std::make_shared<Platform::LinuxVaultStore>(defaults, log));
+
+    SerialQueue utility;
+    {
+        QtTaskQueue loopQueue;
+        Platform::LinuxProcessLister processes(
+            std::map<std::string, std::string>{{ProgramEntry::earlierEditionIdentifier, "zub"}});
+        ProgramEntryEnvironment entry{
+            .processes = processes,
+            .confirm = confirmWithAlert,
+            .clock = Time::systemClock(),
+            .runLoopUntil =
+                [](Time::Nanoseconds until) {
+                    auto left = until - Time::systemClock().continuousNow();
+                    if (left <= 0) return;
+                    QEventLoop slice;
+                    QTimer::singleShot(static_cast<int>(left / 1'000'000) + 1, &slice, &QEventLoop::quit);
+                    slice.exec();
+                },
+            .defaults = defaults,
+            .targetDomain = std::string(DevicePrefs::applicationDomain),
+            .driveRoot = VelmoPaths::iCloudDriveRoot(),
+            .appSupport = std::nullopt,
+            .log = log,
+            .utility = utility,
+            .preloadVault = [] { KeychainVault::shared().preload(); },
+        };
+        if (!ProgramEntry::prepare(entry)) return 0;
+    }
+
+    AppDesktop app(log, arguments, [] { QApplication::quit(); });
+    TerminationSignal polite([] { QApplication::quit(); });
+    app.delegate().applicationDidFinishLaunching();
+    QApplication::exec();
+    app.delegate().applicationWillTerminate();
+    return 0;
+}
+
+} // namespace velmo

@@ -1,0 +1,74 @@
+#pragma once
+
+// The program's composition root: it makes the real desktop, the queues, the vault's store, the
+// icon store, the tray item, the selection watch and reader, the bar's panel and the application
+// delegate (which makes the controller) once, and ties the X11 descriptors to the event loop.
+//
+// Thread contract: main thread only, after the QApplication and before its event loop runs.
+
+#include "Base/ProcessWide.h"
+#include "Base/Queue.h"
+#include "Platform/VaultStore.h"
+#include "Velmo/Bar/IconImageStore.h"
+#include "Velmo/Controller/SelectionMonitor.h"
+#include "Velmo/Controller/SelectionReader.h"
+#include "Velmo/Shell/AppDelegate.h"
+#include "Velmo/Shell/LinuxDesktop.h"
+#include "Velmo/Shell/QtShellServices.h"
+#include "Velmo/Shell/QtStatusItem.h"
+
+#include <QMetaObject>
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+class JSRuntime;
+class PopupPanel;
+
+class AppDesktop {
+public:
+    // `quit` ends the event loop.
+    AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::function<void()> quit);
+    ~AppDesktop();
+    AppDesktop(const AppDesktop&) = delete;
+    AppDesktop& operator=(const AppDesktop&) = delete;
+
+    LinuxDesktop& desktop() { return desktop_; }
+    AppDelegate& delegate() { return *delegate_; }
+    QtStatusItem& statusItem() { return statusItem_; }
+    SelectionMonitor& monitor() { return monitor_; }
+    const std::shared_ptr<SelectionReader>& reader() const { return reader_; }
+    IconImageStore& icons() { return icons_; }
+    // The bar's panel, once the controller asked for it.
+    const std::shared_ptr<PopupPanel>& panel() const { return panel_; }
+
+private:
+    class Parts;
+    class Screens;
+    class StoreIndex;
+
+    LinuxDesktop desktop_;
+    SerialQueue background_;
+    SerialQueue probeQueue_;
+    std::array<SerialQueue, 3> iconWork_;
+    IconImageStore icons_;
+    QtStatusItem statusItem_;
+    std::unique_ptr<Screens> pointerScreens_;
+    std::unique_ptr<StoreIndex> storeIndex_;
+    std::unique_ptr<Parts> parts_;
+    std::shared_ptr<JSRuntime> runtime_;
+    SelectionMonitor monitor_;
+    std::shared_ptr<SelectionReader> reader_;
+    std::shared_ptr<PopupPanel> panel_;
+    std::unique_ptr<DescriptorWatch> x11Watch_;
+    QMetaObject::Connection beforeWait_;
+    std::unique_ptr<DescriptorWatch> inputWatch_;
+    std::unique_ptr<AppDelegate> delegate_;
+};
+
+} // namespace velmo

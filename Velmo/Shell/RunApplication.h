@@ -1,0 +1,12 @@
+#pragma once
+
+// The whole run of the program after "--version" was ruled out: the application object, the
+// one-instance lock, the earlier edition and the migrations, the vault's store and first read, the
+// composition root, the launch and the event loop. SIGTERM quits through the loop, and termination
+// writes what must be written. Gives the process's exit status.
+
+namespace velmo {
+
+int runApplication(int& argc, char** argv);
+
+} // namespace velmo
