@@ -1,6 +1,6 @@
 #include "Extension/IconifyLocal.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
-#include "Support/OffscreenApplication.h"
+#include "Support/PixelTesting.h"
 #include "Velmo/Bar/BarBackground.h"
 #include "Velmo/Bar/GlassCapsule.h"
 #include "Velmo/Bar/IconContent.h"
@@ -17,22 +17,12 @@ using Theme = BarAppearance::Theme;
 
 namespace {
 
-// An image of `width` x `height` points at `ratio`, cleared, and drawn into by `draw` in points.
 template <typename Draw> QImage render(double width, double height, qreal ratio, Draw&& draw) {
-    offscreenApplication();
-    QImage image(QSize(static_cast<int>(width * ratio), static_cast<int>(height * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    draw(painter);
-    return image;
+    return renderPoints(width, height, ratio, std::forward<Draw>(draw));
 }
 
-// The colour at point (x, y), unpremultiplied.
 QColor at(const QImage& image, double x, double y) {
-    const qreal ratio = image.devicePixelRatio();
-    return image.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+    return colorAt(image, x, y);
 }
 
 IconImageStore& emptyStore() {
