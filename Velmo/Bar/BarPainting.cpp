@@ -118,13 +118,16 @@ QImage layer(const QSizeF& size, qreal pixelRatio) {
 
 namespace {
 
-// Division of sums below 2^24 by a small count, as a multiplication.
+// Rounded division of sums below 2^24 by a small count, as a multiplication. Rounding (not
+// truncating) keeps a blurred layer's weight through the six passes.
 struct Divider {
-    explicit Divider(std::uint32_t count) : inverse(((std::uint64_t{1} << 32) + count - 1) / count) {}
+    explicit Divider(std::uint32_t count)
+        : inverse(((std::uint64_t{1} << 32) + count - 1) / count), half(count / 2) {}
     std::uint8_t operator()(std::uint32_t sum) const {
-        return static_cast<std::uint8_t>((sum * inverse) >> 32);
+        return static_cast<std::uint8_t>(((sum + half) * inverse) >> 32);
     }
     std::uint64_t inverse;
+    std::uint32_t half;
 };
 
 // One horizontal then one vertical running-box pass of `span` pixels either side over `channels`
