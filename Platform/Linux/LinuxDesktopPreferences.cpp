@@ -47,6 +47,7 @@ struct LinuxDesktopPreferences::State {
     bool reduce = false;
     bool dark = false;
     GDBusConnection* bus = nullptr;
+    bool portalSilent = false;
     guint portalSubscription = 0;
     GSettings* settings = nullptr;
     gulong settingsHandler = 0;
@@ -77,58 +78,63 @@ struct LinuxDesktopPreferences::State {
             g_clear_error(&error);
             return false;
         }
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, portalName, portalPath, portalInterface, "ReadOne",
-            g_variant_new("(ss)", appearanceNamespace, reducedMotionKey), nullptr,
-            G_DBUS_CALL_FLAGS_NO_AUTO_START, options.portalTimeoutMilliseconds, nullptr, &error);
-        if (reply == nullptr) {
-            g_clear_error(&error);
-            return false;
+        const std::optional<bool> darkAnswer = readKey(options, colorSchemeKey);
+        // A portal that lets the first question time out is not asked again.
+        if (portalSilent) return false;
+        const std::optional<bool> reduceAnswer = readKey(options, reducedMotionKey);
+        if (!darkAnswer && !reduceAnswer) return false;
+        dark = darkAnswer.value_or(false);
+        if (reduceAnswer) {
+            reduce = *reduceAnswer;
+            source = Source::portal;
         }
-        if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(v)"))) {
-            GVariant* value = g_variant_get_child_value(reply, 0);
-            reduce = isOneFromPortal(value);
-            g_variant_unref(value);
-        }
-        g_variant_unref(reply);
-        dark = readOne(options, colorSchemeKey);
         portalSubscription = g_dbus_connection_signal_subscribe(
             bus, portalName, portalInterface, "SettingChanged", portalPath, appearanceNamespace,
             G_DBUS_SIGNAL_FLAGS_NONE, &State::portalChanged, this, nullptr);
-        source = Source::portal;
         return true;
     }
 
-    // One more key of the appearance namespace; a portal that lacks it answers no.
-    bool readOne(const Options& options, const char* key) {
-        GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(bus, portalName, portalPath, portalInterface, "ReadOne",
-                                                      g_variant_new("(ss)", appearanceNamespace, key),
-                                                      nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                                      options.portalTimeoutMilliseconds, nullptr, &error);
-        if (reply == nullptr) {
-            g_clear_error(&error);
-            return false;
-        }
-        bool one = false;
-        if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(v)"))) {
+    // One key of the appearance namespace: 1 or not, or nothing when the portal does not answer
+    // (it is absent, or lacks the key). Portals of the first version of the interface only know
+    // Read, which wraps the value in one more variant.
+    std::optional<bool> readKey(const Options& options, const char* key) {
+        for (const char* method : {"ReadOne", "Read"}) {
+            GError* error = nullptr;
+            GVariant* reply = g_dbus_connection_call_sync(
+                bus, portalName, portalPath, portalInterface, method,
+                g_variant_new("(ss)", appearanceNamespace, key), G_VARIANT_TYPE("(v)"),
+                G_DBUS_CALL_FLAGS_NO_AUTO_START, options.portalTimeoutMilliseconds, nullptr, &error);
+            if (reply == nullptr) {
+                const bool unknownMethod = g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD);
+                portalSilent = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+                               g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY);
+                g_clear_error(&error);
+                if (unknownMethod) continue;
+                return std::nullopt;
+            }
             GVariant* value = g_variant_get_child_value(reply, 0);
-            one = isOneFromPortal(value);
+            const bool one = isOneFromPortal(value);
             g_variant_unref(value);
+            g_variant_unref(reply);
+            return one;
         }
-        g_variant_unref(reply);
-        return one;
+        return std::nullopt;
     }
 
     static void portalChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                               GVariant* parameters, gpointer data) {
         if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+        auto* state = static_cast<State*>(data);
         const gchar* space = nullptr;
         const gchar* key = nullptr;
         GVariant* value = nullptr;
         g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
-        if (g_strcmp0(space, appearanceNamespace) == 0 && g_strcmp0(key, reducedMotionKey) == 0)
-            static_cast<State*>(data)->reduce = isOneFromPortal(value);
+        if (g_strcmp0(space, appearanceNamespace) == 0) {
+            if (g_strcmp0(key, colorSchemeKey) == 0) state->dark = isOneFromPortal(value);
+            // Reduced motion follows the portal only when the portal gave it in the first place.
+            if (g_strcmp0(key, reducedMotionKey) == 0 && state->source == Source::portal)
+                state->reduce = isOneFromPortal(value);
+        }
         g_variant_unref(value);
     }
 
@@ -156,12 +162,11 @@ struct LinuxDesktopPreferences::State {
 LinuxDesktopPreferences::LinuxDesktopPreferences() : LinuxDesktopPreferences(Options{}) {}
 
 LinuxDesktopPreferences::LinuxDesktopPreferences(Options options) : state_(std::make_unique<State>()) {
-    if (state_->connectPortal(options)) return;
-    if (state_->bus != nullptr) {
+    if (!state_->connectPortal(options) && state_->bus != nullptr) {
         g_object_unref(state_->bus);
         state_->bus = nullptr;
     }
-    state_->connectSettings();
+    if (state_->source != Source::portal) state_->connectSettings();
 }
 
 LinuxDesktopPreferences::~LinuxDesktopPreferences() = default;

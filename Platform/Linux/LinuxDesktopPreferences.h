@@ -7,8 +7,9 @@
 //      reduce), followed through their "changed" signal; the schema is looked up first, because
 //      GSettings aborts on a schema that is not installed;
 //   3. neither: no reduction.
-// The colour scheme comes from the portal alone ("color-scheme", 1 = prefer dark, followed the same
-// way); without a portal it is light.
+// A portal that lacks "reduced-motion" (older ones do) still gives the colour scheme. The colour
+// scheme comes from the portal alone ("color-scheme", 1 = prefer dark, followed the same way);
+// without a portal it is light. Portals that only know the older Read method are asked with it.
 // Change notices arrive through the thread-default GLib main context of the thread that made the
 // object (Qt's event loop dispatches it on the main thread).
 //
@@ -42,7 +43,7 @@ public:
 
     bool reduceMotion() const override;
     bool prefersDark() const override;
-    // Where the answer comes from.
+    // Where the reduced-motion answer comes from.
     Source source() const;
 
 private:

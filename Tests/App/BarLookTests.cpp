@@ -1,6 +1,6 @@
 #include "Extension/IconifyLocal.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
-#include "Support/OffscreenApplication.h"
+#include "Support/PixelTesting.h"
 #include "Velmo/Bar/BarBackground.h"
 #include "Velmo/Bar/GlassCapsule.h"
 #include "Velmo/Bar/IconContent.h"
@@ -11,28 +11,22 @@
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace velmo;
 using Theme = BarAppearance::Theme;
 
 namespace {
 
-// An image of `width` x `height` points at `ratio`, cleared, and drawn into by `draw` in points.
 template <typename Draw> QImage render(double width, double height, qreal ratio, Draw&& draw) {
-    offscreenApplication();
-    QImage image(QSize(static_cast<int>(width * ratio), static_cast<int>(height * ratio)),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    draw(painter);
-    return image;
+    return renderPoints(width, height, ratio, std::forward<Draw>(draw));
 }
 
-// The colour at point (x, y), unpremultiplied.
 QColor at(const QImage& image, double x, double y) {
-    const qreal ratio = image.devicePixelRatio();
-    return image.pixelColor(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
+    return colorAt(image, x, y);
 }
 
 IconImageStore& emptyStore() {
@@ -122,6 +116,135 @@ TEST(BarLook, GlassMaskIsMadeOnlyForANewSizeOrRadius) {
     LegacyGlassView{GlassMaterial::hudWindow, GlassAppearance::darkAqua, 12}.update(view);
     EXPECT_EQ(view.materialColor(), material) << "material and appearance are fixed when the view is made";
     EXPECT_EQ(view.cornerRadius(), 12);
+}
+
+TEST(BarLook, GlassIsCutToItsCornerRadius) {
+    // (3.5, 3.5) lies outside a capsule's corner in 120 x 36 but inside a 10-point corner.
+    struct Case {
+        std::optional<double> radius;
+        bool cornerCovered;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, false}, {10, true}, {40, false}, {18, false}}) {
+        CapsuleEffectView view =
+            LegacyGlassView{GlassMaterial::popover, std::nullopt, c.radius}.makeView(false);
+        const QImage image =
+            render(120, 36, 2, [&](QPainter& painter) { view.draw(painter, QRectF(0, 0, 120, 36)); });
+        EXPECT_EQ(at(image, 3.5, 3.5).alpha() > 0, c.cornerCovered) << c.radius.value_or(-1);
+        EXPECT_EQ(at(image, 0.25, 0.25).alpha(), 0) << c.radius.value_or(-1);
+        EXPECT_NEAR(at(image, 60, 18).alphaF(), 0.86, 0.01) << "the light material's tint";
+    }
+
+    CapsuleEffectView view =
+        LegacyGlassView{GlassMaterial::popover, std::nullopt, std::nullopt}.makeView(false);
+    const QImage empty =
+        render(10, 10, 2, [&](QPainter& painter) { view.draw(painter, QRectF(0, 0, 0, 0)); });
+    EXPECT_EQ(maxAlpha(empty), 0);
+    const QImage later =
+        render(100, 30, 2, [&](QPainter& painter) { view.draw(painter, QRectF(0, 0, 100, 30)); });
+    EXPECT_GT(at(later, 50, 15).alpha(), 200) << "the first real size makes the mask";
+    EXPECT_EQ(view.maskRadius(), 15);
+}
+
+TEST(BarLook, ChromeIsMetalWithASharpBreakAndLiftsOnlyAsABackground) {
+    const QRectF capsule(10, 5, 100, 36);
+    const QImage lifted = render(
+        120, 50, 2, [&](QPainter& painter) { drawChromeCapsule(painter, capsule, std::nullopt, true); });
+    const QImage plate = render(
+        120, 50, 2, [&](QPainter& painter) { drawBarPlate(painter, capsule, Theme::chrome, 18, false); });
+    struct Probe {
+        double location; // down the capsule, 0 at the top and 1 at the bottom
+        double red, green, blue;
+    };
+    // Just above and just below the two stops 0.02 apart.
+    for (const Probe& p : std::vector<Probe>{{0.47, 0.865, 0.884, 0.914}, {0.53, 0.727, 0.756, 0.805}}) {
+        const double y = capsule.top() + p.location * capsule.height();
+        for (const QImage* image : {&lifted, &plate}) {
+            const QColor color = at(*image, 60, y);
+            EXPECT_EQ(color.alpha(), 255) << p.location;
+            EXPECT_NEAR(color.redF(), p.red, 0.015) << p.location;
+            EXPECT_NEAR(color.greenF(), p.green, 0.015) << p.location;
+            EXPECT_NEAR(color.blueF(), p.blue, 0.015) << p.location;
+        }
+    }
+    // The 0.75-point edge darkens the bottom against the fill just above it.
+    EXPECT_LT(at(lifted, 60, capsule.bottom() - 0.25).redF(), 0.7);
+    EXPECT_GT(at(lifted, 60, capsule.bottom() - 3).redF(), 0.85);
+    // The bar's capsule casts its shadow 2 points down; the plate's capsule casts none.
+    const QColor shadow = at(lifted, 60, capsule.bottom() + 2);
+    EXPECT_GT(shadow.alpha(), 10);
+    EXPECT_EQ(shadow.red(), 0);
+    EXPECT_EQ(at(plate, 60, capsule.bottom() + 2).alpha(), 0);
+
+    BarBackground background;
+    const QImage bar = render(120, 50, 2, [&](QPainter& painter) {
+        background.paint(painter, capsule, {Theme::chrome, std::nullopt, false}, BarEnvironment{}, [] {});
+    });
+    EXPECT_EQ(bar, lifted) << "the chrome background is the lifted capsule and nothing above the content";
+    EXPECT_EQ(background.glass(), nullptr);
+}
+
+TEST(BarLook, MidnightWithoutItsInnerFillIsTheTintedGlassAlone) {
+    std::map<bool, double> centre;
+    for (const bool omit : {false, true}) {
+        BarBackground background;
+        const QImage image = render(120, 36, 2, [&](QPainter& painter) {
+            background.paint(painter, QRectF(0, 0, 120, 36), {Theme::midnight, std::nullopt, omit},
+                             BarEnvironment{}, [] {});
+        });
+        centre[omit] = at(image, 60, 18).alphaF();
+    }
+    // The glass at 0.78 over the shadow catcher's shade; the fill at 0.6 covers most of what shows through.
+    EXPECT_NEAR(centre[true], 0.78, 0.05);
+    EXPECT_NEAR(centre[false], 1 - (1 - centre[true]) * 0.4, 0.02);
+}
+
+TEST(BarLook, BlurSpreadsCoverageEvenlyAndKeptLayersMatchFreshOnes) {
+    for (const qreal ratio : {1.0, 2.0}) {
+        // A 4-point opaque square blurred by 3 points keeps its weight, spreads evenly both ways and
+        // stays a valid premultiplied image.
+        QImage image = BarPainting::layer(QSizeF(30, 30), ratio);
+        {
+            QPainter painter(&image);
+            painter.fillRect(QRectF(13, 13, 4, 4), QColor(255, 128, 0));
+        }
+        BarPainting::blur(image, 3);
+        double weight = 0;
+        bool premultiplied = true;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                weight += qAlpha(pixel);
+                premultiplied =
+                    premultiplied && qRed(pixel) <= qAlpha(pixel) && qGreen(pixel) <= qAlpha(pixel);
+            }
+        EXPECT_NEAR(weight / (255 * 16 * ratio * ratio), 1, 0.06) << ratio;
+        EXPECT_TRUE(premultiplied) << ratio;
+        const int last = image.width() - 1;
+        const int middle = image.height() / 2;
+        EXPECT_EQ(image.pixel(middle - 8, middle), image.pixel(last - (middle - 8), middle)) << ratio;
+        EXPECT_EQ(image.pixel(middle, middle - 8), image.pixel(middle, last - (middle - 8))) << ratio;
+        EXPECT_GT(qAlpha(image.pixel(middle, middle)), 0);
+        EXPECT_LT(qAlpha(image.pixel(middle, middle)), 255) << "the peak softens";
+    }
+
+    // The same shape drawn twice (the second time from the kept layer), at two opacities of one
+    // colour, and once afresh.
+    auto glow = [](const std::string& key, double opacity) {
+        return render(80, 50, 2, [&](QPainter& painter) {
+            BarPainting::drawBlurred(
+                painter, QRectF(10, 10, 60, 30), 5, QPointF(0, 2), QColor::fromRgbF(0, 0.5f, 1, opacity),
+                [](QPainter& inner) {
+                    inner.fillPath(BarPainting::capsule(QRectF(10, 10, 60, 30)), Qt::black);
+                },
+                key);
+        });
+    };
+    const QImage fresh = glow("", 0.5);
+    EXPECT_EQ(glow("test capsule", 0.5), fresh);
+    EXPECT_EQ(glow("test capsule", 0.5), fresh);
+    const QImage fainter = glow("test capsule", 0.25);
+    EXPECT_NEAR(at(fainter, 40, 27).alphaF(), at(fresh, 40, 27).alphaF() / 2, 0.01);
+    EXPECT_EQ(at(fresh, 40, 27).blue(), 255);
 }
 
 TEST(BarLook, ColourTileAtEveryPixelRatio) {

@@ -34,6 +34,11 @@ public:
         else if (server_.bind_to_port(address_, port))
             port_ = port;
         thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // The server's `stop` ends only a loop already running: a fixture gone before its thread was
+        // scheduled would otherwise leave the loop listening and the join waiting for ever.
+        if (port_ > 0)
+            while (!server_.is_running())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     ~LoopbackServer() {

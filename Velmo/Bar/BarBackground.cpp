@@ -3,6 +3,7 @@
 #include "Bar/BarPalette.h"
 
 #include <QLinearGradient>
+#include <string>
 
 namespace velmo {
 
@@ -21,12 +22,18 @@ void fillShape(QPainter& painter, const BarShape& shape, const QRectF& rect, con
 
 void shadowOf(QPainter& painter, const BarShape& shape, const QRectF& rect, const BarColor& color,
               double radius, double down) {
-    BarPainting::drawBlurred(painter, rect, radius, QPointF(0, down), BarPainting::color(color),
-                             [&](QPainter& inner) {
-                                 inner.setPen(Qt::NoPen);
-                                 inner.setBrush(Qt::black);
-                                 inner.drawPath(BarPainting::shapePath(shape, rect));
-                             });
+    // The shape's layer is the same for every frame of one size, so its blur is kept.
+    const std::string key = "bar shape " +
+                            (shape.radius ? std::to_string(*shape.radius) : std::string("capsule")) +
+                            " inset " + std::to_string(shape.insetAmount);
+    BarPainting::drawBlurred(
+        painter, rect, radius, QPointF(0, down), BarPainting::color(color),
+        [&](QPainter& inner) {
+            inner.setPen(Qt::NoPen);
+            inner.setBrush(Qt::black);
+            inner.drawPath(BarPainting::shapePath(shape, rect));
+        },
+        key);
 }
 
 LegacyGlassView glassFor(Theme theme, std::optional<double> radius) {

@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <cmath>
+#include <string>
 
 namespace velmo {
 
@@ -20,8 +21,10 @@ void strokeCapsule(QPainter& painter, const QRectF& rect, double lineWidth, cons
 
 void glowOfStroke(QPainter& painter, const QRectF& rect, double lineWidth, double radius,
                   const QColor& color) {
-    BarPainting::drawBlurred(painter, rect, radius, QPointF(0, 0), color,
-                             [&](QPainter& inner) { strokeCapsule(inner, rect, lineWidth, Qt::black); });
+    BarPainting::drawBlurred(
+        painter, rect, radius, QPointF(0, 0), color,
+        [&](QPainter& inner) { strokeCapsule(inner, rect, lineWidth, Qt::black); },
+        "capsule stroke " + std::to_string(lineWidth));
 }
 
 // A rotated band filled across with transparent, c1, c2, c1, transparent.
@@ -69,8 +72,9 @@ void drawGhostOutline(QPainter& painter, const QRectF& item, const BarEffects::G
 }
 
 void drawDragShadow(QPainter& painter, const QRectF& item) {
-    BarPainting::drawBlurred(painter, item, 8, QPointF(0, 3), QColor::fromRgbF(0, 0, 0, 0.35f),
-                             [&](QPainter& inner) { inner.fillPath(BarPainting::capsule(item), Qt::black); });
+    BarPainting::drawBlurred(
+        painter, item, 8, QPointF(0, 3), QColor::fromRgbF(0, 0, 0, 0.35f),
+        [&](QPainter& inner) { inner.fillPath(BarPainting::capsule(item), Qt::black); }, "capsule");
 }
 
 void drawRemovalBadge(QPainter& painter, const QRectF& item, bool rightToLeft) {
@@ -138,8 +142,7 @@ void drawShineRing(QPainter& painter, const QRectF& highlight, const QColor& acc
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipPath(BarPainting::capsule(highlight), Qt::IntersectClip);
     strokeCapsule(painter, highlight, 1, QColor::fromRgbF(1, 1, 1, 0.9f));
-    BarPainting::drawBlurred(painter, highlight, 3, QPointF(0, 0), withOpacity(accent, 0.55),
-                             [&](QPainter& inner) { strokeCapsule(inner, highlight, 4, Qt::black); });
+    glowOfStroke(painter, highlight, 4, 3, withOpacity(accent, 0.55));
     painter.restore();
 }
 

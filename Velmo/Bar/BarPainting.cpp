@@ -4,6 +4,11 @@
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <list>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace velmo {
@@ -113,38 +118,161 @@ QImage layer(const QSizeF& size, qreal pixelRatio) {
 
 namespace {
 
-// One horizontal then one vertical running-sum pass of `span` pixels either side.
-void boxPass(QImage& image, int span) {
+// Rounded division of sums below 2^24 by a small count, as a multiplication. Rounding (not
+// truncating) keeps a blurred layer's weight through the six passes.
+struct Divider {
+    explicit Divider(std::uint32_t count)
+        : inverse(((std::uint64_t{1} << 32) + count - 1) / count), half(count / 2) {}
+    std::uint8_t operator()(std::uint32_t sum) const {
+        return static_cast<std::uint8_t>(((sum + half) * inverse) >> 32);
+    }
+    std::uint64_t inverse;
+    std::uint32_t half;
+};
+
+// One horizontal then one vertical running-box pass of `span` pixels either side over `channels`
+// interleaved 8-bit channels; pixels beyond the edges count as clear. `scratch` holds a copy of the
+// plane while a pass reads it.
+void boxPass(std::uint8_t* data, int width, int height, std::ptrdiff_t stride, int channels, int span,
+             std::vector<std::uint8_t>& scratch, std::vector<std::uint32_t>& sums) {
+    const Divider divide(static_cast<std::uint32_t>(2 * span + 1));
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(channels);
+    scratch.resize(rowBytes * static_cast<std::size_t>(height));
+    auto source = [&](int y) { return scratch.data() + rowBytes * static_cast<std::size_t>(y); };
+    auto target = [&](int y) { return data + stride * y; };
+    for (int y = 0; y < height; ++y)
+        std::memcpy(source(y), target(y), rowBytes);
+
+    // Across: each row with one running sum per channel.
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* in = source(y);
+        std::uint8_t* out = target(y);
+        for (int c = 0; c < channels; ++c) {
+            std::uint32_t sum = 0;
+            for (int i = 0; i <= span && i < width; ++i)
+                sum += in[i * channels + c];
+            for (int x = 0; x < width; ++x) {
+                out[x * channels + c] = divide(sum);
+                if (x + span + 1 < width) sum += in[(x + span + 1) * channels + c];
+                if (x - span >= 0) sum -= in[(x - span) * channels + c];
+            }
+        }
+    }
+
+    // Down: row by row, one running sum per column and channel.
+    for (int y = 0; y < height; ++y)
+        std::memcpy(source(y), target(y), rowBytes);
+    sums.assign(rowBytes, 0);
+    for (int y = 0; y <= span && y < height; ++y) {
+        const std::uint8_t* in = source(y);
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            sums[i] += in[i];
+    }
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* out = target(y);
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            out[i] = divide(sums[i]);
+        if (y + span + 1 < height) {
+            const std::uint8_t* in = source(y + span + 1);
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                sums[i] += in[i];
+        }
+        if (y - span >= 0) {
+            const std::uint8_t* in = source(y - span);
+            for (std::size_t i = 0; i < rowBytes; ++i)
+                sums[i] -= in[i];
+        }
+    }
+}
+
+// Three box passes of width w approximate a Gaussian whose sigma is about radius / 2.
+int boxSpan(double radius, qreal pixelRatio) {
+    const double sigma = radius * pixelRatio / 2;
+    return std::max(1, static_cast<int>(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
+}
+
+void blurPlane(std::uint8_t* data, int width, int height, std::ptrdiff_t stride, int channels, int span) {
+    std::vector<std::uint8_t> scratch;
+    std::vector<std::uint32_t> sums;
+    for (int pass = 0; pass < 3; ++pass)
+        boxPass(data, width, height, stride, channels, span, scratch, sums);
+}
+
+// Blurred shadows and glows kept for reuse: what a caller paints under one key is the same shape
+// for the same size, so the blurred layer only depends on the key, the size, the blur radius, the
+// colour (without its opacity, which is applied when drawing) and the pixel ratio.
+struct BlurKey {
+    std::string what;
+    double width = 0;
+    double height = 0;
+    double radius = 0;
+    qreal pixelRatio = 1;
+    QRgb rgb = 0;
+    friend bool operator==(const BlurKey&, const BlurKey&) = default;
+};
+
+class BlurCache {
+public:
+    static constexpr std::size_t capacity = 32;
+
+    const QImage* find(const BlurKey& key) {
+        for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
+            if (entry->first == key) {
+                entries_.splice(entries_.begin(), entries_, entry);
+                return &entries_.front().second;
+            }
+        }
+        return nullptr;
+    }
+    const QImage& insert(BlurKey key, QImage image) {
+        entries_.emplace_front(std::move(key), std::move(image));
+        if (entries_.size() > capacity) entries_.pop_back();
+        return entries_.front().second;
+    }
+
+private:
+    std::list<std::pair<BlurKey, QImage>> entries_;
+};
+
+BlurCache& blurCache() {
+    static BlurCache cache; // main thread only, as all painting here
+    return cache;
+}
+
+// What `draw` paints inside `area`, as coverage blurred by `radius` and coloured in `rgb` at full
+// opacity. Only the coverage is blurred: a single colour blurred is the colour over the blurred
+// coverage.
+QImage blurredCoverage(const QRectF& area, qreal ratio, double radius, QRgb rgb,
+                       const std::function<void(QPainter&)>& draw) {
+    QImage image = layer(area.size(), ratio);
+    {
+        QPainter inner(&image);
+        inner.setRenderHint(QPainter::Antialiasing);
+        inner.translate(-area.topLeft());
+        draw(inner);
+    }
     const int width = image.width();
     const int height = image.height();
-    std::vector<std::uint32_t> line(static_cast<std::size_t>(std::max(width, height)));
-    auto run = [&](auto pixelAt, int length) {
-        for (int i = 0; i < length; ++i)
-            line[static_cast<std::size_t>(i)] = *pixelAt(i);
-        int sums[4] = {0, 0, 0, 0};
-        auto channel = [&](int index, int shift) {
-            if (index < 0 || index >= length) return 0;
-            return static_cast<int>((line[static_cast<std::size_t>(index)] >> shift) & 0xFF);
-        };
-        for (int i = -span; i <= span; ++i)
-            for (int c = 0; c < 4; ++c)
-                sums[c] += channel(i, c * 8);
-        const int count = 2 * span + 1;
-        for (int i = 0; i < length; ++i) {
-            std::uint32_t out = 0;
-            for (int c = 0; c < 4; ++c)
-                out |= static_cast<std::uint32_t>(sums[c] / count) << (c * 8);
-            *pixelAt(i) = out;
-            for (int c = 0; c < 4; ++c)
-                sums[c] += channel(i + span + 1, c * 8) - channel(i - span, c * 8);
-        }
-    };
+    std::vector<std::uint8_t> coverage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-        run([row](int x) { return row + x; }, width);
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* out = coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint8_t>(qAlpha(row[x]));
     }
-    for (int x = 0; x < width; ++x)
-        run([&image, x](int y) { return reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + x; }, height);
+    if (std::isfinite(radius) && radius > 0)
+        blurPlane(coverage.data(), width, height, width, 1, boxSpan(radius, ratio));
+    const int red = qRed(rgb), green = qGreen(rgb), blue = qBlue(rgb);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const std::uint8_t* in =
+            coverage.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        for (int x = 0; x < width; ++x) {
+            const int a = in[x];
+            row[x] = qRgba((red * a + 127) / 255, (green * a + 127) / 255, (blue * a + 127) / 255, a);
+        }
+    }
+    return image;
 }
 
 } // namespace
@@ -153,11 +281,8 @@ void blur(QImage& image, double radius) {
     if (!std::isfinite(radius) || radius <= 0 || image.isNull()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // Three box passes of width w approximate a Gaussian whose sigma is about radius / 2.
-    const double sigma = radius * image.devicePixelRatio() / 2;
-    const int span = std::max(1, static_cast<int>(std::lround(std::sqrt(12 * sigma * sigma / 3 + 1) / 2)));
-    for (int pass = 0; pass < 3; ++pass)
-        boxPass(image, span);
+    blurPlane(image.bits(), image.width(), image.height(), image.bytesPerLine(), 4,
+              boxSpan(radius, image.devicePixelRatio()));
 }
 
 void tint(QImage& image, const QColor& color) {
@@ -167,20 +292,25 @@ void tint(QImage& image, const QColor& color) {
 }
 
 void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const QPointF& offset,
-                 const QColor& color, const std::function<void(QPainter&)>& draw) {
+                 const QColor& color, const std::function<void(QPainter&)>& draw,
+                 const std::string& cacheKey) {
     if (color.alphaF() <= 0) return;
     const double margin = std::max(0.0, radius) * 2 + 1;
     const QRectF area = bounds.adjusted(-margin, -margin, margin, margin);
-    QImage image = layer(area.size(), pixelRatio(painter));
-    {
-        QPainter inner(&image);
-        inner.setRenderHint(QPainter::Antialiasing);
-        inner.translate(-area.topLeft());
-        draw(inner);
+    const qreal ratio = pixelRatio(painter);
+    const QRgb rgb = color.rgb() | 0xFF000000U;
+    painter.save();
+    painter.setOpacity(painter.opacity() * color.alphaF());
+    if (cacheKey.empty()) {
+        painter.drawImage(area.topLeft() + offset, blurredCoverage(area, ratio, radius, rgb, draw));
+    } else {
+        BlurKey key{cacheKey, bounds.width(), bounds.height(), radius, ratio, rgb};
+        const QImage* cached = blurCache().find(key);
+        if (cached == nullptr)
+            cached = &blurCache().insert(std::move(key), blurredCoverage(area, ratio, radius, rgb, draw));
+        painter.drawImage(area.topLeft() + offset, *cached);
     }
-    tint(image, color);
-    blur(image, radius);
-    painter.drawImage(area.topLeft() + offset, image);
+    painter.restore();
 }
 
 } // namespace BarPainting

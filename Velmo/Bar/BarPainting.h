@@ -22,6 +22,7 @@
 #include <QPainterPath>
 #include <QRectF>
 #include <functional>
+#include <string>
 
 namespace velmo {
 
@@ -70,9 +71,13 @@ QImage layer(const QSizeF& size, qreal pixelRatio);
 // Three box passes approximating a Gaussian of `radius` points, over every channel.
 void blur(QImage& image, double radius);
 // Draws what `draw` paints (in the painter's points, inside `bounds`) onto a layer, keeps only its
-// coverage in `tint`, blurs it by `radius` and composes it `offset` away: a shadow or glow.
+// coverage in `tint`, blurs it by `radius` and composes it `offset` away: a shadow or glow. A
+// non-empty `cacheKey` names what `draw` paints relative to `bounds`' top left corner for
+// `bounds`' size: the blurred layer is then kept and reused for the same key, size, radius, colour
+// (its opacity may differ) and pixel ratio.
 void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const QPointF& offset,
-                 const QColor& tint, const std::function<void(QPainter&)>& draw);
+                 const QColor& tint, const std::function<void(QPainter&)>& draw,
+                 const std::string& cacheKey = {});
 // Keeps `image`'s coverage in `tint` (the template rendering of a glyph).
 void tint(QImage& image, const QColor& tint);
 
