@@ -456,6 +456,33 @@ TEST_F(RunFixture, AMissingApplicationIsAskedForInsteadOfRunning) {
     ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
 }
 
+TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
+    auto& app = withShellAction(
+        "exit 0", "    submenu:\n      - title: First\n        url: https://one.example/{text}\n"
+                  "      - title: Second\n        url: https://two.example/{text}\n");
+    const auto& go = *std::find_if(panel().shown.at(0).begin(), panel().shown.at(0).end(),
+                                   [](const BarItem& item) { return item.title == "Go"; });
+    EXPECT_EQ(go.tooltip, L10n::f("bar.holdForAlternates", {std::string("Go")}));
+    desktop.flags = option;
+    clickGo();
+    settle();
+    EXPECT_FALSE(app.isRunning);
+    ASSERT_EQ(panel().pushed.size(), 1u);
+    std::vector<std::string> titles;
+    for (const auto& item : panel().pushed[0])
+        titles.push_back(item.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"First", "Second"}));
+    panel().pushed[0][1].perform();
+    settle();
+    EXPECT_TRUE(opener.requests.back().url.starts_with("https://two.example/"));
+
+    desktop.flags = 0;
+    clickGo();
+    settle();
+    EXPECT_TRUE(app.isRunning);
+    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+}
+
 // MARK: Effects
 
 TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {

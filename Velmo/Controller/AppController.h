@@ -307,6 +307,8 @@ private:
     void setBarCallbacks();
     void recordPick(const std::string& id, const SelectionContext& context);
     void feedbackAndClose(bool failed);
+    // Opens the entries that match the selection as a list with a Back control; none: failure.
+    void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
     // A notice under the visible bar (else the remembered selection, else the pointer).
     void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor);
     void writePlainText(const std::string& text);

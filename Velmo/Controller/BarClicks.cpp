@@ -4,6 +4,8 @@
 #include "Actions/ExtensionActions.h"
 #include "Base/JSON.h"
 #include "Locale/L10n.h"
+#include "Run/ScriptVariables.h"
+#include "Settings/OptionResolver.h"
 #include "Velmo/Controller/AppController.h"
 
 #include <algorithm>
@@ -86,18 +88,53 @@ void AppController::itemClicked(const ActionItem& item, const ActionMatch& match
     }
 }
 
-void AppController::showActionSubmenu(const ActionItem& item, const ActionMatch&,
+void AppController::showActionSubmenu(const ActionItem& item, const ActionMatch& match,
                                       const SelectionContext& context) {
     const auto* extension = item.kind.get<ActionKind::Extension>();
-    if (extension && extension->action.submenuFunction) {
-        // Lists made by a script at the time of the click come with the extensions' health checks;
-        // until then such a list opens as nothing matched.
-        ++submenuSerial_;
-        feedbackAndClose(true);
+    if (!extension || !extension->action.submenuFunction) {
+        openSubmenu(ExtensionActions::submenuItems(item, std::nullopt), context);
         return;
     }
+    // A list the extension's script makes now: shown only while nothing newer was asked for and
+    // the selection is still the one it was made for.
+    const auto token = contextToken_;
+    const auto serial = ++submenuSerial_;
+    const auto& package = *extension->package;
+    ScriptInput input(match);
+    input.appBundleID = context.appBundleID;
+    input.appName = context.appName;
+    input.urls = context.detected.webURLs;
+    input.extensionIdentifier = package.identifier;
+    input.actionIdentifier = extension->action.identifier;
+    const auto stored = settings_.extensionOptions.count(package.identifier) != 0
+                            ? settings_.extensionOptions.at(package.identifier)
+                            : VelmoSettings::OptionMap{};
+    auto invocation = ScriptVariables::invocation(
+        input, context, OptionResolver::typedValues(package.options, stored, {}, false));
+    std::optional<std::int64_t> discardCount;
+    if (auto found = loadedDiscardCounts_.find(package.identifier); found != loadedDiscardCounts_.end()) {
+        discardCount = found->second;
+    }
+    const auto& machinery =
+        env_.road && road().population ? *road().population : PopulationMachinery::standard();
+    std::weak_ptr<Life> weak = life_;
+    TaskQueue& main = env_.main;
+    DynamicPopulation::submenuItems(
+        item, std::move(invocation), discardCount, DynamicPopulation::budget, machinery,
+        [weak, &main, serial, token, context](std::optional<DynamicPopulation::Result> result) {
+            main.async([weak, serial, token, context, result = std::move(result)] {
+                auto life = weak.lock();
+                if (!life || !life->controller) return;
+                auto& self = *life->controller;
+                if (self.submenuSerial_ != serial || self.contextToken_ != token) return;
+                self.openSubmenu(result ? result->items : std::vector<ActionItem>{}, context);
+            });
+        });
+}
+
+void AppController::openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context) {
     std::vector<BarItem> buttons;
-    for (const auto& entry : ExtensionActions::submenuItems(item, std::nullopt)) {
+    for (const auto& entry : items) {
         if (auto match = entry.match(context, settings_.extensionOptions)) {
             buttons.push_back(makeBarItem(entry, *match, context, false));
         }
