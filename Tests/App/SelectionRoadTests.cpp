@@ -158,6 +158,17 @@ TEST_F(RoadFixture, SelectionsOfExcludedAppsAndHugeOnesAreLeftAlone) {
     EXPECT_EQ(reader.reads.size(), 1u);
     EXPECT_TRUE(panel().shown.empty());
     EXPECT_EQ(app.contextToken(), 0);
+
+    // Switched off: nothing is read until it is switched on again.
+    reader.next = selection("hello");
+    ASSERT_TRUE(app.setEnabled(false));
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    EXPECT_EQ(reader.reads.size(), 1u);
+    ASSERT_TRUE(app.setEnabled(true));
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    EXPECT_EQ(panel().shown.size(), 1u);
 }
 
 // MARK: The first decision
@@ -176,12 +187,12 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
         std::vector<std::string> firstItems; // the leading ids of what is shown; empty: nothing
         std::string trace;                   // the first debug line; empty: none
     };
-    const SenseFirstLook undecided{Stage::undecided, "", true};
-    const SenseFirstLook guard{Stage::guardData, "", true};
-    const SenseFirstLook counting{Stage::chip, "count", true};
-    const SenseFirstLook math{Stage::chip, "math", true};
+    const SenseFirstLook undecided{Stage::undecided, SenseChipKind::math, true};
+    const SenseFirstLook guard{Stage::guardData, SenseChipKind::math, true};
+    const SenseFirstLook counting{Stage::chip, SenseChipKind::count, true};
+    const SenseFirstLook math{Stage::chip, SenseChipKind::math, true};
     const auto drag = SelectionGesture::drag;
-    const std::string mathReason = "결과: Mac이 바로 정함(math)";
+    const std::string mathReason = "결과: Mac이 바로 답을 앎(계산)";
     const Row rows[] = {
         {1, false, 0, drag, false, math, false, SenseLevel::full, {"builtin.cut"}, "결과: 평소 바"},
         {2,
@@ -234,7 +245,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
          true,
          SenseLevel::chip,
          {"chip.answer.count"},
-         "결과: Mac이 바로 정함(count) → 답 칩만 보여 줌"},
+         "결과: Mac이 바로 답을 앎(글자 수) → 답 칩만 보여 줌"},
         {7, true, 0, drag, false, counting, false, SenseLevel::none, {}, ""},
         {8,
          true,
@@ -302,7 +313,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
 TEST_F(RoadFixture, AGuardedSelectionDisablesOutboundActionsAndItsCaseKeepsNoText) {
     writeFile(VelmoPaths::settingsURL(local), R"({"sense": {"enabled": true}})");
     arguments = {"--debug-sense"};
-    sense.firstLook = {SenseFirstLook::Stage::guardData, "", true};
+    sense.firstLook = {SenseFirstLook::Stage::guardData, SenseChipKind::math, true};
     auto& app = makeRoad();
     reader.next = selection("4111 1111 1111 1111");
     app.selectionEnded(Point{1, 1}, SelectionGesture::drag);

@@ -47,7 +47,7 @@ struct RecordingSense : SenseRoad {
     bool isOutbound(const ActionItem& item) override { return item.id == "builtin.search"; }
     BarItem maskChip(const SelectionContext&) override { return chip("chip.mask"); }
     BarItem answerChip(const SenseFirstLook& look, const SelectionContext&) override {
-        return chip("chip.answer." + look.chipKind);
+        return chip(look.chipKind == SenseChipKind::count ? "chip.answer.count" : "chip.answer.math");
     }
     void resetForSelection() override { calls.push_back("reset"); }
     void hideSurfaces(bool dropPending) override { calls.push_back(dropPending ? "hide+pending" : "hide"); }

@@ -2,7 +2,9 @@
 // way, opens the action's submenu, asks for a missing application or starts the run with what the
 // button was made with.
 
+#include "Base/URL.h"
 #include "Extension/HTMLText.h"
+#include "Extension/KeyCombo.h"
 #include "Locale/L10n.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/OptionResolver.h"
@@ -14,20 +16,9 @@ namespace velmo {
 
 namespace {
 
-constexpr std::uint64_t controlFlag = 0x40000;
-constexpr std::uint64_t optionFlag = 0x80000;
 // Shift, Control, Option and Command: the bits 17 to 20 of the event flags.
-constexpr std::uint64_t modifierMask = 0x1E0000;
-
-bool isWebLink(const std::string& link) {
-    const auto colon = link.find(':');
-    if (colon == std::string::npos || link.size() <= colon + 3 || link.compare(colon, 3, "://") != 0)
-        return false;
-    std::string scheme = link.substr(0, colon);
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return scheme == "http" || scheme == "https";
-}
+constexpr std::uint64_t runModifierMask =
+    KeyComboParser::shift | KeyComboParser::control | KeyComboParser::option | KeyComboParser::command;
 
 } // namespace
 
@@ -46,8 +37,8 @@ void AppController::runItem(const ActionItem& item, const ActionMatch& match, co
     const auto flags = r.desktop.modifierFlags();
     const auto& action = extension->action;
     const bool hasSubmenu = !action.submenu.empty() || action.submenuFunction.has_value();
-    if (hasSubmenu &&
-        ((flags & (controlFlag | optionFlag)) != 0 || action.kind.is<ExtensionActionKind::NoOp>())) {
+    if (hasSubmenu && ((flags & (KeyComboParser::control | KeyComboParser::option)) != 0 ||
+                       action.kind.is<ExtensionActionKind::NoOp>())) {
         showActionSubmenu(item, match, context);
         return;
     }
@@ -58,7 +49,7 @@ void AppController::runItem(const ActionItem& item, const ActionMatch& match, co
                         [&r](const std::string& id) { return r.applications.application(id).has_value(); });
         if (installed) continue;
         std::function<void()> tap;
-        if (app.link && isWebLink(*app.link)) {
+        if (app.link && URLText::isWebLink(*app.link)) {
             std::weak_ptr<Life> weak = life_;
             tap = [weak, link = *app.link] {
                 auto life = weak.lock();
@@ -70,7 +61,7 @@ void AppController::runItem(const ActionItem& item, const ActionMatch& match, co
         panel_->showResult(L10n::f("bar.appRequired", {app.name}), std::move(tap));
         return;
     }
-    startRun(item, *extension->package, action, match, context, flags & modifierMask);
+    startRun(item, *extension->package, action, match, context, flags & runModifierMask);
     if (fromSense) {
         senseFix_ = PendingFix{contextToken_, context.text};
     } else {

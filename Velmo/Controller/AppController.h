@@ -220,6 +220,9 @@ public:
     void dismissForAppActivation();
     // The hot key: the bar for the current selection of the front application.
     void summonBar();
+    // Switches the program on or off through the settings (the menu's switch); false when the
+    // settings refused the edit. Switching off hides the bar.
+    bool setEnabled(bool enabled);
     void notifySettingsChanged();
     std::int64_t inputSerial() const { return inputSerial_; }
     bool pressStartedOnSelf() const { return pressStartedOnSelf_; }

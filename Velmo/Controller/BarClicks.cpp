@@ -3,6 +3,7 @@
 
 #include "Actions/ExtensionActions.h"
 #include "Base/JSON.h"
+#include "Extension/KeyCombo.h"
 #include "Locale/L10n.h"
 #include "Run/ScriptVariables.h"
 #include "Settings/OptionResolver.h"
@@ -14,8 +15,6 @@ namespace velmo {
 
 namespace {
 
-constexpr std::uint64_t shiftFlag = 0x20000;
-constexpr std::uint64_t optionFlag = 0x80000;
 constexpr std::size_t recentsLimit = 5;
 
 bool hasAlternates(const ExtensionAction& action) {
@@ -155,9 +154,9 @@ void AppController::feedbackAndClose(bool failed) {
 void AppController::runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense) {
     auto& r = road();
     const auto flags = r.desktop.modifierFlags();
-    const bool shift = (flags & shiftFlag) != 0;
+    const bool shift = (flags & KeyComboParser::shift) != 0;
     if (kind == BuiltinKind::search) {
-        if ((flags & optionFlag) != 0) {
+        if ((flags & KeyComboParser::option) != 0) {
             searchListContext_ = context;
             panel_->pushItems(searchChoices(context));
             return;
@@ -241,7 +240,7 @@ void AppController::pickSearchChoice(const SearchChoice& choice, const Selection
         return;
     }
     const auto engine = std::get<SearchChoice::Engine>(choice.source).engine;
-    const bool shift = (road().desktop.modifierFlags() & shiftFlag) != 0;
+    const bool shift = (road().desktop.modifierFlags() & KeyComboParser::shift) != 0;
     searchAndNotify(road().builtins.search(context.text, engine, shift), engine);
 }
 

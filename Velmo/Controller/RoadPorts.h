@@ -13,6 +13,7 @@
 #include "Velmo/Bar/BarModel.h"
 #include "Velmo/Controller/ControllerPorts.h"
 #include "Velmo/Controller/SelectionReader.h"
+#include "Velmo/Controller/SenseTexts.h"
 
 #include <cstdint>
 #include <functional>
@@ -105,8 +106,8 @@ private:
 struct SenseFirstLook {
     enum class Stage { chip, guardData, undecided };
     Stage stage = Stage::undecided;
-    // For a chip: "math", "color", "unit", "timeZone" or "count".
-    std::string chipKind;
+    // The kind of a chip.
+    SenseChipKind chipKind = SenseChipKind::math;
     // The text's facts were found.
     bool hasFacts = false;
     friend bool operator==(const SenseFirstLook&, const SenseFirstLook&) = default;

@@ -2,6 +2,7 @@
 // dismissals that tear the bar down again, and the bar's edits of the settings.
 
 #include "Extension/JSInvocation.h"
+#include "Extension/KeyCombo.h"
 #include "Locale/L10n.h"
 #include "Run/ScriptVariables.h"
 #include "Settings/OptionResolver.h"
@@ -13,15 +14,9 @@ namespace velmo {
 
 namespace {
 
-constexpr std::uint64_t optionFlag = 0x80000;
-
 const char* const sentenceUndecided =
     "⌥를 누르고 선택했거나 ⌘A 전체 선택, 또는 「항상 바」 앱 → 평소 바 (판단 안 함)";
 const char* const sentenceGuard = "민감한 정보(카드·키·주민번호 등)를 찾음, 밖으로 보내지 않음";
-
-std::string quickAnswerReason(const std::string& kind) {
-    return "Mac이 바로 정함(" + kind + ")";
-}
 
 } // namespace
 
@@ -108,6 +103,18 @@ void AppController::summonBar() {
     });
 }
 
+bool AppController::setEnabled(bool enabled) {
+    auto edited = settings_;
+    edited.enabled = enabled;
+    if (!saveSettings(edited)) return false;
+    if (!enabled) {
+        cancelShowTask();
+        noteContextChange("disabled");
+        panel_->dismiss();
+    }
+    return true;
+}
+
 void AppController::notifySettingsChanged() {
     if (onSettingsChanged) onSettingsChanged();
 }
@@ -156,7 +163,7 @@ SenseLevel AppController::initialLevel(const SenseSettings& sense, std::optional
         return SenseLevel::none;
     case SenseFirstLook::Stage::chip:
         if (sense.answerOnly) return SenseLevel::chip;
-        return look.chipKind == "count" ? SenseLevel::none : SenseLevel::full;
+        return look.chipKind == SenseChipKind::count ? SenseLevel::none : SenseLevel::full;
     }
     return SenseLevel::full;
 }
@@ -199,7 +206,7 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
     setBarCallbacks();
 
     const BarAppearance appearance = settings_.appearance;
-    const bool optionHeld = (r.desktop.modifierFlags() & optionFlag) != 0;
+    const bool optionHeld = (r.desktop.modifierFlags() & KeyComboParser::option) != 0;
     const SenseLevel level =
         sense ? initialLevel(settings_.sense, gesture, optionHeld, context.appBundleID, look)
               : SenseLevel::full;
@@ -212,7 +219,7 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
     switch (look.stage) {
     case SenseFirstLook::Stage::chip:
         decision = "chip";
-        reason = quickAnswerReason(look.chipKind);
+        reason = SenseTexts::quickAnswerReason(look.chipKind);
         break;
     case SenseFirstLook::Stage::guardData:
         decision = "guard";
