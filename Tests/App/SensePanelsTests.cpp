@@ -91,7 +91,8 @@ TEST(QtSenseNoticePanel, ShowsTheNewestNoticeWhereItIsToldAndHides) {
     EXPECT_GT(size.height, 0);
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
     // Screen space has its origin at the bottom left: 100 points up is 100 + h from the bottom.
-    notice.show("Copied", "doc.on.doc.fill", {50, 100, size.width, size.height});
+    notice.show("Copied", "doc.on.doc.fill", {50, 100, size.width, size.height},
+                std::chrono::milliseconds(1600));
     ASSERT_TRUE(notice.window().isVisible());
     EXPECT_EQ(notice.window().geometry(),
               QRect(primary.x() + 50, primary.y() + primary.height() - 100 - static_cast<int>(size.height),
@@ -99,7 +100,8 @@ TEST(QtSenseNoticePanel, ShowsTheNewestNoticeWhereItIsToldAndHides) {
     EXPECT_TRUE(notice.window().testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(notice.text(), "Copied");
 
-    notice.show("Fixed", "checkmark.circle.fill", {10, 10, size.width, size.height});
+    notice.show("Fixed", "checkmark.circle.fill", {10, 10, size.width, size.height},
+                std::chrono::milliseconds(1600));
     EXPECT_EQ(notice.text(), "Fixed");
     EXPECT_NE(notice.symbol(), "");
     notice.hide();

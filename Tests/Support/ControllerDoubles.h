@@ -2,7 +2,11 @@
 
 // Recording doubles of the controller's windows, screens, alerts and store catalogue.
 
-#include "Velmo/Controller/ControllerPorts.h"
+#include "Base/Queue.h"
+#include "Base/Time.h"
+#include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimTextMeasurer.h"
+#include "Velmo/Controller/RoadPorts.h"
 
 #include <functional>
 #include <memory>
@@ -13,21 +17,80 @@
 
 namespace velmo {
 
-struct RecordingPanel : BarPanelPort {
+// A bar that records what the controller asks of it, over a real bar model.
+struct RecordingPanel : BarPresenter {
     explicit RecordingPanel(std::vector<std::string>& trail) : trail(trail) {}
     bool isVisible() const override { return visible; }
     void dismiss() override {
         ++dismissals;
+        calls.push_back("dismiss");
         visible = false;
     }
     void setOnClosed(std::function<void()> closed) override {
         trail.push_back("onClosed");
         onClosed = std::move(closed);
     }
+    void show(std::vector<BarItem> items, bool showLabels, const BarAppearance&,
+              const Rect& selection) override {
+        ++generationValue;
+        shown.push_back(items);
+        labels.push_back(showLabels);
+        calls.push_back("show");
+        model_->items.setAlways(std::move(items));
+        (void)model_->appeared.set(true);
+        at = selection;
+        visible = true;
+    }
+    Rect occupiedFrame() const override { return occupied; }
+    Rect frame() const override { return occupied; }
+    BarModel& model() override { return *model_; }
+    std::int64_t generation() const override { return generationValue; }
+    void showResult(const std::string& text, std::function<void()> tap) override {
+        ++generationValue;
+        results.push_back(text);
+        resultTap = std::move(tap);
+        calls.push_back("result: " + text);
+    }
+    void showFeedback(BarFeedback feedback) override {
+        calls.push_back(feedback == BarFeedback::success ? "success" : "failure");
+    }
+    void finishFeedback(std::int64_t generation, bool dismissAfter) override {
+        calls.push_back(std::string("finish ") + (generation == generationValue ? "current" : "stale") +
+                        (dismissAfter ? " dismiss" : " keep"));
+    }
+    void pushItems(std::vector<BarItem> items) override {
+        ++generationValue;
+        pushed.push_back(items);
+        calls.push_back("push");
+        model_->items.setAlways(std::move(items));
+        stack = true;
+    }
+    void replaceItems(std::vector<BarItem> items, bool back) override {
+        calls.push_back(back ? "replace with back" : "replace");
+        model_->items.setAlways(std::move(items));
+    }
+    bool stackEmpty() const override { return !stack; }
+    void showPoof(const BarItem& item, Point) override { calls.push_back("poof " + item.id); }
+
     std::vector<std::string>& trail;
     bool visible = false;
+    bool stack = false;
     int dismissals = 0;
+    std::int64_t generationValue = 0;
+    Rect occupied{100, 100, 300, 60};
+    Rect at;
+    std::vector<std::vector<BarItem>> shown;
+    std::vector<std::vector<BarItem>> pushed;
+    std::vector<bool> labels;
+    std::vector<std::string> results;
+    std::function<void()> resultTap;
+    std::vector<std::string> calls;
     std::function<void()> onClosed;
+    Time::FakeClock clock;
+    ManualQueue queue{clock};
+    Platform::SimTextMeasurer measurer;
+    Platform::SimDesktopPreferences preferences;
+    std::shared_ptr<BarModel> model_ = BarModel::create({queue, clock, measurer, preferences});
 };
 
 struct RecordingDebugWindow : SenseDebugWindowPort {
@@ -39,19 +102,21 @@ struct RecordingDebugWindow : SenseDebugWindowPort {
 
 struct RecordingNotice : SenseNoticePort {
     Size fittingSize(const std::string&, const std::string&) override { return size; }
-    void show(const std::string& text, const std::string& symbol, const Rect& frame) override {
-        shown.push_back({text, symbol, frame});
+    void show(const std::string& text, const std::string& symbol, const Rect& frame,
+              std::chrono::milliseconds shownFor) override {
+        shown.push_back({text, symbol, frame, shownFor});
     }
     struct Shown {
         std::string text, symbol;
         Rect frame;
+        std::chrono::milliseconds shownFor;
     };
     Size size{100, 30};
     std::vector<Shown> shown;
 };
 
 struct RecordingParts : ControllerParts {
-    std::unique_ptr<BarPanelPort> makeBarPanel() override {
+    std::unique_ptr<BarPresenter> makeBarPanel() override {
         trail.push_back("panel");
         auto made = std::make_unique<RecordingPanel>(trail);
         panel = made.get();

@@ -275,6 +275,7 @@ void AppController::settingsLoadedFromFile(VelmoSettings record) {
         noteContextChange("disabled");
         panel_->dismiss();
     }
+    refreshSearchChoices();
     if (onSettingsChanged) onSettingsChanged();
 }
 
@@ -474,6 +475,7 @@ void AppController::applyLoadedExtensions(const std::vector<LoadedExtension>& lo
         if (entry.isSyncing || entry.package()) continue;
         logLine("로딩 실패: " + entry.result().error().description(), entry.directory.filename().string());
     }
+    refreshSearchChoices();
     if (onExtensionsChanged) onExtensionsChanged();
 }
 

@@ -11,7 +11,11 @@
 // runs on the background queue and comes back to the main queue with its result.
 
 #include "Actions/ActionItem.h"
+#include "Actions/ActionKindRunner.h"
+#include "Actions/BuiltinRunner.h"
+#include "Actions/DynamicPopulation.h"
 #include "Actions/DynamicReleasePolicy.h"
+#include "Actions/SearchChoices.h"
 #include "Base/Defaults.h"
 #include "Base/Notifications.h"
 #include "Base/Queue.h"
@@ -32,6 +36,8 @@
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
 #include "Velmo/Controller/ControllerPorts.h"
+#include "Velmo/Controller/RoadPorts.h"
+#include "Velmo/Controller/SelectionMonitor.h"
 #include "Velmo/Controller/SenseTexts.h"
 #include "Velmo/Controller/StoreSubmissions.h"
 
@@ -56,6 +62,25 @@ class SenseStore;
 struct SenseRecents {
     std::map<std::string, std::vector<std::string>> byApp;
     friend bool operator==(const SenseRecents&, const SenseRecents&) = default;
+};
+
+// What the selection road runs on: the watch and the reader of selections, the desktop, the
+// runners of actions and, when sense mode is built in, its parts.
+struct SelectionRoadServices {
+    SelectionMonitor& monitor;
+    SelectionSource& reader;
+    RoadDesktop& desktop;
+    Platform::FrontApplication& front;
+    Platform::Pasteboard& pasteboard;
+    Platform::ApplicationFinder& applications;
+    Platform::URLOpener& opener;
+    KeySender& keySender;
+    BuiltinRunner& builtins;
+    ActionKindRunner& runner;
+    // Without it every selection takes the road of sense mode switched off.
+    SenseRoad* sense = nullptr;
+    // Where dynamic action lists are gathered; none means the standard machinery.
+    const PopulationMachinery* population = nullptr;
 };
 
 // What the controller runs on and talks to; every reference must outlive the controller.
@@ -88,6 +113,8 @@ struct AppControllerEnvironment {
     // The process-wide sense case store, opened and bootstrapped once by the application; without
     // one the controller learns no habits and shows no growth.
     std::shared_ptr<SenseStore> senseStore;
+    // The selection road; without it the controller watches no selections.
+    SelectionRoadServices* road = nullptr;
 };
 
 class AppController {
@@ -102,6 +129,9 @@ public:
     std::function<void()> onSettingsChanged;
     std::function<void()> onExtensionsChanged;
     std::function<void(const std::optional<std::string>&)> onEditRejected;
+    std::function<void(const std::string& extensionID)> onNeedsSettings;
+    // The maker, asked for a new search extension for the selection.
+    std::function<void(const SelectionContext&)> onOpenSearchMaker;
 
     const std::filesystem::path& dataRoot() const { return dataRoot_; }
     const VelmoSettings& settings() const { return settings_; }
@@ -183,6 +213,82 @@ public:
     std::optional<HabitLookup> habitLookup(bool learn, const SenseSignature& signature,
                                            Time::SystemTime now) const;
 
+    // --- Selection road: entry, dismissal, summon --------------------------------------------------
+    // Trust, the selection watch, its callbacks and the activation observer; true once watching.
+    // Safe to call again and again: the watch and the observer start once.
+    bool startMonitoring(bool prompt);
+    // A selection gesture ended (point in accessibility coordinates).
+    void selectionEnded(std::optional<Point> point, std::optional<SelectionGesture> gesture);
+    // A press (with its screen point), a scroll or a key that hides the bar.
+    void dismissForClickOutside(std::optional<Point> point);
+    void dismissForAppActivation();
+    // The hot key: the bar for the current selection of the front application.
+    void summonBar();
+    // Switches the program on or off through the settings (the menu's switch); false when the
+    // settings refused the edit. Switching off hides the bar.
+    bool setEnabled(bool enabled);
+    void notifySettingsChanged();
+    std::int64_t inputSerial() const { return inputSerial_; }
+    bool pressStartedOnSelf() const { return pressStartedOnSelf_; }
+    int activationObservers() const { return activationObservers_; }
+    SenseLevel senseDisplay() const { return senseDisplay_; }
+    const std::optional<SelectionContext>& lastContext() const { return lastContext_; }
+    // Selections longer than this (in bytes) are left alone.
+    static constexpr std::size_t hugeSelection = 1 << 20;
+    // The level a selection shows at first (sense mode's first decision).
+    static SenseLevel initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,
+                                   bool optionHeld, const std::optional<std::string>& appBundleID,
+                                   const SenseFirstLook& look);
+
+    // --- Bar buttons and clicks ----------------------------------------------------------------------
+    BarItem makeBarItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
+                        bool fromSense);
+    void itemClicked(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
+                     bool fromSense);
+    void showActionSubmenu(const ActionItem& item, const ActionMatch& match, const SelectionContext& context);
+    void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense);
+    std::vector<BarItem> searchChoices(const SelectionContext& context);
+    void pickSearchChoice(const SearchChoice& choice, const SelectionContext& context);
+    void searchAndNotify(const BuiltinRunResult& result, SearchEngine engine);
+    void runSearchChoiceAction(const std::string& extensionID, const SelectionContext& context);
+    // Rebuilds a shown list of search choices after the extensions or the settings changed.
+    void refreshSearchChoices();
+    void showCopyNotice(bool late);
+
+    // --- Runs and their effects ----------------------------------------------------------------------
+    void runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
+                 bool fromSense);
+    std::int64_t runningToken() const { return runningToken_; }
+    void performBeforeStep(BeforeStep step, std::function<void()> done);
+    // The end of a run: its outcome turned into effects, those still safe applied, the run over.
+    struct RunStart {
+        std::int64_t token = 0;
+        std::int32_t frontPID = 0;
+        ExtensionAction action;
+        std::string extensionID;
+        ActionMatch match;
+        SelectionContext context;
+    };
+    void deliverOutcome(const ActionOutcome& outcome, const RunStart& run, std::function<void()> done);
+    // Effects a running script asks for; `done` learns whether all of them were applied.
+    void deliverBridgeEffects(std::vector<AfterEffect> effects, std::function<bool()> isCancelled,
+                              std::int64_t token, bool stayVisible, std::int32_t frontPID,
+                              std::function<void(bool)> done);
+    void applyEffects(std::vector<AfterEffect> effects, bool stayVisible, std::int64_t token,
+                      std::int32_t frontPID, bool contextChanged, std::function<bool()> isCancelled,
+                      std::function<void(bool)> done);
+    // The tap on a result text in the bar.
+    void pasteResultText(const std::string& text, std::int64_t token);
+
+    // --- Dynamic actions and the bar's own edits -----------------------------------------------------
+    void populateDynamicActions(const SelectionContext& context,
+                                std::function<void(std::vector<ActionItem>)> done);
+    bool disableActionFromBar(const std::string& id);
+    bool removeFillerFromOrder(const std::string& id);
+    bool handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove);
+    bool knowsAction(const std::string& id) const;
+    const std::set<std::string>& unhealthyExtensions() const { return unhealthyExtensions_; }
+
     // Store submissions, kept on this device.
     StoreSubmissions::Collection loadStoreSubmissions() const;
     void saveStoreSubmissions(const StoreSubmissions::Collection& submissions);
@@ -193,6 +299,35 @@ public:
     void presentError(const ErrorValue& error, const std::string& title);
 
 private:
+    struct PendingFix {
+        std::int64_t token = 0;
+        std::string original;
+    };
+    SelectionRoadServices& road() const { return *env_.road; }
+    std::int32_t frontPID() const;
+    void cancelShowTask() { ++showSerial_; }
+    void handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
+                         Time::Nanoseconds instant, std::uint64_t serial);
+    void decideAndShow(const Selection& selection, std::vector<ActionItem> dynamic,
+                       std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
+                       std::uint64_t serial);
+    void setBarCallbacks();
+    void recordPick(const std::string& id, const SelectionContext& context);
+    void feedbackAndClose(bool failed);
+    // Opens the entries that match the selection as a list with a Back control; none: failure.
+    void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
+    // A notice under the visible bar (else the remembered selection, else the pointer).
+    void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor);
+    void writePlainText(const std::string& text);
+    void pastePlainNow();
+    void startRun(const ActionItem& item, const ExtensionPackage& package, const ExtensionAction& action,
+                  const ActionMatch& match, const SelectionContext& context, std::uint64_t modifiers);
+    bool keysStillValid(std::int32_t frontPID) const;
+    std::vector<AfterEffect> gateAndLog(const std::vector<AfterEffect>& planned, std::int64_t token,
+                                        std::int32_t frontPID);
+    struct EffectRun;
+    void applyFrom(std::shared_ptr<EffectRun> run);
+    bool editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit);
     struct Life {
         AppController* controller;
     };
@@ -210,7 +345,7 @@ private:
     std::shared_ptr<Life> life_;
     std::filesystem::path cloudFolder_;
 
-    std::unique_ptr<BarPanelPort> panel_;
+    std::unique_ptr<BarPresenter> panel_;
     SenseRecents senseRecents_;
     std::unique_ptr<SenseNoticePort> senseNotice_;
     std::unique_ptr<SenseDebugWindowPort> senseDebugWindow_;
@@ -244,6 +379,20 @@ private:
     std::shared_future<void> releaseTask_;
 
     std::int64_t contextToken_ = 0;
+    // Selection road.
+    std::int64_t inputSerial_ = 0;
+    bool pressStartedOnSelf_ = false;
+    // The one show task: a handling goes on only while this still holds its own number.
+    std::uint64_t showSerial_ = 0;
+    int activationObservers_ = 0;
+    std::int64_t runningToken_ = 0;
+    std::optional<PendingFix> senseFix_;
+    std::optional<SelectionContext> lastContext_;
+    std::optional<SelectionContext> searchListContext_;
+    SenseLevel senseDisplay_ = SenseLevel::full;
+    std::vector<BarItem> senseFullItems_;
+    std::optional<std::pair<Rect, BarAppearance>> senseSummon_;
+    std::uint64_t submenuSerial_ = 0;
     std::vector<std::string> senseTrace_;
     std::vector<std::string> lastDebugLines_;
     std::int64_t lastDebugToken_ = -1;

@@ -138,7 +138,8 @@ Rect AppController::pointerNoticeFrame(Point mouse, Rect visible, Size size) {
 void AppController::showPointerNotice(const std::string& text, const std::string& symbol) {
     const Point mouse = env_.screens.mouseLocation();
     const Size size = senseNotice_->fittingSize(text, symbol);
-    senseNotice_->show(text, symbol, pointerNoticeFrame(mouse, env_.screens.visibleFrame(mouse), size));
+    senseNotice_->show(text, symbol, pointerNoticeFrame(mouse, env_.screens.visibleFrame(mouse), size),
+                       std::chrono::milliseconds(1600));
 }
 
 void AppController::updateSenseDebugWindow(const std::vector<std::string>& lines) {

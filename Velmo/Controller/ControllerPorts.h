@@ -7,6 +7,7 @@
 #include "Base/Time.h"
 #include "Store/StoreEntry.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,8 +43,9 @@ public:
     // The size the notice needs for the text and symbol.
     virtual Size fittingSize(const std::string& text, const std::string& symbol) = 0;
     // Shows the notice in `frame` (screen coordinates, y up), ignoring the mouse, fading in, and
-    // hides it 1.6 s later unless a newer notice came.
-    virtual void show(const std::string& text, const std::string& symbol, const Rect& frame) = 0;
+    // hides it `shownFor` later unless a newer notice came.
+    virtual void show(const std::string& text, const std::string& symbol, const Rect& frame,
+                      std::chrono::milliseconds shownFor) = 0;
 };
 
 // Where the pointer is and the usable area of the screen under it.
@@ -80,11 +82,13 @@ public:
     virtual void fetchIndex() = 0;
 };
 
+class BarPresenter;
+
 // Makes the controller's windows, in the order the controller asks for them.
 class ControllerParts {
 public:
     virtual ~ControllerParts() = default;
-    virtual std::unique_ptr<BarPanelPort> makeBarPanel() = 0;
+    virtual std::unique_ptr<BarPresenter> makeBarPanel() = 0;
     virtual std::unique_ptr<SenseNoticePort> makeSenseNotice() = 0;
     virtual std::unique_ptr<SenseDebugWindowPort> makeSenseDebugWindow() = 0;
 };

@@ -17,7 +17,6 @@ namespace velmo {
 
 namespace {
 
-constexpr int shownMilliseconds = 1600;
 constexpr int fadeInMilliseconds = 120;
 constexpr int fadeOutMilliseconds = 250;
 
@@ -112,7 +111,8 @@ Size QtSenseNoticePanel::fittingSize(const std::string& text, const std::string&
     return {static_cast<double>(size.width()), static_cast<double>(size.height())};
 }
 
-void QtSenseNoticePanel::show(const std::string& text, const std::string& symbol, const Rect& frame) {
+void QtSenseNoticePanel::show(const std::string& text, const std::string& symbol, const Rect& frame,
+                              std::chrono::milliseconds shownFor) {
     setContent(text, symbol);
     // The frame is in screen space (origin at the primary screen's bottom left, y up).
     const QScreen* primary = QGuiApplication::primaryScreen();
@@ -130,7 +130,7 @@ void QtSenseNoticePanel::show(const std::string& text, const std::string& symbol
     fade_->setStartValue(0.0);
     fade_->setEndValue(1.0);
     fade_->start();
-    hideTimer_->start(shownMilliseconds);
+    hideTimer_->start(static_cast<int>(shownFor.count()));
 }
 
 void QtSenseNoticePanel::fadeOut() {

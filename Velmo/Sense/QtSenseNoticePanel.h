@@ -2,8 +2,8 @@
 
 // The small notice beside the selection or the pointer over Qt: a capsule with a green symbol and
 // a short text in a frameless window that never takes focus and lets the mouse through. It fades
-// in over 0.12 s, stays 1.6 s, fades out over 0.25 s and hides; a newer notice replaces the one
-// on screen at once and restarts the time, so only the newest one hides the window.
+// in over 0.12 s, stays as long as asked (1.6 s for most notices), fades out over 0.25 s and hides; a newer
+// notice replaces the one on screen at once and restarts the time, so only the newest one hides the window.
 //
 // Thread contract: main thread only, with a QApplication.
 
@@ -27,7 +27,8 @@ public:
     QtSenseNoticePanel& operator=(const QtSenseNoticePanel&) = delete;
 
     Size fittingSize(const std::string& text, const std::string& symbol) override;
-    void show(const std::string& text, const std::string& symbol, const Rect& frame) override;
+    void show(const std::string& text, const std::string& symbol, const Rect& frame,
+              std::chrono::milliseconds shownFor) override;
     // Stops a pending fade and hides at once.
     void hide();
 

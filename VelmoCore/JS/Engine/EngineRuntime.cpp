@@ -10,7 +10,9 @@ namespace velmo {
 std::shared_ptr<JSHost> EngineRuntime::makeHost(const std::filesystem::path& directory,
                                                 const std::string& identifier,
                                                 const std::vector<std::string>& entitlements) const {
-    return EngineHost::make(directory, identifier, entitlements);
+    auto host = EngineHost::make(directory, identifier, entitlements);
+    if (pasteboard_) host->desktop().setPasteboard(pasteboard_);
+    return host;
 }
 
 Expected<std::string, ExtensionLoadError> EngineRuntime::stripTypeScript(std::string_view text) const {

@@ -1,0 +1,555 @@
+#include "Locale/L10n.h"
+#include "Support/RoadFixture.h"
+
+#include <algorithm>
+
+namespace velmo {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uint64_t shift = 0x20000;
+constexpr std::uint64_t option = 0x80000;
+constexpr std::uint64_t command = 0x100000;
+
+int count(const std::vector<std::string>& lines, const std::string& line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+// MARK: Entry, dismissal, summon
+
+TEST_F(RoadFixture, StartingTenTimesWatchesOnceWithOneObserver) {
+    auto& app = makeRoad();
+    desktop.trusted = false;
+    EXPECT_FALSE(app.startMonitoring(true));
+    EXPECT_FALSE(input.started());
+    EXPECT_TRUE(desktop.observers.empty());
+    desktop.trusted = true;
+    for (int call = 0; call < 10; ++call)
+        EXPECT_TRUE(app.startMonitoring(false));
+    EXPECT_TRUE(input.started());
+    EXPECT_EQ(desktop.observers.size(), 1u);
+    EXPECT_EQ(app.activationObservers(), 1);
+
+    reader.next = selection("hello");
+    monitor.onSelectionEnded(Point{10, 10}, SelectionGesture::drag);
+    settle();
+    EXPECT_EQ(reader.reads.size(), 1u);
+    const auto token = app.contextToken();
+    desktop.observers.front()();
+    EXPECT_EQ(app.contextToken(), token + 1);
+    EXPECT_FALSE(panel().visible);
+}
+
+// Which gestures are taken: a press on the program's own surfaces, the pointer over the bar and
+// the reorder grace each stop one; select-all is the keyboard's and ignores the press flag.
+TEST_F(RoadFixture, GesturesTakenOrDropped) {
+    struct Case {
+        const char* name;
+        std::function<void(AppController&)> before;
+        SelectionGesture gesture;
+        bool handled;
+        bool flagAfter;
+    };
+    const Case cases[] = {
+        {"press on the bar, then a drag",
+         [this](AppController& app) {
+             panel().visible = true;
+             app.dismissForClickOutside(Point{150, 120});
+         },
+         SelectionGesture::drag, false, false},
+        {"press on the bar, then select-all",
+         [this](AppController& app) {
+             panel().visible = true;
+             app.dismissForClickOutside(Point{150, 120});
+             panel().visible = false;
+         },
+         SelectionGesture::selectAll, true, true},
+        {"press on a sense surface, then a drag",
+         [this](AppController& app) {
+             sense.hit = true;
+             app.dismissForClickOutside(Point{5, 5});
+             sense.hit = false;
+         },
+         SelectionGesture::drag, false, false},
+        {"select-all with the pointer over the bar",
+         [this](AppController&) {
+             panel().visible = true;
+             screens.mouse = {150, 120};
+         },
+         SelectionGesture::selectAll, false, false},
+        {"drag 0.7 s after a reorder",
+         [this](AppController&) {
+             panel().model().reorderEndedAt = panel().clock.monotonicNow();
+             panel().clock.advance(700ms);
+         },
+         SelectionGesture::drag, false, false},
+        {"drag 0.9 s after a reorder",
+         [this](AppController&) {
+             panel().model().reorderEndedAt = panel().clock.monotonicNow();
+             panel().clock.advance(900ms);
+         },
+         SelectionGesture::drag, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reader.reads.clear();
+        screens.mouse = {900, 900};
+        auto& app = makeRoad();
+        reader.next = selection("hello");
+        c.before(app);
+        const auto serial = app.inputSerial();
+        app.selectionEnded(Point{10, 10}, c.gesture);
+        settle();
+        EXPECT_EQ(reader.reads.size(), c.handled ? 1u : 0u);
+        EXPECT_EQ(app.inputSerial(), serial + (c.handled ? 1 : 0));
+        EXPECT_EQ(app.pressStartedOnSelf(), c.flagAfter);
+    }
+}
+
+TEST_F(RoadFixture, ANewGestureSupersedesTheOneBeforeAndASummonRaisesNoSerial) {
+    auto& app = makeRoad();
+    reader.next = selection("hello");
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionEnded(Point{2, 2}, SelectionGesture::drag);
+    settle();
+    EXPECT_EQ(reader.reads, (std::vector<std::optional<Point>>{Point{2, 2}}));
+    ASSERT_EQ(panel().shown.size(), 1u);
+
+    const auto serial = app.inputSerial();
+    app.summonBar();
+    settle();
+    EXPECT_EQ(app.inputSerial(), serial);
+    EXPECT_EQ(reader.reads.back(), std::nullopt);
+    EXPECT_EQ(panel().shown.size(), 2u);
+    EXPECT_EQ(app.senseDisplay(), SenseLevel::full);
+}
+
+TEST_F(RoadFixture, ClicksOutsideAndSwitchesDismissWithTheirReasons) {
+    auto& app = makeRoad();
+    panel().visible = true;
+    app.isRunning = true; // context changes are logged while a run is under way
+    app.dismissForClickOutside(std::nullopt);
+    app.dismissForAppActivation();
+    panel().visible = true;
+    app.dismissForClickOutside(Point{150, 120}); // inside: the bar stays
+    EXPECT_TRUE(panel().visible);
+    EXPECT_EQ(app.inputSerial(), 2);
+    EXPECT_EQ(sense.calls, (std::vector<std::string>{"hide+pending", "hide"}));
+    const auto lines = logged();
+    EXPECT_EQ(count(lines, "[Context] 실행 중 문맥 변경: click-outside (token→1)"), 1);
+    EXPECT_EQ(count(lines, "[Context] 실행 중 문맥 변경: app-activated (token→2)"), 1);
+}
+
+TEST_F(RoadFixture, SelectionsOfExcludedAppsAndHugeOnesAreLeftAlone) {
+    writeFile(VelmoPaths::settingsURL(local), R"({"excludedApps": ["com.secret"]})");
+    auto& app = makeRoad();
+    front.setFront(Platform::RunningApplication{7, "com.secret", "S", false});
+    reader.next = selection("hello");
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    EXPECT_TRUE(reader.reads.empty());
+
+    front.setFront(Platform::RunningApplication{7, "com.x", "X", false});
+    reader.next = selection(std::string(AppController::hugeSelection + 1, 'a'));
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    EXPECT_EQ(reader.reads.size(), 1u);
+    EXPECT_TRUE(panel().shown.empty());
+    EXPECT_EQ(app.contextToken(), 0);
+
+    // Switched off: nothing is read until it is switched on again.
+    reader.next = selection("hello");
+    ASSERT_TRUE(app.setEnabled(false));
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    EXPECT_EQ(reader.reads.size(), 1u);
+    ASSERT_TRUE(app.setEnabled(true));
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    EXPECT_EQ(panel().shown.size(), 1u);
+}
+
+// MARK: The first decision
+
+TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
+    using Stage = SenseFirstLook::Stage;
+    struct Row {
+        int number;
+        bool senseOn;
+        std::uint64_t flags;
+        std::optional<SelectionGesture> gesture;
+        bool alwaysBar;
+        SenseFirstLook look;
+        bool answerOnly;
+        SenseLevel level;
+        std::vector<std::string> firstItems; // the leading ids of what is shown; empty: nothing
+        std::string trace;                   // the first debug line; empty: none
+    };
+    const SenseFirstLook undecided{Stage::undecided, SenseChipKind::math, true};
+    const SenseFirstLook guard{Stage::guardData, SenseChipKind::math, true};
+    const SenseFirstLook counting{Stage::chip, SenseChipKind::count, true};
+    const SenseFirstLook math{Stage::chip, SenseChipKind::math, true};
+    const auto drag = SelectionGesture::drag;
+    const std::string mathReason = "결과: Mac이 바로 답을 앎(계산)";
+    const Row rows[] = {
+        {1, false, 0, drag, false, math, false, SenseLevel::full, {"builtin.cut"}, "결과: 평소 바"},
+        {2,
+         true,
+         option,
+         drag,
+         false,
+         math,
+         false,
+         SenseLevel::full,
+         {"chip.answer.math", "builtin.cut"},
+         mathReason + " → 답 칩 + 평소 바"},
+        {2,
+         true,
+         0,
+         std::nullopt,
+         false,
+         guard,
+         false,
+         SenseLevel::full,
+         {"chip.mask", "builtin.cut"},
+         "결과: 민감한 정보(카드·키·주민번호 등)를 찾음, 밖으로 보내지 않음 → 「가리기」 칩만 보여 줌"},
+        {3,
+         true,
+         0,
+         drag,
+         true,
+         undecided,
+         false,
+         SenseLevel::full,
+         {"builtin.cut"},
+         "결과: ⌥를 누르고 선택했거나 ⌘A 전체 선택, 또는 「항상 바」 앱 → 평소 바 (판단 안 함)"},
+        {4,
+         true,
+         0,
+         drag,
+         false,
+         guard,
+         false,
+         SenseLevel::chip,
+         {"chip.mask"},
+         "결과: 민감한 정보(카드·키·주민번호 등)를 찾음, 밖으로 보내지 않음 → 「가리기」 칩만 보여 줌"},
+        {5, true, 0, drag, false, undecided, false, SenseLevel::none, {}, ""},
+        {6,
+         true,
+         0,
+         drag,
+         false,
+         counting,
+         true,
+         SenseLevel::chip,
+         {"chip.answer.count"},
+         "결과: Mac이 바로 답을 앎(글자 수) → 답 칩만 보여 줌"},
+        {7, true, 0, drag, false, counting, false, SenseLevel::none, {}, ""},
+        {8,
+         true,
+         0,
+         drag,
+         false,
+         math,
+         true,
+         SenseLevel::chip,
+         {"chip.answer.math"},
+         mathReason + " → 답 칩만 보여 줌"},
+        {9,
+         true,
+         0,
+         drag,
+         false,
+         math,
+         false,
+         SenseLevel::full,
+         {"chip.answer.math", "builtin.cut"},
+         mathReason + " → 답 칩 + 평소 바"},
+    };
+    arguments = {"--debug-sense"};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("row " + std::to_string(row.number));
+        writeFile(VelmoPaths::settingsURL(local),
+                  std::string(R"({"sense": {"enabled": )") + (row.senseOn ? "true" : "false") +
+                      R"(, "answerOnly": )" + (row.answerOnly ? "true" : "false") +
+                      R"(, "alwaysBarApps": [)" + (row.alwaysBar ? R"("com.x")" : "") + "]}}");
+        sense = RecordingSense{};
+        sense.firstLook = row.look;
+        desktop.flags = row.flags;
+        auto& app = makeRoad();
+        reader.next = selection("4 words in a row");
+        if (row.gesture) {
+            app.selectionEnded(Point{1, 1}, *row.gesture);
+        } else {
+            app.summonBar();
+        }
+        settle();
+        EXPECT_EQ(app.senseDisplay(), row.level);
+        if (row.firstItems.empty()) {
+            EXPECT_TRUE(panel().shown.empty());
+            EXPECT_EQ(sense.sessions.size(), 1u);
+        } else {
+            ASSERT_EQ(panel().shown.size(), 1u);
+            auto ids = barIDs(0);
+            ids.resize(std::min(ids.size(), row.firstItems.size()));
+            EXPECT_EQ(ids, row.firstItems);
+            EXPECT_EQ(panel().labels.at(0), row.level == SenseLevel::chip || app.settings().showLabels);
+            EXPECT_TRUE(sense.sessions.empty());
+        }
+        const auto& trace = parts.debugWindow->shown;
+        if (row.trace.empty()) {
+            EXPECT_TRUE(trace.empty());
+        } else {
+            ASSERT_FALSE(trace.empty());
+            EXPECT_NE(trace.back().find(row.trace), std::string::npos) << trace.back();
+        }
+        EXPECT_EQ(count(sense.calls, "log"), row.level == SenseLevel::chip ? 1 : 0);
+        parts.debugWindow->shown.clear();
+    }
+}
+
+TEST_F(RoadFixture, AGuardedSelectionDisablesOutboundActionsAndItsCaseKeepsNoText) {
+    writeFile(VelmoPaths::settingsURL(local), R"({"sense": {"enabled": true}})");
+    arguments = {"--debug-sense"};
+    sense.firstLook = {SenseFirstLook::Stage::guardData, SenseChipKind::math, true};
+    auto& app = makeRoad();
+    reader.next = selection("4111 1111 1111 1111");
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    ASSERT_EQ(sense.cases.size(), 1u);
+    EXPECT_EQ(sense.cases[0].text, std::nullopt);
+    EXPECT_EQ(sense.cases[0].decision, "guard");
+    // Expanding the chip shows the full list: the search goes out and is disabled there.
+    panel().model().onChipExpand();
+    EXPECT_EQ(count(sense.calls, "expand"), 1);
+    EXPECT_EQ(app.senseDisplay(), SenseLevel::chip);
+}
+
+// MARK: Clicks and built-ins
+
+TEST_F(RoadFixture, PicksAreRecordedPerApplicationNewestLast) {
+    auto& app = makeRoad();
+    reader.next = selection("hello world");
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    ASSERT_EQ(panel().shown.size(), 1u);
+    auto click = [this](const std::string& id) {
+        for (const auto& item : panel().shown.at(0)) {
+            if (item.id == id) item.perform();
+        }
+        settle();
+    };
+    click("builtin.copy");
+    click("builtin.search");
+    click("builtin.copy");
+    EXPECT_EQ(
+        defaults.value("velmo.sense.recents"),
+        std::optional<JSONValue>(JSONValue(R"({"byApp":{"com.x":["builtin.search","builtin.copy"]}})")));
+    EXPECT_EQ(opener.requests.size(), 1u);
+    ASSERT_FALSE(parts.notice->shown.empty());
+    EXPECT_EQ(parts.notice->shown.back().text, L10n::t("notice.copied"));
+    EXPECT_EQ(count(panel().calls, "success"), 3);
+
+    // A pick in an application without an identifier runs but is not recorded.
+    reader.next = selection("other", true, std::nullopt);
+    app.summonBar();
+    settle();
+    panel().shown.back().front().perform();
+    EXPECT_EQ(app.senseRecents().byApp.size(), 1u);
+}
+
+TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
+    auto& app = makeRoad();
+    reader.next = selection("hello");
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    desktop.flags = option;
+    app.runBuiltinAction(BuiltinKind::search, selection("").context, false);
+    ASSERT_EQ(panel().pushed.size(), 1u);
+    EXPECT_EQ(panel().pushed[0].size(), 11u); // ten engines and "search.more"
+    EXPECT_EQ(panel().pushed[0].back().id, "search.more");
+    EXPECT_EQ(
+        std::count_if(panel().pushed[0].begin(), panel().pushed[0].end(),
+                      [](const BarItem& item) { return item.colorButton && item.colorButton->checked; }),
+        1);
+    app.refreshSearchChoices();
+    EXPECT_EQ(panel().calls.back(), "replace with back");
+
+    desktop.flags = 0;
+    app.runBuiltinAction(BuiltinKind::search, selection("  ").context, false);
+    EXPECT_EQ(panel().calls.back(), "finish current dismiss");
+    EXPECT_EQ(panel().calls.at(panel().calls.size() - 2), "failure");
+}
+
+// MARK: Runs
+
+class RunFixture : public RoadFixture {
+protected:
+    AppController& withShellAction(const std::string& script, const std::string& extra = "") {
+        writeFile(VelmoPaths::extensionsURL(local) / "Run.zozuvidozi" / "Config.yaml",
+                  "identifier: run.sh\nname: Run\nactions:\n  - title: Go\n    shellscript: '" + script +
+                      "'\n    interpreter: /bin/sh\n    shellmode: none\n" + extra);
+        auto& app = makeRoad();
+        reader.next = selection("hello");
+        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        settle();
+        return app;
+    }
+    void clickGo() {
+        for (const auto& item : panel().shown.at(0)) {
+            if (item.title == "Go") item.perform();
+        }
+    }
+};
+
+TEST_F(RunFixture, AShellActionsOutputIsPastedIntoTheSelection) {
+    auto& app = withShellAction("printf \"%s!\" \"$DURADOR_TEXT\"", "    after: paste-result\n");
+    clickGo();
+    settle();
+    EXPECT_TRUE(app.isRunning);
+    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_EQ(pasteboardText(), "hello!");
+    const auto posted = poster.posted();
+    EXPECT_TRUE(std::any_of(posted.begin(), posted.end(), [](const auto& post) {
+        return post.step.keyCode == KeySender::keyV && post.marker == KeySender::eventMarker;
+    }));
+    const auto lines = logged();
+    EXPECT_EQ(count(lines, "[run.sh] 액션 클릭: Go (token=1, 앞 앱 pid=4242)"), 1);
+    EXPECT_EQ(count(lines, "[run.sh] 실행 시작: Go kind=shellScript"), 1);
+    EXPECT_EQ(count(lines, "[run.sh] 실행 결과: Go success"), 1);
+}
+
+TEST_F(RunFixture, ASecondClickOnTheSameBarWaitsForTheFirstRun) {
+    auto& app = withShellAction("exit 0");
+    clickGo();
+    clickGo();
+    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_EQ(count(logged(), "[run.sh] 실행 시작: Go kind=shellScript"), 1);
+    EXPECT_EQ(app.senseRecents().byApp.at("com.x").size(), 1u); // both clicks count as picks
+}
+
+TEST_F(RunFixture, TheRunSeesOnlyTheFourModifierKeys) {
+    auto& app = withShellAction("printf %s \"$DURADOR_MODIFIER_FLAGS\"", "    after: copy-result\n");
+    desktop.flags = shift | command | 0x10000 /* caps lock */ | 0x800000 /* function */;
+    clickGo();
+    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_EQ(pasteboardText(), std::to_string(shift | command));
+}
+
+TEST_F(RunFixture, ExitTwoAsksForTheSettings) {
+    auto& app = withShellAction("exit 2");
+    clickGo();
+    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_EQ(count(hooks, "needsSettings run.sh"), 1);
+    EXPECT_EQ(count(logged(), "[run.sh] 실행 결과: Go needsSettings"), 1);
+    EXPECT_EQ(count(panel().calls, "failure"), 1);
+}
+
+TEST_F(RunFixture, AMissingApplicationIsAskedForInsteadOfRunning) {
+    auto& app = withShellAction(
+        "exit 0", "    apps:\n      - name: Tool\n        link: HTTPS://tool.example\n"
+                  "        checkInstalled: true\n        bundleIdentifiers: [a.tool, b.tool]\n");
+    clickGo();
+    settle();
+    EXPECT_FALSE(app.isRunning);
+    ASSERT_EQ(panel().results.size(), 1u);
+    EXPECT_EQ(panel().results[0], L10n::f("bar.appRequired", {std::string("Tool")}));
+    ASSERT_TRUE(panel().resultTap);
+    panel().resultTap();
+    EXPECT_EQ(opener.requests.back().url, "HTTPS://tool.example");
+
+    applications.install("b.tool", "Tool");
+    clickGo();
+    settle();
+    EXPECT_TRUE(app.isRunning);
+    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+}
+
+TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
+    auto& app = withShellAction(
+        "exit 0", "    submenu:\n      - title: First\n        url: https://one.example/{text}\n"
+                  "      - title: Second\n        url: https://two.example/{text}\n");
+    const auto& go = *std::find_if(panel().shown.at(0).begin(), panel().shown.at(0).end(),
+                                   [](const BarItem& item) { return item.title == "Go"; });
+    EXPECT_EQ(go.tooltip, L10n::f("bar.holdForAlternates", {std::string("Go")}));
+    desktop.flags = option;
+    clickGo();
+    settle();
+    EXPECT_FALSE(app.isRunning);
+    ASSERT_EQ(panel().pushed.size(), 1u);
+    std::vector<std::string> titles;
+    for (const auto& item : panel().pushed[0])
+        titles.push_back(item.title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"First", "Second"}));
+    panel().pushed[0][1].perform();
+    settle();
+    EXPECT_TRUE(opener.requests.back().url.starts_with("https://two.example/"));
+
+    desktop.flags = 0;
+    clickGo();
+    settle();
+    EXPECT_TRUE(app.isRunning);
+    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+}
+
+// MARK: Effects
+
+TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
+    auto& app = makeRoad();
+    reader.next = selection("hello");
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    const auto start = app.contextToken();
+    app.noteContextChange("click-outside");
+    std::optional<bool> answer;
+    app.deliverBridgeEffects({AfterEffect::pasteText("X", false), AfterEffect::pasteText("Y", true),
+                              AfterEffect::pressKeys({KeyStep::press(11, command)}, KeyComboTarget::app),
+                              AfterEffect::showText("shown"), AfterEffect::success()},
+                             nullptr, start, false, 4242, [&](bool applied) { answer = applied; });
+    main.advance(1s);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(*answer);
+    EXPECT_EQ(pasteboardText(), "X");
+    EXPECT_TRUE(panel().results.empty());
+    EXPECT_EQ(count(panel().calls, "success"), 0);
+    EXPECT_FALSE(poster.posted().empty());
+    EXPECT_EQ(count(logged(), "[Deliver] 효과 전달: 5개 중 2개 적용(문맥 변경=true, 앞 앱 유지=true)"), 1);
+    ASSERT_FALSE(parts.notice->shown.empty());
+    EXPECT_EQ(parts.notice->shown.back().text, L10n::t("notice.copiedLate"));
+    EXPECT_EQ(parts.notice->shown.back().shownFor, 4000ms);
+
+    // Another application in front: only copies survive.
+    front.setFront(Platform::RunningApplication{99, "com.y", "Y", false});
+    const auto keysBefore = poster.posted().size();
+    app.deliverBridgeEffects({AfterEffect::pasteText("Z", false),
+                              AfterEffect::pressKeys({KeyStep::press(11, command)}, KeyComboTarget::app)},
+                             nullptr, start, false, 4242, [&](bool applied) { answer = applied; });
+    main.advance(1s);
+    EXPECT_EQ(pasteboardText(), "Z");
+    EXPECT_EQ(poster.posted().size(), keysBefore);
+    EXPECT_EQ(count(logged(), "[Deliver] 효과 전달: 2개 중 1개 적용(문맥 변경=true, 앞 앱 유지=false)"), 1);
+}
+
+TEST_F(RoadFixture, ReappearClosesTheBarAndSummonsItAgain) {
+    auto& app = makeRoad();
+    reader.next = selection("hello");
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    bool done = false;
+    app.applyEffects({AfterEffect::reappear()}, false, app.contextToken(), 4242, false, nullptr,
+                     [&](bool) { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(panel().calls.back(), "dismiss");
+    main.advance(149ms);
+    EXPECT_EQ(reader.reads.size(), 1u);
+    main.advance(1ms);
+    settle();
+    EXPECT_EQ(reader.reads.size(), 2u);
+    EXPECT_EQ(reader.reads.back(), std::nullopt);
+}
+
+} // namespace
+
+} // namespace velmo

@@ -1,0 +1,81 @@
+#pragma once
+
+// Recording doubles of what the selection road asks of the reader, the desktop and the sense mode.
+
+#include "Velmo/Controller/RoadPorts.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+struct ScriptedReader : SelectionSource {
+    void read(std::optional<Point> point, std::optional<std::int64_t>, std::optional<std::int64_t>,
+              std::function<void(std::optional<Selection>)> done) override {
+        reads.push_back(point);
+        done(next);
+    }
+    void copySelection(std::function<void()> done) override {
+        steps.push_back("copy");
+        done();
+    }
+    void cutSelection(std::function<void()> done) override {
+        steps.push_back("cut");
+        done();
+    }
+    std::optional<std::string> selectedHTML() override { return std::nullopt; }
+    std::optional<Selection> next;
+    std::vector<std::optional<Point>> reads;
+    std::vector<std::string> steps;
+};
+
+struct FakeRoadDesktop : RoadDesktop {
+    bool accessibilityTrusted(bool) override { return trusted; }
+    std::uint64_t modifierFlags() override { return flags; }
+    void observeActivation(std::function<void()> activated) override {
+        observers.push_back(std::move(activated));
+    }
+    bool trusted = true;
+    std::uint64_t flags = 0;
+    std::vector<std::function<void()>> observers;
+};
+
+struct RecordingSense : SenseRoad {
+    SenseFirstLook look(const SelectionContext&) override { return firstLook; }
+    bool isOutbound(const ActionItem& item) override { return item.id == "builtin.search"; }
+    BarItem maskChip(const SelectionContext&) override { return chip("chip.mask"); }
+    BarItem answerChip(const SenseFirstLook& look, const SelectionContext&) override {
+        return chip(look.chipKind == SenseChipKind::count ? "chip.answer.count" : "chip.answer.math");
+    }
+    void resetForSelection() override { calls.push_back("reset"); }
+    void hideSurfaces(bool dropPending) override { calls.push_back(dropPending ? "hide+pending" : "hide"); }
+    bool hitsSurface(Point) override { return hit; }
+    void logChip(const std::string&, const SenseFirstLook&) override { calls.push_back("log"); }
+    void recordCase(const SenseCaseDraft& draft) override { cases.push_back(draft); }
+    void restoreQuietSession(const SelectionContext&, const SenseFirstLook&) override {
+        calls.push_back("quiet");
+    }
+    void offerCircles(const SelectionContext&, const SenseFirstLook&,
+                      const std::vector<ActionRegistry::AvailableMatch>&, const BarAppearance&) override {
+        calls.push_back("circles");
+    }
+    void startSession(const SenseSessionStart& start) override { sessions.push_back(start.basicBar); }
+    void expandChip() override { calls.push_back("expand"); }
+    void chose(const std::string& id) override { calls.push_back("chose " + id); }
+    void showFixedNotice() override { calls.push_back("fixed"); }
+    static BarItem chip(const std::string& id) {
+        BarItem item;
+        item.id = id;
+        item.isChip = true;
+        return item;
+    }
+    SenseFirstLook firstLook;
+    bool hit = false;
+    std::vector<std::string> calls;
+    std::vector<SenseCaseDraft> cases;
+    std::vector<bool> sessions;
+};
+
+} // namespace velmo
