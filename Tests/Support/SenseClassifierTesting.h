@@ -6,9 +6,9 @@
 #include "Base/Resources.h"
 #include "Base/Text.h"
 #include "Sense/NameTagger.h"
+#include "Sense/SenseClassifierPatterns.h"
 #include "Sense/SenseEvidenceEngine.h"
 #include "Sense/SenseFacts.h"
-#include "Sense/SenseClassifierPatterns.h"
 #include "Sense/SenseIntentClassifier.h"
 
 #include <memory>
@@ -60,7 +60,8 @@ inline SenseIntentClassifier::Services services(const NameTagger* tagger, bool p
 inline const SenseEvidenceEngine& shippedEngine() {
     static const SenseEvidenceEngine engine = [] {
         const auto bundle = Resources::coreBundle();
-        auto loaded = bundle ? SenseEvidenceEngine::loadResources(*bundle) : SenseEvidenceEngine::LoadedResources{};
+        auto loaded =
+            bundle ? SenseEvidenceEngine::loadResources(*bundle) : SenseEvidenceEngine::LoadedResources{};
         return SenseEvidenceEngine(loaded.rules, loaded.hypotheses, loaded.locales);
     }();
     return engine;
@@ -72,8 +73,8 @@ inline const SenseEvidenceEngine& emptyEngine() {
 }
 
 inline SenseSignal signal(std::string kind, std::string text, TextRange range, double coverage,
-                          std::optional<bool> validated = std::nullopt, std::optional<double> score = std::nullopt,
-                          bool certain = false) {
+                          std::optional<bool> validated = std::nullopt,
+                          std::optional<double> score = std::nullopt, bool certain = false) {
     return SenseSignal{std::move(kind), std::move(text), range, coverage, validated, score, certain};
 }
 

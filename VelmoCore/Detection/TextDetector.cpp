@@ -123,7 +123,8 @@ bool TextDetector::isURLInsideFileRef(TextRange link, std::string_view linkText,
         if (linkText.find('/') != std::string_view::npos) return false;
         if (linkText.find('_') != std::string_view::npos) return true;
         const std::u32string points = Text::codePoints(linkText);
-        return std::any_of(points.begin(), points.end(), [](char32_t c) { return Text::isUppercaseProperty(c); });
+        return std::any_of(points.begin(), points.end(),
+                           [](char32_t c) { return Text::isUppercaseProperty(c); });
     };
     for (TextRange ref : fileRefs) {
         if (ref.location > link.location || link.end() > ref.end()) continue;

@@ -21,13 +21,15 @@ std::string englishDescription(SenseIntent intent) {
 namespace IntentName {
 
 std::string sentence(std::string_view identifier) {
-    if (auto text = Localizer::shared().stringIfPresent("sense.intent." + std::string(identifier))) return *text;
+    if (auto text = Localizer::shared().stringIfPresent("sense.intent." + std::string(identifier)))
+        return *text;
     if (auto info = SenseIntentCatalog::info(identifier)) return info->en;
     return std::string(identifier);
 }
 
 std::string shortName(std::string_view identifier) {
-    if (auto text = Localizer::shared().stringIfPresent("sense.intent.short." + std::string(identifier))) return *text;
+    if (auto text = Localizer::shared().stringIfPresent("sense.intent.short." + std::string(identifier)))
+        return *text;
     return sentence(identifier);
 }
 

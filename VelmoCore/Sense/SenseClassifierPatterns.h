@@ -44,12 +44,18 @@ struct TextTraits {
     bool arabic = false;    // an Arabic letter
     bool fullwidth = false; // a full-width Latin letter or digit
     bool nonASCII = false;
-    std::u16string lower;   // the text with ASCII capitals lowered, for word pre-tests
+    bool folding = false;        // a character that case-insensitive matching folds to ASCII (K, ſ)
+    bool dottedNumbers = false;  // three runs of digits joined by "." ("1.2.3")
+    bool camelHump = false;      // an ASCII small letter followed by a capital
+    bool capitalsDigits = false; // two ASCII capitals followed by two ASCII digits
+    std::size_t numbers = 0;     // characters with a numeric type
+    std::u16string lower;        // the text with ASCII capitals lowered, for word pre-tests
 
     explicit TextTraits(std::u16string_view text);
     bool has(char16_t c) const { return lower.find(c) != std::u16string::npos; }
     // `word` must be lower-case ASCII.
     bool hasWord(std::string_view word) const;
+    bool hasAnyWord(std::initializer_list<std::string_view> words) const;
 };
 
 using PreTest = std::function<bool(const TextTraits&)>;
@@ -116,8 +122,8 @@ std::optional<Line> lineRecord(std::u16string_view text, TextRange line);
 
 // Appends a signal when the range lies inside `text` and is not empty; coverage is its
 // non-white-space characters over `total` (0 when `total` is 0).
-void addSignal(std::string_view kind, TextRange range, std::optional<bool> validated, std::u16string_view text,
-               std::size_t total, std::vector<SenseSignal>& signals);
+void addSignal(std::string_view kind, TextRange range, std::optional<bool> validated,
+               std::u16string_view text, std::size_t total, std::vector<SenseSignal>& signals);
 
 // Ranges inside the text and not empty, sorted by location, touching or overlapping ones joined.
 std::vector<TextRange> mergedRanges(std::vector<TextRange> ranges, std::u16string_view text);

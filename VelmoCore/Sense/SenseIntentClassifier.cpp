@@ -6,14 +6,13 @@
 #include "Sense/SenseSignature.h"
 #include "Sense/SenseSpell.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <map>
+#include <unicode/uchar.h>
 
 namespace velmo {
 
@@ -45,7 +44,8 @@ std::string percent(double fraction) {
 // "%.2f" in the C locale, whatever the process's locale.
 std::string twoDecimals(double value) {
     std::array<char, 64> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2);
+    const auto result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2);
     return std::string(buffer.data(), result.ptr);
 }
 
@@ -61,7 +61,8 @@ std::vector<SenseSignal> strongOf(const std::vector<SenseSignal>& signals) {
 }
 
 bool isSpecific(const SenseSignal& signal) {
-    return isValid(signal) && !isWeakKind(signal.kind) && signal.kind != "personName" && signal.kind != "orgName";
+    return isValid(signal) && !isWeakKind(signal.kind) && signal.kind != "personName" &&
+           signal.kind != "orgName";
 }
 
 int rank(C certainty) {
@@ -69,10 +70,10 @@ int rank(C certainty) {
 }
 
 std::size_t priority(I intent) {
-    static constexpr std::array<I, 20> first = {I::protect,  I::saveContact, I::otp,       I::wifi,   I::installExtension,
-                                                I::play,     I::timer,       I::runCommand, I::fixError, I::table,
-                                                I::list,     I::developer,   I::lookup,    I::schedule, I::convert,
-                                                I::findPlace, I::contact,    I::open,      I::cleanup, I::reformat};
+    static constexpr std::array<I, 20> first = {
+        I::protect,    I::saveContact, I::otp,     I::wifi, I::installExtension, I::play,    I::timer,
+        I::runCommand, I::fixError,    I::table,   I::list, I::developer,        I::lookup,  I::schedule,
+        I::convert,    I::findPlace,   I::contact, I::open, I::cleanup,          I::reformat};
     for (std::size_t i = 0; i < first.size(); ++i)
         if (first[i] == intent) return i;
     return first.size() + static_cast<std::size_t>(intent);
@@ -108,8 +109,8 @@ SenseIntentMatch signalIntent(I intent, const std::vector<SenseSignal>& group, c
                               const SenseSignalWeights& weights, bool cardCertain) {
     const std::vector<SenseSignal> strong = strongOf(group);
     const double strongCoverage = coverage(strong, work.total, work.ns);
-    const bool verified =
-        std::any_of(strong.begin(), strong.end(), [](const SenseSignal& signal) { return signal.validated == true; });
+    const bool verified = std::any_of(strong.begin(), strong.end(),
+                                      [](const SenseSignal& signal) { return signal.validated == true; });
     std::vector<const SenseSignal*> certainSignals;
     std::vector<std::string> learnable;
     for (const SenseSignal& signal : strong) {
@@ -137,7 +138,8 @@ SenseIntentMatch signalIntent(I intent, const std::vector<SenseSignal>& group, c
         std::string evidence = labels(strong) + "이 글의 " + percent(strongCoverage) + "%";
         if (verified) evidence += ", 검증 통과";
         if (!certainSignals.empty() && certainSignals.front()->score)
-            evidence += ", 가설 점수 " + SenseVerdict::signedText(*certainSignals.front()->score) + "(확실 기준 5.0)";
+            evidence +=
+                ", 가설 점수 " + SenseVerdict::signedText(*certainSignals.front()->score) + "(확실 기준 5.0)";
         return {intent, C::certain, strongCoverage, std::move(evidence)};
     }
 
@@ -149,14 +151,16 @@ SenseIntentMatch signalIntent(I intent, const std::vector<SenseSignal>& group, c
         std::optional<double> best;
         for (const SenseSignal& signal : group)
             if (signal.score && (!best || *signal.score > *best)) best = signal.score;
-        reason = best ? "근거 점수 " + SenseVerdict::signedText(*best) + " — 확실 기준 5.0·2등과 2.0 차이에 못 미침"
+        reason = best ? "근거 점수 " + SenseVerdict::signedText(*best) +
+                            " — 확실 기준 5.0·2등과 2.0 차이에 못 미침"
                       : "넓은 패턴이라 확실의 근거로 못 씀";
     } else if (intent == I::contact && cardCertain) {
         reason = "명함으로 묶임";
     } else {
         reason = "확실 기준 " + (std::isinf(needed) ? std::string("100") : percent(needed)) + "% 미만";
     }
-    return {intent, C::candidate, allCoverage, labels(group) + "이 글의 " + percent(allCoverage) + "%, " + reason};
+    return {intent, C::candidate, allCoverage,
+            labels(group) + "이 글의 " + percent(allCoverage) + "%, " + reason};
 }
 
 void wholeTextRules(Work& work) {
@@ -177,13 +181,14 @@ void wholeTextRules(Work& work) {
     const std::size_t specificCount = specific.size();
     const bool isSingleWord = facts.words == 1 && facts.lines == 1 && looks(SenseFacts::LooksLike::word);
     const std::u32string points = Text::codePoints(work.text);
-    const bool hasNumber = std::any_of(points.begin(), points.end(), [](char32_t c) { return Text::hasNumericType(c); });
+    const bool hasNumber =
+        std::any_of(points.begin(), points.end(), [](char32_t c) { return Text::hasNumericType(c); });
     const bool isSentence = looks(SenseFacts::LooksLike::sentence);
-    const bool sentenceLike =
-        isSentence || ((work.tl == "ja" || work.tl == "zh") && !isSingleWord && facts.words >= 2 && facts.lines == 1);
+    const bool sentenceLike = isSentence || ((work.tl == "ja" || work.tl == "zh") && !isSingleWord &&
+                                             facts.words >= 2 && facts.lines == 1);
     bool isCode = false, langDiff = false;
-    if (looks(SenseFacts::LooksLike::code) || looks(SenseFacts::LooksLike::json) || found(codeRegex(), work.sample) ||
-        (work.appKind && codeAppKinds().contains(*work.appKind))) {
+    if (looks(SenseFacts::LooksLike::code) || looks(SenseFacts::LooksLike::json) ||
+        found(codeRegex(), work.sample) || (work.appKind && codeAppKinds().contains(*work.appKind))) {
         isCode = true;
     } else if (sentenceLike) {
         langDiff = !work.tl.empty() && work.tl != work.ul;
@@ -194,25 +199,30 @@ void wholeTextRules(Work& work) {
         const std::u32string scalars = Text::codePoints(character);
         if (scalars.empty()) return;
         const auto first = static_cast<UChar32>(scalars.front());
-        if (Text::isWhitespace(scalars.front(), Text::Whitespace::whiteSpaceAndNewlines) || u_ispunct(first)) return;
+        if (Text::isWhitespace(scalars.front(), Text::Whitespace::whiteSpaceAndNewlines) || u_ispunct(first))
+            return;
         ++counted;
         if (u_isalpha(first)) ++letters;
     });
-    const bool mostlyLetters = counted >= 1 && static_cast<double>(letters) >= 0.8 * static_cast<double>(counted);
+    const bool mostlyLetters =
+        counted >= 1 && static_cast<double>(letters) >= 0.8 * static_cast<double>(counted);
     const bool hasNonJamo = std::any_of(points.begin(), points.end(), [](char32_t c) {
         const bool jamo = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3131 && c <= 0x318E);
         return !jamo && !Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines);
     });
-    const bool namedPerson = std::any_of(work.signals.begin(), work.signals.end(), [](const SenseSignal& signal) {
-        return signal.kind == "personName" && signal.coverage >= 0.8;
-    });
+    const bool namedPerson =
+        std::any_of(work.signals.begin(), work.signals.end(), [](const SenseSignal& signal) {
+            return signal.kind == "personName" && signal.coverage >= 0.8;
+        });
     const std::size_t characters = Text::graphemeCount(work.text);
 
     // 1. A word to define.
     if (isSingleWord && !hasNumber && specificCount == 0 && mostlyLetters) {
         if (hasNonJamo) {
-            if (namedPerson) append(I::define, C::candidate, 0, "단어 하나이나 NLTagger가 사람 이름으로 봄");
-            else append(I::define, C::certain, 1.0, "단어 하나(글자 위주, 숫자 없음, 찾은 것 없음)");
+            if (namedPerson)
+                append(I::define, C::candidate, 0, "단어 하나이나 NLTagger가 사람 이름으로 봄");
+            else
+                append(I::define, C::certain, 1.0, "단어 하나(글자 위주, 숫자 없음, 찾은 것 없음)");
         }
     } else if (facts.words >= 1 && facts.words <= 3 && facts.lines == 1 && specificCount == 0 && !hasNumber &&
                hasNonJamo) {
@@ -224,14 +234,15 @@ void wholeTextRules(Work& work) {
     const std::string chars = std::to_string(facts.chars);
     if (langDiff) {
         static const std::set<std::string_view> general = {
-            "date",      "datePhrase", "amount", "quantity",    "timeZone",   "color", "math", "personName",
-            "orgName",   "hashtag",    "mention", "address",    "brokenLines", "multiSpace", "list", "table"};
+            "date",    "datePhrase", "amount",  "quantity", "timeZone",    "color",      "math", "personName",
+            "orgName", "hashtag",    "mention", "address",  "brokenLines", "multiSpace", "list", "table"};
         static const std::set<std::string_view> sensitiveGuesses = {"phoneGuess", "accountGuess", "rrnGuess",
                                                                     "biznoGuess"};
         std::vector<std::string> signs;
         const auto addSign = [&](const SenseSignal& signal) {
             std::string label = kindLabel(signal.kind);
-            if (std::find(signs.begin(), signs.end(), label) == signs.end()) signs.push_back(std::move(label));
+            if (std::find(signs.begin(), signs.end(), label) == signs.end())
+                signs.push_back(std::move(label));
         };
         for (const SenseSignal* signal : specific)
             if (!general.contains(signal->kind)) addSign(*signal);
@@ -243,10 +254,11 @@ void wholeTextRules(Work& work) {
                                           signal->kind == "dateGuess") &&
                                          holdsNumber(signal->text);
                               });
-        if (facts.languageConfidence >= SenseLocal::foreignConfidence && facts.chars >= SenseLocal::foreignMinChars &&
-            signs.empty() && !dateClue) {
+        if (facts.languageConfidence >= SenseLocal::foreignConfidence &&
+            facts.chars >= SenseLocal::foreignMinChars && signs.empty() && !dateClue) {
             append(I::translate, C::certain, 1.0,
-                   "내 언어(" + work.ul + ")가 아닌 문장: " + work.tl + " 확신 " + confidence + ", " + chars + "자");
+                   "내 언어(" + work.ul + ")가 아닌 문장: " + work.tl + " 확신 " + confidence + ", " + chars +
+                       "자");
         } else {
             std::string reason;
             if (!signs.empty()) {
@@ -263,13 +275,14 @@ void wholeTextRules(Work& work) {
     }
 
     // 3. Spelling.
-    if (facts.language && SenseSpell::usesSpellChecker(std::string_view(*facts.language)) && work.spellErrors &&
-        *work.spellErrors >= 1 && specificCount == 0)
+    if (facts.language && SenseSpell::usesSpellChecker(std::string_view(*facts.language)) &&
+        work.spellErrors && *work.spellErrors >= 1 && specificCount == 0)
         append(I::spellfix, C::certain, 1.0,
                "맞춤법 검사기가 오류 " + std::to_string(*work.spellErrors) + "곳을 찾음(다른 신호 없음)");
 
     // 4. Listening, learning and pronouncing.
-    if (foreign && (sentenceLike || isSingleWord)) append(I::listen, C::candidate, 0, "다른 언어(" + work.tl + ") 글");
+    if (foreign && (sentenceLike || isSingleWord))
+        append(I::listen, C::candidate, 0, "다른 언어(" + work.tl + ") 글");
     if (isSingleWord && !hasNumber) {
         append(I::memorize, C::candidate, 0, "단어 하나");
         if (foreign) append(I::pronounce, C::candidate, 0, "다른 언어(" + work.tl + ") 단어 하나");
@@ -279,7 +292,8 @@ void wholeTextRules(Work& work) {
     for (const SenseSignal& signal : work.signals) {
         if (signal.kind != "personName") continue;
         append(I::findPerson, C::candidate, signal.coverage,
-               "사람 이름 \"" + signal.text + "\" (글의 " + percent(signal.coverage) + "%, 넓은 패턴이라 확실 아님)");
+               "사람 이름 \"" + signal.text + "\" (글의 " + percent(signal.coverage) +
+                   "%, 넓은 패턴이라 확실 아님)");
         break;
     }
 
@@ -303,12 +317,14 @@ void wholeTextRules(Work& work) {
     const std::string trimmed = Text::trimmed(work.text, Text::Whitespace::whiteSpaceAndNewlines);
     const std::u32string trimmedPoints = Text::codePoints(trimmed);
     const std::size_t trimmedLength = Text::graphemeCount(trimmed);
-    if (!trimmedPoints.empty() && std::u32string_view(U"?？؟").find(trimmedPoints.back()) != std::u32string_view::npos &&
+    if (!trimmedPoints.empty() &&
+        std::u32string_view(U"?？؟").find(trimmedPoints.back()) != std::u32string_view::npos &&
         trimmedLength <= 200) {
         hints[I::askAI] = work.cues.contains(I::askAI) ? work.cues.at(I::askAI) : "물음표로 끝남";
         hints[I::reply] = "물음표로 끝남";
     }
-    if (trimmedLength >= 20 && std::u32string_view(U"\"“'‘「『«").find(trimmedPoints.front()) != std::u32string_view::npos &&
+    if (trimmedLength >= 20 &&
+        std::u32string_view(U"\"“'‘「『«").find(trimmedPoints.front()) != std::u32string_view::npos &&
         std::u32string_view(U"\"”'’」』»").find(trimmedPoints.back()) != std::u32string_view::npos)
         hints[I::quote] = "따옴표로 감싼 글";
     const bool certainOpen = std::any_of(intents.begin(), intents.end(), [](const SenseIntentMatch& match) {
@@ -320,7 +336,8 @@ void wholeTextRules(Work& work) {
     }
     if (characters >= 300 && !hints.contains(I::saveForLater))
         hints[I::saveForLater] = "긴 글(" + std::to_string(characters) + "자)";
-    if (!hints.contains(I::explain) && (looks(SenseFacts::LooksLike::code) || hasKind(work.signals, {"error"})))
+    if (!hints.contains(I::explain) &&
+        (looks(SenseFacts::LooksLike::code) || hasKind(work.signals, {"error"})))
         hints[I::explain] = "코드·에러 글";
     if (!langDiff && work.tl == work.ul && isSentence && trimmedLength >= 40 &&
         (specificCount == 0 || hints.contains(I::remind)) && !hints.contains(I::rewrite))
@@ -364,7 +381,8 @@ SenseIntentReport classify(std::string_view text, const SenseFacts& facts, std::
         const auto match = cue.regex->firstMatch(work.sample);
         if (!match) continue;
         std::string shown = Text::replacingAll(match->text(), "\n", "⏎");
-        if (Text::graphemeCount(shown) > cueSampleLimit) shown = Text::graphemePrefix(shown, cueSampleLimit) + "…";
+        if (Text::graphemeCount(shown) > cueSampleLimit)
+            shown = Text::graphemePrefix(shown, cueSampleLimit) + "…";
         work.cues[cue.intent] = cue.label + ": \"" + shown + "\"";
     }
 
@@ -390,13 +408,15 @@ SenseIntentReport classify(std::string_view text, const SenseFacts& facts, std::
     bool cardCertain = false;
     if (contactKindsSeen.size() >= 2) {
         const double cardCoverage = coverage(cardSignals, work.total, work.ns);
-        std::string card = "연락 신호 " + std::to_string(contactKindsSeen.size()) + "종(" + labels(contactSignals) +
-                           "), 이름·회사·주소까지 합쳐 글의 " + percent(cardCoverage) + "%";
+        std::string card = "연락 신호 " + std::to_string(contactKindsSeen.size()) + "종(" +
+                           labels(contactSignals) + "), 이름·회사·주소까지 합쳐 글의 " +
+                           percent(cardCoverage) + "%";
         if (cardCoverage >= contactCoverage) {
             work.intents.push_back({I::saveContact, C::certain, cardCoverage, std::move(card)});
             cardCertain = true;
         } else {
-            work.intents.push_back({I::saveContact, C::candidate, cardCoverage, card + ", 명함 기준 70% 미만"});
+            work.intents.push_back(
+                {I::saveContact, C::candidate, cardCoverage, card + ", 명함 기준 70% 미만"});
         }
     }
 
@@ -408,11 +428,13 @@ SenseIntentReport classify(std::string_view text, const SenseFacts& facts, std::
     if (work.intents.empty() && std::none_of(work.signals.begin(), work.signals.end(), isSpecific))
         work.intents.push_back({I::justCopy, C::needsMeaning, 0, "단서 없음"});
 
-    std::stable_sort(work.intents.begin(), work.intents.end(), [](const SenseIntentMatch& a, const SenseIntentMatch& b) {
-        if (rank(a.certainty) != rank(b.certainty)) return rank(a.certainty) < rank(b.certainty);
-        if (std::fabs(a.coverage - b.coverage) > 0.000000001) return a.coverage > b.coverage;
-        return priority(a.intent) < priority(b.intent);
-    });
+    std::stable_sort(work.intents.begin(), work.intents.end(),
+                     [](const SenseIntentMatch& a, const SenseIntentMatch& b) {
+                         if (rank(a.certainty) != rank(b.certainty))
+                             return rank(a.certainty) < rank(b.certainty);
+                         if (std::fabs(a.coverage - b.coverage) > 0.000000001) return a.coverage > b.coverage;
+                         return priority(a.intent) < priority(b.intent);
+                     });
 
     std::optional<I> certain;
     const auto late = [](I intent) {

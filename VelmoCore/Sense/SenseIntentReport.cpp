@@ -76,7 +76,8 @@ std::vector<std::string> SenseIntentReport::supportingRuleIDs(std::string_view i
     for (const SenseVerdict& verdict : verdicts) {
         const SenseHypothesisScore* best = nullptr;
         for (const SenseHypothesisScore& hypothesis : verdict.hypotheses)
-            if (hypothesis.score > 0 && leadsTo(hypothesis.id, intentID) && (!best || hypothesis.score > best->score))
+            if (hypothesis.score > 0 && leadsTo(hypothesis.id, intentID) &&
+                (!best || hypothesis.score > best->score))
                 best = &hypothesis;
         if (best) addPositiveItems(ids, *best);
     }

@@ -21,8 +21,9 @@ std::string candidateText(const SenseCandidate& candidate) {
 
 bool fits(const SenseCandidate& candidate, const std::vector<std::string>& group) {
     const std::string text = candidateText(candidate);
-    return std::all_of(group.begin(), group.end(),
-                       [&](const std::string& word) { return text.find(Text::lowercased(word)) != std::string::npos; });
+    return std::all_of(group.begin(), group.end(), [&](const std::string& word) {
+        return text.find(Text::lowercased(word)) != std::string::npos;
+    });
 }
 
 bool fitsAny(const SenseCandidate& candidate, const Preferences& preferring) {
@@ -106,9 +107,10 @@ std::optional<std::string> categoryActionIn(const std::vector<SenseCandidate>& p
     return std::nullopt;
 }
 
-std::optional<std::string> dictionaryAction(const std::vector<SenseCandidate>& pool, std::string_view textLanguage,
-                                            std::string_view userLanguage) {
-    if (auto found = categoryAction(pool, {"dictionary"}, definePreferences(textLanguage, userLanguage), true, true))
+std::optional<std::string> dictionaryAction(const std::vector<SenseCandidate>& pool,
+                                            std::string_view textLanguage, std::string_view userLanguage) {
+    if (auto found =
+            categoryAction(pool, {"dictionary"}, definePreferences(textLanguage, userLanguage), true, true))
         return found;
     if (auto found = builtinActionID("do:dictionary", pool)) return found;
     return categoryAction(pool, {"dictionary"}, {});
@@ -132,9 +134,12 @@ std::string shownText(const std::string& text) {
 
 std::string_view viaName(SenseActionPick::Via via) {
     switch (via) {
-    case SenseActionPick::Via::intents: return "intents";
-    case SenseActionPick::Via::fallback: return "fallback";
-    case SenseActionPick::Via::none: return "none";
+    case SenseActionPick::Via::intents:
+        return "intents";
+    case SenseActionPick::Via::fallback:
+        return "fallback";
+    case SenseActionPick::Via::none:
+        return "none";
     }
     return "none";
 }
@@ -193,30 +198,41 @@ std::optional<std::string> actionID(SenseIntent intent, const SenseIntentReport&
         if (dominant == "path") return taskOr("do:reveal");
         if (dominant == "fileRef") return taskOr("do:find");
         return taskOr("do:link");
-    case I::findPlace: return categoryAction(pool, {"maps"}, findPlacePreferences(lang));
-    case I::schedule: return categoryAction(pool, {"calendar"}, words({"calendar", "캘린더", "event"}));
-    case I::convert: return categoryAction(pool, {"math"}, {});
+    case I::findPlace:
+        return categoryAction(pool, {"maps"}, findPlacePreferences(lang));
+    case I::schedule:
+        return categoryAction(pool, {"calendar"}, words({"calendar", "캘린더", "event"}));
+    case I::convert:
+        return categoryAction(pool, {"math"}, {});
     case I::lookup:
         if (dominant == "tracking" || dominant == "trackingGuess")
-            return categoryAction(pool, {"shopping"}, words({"track", "parcel", "delivery", "배송", "택배", "송장"}));
+            return categoryAction(pool, {"shopping"},
+                                  words({"track", "parcel", "delivery", "배송", "택배", "송장"}));
         return builtinActionID("do:search", pool);
-    case I::protect: return categoryAction(pool, {"privacy"}, {});
+    case I::protect:
+        return categoryAction(pool, {"privacy"}, {});
     case I::developer:
-        return categoryAction(pool, {"developer"}, dominant == "json" ? Preferences{{"json"}} : Preferences{});
+        return categoryAction(pool, {"developer"},
+                              dominant == "json" ? Preferences{{"json"}} : Preferences{});
     case I::contact:
         if (dominant == "phone")
             return categoryAction(pool, {"contacts"}, words({"contact", "연락처", "phone", "call"}));
         return categoryAction(pool, {"social", "contacts"}, words({"mail", "메일", "compose"}));
-    case I::saveContact: return categoryAction(pool, {"contacts"}, words({"contact", "연락처"}));
-    case I::fixError: return builtinActionID("do:search", pool);
+    case I::saveContact:
+        return categoryAction(pool, {"contacts"}, words({"contact", "연락처"}));
+    case I::fixError:
+        return builtinActionID("do:search", pool);
     case I::play:
         if (auto found = categoryAction(pool, {"media"}, {})) return found;
         return builtinActionID("do:link", pool);
-    case I::define: return dictionaryAction(pool, report.textLanguage, lang);
+    case I::define:
+        return dictionaryAction(pool, report.textLanguage, lang);
     case I::translate:
         return categoryAction(pool, {"language"}, translatePreferences(report.textLanguage, lang));
-    case I::spellfix: return builtinActionID("do:fix", pool);
-    default: break;
+    case I::spellfix:
+        return builtinActionID("do:fix", pool);
+    default:
+        break;
     }
     for (const FallbackRow& row : fallbackCategories())
         if (row.intent == intent) return categoryActionIn(pool, row.categories, row.groups);
@@ -229,18 +245,24 @@ SenseActionPick pickAction(std::string_view intentID, const SenseIntentReport& r
     std::vector<const SenseCandidate*> primary, secondary;
     for (const SenseCandidate& candidate : pool) {
         if (!candidate.actionID || candidate.isDoTask() || candidate.intents.empty()) continue;
-        if (candidate.intents.front() == intentID) primary.push_back(&candidate);
-        else if (std::find(candidate.intents.begin(), candidate.intents.end(), intentID) != candidate.intents.end())
+        if (candidate.intents.front() == intentID)
+            primary.push_back(&candidate);
+        else if (std::find(candidate.intents.begin(), candidate.intents.end(), intentID) !=
+                 candidate.intents.end())
             secondary.push_back(&candidate);
     }
     Preferences preferring;
-    if (intentID == "findPlace") preferring = findPlacePreferences(lang);
-    else if (intentID == "translate") preferring = translatePreferences(report.textLanguage, lang);
-    else if (intentID == "define") preferring = definePreferences(report.textLanguage, lang);
+    if (intentID == "findPlace")
+        preferring = findPlacePreferences(lang);
+    else if (intentID == "translate")
+        preferring = translatePreferences(report.textLanguage, lang);
+    else if (intentID == "define")
+        preferring = definePreferences(report.textLanguage, lang);
 
     SenseActionPick pick;
     pick.intent = std::string(intentID);
-    if (const auto intent = senseIntentFromRaw(intentID)) pick.fallbackID = actionID(*intent, report, pool, userLanguage);
+    if (const auto intent = senseIntentFromRaw(intentID))
+        pick.fallbackID = actionID(*intent, report, pool, userLanguage);
     for (const auto* list : {&primary, &secondary})
         for (const SenseCandidate* candidate : *list)
             pick.matched.push_back(candidate->key);
@@ -263,7 +285,8 @@ std::vector<std::string> debugLines(const SenseIntentReport& report) {
     for (const SenseSignal& signal : report.signals) {
         std::string line = "   ◆ " + signal.kindName() + "  \"" + shownText(signal.text) + "\"  — 글의 " +
                            SenseNumbers::percentText(signal.coverage) + "%";
-        if (signal.validated == true) line += "  (✓ 검증 통과)";
+        if (signal.validated == true)
+            line += "  (✓ 검증 통과)";
         else if (signal.validated == false)
             line += signal.kind == "rrn" ? "  (검사 숫자 불일치 — 모양만 보고 보호)" : "  (✗ 검증 실패)";
         lines.push_back(std::move(line));
@@ -298,7 +321,8 @@ SenseLocalResult decide(const SenseIntentReport& report, const std::vector<Sense
     const SenseActionPick pick = pickAction(velmo::rawValue(intent), report, pool, userLanguage);
     const std::string label = IntentName::debug(velmo::rawValue(intent));
     if (explain)
-        say("   🧩 확장 고르기: intents 일치 " + (pick.matched.empty() ? std::string("없음") : Text::joined(pick.matched, ", ")) +
+        say("   🧩 확장 고르기: intents 일치 " +
+            (pick.matched.empty() ? std::string("없음") : Text::joined(pick.matched, ", ")) +
             " / 보조 매핑 " + pick.fallbackID.value_or("없음") + " → " + std::string(viaName(pick.via)));
     if (!pick.actionID) {
         say("   ■ 결정: " + label + " 확실, 실행할 액션 없음 → 조용히 (Kesp 안 부름)");

@@ -5,14 +5,13 @@
 #include "Base/JSON.h"
 #include "Base/Text.h"
 
-#include <unicode/uchar.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <unicode/uchar.h>
 
 namespace velmo {
 
@@ -80,7 +79,8 @@ bool isDateLike(std::string_view text) {
     std::vector<long long> numbers;
     for (std::string_view piece : pieces(match->text(), "/.-"))
         if (auto value = readInteger(piece)) numbers.push_back(*value);
-    return numbers.size() >= 2 && numbers[0] <= 31 && numbers[1] <= 31 && (numbers[0] < 13 || numbers[1] < 13);
+    return numbers.size() >= 2 && numbers[0] <= 31 && numbers[1] <= 31 &&
+           (numbers[0] < 13 || numbers[1] < 13);
 }
 
 bool isValidISBN(std::string_view text) {
@@ -144,7 +144,8 @@ std::vector<TextRange> tableRows(const std::vector<Line>& lines) {
         std::vector<std::size_t> counts;
         std::map<std::size_t, std::size_t> lineCounts; // occurrences → lines
         for (const Line& line : lines) {
-            counts.push_back(static_cast<std::size_t>(std::count(line.text.begin(), line.text.end(), delimiter)));
+            counts.push_back(
+                static_cast<std::size_t>(std::count(line.text.begin(), line.text.end(), delimiter)));
             if (counts.back() >= 1) ++lineCounts[counts.back()];
         }
         std::size_t modal = 0, modalLines = 0;
@@ -168,16 +169,17 @@ std::vector<TextRange> tableRows(const std::vector<Line>& lines) {
             std::size_t start = 0;
             while (true) {
                 const std::size_t end = row->text.find(',', start);
-                const std::string_view cell =
-                    std::string_view(row->text).substr(start, end == std::string::npos ? std::string::npos : end - start);
-                characters += Text::graphemeCount(Text::trimmed(cell, Text::Whitespace::whiteSpaceAndNewlines));
+                const std::string_view cell = std::string_view(row->text).substr(
+                    start, end == std::string::npos ? std::string::npos : end - start);
+                characters +=
+                    Text::graphemeCount(Text::trimmed(cell, Text::Whitespace::whiteSpaceAndNewlines));
                 ++cells;
                 if (end == std::string::npos) break;
                 start = end + 1;
             }
         }
         const double average = cells <= 1 ? static_cast<double>(characters)
-                                           : static_cast<double>(characters) / static_cast<double>(cells);
+                                          : static_cast<double>(characters) / static_cast<double>(cells);
         if (average > (modal >= 2 ? 24.0 : 10.0)) return {};
         for (const Line* row : rows) {
             const std::u32string points = Text::codePoints(row->text);
@@ -304,7 +306,8 @@ bool isValidBase58Check(std::string_view text) {
     if (bytes.size() < 5) return false;
     const std::string_view payload = std::string_view(bytes).substr(0, bytes.size() - 4);
     const std::string check = Digest::sha256(Digest::sha256(payload));
-    return check.size() >= 4 && std::string_view(bytes).substr(bytes.size() - 4) == std::string_view(check).substr(0, 4);
+    return check.size() >= 4 &&
+           std::string_view(bytes).substr(bytes.size() - 4) == std::string_view(check).substr(0, 4);
 }
 
 bool isValidBech32(std::string_view text) {

@@ -127,17 +127,18 @@ std::string kindLabel(std::string_view kind) {
 
 const std::map<std::string, std::string, std::less<>>& certainKinds() {
     static const std::map<std::string, std::string, std::less<>> table = {
-        {"phone", "phone"}, {"account", "account"}, {"math", "math"}, {"date", "date"}, {"tracking", "tracking"},
-        {"card", "card"},   {"rrn", "rrn"},         {"bizno", "bizno"}, {"postal", "postal"},
+        {"phone", "phone"}, {"account", "account"},   {"math", "math"},
+        {"date", "date"},   {"tracking", "tracking"}, {"card", "card"},
+        {"rrn", "rrn"},     {"bizno", "bizno"},       {"postal", "postal"},
     };
     return table;
 }
 
 const std::map<std::string, std::string, std::less<>>& guessKinds() {
     static const std::map<std::string, std::string, std::less<>> table = {
-        {"phone", "phoneGuess"},       {"account", "accountGuess"}, {"math", "mathGuess"},
-        {"date", "dateGuess"},         {"tracking", "trackingGuess"}, {"rrn", "rrnGuess"},
-        {"bizno", "biznoGuess"},       {"postal", "postalGuess"},   {"idnum", "idNumberGuess"},
+        {"phone", "phoneGuess"}, {"account", "accountGuess"},   {"math", "mathGuess"},
+        {"date", "dateGuess"},   {"tracking", "trackingGuess"}, {"rrn", "rrnGuess"},
+        {"bizno", "biznoGuess"}, {"postal", "postalGuess"},     {"idnum", "idNumberGuess"},
     };
     return table;
 }
@@ -170,7 +171,8 @@ std::vector<std::string> sortedSignalRuleKinds() {
 std::optional<SenseIntent> intent(std::string_view hypothesis) {
     if (auto found = certainKinds().find(hypothesis); found != certainKinds().end())
         return intentOfKind(found->second);
-    if (auto found = guessKinds().find(hypothesis); found != guessKinds().end()) return intentOfKind(found->second);
+    if (auto found = guessKinds().find(hypothesis); found != guessKinds().end())
+        return intentOfKind(found->second);
     return std::nullopt;
 }
 

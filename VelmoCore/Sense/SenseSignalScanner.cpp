@@ -8,13 +8,11 @@
 #include "Sense/SenseSignalChecks.h"
 #include "Sense/SenseSignalKinds.h"
 
-#include <unicode/uchar.h>
-
-#include <arpa/inet.h>
-
 #include <algorithm>
+#include <arpa/inet.h>
 #include <array>
 #include <map>
+#include <unicode/uchar.h>
 
 namespace velmo {
 
@@ -37,8 +35,8 @@ struct CleanupRule {
 
 const std::vector<CleanupRule>& cleanupRules() {
     static const std::vector<std::string> numberBlockers = {
-        "card", "isbn", "rrn",  "iban",  "coordinate", "ipv4",       "hash",       "uuid",
-        "timer", "otp", "tracking", "resolution", "ethAddress", "btcAddress", "jwt", "sshKey"};
+        "card",  "isbn", "rrn",      "iban",       "coordinate", "ipv4",       "hash", "uuid",
+        "timer", "otp",  "tracking", "resolution", "ethAddress", "btcAddress", "jwt",  "sshKey"};
     static const std::vector<CleanupRule> table = {
         {"domain", {"url", "email", "markdownLink", "path"}},
         {"fileRef", {"url", "email", "markdownLink", "path", "domain"}},
@@ -47,8 +45,8 @@ const std::vector<CleanupRule>& cleanupRules() {
         {"phoneGuess", numberBlockers},
         {"date", {"timer", "otp", "ipv4", "semver", "semverLoose"}},
         {"dateGuess",
-         {"timer", "otp", "ipv4", "semver", "semverLoose", "phone", "card", "isbn", "rrn", "iban", "coordinate",
-          "tracking"}},
+         {"timer", "otp", "ipv4", "semver", "semverLoose", "phone", "card", "isbn", "rrn", "iban",
+          "coordinate", "tracking"}},
         {"datePhrase", {"timer"}},
         {"amount", {"ipv4", "semver"}},
         {"quantity", {"ipv4", "uuid", "hash", "macAddress"}},
@@ -93,8 +91,8 @@ std::string hostOf(std::string_view link) {
 bool longBase64Run(std::u16string_view text) {
     std::size_t run = 0;
     for (char16_t c : text) {
-        const bool member = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                            c == u'+' || c == u'/';
+        const bool member = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                            (c >= u'0' && c <= u'9') || c == u'+' || c == u'/';
         run = member ? run + 1 : 0;
         if (run >= 16) return true;
     }
@@ -109,17 +107,21 @@ std::vector<TextRange> matchRanges(const std::optional<Regex>& regex, std::strin
     return ranges;
 }
 
-bool overlapsKind(const std::vector<SenseSignal>& signals, TextRange range, std::initializer_list<std::string_view> kinds) {
+bool overlapsKind(const std::vector<SenseSignal>& signals, TextRange range,
+                  std::initializer_list<std::string_view> kinds) {
     return std::any_of(signals.begin(), signals.end(), [&](const SenseSignal& signal) {
-        return std::find(kinds.begin(), kinds.end(), signal.kind) != kinds.end() && overlaps(signal.range, range);
+        return std::find(kinds.begin(), kinds.end(), signal.kind) != kinds.end() &&
+               overlaps(signal.range, range);
     });
 }
 
 void addVerdictSignals(const std::vector<SenseVerdict>& verdicts, std::vector<SenseSignal>& signals) {
     for (const SenseVerdict& verdict : verdicts) {
         std::vector<SenseSignal> made;
-        const auto make = [&](const std::string& kind, double score, bool certain, std::optional<bool> validated) {
-            made.push_back(SenseSignal{kind, verdict.chunk, verdict.range, verdict.coverage, validated, score, certain});
+        const auto make = [&](const std::string& kind, double score, bool certain,
+                              std::optional<bool> validated) {
+            made.push_back(
+                SenseSignal{kind, verdict.chunk, verdict.range, verdict.coverage, validated, score, certain});
         };
         const SenseHypothesisScore* top = nullptr;
         for (const SenseHypothesisScore& hypothesis : verdict.hypotheses)
@@ -132,9 +134,10 @@ void addVerdictSignals(const std::vector<SenseVerdict>& verdicts, std::vector<Se
                 std::optional<bool> validated;
                 if (kind->second == "card" || kind->second == "bizno") validated = true;
                 if (kind->second == "rrn")
-                    validated = std::any_of(top->items.begin(), top->items.end(), [](const SenseEvidenceItem& item) {
-                        return item.ruleID == "rrn.check.pass";
-                    });
+                    validated =
+                        std::any_of(top->items.begin(), top->items.end(), [](const SenseEvidenceItem& item) {
+                            return item.ruleID == "rrn.check.pass";
+                        });
                 make(kind->second, top->score, true, validated);
             }
         }
@@ -157,7 +160,8 @@ void addVerdictSignals(const std::vector<SenseVerdict>& verdicts, std::vector<Se
         }
         if (made.empty()) continue;
         std::erase_if(signals, [&](const SenseSignal& signal) {
-            return verdictReplacedKinds().contains(signal.kind) && signal.range.location >= verdict.range.location &&
+            return verdictReplacedKinds().contains(signal.kind) &&
+                   signal.range.location >= verdict.range.location &&
                    signal.range.end() <= verdict.range.end();
         });
         signals.insert(signals.end(), made.begin(), made.end());
@@ -177,7 +181,8 @@ void cleanUp(std::vector<SenseSignal>& signals, std::string_view trimmedScan) {
         std::erase_if(signals, [&](const SenseSignal& signal) {
             if (signal.kind != rule.kind) return false;
             return std::any_of(snapshot.begin(), snapshot.end(), [&](const SenseSignal& blocker) {
-                if (std::find(rule.blockers.begin(), rule.blockers.end(), blocker.kind) == rule.blockers.end())
+                if (std::find(rule.blockers.begin(), rule.blockers.end(), blocker.kind) ==
+                    rule.blockers.end())
                     return false;
                 if (blocker.kind == "card" && blocker.validated == false) return false;
                 return overlaps(blocker.range, signal.range);
@@ -188,7 +193,8 @@ void cleanUp(std::vector<SenseSignal>& signals, std::string_view trimmedScan) {
         const bool wholePhone = std::any_of(signals.begin(), signals.end(), [](const SenseSignal& signal) {
             return signal.kind == "phone" && signal.coverage >= 0.8;
         });
-        if (wholePhone) std::erase_if(signals, [](const SenseSignal& signal) { return signal.kind == "trackingGuess"; });
+        if (wholePhone)
+            std::erase_if(signals, [](const SenseSignal& signal) { return signal.kind == "trackingGuess"; });
     }
     std::stable_sort(signals.begin(), signals.end(), [](const SenseSignal& a, const SenseSignal& b) {
         return a.range.location < b.range.location;
@@ -202,12 +208,13 @@ void setSnippetTest(SnippetTest test) {
     snippetTestHook = std::move(test);
 }
 
-Scan scanSignals(std::string_view text, std::string_view scanText, const std::u16string& ns, const SenseFacts& facts,
-                 std::size_t total, const std::optional<std::string>& region, const SenseEvidenceEngine& engine,
-                 const Services& services) {
+Scan scanSignals(std::string_view text, std::string_view scanText, const std::u16string& ns,
+                 const SenseFacts& facts, std::size_t total, const std::optional<std::string>& region,
+                 const SenseEvidenceEngine& engine, const Services& services) {
     Scan scan;
     auto& signals = scan.signals;
-    const auto add = [&](std::string_view kind, TextRange range, std::optional<bool> validated = std::nullopt) {
+    const auto add = [&](std::string_view kind, TextRange range,
+                         std::optional<bool> validated = std::nullopt) {
         addSignal(kind, range, validated, ns, total, signals);
     };
     const TextTraits traits(ns);
@@ -228,13 +235,21 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
         if (!inside(ns, detection.range)) continue;
         const std::string found = textAt(ns, detection.range);
         switch (detection.kind) {
-        case DetectionKind::url: add("url", detection.range); break;
-        case DetectionKind::email: add("email", detection.range); break;
-        case DetectionKind::address: add("address", detection.range); break;
+        case DetectionKind::url:
+            add("url", detection.range);
+            break;
+        case DetectionKind::email:
+            add("email", detection.range);
+            break;
+        case DetectionKind::address:
+            add("address", detection.range);
+            break;
         case DetectionKind::phone:
             add(allNumbers(found) && !found.starts_with('0') ? "phoneGuess" : "phone", detection.range);
             break;
-        case DetectionKind::date: add(isDateLike(found) ? "date" : "dateGuess", detection.range); break;
+        case DetectionKind::date:
+            add(isDateLike(found) ? "date" : "dateGuess", detection.range);
+            break;
         }
     }
 
@@ -263,7 +278,8 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
         add("amount", amount.range);
     for (const SenseFacts::Quantity& quantity : facts.quantities) {
         if (!inside(ns, quantity.range)) continue;
-        const bool letter = letterQuantityRegex() && letterQuantityRegex()->matchesWhole(textAt(ns, quantity.range));
+        const bool letter =
+            letterQuantityRegex() && letterQuantityRegex()->matchesWhole(textAt(ns, quantity.range));
         add(letter ? "quantityGuess" : "quantity", quantity.range);
     }
     for (const SenseFacts::ZonedTime& zone : facts.timeZones)
@@ -275,8 +291,10 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
     const auto looks = [&](SenseFacts::LooksLike shape) {
         return std::find(facts.looksLike.begin(), facts.looksLike.end(), shape) != facts.looksLike.end();
     };
-    if (looks(SenseFacts::LooksLike::json)) add("json", whole, true);
-    else if (looks(SenseFacts::LooksLike::code)) add("code", whole);
+    if (looks(SenseFacts::LooksLike::json))
+        add("json", whole, true);
+    else if (looks(SenseFacts::LooksLike::code))
+        add("code", whole);
 
     // Step 9: keys and private keys. Their ranges index the whole text: one that runs past the
     // scanned part is cut at its end.
@@ -310,7 +328,8 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
             for (char32_t c : Text::codePoints(shortened))
                 if (Text::hasNumericType(c)) digits += Text::fromCodePoint(c), ++digitCount;
             if (digitCount < 13 || digitCount > 19) continue;
-            if (digitCount == 13 && (digits.starts_with("978") || digits.starts_with("979")) && isValidISBN(digits))
+            if (digitCount == 13 && (digits.starts_with("978") || digits.starts_with("979")) &&
+                isValidISBN(digits))
                 continue;
             if (rrnShape && rrnShape->matchesWhole(shortened)) continue;
             add("card", range, Luhn::isValid(digits));
@@ -324,7 +343,8 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
             for (TextRange range : rule.find(ns)) {
                 const std::string matched = textAt(ns, range);
                 if (rule.accept && !rule.accept(matched)) continue;
-                add(rule.kind, range, rule.validate ? std::optional<bool>(rule.validate(matched)) : std::nullopt);
+                add(rule.kind, range,
+                    rule.validate ? std::optional<bool>(rule.validate(matched)) : std::nullopt);
             }
             continue;
         }
@@ -332,7 +352,8 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
         for (const RegexMatch& match : rule.regex->matches(scanText)) {
             const std::string& matched = match.text();
             if (rule.accept && !rule.accept(matched)) continue;
-            add(rule.kind, match.range(), rule.validate ? std::optional<bool>(rule.validate(matched)) : std::nullopt);
+            add(rule.kind, match.range(),
+                rule.validate ? std::optional<bool>(rule.validate(matched)) : std::nullopt);
         }
     }
 
@@ -349,7 +370,8 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
                 const std::string& candidate = match.text();
                 if (std::count(candidate.begin(), candidate.end(), ':') < 2) continue;
                 std::array<unsigned char, 16> address{};
-                if (inet_pton(AF_INET6, candidate.c_str(), address.data()) == 1) add("ipv6", match.range(), true);
+                if (inet_pton(AF_INET6, candidate.c_str(), address.data()) == 1)
+                    add("ipv6", match.range(), true);
             }
 
     // Steps 14 and 15: flights.
@@ -365,12 +387,14 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
     const std::size_t present = signals.size();
     for (std::size_t i = 0; i < present; ++i) {
         if (signals[i].kind != "url" && signals[i].kind != "domain") continue;
-        const std::string link = signals[i].text.starts_with("http") ? signals[i].text : "https://" + signals[i].text;
+        const std::string link =
+            signals[i].text.starts_with("http") ? signals[i].text : "https://" + signals[i].text;
         const std::string host = hostOf(link);
         if (host.empty()) continue;
-        const bool media = std::any_of(mediaHosts().begin(), mediaHosts().end(), [&](const std::string& known) {
-            return host == known || (host.size() > known.size() && host.ends_with("." + known));
-        });
+        const bool media =
+            std::any_of(mediaHosts().begin(), mediaHosts().end(), [&](const std::string& known) {
+                return host == known || (host.size() > known.size() && host.ends_with("." + known));
+            });
         if (media) add("media", signals[i].range);
     }
     if (!services.preTests || traits.hasWord("spotify:"))
@@ -432,9 +456,10 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
     const bool spaced = !services.preTests || ns.find(u"  ") != std::u16string::npos || traits.nonASCII;
     if (spaced && multiSpaceRegex()) {
         const std::vector<RegexMatch> runs = multiSpaceRegex()->matches(scanText);
-        const bool telling = runs.size() >= 2 || std::any_of(runs.begin(), runs.end(), [](const RegexMatch& run) {
-                                 return run.range().length > 2 || !run.text().starts_with(' ');
-                             });
+        const bool telling =
+            runs.size() >= 2 || std::any_of(runs.begin(), runs.end(), [](const RegexMatch& run) {
+                return run.range().length > 2 || !run.text().starts_with(' ');
+            });
         if (telling)
             for (std::size_t i = 0; i < runs.size() && i < 40; ++i)
                 add("multiSpace", runs[i].range());
@@ -445,8 +470,10 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
     const std::u16string head = Text::toUTF16(Text::graphemePrefix(scanText, 500));
     for (const NameTagger::Token& token : tagger.names(head)) {
         if (!token.tag || overlapsKind(signals, token.range, {"email", "url", "domain"})) continue;
-        if (*token.tag == NameTagger::Tag::personalName) add("personName", token.range);
-        else if (*token.tag == NameTagger::Tag::organizationName) add("orgName", token.range);
+        if (*token.tag == NameTagger::Tag::personalName)
+            add("personName", token.range);
+        else if (*token.tag == NameTagger::Tag::organizationName)
+            add("orgName", token.range);
     }
 
     // Step 26: the evidence engine's verdicts.

@@ -26,9 +26,9 @@ void setSnippetTest(SnippetTest test);
 
 // What the classification uses besides its arguments; tests pass their own.
 struct Services {
-    const NameTagger* tagger = nullptr;      // nullptr: the shared tagger
-    std::optional<SnippetTest> snippetTest;  // absent: the one set at start
-    bool preTests = true;                    // false: every pattern runs over every text
+    const NameTagger* tagger = nullptr;     // nullptr: the shared tagger
+    std::optional<SnippetTest> snippetTest; // absent: the one set at start
+    bool preTests = true;                   // false: every pattern runs over every text
 };
 
 struct Scan {
@@ -38,9 +38,9 @@ struct Scan {
 
 // `scanText` is `text` or its first 2,000 characters; `ns` is `scanText` in UTF-16; `total` the
 // non-white-space characters of the whole text.
-Scan scanSignals(std::string_view text, std::string_view scanText, const std::u16string& ns, const SenseFacts& facts,
-                 std::size_t total, const std::optional<std::string>& region, const SenseEvidenceEngine& engine,
-                 const Services& services = {});
+Scan scanSignals(std::string_view text, std::string_view scanText, const std::u16string& ns,
+                 const SenseFacts& facts, std::size_t total, const std::optional<std::string>& region,
+                 const SenseEvidenceEngine& engine, const Services& services = {});
 
 } // namespace SenseIntentClassifier
 

@@ -17,9 +17,12 @@ const FakeNameTagger noNames;
 
 SenseIntentReport classify(std::string_view text, const SenseFacts& facts, std::string_view user = "ko-KR",
                            const SenseSignalWeights& weights = SenseSignalWeights(),
-                           std::optional<std::string> appKind = std::nullopt, const NameTagger& tagger = noNames,
-                           const SenseEvidenceEngine& engine = emptyEngine(), std::optional<int> spellErrors = {}) {
-    return SIC::classify(text, facts, user, spellErrors, std::string("KR"), engine, weights, appKind, services(&tagger));
+                           std::optional<std::string> appKind = std::nullopt,
+                           const NameTagger& tagger = noNames,
+                           const SenseEvidenceEngine& engine = emptyEngine(),
+                           std::optional<int> spellErrors = {}) {
+    return SIC::classify(text, facts, user, spellErrors, std::string("KR"), engine, weights, appKind,
+                         services(&tagger));
 }
 
 std::optional<SenseIntentMatch> match(const SenseIntentReport& report, I intent) {
@@ -31,7 +34,8 @@ std::optional<SenseIntentMatch> match(const SenseIntentReport& report, I intent)
 TEST(SenseIntentClassifier, EmptyTextHasNoClue) {
     const SenseIntentReport report = classify("", facts());
     EXPECT_TRUE(report.signals.empty());
-    EXPECT_EQ(report.intents, (std::vector<SenseIntentMatch>{{I::justCopy, C::needsMeaning, 0, "단서 없음"}}));
+    EXPECT_EQ(report.intents,
+              (std::vector<SenseIntentMatch>{{I::justCopy, C::needsMeaning, 0, "단서 없음"}}));
     EXPECT_FALSE(report.certain);
     EXPECT_EQ(report.textLanguage, "");
 }
@@ -43,10 +47,10 @@ TEST(SenseIntentClassifier, LinksWithWordsAroundThemAreCandidates) {
         const char* evidence;
     };
     const char* link = "https://example.com/a/b/c";
-    for (const Case& c : std::vector<Case>{
-             {"a b c d https://example.com/a/b/c", C::candidate,
-              "링크이 글의 86%, 링크 밖 글이 4낱말(90% 미만이면 3낱말 이하여야 함)"},
-             {"a b c https://example.com/a/b/c", C::certain, "링크이 글의 89%"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"a b c d https://example.com/a/b/c", C::candidate,
+                            "링크이 글의 86%, 링크 밖 글이 4낱말(90% 미만이면 3낱말 이하여야 함)"},
+                           {"a b c https://example.com/a/b/c", C::certain, "링크이 글의 89%"}}) {
         SenseFacts made = facts("en", 0.9);
         made.detections = {{Kind::url, rangeOf(c.text, link)}};
         const std::optional<SenseIntentMatch> open = match(classify(c.text, made), I::open);
@@ -59,9 +63,11 @@ TEST(SenseIntentClassifier, LinksWithWordsAroundThemAreCandidates) {
 TEST(SenseIntentClassifier, ContactCardBindsMailAndPhone) {
     const std::string text = "김민수 minsu@example.com 010-1234-5678";
     SenseFacts made = facts("ko", 0.9);
-    made.detections = {{Kind::email, rangeOf(text, "minsu@example.com")}, {Kind::phone, rangeOf(text, "010-1234-5678")}};
+    made.detections = {{Kind::email, rangeOf(text, "minsu@example.com")},
+                       {Kind::phone, rangeOf(text, "010-1234-5678")}};
     const FakeNameTagger tagger({{rangeOf(text, "김민수"), NameTagger::Tag::personalName}});
-    const SenseIntentReport report = classify(text, made, "ko-KR", SenseSignalWeights(), std::nullopt, tagger);
+    const SenseIntentReport report =
+        classify(text, made, "ko-KR", SenseSignalWeights(), std::nullopt, tagger);
     ASSERT_FALSE(report.intents.empty());
     EXPECT_EQ(report.intents[0],
               (SenseIntentMatch{I::saveContact, C::certain, 1.0,
@@ -136,11 +142,15 @@ TEST(SenseIntentClassifier, SingleWordsAreDefinedAndLearned) {
         {"Serendipity", "en-US", {{I::define, C::certain}, {I::memorize, C::candidate}}},
         {"Serendipity",
          "ko-KR",
-         {{I::define, C::certain}, {I::listen, C::candidate}, {I::pronounce, C::candidate}, {I::memorize, C::candidate}}},
+         {{I::define, C::certain},
+          {I::listen, C::candidate},
+          {I::pronounce, C::candidate},
+          {I::memorize, C::candidate}}},
         {"ㅋㅋㅋ", "ko-KR", {{I::memorize, C::candidate}, {I::rewrite, C::needsMeaning}}},
     };
     for (const Case& c : cases) {
-        const SenseIntentReport report = classify(c.text, wordFacts(c.text[0] == 'S' ? "en" : "ko", 0.9), c.user);
+        const SenseIntentReport report =
+            classify(c.text, wordFacts(c.text[0] == 'S' ? "en" : "ko", 0.9), c.user);
         std::vector<std::pair<I, C>> found;
         for (const SenseIntentMatch& m : report.intents)
             found.emplace_back(m.intent, m.certainty);
@@ -152,7 +162,8 @@ TEST(SenseIntentClassifier, SingleWordsAreDefinedAndLearned) {
     EXPECT_EQ(classify("Serendipity", wordFacts("en", 0.9), "en").certain, I::define);
 
     // Short phrases: three words are a candidate, four are not, a digit is never defined.
-    const std::optional<SenseIntentMatch> phrase = match(classify("big red apple", wordFacts("en", 0.9, 3), "en"), I::define);
+    const std::optional<SenseIntentMatch> phrase =
+        match(classify("big red apple", wordFacts("en", 0.9, 3), "en"), I::define);
     ASSERT_TRUE(phrase);
     EXPECT_EQ(*phrase, (SenseIntentMatch{I::define, C::candidate, 0, "짧은 말(3단어)"}));
     EXPECT_FALSE(match(classify("a big red apple", wordFacts("en", 0.9, 4), "en"), I::define));
@@ -184,7 +195,8 @@ TEST(SenseIntentClassifier, ForeignSentencesAreTranslated) {
 }
 
 TEST(SenseIntentClassifier, PlainTextAndCode) {
-    const std::string sentence = "오늘은 날씨가 좋아서 공원에 산책을 다녀왔는데 사람이 정말 많아서 조금 놀랐어요";
+    const std::string sentence =
+        "오늘은 날씨가 좋아서 공원에 산책을 다녀왔는데 사람이 정말 많아서 조금 놀랐어요";
     SenseFacts made = facts("ko", 0.8);
     made.looksLike = {SenseFacts::LooksLike::sentence};
     made.words = 11;
@@ -195,7 +207,8 @@ TEST(SenseIntentClassifier, PlainTextAndCode) {
     EXPECT_EQ(match(plain, I::rewrite)->certainty, C::needsMeaning);
 
     // Selected in a terminal, the same text is code: no plain, no translation.
-    const SenseIntentReport terminal = classify(sentence, made, "ko", SenseSignalWeights(), std::string("terminal"));
+    const SenseIntentReport terminal =
+        classify(sentence, made, "ko", SenseSignalWeights(), std::string("terminal"));
     EXPECT_FALSE(match(terminal, I::plain));
     EXPECT_FALSE(match(terminal, I::translate));
 
@@ -220,7 +233,7 @@ TEST(SenseIntentClassifier, HintsByLengthAndMarks) {
         {"\"" + std::string(17, 'a') + "\"", I::quote, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(match(classify(c.text, facts()), c.intent) .has_value(), c.present) << c.text.size();
+        EXPECT_EQ(match(classify(c.text, facts()), c.intent).has_value(), c.present) << c.text.size();
 }
 
 // With the real facts and the shipped engine, a line of code is certain developer material that
@@ -228,10 +241,11 @@ TEST(SenseIntentClassifier, HintsByLengthAndMarks) {
 TEST(SenseIntentClassifier, CodeEndToEnd) {
     const std::string text = "let x = 1; return x";
     const SenseFacts made = SenseFacts::analyze(text, Time::SystemTime{}, {nullptr, std::string("KR")});
-    const SenseIntentReport report = SIC::classify(text, made, "en", std::nullopt, std::nullopt, shippedEngine(),
-                                                   SenseSignalWeights(), std::nullopt, {});
-    EXPECT_EQ(report.intents, (std::vector<SenseIntentMatch>{{I::developer, C::certain, 1.0, "코드이 글의 100%"},
-                                                             {I::explain, C::needsMeaning, 0, "코드·에러 글"}}));
+    const SenseIntentReport report = SIC::classify(text, made, "en", std::nullopt, std::nullopt,
+                                                   shippedEngine(), SenseSignalWeights(), std::nullopt, {});
+    EXPECT_EQ(report.intents,
+              (std::vector<SenseIntentMatch>{{I::developer, C::certain, 1.0, "코드이 글의 100%"},
+                                             {I::explain, C::needsMeaning, 0, "코드·에러 글"}}));
     EXPECT_EQ(SIC::decide(report, {}, "en"),
               (SenseLocalResult{SenseLocalResult::Kind::certainNoAction, {}, I::developer}));
 }

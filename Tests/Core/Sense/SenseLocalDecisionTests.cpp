@@ -38,7 +38,8 @@ TEST(SenseLocalDecision, ResultFollowsTheCertainIntent) {
     EXPECT_EQ(SIC::decide(none, {}, "ko"), (Result{Result::Kind::pass, {}, std::nullopt}));
     EXPECT_EQ(SIC::decide(certainReport(I::plain), {extension("a", "", {"plain"})}, "ko"),
               (Result{Result::Kind::quiet, {}, std::nullopt}));
-    EXPECT_EQ(SIC::decide(certainReport(I::remind), {}, "ko"), (Result{Result::Kind::certainNoAction, {}, I::remind}));
+    EXPECT_EQ(SIC::decide(certainReport(I::remind), {}, "ko"),
+              (Result{Result::Kind::certainNoAction, {}, I::remind}));
     EXPECT_EQ(SIC::decide(certainReport(I::translate), {extension("t", "", {"translate"})}, "en"),
               (Result{Result::Kind::suggest, {"ext.t"}, I::translate}));
 }
@@ -50,14 +51,17 @@ TEST(SenseLocalDecision, DeclaringExtensionsComeFirst) {
         extension("second", "translates too", {"define", "translate"}),
         task("do:translate", std::nullopt, "language"),
     };
-    const SenseActionPick korean = SIC::pickAction("translate", certainReport(I::translate, {}, "en"), pool, "ko-KR");
+    const SenseActionPick korean =
+        SIC::pickAction("translate", certainReport(I::translate, {}, "en"), pool, "ko-KR");
     EXPECT_EQ(korean.actionID, "ext.papago");
     EXPECT_EQ(korean.via, SenseActionPick::Via::intents);
     EXPECT_EQ(korean.matched, (std::vector<std::string>{"deepl", "papago", "second"}));
     EXPECT_EQ(korean.fallbackID, "ext.papago");
-    EXPECT_EQ(SIC::pickAction("translate", certainReport(I::translate, {}, "sv"), pool, "sv").actionID, "ext.deepl");
+    EXPECT_EQ(SIC::pickAction("translate", certainReport(I::translate, {}, "sv"), pool, "sv").actionID,
+              "ext.deepl");
     // An extension that declares the intent second serves only when none declares it first.
-    EXPECT_EQ(SIC::pickAction("define", certainReport(I::define), {pool[2], pool[1]}, "en").actionID, "ext.second");
+    EXPECT_EQ(SIC::pickAction("define", certainReport(I::define), {pool[2], pool[1]}, "en").actionID,
+              "ext.second");
     EXPECT_EQ(SIC::pickAction("define", certainReport(I::define), {pool[1]}, "en").actionID, "ext.papago");
     // A user intent has no fallback; only declaring extensions serve it.
     const SenseActionPick mine = SIC::pickAction("myIntent", SenseIntentReport{}, pool, "en");
@@ -67,9 +71,12 @@ TEST(SenseLocalDecision, DeclaringExtensionsComeFirst) {
 
 TEST(SenseLocalDecision, FallbacksByIntent) {
     const std::vector<SenseCandidate> tasks = {
-        task("do:search", "builtin.search", "search"),     task("do:link", "builtin.openLink", "search"),
-        task("do:reveal", "builtin.revealInFinder", "other"), task("do:find", "builtin.findFile", "other"),
-        task("do:dictionary", "builtin.dictionary", "dictionary"), task("do:fix", "builtin.spelling", "writing"),
+        task("do:search", "builtin.search", "search"),
+        task("do:link", "builtin.openLink", "search"),
+        task("do:reveal", "builtin.revealInFinder", "other"),
+        task("do:find", "builtin.findFile", "other"),
+        task("do:dictionary", "builtin.dictionary", "dictionary"),
+        task("do:fix", "builtin.spelling", "writing"),
     };
     const std::vector<SenseCandidate> noReveal = {tasks[0], tasks[1]};
     const auto path = signal("path", "/tmp/a", {0, 6}, 1);
@@ -118,7 +125,8 @@ TEST(SenseLocalDecision, FallbacksByIntent) {
 TEST(SenseLocalDecision, Preferences) {
     EXPECT_EQ(SIC::findPlacePreferences("zh").size(), 3u);
     EXPECT_EQ(SIC::findPlacePreferences(""), (SIC::Preferences{{"apple", "maps"}}));
-    EXPECT_EQ(SIC::translatePreferences("ar", "en"), (SIC::Preferences{{"google", "translate"}, {"google-translate"}}));
+    EXPECT_EQ(SIC::translatePreferences("ar", "en"),
+              (SIC::Preferences{{"google", "translate"}, {"google-translate"}}));
     EXPECT_TRUE(SIC::translatePreferences("sv", "en").empty());
     EXPECT_EQ(SIC::definePreferences("en", "ko").size(), 3u);
     EXPECT_TRUE(SIC::definePreferences("en", "en").empty());
@@ -126,15 +134,20 @@ TEST(SenseLocalDecision, Preferences) {
 
 TEST(SenseTraceLines, ReportLines) {
     EXPECT_EQ(SIC::debugLines(SenseIntentReport{}),
-              (std::vector<std::string>{"   🔎 판별기가 찾은 것", "   ◆ 찾은 것 없음", "   🎯 의도", "   · 의도 없음"}));
+              (std::vector<std::string>{"   🔎 판별기가 찾은 것", "   ◆ 찾은 것 없음", "   🎯 의도",
+                                        "   · 의도 없음"}));
     SenseIntentReport report;
-    report.signals = {signal("url", "https://a.co", {0, 12}, 0.29), signal("rrn", "900515-1234567", {0, 14}, 1.0, false),
-                      signal("card", "4111", {0, 4}, 0.5, false), signal("iban", "GB82", {0, 4}, 0.5, true),
-                      signal("code", std::string(41, 'x'), {0, 41}, 0.5), signal("code", "a\nb", {0, 3}, 0.5)};
+    report.signals = {signal("url", "https://a.co", {0, 12}, 0.29),
+                      signal("rrn", "900515-1234567", {0, 14}, 1.0, false),
+                      signal("card", "4111", {0, 4}, 0.5, false),
+                      signal("iban", "GB82", {0, 4}, 0.5, true),
+                      signal("code", std::string(41, 'x'), {0, 41}, 0.5),
+                      signal("code", "a\nb", {0, 3}, 0.5)};
     const std::vector<std::string> lines = SIC::debugLines(report);
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(lines[1], "   ◆ 링크  \"https://a.co\"  — 글의 29%");
-    EXPECT_EQ(lines[2], "   ◆ 주민등록번호  \"900515-1234567\"  — 글의 100%  (검사 숫자 불일치 — 모양만 보고 보호)");
+    EXPECT_EQ(lines[2],
+              "   ◆ 주민등록번호  \"900515-1234567\"  — 글의 100%  (검사 숫자 불일치 — 모양만 보고 보호)");
     EXPECT_EQ(lines[3], "   ◆ 카드 번호  \"4111\"  — 글의 50%  (✗ 검증 실패)");
     EXPECT_EQ(lines[4], "   ◆ IBAN  \"GB82\"  — 글의 50%  (✓ 검증 통과)");
     EXPECT_EQ(lines[5], "   ◆ 코드  \"" + std::string(40, 'x') + "…\"  — 글의 50%");
@@ -146,14 +159,16 @@ TEST(SenseTraceLines, DecisionLines) {
     const auto collect = [&](const std::string& line) { lines.push_back(line); };
     SIC::decide(certainReport(I::remind), {}, "ko", collect);
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[lines.size() - 2], "   🧩 확장 고르기: intents 일치 없음 / 보조 매핑 없음 → none");
+    EXPECT_EQ(lines[lines.size() - 2],
+              "   🧩 확장 고르기: intents 일치 없음 / 보조 매핑 없음 → none");
     EXPECT_TRUE(lines.back().starts_with("   ■ 결정: ")) << lines.back();
     EXPECT_TRUE(lines.back().ends_with(" 확실, 실행할 액션 없음 → 조용히 (Kesp 안 부름)"));
 
     lines.clear();
-    SIC::decide(certainReport(I::translate), {extension("a", "", {"translate"}), extension("b", "", {"translate"})},
-                "en", collect);
-    EXPECT_EQ(lines[lines.size() - 2], "   🧩 확장 고르기: intents 일치 a, b / 보조 매핑 ext.a → intents");
+    SIC::decide(certainReport(I::translate),
+                {extension("a", "", {"translate"}), extension("b", "", {"translate"})}, "en", collect);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "   🧩 확장 고르기: intents 일치 a, b / 보조 매핑 ext.a → intents");
     EXPECT_TRUE(lines.back().ends_with(" 확실 → ext.a 제안"));
 
     lines.clear();
@@ -172,7 +187,9 @@ TEST(SenseIntentNames, NamesFallBackInOrder) {
     EXPECT_EQ(displayName(I::translate), "번역하기");
     EXPECT_EQ(englishDescription(I::translate), "Translate");
     // An intent of the user's: the catalogue's names, then the id.
-    ASSERT_EQ(SenseIntentCatalog::registerIntents({{"myTrace", "내 의도", "My intent", "user", std::nullopt, std::nullopt, std::nullopt}}), 1u);
+    ASSERT_EQ(SenseIntentCatalog::registerIntents(
+                  {{"myTrace", "내 의도", "My intent", "user", std::nullopt, std::nullopt, std::nullopt}}),
+              1u);
     EXPECT_EQ(IntentName::shortName("myTrace"), "My intent");
     EXPECT_EQ(IntentName::debug("myTrace"), "내 의도");
     EXPECT_TRUE(SenseIntentCatalog::unregister("myTrace"));

@@ -84,7 +84,8 @@ TEST(SenseSignalChecks, ScannerChecks) {
     for (const Case& c : cases)
         EXPECT_EQ(c.check(c.text), c.expected) << c.text;
     EXPECT_TRUE(SIC::isBase64Text(Encoding::base64Encoded("Hello, readable world", false, false)));
-    EXPECT_FALSE(SIC::isBase64Text(Encoding::base64Encoded(std::string("\xff\xfe\x00\x01\x02\x03", 6), false, false)));
+    EXPECT_FALSE(
+        SIC::isBase64Text(Encoding::base64Encoded(std::string("\xff\xfe\x00\x01\x02\x03", 6), false, false)));
 }
 
 TEST(SenseSignalChecks, Validators) {
@@ -93,9 +94,8 @@ TEST(SenseSignalChecks, Validators) {
         std::string text;
         bool expected;
     };
-    const std::string key = Encoding::base64Encoded(std::string("\0\0\0\x0bssh-ed25519\0\0\0\x20", 19) +
-                                                        std::string(32, 'k'),
-                                                    false, false);
+    const std::string key = Encoding::base64Encoded(
+        std::string("\0\0\0\x0bssh-ed25519\0\0\0\x20", 19) + std::string(32, 'k'), false, false);
     // A length field of 2³²−1 must be refused, not wrap around.
     const std::string hugeLength =
         Encoding::base64Encoded(std::string("\xff\xff\xff\xffssh-ed25519", 15), false, false);
@@ -129,9 +129,11 @@ TEST(SenseSignalChecks, TablesAndBrokenLines) {
     EXPECT_EQ(SIC::tableRows(linesOf(u"a,b\nc,d\ne,f")).size(), 3u);
     EXPECT_TRUE(SIC::tableRows(linesOf(u"I came, I saw.\nYou came, you saw.\nWe came, we saw.")).empty());
 
-    EXPECT_TRUE(SIC::brokenLinesRange(linesOf(u"this line is cut in the middle of\nthe sentence and goes on more\nend")));
+    EXPECT_TRUE(SIC::brokenLinesRange(
+        linesOf(u"this line is cut in the middle of\nthe sentence and goes on more\nend")));
     EXPECT_TRUE(SIC::brokenLinesRange(linesOf(u"we need more infor-\nmation")));
-    EXPECT_FALSE(SIC::brokenLinesRange(linesOf(u"this line ends like a sentence.\nthis one ends as well ok.\nend")));
+    EXPECT_FALSE(
+        SIC::brokenLinesRange(linesOf(u"this line ends like a sentence.\nthis one ends as well ok.\nend")));
     const auto range = SIC::brokenLinesRange(linesOf(u"  we need more infor-\nmation  "));
     ASSERT_TRUE(range);
     EXPECT_EQ(*range, (TextRange{2, 26}));

@@ -75,9 +75,12 @@ TEST(SenseIntentReport, RuleIDsFollowTheDecidedOrTheBestHypothesis) {
 
 TEST(SenseIntentReport, SignalRulesComeOncePerLearnableKind) {
     SenseIntentReport report;
-    report.signals = {signal("url", "a.com", {0, 5}, 0.4), signal("url", "b.com", {6, 5}, 0.4),
-                      signal("domain", "c.com", {12, 5}, 0.4, false), signal("fileRef", "x.md", {18, 4}, 0.2, true),
-                      signal("phone", "010", {23, 3}, 0.1), signal("phoneGuess", "123", {27, 3}, 0.1),
+    report.signals = {signal("url", "a.com", {0, 5}, 0.4),
+                      signal("url", "b.com", {6, 5}, 0.4),
+                      signal("domain", "c.com", {12, 5}, 0.4, false),
+                      signal("fileRef", "x.md", {18, 4}, 0.2, true),
+                      signal("phone", "010", {23, 3}, 0.1),
+                      signal("phoneGuess", "123", {27, 3}, 0.1),
                       signal("email", "a@b.c", {31, 5}, 0.2, std::nullopt, 3.0)};
     EXPECT_EQ(report.signalRuleIDs("open"), (std::vector<std::string>{"signal.url", "signal.fileRef"}));
     EXPECT_TRUE(report.signalRuleIDs("contact").empty());

@@ -15,13 +15,13 @@ using Kind = SenseFacts::Detection::Kind;
 
 const FakeNameTagger noNames;
 
-SIC::Scan scan(std::string_view text, const SenseFacts& facts, const SenseEvidenceEngine& engine = emptyEngine(),
-               SIC::Services services = {}) {
+SIC::Scan scan(std::string_view text, const SenseFacts& facts,
+               const SenseEvidenceEngine& engine = emptyEngine(), SIC::Services services = {}) {
     if (!services.tagger) services.tagger = &noNames;
     const std::string scanText = Text::graphemePrefix(text, SenseFacts::maxAnalyzed);
     const std::u16string ns = Text::toUTF16(scanText);
-    return SIC::scanSignals(text, scanText, ns, facts, SenseLocal::nonWhitespaceCount(text), std::string("KR"), engine,
-                            services);
+    return SIC::scanSignals(text, scanText, ns, facts, SenseLocal::nonWhitespaceCount(text),
+                            std::string("KR"), engine, services);
 }
 
 std::vector<std::string> kinds(const SIC::Scan& result) {
@@ -133,7 +133,8 @@ TEST(SenseSignalScanner, CleanUpKeepsTheSpecificSignal) {
 TEST(SenseSignalScanner, BlanksNamesAndSensitiveSpans) {
     EXPECT_EQ(kinds(scan("one  two", facts())), std::vector<std::string>{});
     EXPECT_EQ(kinds(scan("one   two", facts())), std::vector<std::string>{"multiSpace"});
-    EXPECT_EQ(kinds(scan("one  two  three", facts())), (std::vector<std::string>{"multiSpace", "multiSpace"}));
+    EXPECT_EQ(kinds(scan("one  two  three", facts())),
+              (std::vector<std::string>{"multiSpace", "multiSpace"}));
 
     const std::string text = "mail kim.minsu@example.com to 김민수";
     const FakeNameTagger tagger({{rangeOf(text, "kim"), NameTagger::Tag::personalName},
@@ -187,8 +188,7 @@ TEST(SenseSignalScanner, HostileTextsStayInsideTheScannedText) {
                                                     dots += "a.";
                                                 return dots;
                                             }(),
-                                            std::string(2000, '#'),
-                                            "\xcc\x81\xcc\x81\xcc\x81 \xcd\x85",
+                                            std::string(2000, '#'), "\xcc\x81\xcc\x81\xcc\x81 \xcd\x85",
                                             "０１０１２３４５６７８ １２３４ ５６７８ ９０１２ ３４５６"};
     for (const std::string& text : texts) {
         const SenseFacts made = SenseFacts::analyze(text, Time::SystemTime{}, {nullptr, std::string("KR")});
