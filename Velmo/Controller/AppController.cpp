@@ -3,8 +3,10 @@
 #include "Actions/ExtensionActions.h"
 #include "Base/JSON.h"
 #include "Extension/JSHost.h"
+#include "Extension/SnippetParser.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
+#include "Sense/SenseSignalScanner.h"
 #include "Sense/SenseStore.h"
 #include "Settings/DebugMode.h"
 #include "Settings/KeychainVault.h"
@@ -38,6 +40,9 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
       cloudFolder_(std::move(cloudFolder)) {
     panel_ = env_.parts.makeBarPanel();
     senseRecents_ = loadSenseRecents();
+    // The classifier lives below the extension layer and learns from it what a snippet is.
+    SenseIntentClassifier::setSnippetTest(
+        [](std::string_view text) { return SnippetParser::parse(text, true).has_value(); });
     senseNotice_ = env_.parts.makeSenseNotice();
     senseDebugWindow_ = env_.parts.makeSenseDebugWindow();
     if (env_.senseStore) senseLearning = env_.senseStore->loadLearning();

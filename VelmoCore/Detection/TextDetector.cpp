@@ -65,21 +65,14 @@ struct FileRef {
     std::string text;
 };
 
-// A link found inside a longer file name ("src/main.rs" holds "main.rs"), or one that is a whole
-// file name written like one ("README.md", "build_notes.md"), is not a link. `refs` are sorted
-// and do not overlap, so only the last one starting at or before the link can contain it.
+// `refs` are sorted and do not overlap, so only the last one starting at or before the link can
+// contain it.
 bool isInsideFileName(TextRange link, std::string_view linkText, const std::vector<FileRef>& refs) {
     auto after = std::upper_bound(
         refs.begin(), refs.end(), link.location,
         [](std::size_t location, const FileRef& ref) { return location < ref.range.location; });
     if (after == refs.begin()) return false;
-    const TextRange ref = std::prev(after)->range;
-    if (ref.location > link.location || link.end() > ref.end()) return false;
-    if (ref.length > link.length) return true;
-    if (linkText.find('/') != std::string_view::npos) return false;
-    if (linkText.find('_') != std::string_view::npos) return true;
-    const std::u32string points = Text::codePoints(linkText);
-    return std::any_of(points.begin(), points.end(), [](char32_t c) { return Text::isUppercaseProperty(c); });
+    return TextDetector::isURLInsideFileRef(link, linkText, {std::prev(after)->range});
 }
 
 // Folds empty, "." and ".." components and drops a trailing "/"; ".." at the root stays at the root.
@@ -123,6 +116,23 @@ std::optional<std::string> existingPath(std::string_view text) {
 }
 
 } // namespace
+
+bool TextDetector::isURLInsideFileRef(TextRange link, std::string_view linkText,
+                                      const std::vector<TextRange>& fileRefs) {
+    const auto hasMark = [&] {
+        if (linkText.find('/') != std::string_view::npos) return false;
+        if (linkText.find('_') != std::string_view::npos) return true;
+        const std::u32string points = Text::codePoints(linkText);
+        return std::any_of(points.begin(), points.end(),
+                           [](char32_t c) { return Text::isUppercaseProperty(c); });
+    };
+    for (TextRange ref : fileRefs) {
+        if (ref.location > link.location || link.end() > ref.end()) continue;
+        if (ref.length > link.length) return true;
+        if (hasMark()) return true;
+    }
+    return false;
+}
 
 DetectedContent TextDetector::detect(std::string_view text) {
     return detect(text, TopLevelDomains::shared());

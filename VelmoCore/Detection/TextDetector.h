@@ -6,6 +6,8 @@
 // read the result. Only the first `scanLimit` characters are looked at, so a selection of
 // megabytes costs no more than one of 20,000 characters. Safe from any thread.
 
+#include "Base/Regex.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -42,6 +44,11 @@ namespace TextDetector {
 inline constexpr std::size_t scanLimit = 20000;
 // File references kept at most.
 inline constexpr std::size_t maxFileRefs = 10;
+
+// Whether a link found without "://" is really a file name: some file reference contains the whole
+// link and is longer ("src/main.rs" holds "main.rs"), or is the same stretch while the link has no
+// "/" and has a capital letter or an underscore ("README.md", "build_notes.md").
+bool isURLInsideFileRef(TextRange link, std::string_view linkText, const std::vector<TextRange>& fileRefs);
 
 // Detection with the top-level domains of the installed public-suffix list.
 DetectedContent detect(std::string_view text);

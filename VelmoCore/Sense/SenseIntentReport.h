@@ -42,6 +42,9 @@ struct SenseSignal {
     std::optional<double> score;   // the evidence score when the signal comes from a verdict
     bool certain = false;          // from a certain hypothesis of a verdict
 
+    // The Korean label of the kind, or the kind itself when the kind table lacks it.
+    std::string kindName() const;
+
     friend bool operator==(const SenseSignal&, const SenseSignal&) = default;
 };
 
@@ -51,7 +54,35 @@ struct SenseIntentReport {
     std::optional<SenseIntent> certain;
     std::string textLanguage; // lower case; empty when none was recognised
     std::vector<SenseVerdict> verdicts;
+
+    // The rule ids a decision rests on, each once, in first-seen order. A rule id is an evidence
+    // rule's id or "signal." and a rule-bearing kind. An intent id matches an intent by its exact
+    // raw value.
+
+    // The positive items of each verdict's certain hypothesis; no signal rules.
+    std::vector<std::string> winningRuleIDs() const;
+    // "signal.<kind>" for each signal without a score, not validated false, of a rule-bearing kind
+    // that points to the intent.
+    std::vector<std::string> signalRuleIDs(std::string_view intentID) const;
+    // The positive items of each verdict's certain hypothesis when it leads to the intent, then
+    // the signal rules of the intent.
+    std::vector<std::string> winningRuleIDs(std::string_view intentID) const;
+    // Per verdict, the best-scoring hypothesis above 0 that leads to the intent (certain or not,
+    // the first of equals) gives its positive items; then the signal rules of the intent.
+    std::vector<std::string> supportingRuleIDs(std::string_view intentID) const;
+    // The intents of this certainty, in report order.
+    std::vector<SenseIntentMatch> matches(SenseCertainty certainty) const;
 };
+
+namespace SenseIntentClassifier {
+// The names the learning and judging code use for the two rule-id sets of a report.
+inline std::vector<std::string> ruleIDs(std::string_view intentID, const SenseIntentReport& report) {
+    return report.supportingRuleIDs(intentID);
+}
+inline std::vector<std::string> decidedRuleIDs(std::string_view intentID, const SenseIntentReport& report) {
+    return report.winningRuleIDs(intentID);
+}
+} // namespace SenseIntentClassifier
 
 // The local decision on a report.
 struct SenseLocalResult {
