@@ -88,6 +88,11 @@ void QtPanelWindow::orderFront() {
     window_->raise();
 }
 
+void QtPanelWindow::orderOut() {
+    stopAnimation();
+    window_->hide();
+}
+
 bool QtPanelWindow::isVisible() const {
     return window_->isVisible();
 }

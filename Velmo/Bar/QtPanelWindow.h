@@ -32,6 +32,7 @@ public:
     void animateFrame(const Rect& frame, double seconds, std::function<void()> completion) override;
     void stopAnimation() override;
     void orderFront() override;
+    void orderOut() override;
     bool isVisible() const override;
     void setDarkAppearance(bool dark) override;
 
