@@ -29,6 +29,8 @@ struct WindowRecord {
     bool dark = false;
     int frontOrders = 0;
     int orderOuts = 0;
+    // Every frame set at once, in order.
+    std::vector<Rect> placed;
     int stops = 0;
     std::vector<std::pair<Rect, double>> moves;
     // The completion of the last animated move, until the test runs it.
@@ -39,7 +41,10 @@ class RecordingPanelWindow : public PanelWindow {
 public:
     explicit RecordingPanelWindow(WindowRecord& record) : record_(record) {}
     Rect frame() const override { return record_.frame; }
-    void setFrame(const Rect& frame) override { record_.frame = frame; }
+    void setFrame(const Rect& frame) override {
+        record_.frame = frame;
+        record_.placed.push_back(frame);
+    }
     void animateFrame(const Rect& frame, double seconds, std::function<void()> completion) override {
         record_.frame = frame;
         record_.moves.push_back({frame, seconds});
