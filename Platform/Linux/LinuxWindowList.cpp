@@ -229,7 +229,27 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
     }
 
     // The client under each managed frame, level by level: the first window of the nearest level
-    // that carries WM_STATE, the topmost first among siblings.
+    // that carries WM_STATE, the topmost first among siblings. A frame holds its client on top of
+    // dozens of decoration windows: the topmost window of a level is asked first, the rest only
+    // where it is not the client.
+    auto askStates = [&](std::size_t from, std::size_t to) {
+        std::vector<std::pair<TopLevel*, std::vector<xcb_get_property_cookie_t>>> asked;
+        for (TopLevel& entry : kept) {
+            if (entry.client || entry.level.size() <= from) continue;
+            std::vector<xcb_get_property_cookie_t> cookies;
+            for (std::size_t index = from; index < std::min(to, entry.level.size()); ++index)
+                cookies.push_back(
+                    askProperty(connection, entry.level[index], names->wmState, XCB_ATOM_ANY, 0));
+            asked.push_back({&entry, std::move(cookies)});
+        }
+        for (auto& [entry, cookies] : asked) {
+            for (std::size_t index = 0; index < cookies.size(); ++index) {
+                auto state = propertyReply(connection, cookies[index]);
+                if (!entry->client && state && state->type != XCB_ATOM_NONE)
+                    entry->client = entry->level[from + index];
+            }
+        }
+    };
     for (int depth = 1; depth <= maxClientDepth; ++depth) {
         std::vector<std::pair<TopLevel*, std::vector<xcb_query_tree_cookie_t>>> asked;
         for (TopLevel& entry : kept) {
@@ -240,7 +260,6 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
             asked.push_back({&entry, std::move(cookies)});
         }
         if (asked.empty()) break;
-        std::vector<std::pair<TopLevel*, std::vector<xcb_get_property_cookie_t>>> stateAsked;
         for (auto& [entry, cookies] : asked) {
             std::vector<xcb_window_t> next;
             for (auto cookie : cookies) {
@@ -254,19 +273,11 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
                 next.insert(next.end(), below.begin(), below.end());
             }
             entry->level = std::move(next);
-            std::vector<xcb_get_property_cookie_t> stateCookies;
-            for (xcb_window_t window : entry->level)
-                stateCookies.push_back(askProperty(connection, window, names->wmState, XCB_ATOM_ANY, 0));
-            stateAsked.push_back({entry, std::move(stateCookies)});
         }
-        for (auto& [entry, cookies] : stateAsked) {
-            for (std::size_t index = 0; index < cookies.size(); ++index) {
-                auto state = propertyReply(connection, cookies[index]);
-                if (!entry->client && state && state->type != XCB_ATOM_NONE)
-                    entry->client = entry->level[index];
-            }
-            if (entry->client) entry->level.clear();
-        }
+        askStates(0, 1);
+        askStates(1, SIZE_MAX);
+        for (TopLevel& entry : kept)
+            if (entry.client) entry.level.clear();
     }
 
     struct ClientRequests {
