@@ -8,7 +8,9 @@
 //      GSettings aborts on a schema that is not installed;
 //   3. neither: no reduction.
 // The colour scheme comes from the portal alone ("color-scheme", 1 = prefer dark, followed the same
-// way); without a portal it is light.
+// way); without a portal it is light. Event sounds are the GNOME sound settings'
+// ("org.gnome.desktop.sound" "event-sounds"), read at each question; without that schema or key
+// they are on.
 // Change notices arrive through the thread-default GLib main context of the thread that made the
 // object (Qt's event loop dispatches it on the main thread).
 //
@@ -42,6 +44,7 @@ public:
 
     bool reduceMotion() const override;
     bool prefersDark() const override;
+    bool eventSounds() const override;
     // Where the answer comes from.
     Source source() const;
 

@@ -15,9 +15,15 @@
 #include <memory>
 
 class QPropertyAnimation;
+class QRect;
 class QWidget;
 
 namespace velmo {
+
+// A frame in screen coordinates (origin at the bottom left of the primary screen) as Qt's
+// top-left rectangle in pixels, and back.
+QRect qtRectFromScreen(const Rect& frame);
+Rect screenRectFromQt(const QRect& rect);
 
 class QtPanelWindow : public PanelWindow {
 public:
