@@ -11,14 +11,13 @@
 #include "Base/Queue.h"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace velmo {
 
-class HoverTip : public std::enable_shared_from_this<HoverTip> {
+class HoverTip {
 public:
     // What a show task shows, and where: near `anchor`, on the preferred side, clear of `avoid`.
     struct Show {
