@@ -4,8 +4,8 @@ namespace velmo {
 
 namespace {
 
-constexpr auto startDelay = std::chrono::milliseconds(30);
-constexpr auto hideDelay = std::chrono::milliseconds(500);
+constexpr auto poofStartDelay = std::chrono::milliseconds(30);
+constexpr auto poofHideDelay = std::chrono::milliseconds(500);
 
 } // namespace
 
@@ -28,11 +28,11 @@ void PoofPresenter::show(const BarItem& item, bool reduceMotion, bool colorTiles
     std::weak_ptr<PoofPresenter> weak = weak_from_this();
     // Each start belongs to its own show's view: a later show has replaced it, and must not be
     // started early by this one.
-    services_.mainQueue.asyncAfter(startDelay, [weak, serial] {
+    services_.mainQueue.asyncAfter(poofStartDelay, [weak, serial] {
         auto presenter = weak.lock();
         if (presenter && presenter->serial_ == serial && presenter->window_) presenter->window_->startPuff();
     });
-    services_.mainQueue.asyncAfter(hideDelay, [weak, serial] {
+    services_.mainQueue.asyncAfter(poofHideDelay, [weak, serial] {
         auto presenter = weak.lock();
         if (presenter && presenter->serial_ == serial && presenter->window_)
             presenter->window_->orderOutAndClear();

@@ -16,7 +16,7 @@ namespace velmo {
 
 namespace {
 
-constexpr int side = 14;
+constexpr int dotSide = 14;
 constexpr double centreDot = 5;
 
 } // namespace
@@ -30,9 +30,9 @@ public:
         setAttribute(Qt::WA_X11DoNotAcceptFocus);
         setAttribute(Qt::WA_TranslucentBackground);
         setFocusPolicy(Qt::NoFocus);
-        setFixedSize(side, side);
+        setFixedSize(dotSide, dotSide);
         // The circle is what takes the pointer.
-        setMask(QRegion(0, 0, side, side, QRegion::Ellipse));
+        setMask(QRegion(0, 0, dotSide, dotSide, QRegion::Ellipse));
         const QString tip = QString::fromStdString(L10n::t("sense.dot.tooltip"));
         setToolTip(tip);
         setAccessibleName(tip);
@@ -54,7 +54,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF disc(0.25, 0.25, side - 0.5, side - 0.5);
+        const QRectF disc(0.25, 0.25, dotSide - 0.5, dotSide - 0.5);
         QColor material = palette().color(QPalette::Window);
         material.setAlphaF(0.85);
         painter.setBrush(material);
@@ -64,7 +64,8 @@ protected:
         painter.drawEllipse(disc);
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().color(QPalette::Highlight));
-        painter.drawEllipse(QRectF((side - centreDot) / 2, (side - centreDot) / 2, centreDot, centreDot));
+        painter.drawEllipse(
+            QRectF((dotSide - centreDot) / 2, (dotSide - centreDot) / 2, centreDot, centreDot));
     }
 
 private:

@@ -7,7 +7,7 @@ namespace velmo {
 
 namespace {
 
-constexpr auto hideDelay = std::chrono::seconds(5);
+constexpr auto dotHideDelay = std::chrono::seconds(5);
 
 } // namespace
 
@@ -33,7 +33,7 @@ void SummonDotPanel::show(const Rect& selection, const Rect& visible) {
     window_->orderFrontFadingIn(fadeSeconds);
     if (hideTask_) mainQueue_.cancel(*hideTask_);
     std::weak_ptr<SummonDotPanel> weak = weak_from_this();
-    hideTask_ = mainQueue_.asyncAfter(hideDelay, [weak] {
+    hideTask_ = mainQueue_.asyncAfter(dotHideDelay, [weak] {
         if (auto panel = weak.lock()) panel->hide();
     });
 }
