@@ -16,6 +16,20 @@ constexpr const char* reducedMotionKey = "reduced-motion";
 constexpr const char* colorSchemeKey = "color-scheme";
 constexpr const char* interfaceSchema = "org.gnome.desktop.interface";
 constexpr const char* animationsKey = "enable-animations";
+constexpr const char* soundSchema = "org.gnome.desktop.sound";
+constexpr const char* eventSoundsKey = "event-sounds";
+
+// The settings of a schema that holds the key, or none: GSettings aborts on a schema that is not
+// installed.
+GSettings* settingsWithKey(const char* schemaName, const char* key) {
+    GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
+    if (schemas == nullptr) return nullptr;
+    GSettingsSchema* schema = g_settings_schema_source_lookup(schemas, schemaName, TRUE);
+    if (schema == nullptr) return nullptr;
+    const bool hasKey = g_settings_schema_has_key(schema, key) != FALSE;
+    g_settings_schema_unref(schema);
+    return hasKey ? g_settings_new(schemaName) : nullptr;
+}
 
 // The portal wraps values in one or two variants depending on the method; unwrap them all.
 GVariant* unwrapped(GVariant* value) {
@@ -51,12 +65,14 @@ struct LinuxDesktopPreferences::State {
     guint portalSubscription = 0;
     GSettings* settings = nullptr;
     gulong settingsHandler = 0;
+    GSettings* sounds = nullptr;
 
     ~State() {
         if (bus != nullptr) {
             if (portalSubscription != 0) g_dbus_connection_signal_unsubscribe(bus, portalSubscription);
             g_object_unref(bus);
         }
+        if (sounds != nullptr) g_object_unref(sounds);
         if (settings != nullptr) {
             if (settingsHandler != 0) g_signal_handler_disconnect(settings, settingsHandler);
             g_object_unref(settings);
@@ -139,14 +155,8 @@ struct LinuxDesktopPreferences::State {
     }
 
     bool connectSettings() {
-        GSettingsSchemaSource* schemas = g_settings_schema_source_get_default();
-        if (schemas == nullptr) return false;
-        GSettingsSchema* schema = g_settings_schema_source_lookup(schemas, interfaceSchema, TRUE);
-        if (schema == nullptr) return false;
-        const bool hasKey = g_settings_schema_has_key(schema, animationsKey) != FALSE;
-        g_settings_schema_unref(schema);
-        if (!hasKey) return false;
-        settings = g_settings_new(interfaceSchema);
+        settings = settingsWithKey(interfaceSchema, animationsKey);
+        if (settings == nullptr) return false;
         reduce = g_settings_get_boolean(settings, animationsKey) == FALSE;
         settingsHandler = g_signal_connect(settings, "changed::enable-animations",
                                            G_CALLBACK(&State::settingsChanged), this);
@@ -162,6 +172,7 @@ struct LinuxDesktopPreferences::State {
 LinuxDesktopPreferences::LinuxDesktopPreferences() : LinuxDesktopPreferences(Options{}) {}
 
 LinuxDesktopPreferences::LinuxDesktopPreferences(Options options) : state_(std::make_unique<State>()) {
+    state_->sounds = settingsWithKey(soundSchema, eventSoundsKey);
     if (!state_->connectPortal(options) && state_->bus != nullptr) {
         g_object_unref(state_->bus);
         state_->bus = nullptr;
@@ -177,6 +188,10 @@ bool LinuxDesktopPreferences::reduceMotion() const {
 
 bool LinuxDesktopPreferences::prefersDark() const {
     return state_->dark;
+}
+
+bool LinuxDesktopPreferences::eventSounds() const {
+    return state_->sounds == nullptr || g_settings_get_boolean(state_->sounds, eventSoundsKey) != FALSE;
 }
 
 LinuxDesktopPreferences::Source LinuxDesktopPreferences::source() const {

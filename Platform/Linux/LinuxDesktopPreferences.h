@@ -10,6 +10,8 @@
 // A portal that lacks "reduced-motion" (older ones do) still gives the colour scheme. The colour
 // scheme comes from the portal alone ("color-scheme", 1 = prefer dark, followed the same way);
 // without a portal it is light. Portals that only know the older Read method are asked with it.
+// Event sounds are the GNOME sound settings' ("org.gnome.desktop.sound" "event-sounds"), read at
+// each question; without that schema or key they are on.
 // Change notices arrive through the thread-default GLib main context of the thread that made the
 // object (Qt's event loop dispatches it on the main thread).
 //
@@ -43,6 +45,7 @@ public:
 
     bool reduceMotion() const override;
     bool prefersDark() const override;
+    bool eventSounds() const override;
     // Where the reduced-motion answer comes from.
     Source source() const;
 

@@ -2,13 +2,14 @@
 
 #include "Platform/Linux/X11Windows.h"
 
-#include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <deque>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 namespace velmo {
 
@@ -17,9 +18,11 @@ namespace Platform {
 namespace {
 
 // Bounds on the walk over other programs' windows.
-constexpr unsigned maxTopLevels = 2048;
+constexpr std::size_t maxTopLevels = 2048;
 constexpr int maxClientDepth = 4;
-constexpr unsigned maxChildrenPerWindow = 64;
+constexpr std::size_t maxChildrenPerWindow = 64;
+// WM_CLASS is read up to this many 32-bit units (1 KiB).
+constexpr std::uint32_t classUnits = 256;
 
 // Layers of the windows kept above normal ones, lowest first.
 constexpr std::int64_t aboveLayer = 3;
@@ -28,128 +31,56 @@ constexpr std::int64_t notificationLayer = 23;
 constexpr std::int64_t overrideRedirectLayer = 25;
 constexpr std::int64_t desktopLayer = -1;
 
-struct Atoms {
-    Atom wmState;
-    Atom pid;
-    Atom opacity;
-    Atom state;
-    Atom stateAbove;
-    Atom type;
-    Atom typeDesktop;
-    Atom typeDock;
-    Atom typeUtility;
-    Atom typeToolbar;
-    Atom typeNotification;
-
-    explicit Atoms(Display* display) {
-        const char* names[] = {"WM_STATE",
-                               "_NET_WM_PID",
-                               "_NET_WM_WINDOW_OPACITY",
-                               "_NET_WM_STATE",
-                               "_NET_WM_STATE_ABOVE",
-                               "_NET_WM_WINDOW_TYPE",
-                               "_NET_WM_WINDOW_TYPE_DESKTOP",
-                               "_NET_WM_WINDOW_TYPE_DOCK",
-                               "_NET_WM_WINDOW_TYPE_UTILITY",
-                               "_NET_WM_WINDOW_TYPE_TOOLBAR",
-                               "_NET_WM_WINDOW_TYPE_NOTIFICATION"};
-        Atom atoms[std::size(names)] = {};
-        XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
-        wmState = atoms[0];
-        pid = atoms[1];
-        opacity = atoms[2];
-        state = atoms[3];
-        stateAbove = atoms[4];
-        type = atoms[5];
-        typeDesktop = atoms[6];
-        typeDock = atoms[7];
-        typeUtility = atoms[8];
-        typeToolbar = atoms[9];
-        typeNotification = atoms[10];
-    }
+template <typename T> struct FreeReply {
+    void operator()(T* reply) const { std::free(reply); }
 };
+template <typename T> using ReplyPtr = std::unique_ptr<T, FreeReply<T>>;
 
-// The 32-bit items of a property of exactly this type, at most `limit`; nothing when the window or
-// the property is gone or has another type or format.
-std::optional<std::vector<unsigned long>> longs(Display* display, Window window, Atom property, Atom type,
-                                                long limit) {
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, limit, False, type, &actualType, &format, &count,
-                           &remaining, &data) != Success)
-        return std::nullopt;
-    std::optional<std::vector<unsigned long>> result;
-    if (data && actualType == type && format == 32) {
-        // Xlib hands 32-bit items over as longs.
-        const auto* items = reinterpret_cast<const unsigned long*>(data);
-        result.emplace(items, items + count);
-    }
-    if (data) XFree(data);
-    return result;
+// Replies come back with their error, if any, which is dropped here: a window that vanished while
+// the list was read is simply left out.
+template <typename T> ReplyPtr<T> take(T* reply, xcb_generic_error_t* error) {
+    std::free(error);
+    return ReplyPtr<T>(reply);
 }
 
-std::optional<unsigned long> single(Display* display, Window window, Atom property, Atom type) {
-    auto items = longs(display, window, property, type, 1);
+ReplyPtr<xcb_get_property_reply_t> propertyReply(xcb_connection_t* connection,
+                                                 xcb_get_property_cookie_t cookie) {
+    xcb_generic_error_t* error = nullptr;
+    return take(xcb_get_property_reply(connection, cookie, &error), error);
+}
+
+xcb_get_property_cookie_t askProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                      xcb_atom_t type, std::uint32_t units) {
+    return xcb_get_property(connection, 0, window, property, type, 0, units);
+}
+
+// The 32-bit items of a property of exactly this type; nothing when the window or the property is
+// gone or has another type or format.
+std::optional<std::vector<std::uint32_t>> propertyLongs(const xcb_get_property_reply_t* reply,
+                                                        xcb_atom_t type) {
+    if (!reply || reply->type != type || reply->format != 32) return std::nullopt;
+    const auto* items = static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / 4;
+    return std::vector<std::uint32_t>(items, items + std::max(count, 0));
+}
+
+std::optional<std::uint32_t> propertySingle(const xcb_get_property_reply_t* reply, xcb_atom_t type) {
+    auto items = propertyLongs(reply, type);
     if (!items || items->size() != 1) return std::nullopt;
     return items->front();
 }
 
-bool hasProperty(Display* display, Window window, Atom property) {
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    const bool read = XGetWindowProperty(display, window, property, 0, 0, False, AnyPropertyType, &actualType,
-                                         &format, &count, &remaining, &data) == Success;
-    if (data) XFree(data);
-    return read && actualType != 0;
-}
-
-std::vector<Window> children(Display* display, Window window) {
-    Window root = 0;
-    Window parent = 0;
-    Window* list = nullptr;
-    unsigned count = 0;
-    std::vector<Window> result;
-    if (!XQueryTree(display, window, &root, &parent, &list, &count)) return result;
-    if (list) {
-        result.assign(list, list + count);
-        XFree(list);
-    }
-    return result;
-}
-
-// The window carrying WM_STATE at or below a top-level window, nearest first, the topmost first
-// among siblings.
-std::optional<Window> clientOf(Display* display, const Atoms& atoms, Window top) {
-    std::deque<std::pair<Window, int>> waiting{{top, 0}};
-    while (!waiting.empty()) {
-        const auto [window, depth] = waiting.front();
-        waiting.pop_front();
-        if (hasProperty(display, window, atoms.wmState)) return window;
-        if (depth >= maxClientDepth) continue;
-        auto below = children(display, window);
-        if (below.size() > maxChildrenPerWindow) below.resize(maxChildrenPerWindow);
-        for (Window child : below)
-            waiting.push_back({child, depth + 1});
-    }
-    return std::nullopt;
-}
-
-std::optional<std::int32_t> pidOf(Display* display, const Atoms& atoms, Window window) {
-    if (auto pid = single(display, window, atoms.pid, XA_CARDINAL); pid && *pid > 0 && *pid <= INT32_MAX)
-        return static_cast<std::int32_t>(*pid);
-    return X11Windows::clientProcess(display, window);
-}
-
-// WM_CLASS is Latin-1.
-std::string utf8FromLatin1(const char* text) {
+// WM_CLASS holds the instance and the class, each ended by a NUL, in Latin-1.
+std::optional<std::string> classFromProperty(const xcb_get_property_reply_t* reply) {
+    if (!reply || reply->type != XCB_ATOM_STRING || reply->format != 8) return std::nullopt;
+    const auto* bytes = static_cast<const unsigned char*>(xcb_get_property_value(reply));
+    const auto length = static_cast<std::size_t>(std::max(xcb_get_property_value_length(reply), 0));
+    const auto* end = bytes + length;
+    const auto* start = std::find(bytes, end, 0);
+    if (start == end) return std::nullopt;
+    ++start;
     std::string result;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+    for (const auto* c = start; c != end && *c; ++c) {
         if (*c < 0x80) {
             result.push_back(static_cast<char>(*c));
         } else {
@@ -160,69 +91,249 @@ std::string utf8FromLatin1(const char* text) {
     return result;
 }
 
-std::optional<std::string> classOf(Display* display, Window window) {
-    XClassHint hint{nullptr, nullptr};
-    if (!XGetClassHint(display, window, &hint)) return std::nullopt;
-    std::optional<std::string> result;
-    if (hint.res_class) result = utf8FromLatin1(hint.res_class);
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return result;
-}
-
-bool holds(const std::optional<std::vector<unsigned long>>& atoms, Atom atom) {
+bool holdsAtom(const std::optional<std::vector<std::uint32_t>>& atoms, xcb_atom_t atom) {
     return atoms && std::find(atoms->begin(), atoms->end(), atom) != atoms->end();
 }
 
-std::int64_t layerOf(Display* display, const Atoms& atoms, Window client) {
-    const auto types = longs(display, client, atoms.type, XA_ATOM, 16);
-    if (holds(types, atoms.typeDesktop)) return desktopLayer;
-    if (holds(types, atoms.typeNotification)) return notificationLayer;
-    if (holds(types, atoms.typeDock)) return dockLayer;
-    if (holds(types, atoms.typeUtility) || holds(types, atoms.typeToolbar)) return aboveLayer;
-    if (holds(longs(display, client, atoms.state, XA_ATOM, 32), atoms.stateAbove)) return aboveLayer;
-    return 0;
-}
-
-double alphaOf(Display* display, const Atoms& atoms, Window top, Window client) {
-    auto opacity = single(display, client, atoms.opacity, XA_CARDINAL);
-    if (!opacity && top != client) opacity = single(display, top, atoms.opacity, XA_CARDINAL);
-    if (!opacity) return 1;
-    return static_cast<double>(*opacity & 0xFFFFFFFFul) / 4294967295.0;
-}
+// One top-level window on its way into the list.
+struct TopLevel {
+    xcb_window_t top = 0;
+    bool overrideRedirect = false;
+    xcb_get_geometry_reply_t geometry{};
+    std::optional<xcb_window_t> client;
+    // The windows of the level under search, nearest first.
+    std::vector<xcb_window_t> level;
+};
 
 } // namespace
+
+struct LinuxWindowList::Atoms {
+    xcb_atom_t wmState = 0;
+    xcb_atom_t pid = 0;
+    xcb_atom_t opacity = 0;
+    xcb_atom_t state = 0;
+    xcb_atom_t stateAbove = 0;
+    xcb_atom_t type = 0;
+    xcb_atom_t typeDesktop = 0;
+    xcb_atom_t typeDock = 0;
+    xcb_atom_t typeUtility = 0;
+    xcb_atom_t typeToolbar = 0;
+    xcb_atom_t typeNotification = 0;
+};
 
 LinuxWindowList::LinuxWindowList(std::shared_ptr<X11Connection> connection,
                                  std::function<PrimaryPlacement()> primaryPlacement)
     : connection_(std::move(connection)), primaryPlacement_(std::move(primaryPlacement)) {}
 
+LinuxWindowList::~LinuxWindowList() = default;
+
+const LinuxWindowList::Atoms* LinuxWindowList::atoms(xcb_connection_t* connection) {
+    if (atoms_) return atoms_.get();
+    const char* names[] = {"WM_STATE",
+                           "_NET_WM_PID",
+                           "_NET_WM_WINDOW_OPACITY",
+                           "_NET_WM_STATE",
+                           "_NET_WM_STATE_ABOVE",
+                           "_NET_WM_WINDOW_TYPE",
+                           "_NET_WM_WINDOW_TYPE_DESKTOP",
+                           "_NET_WM_WINDOW_TYPE_DOCK",
+                           "_NET_WM_WINDOW_TYPE_UTILITY",
+                           "_NET_WM_WINDOW_TYPE_TOOLBAR",
+                           "_NET_WM_WINDOW_TYPE_NOTIFICATION"};
+    xcb_intern_atom_cookie_t cookies[std::size(names)];
+    for (std::size_t index = 0; index < std::size(names); ++index)
+        cookies[index] = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(names[index])),
+                                         names[index]);
+    xcb_atom_t values[std::size(names)] = {};
+    bool complete = true;
+    for (std::size_t index = 0; index < std::size(names); ++index) {
+        xcb_generic_error_t* error = nullptr;
+        auto reply = take(xcb_intern_atom_reply(connection, cookies[index], &error), error);
+        if (reply)
+            values[index] = reply->atom;
+        else
+            complete = false;
+    }
+    if (!complete) return nullptr;
+    auto made = std::make_unique<Atoms>();
+    made->wmState = values[0];
+    made->pid = values[1];
+    made->opacity = values[2];
+    made->state = values[3];
+    made->stateAbove = values[4];
+    made->type = values[5];
+    made->typeDesktop = values[6];
+    made->typeDock = values[7];
+    made->typeUtility = values[8];
+    made->typeToolbar = values[9];
+    made->typeNotification = values[10];
+    atoms_ = std::move(made);
+    return atoms_.get();
+}
+
 std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
     std::vector<ListedWindow> result;
     Display* display = connection_ ? connection_->display() : nullptr;
     if (!display) return result;
-    const Atoms atoms(display);
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    if (!connection || xcb_connection_has_error(connection)) return result;
+    const Atoms* names = atoms(connection);
+    if (!names) return result;
     const PrimaryPlacement placement = primaryPlacement_ ? primaryPlacement_() : PrimaryPlacement{};
     const double scale = placement.scale > 0 ? placement.scale : 1;
-    auto tops = children(display, DefaultRootWindow(display));
+
+    // Every step sends its requests for all windows first and then reads the replies, so that the
+    // list costs a few round trips to the server whatever the number of windows.
+    const auto rootWindow = static_cast<xcb_window_t>(DefaultRootWindow(display));
+    std::vector<xcb_window_t> tops;
+    {
+        xcb_generic_error_t* error = nullptr;
+        auto tree =
+            take(xcb_query_tree_reply(connection, xcb_query_tree(connection, rootWindow), &error), error);
+        if (!tree) return result;
+        const auto* list = xcb_query_tree_children(tree.get());
+        tops.assign(list, list + xcb_query_tree_children_length(tree.get()));
+    }
     // The tree lists the bottom first.
     std::reverse(tops.begin(), tops.end());
     if (tops.size() > maxTopLevels) tops.resize(maxTopLevels);
-    for (Window top : tops) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, top, &attributes) || attributes.map_state != IsViewable) continue;
-        const bool overrideRedirect = attributes.override_redirect;
-        const auto client = overrideRedirect ? std::optional<Window>(top) : clientOf(display, atoms, top);
-        if (!client) continue;
+
+    struct TopRequests {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_get_property_cookie_t wmState;
+    };
+    std::vector<TopRequests> topRequests;
+    topRequests.reserve(tops.size());
+    for (xcb_window_t top : tops)
+        topRequests.push_back({xcb_get_window_attributes(connection, top), xcb_get_geometry(connection, top),
+                               askProperty(connection, top, names->wmState, XCB_ATOM_ANY, 0)});
+    std::vector<TopLevel> kept;
+    for (std::size_t index = 0; index < tops.size(); ++index) {
+        xcb_generic_error_t* error = nullptr;
+        auto attributes =
+            take(xcb_get_window_attributes_reply(connection, topRequests[index].attributes, &error), error);
+        error = nullptr;
+        auto geometry = take(xcb_get_geometry_reply(connection, topRequests[index].geometry, &error), error);
+        auto wmState = propertyReply(connection, topRequests[index].wmState);
+        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        TopLevel entry;
+        entry.top = tops[index];
+        entry.overrideRedirect = attributes->override_redirect;
+        entry.geometry = *geometry;
+        if (entry.overrideRedirect || (wmState && wmState->type != XCB_ATOM_NONE))
+            entry.client = entry.top;
+        else
+            entry.level = {entry.top};
+        kept.push_back(std::move(entry));
+    }
+
+    // The client under each managed frame, level by level: the first window of the nearest level
+    // that carries WM_STATE, the topmost first among siblings. A frame holds its client on top of
+    // dozens of decoration windows: the topmost window of a level is asked first, the rest only
+    // where it is not the client.
+    auto askStates = [&](std::size_t from, std::size_t to) {
+        std::vector<std::pair<TopLevel*, std::vector<xcb_get_property_cookie_t>>> asked;
+        for (TopLevel& entry : kept) {
+            if (entry.client || entry.level.size() <= from) continue;
+            std::vector<xcb_get_property_cookie_t> cookies;
+            for (std::size_t index = from; index < std::min(to, entry.level.size()); ++index)
+                cookies.push_back(
+                    askProperty(connection, entry.level[index], names->wmState, XCB_ATOM_ANY, 0));
+            asked.push_back({&entry, std::move(cookies)});
+        }
+        for (auto& [entry, cookies] : asked) {
+            for (std::size_t index = 0; index < cookies.size(); ++index) {
+                auto state = propertyReply(connection, cookies[index]);
+                if (!entry->client && state && state->type != XCB_ATOM_NONE)
+                    entry->client = entry->level[from + index];
+            }
+        }
+    };
+    for (int depth = 1; depth <= maxClientDepth; ++depth) {
+        std::vector<std::pair<TopLevel*, std::vector<xcb_query_tree_cookie_t>>> asked;
+        for (TopLevel& entry : kept) {
+            if (entry.client || entry.level.empty()) continue;
+            std::vector<xcb_query_tree_cookie_t> cookies;
+            for (xcb_window_t window : entry.level)
+                cookies.push_back(xcb_query_tree(connection, window));
+            asked.push_back({&entry, std::move(cookies)});
+        }
+        if (asked.empty()) break;
+        for (auto& [entry, cookies] : asked) {
+            std::vector<xcb_window_t> next;
+            for (auto cookie : cookies) {
+                xcb_generic_error_t* error = nullptr;
+                auto tree = take(xcb_query_tree_reply(connection, cookie, &error), error);
+                if (!tree) continue;
+                const auto* list = xcb_query_tree_children(tree.get());
+                std::vector<xcb_window_t> below(list, list + xcb_query_tree_children_length(tree.get()));
+                std::reverse(below.begin(), below.end());
+                if (below.size() > maxChildrenPerWindow) below.resize(maxChildrenPerWindow);
+                next.insert(next.end(), below.begin(), below.end());
+            }
+            entry->level = std::move(next);
+        }
+        askStates(0, 1);
+        askStates(1, SIZE_MAX);
+        for (TopLevel& entry : kept)
+            if (entry.client) entry.level.clear();
+    }
+
+    struct ClientRequests {
+        xcb_get_property_cookie_t pid, wmClass, type, state, opacity, topOpacity;
+    };
+    std::vector<std::pair<const TopLevel*, ClientRequests>> clients;
+    for (const TopLevel& entry : kept) {
+        if (!entry.client) continue;
+        const xcb_window_t client = *entry.client;
+        clients.push_back({&entry,
+                           {askProperty(connection, client, names->pid, XCB_ATOM_CARDINAL, 1),
+                            askProperty(connection, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classUnits),
+                            askProperty(connection, client, names->type, XCB_ATOM_ATOM, 16),
+                            askProperty(connection, client, names->state, XCB_ATOM_ATOM, 32),
+                            askProperty(connection, client, names->opacity, XCB_ATOM_CARDINAL, 1),
+                            askProperty(connection, entry.top, names->opacity, XCB_ATOM_CARDINAL, 1)}});
+    }
+    for (auto& [entry, requests] : clients) {
+        auto pid = propertyReply(connection, requests.pid);
+        auto wmClass = propertyReply(connection, requests.wmClass);
+        auto type = propertyReply(connection, requests.type);
+        auto state = propertyReply(connection, requests.state);
+        auto opacity = propertyReply(connection, requests.opacity);
+        auto topOpacity = propertyReply(connection, requests.topOpacity);
+
         ListedWindow window;
-        window.ownerPID = pidOf(display, atoms, *client);
-        window.ownerName = classOf(display, *client).value_or("");
-        window.layer = overrideRedirect ? overrideRedirectLayer : layerOf(display, atoms, *client);
-        window.alpha = alphaOf(display, atoms, top, *client);
-        const double border = attributes.border_width;
-        window.bounds = {(attributes.x - placement.origin.x) / scale,
-                         (attributes.y - placement.origin.y) / scale, (attributes.width + 2 * border) / scale,
-                         (attributes.height + 2 * border) / scale};
+        if (auto number = propertySingle(pid.get(), XCB_ATOM_CARDINAL);
+            number && *number > 0 && *number <= INT32_MAX)
+            window.ownerPID = static_cast<std::int32_t>(*number);
+        else
+            window.ownerPID = X11Windows::clientProcess(display, *entry->client);
+        window.ownerName = classFromProperty(wmClass.get()).value_or("");
+        if (entry->overrideRedirect) {
+            window.layer = overrideRedirectLayer;
+        } else {
+            const auto types = propertyLongs(type.get(), XCB_ATOM_ATOM);
+            if (holdsAtom(types, names->typeDesktop))
+                window.layer = desktopLayer;
+            else if (holdsAtom(types, names->typeNotification))
+                window.layer = notificationLayer;
+            else if (holdsAtom(types, names->typeDock))
+                window.layer = dockLayer;
+            else if (holdsAtom(types, names->typeUtility) || holdsAtom(types, names->typeToolbar))
+                window.layer = aboveLayer;
+            else if (holdsAtom(propertyLongs(state.get(), XCB_ATOM_ATOM), names->stateAbove))
+                window.layer = aboveLayer;
+            else
+                window.layer = 0;
+        }
+        auto alpha = propertySingle(opacity.get(), XCB_ATOM_CARDINAL);
+        if (!alpha) alpha = propertySingle(topOpacity.get(), XCB_ATOM_CARDINAL);
+        window.alpha = alpha ? static_cast<double>(*alpha) / 4294967295.0 : 1;
+        const xcb_get_geometry_reply_t& geometry = entry->geometry;
+        const double border = geometry.border_width;
+        window.bounds = {(geometry.x - placement.origin.x) / scale, (geometry.y - placement.origin.y) / scale,
+                         (geometry.width + 2 * border) / scale, (geometry.height + 2 * border) / scale};
         result.push_back(std::move(window));
     }
     return result;

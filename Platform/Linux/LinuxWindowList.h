@@ -8,8 +8,11 @@
 // windows above 0, desktop windows below 0, the rest 0. The active window's client names the front
 // application (_NET_ACTIVE_WINDOW), its WM_CLASS class the application's identifier.
 //
-// Other programs' windows vanish while they are read (the errors go to the process's X error
-// handler and the window is skipped) and their properties may have any type or size (read only
+// The requests of each step go out for all windows before the first reply is read (XCB on the
+// shared connection), so a list costs a few round trips whatever its length.
+//
+// Other programs' windows vanish while they are read (their errors come back with the replies and
+// the window is skipped) and their properties may have any type or size (read only
 // when type and size fit); the walk is bounded in windows, depth and children.
 //
 // Bounds are the top-level frames, turned into the primary's top-left space: the primary's
@@ -22,6 +25,8 @@
 
 #include <functional>
 #include <memory>
+
+struct xcb_connection_t;
 
 namespace velmo {
 
@@ -40,11 +45,20 @@ public:
     explicit LinuxWindowList(std::shared_ptr<X11Connection> connection,
                              std::function<PrimaryPlacement()> primaryPlacement = {});
 
+    ~LinuxWindowList() override;
+    LinuxWindowList(const LinuxWindowList&) = delete;
+    LinuxWindowList& operator=(const LinuxWindowList&) = delete;
+
     std::vector<ListedWindow> onScreenWindows() override;
 
 private:
+    struct Atoms;
+    // The atoms the list reads, interned once per list; nothing while the server does not answer.
+    const Atoms* atoms(xcb_connection_t* connection);
+
     std::shared_ptr<X11Connection> connection_;
     std::function<PrimaryPlacement()> primaryPlacement_;
+    std::unique_ptr<Atoms> atoms_;
 };
 
 } // namespace Platform

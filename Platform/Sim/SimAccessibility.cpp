@@ -128,9 +128,32 @@ SimAccessibility::documentAttributes(const AccessibleElement& element) {
     return node ? node->documentAttributes : std::nullopt;
 }
 
-std::optional<AccessibleElement> SimAccessibility::elementAtPoint(const AccessibleElement& root, Point) {
+std::optional<AccessibleElement> SimAccessibility::elementAtPoint(const AccessibleElement& root,
+                                                                  Point point) {
     auto node = read(root);
-    return node ? node->atPoint : std::nullopt;
+    if (!node) return std::nullopt;
+    if (node->atPoint) return node->atPoint;
+    // Down the tree through the smallest child holding the point, as a toolkit's hit test goes.
+    std::optional<AccessibleElement> found;
+    const Node* current = node;
+    while (current && current->children) {
+        const AccessibleElement* best = nullptr;
+        double bestArea = 0;
+        for (const AccessibleElement& child : *current->children) {
+            auto entry = nodes_.find(child);
+            if (entry == nodes_.end() || !entry->second.frame || !entry->second.frame->contains(point))
+                continue;
+            const double area = entry->second.frame->width * entry->second.frame->height;
+            if (!best || area < bestArea) {
+                best = &child;
+                bestArea = area;
+            }
+        }
+        if (!best) break;
+        found = *best;
+        current = &nodes_.at(*best);
+    }
+    return found;
 }
 
 std::optional<AccessibleElement> SimAccessibility::focusedWindow(const AccessibleElement& application) {

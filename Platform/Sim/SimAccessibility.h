@@ -34,6 +34,8 @@ public:
         std::optional<MenuShortcut> shortcut;
         std::optional<AccessibleElement> window;
         std::optional<AccessibleElement> menuBar;
+        // What `elementAtPoint` answers from this node; unset: the deepest descendant, through the
+        // smallest child whose frame holds the point at each level.
         std::optional<AccessibleElement> atPoint;
         PressOutcome pressOutcome = PressOutcome::pressed;
         std::int32_t processIdentifier = 0;

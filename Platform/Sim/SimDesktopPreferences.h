@@ -12,8 +12,10 @@ class SimDesktopPreferences : public DesktopPreferences {
 public:
     bool reduceMotion() const override { return reduce; }
     bool prefersDark() const override { return dark; }
+    bool eventSounds() const override { return sounds; }
     bool reduce = false;
     bool dark = false;
+    bool sounds = true;
 };
 
 } // namespace Platform

@@ -1,4 +1,4 @@
-#include "Platform/Sim/SimObstacleAccessibility.h"
+#include "Platform/Sim/SimAccessibility.h"
 #include "Support/GeometryTesting.h"
 #include "Velmo/Bar/AXObstacleProbe.h"
 
@@ -8,14 +8,32 @@ namespace velmo {
 
 namespace {
 
-using Element = Platform::SimObstacleAccessibility::Element;
+using Platform::AccessibleElement;
 
 constexpr std::int32_t pid = 4242;
 
+// One application's tree: elements named by path, each under its parent (the application when
+// none is named).
 class AXObstacleProbeTest : public ::testing::Test {
 protected:
-    Element element(std::string role, Rect frame, std::optional<std::string> parent = std::nullopt) {
-        return {std::move(role), frame, std::move(parent), {}};
+    AXObstacleProbeTest() {
+        application = accessibility.add("app", node("AXApplication", std::nullopt));
+        accessibility.setApplication(pid, application);
+    }
+
+    static Platform::SimAccessibility::Node node(std::string role, std::optional<Rect> frame) {
+        Platform::SimAccessibility::Node made;
+        made.role = std::move(role);
+        made.frame = frame;
+        made.processIdentifier = pid;
+        return made;
+    }
+
+    AccessibleElement add(const std::string& path, std::string role, Rect frame,
+                          const std::string& parent = "app") {
+        auto element = accessibility.add(path, node(std::move(role), frame));
+        accessibility.attach({":1.1", parent}, element);
+        return element;
     }
 
     std::vector<Rect> probe(const std::vector<Point>& points, const Rect& selection = {}) {
@@ -23,33 +41,32 @@ protected:
     }
 
     Time::FakeClock clock;
-    Platform::SimObstacleAccessibility accessibility;
+    Platform::SimAccessibility accessibility;
+    AccessibleElement application;
     AXObstacleProbe prober{accessibility, clock};
 };
 
 TEST_F(AXObstacleProbeTest, NothingToAsk) {
-    accessibility.add(pid, "button", element("AXButton", {0, 0, 30, 20}));
+    add("button", "AXButton", {0, 0, 30, 20});
     EXPECT_TRUE(prober.probe(0, {{5, 5}}, {}).empty());
     EXPECT_TRUE(prober.probe(-3, {{5, 5}}, {}).empty());
     EXPECT_TRUE(probe({}).empty());
-    EXPECT_EQ(accessibility.opened(), 0);
-    EXPECT_EQ(accessibility.calls(), 0);
+    EXPECT_EQ(accessibility.reads(), 0);
     // A process without a tree.
     EXPECT_TRUE(prober.probe(77, {{5, 5}}, {}).empty());
 }
 
 TEST_F(AXObstacleProbeTest, ContainersThenButtonRows) {
-    accessibility.add(pid, "window", element("AXWindow", {0, 0, 1000, 800}));
-    accessibility.add(pid, "toolbar", element("AXToolbar", {0, 0, 300, 40}, "window"));
-    accessibility.add(pid, "save", element("AXButton", {10, 5, 30, 30}, "toolbar"));
-    accessibility.add(pid, "row", element("AXGroup", {400, 100, 500, 200}, "window"));
-    accessibility.add(pid, "ok", element("AXButton", {400, 200, 40, 20}, "row"));
-    accessibility.add(pid, "cancel", element("AXButton", {450, 200, 40, 20}, "row"));
-    accessibility.add(pid, "apply", element("AXButton", {500, 200, 40, 20}, "row"));
-    accessibility.add(pid, "lone", element("AXButton", {700, 500, 40, 20}, "window"));
-    accessibility.add(pid, "field", element("AXTextField", {100, 600, 200, 20}, "window"));
-    accessibility.add(pid, "focused", element("AXButton", {400, 600, 40, 20}, "window"));
-    accessibility.setFocused(pid, "focused");
+    add("window", "AXWindow", {0, 0, 1000, 800});
+    add("toolbar", "AXToolbar", {0, 0, 300, 40}, "window");
+    add("save", "AXButton", {10, 5, 30, 30}, "toolbar");
+    add("row", "AXGroup", {400, 100, 500, 200}, "window");
+    add("ok", "AXButton", {400, 200, 40, 20}, "row");
+    add("cancel", "AXButton", {450, 200, 40, 20}, "row");
+    add("apply", "AXButton", {500, 200, 40, 20}, "row");
+    add("lone", "AXButton", {700, 500, 40, 20}, "window");
+    add("field", "AXTextField", {100, 600, 200, 20}, "window");
+    accessibility.setFocused(add("focused", "AXButton", {400, 600, 40, 20}, "window"));
     const auto found = probe({{15, 10},
                               {150, 20},
                               {410, 210},
@@ -60,53 +77,51 @@ TEST_F(AXObstacleProbeTest, ContainersThenButtonRows) {
                               {410, 610},
                               {2000, 2000}});
     EXPECT_EQ(found, (std::vector<Rect>{{0, 0, 300, 40}, {400, 200, 140, 20}}));
-    EXPECT_EQ(accessibility.lastTimeout(), std::chrono::milliseconds(50));
+    EXPECT_EQ(accessibility.timeout(), std::chrono::milliseconds(50));
 }
 
 TEST_F(AXObstacleProbeTest, GroupsOfButtonsAndTheSelection) {
     // A group mostly of buttons is a container; its frame holding the selection is not.
-    accessibility.add(pid, "bar", element("AXGroup", {0, 0, 200, 30}));
-    accessibility.add(pid, "a", element("AXButton", {0, 0, 20, 30}, "bar"));
-    accessibility.add(pid, "b", element("AXRadioButton", {200, 200, 20, 30}, "bar"));
-    accessibility.add(pid, "c", element("AXStaticText", {300, 300, 20, 30}, "bar"));
+    add("bar", "AXGroup", {0, 0, 200, 30});
+    add("a", "AXButton", {0, 0, 20, 30}, "bar");
+    add("b", "AXRadioButton", {200, 200, 20, 30}, "bar");
+    add("c", "AXStaticText", {300, 300, 20, 30}, "bar");
     EXPECT_EQ(probe({{5, 5}}), (std::vector<Rect>{{0, 0, 200, 30}}));
     EXPECT_TRUE(probe({{5, 5}}, {50, 5, 20, 10}).empty());
 }
 
 TEST_F(AXObstacleProbeTest, TheBudgetCutsTheWalkShort) {
-    // Each call costs 10 ms of the 60: the focused element and two points of four calls each, then
-    // the deadline has passed.
+    // Each read costs 10 ms of the 60: the focused element and two points of four reads each
+    // (element at the point, role, frame, parent), then the deadline has passed.
     for (int index = 0; index < 6; ++index)
-        accessibility.add(pid, "b" + std::to_string(index), element("AXButton", {index * 50.0, 0, 40, 20}));
-    accessibility.setCallCost(&clock, std::chrono::milliseconds(10));
+        add("b" + std::to_string(index), "AXButton", {index * 50.0, 0, 40, 20});
+    accessibility.setOnRead([this] { clock.advance(std::chrono::milliseconds(10)); });
     std::vector<Point> points;
     for (int index = 0; index < 6; ++index)
         points.push_back({index * 50.0 + 5, 5});
     EXPECT_EQ(probe(points), (std::vector<Rect>{{0, 0, 90, 20}}));
-    EXPECT_EQ(accessibility.calls(), 9);
+    EXPECT_EQ(accessibility.reads(), 9);
 }
 
 TEST_F(AXObstacleProbeTest, ChainsStopAtFiveElementsAndGroupsShowTwelveChildren) {
-    accessibility.add(pid, "toolbar", element("AXToolbar", {0, 0, 300, 40}));
-    std::optional<std::string> parent = "toolbar";
+    add("toolbar", "AXToolbar", {0, 0, 300, 40});
+    std::string parent = "toolbar";
     for (int depth = 0; depth < 5; ++depth) {
-        const std::string id = "g" + std::to_string(depth);
-        accessibility.add(pid, id, element("AXGroup", {0, 0, 600.0 - depth, 100}, parent));
-        parent = id;
+        const std::string path = "g" + std::to_string(depth);
+        add(path, "AXGroup", {0, 0, 600.0 - depth, 100}, parent);
+        parent = path;
     }
-    accessibility.add(pid, "leaf", element("AXStaticText", {0, 0, 10, 10}, parent));
+    add("leaf", "AXStaticText", {0, 0, 10, 10}, parent);
     // leaf, g4 ... g1: five elements, none an obstacle; the toolbar lies beyond.
     EXPECT_TRUE(probe({{5, 5}}).empty());
 
-    Platform::SimObstacleAccessibility wide;
-    AXObstacleProbe wideProber{wide, clock};
-    wide.add(pid, "group", element("AXGroup", {0, 0, 200, 30}));
+    add("group", "AXGroup", {1000, 0, 200, 30});
     for (int index = 0; index < 12; ++index)
-        wide.add(pid, "t" + std::to_string(index), element("AXStaticText", {500, 500, 1, 1}, "group"));
+        add("t" + std::to_string(index), "AXStaticText", {1500, 500, 1, 1}, "group");
     for (int index = 0; index < 13; ++index)
-        wide.add(pid, "b" + std::to_string(index), element("AXButton", {500, 500, 1, 1}, "group"));
+        add("w" + std::to_string(index), "AXButton", {1500, 500, 1, 1}, "group");
     // Only the first twelve children (all text) are read: not a container.
-    EXPECT_TRUE(wideProber.probe(pid, {{5, 5}}, {}).empty());
+    EXPECT_TRUE(probe({{1005, 5}}).empty());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The bar's panel on a private X server managed by openbox, beside another program's window that
 // has the focus: where it maps, that it leaves the focus alone, and how it keeps clear of a small
-// always-on-top window of a third program.
+// always-on-top window of a third program. The poof and the summon dot beside it: neither takes the
+// focus, clicks pass through the poof, and the dot answers the pointer.
 
 #include "Base/Queue.h"
 #include "Base/VelmoLog.h"
@@ -8,12 +9,19 @@
 #include "Platform/Linux/LinuxScreens.h"
 #include "Platform/Linux/LinuxWindowList.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/Sim/SimTextMeasurer.h"
 #include "Support/LogFile.h"
 #include "Support/PanelDesktop.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Xdotool.h"
+#include "Velmo/Bar/IconImageStore.h"
+#include "Velmo/Bar/PoofPresenter.h"
 #include "Velmo/Bar/PopupPanel.h"
 #include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Bar/QtPoofWindow.h"
+#include "Velmo/Sense/QtSummonDotWindow.h"
+#include "Velmo/Sense/SummonDotPanel.h"
 #include "Velmo/Shell/QtTaskQueue.h"
 
 #include <QApplication>
@@ -213,6 +221,61 @@ TEST_F(PanelWindowTest, AnAlwaysOnTopWindowPresentAtTheShowMovesTheBarClear) {
     EXPECT_NE(lines.back().find("outcome=moved to"), std::string::npos) << lines.back();
     ASSERT_TRUE(pumpUntil([&] { return mapped(); }));
     EXPECT_FALSE(panel->barHitsObstacle(panel->lastWindowObstacles(), panelWindow->frame(), 0));
+}
+
+// Runs xdotool on the desktop while the event loop turns, until `done` holds.
+bool pointer(const std::string& display, std::vector<std::string> arguments,
+             const std::function<bool()>& done) {
+    return Xdotool::run(
+        display, std::move(arguments), [] { QApplication::processEvents(QEventLoop::AllEvents, 20); }, done,
+        std::chrono::seconds(20));
+}
+
+TEST_F(PanelWindowTest, ThePoofLetsClicksThroughAndTakesNoFocus) {
+    ManualQueue iconQueue;
+    IconImageStore::Options options;
+    options.mainQueue = &iconQueue;
+    IconImageStore icons(options);
+    Platform::SimSoundPlayer sounds;
+    QtPoofWindow* poofWindow = nullptr;
+    auto presenter = PoofPresenter::create({*mainQueue, preferences, sounds}, [&] {
+        auto made = std::make_unique<QtPoofWindow>(preferences, icons);
+        poofWindow = made.get();
+        return made;
+    });
+    BarItem item;
+    item.id = "copy";
+    item.icon = IconSpec::parse("star");
+    // Over the writer: root (300, 250).
+    presenter->show(item, false, true, {300, 480 - 250});
+    ASSERT_TRUE(pumpUntil([&] { return desktop->isViewable(poofWindow->widget()->winId()); }));
+    EXPECT_EQ(desktop->rootPosition(poofWindow->widget()->winId()), std::make_pair(260, 210));
+    const int before = desktop->buttonPresses(writer);
+    EXPECT_TRUE(pointer(desktop->display(), {"mousemove", "300", "250", "click", "1"},
+                        [&] { return desktop->buttonPresses(writer) > before; }));
+    EXPECT_EQ(desktop->activeWindow(), writer);
+    EXPECT_EQ(desktop->inputFocus(), writer);
+    // It takes itself away half a second after the show.
+    EXPECT_TRUE(pumpUntil([&] { return !desktop->isViewable(poofWindow->widget()->winId()); }));
+}
+
+TEST_F(PanelWindowTest, TheSummonDotAnswersThePointerAndTakesNoFocus) {
+    auto made = std::make_unique<QtSummonDotWindow>();
+    QtSummonDotWindow* dotWindow = made.get();
+    auto dot = SummonDotPanel::create(*mainQueue, std::move(made));
+    int summons = 0;
+    dot->onSummon = [&] { ++summons; };
+    ASSERT_TRUE(pointer(desktop->display(), {"mousemove", "10", "10"}, [] { return true; }));
+    dot->show(selection, visibleFrame());
+    ASSERT_TRUE(pumpUntil([&] { return desktop->isViewable(dotWindow->widget()->winId()); }));
+    // Right of the selection, centred on its line: root (306, 251), 14 x 14.
+    EXPECT_EQ(desktop->rootPosition(dotWindow->widget()->winId()), std::make_pair(306, 251));
+    EXPECT_TRUE(pointer(desktop->display(), {"mousemove", "313", "258"}, [&] { return summons >= 1; }));
+    EXPECT_TRUE(pointer(desktop->display(), {"click", "1"}, [&] { return summons >= 2; }));
+    EXPECT_EQ(desktop->activeWindow(), writer);
+    EXPECT_EQ(desktop->inputFocus(), writer);
+    dot->hide();
+    EXPECT_TRUE(pumpUntil([&] { return !desktop->isViewable(dotWindow->widget()->winId()); }));
 }
 
 } // namespace

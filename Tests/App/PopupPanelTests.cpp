@@ -219,13 +219,24 @@ TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
     // The front application's toolbar lies where the bar is; accessibility coordinates.
     const Rect bar = panel->barRect();
     const Rect toolbarAX{bar.minX() - 10, 900 - bar.maxY() - 2, bar.width + 20, 40};
-    accessibility.add(4242, "window", {"AXWindow", Rect{0, 0, 1440, 900}, std::nullopt, {}});
-    accessibility.add(4242, "toolbar", {"AXToolbar", toolbarAX, "window", {}});
-    accessibility.add(4242, "button",
-                      {"AXButton", Rect{toolbarAX.x + 5, toolbarAX.y + 5, 30, 30}, "toolbar", {}});
+    auto node = [](std::string role, std::optional<Rect> frame) {
+        Platform::SimAccessibility::Node made;
+        made.role = std::move(role);
+        made.frame = frame;
+        return made;
+    };
+    const auto application = accessibility.add("app", node("AXApplication", std::nullopt));
+    accessibility.setApplication(4242, application);
+    const auto appWindow = accessibility.add("window", node("AXWindow", Rect{0, 0, 1440, 900}));
+    const auto toolbar = accessibility.add("toolbar", node("AXToolbar", toolbarAX));
+    const auto button =
+        accessibility.add("button", node("AXButton", Rect{toolbarAX.x + 5, toolbarAX.y + 5, 30, 30}));
+    accessibility.attach(application, appWindow);
+    accessibility.attach(appWindow, toolbar);
+    accessibility.attach(toolbar, button);
     front.setFront(Platform::RunningApplication{4242, "org.example.Writer", std::nullopt, false});
     advanceMs(40);
-    EXPECT_EQ(accessibility.lastTimeout(), std::chrono::milliseconds(50));
+    EXPECT_EQ(accessibility.timeout(), std::chrono::milliseconds(50));
     EXPECT_EQ(panel->axObstacles(), AXObstacles::toCocoa({toolbarAX}, 900));
     ASSERT_EQ(window.moves.size(), 1u);
     const std::string last = avoidLines().back();
@@ -234,10 +245,10 @@ TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
     EXPECT_EQ(panel->keepClearRects(), (std::vector<Rect>{selection, panel->axObstacles()[0]}));
 
     // The program itself in front: no probe; the earlier answer stays for this bar.
-    const int opened = accessibility.opened();
+    const int reads = accessibility.reads();
     front.setFront(Platform::RunningApplication{ownPID, "velmo", std::nullopt, false});
     advanceMs(110);
-    EXPECT_EQ(accessibility.opened(), opened);
+    EXPECT_EQ(accessibility.reads(), reads);
     EXPECT_EQ(panel->axObstacles().size(), 1u);
     EXPECT_FALSE(panel->probeRequest({0, 0, 1440, 875}).has_value());
 }

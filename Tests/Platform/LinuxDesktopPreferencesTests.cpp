@@ -332,3 +332,20 @@ TEST(LinuxDesktopPreferences, FollowsThePortalsChangeNotices) {
                         [&] { return !preferences.prefersDark(); }))
         << "prefer light";
 }
+
+TEST(LinuxDesktopPreferences, EventSoundsFollowTheSoundSettingAtEachQuestion) {
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.sound", TRUE) : nullptr;
+    if (schema == nullptr) GTEST_SKIP() << "org.gnome.desktop.sound is not installed";
+    g_settings_schema_unref(schema);
+    LinuxDesktopPreferences preferences(withoutPortal());
+    EXPECT_TRUE(preferences.eventSounds());
+    GSettings* settings = g_settings_new("org.gnome.desktop.sound");
+    g_settings_set_boolean(settings, "event-sounds", FALSE);
+    EXPECT_FALSE(preferences.eventSounds());
+    g_settings_set_boolean(settings, "event-sounds", TRUE);
+    EXPECT_TRUE(preferences.eventSounds());
+    g_object_unref(settings);
+}

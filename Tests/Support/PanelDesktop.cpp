@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <map>
 #include <vector>
 
 namespace velmo {
@@ -15,6 +16,7 @@ struct PanelDesktop::State {
     std::unique_ptr<OpenboxSession> manager;
     Display* client = nullptr;
     std::vector<Window> windows;
+    std::map<Window, int> presses;
 
     ~State() {
         if (client) XCloseDisplay(client);
@@ -74,6 +76,7 @@ std::uint64_t PanelDesktop::clientWindow(const std::string& className, unsigned 
         XChangeProperty(display, made, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
                         PropModeReplace, reinterpret_cast<unsigned char*>(&state), 1);
     }
+    XSelectInput(display, made, ButtonPressMask);
     XMapWindow(display, made);
     XSync(display, False);
     state_->windows.push_back(made);
@@ -115,6 +118,17 @@ bool PanelDesktop::isViewable(std::uint64_t window) {
     XWindowAttributes attributes;
     return XGetWindowAttributes(state_->client, static_cast<Window>(window), &attributes) &&
            attributes.map_state == IsViewable;
+}
+
+int PanelDesktop::buttonPresses(std::uint64_t window) {
+    Display* display = state_->client;
+    XSync(display, False);
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == ButtonPress) ++state_->presses[event.xbutton.window];
+    }
+    return state_->presses[static_cast<Window>(window)];
 }
 
 std::pair<int, int> PanelDesktop::rootPosition(std::uint64_t window) {

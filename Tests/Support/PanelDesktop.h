@@ -32,6 +32,8 @@ public:
     bool isViewable(std::uint64_t window);
     // Where the window's top-left corner is on the root.
     std::pair<int, int> rootPosition(std::uint64_t window);
+    // How many button presses the client's window has received so far.
+    int buttonPresses(std::uint64_t window);
 
 private:
     struct State;

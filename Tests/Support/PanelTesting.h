@@ -7,9 +7,9 @@
 #include "Base/Queue.h"
 #include "Base/Time.h"
 #include "Base/VelmoLog.h"
+#include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimFrontApplication.h"
-#include "Platform/Sim/SimObstacleAccessibility.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimTextMeasurer.h"
 #include "Platform/Sim/SimWindowList.h"
@@ -28,6 +28,9 @@ struct WindowRecord {
     bool visible = false;
     bool dark = false;
     int frontOrders = 0;
+    int orderOuts = 0;
+    // Every frame set at once, in order.
+    std::vector<Rect> placed;
     int stops = 0;
     std::vector<std::pair<Rect, double>> moves;
     // The completion of the last animated move, until the test runs it.
@@ -38,7 +41,10 @@ class RecordingPanelWindow : public PanelWindow {
 public:
     explicit RecordingPanelWindow(WindowRecord& record) : record_(record) {}
     Rect frame() const override { return record_.frame; }
-    void setFrame(const Rect& frame) override { record_.frame = frame; }
+    void setFrame(const Rect& frame) override {
+        record_.frame = frame;
+        record_.placed.push_back(frame);
+    }
     void animateFrame(const Rect& frame, double seconds, std::function<void()> completion) override {
         record_.frame = frame;
         record_.moves.push_back({frame, seconds});
@@ -48,6 +54,10 @@ public:
     void orderFront() override {
         record_.visible = true;
         ++record_.frontOrders;
+    }
+    void orderOut() override {
+        record_.visible = false;
+        ++record_.orderOuts;
     }
     bool isVisible() const override { return record_.visible; }
     void setDarkAppearance(bool dark) override { record_.dark = dark; }
@@ -124,7 +134,7 @@ public:
     Platform::SimScreens screens;
     Platform::SimWindowList windows;
     Platform::SimFrontApplication front;
-    Platform::SimObstacleAccessibility accessibility;
+    Platform::SimAccessibility accessibility;
     WindowRecord window;
     CollapseRecord collapse;
     std::shared_ptr<PopupPanel> panel;

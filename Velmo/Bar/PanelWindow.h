@@ -26,6 +26,8 @@ public:
     virtual void stopAnimation() = 0;
     // Shows the window above others without activating the program.
     virtual void orderFront() = 0;
+    // Takes the window off the screen.
+    virtual void orderOut() = 0;
     virtual bool isVisible() const = 0;
     // The dark palette; otherwise the window follows the desktop's.
     virtual void setDarkAppearance(bool dark) = 0;

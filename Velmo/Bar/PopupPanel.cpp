@@ -31,6 +31,13 @@ std::shared_ptr<PopupPanel> PopupPanel::create(Services services, const WindowMa
     panel->model_->onExpand = [weak](double) {
         if (auto strong = weak.lock()) strong->followRowExpansion();
     };
+    panel->model_->onBack = [weak] {
+        if (auto strong = weak.lock()) strong->back();
+    };
+    panel->model_->tipRoute = [weak](const std::optional<std::string>& text, double offsetX) {
+        auto strong = weak.lock();
+        return strong ? strong->routeTip(text, offsetX) : false;
+    };
     return panel;
 }
 
@@ -46,6 +53,7 @@ void PopupPanel::show(std::vector<BarItem> items, bool showLabels, const BarAppe
     if (!visible) return;
     const Rect vf = *visible;
     generation_ += 1;
+    stack_.clear();
     collapseButton_->hide();
     window_->setDarkAppearance(appearance.theme == BarAppearance::Theme::midnight);
     model_->layout(std::move(items), showLabels, appearance, false, vf.width - 52, 0.6 * vf.width,

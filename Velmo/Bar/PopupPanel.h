@@ -11,8 +11,16 @@
 // application's accessibility tree off the main thread and logs one "avoid" line. The pass ends
 // early when the pointer rests on the bar or the user acted on it.
 //
+// Once up, the bar changes in place: `updateItems` (after flipping a snippet card back),
+// `replaceItems`, nested lists (`pushItems`, `back`), `collapseToItems` (the panel's frame follows
+// the collapse motion frame by frame, every 16 ms over 0.15 s), `showSnippetCard`, `showResult`
+// (hiding itself after 5 s with a tap action, else 2.5 s) and `showFeedback` (0.3 s). `dismiss`
+// plays the close and, after the model's close duration, orders the window out and calls
+// `onClosed`, unless a newer bar came meanwhile. `routeTip` moves the bar's tooltip into the
+// shared hover tip, below the bar, while intent circles are up above it.
+//
 // Every delayed step holds the panel weakly and acts only while `generation` is unchanged: a new
-// bar content never sees the steps of an earlier one.
+// bar content never sees the steps of an earlier one. `pushItems`, `back` and `showResult` bump it.
 //
 // Thread contract: main thread only; the accessibility probe alone runs on the probe queue and
 // hands its answer back through the main queue. Made only through `create`.
@@ -28,6 +36,7 @@
 #include "Velmo/Bar/AXObstacleProbe.h"
 #include "Velmo/Bar/BarModel.h"
 #include "Velmo/Bar/CollapseButtonPanel.h"
+#include "Velmo/Bar/HoverTip.h"
 #include "Velmo/Bar/OtherBarFinder.h"
 #include "Velmo/Bar/PanelWindow.h"
 
@@ -35,6 +44,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace velmo {
@@ -83,6 +94,43 @@ public:
     // Widens the panel for a grown row, keeping its leading edge, clear of obstacles when it can.
     void followRowExpansion();
 
+    // --- Once the bar is up ---------------------------------------------------------------------
+    // The intent circles on screen and whether they stand above the bar.
+    struct CircleTips {
+        std::vector<Rect> frames;
+        bool above = false;
+    };
+
+    // Hides the bar with its close animation; `onClosed` follows once the close completes.
+    void dismiss();
+    // Puts new items into the visible bar in place; `newIDs` name the items to bring forward;
+    // absent `showLabels` keeps the bar's.
+    void updateItems(std::vector<BarItem> items, const std::set<std::string>& newIDs,
+                     std::optional<bool> showLabels);
+    // Swaps the item list with the replacement animation (callers check the bar is up).
+    void replaceItems(std::vector<BarItem> items, bool hasBack);
+    // Opens a nested item list with a Back button.
+    void pushItems(std::vector<BarItem> items);
+    // Returns to the list under the current one.
+    void back();
+    // Swaps the bar to other items with the collapse motion.
+    void collapseToItems(std::vector<BarItem> items, bool showLabels);
+    void showSnippetCard(const SnippetPreview& preview);
+    // The text is drawn as given, never interpreted.
+    void showResult(const std::string& text, std::function<void()> onTap);
+    void showFeedback(BarFeedback kind, bool thenDismiss);
+    // Whether the panel took the bar's tooltip over (absent text: the tooltip ends).
+    bool routeTip(const std::optional<std::string>& text, double offsetX);
+
+    // The shared hover tip the bar's tooltips are routed through; none: they stay in the bar.
+    void setHoverTip(std::shared_ptr<HoverTip> tip) { hoverTip_ = std::move(tip); }
+
+    std::function<void()> onClosed;
+    std::function<std::optional<CircleTips>()> circleTips;
+
+    std::size_t stackDepth() const { return stack_.size(); }
+    std::int64_t collapseRun() const { return collapseRun_; }
+
     Rect barRect() const;
     Rect occupiedFrame() const;
     std::vector<Rect> keepClearRects() const;
@@ -121,6 +169,17 @@ private:
                      const Rect& visibleFrame, std::int64_t generation);
     // The pass may check: the panel shows this bar and is not closing.
     bool checkable(std::int64_t generation) const;
+    // The visible frame of the panel's screen, else of the main screen, else the zero rectangle.
+    Rect currentVisibleFrame();
+    void layoutItems(std::vector<BarItem> items, bool showLabels, bool hasBack, const Rect& visibleFrame);
+    void applyItems(std::vector<BarItem> items, const std::set<std::string>& newIDs, bool showLabels,
+                    const Rect& visibleFrame);
+    // The collapse step may go on: same run and bar, visible, not closing.
+    bool collapseValid(std::int64_t run, std::int64_t generation) const;
+    void collapseStep(std::int64_t run, std::int64_t generation, Rect start, Rect target,
+                      Time::Nanoseconds began);
+    // Runs `step` on the panel after `delay`, if the panel still exists then.
+    void later(std::chrono::nanoseconds delay, std::function<void(PopupPanel&)> step);
 
     Services services_;
     OtherBarFinder finder_;
@@ -133,6 +192,9 @@ private:
     std::optional<Point> cursorPoint_;
     std::vector<Rect> axObstacles_;
     std::vector<Rect> lastWindowObstacles_;
+    std::vector<std::vector<BarItem>> stack_;
+    std::int64_t collapseRun_ = 0;
+    std::shared_ptr<HoverTip> hoverTip_;
 };
 
 } // namespace velmo

@@ -18,7 +18,9 @@ QRect primaryGeometry() {
     return primary ? primary->geometry() : QRect();
 }
 
-QRect toQt(const Rect& frame) {
+} // namespace
+
+QRect qtRectFromScreen(const Rect& frame) {
     const QRect primary = primaryGeometry();
     const Rect standard = frame.standardized();
     return QRect(static_cast<int>(std::lround(primary.x() + standard.x)),
@@ -27,14 +29,12 @@ QRect toQt(const Rect& frame) {
                  static_cast<int>(std::lround(standard.height)));
 }
 
-Rect fromQt(const QRect& rect) {
+Rect screenRectFromQt(const QRect& rect) {
     const QRect primary = primaryGeometry();
     return {static_cast<double>(rect.x() - primary.x()),
             static_cast<double>(primary.height() - (rect.y() - primary.y()) - rect.height()),
             static_cast<double>(rect.width()), static_cast<double>(rect.height())};
 }
-
-} // namespace
 
 QtPanelWindow::QtPanelWindow(std::unique_ptr<QWidget> content) : window_(std::make_unique<QWidget>()) {
     window_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -61,11 +61,11 @@ QtPanelWindow::QtPanelWindow(std::unique_ptr<QWidget> content) : window_(std::ma
 QtPanelWindow::~QtPanelWindow() = default;
 
 Rect QtPanelWindow::frame() const {
-    return fromQt(window_->geometry());
+    return screenRectFromQt(window_->geometry());
 }
 
 void QtPanelWindow::setFrame(const Rect& frame) {
-    window_->setGeometry(toQt(frame));
+    window_->setGeometry(qtRectFromScreen(frame));
 }
 
 void QtPanelWindow::animateFrame(const Rect& frame, double seconds, std::function<void()> completion) {
@@ -74,7 +74,7 @@ void QtPanelWindow::animateFrame(const Rect& frame, double seconds, std::functio
     completion_ = std::move(completion);
     animation_->setDuration(static_cast<int>(std::lround(std::max(0.0, seconds) * 1000)));
     animation_->setStartValue(window_->geometry());
-    animation_->setEndValue(toQt(frame));
+    animation_->setEndValue(qtRectFromScreen(frame));
     animation_->start();
 }
 
@@ -86,6 +86,11 @@ void QtPanelWindow::stopAnimation() {
 void QtPanelWindow::orderFront() {
     window_->show();
     window_->raise();
+}
+
+void QtPanelWindow::orderOut() {
+    stopAnimation();
+    window_->hide();
 }
 
 bool QtPanelWindow::isVisible() const {

@@ -15,9 +15,15 @@
 #include <memory>
 
 class QPropertyAnimation;
+class QRect;
 class QWidget;
 
 namespace velmo {
+
+// A frame in screen coordinates (origin at the bottom left of the primary screen) as Qt's
+// top-left rectangle in pixels, and back.
+QRect qtRectFromScreen(const Rect& frame);
+Rect screenRectFromQt(const QRect& rect);
 
 class QtPanelWindow : public PanelWindow {
 public:
@@ -32,6 +38,7 @@ public:
     void animateFrame(const Rect& frame, double seconds, std::function<void()> completion) override;
     void stopAnimation() override;
     void orderFront() override;
+    void orderOut() override;
     bool isVisible() const override;
     void setDarkAppearance(bool dark) override;
 

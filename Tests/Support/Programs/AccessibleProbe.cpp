@@ -2,7 +2,10 @@
 // Edit menu whose Cut, Copy and Paste carry the usual shortcuts. Once shown it prints one line:
 //   ready <window id> <field x> <field y> <field width> <field height> <text left> <width of "hello">
 // with positions relative to the window's client area, so that a test can place the glyphs on
-// screen through the X server itself.
+// screen through the X server itself. With --toolbar the window also has a tool bar of three
+// buttons (New, Open, Save) and prints a second line:
+//   toolbar <x> <y> <width> <height>
+// relative to the client area as well.
 
 #include <QAction>
 #include <QApplication>
@@ -13,9 +16,11 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -52,6 +57,13 @@ int main(int argc, char** argv) {
     copy->setShortcut(QKeySequence::Copy);
     QAction* paste = edit->addAction("Paste", field, &QLineEdit::paste);
     paste->setShortcut(QKeySequence::Paste);
+    QToolBar* toolbar = nullptr;
+    if (argc > 1 && std::strcmp(argv[1], "--toolbar") == 0) {
+        toolbar = window.addToolBar("Tools");
+        toolbar->setMovable(false);
+        for (const char* name : {"New", "Open", "Save"})
+            toolbar->addAction(name);
+    }
     window.resize(420, 160);
     window.move(60, 80);
     window.show();
@@ -61,6 +73,10 @@ int main(int argc, char** argv) {
         int advance = QFontMetrics(field->font()).horizontalAdvance("hello");
         std::printf("ready %lu %d %d %d %d %d %d\n", static_cast<unsigned long>(window.winId()), origin.x(),
                     origin.y(), field->width(), field->height(), field->textLeft(), advance);
+        if (toolbar) {
+            QPoint corner = toolbar->mapTo(&window, QPoint(0, 0));
+            std::printf("toolbar %d %d %d %d\n", corner.x(), corner.y(), toolbar->width(), toolbar->height());
+        }
         std::fflush(stdout);
     });
     return application.exec();

@@ -1,0 +1,33 @@
+#pragma once
+
+// Interface sounds through libcanberra: the event's sound from the desktop's sound theme (the
+// freedesktop theme as the fallback), on the default device. The context opens on the first sound;
+// when no device opens, every sound is silent.
+//
+// Thread contract: main thread only.
+
+#include "Platform/SoundPlayer.h"
+
+struct ca_context;
+
+namespace velmo {
+
+namespace Platform {
+
+class LinuxSoundPlayer : public SoundPlayer {
+public:
+    LinuxSoundPlayer() = default;
+    ~LinuxSoundPlayer() override;
+    LinuxSoundPlayer(const LinuxSoundPlayer&) = delete;
+    LinuxSoundPlayer& operator=(const LinuxSoundPlayer&) = delete;
+
+    void play(const std::string& event) override;
+
+private:
+    ca_context* context_ = nullptr;
+    bool failed_ = false;
+};
+
+} // namespace Platform
+
+} // namespace velmo
