@@ -2,12 +2,15 @@
 // and after the bar appears, where arrows and items sit, what pointer gestures do to the model, the
 // card's slider, and that a bar at rest draws nothing.
 
+#include "Locale/L10n.h"
 #include "Support/BarModelTesting.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/WidgetGestures.h"
 #include "Velmo/Bar/BarView.h"
 #include "Velmo/Bar/SnippetCardView.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -457,6 +460,48 @@ TEST_F(BarViewTest, ABarAtRestPaintsNothing) {
     model->hovered.set("b");
     view->repaint();
     EXPECT_GT(view->paintCount(), painted);
+}
+
+} // namespace velmo
+
+namespace velmo {
+
+TEST_F(BarViewTest, EachItemIsOneAccessibleButton) {
+    int taps = 0;
+    int alternates = 0;
+    BarItem withAlternates = counting("search", taps);
+    withAlternates.title = "Search the web";
+    withAlternates.openAlternates = [&alternates] { ++alternates; };
+    BarItem separator = iconItem("sep");
+    separator.isFiller = true;
+    separator.isSeparator = true;
+    BarItem disabled = iconItem("off");
+    disabled.isEnabled = false;
+    layout({withAlternates, separator, disabled});
+    makeView();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->childCount(), 2) << "the separator is not exposed";
+    QAccessibleInterface* first = bar->child(0);
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_EQ(first->text(QAccessible::Name), "Search the web");
+    EXPECT_EQ(first->text(QAccessible::Description).toStdString(), L10n::t("bar.alternatesHint"));
+    auto* actions = first->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames().size(), 2);
+    EXPECT_EQ(actions->localizedActionName(actions->actionNames()[1]).toStdString(),
+              L10n::t("bar.showAlternates"));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    actions->doAction(actions->actionNames()[1]);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(alternates, 1);
+    EXPECT_EQ(bar->indexOfChild(first), 0);
+    EXPECT_EQ(bar->child(0), first) << "one interface per item";
+
+    QAccessibleInterface* off = bar->child(1);
+    EXPECT_TRUE(off->state().disabled);
+    EXPECT_TRUE(off->actionInterface()->actionNames().isEmpty());
+    EXPECT_TRUE(off->text(QAccessible::Description).isEmpty());
 }
 
 } // namespace velmo

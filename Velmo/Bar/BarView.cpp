@@ -2,6 +2,7 @@
 
 #include "Bar/BarPalette.h"
 #include "Locale/L10n.h"
+#include "Velmo/Bar/BarAccessibility.h"
 #include "Velmo/Bar/BarEffectViews.h"
 #include "Velmo/Bar/BarFonts.h"
 #include "Velmo/Bar/IconView.h"
@@ -73,6 +74,7 @@ BarView::BarView(std::shared_ptr<BarModel> model, Services services, QWidget* pa
     frameTimer_->setSingleShot(true);
     QObject::connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
     observe();
+    installBarAccessibility();
 }
 
 BarView::~BarView() = default;

@@ -13,11 +13,11 @@ namespace velmo {
 
 namespace {
 
-QString text(const std::string& value) {
+QString cardText(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-QRectF qt(const Rect& rect) {
+QRectF cardRect(const Rect& rect) {
     return {rect.x, rect.y, rect.width, rect.height};
 }
 
@@ -100,19 +100,19 @@ void SnippetCardView::draw(QPainter& painter, const BarEnvironment& environment,
         const double nameHeight = QFontMetricsF(nameFont).height();
         const double smallHeight = QFontMetricsF(smallFont).height();
         double y = margin;
-        BarFonts::drawLine(painter, mirrored({textX, y, textWidth, nameHeight}), nameFont, text(preview.name),
-                           primary, true);
+        BarFonts::drawLine(painter, mirrored({textX, y, textWidth, nameHeight}), nameFont,
+                           cardText(preview.name), primary, true);
         y += nameHeight + 2;
         const std::string description =
             preview.description ? *preview.description : L10n::t("snippet.card.noDescription");
         BarFonts::drawLine(painter, mirrored({textX, y, textWidth, smallHeight}), smallFont,
-                           text(description), secondary, true);
+                           cardText(description), secondary, true);
         y += smallHeight + 2;
         BarFonts::drawLine(painter, mirrored({textX, y, textWidth, smallHeight}), smallFont,
-                           text(L10n::f("snippet.card.actionCount", {FormatArg(preview.actionCount)})),
+                           cardText(L10n::f("snippet.card.actionCount", {FormatArg(preview.actionCount)})),
                            secondary, true);
         y += smallHeight;
-        const QRectF close = mirrored(qt(closeFrame()));
+        const QRectF close = mirrored(cardRect(closeFrame()));
         drawSymbol(painter, "xmark", close.adjusted(5, 5, -5, -5), secondary);
 
         // Permissions row.
@@ -121,7 +121,7 @@ void SnippetCardView::draw(QPainter& painter, const BarEnvironment& environment,
         const QFont chipFont = BarFonts::systemFont(10, QFont::DemiBold);
         for (const auto permission : preview.permissions) {
             const QString label =
-                text(L10n::t("snippet.permission." + std::string(SnippetPreview::rawValue(permission))));
+                cardText(L10n::t("snippet.permission." + std::string(SnippetPreview::rawValue(permission))));
             const double chipWidth = std::min(BarFonts::textWidth(chipFont, label) + 14, width - margin - x);
             if (chipWidth <= 0) break;
             const QRectF chip = mirrored({x, rowY + 2, chipWidth, 16});
@@ -132,7 +132,7 @@ void SnippetCardView::draw(QPainter& painter, const BarEnvironment& environment,
         if (preview.permissions.empty()) {
             const QFont labelFont = BarFonts::systemFont(10.5, QFont::Normal);
             drawSymbol(painter, "checkmark.shield", mirrored({x, rowY + 3, 14, 14}), secondary);
-            const QString label = text(L10n::t("snippet.card.noPermissions"));
+            const QString label = cardText(L10n::t("snippet.card.noPermissions"));
             const double labelWidth = BarFonts::textWidth(labelFont, label);
             BarFonts::drawLine(painter, mirrored({x + 18, rowY, labelWidth + 1, 20}), labelFont, label,
                                secondary, true);
@@ -140,13 +140,13 @@ void SnippetCardView::draw(QPainter& painter, const BarEnvironment& environment,
         }
         if (preview.replacesExisting) {
             const QFont noteFont = BarFonts::systemFont(10, QFont::Medium);
-            const QString note = text(L10n::t("snippet.card.replaces"));
+            const QString note = cardText(L10n::t("snippet.card.replaces"));
             BarFonts::drawLine(painter, mirrored({x, rowY, std::max(0.0, width - margin - x), 20}), noteFont,
                                note, QColor(255, 149, 0), true);
         }
 
         // Slider: track, fill, hint, handle.
-        const QRectF slider = qt(sliderFrame());
+        const QRectF slider = cardRect(sliderFrame());
         painter.fillPath(BarPainting::capsule(slider), environment.primary(0.1));
         const double offset = travel() * card.progress;
         const QRectF fill = mirrored({slider.x(), slider.y(), handle + offset, handle});
@@ -156,8 +156,8 @@ void SnippetCardView::draw(QPainter& painter, const BarEnvironment& environment,
         QColor hint = secondary;
         hint.setAlphaF(static_cast<float>(hint.alphaF() * std::clamp(1 - card.progress, 0.0, 1.0)));
         BarFonts::drawLine(painter, slider, BarFonts::systemFont(12, QFont::Medium),
-                           text(L10n::t("snippet.card.slide")), hint);
-        const QRectF knob = qt(handleFrame(rtl));
+                           cardText(L10n::t("snippet.card.slide")), hint);
+        const QRectF knob = cardRect(handleFrame(rtl));
         painter.setPen(Qt::NoPen);
         painter.setBrush(environment.accent);
         painter.drawEllipse(knob);

@@ -10,10 +10,10 @@ namespace velmo {
 
 namespace {
 
-constexpr double textSize = 11.5;
-constexpr double symbolSize = 10;
-constexpr double padding = 9;
-constexpr double spacing = 4;
+constexpr double tipTextSize = 11.5;
+constexpr double tipSymbolSize = 10;
+constexpr double tipPadding = 9;
+constexpr double tipSpacing = 4;
 
 } // namespace
 
@@ -33,9 +33,9 @@ TipView::TipView(HoverTipModel& model, const Platform::DesktopPreferences& prefe
 }
 
 double TipView::capsuleWidth() const {
-    double width = 2 * padding + BarFonts::textWidth(BarFonts::systemFont(textSize, QFont::Medium),
-                                                     QString::fromStdString(model_.text.get()));
-    if (model_.symbol.get()) width += symbolSize + spacing;
+    double width = 2 * tipPadding + BarFonts::textWidth(BarFonts::systemFont(tipTextSize, QFont::Medium),
+                                                        QString::fromStdString(model_.text.get()));
+    if (model_.symbol.get()) width += tipSymbolSize + tipSpacing;
     return std::ceil(width);
 }
 
@@ -56,15 +56,16 @@ void TipView::paintEvent(QPaintEvent*) {
     const QRectF capsule(FloatingHoverTip::marginX, FloatingHoverTip::marginY,
                          width() - 2 * FloatingHoverTip::marginX, FloatingHoverTip::capsuleHeight);
     background_.paint(painter, capsule, BarBackgroundStyle{theme, std::nullopt, false}, environment, [&] {
-        double x = capsule.x() + padding;
+        double x = capsule.x() + tipPadding;
         if (const auto& symbol = model_.symbol.get()) {
             drawSymbol(painter, *symbol,
-                       QRectF(x, capsule.center().y() - symbolSize / 2, symbolSize, symbolSize),
+                       QRectF(x, capsule.center().y() - tipSymbolSize / 2, tipSymbolSize, tipSymbolSize),
                        environment.primary(0.55));
-            x += symbolSize + spacing;
+            x += tipSymbolSize + tipSpacing;
         }
-        BarFonts::drawLine(painter, QRectF(x, capsule.y(), capsule.right() - padding - x, capsule.height()),
-                           BarFonts::systemFont(textSize, QFont::Medium),
+        BarFonts::drawLine(painter,
+                           QRectF(x, capsule.y(), capsule.right() - tipPadding - x, capsule.height()),
+                           BarFonts::systemFont(tipTextSize, QFont::Medium),
                            QString::fromStdString(model_.text.get()), environment.primary(), true);
     });
 }
