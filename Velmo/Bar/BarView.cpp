@@ -10,6 +10,7 @@
 #include "Velmo/Bar/SnippetCardView.h"
 #include "Velmo/Bar/TileViews.h"
 
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -549,6 +550,11 @@ void BarView::paintCard(QPainter& painter, const BarEnvironment& environment) {
 
 void BarView::mouseMoveEvent(QMouseEvent* event) {
     pointerMoved(event->position());
+}
+
+// A pointer warped into the view arrives with no move: its entry is where it rests.
+void BarView::enterEvent(QEnterEvent* event) {
+    if (!press_) pointerMoved(event->position());
 }
 
 void BarView::leaveEvent(QEvent*) {

@@ -7,7 +7,6 @@ namespace velmo {
 using Hover = BarAppearance::Hover;
 using Motion = BarAppearance::Motion;
 using Theme = BarAppearance::Theme;
-using namespace BarViewMetrics;
 
 BarItemLook BarItemLook::of(const BarModel& model, std::int64_t index, const BarItem& item, Hover hoverStyle,
                             Theme theme, bool rightToLeft) {
@@ -50,7 +49,8 @@ namespace {
 BarSlot arrow(BarSlot::Kind kind, double x, double midY, double offset, const char* symbol) {
     BarSlot slot;
     slot.kind = kind;
-    slot.frame = {x, midY - arrowHeight / 2, arrowWidth, arrowHeight};
+    slot.frame = {x, midY - BarViewMetrics::arrowHeight / 2, BarViewMetrics::arrowWidth,
+                  BarViewMetrics::arrowHeight};
     slot.offset = offset;
     slot.symbol = symbol;
     return slot;
@@ -94,14 +94,14 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
         double x = 4;
         if (model.hasBack.get()) {
             entries.push_back(arrow(BarSlot::Kind::back, x, midY, 0, backSymbol));
-            x += arrowWidth;
+            x += BarViewMetrics::arrowWidth;
         }
         if (plan->isPaginated()) {
             BarSlot previous = arrow(BarSlot::Kind::previous, x, midY, 0, previousSymbol);
             previous.opacity = page > 0 ? 1 : 0;
             previous.enabled = page >= 1;
             entries.push_back(previous);
-            x += arrowWidth;
+            x += BarViewMetrics::arrowWidth;
         }
         layout.content = {x, padTop, blockWidth, blockHeight};
         const auto columns = std::max<std::int64_t>(plan->columns, 1);
@@ -120,7 +120,7 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
             next.opacity = page + 1 < pageCount ? 1 : 0;
             next.enabled = page + 1 < pageCount;
             entries.push_back(next);
-            x += arrowWidth;
+            x += BarViewMetrics::arrowWidth;
         }
         contentWidth = x - 4;
         bodyWidth = contentWidth + 8;
@@ -130,11 +130,11 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
         double x = 0;
         if (model.hasBack.get()) {
             entries.push_back(arrow(BarSlot::Kind::back, x, 18, shift, backSymbol));
-            x += arrowWidth;
+            x += BarViewMetrics::arrowWidth;
         }
         if (page >= 1) {
             entries.push_back(arrow(BarSlot::Kind::previous, x, 18, shift, previousSymbol));
-            x += arrowWidth;
+            x += BarViewMetrics::arrowWidth;
         }
         for (std::size_t i = 0; i < items.size(); ++i) {
             const double width = i < widths.size() ? widths[i] : model.itemWidth(items[i]);
@@ -147,7 +147,7 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
         }
         if (page + 1 < pageCount) {
             entries.push_back(arrow(BarSlot::Kind::next, x, 18, -shift, nextSymbol));
-            x += arrowWidth;
+            x += BarViewMetrics::arrowWidth;
         }
         contentWidth = x;
         const double pushExtra = push ? model.pushTotal.get() : 0;
@@ -157,7 +157,7 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
         for (BarSlot& slot : entries)
             slot.frame.x += left;
         layout.content = {left, (height - 36) / 2, contentWidth, 36};
-        const double extra = push ? pushHoverExtra : 0;
+        const double extra = push ? BarViewMetrics::pushHoverExtra : 0;
         layout.hoverArea = {left - extra, layout.content.y, contentWidth + 2 * extra, 36};
         for (BarSlot& slot : entries)
             slot.frame.y += layout.content.y;
@@ -167,20 +167,23 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
     // centred; the tooltip line centred over the stack of the two.
     // While a card is offered, the body and the card share one block, each centred in it.
     const bool card = model.card.get().has_value();
-    const double blockWidth = card ? std::max(bodyWidth, cardSize.width) : bodyWidth;
-    const double blockHeight = card ? std::max(height, cardSize.height) : height;
+    const double blockWidth = card ? std::max(bodyWidth, BarViewMetrics::cardSize.width) : bodyWidth;
+    const double blockHeight = card ? std::max(height, BarViewMetrics::cardSize.height) : height;
     const double tooltipWidth = tooltipTextWidth + 16;
     const double stackWidth = std::max(blockWidth, tooltipWidth);
     double stackX = (size.width - stackWidth) / 2;
-    if (model.expanded.get()) stackX = rightToLeft ? size.width - expandedInset - stackWidth : expandedInset;
+    if (model.expanded.get())
+        stackX = rightToLeft ? size.width - BarViewMetrics::expandedInset - stackWidth
+                             : BarViewMetrics::expandedInset;
     const double blockX = stackX + (stackWidth - blockWidth) / 2;
     const double blockY = size.height - blockHeight;
     const Rect body{blockX + (blockWidth - bodyWidth) / 2, blockY + (blockHeight - height) / 2, bodyWidth,
                     height};
     layout.body = body;
     if (card)
-        layout.card = Rect{blockX + (blockWidth - cardSize.width) / 2,
-                           blockY + (blockHeight - cardSize.height) / 2, cardSize.width, cardSize.height};
+        layout.card = Rect{blockX + (blockWidth - BarViewMetrics::cardSize.width) / 2,
+                           blockY + (blockHeight - BarViewMetrics::cardSize.height) / 2,
+                           BarViewMetrics::cardSize.width, BarViewMetrics::cardSize.height};
     if (plan && !layout.result && plan->rows >= 2) layout.bodyRadius = 14;
 
     const auto place = [&](Rect rect) {
@@ -204,8 +207,9 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
 
     const double lift = hoverStyle == Hover::subtle ? std::clamp(model.topInset.get(), 0.0, 8.0) : 0;
     layout.tooltip = {stackX + (stackWidth - tooltipWidth) / 2 + model.tooltipOffsetX.get(),
-                      blockY - tooltipSpacing - tooltipHeight + model.tooltipOffsetY.get() - lift,
-                      tooltipWidth, tooltipHeight};
+                      blockY - BarViewMetrics::tooltipSpacing - BarViewMetrics::tooltipHeight +
+                          model.tooltipOffsetY.get() - lift,
+                      tooltipWidth, BarViewMetrics::tooltipHeight};
     return layout;
 }
 

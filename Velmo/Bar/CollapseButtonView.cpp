@@ -6,6 +6,7 @@
 #include "Velmo/Bar/QtFloatingWindow.h"
 #include "Velmo/Sense/SenseCircleFace.h"
 
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
@@ -54,6 +55,10 @@ void CollapseButtonView::setHovering(bool hovering) {
 }
 
 void CollapseButtonView::mouseMoveEvent(QMouseEvent* event) {
+    setHovering(onCircle(event->position()));
+}
+
+void CollapseButtonView::enterEvent(QEnterEvent* event) {
     setHovering(onCircle(event->position()));
 }
 
