@@ -12,28 +12,22 @@ namespace {
 
 const Rect selection{600, 500, 200, 18};
 
-// The shared hover tip: records what the panel asks of it and keeps `owner` and `pending` as the
-// real one does.
+// The shared hover tip: records what the panel asks of it and keeps its owner as the real one does.
 class RecordingHoverTip : public HoverTip {
 public:
+    void show(Request request) override {
+        owner = request.owner;
+        shows.push_back(std::move(request));
+    }
     void hide(const std::optional<std::string>& tag) override {
         hides.push_back(tag);
         if (tag && owner != tag) return;
-        pending.reset();
         owner.reset();
     }
-    TaskHandle showTask(Show show) override {
-        shows.push_back(std::move(show));
-        return TaskHandle{static_cast<std::uint64_t>(shows.size())};
-    }
-    void cancelPending() override {
-        ++cancels;
-        pending.reset();
-    }
 
+    std::optional<std::string> owner;
     std::vector<std::optional<std::string>> hides;
-    std::vector<Show> shows;
-    int cancels = 0;
+    std::vector<Request> shows;
 };
 
 class PanelUpdatesTest : public testing::PanelTest {
@@ -413,14 +407,13 @@ TEST_F(PanelUpdatesTest, RouteTipAnswers) {
         }
         EXPECT_EQ(tip->owner, "bar");
         ASSERT_EQ(tip->shows.size(), 1u);
-        const HoverTip::Show& shown = tip->shows[0];
+        const HoverTip::Request& shown = tip->shows[0];
         EXPECT_EQ(shown.delayMs, 0);
         EXPECT_EQ(shown.owner, "bar");
         EXPECT_EQ(shown.text, "Translate");
         EXPECT_FALSE(shown.preferAbove);
-        EXPECT_EQ(shown.anchor, (Rect{12 + window.frame.midX() - 18, bar.minY(), 36, bar.height}));
+        EXPECT_EQ(shown.near, (Rect{12 + window.frame.midX() - 18, bar.minY(), 36, bar.height}));
         EXPECT_EQ(shown.avoid, c.circles->frames);
-        EXPECT_TRUE(tip->pending.has_value());
     }
     // The model's tooltip hook reaches the panel.
     tip->owner = "bar";

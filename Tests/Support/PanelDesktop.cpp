@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace velmo {
@@ -40,6 +41,12 @@ std::unique_ptr<PanelDesktop> PanelDesktop::start(std::string& whyNot) {
 PanelDesktop::PanelDesktop(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 PanelDesktop::~PanelDesktop() = default;
+
+bool PanelDesktop::hasCompositor() {
+    Display* display = state_->client;
+    const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False)) != 0;
+}
 
 const std::string& PanelDesktop::display() const {
     return state_->server->display();

@@ -30,6 +30,8 @@ public:
     std::uint64_t activeWindow();
     std::uint64_t inputFocus();
     bool isViewable(std::uint64_t window);
+    // A compositing manager holds the screen's selection.
+    bool hasCompositor();
     // Where the window's top-left corner is on the root.
     std::pair<int, int> rootPosition(std::uint64_t window);
     // How many button presses the client's window has received so far.

@@ -1,14 +1,16 @@
 #pragma once
 
-// The one floating tip that the bar, the collapse button and the intent circles share, as the
-// bar's panel routes its tooltips through it. `owner` names who shows the tip now ("bar",
-// "collapse", ...); `pending` is the show task waiting to run, if any.
+// The one small floating tip of the program, shared by every control that shows one (bar items,
+// the collapse button, the dot beside the bar, intent circles). A caller names itself with an owner
+// tag when it asks for the tip and names the same tag when it withdraws it, so that it never hides
+// a tip another caller has taken over. A request takes the tip at once and is shown after its delay
+// (on a later turn of the main thread even with no delay), unless a newer request or a hide came
+// first; the tip on screen stays as it is until then.
 //
 // Thread contract: main thread only.
 
 #include "Bar/BarAppearance.h"
 #include "Base/Geometry.h"
-#include "Base/Queue.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,32 +21,26 @@ namespace velmo {
 
 class HoverTip {
 public:
-    // What a show task shows, and where: near `anchor`, on the preferred side, clear of `avoid`.
-    struct Show {
-        std::int64_t delayMs = 0;
-        std::string owner;
+    struct Request {
+        // Shortened by the tip itself.
         std::string text;
+        // A symbol's name drawn before the text.
         std::optional<std::string> symbol;
-        Rect anchor;
-        bool preferAbove = false;
+        std::string owner;
+        // The anchor in screen coordinates.
+        Rect near;
+        bool preferAbove = true;
+        // Screen rectangles the tip must not cover.
         std::vector<Rect> avoid;
-        BarAppearance::Theme theme = BarAppearance::Theme::automatic;
+        BarAppearance::Theme theme = BarAppearance::Theme::glass;
+        std::int64_t delayMs = 0;
     };
 
     virtual ~HoverTip() = default;
-
-    // With an owner: nothing unless that owner shows the tip now. Otherwise cancels the pending
-    // show, forgets the owner and hides the tip.
-    virtual void hide(const std::optional<std::string>& owner) = 0;
-    // Starts a show task: after `delayMs` (0: at once) it shows the tip, only while the tip
-    // exists, the task was not cancelled and `owner` still names the show's owner. The caller
-    // keeps the handle in `pending`.
-    virtual TaskHandle showTask(Show show) = 0;
-    // Cancels the pending show, if any.
-    virtual void cancelPending() = 0;
-
-    std::optional<TaskHandle> pending;
-    std::optional<std::string> owner;
+    // Cancels the pending request and takes the tip for `request.owner`.
+    virtual void show(Request request) = 0;
+    // With a tag, does nothing unless that tag owns the tip; without one, always hides it.
+    virtual void hide(const std::optional<std::string>& owner = std::nullopt) = 0;
 };
 
 } // namespace velmo

@@ -2,16 +2,12 @@
 
 #include "Base/Files.h"
 #include "Base/Text.h"
-#include "Extension/IconifyLocal.h"
 #include "Extension/PackagePath.h"
-#include "Settings/VelmoPaths.h"
 #include "Sync/CloudFiles.h"
 #include "Velmo/Bar/IconContent.h"
-#include "Velmo/Shell/QtTaskQueue.h"
 
 #include <QByteArray>
 #include <QSvgRenderer>
-#include <array>
 #include <fstream>
 
 namespace velmo {
@@ -41,24 +37,6 @@ IconImageStore::IconImageStore(Options options)
 
 IconImageStore::~IconImageStore() {
     *alive_ = false;
-}
-
-IconImageStore& IconImageStore::shared() {
-    static QtTaskQueue mainQueue;
-    static std::array<SerialQueue, 3> work;
-    static IconImageStore store([] {
-        Options options;
-        options.mainQueue = &mainQueue;
-        for (SerialQueue& queue : work)
-            options.workQueues.push_back(&queue);
-        options.client = std::make_shared<HTTPClient>();
-        options.cacheFolder = VelmoPaths::iconifyCacheFolder();
-        options.bundled = [](std::string_view set, std::string_view name) {
-            return IconifyLocal::svg(set, name);
-        };
-        return options;
-    }());
-    return store;
 }
 
 const IconImageStore::Entry* IconImageStore::image(const std::string& key) const {

@@ -59,10 +59,6 @@ public:
     IconImageStore(const IconImageStore&) = delete;
     IconImageStore& operator=(const IconImageStore&) = delete;
 
-    // The process's store: the application's main queue, its own work threads, the shared network
-    // session and the user's cache folder.
-    static IconImageStore& shared();
-
     const Entry* image(const std::string& key) const;
     bool hasFailed(const std::string& key) const { return failed_.count(key) != 0; }
     bool isLoading(const std::string& key) const { return inFlight_.count(key) != 0; }

@@ -257,16 +257,14 @@ bool PopupPanel::routeTip(const std::optional<std::string>& text, double offsetX
     const auto placed =
         TipPlacement::place({width, tipHeight}, anchor, false, circles->frames, visible.value_or(Rect{}));
     if (placed.above) return false;
-    hoverTip_->cancelPending();
-    hoverTip_->owner = barTipOwner;
-    hoverTip_->pending = hoverTip_->showTask({.delayMs = 0,
-                                              .owner = barTipOwner,
-                                              .text = *text,
-                                              .symbol = std::nullopt,
-                                              .anchor = anchor,
-                                              .preferAbove = false,
-                                              .avoid = circles->frames,
-                                              .theme = model_->appearance->theme});
+    hoverTip_->show({.text = *text,
+                     .symbol = std::nullopt,
+                     .owner = std::string(barTipOwner),
+                     .near = anchor,
+                     .preferAbove = false,
+                     .avoid = circles->frames,
+                     .theme = model_->appearance->theme,
+                     .delayMs = 0});
     return true;
 }
 

@@ -60,6 +60,15 @@ QtPanelWindow::QtPanelWindow(std::unique_ptr<QWidget> content) : window_(std::ma
 
 QtPanelWindow::~QtPanelWindow() = default;
 
+std::unique_ptr<QtPanelWindow> QtPanelWindow::hostingBar(std::shared_ptr<BarModel> model,
+                                                         BarView::Services services) {
+    auto view = std::make_unique<BarView>(std::move(model), services);
+    BarView* hosted = view.get();
+    auto window = std::make_unique<QtPanelWindow>(std::move(view));
+    window->barView_ = hosted;
+    return window;
+}
+
 Rect QtPanelWindow::frame() const {
     return screenRectFromQt(window_->geometry());
 }

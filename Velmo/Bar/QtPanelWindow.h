@@ -10,6 +10,7 @@
 //
 // Thread contract: main thread only, after the QApplication exists.
 
+#include "Velmo/Bar/BarView.h"
 #include "Velmo/Bar/PanelWindow.h"
 
 #include <memory>
@@ -29,6 +30,9 @@ class QtPanelWindow : public PanelWindow {
 public:
     // Hosts `content` (the bar's view), which fills the window.
     explicit QtPanelWindow(std::unique_ptr<QWidget> content);
+    // The bar panel's window: the bar's view of `model` fills it.
+    static std::unique_ptr<QtPanelWindow> hostingBar(std::shared_ptr<BarModel> model,
+                                                     BarView::Services services);
     ~QtPanelWindow() override;
     QtPanelWindow(const QtPanelWindow&) = delete;
     QtPanelWindow& operator=(const QtPanelWindow&) = delete;
@@ -43,12 +47,15 @@ public:
     void setDarkAppearance(bool dark) override;
 
     QWidget* widget() const { return window_.get(); }
+    // The hosted bar view, for a window made by `hostingBar`.
+    BarView* barView() const { return barView_; }
 
 private:
     std::unique_ptr<QWidget> window_;
     // Owned by the window.
     QPropertyAnimation* animation_ = nullptr;
     std::function<void()> completion_;
+    BarView* barView_ = nullptr;
 };
 
 } // namespace velmo

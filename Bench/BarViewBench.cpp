@@ -1,0 +1,174 @@
+// The bar's view on a private X server: from the first show of an 8-item bar to its first paint,
+// from the re-show of the kept panel to its paint, and from a pointer move onto another item to the
+// repaint that shows its highlight. Each measurement makes the process's Qt application itself, so
+// run them apart from the other Qt measurements (--benchmark_filter=BarView).
+
+#include "Base/Queue.h"
+#include "Base/VelmoLog.h"
+#include "Platform/Linux/LinuxFrontApplication.h"
+#include "Platform/Linux/LinuxScreens.h"
+#include "Platform/Linux/LinuxWindowList.h"
+#include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimTextMeasurer.h"
+#include "Support/PanelDesktop.h"
+#include "Support/TemporaryFolder.h"
+#include "Velmo/Bar/BarView.h"
+#include "Velmo/Bar/PopupPanel.h"
+#include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Shell/QtTaskQueue.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace velmo;
+
+namespace {
+
+PanelDesktop* barDesktop(std::string& whyNot) {
+    static std::string reason;
+    static std::unique_ptr<PanelDesktop> desktop = PanelDesktop::start(reason);
+    whyNot = reason;
+    return desktop.get();
+}
+
+class HiddenCollapseButton : public CollapseButtonPanel {
+public:
+    void hide() override {}
+    std::optional<Rect> visibleFrame() const override { return std::nullopt; }
+};
+
+bool pumpUntilDone(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+std::vector<BarItem> eightItems() {
+    std::vector<BarItem> items;
+    for (int index = 0; index < 8; ++index) {
+        BarItem item;
+        item.id = "item" + std::to_string(index);
+        item.title = item.id;
+        item.icon = IconSpec::parse("star");
+        items.push_back(item);
+    }
+    return items;
+}
+
+IconImageStore& benchStore() {
+    static ManualQueue queue;
+    static IconImageStore store([] {
+        IconImageStore::Options options;
+        options.mainQueue = &queue;
+        return options;
+    }());
+    return store;
+}
+
+enum class Measure { firstShow, reshow, hover };
+
+void BarViewOnDesktop(benchmark::State& state) {
+    if (QCoreApplication::instance()) {
+        state.SkipWithError("another Qt application runs in this process: run this measurement alone");
+        return;
+    }
+    std::string whyNot;
+    PanelDesktop* desktop = barDesktop(whyNot);
+    if (!desktop) {
+        state.SkipWithError(whyNot.c_str());
+        return;
+    }
+    ::setenv("DISPLAY", desktop->display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    static int argc = 1;
+    static char name[] = "velmo-bench";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    desktop->clientWindow("Writer", 4242, 60, 60, 520, 360, false);
+    {
+        auto connection = std::make_shared<Platform::X11Connection>(desktop->display());
+        Platform::LinuxWindowList windows(connection);
+        Platform::LinuxFrontApplication front(connection);
+        Platform::LinuxScreens screens;
+        QtTaskQueue mainQueue;
+        SerialQueue probeQueue;
+        Platform::SimTextMeasurer measurer;
+        Platform::SimDesktopPreferences preferences;
+        TemporaryFolder folder;
+        VelmoLog log(folder.path() / "velmo.log", 1 << 20, true);
+        QtPanelWindow* window = nullptr;
+        const Rect selection{200, 480 - 226, 100, 16};
+        const auto makePanel = [&] {
+            return PopupPanel::create(
+                {mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, windows, front,
+                 nullptr, log, static_cast<std::int32_t>(::getpid())},
+                [&](const std::shared_ptr<BarModel>& model) {
+                    auto made =
+                        QtPanelWindow::hostingBar(model, {preferences, benchStore(), Time::systemClock()});
+                    window = made.get();
+                    return made;
+                },
+                std::make_unique<HiddenCollapseButton>());
+        };
+        const auto painted = [&](std::uint64_t before) {
+            return [&, before] {
+                return desktop->isViewable(window->widget()->winId()) &&
+                       window->barView()->paintCount() > before;
+            };
+        };
+        BarAppearance look;
+        look.motion = BarAppearance::Motion::none;
+        const auto measure = static_cast<Measure>(state.range(0));
+        std::shared_ptr<PopupPanel> panel = makePanel();
+        panel->show(eightItems(), false, look, selection);
+        if (!pumpUntilDone(painted(0))) {
+            state.SkipWithError("the bar did not paint");
+            return;
+        }
+        int step = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            if (measure == Measure::firstShow) {
+                panel.reset();
+                pumpUntilDone([] { return true; });
+                panel = makePanel();
+            } else if (measure == Measure::reshow) {
+                window->widget()->hide();
+                pumpUntilDone([&] { return !desktop->isViewable(window->widget()->winId()); });
+            }
+            const std::uint64_t before = window ? window->barView()->paintCount() : 0;
+            state.ResumeTiming();
+            if (measure == Measure::hover) {
+                BarView* view = window->barView();
+                const BarViewLayout layout = view->currentLayout();
+                const Rect frame = layout.itemSlot(step++ % 2)->frame;
+                QMouseEvent move(QEvent::MouseMove, QPointF(frame.midX(), frame.midY()),
+                                 view->mapToGlobal(QPointF(frame.midX(), frame.midY())), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(view, &move);
+                pumpUntilDone(painted(before));
+            } else {
+                panel->show(eightItems(), false, look, selection);
+                pumpUntilDone(painted(measure == Measure::firstShow ? 0 : before));
+            }
+        }
+        panel.reset();
+    }
+    desktop->destroyWindows();
+}
+BENCHMARK(BarViewOnDesktop)
+    ->ArgName("measure")
+    ->Arg(static_cast<int>(Measure::firstShow))
+    ->Arg(static_cast<int>(Measure::reshow))
+    ->Arg(static_cast<int>(Measure::hover))
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+
+} // namespace

@@ -1,0 +1,507 @@
+// The bar's view offscreen over a model on a manual queue and a fake clock: how items look before
+// and after the bar appears, where arrows and items sit, what pointer gestures do to the model, the
+// card's slider, and that a bar at rest draws nothing.
+
+#include "Locale/L10n.h"
+#include "Support/BarModelTesting.h"
+#include "Support/OffscreenApplication.h"
+#include "Support/WidgetGestures.h"
+#include "Velmo/Bar/BarView.h"
+#include "Velmo/Bar/SnippetCardView.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <gtest/gtest.h>
+
+namespace velmo {
+
+namespace {
+
+using testing::iconItem;
+using testing::iconItems;
+using testing::LanguageScope;
+using Hover = BarAppearance::Hover;
+using Motion = BarAppearance::Motion;
+using Theme = BarAppearance::Theme;
+
+IconImageStore& emptyStore() {
+    static ManualQueue queue;
+    static IconImageStore store([] {
+        IconImageStore::Options options;
+        options.mainQueue = &queue;
+        return options;
+    }());
+    return store;
+}
+
+class BarViewTest : public testing::BarModelTest {
+protected:
+    BarViewTest() { offscreenApplication(); }
+
+    BarView& makeView(double width = 420, double height = 120) {
+        view = std::make_unique<BarView>(model, BarView::Services{preferences, emptyStore(), clock});
+        view->resize(static_cast<int>(width), static_cast<int>(height));
+        view->show();
+        QApplication::processEvents();
+        return *view;
+    }
+
+    void layout(std::vector<BarItem> items, BarAppearance look = {}, bool back = false,
+                double maxWidth = 400) {
+        model->layout(std::move(items), false, look, back, std::nullopt, maxWidth, 600);
+        model->appeared.set(true);
+    }
+
+    BarViewLayout current() const { return view->currentLayout(); }
+
+    QPoint centreOf(const Rect& rect) const {
+        return QPoint(static_cast<int>(rect.midX()), static_cast<int>(rect.midY()));
+    }
+
+    QPoint itemCentre(std::int64_t index) const {
+        const BarViewLayout now = current();
+        const BarSlot* slot = now.itemSlot(index);
+        EXPECT_NE(slot, nullptr) << index;
+        return slot ? centreOf(slot->frame) : QPoint();
+    }
+
+    std::vector<BarSlot::Kind> kinds() const {
+        std::vector<BarSlot::Kind> result;
+        for (const BarSlot& slot : current().entries)
+            if (slot.kind != BarSlot::Kind::item) result.push_back(slot.kind);
+        return result;
+    }
+
+    const BarSlot* arrow(BarSlot::Kind kind) const {
+        static BarViewLayout keep;
+        keep = current();
+        for (const BarSlot& slot : keep.entries)
+            if (slot.kind == kind) return &slot;
+        return nullptr;
+    }
+
+    std::unique_ptr<BarView> view;
+};
+
+SnippetPreview snippet() {
+    return SnippetPreview(ExtensionPackage("com.example.snippet", "Snippet", "/nonexistent"), false);
+}
+
+BarItem counting(std::string id, int& taps) {
+    BarItem item = iconItem(std::move(id));
+    item.perform = [&taps] { ++taps; };
+    return item;
+}
+
+} // namespace
+
+TEST_F(BarViewTest, ItemLookFollowsItsFields) {
+    struct Case {
+        const char* name;
+        std::function<void(BarItem&)> change;
+        bool swatch;
+        BarItemLook::Glyph glyph;
+        bool title;
+        bool semibold;
+        bool pill;
+    };
+    const std::vector<Case> cases = {
+        {"plain icon", [](BarItem&) {}, false, BarItemLook::Glyph::icon, false, false, false},
+        {"three numbers",
+         [](BarItem& item) {
+             item.swatch = std::vector<std::int64_t>{255, 0, 0};
+         },
+         true, BarItemLook::Glyph::icon, false, false, false},
+        {"two numbers",
+         [](BarItem& item) {
+             item.swatch = std::vector<std::int64_t>{255, 0};
+         },
+         false, BarItemLook::Glyph::icon, false, false, false},
+        {"four numbers",
+         [](BarItem& item) {
+             item.swatch = std::vector<std::int64_t>{1, 2, 3, 4};
+         },
+         false, BarItemLook::Glyph::icon, false, false, false},
+        {"no icon", [](BarItem& item) { item.icon.reset(); }, false, BarItemLook::Glyph::none, true, false,
+         false},
+        {"copy", [](BarItem& item) { item.id = "builtin.copy"; }, false, BarItemLook::Glyph::icon, false,
+         true, true},
+        {"copy without icon",
+         [](BarItem& item) {
+             item.id = "builtin.copy";
+             item.icon.reset();
+         },
+         false, BarItemLook::Glyph::none, true, true, true},
+        {"colour button", [](BarItem& item) { item.colorButton = ColorButton{}; }, false,
+         BarItemLook::Glyph::colorDot, false, false, false},
+    };
+    for (const Case& test : cases) {
+        BarItem item = iconItem("item");
+        test.change(item);
+        layout({item});
+        for (const bool hovered : {false, true}) {
+            model->hovered.set(hovered ? std::optional<std::string>(item.id) : std::nullopt);
+            const auto look = BarItemLook::of(*model, 0, item, Hover::subtle, Theme::glass, false);
+            EXPECT_EQ(look.swatch.has_value(), test.swatch) << test.name;
+            EXPECT_EQ(look.glyph, test.glyph) << test.name;
+            EXPECT_EQ(look.showsTitle, test.title) << test.name;
+            EXPECT_EQ(look.semiboldTitle, test.semibold) << test.name;
+            EXPECT_EQ(look.copyPill, test.pill) << test.name << " hovered " << hovered;
+        }
+    }
+    BarItem red = iconItem("red");
+    red.swatch = std::vector<std::int64_t>{255, 0, 0};
+    layout({red});
+    const auto look = BarItemLook::of(*model, 0, red, Hover::subtle, Theme::glass, false);
+    EXPECT_EQ(*look.swatch, (std::array<double, 3>{1, 0, 0}));
+}
+
+TEST_F(BarViewTest, ItemsWaitForTheEntryByMotion) {
+    struct Case {
+        Motion motion;
+        bool reduce;
+        double scale;
+        double opacity;
+    };
+    for (const Case& test : std::vector<Case>{{Motion::spread, false, 0.5, 0},
+                                              {Motion::stagger, false, 0.7, 0},
+                                              {Motion::spring, false, 1, 1},
+                                              {Motion::none, false, 1, 1},
+                                              {Motion::spread, true, 1, 1},
+                                              {Motion::stagger, true, 1, 1}}) {
+        preferences.reduce = test.reduce;
+        BarAppearance look;
+        look.motion = test.motion;
+        model->layout(iconItems({"a", "b"}), false, look, false, std::nullopt, 400, 600);
+        model->appeared.set(false);
+        const auto before =
+            BarItemLook::of(*model, 1, model->visibleItems->at(1), Hover::none, Theme::glass, false);
+        EXPECT_DOUBLE_EQ(before.entryScale, test.scale) << rawValue(test.motion) << " reduce " << test.reduce;
+        EXPECT_DOUBLE_EQ(before.entryOpacity, test.opacity)
+            << rawValue(test.motion) << " reduce " << test.reduce;
+        model->appeared.set(true);
+        const auto after =
+            BarItemLook::of(*model, 1, model->visibleItems->at(1), Hover::none, Theme::glass, false);
+        EXPECT_DOUBLE_EQ(after.entryScale, 1);
+        EXPECT_DOUBLE_EQ(after.entryOpacity, 1);
+    }
+}
+
+TEST_F(BarViewTest, ATapRunsTheItemAndAHoldSuppressesTheNextTap) {
+    int taps = 0;
+    int alternates = 0;
+    BarItem item = counting("held", taps);
+    item.openAlternates = [&alternates] { ++alternates; };
+    layout({item, iconItem("other")});
+    makeView();
+    const auto ripples = model->rippleToken.get();
+    gestures::mouseClick(view.get(), Qt::LeftButton, {}, itemCentre(0));
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(model->rippleToken.get(), ripples + 1) << "the press starts the ripple";
+    EXPECT_FALSE(model->pressing);
+
+    gestures::mousePress(view.get(), Qt::LeftButton, {}, itemCentre(0));
+    advance(0.5);
+    ASSERT_EQ(alternates, 1) << "the hold opens the alternates";
+    gestures::mouseRelease(view.get(), Qt::LeftButton, {}, itemCentre(0));
+    EXPECT_EQ(taps, 1) << "the tap that ends the hold is suppressed";
+}
+
+TEST_F(BarViewTest, ADisabledItemTakesNothing) {
+    int taps = 0;
+    BarItem item = counting("off", taps);
+    item.isEnabled = false;
+    layout({item, iconItem("on")});
+    makeView();
+    const auto ripples = model->rippleToken.get();
+    gestures::mouseMove(view.get(), itemCentre(0));
+    gestures::mouseClick(view.get(), Qt::LeftButton, {}, itemCentre(0));
+    EXPECT_EQ(taps, 0);
+    EXPECT_EQ(model->rippleToken.get(), ripples);
+    EXPECT_FALSE(model->hovered.get());
+    EXPECT_FALSE(model->holdActive);
+}
+
+TEST_F(BarViewTest, RowArrowsComeAndGoWithThePages) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i)
+        ids.push_back("i" + std::to_string(i));
+    layout(iconItems(ids), {}, false, 200);
+    makeView();
+    ASSERT_GE(model->pages->size(), 3u);
+    using K = BarSlot::Kind;
+    EXPECT_EQ(kinds(), std::vector<K>{K::next});
+    model->setPageIndex(1);
+    EXPECT_EQ(kinds(), (std::vector<K>{K::previous, K::next}));
+    model->setPageIndex(static_cast<std::int64_t>(model->pages->size()) - 1);
+    EXPECT_EQ(kinds(), std::vector<K>{K::previous});
+
+    // The previous arrow pages back and drops the hover.
+    model->hovered.set("i19");
+    gestures::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(arrow(K::previous)->frame));
+    EXPECT_EQ(model->pageIndex.get(), static_cast<std::int64_t>(model->pages->size()) - 2);
+    EXPECT_FALSE(model->hovered.get());
+
+    layout(iconItems({"a", "b"}), {}, true);
+    EXPECT_EQ(kinds(), std::vector<K>{K::back}) << "one page: no arrows";
+    int backs = 0;
+    gestures::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(arrow(K::back)->frame));
+    model->onBack = [&backs] { ++backs; };
+    gestures::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(arrow(K::back)->frame));
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(BarViewTest, PushedRowArrowsMoveOutwardMirroredRightToLeft) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i)
+        ids.push_back("i" + std::to_string(i));
+    BarAppearance look;
+    look.hover = Hover::push;
+    layout(iconItems(ids), look, true, 260);
+    model->setPageIndex(1);
+    model->pushTotal.set(20);
+    makeView();
+    for (const bool rtl : {false, true}) {
+        LanguageScope language(rtl ? AppLanguage::ar : AppLanguage::en);
+        const double outward = rtl ? 10 : -10;
+        EXPECT_DOUBLE_EQ(arrow(BarSlot::Kind::back)->offset, outward) << rtl;
+        EXPECT_DOUBLE_EQ(arrow(BarSlot::Kind::previous)->offset, outward) << rtl;
+        EXPECT_DOUBLE_EQ(arrow(BarSlot::Kind::next)->offset, -outward) << rtl;
+        // Right to left the back button stands at the right end.
+        EXPECT_EQ(arrow(BarSlot::Kind::back)->frame.midX() > current().body.midX(), rtl);
+    }
+}
+
+TEST_F(BarViewTest, GridArrowsKeepTheirPlaces) {
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40; ++i)
+        ids.push_back("i" + std::to_string(i));
+    BarAppearance look;
+    look.layout = BarAppearance::Layout::grid;
+    look.setGridColumns(4);
+    model->layout(iconItems(ids), false, look, false, std::nullopt, 400, 120);
+    model->appeared.set(true);
+    ASSERT_TRUE(model->grid.get() && model->grid.get()->isPaginated());
+    makeView(420, 200);
+    const BarSlot previous = *arrow(BarSlot::Kind::previous);
+    EXPECT_EQ(previous.opacity, 0);
+    EXPECT_FALSE(previous.enabled);
+    const Rect block = current().content;
+    gestures::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(previous.frame));
+    EXPECT_EQ(model->pageIndex.get(), 0) << "the hidden arrow is inert";
+    gestures::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(arrow(BarSlot::Kind::next)->frame));
+    EXPECT_EQ(model->pageIndex.get(), 1);
+    EXPECT_EQ(arrow(BarSlot::Kind::previous)->opacity, 1);
+    EXPECT_EQ(current().content, block) << "paging does not move the cells";
+}
+
+TEST_F(BarViewTest, BodyShapeAndTooltipLift) {
+    // Two grid rows: a rounded rectangle of radius 14, 80 high; one row keeps the capsule.
+    BarAppearance grid;
+    grid.layout = BarAppearance::Layout::grid;
+    grid.setGridColumns(4);
+    layout(iconItems({"a", "b", "c", "d", "e", "f", "g", "h"}), grid);
+    makeView(420, 200);
+    ASSERT_EQ(model->grid.get()->rows, 2);
+    EXPECT_EQ(current().bodyRadius, 14.0);
+    EXPECT_DOUBLE_EQ(current().body.height, 80);
+    EXPECT_DOUBLE_EQ(current().body.maxY(), 200);
+    layout(iconItems({"a", "b", "c"}));
+    EXPECT_FALSE(current().bodyRadius) << "the row is a capsule";
+    EXPECT_DOUBLE_EQ(current().body.height, 36);
+
+    struct Case {
+        Hover hover;
+        double inset;
+        double lift;
+    };
+    for (const Case& test : std::vector<Case>{
+             {Hover::subtle, 12, 8}, {Hover::subtle, 5, 5}, {Hover::subtle, -3, 0}, {Hover::bounce, 12, 0}}) {
+        BarAppearance look;
+        look.hover = test.hover;
+        layout(iconItems({"a", "b"}), look);
+        model->topInset.set(test.inset);
+        model->tooltipOffsetY.set(-2);
+        const BarViewLayout now = current();
+        EXPECT_DOUBLE_EQ(now.tooltip.maxY(), now.body.y - 4 - 2 - test.lift)
+            << rawValue(test.hover) << " inset " << test.inset;
+    }
+}
+
+TEST_F(BarViewTest, PushMarginClickRunsTheHoveredEdgeItem) {
+    int taps = 0;
+    BarAppearance look;
+    look.hover = Hover::push;
+    layout({counting("first", taps), iconItem("second"), iconItem("third")}, look);
+    makeView();
+    const Rect first = current().itemSlot(0)->frame;
+    gestures::mouseMove(view.get(), QPoint(static_cast<int>(first.x) + 4, static_cast<int>(first.midY())));
+    ASSERT_EQ(model->hovered.get(), "first");
+    const BarViewLayout pushed = current();
+    const QPoint outside(static_cast<int>(pushed.content.x) - 10, static_cast<int>(first.midY()));
+    gestures::mouseMove(view.get(), outside);
+    EXPECT_EQ(model->hovered.get(), "first") << "the push margin keeps the hover";
+    EXPECT_DOUBLE_EQ(*model->rawHoverX, -10);
+    gestures::mouseClick(view.get(), Qt::LeftButton, {}, outside);
+    EXPECT_EQ(taps, 1);
+    EXPECT_DOUBLE_EQ(model->rippleCenter->x, model->rippleRect->x) << "ripple at the leading edge";
+
+    // Without push the margin is not part of the row.
+    taps = 0;
+    layout({counting("first", taps), iconItem("second")});
+    gestures::mouseClick(view.get(), Qt::LeftButton, {},
+                         QPoint(static_cast<int>(current().content.x) - 10, static_cast<int>(first.midY())));
+    EXPECT_EQ(taps, 0);
+}
+
+TEST_F(BarViewTest, CardFlipSwapsWhatTakesThePointer) {
+    layout(iconItems({"a", "b"}));
+    SnippetPreview preview = snippet();
+    preview.name = "Snippet";
+    model->showCard(preview);
+    makeView(420, 220);
+    struct Case {
+        double flip;
+        bool reduce;
+        bool card;
+        bool turned;
+    };
+    for (const Case& test : std::vector<Case>{{0, false, false, false},
+                                              {45, false, false, true},
+                                              {89.9, false, false, true},
+                                              {90, false, true, true},
+                                              {135, false, true, true},
+                                              {180, false, true, false},
+                                              {45, true, false, false},
+                                              {90, true, true, false}}) {
+        preferences.reduce = test.reduce;
+        model->cardFlip.set(test.flip);
+        const bool cardSide = test.flip >= 90;
+        const QTransform turn = cardSide ? view->cardFlip() : view->barFlip();
+        const QTransform plain =
+            cardSide ? QTransform::fromTranslate(view->cardFrame().x(), view->cardFrame().y()) : QTransform();
+        EXPECT_EQ(turn != plain, test.turned) << test.flip << " reduce " << test.reduce;
+        int closes = 0;
+        model->onCardClose = [&closes] { ++closes; };
+        // The close button's middle, where the turned card shows it.
+        const QPointF close = view->cardFlip().map(QPointF(320 - 26, 26));
+        gestures::mouseClick(view.get(), Qt::LeftButton, {}, close);
+        EXPECT_EQ(closes, test.card && !(!test.reduce && test.flip == 90) ? 1 : 0) << test.flip;
+    }
+}
+
+TEST_F(BarViewTest, CardSliderInstallsOnlyFromTheEnd) {
+    EXPECT_DOUBLE_EQ(SnippetCardView::trackWidth - 36, 244);
+    struct Case {
+        double x;
+        bool rtl;
+        double progress;
+    };
+    for (const Case& test : std::vector<Case>{{18, false, 0},
+                                              {0, false, 0},
+                                              {262, false, 1},
+                                              {280, false, 1},
+                                              {18 + 122, false, 0.5},
+                                              {262, true, 0},
+                                              {18, true, 1},
+                                              {280 - 18 - 122, true, 0.5}})
+        EXPECT_DOUBLE_EQ(SnippetCardView::progress(test.x, 36, test.rtl), test.progress)
+            << test.x << " " << test.rtl;
+    EXPECT_EQ(SnippetCardView::progress(100, 280, false), 0) << "no travel";
+    EXPECT_EQ(SnippetCardView::progress(100, 300, false), 0);
+
+    layout(iconItems({"a"}));
+    int installs = 0;
+    model->onCardInstall = [&installs] { ++installs; };
+    struct Slide {
+        double progress;
+        bool installs;
+    };
+    for (const Slide& slide : std::vector<Slide>{{0.9, false}, {0.92, true}, {1, true}}) {
+        model->showCard(snippet());
+        const SnippetCardView card{*model, *model->card.get(), Theme::glass, 36};
+        card.dragChanged(18 + 244 * slide.progress, false);
+        EXPECT_NEAR(model->card.get()->progress, slide.progress, 1e-9);
+        card.dragEnded();
+        EXPECT_EQ(model->card.get()->installing, slide.installs) << slide.progress;
+        EXPECT_EQ(model->card.get()->progress, slide.installs ? 1 : 0) << slide.progress;
+        if (slide.installs) {
+            card.dragChanged(18, false);
+            EXPECT_EQ(model->card.get()->progress, 1) << "no drag while installing";
+        }
+        model->hideCard();
+    }
+    EXPECT_EQ(installs, 2);
+
+    // Through the view: a press at the far end of the track and its release install.
+    model->showCard(snippet());
+    model->cardFlip.set(180);
+    makeView(420, 220);
+    const QRectF frame = view->cardFrame();
+    const QPoint end(static_cast<int>(frame.x() + 16 + 279), static_cast<int>(frame.bottom() - 16 - 18));
+    gestures::mousePress(view.get(), Qt::LeftButton, {}, end);
+    EXPECT_EQ(model->card.get()->progress, 1);
+    gestures::mouseRelease(view.get(), Qt::LeftButton, {}, end);
+    EXPECT_TRUE(model->card.get()->installing);
+    EXPECT_EQ(installs, 3);
+}
+
+TEST_F(BarViewTest, ABarAtRestPaintsNothing) {
+    layout(iconItems({"a", "b", "c"}));
+    makeView();
+    view->repaint();
+    const auto painted = view->paintCount();
+    ASSERT_GT(painted, 0u);
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        gestures::qWait(20);
+    }
+    EXPECT_EQ(view->paintCount(), painted);
+    model->hovered.set("b");
+    view->repaint();
+    EXPECT_GT(view->paintCount(), painted);
+}
+
+} // namespace velmo
+
+namespace velmo {
+
+TEST_F(BarViewTest, EachItemIsOneAccessibleButton) {
+    int taps = 0;
+    int alternates = 0;
+    BarItem withAlternates = counting("search", taps);
+    withAlternates.title = "Search the web";
+    withAlternates.openAlternates = [&alternates] { ++alternates; };
+    BarItem separator = iconItem("sep");
+    separator.isFiller = true;
+    separator.isSeparator = true;
+    BarItem disabled = iconItem("off");
+    disabled.isEnabled = false;
+    layout({withAlternates, separator, disabled});
+    makeView();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(view.get());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->childCount(), 2) << "the separator is not exposed";
+    QAccessibleInterface* first = bar->child(0);
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_EQ(first->text(QAccessible::Name), "Search the web");
+    EXPECT_EQ(first->text(QAccessible::Description).toStdString(), L10n::t("bar.alternatesHint"));
+    auto* actions = first->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->actionNames().size(), 2);
+    EXPECT_EQ(actions->localizedActionName(actions->actionNames()[1]).toStdString(),
+              L10n::t("bar.showAlternates"));
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    actions->doAction(actions->actionNames()[1]);
+    EXPECT_EQ(taps, 1);
+    EXPECT_EQ(alternates, 1);
+    EXPECT_EQ(bar->indexOfChild(first), 0);
+    EXPECT_EQ(bar->child(0), first) << "one interface per item";
+
+    QAccessibleInterface* off = bar->child(1);
+    EXPECT_TRUE(off->state().disabled);
+    EXPECT_TRUE(off->actionInterface()->actionNames().isEmpty());
+    EXPECT_TRUE(off->text(QAccessible::Description).isEmpty());
+}
+
+} // namespace velmo

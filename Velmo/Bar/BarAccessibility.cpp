@@ -1,0 +1,171 @@
+#include "Velmo/Bar/BarAccessibility.h"
+
+#include "Locale/L10n.h"
+#include "Velmo/Bar/BarView.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
+#include <QPointer>
+
+namespace velmo {
+
+namespace {
+
+// The items the bar exposes: every shown item but fillers.
+std::vector<std::int64_t> exposedItems(const BarModel& model) {
+    std::vector<std::int64_t> indices;
+    const auto& items = model.visibleItems.get();
+    if (model.resultText.get()) return indices;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (!items[i].isFiller) indices.push_back(static_cast<std::int64_t>(i));
+    return indices;
+}
+
+class BarItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    BarItemAccessible(BarView* view, std::string id) : view_(view), id_(std::move(id)) {}
+
+    bool isValid() const override { return !view_.isNull() && item() != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        const BarItem* shown = item();
+        if (!shown) return {};
+        if (kind == QAccessible::Name) return QString::fromStdString(shown->title);
+        if (kind == QAccessible::Description && shown->openAlternates)
+            return QString::fromStdString(L10n::t("bar.alternatesHint"));
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        if (!view_) return {};
+        const BarViewLayout layout = view_->currentLayout();
+        const BarSlot* slot = layout.itemSlot(index());
+        if (!slot) return {};
+        const QRect local(static_cast<int>(slot->frame.x), static_cast<int>(slot->frame.y),
+                          static_cast<int>(slot->frame.width), static_cast<int>(slot->frame.height));
+        return QRect(view_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const BarItem* shown = item();
+        state.disabled = !shown || !shown->isEnabled;
+        state.focusable = false;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+
+    QStringList actionNames() const override {
+        const BarItem* shown = item();
+        if (!shown || !shown->isEnabled) return {};
+        QStringList names{pressAction()};
+        if (shown->openAlternates) names << alternatesAction();
+        return names;
+    }
+    QString localizedActionName(const QString& name) const override {
+        if (name == alternatesAction()) return QString::fromStdString(L10n::t("bar.showAlternates"));
+        return QAccessibleActionInterface::localizedActionName(name);
+    }
+    void doAction(const QString& name) override {
+        const BarItem* shown = item();
+        if (!shown || !shown->isEnabled) return;
+        if (name == pressAction() && shown->perform) {
+            const auto perform = shown->perform;
+            perform();
+        } else if (name == alternatesAction() && shown->openAlternates) {
+            const auto open = shown->openAlternates;
+            open();
+        }
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    static QString alternatesAction() { return QStringLiteral("showAlternates"); }
+    const std::string& id() const { return id_; }
+
+private:
+    std::int64_t index() const {
+        if (!view_) return -1;
+        const auto& items = view_->model()->visibleItems.get();
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].id == id_) return static_cast<std::int64_t>(i);
+        return -1;
+    }
+    const BarItem* item() const {
+        const auto at = index();
+        return at < 0 ? nullptr : &view_->model()->visibleItems.get()[static_cast<std::size_t>(at)];
+    }
+
+    QPointer<BarView> view_;
+    std::string id_;
+};
+
+class BarViewAccessible : public QAccessibleWidget {
+public:
+    explicit BarViewAccessible(BarView* view) : QAccessibleWidget(view, QAccessible::ToolBar), view_(view) {}
+
+    int childCount() const override { return static_cast<int>(exposedItems(*view_->model()).size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto indices = exposedItems(*view_->model());
+        if (index < 0 || static_cast<std::size_t>(index) >= indices.size()) return nullptr;
+        const auto& item = view_->model()->visibleItems.get()[static_cast<std::size_t>(indices[index])];
+        return itemInterface(item.id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* item = dynamic_cast<const BarItemAccessible*>(child);
+        if (!item) return -1;
+        const auto indices = exposedItems(*view_->model());
+        const auto& items = view_->model()->visibleItems.get();
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            if (items[static_cast<std::size_t>(indices[i])].id == item->id()) return static_cast<int>(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* each = child(i); each && each->rect().contains(x, y)) return each;
+        return nullptr;
+    }
+
+private:
+    // One interface per item identifier, registered with Qt (which owns and keeps it).
+    QAccessibleInterface* itemInterface(const std::string& id) const {
+        const auto found = ids_.find(id);
+        if (found != ids_.end())
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
+        auto* made = new BarItemAccessible(view_, id);
+        ids_[id] = QAccessible::registerAccessibleInterface(made);
+        return made;
+    }
+
+    BarView* view_;
+    mutable std::map<std::string, QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* barFactory(const QString&, QObject* object) {
+    if (auto* view = dynamic_cast<BarView*>(object)) return new BarViewAccessible(view);
+    return nullptr;
+}
+
+} // namespace
+
+void installBarAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(barFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace velmo

@@ -1,0 +1,748 @@
+#include "Velmo/Bar/BarView.h"
+
+#include "Bar/BarPalette.h"
+#include "Locale/L10n.h"
+#include "Velmo/Bar/BarAccessibility.h"
+#include "Velmo/Bar/BarEffectViews.h"
+#include "Velmo/Bar/BarFonts.h"
+#include "Velmo/Bar/IconView.h"
+#include "Velmo/Bar/SeparatorGroove.h"
+#include "Velmo/Bar/SnippetCardView.h"
+#include "Velmo/Bar/TileViews.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace velmo {
+
+using Hover = BarAppearance::Hover;
+using Theme = BarAppearance::Theme;
+
+namespace {
+
+QRectF qt(const Rect& rect) {
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+QString text(const std::string& value) {
+    return QString::fromStdString(value);
+}
+
+// Forward and backward chevrons point the other way right to left.
+std::string directional(const std::string& symbol, bool rightToLeft) {
+    if (!rightToLeft) return symbol;
+    if (symbol == "chevron.forward") return "chevron.backward";
+    if (symbol == "chevron.backward") return "chevron.forward";
+    return symbol;
+}
+
+// Scales about `anchor`.
+QTransform scaledAbout(const QPointF& anchor, double sx, double sy) {
+    return QTransform::fromTranslate(-anchor.x(), -anchor.y()) * QTransform::fromScale(sx, sy) *
+           QTransform::fromTranslate(anchor.x(), anchor.y());
+}
+
+constexpr double titleSize = 13;
+constexpr double frameInterval = 1.0 / 30;
+
+} // namespace
+
+QTransform flipTransform(const QRectF& rect, double degrees, double perspective) {
+    if (degrees == 0) return {};
+    const double radians = degrees * M_PI / 180;
+    const double side = std::max(rect.width(), rect.height());
+    const double distance = perspective > 0 && side > 0 ? side / perspective : 0;
+    const double tilt = distance > 0 ? std::sin(radians) / distance : 0;
+    // Around the middle: x shrinks by the cosine, and the side turned away recedes.
+    const QTransform turn(std::cos(radians), 0, tilt, 0, 1, 0, 0, 0, 1);
+    const QPointF middle = rect.center();
+    return QTransform::fromTranslate(-middle.x(), -middle.y()) * turn *
+           QTransform::fromTranslate(middle.x(), middle.y());
+}
+
+BarView::BarView(std::shared_ptr<BarModel> model, Services services, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), services_(services) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    QObject::connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    observe();
+    installBarAccessibility();
+}
+
+BarView::~BarView() = default;
+
+void BarView::observe() {
+    BarModel& m = *model_;
+    const auto watch = [this](auto& value) { tokens_.push_back(value.subscribe([this] { changed(); })); };
+    watch(m.tooltip);
+    watch(m.tooltipText);
+    watch(m.tooltipOffsetX);
+    watch(m.tooltipOffsetY);
+    watch(m.topInset);
+    watch(m.expanded);
+    watch(m.appearance);
+    watch(m.feedback);
+    watch(m.appeared);
+    watch(m.dismissing);
+    watch(m.collapseAnchor);
+    watch(m.cardFlip);
+    watch(m.card);
+    watch(m.resultText);
+    watch(m.grid);
+    watch(m.pages);
+    watch(m.pageIndex);
+    watch(m.pageGeneration);
+    watch(m.hasBack);
+    watch(m.visibleItems);
+    watch(m.hovered);
+    watch(m.currentBarWidth);
+    watch(m.pushTotal);
+    watch(m.pushExtras);
+    watch(m.magnifyScales);
+    watch(m.pageWidths);
+    watch(m.reorder);
+    watch(m.entryCounts);
+    watch(m.showLabels);
+    watch(m.rippleToken);
+    watch(m.shineToken);
+    watch(m.rippleCenter);
+    watch(m.rippleRect);
+    watch(m.originX);
+    watch(m.originY);
+    tokens_.push_back(services_.icons.changed.subscribe([this] { changed(); }));
+}
+
+void BarView::changed() {
+    update();
+}
+
+double BarView::now() const {
+    return static_cast<double>(services_.clock.monotonicNow()) / 1e9;
+}
+
+Theme BarView::theme() const {
+    return BarAppearance::resolved(model_->appearance->theme, services_.preferences.prefersDark());
+}
+
+BarEnvironment BarView::environment() const {
+    const Theme resolved = theme();
+    BarEnvironment environment =
+        BarEnvironment::read(services_.preferences, resolved, model_->appearance->colorTiles);
+    if (resolved == Theme::midnight) environment.dark = true;
+    if (resolved == Theme::chrome) environment.dark = false;
+    return environment;
+}
+
+BarViewLayout BarView::currentLayout() const {
+    const bool rtl = L10n::isRightToLeft();
+    double resultWidth = 0;
+    if (const auto& result = model_->resultText.get())
+        resultWidth = BarFonts::textWidth(BarFonts::systemFont(titleSize, QFont::Medium), text(*result));
+    const double tooltipWidth =
+        BarFonts::textWidth(BarFonts::systemFont(11, QFont::Medium), text(model_->tooltipText.get()));
+    return BarViewLayout::of(*model_, {static_cast<double>(width()), static_cast<double>(height())},
+                             resultWidth, tooltipWidth, rtl);
+}
+
+QRectF BarView::cardFrame() const {
+    const BarViewLayout layout = currentLayout();
+    return layout.card ? qt(*layout.card) : QRectF();
+}
+
+QTransform BarView::barFlip() const {
+    const double degrees = model_->reduceMotion() ? 0 : std::min(model_->cardFlip.get(), 90.0);
+    return flipTransform(qt(currentLayout().body), degrees);
+}
+
+QTransform BarView::cardFlip() const {
+    const QRectF frame = cardFrame();
+    const double degrees = model_->reduceMotion() ? 0 : std::max(model_->cardFlip.get() - 180, -90.0);
+    return QTransform::fromTranslate(frame.x(), frame.y()) * flipTransform(frame, degrees);
+}
+
+bool BarView::barTakesPointer() const {
+    return model_->cardFlip.get() < 90;
+}
+
+bool BarView::cardTakesPointer() const {
+    return model_->card.get().has_value() && model_->cardFlip.get() >= 90;
+}
+
+std::optional<QPointF> BarView::cardPoint(const QPointF& at) const {
+    bool invertible = false;
+    const QTransform inverse = cardFlip().inverted(&invertible);
+    if (!invertible) return std::nullopt;
+    return inverse.map(at);
+}
+
+Point BarView::itemsSpace(const QPointF& at, const BarViewLayout& layout) const {
+    return {at.x() - layout.content.x, at.y() - layout.content.y};
+}
+
+bool BarView::animating() const {
+    const double t = now();
+    if (clicks_.running(t)) return true;
+    for (const auto& [id, motion] : hoverMotions_)
+        if (motion.running(t)) return true;
+    if (!model_->appeared.get() && !model_->dismissing.get()) return false;
+    const bool calm = model_->reduceMotion();
+    for (const BarItem& item : model_->visibleItems.get())
+        if ((item.isShining || item.isGhost) && !calm) return true;
+    return false;
+}
+
+void BarView::scheduleFrame() {
+    if (animating() && isVisible() && !frameTimer_->isActive())
+        frameTimer_->start(static_cast<int>(std::lround(frameInterval * 1000)));
+}
+
+// --- Painting -----------------------------------------------------------------------------------
+
+void BarView::paintEvent(QPaintEvent*) {
+    ++paints_;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const BarEnvironment environment = this->environment();
+    const BarViewLayout layout = currentLayout();
+    const double t = now();
+    clicks_.update(model_->rippleToken.get(), model_->shineToken.get(), t);
+    const Hover style = model_->effectiveHover();
+    std::map<std::string, BarEffects::HoverMotion> motions;
+    for (const BarItem& item : model_->visibleItems.get()) {
+        auto found = hoverMotions_.find(item.id);
+        BarEffects::HoverMotion motion = found != hoverMotions_.end() && found->second.style() == style
+                                             ? found->second
+                                             : BarEffects::HoverMotion(style);
+        const auto& counts = model_->entryCounts.get();
+        const auto count = counts.find(item.id);
+        motion.update(count == counts.end() ? 0 : count->second, t);
+        motions.emplace(item.id, motion);
+    }
+    hoverMotions_ = std::move(motions);
+
+    paintBar(painter, layout, environment);
+    if (model_->card.get() && model_->cardFlip.get() >= 90) paintCard(painter, environment);
+    paintTooltip(painter, layout, environment);
+    scheduleFrame();
+}
+
+void BarView::paintTooltip(QPainter& painter, const BarViewLayout& layout,
+                           const BarEnvironment& environment) {
+    if (!model_->tooltip.get()) return;
+    const QRectF rect = qt(layout.tooltip);
+    tooltipBackground_.paint(
+        painter, rect, BarBackgroundStyle{theme(), std::nullopt, false}, environment, [&] {
+            BarFonts::drawLine(painter, rect.adjusted(8, 0, -8, 0), BarFonts::systemFont(11, QFont::Medium),
+                               text(model_->tooltipText.get()), environment.primary());
+        });
+}
+
+void BarView::paintBar(QPainter& painter, const BarViewLayout& layout, const BarEnvironment& environment) {
+    const BarModel& m = *model_;
+    if (m.cardFlip.get() >= 90 || !m.appeared.get()) return;
+    const QRectF body = qt(layout.body);
+    const double spread = m.spreadRadius();
+    if (spread <= 0) return;
+
+    painter.save();
+    // Entry and exit: offset, scale about the collapse anchor or the bottom middle, then the flip.
+    QPointF anchor(body.center().x(), body.bottom());
+    if (m.collapsesToAnchor() && m.collapseAnchor.get())
+        anchor = QPointF(body.x() + m.collapseAnchor.get()->x * body.width(),
+                         body.y() + m.collapseAnchor.get()->y * body.height());
+    const double scale = m.barScale();
+    const QTransform placement =
+        scaledAbout(anchor, scale, scale) * QTransform::fromTranslate(0, m.barOffsetY());
+    painter.setTransform(placement * barFlip(), true);
+    QPainterPath mask =
+        BarEffectViews::spreadMask(QPointF(body.x() + m.originX.get(), body.y() + m.originY.get()), spread);
+    painter.setClipPath(mask, Qt::IntersectClip);
+
+    const BarBackgroundStyle style{theme(), layout.bodyRadius, false};
+    background_.paintBehind(painter, body, style, environment);
+    if (!m.feedback.get()) paintContent(painter, layout, environment);
+    if (const auto& feedback = m.feedback.get()) {
+        const bool success = *feedback == BarFeedback::success;
+        const QColor color = success ? environment.accent : QColor(255, 59, 48);
+        const double side = 16;
+        drawSymbol(painter, success ? "checkmark" : "xmark",
+                   QRectF(body.center().x() - side / 2, body.center().y() - side / 2, side, side), color);
+    }
+    background_.paintAbove(painter, body, style);
+
+    // Click ripple and shine over the clicked slot, in the body's points.
+    const double t = now();
+    painter.save();
+    painter.translate(body.topLeft());
+    const Rect slot = m.rippleRect.get();
+    const auto [rippleScale, rippleOpacity] = clicks_.ripple(t);
+    if (rippleOpacity > 0)
+        BarEffectViews::drawRipple(painter, QPointF(m.rippleCenter->x, m.rippleCenter->y), qt(slot),
+                                   rippleScale, rippleOpacity, environment.primary());
+    const auto [progress, rim] = clicks_.shine(t);
+    if (clicks_.running(t) && (progress > 0 || rim > 0))
+        BarEffectViews::drawClickShine(painter, qt(slot), progress, rim, environment.isLightBar());
+    painter.restore();
+    painter.restore();
+}
+
+void BarView::paintContent(QPainter& painter, const BarViewLayout& layout,
+                           const BarEnvironment& environment) {
+    const BarModel& m = *model_;
+    if (layout.result) {
+        const QColor color = environment.primary(m.onResultTap ? 1 : 0.45);
+        BarFonts::drawLine(painter, qt(layout.resultButton).adjusted(12, 0, -12, 0),
+                           BarFonts::systemFont(titleSize, QFont::Medium), text(*m.resultText.get()), color);
+        return;
+    }
+    const auto& items = m.visibleItems.get();
+    const bool rtl = L10n::isRightToLeft();
+    // Drawn in z order: a dragged item above all, a jelly item above its neighbours.
+    std::vector<std::pair<int, const BarSlot*>> order;
+    const double t = now();
+    for (const BarSlot& slot : layout.entries) {
+        int z = 0;
+        if (slot.kind == BarSlot::Kind::item) {
+            const auto look =
+                BarEffects::reorder(m.reorder.get(), slot.index, items[slot.index].isGhost, rtl ? -1 : 1);
+            z = look.zIndex;
+            const auto motion = hoverMotions_.find(items[static_cast<std::size_t>(slot.index)].id);
+            if (motion != hoverMotions_.end()) {
+                const auto cell = motion->second.cell(m.hovered.get() == items[slot.index].id, t);
+                if (cell.zIndex) z = std::max(z, *cell.zIndex);
+            }
+        }
+        order.emplace_back(z, &slot);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [z, slot] : order) {
+        if (slot->kind == BarSlot::Kind::item) {
+            paintItem(painter, *slot, items[static_cast<std::size_t>(slot->index)], layout, environment);
+        } else {
+            paintArrow(painter, *slot, environment);
+        }
+    }
+}
+
+void BarView::paintArrow(QPainter& painter, const BarSlot& slot, const BarEnvironment& environment) {
+    if (slot.opacity <= 0) return;
+    const QRectF frame = qt(slot.frame).translated(slot.offset, 0);
+    const double side = 11;
+    drawSymbol(painter, directional(slot.symbol, L10n::isRightToLeft()),
+               QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
+               environment.primary(0.55 * slot.opacity));
+}
+
+void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& item,
+                        const BarViewLayout& layout, const BarEnvironment& environment) {
+    const BarModel& m = *model_;
+    const bool rtl = L10n::isRightToLeft();
+    const Theme theme = environment.resolvedTheme();
+    const Hover style = m.effectiveHover();
+    const BarItemLook look = BarItemLook::of(m, slot.index, item, style, theme, rtl);
+    const auto reorder = BarEffects::reorder(m.reorder.get(), slot.index, item.isGhost, rtl ? -1 : 1);
+    const QRectF frame = qt(slot.frame);
+    const double t = now();
+    const bool calm = m.reduceMotion();
+
+    painter.save();
+    painter.translate(reorder.offset.width, reorder.offset.height);
+    if (reorder.scale != 1)
+        painter.setTransform(scaledAbout(frame.center(), reorder.scale, reorder.scale), true);
+    painter.setOpacity(painter.opacity() * reorder.opacity);
+
+    if (item.isFiller) {
+        if (item.isSeparator && !look.heldForEntry) {
+            const double height = layout.grid ? 19.8 : 18;
+            SeparatorGroove{theme, height, environment.dark, rtl}.draw(
+                painter,
+                QPointF(frame.center().x() - SeparatorGroove::width / 2, frame.center().y() - height / 2));
+        }
+        painter.restore();
+        return;
+    }
+
+    if (look.entryOpacity <= 0) {
+        painter.restore();
+        return;
+    }
+    painter.setTransform(
+        scaledAbout(QPointF(frame.center().x(), frame.bottom()), look.entryScale, look.entryScale), true);
+    if (look.magnify != 1)
+        painter.setTransform(scaledAbout(frame.center(), look.magnify, look.magnify), true);
+    BarEffects::HoverTransform cell;
+    BarEffects::HoverTransform glyph;
+    double sweepShift = 0;
+    double sweepOpacity = 0;
+    if (const auto found = hoverMotions_.find(item.id); found != hoverMotions_.end()) {
+        cell = found->second.cell(look.hovered, t);
+        glyph = found->second.glyph(look.hovered, t);
+        std::tie(sweepShift, sweepOpacity) = found->second.sweep(look.hovered, look.slotWidth, t);
+    }
+    const auto apply = [&](const BarEffects::HoverTransform& motion, const QPointF& about) {
+        QTransform transform = QTransform::fromTranslate(-about.x(), -about.y());
+        transform *= QTransform::fromScale(motion.scale * motion.scaleX, motion.scale * motion.scaleY);
+        transform.rotate(motion.rotation);
+        transform *= QTransform::fromTranslate(about.x(), about.y() + motion.y);
+        painter.setTransform(transform, true);
+    };
+    apply(cell, frame.center());
+    double opacity = look.entryOpacity;
+    std::optional<BarEffects::GhostLook> ghost = BarEffects::ghost(item.isGhost, calm, t);
+    if (ghost) opacity *= ghost->itemOpacity;
+    if (!item.isEnabled) opacity *= 0.4;
+    painter.setOpacity(painter.opacity() * opacity);
+
+    // Highlight layers.
+    const QRectF highlight(frame.center().x() - look.slotWidth / 2 + look.pushOffset, frame.center().y() - 15,
+                           look.slotWidth, 30);
+    if (look.copyPill) {
+        const bool glassDark = theme == Theme::glass && environment.dark;
+        QColor fill = environment.accent;
+        QColor ring = QColor::fromRgbF(1, 1, 1, 0.45f);
+        fill.setAlphaF(0.14f);
+        if (theme == Theme::chrome) {
+            fill = QColor::fromRgbF(0.12f, 0.45f, 0.95f, 0.14f);
+            ring = QColor::fromRgbF(0.55f, 0.75f, 1.0f, 0.75f);
+        } else if (theme == Theme::glass && !glassDark) {
+            fill.setAlphaF(0.12f);
+            ring = environment.accent;
+            ring.setAlphaF(0.35f);
+        }
+        painter.fillPath(BarPainting::capsule(highlight), fill);
+        BarPainting::strokeInside(painter, BarShape{std::nullopt, 0}, highlight, 1, ring);
+    }
+    if (look.recommended) {
+        QColor fill = environment.accent;
+        fill.setAlphaF(0.22f);
+        painter.fillPath(BarPainting::capsule(highlight), fill);
+    }
+    if (look.hovered) {
+        if (item.colorButton) {
+            painter.fillPath(BarPainting::capsule(highlight), environment.primary(0.08));
+        } else {
+            drawBarHighlight(painter, highlight, theme, environment.dark);
+            if (style == Hover::shine) BarEffectViews::drawShineRing(painter, highlight, environment.accent);
+        }
+    }
+    if (style == Hover::shine && sweepOpacity > 0)
+        BarEffectViews::drawShineSweep(painter, highlight, sweepShift, sweepOpacity);
+
+    // The label: swatch, glyph, title, side by side and centred.
+    const QColor foreground = look.whiteForeground ? QColor(Qt::white) : environment.primary();
+    const QFont titleFont =
+        BarFonts::systemFont(titleSize, look.semiboldTitle ? QFont::DemiBold : QFont::Medium);
+    const bool titleAfterDot = look.glyph == BarItemLook::Glyph::colorDot;
+    struct Part {
+        enum class Kind { swatch, glyph, title } kind;
+        double width;
+    };
+    std::vector<Part> parts;
+    if (look.swatch) parts.push_back({Part::Kind::swatch, 16});
+    double glyphWidth = 0;
+    switch (look.glyph) {
+    case BarItemLook::Glyph::colorDot:
+        glyphWidth = 24;
+        break;
+    case BarItemLook::Glyph::tile:
+        glyphWidth = 24;
+        break;
+    case BarItemLook::Glyph::icon:
+        glyphWidth = 20;
+        break;
+    case BarItemLook::Glyph::none:
+        break;
+    }
+    if (glyphWidth > 0) parts.push_back({Part::Kind::glyph, glyphWidth});
+    const bool showsTitle = look.showsTitle || titleAfterDot;
+    double fixed = 0;
+    for (const Part& part : parts)
+        fixed += part.width;
+    const double spacing = 6;
+    if (showsTitle) {
+        const double gaps = static_cast<double>(parts.size()) * spacing;
+        const double room = std::max(0.0, frame.width() - 8 - fixed - gaps);
+        parts.push_back(
+            {Part::Kind::title, std::min(BarFonts::textWidth(titleFont, text(item.title)) + 1, room)});
+    }
+    double total = 0;
+    for (const Part& part : parts)
+        total += part.width;
+    if (!parts.empty()) total += spacing * static_cast<double>(parts.size() - 1);
+
+    painter.save();
+    painter.translate(look.pushOffset, 0);
+    painter.setTransform(scaledAbout(frame.center(), look.labelScale, look.labelScale), true);
+    apply(glyph, frame.center());
+    if (rtl) std::reverse(parts.begin(), parts.end());
+    double x = frame.center().x() - total / 2;
+    const double midY = frame.center().y();
+    for (const Part& part : parts) {
+        const QRectF box(x, midY - 12, part.width, 24);
+        switch (part.kind) {
+        case Part::Kind::swatch: {
+            const auto& rgb = *look.swatch;
+            const QRectF dot(x, midY - 8, 16, 16);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor::fromRgbF(static_cast<float>(rgb[0]), static_cast<float>(rgb[1]),
+                                              static_cast<float>(rgb[2])));
+            painter.drawEllipse(dot);
+            painter.setPen(BarPainting::borderPen(environment.primary(0.25), 0.5));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(dot.adjusted(0.25, 0.25, -0.25, -0.25));
+            break;
+        }
+        case Part::Kind::glyph:
+            if (look.glyph == BarItemLook::Glyph::colorDot) {
+                ColorDot{*item.colorButton, theme == Theme::midnight, 20}.draw(painter, box, environment,
+                                                                               services_.icons);
+            } else if (look.glyph == BarItemLook::Glyph::tile) {
+                const ActionTile tile{*item.icon, item.iconDirectory, item.tileID.value_or(item.id),
+                                      theme == Theme::midnight, 24};
+                tile.glyph().load(services_.icons);
+                tile.draw(painter, box, foreground, services_.icons);
+            } else {
+                const IconView icon{*item.icon, item.iconDirectory, 16, std::nullopt};
+                icon.load(services_.icons);
+                icon.draw(painter, QRectF(box.center().x() - 10, midY - 10, 20, 20), foreground,
+                          services_.icons);
+            }
+            break;
+        case Part::Kind::title:
+            BarFonts::drawLine(painter, QRectF(x, midY - 10, part.width, 20), titleFont, text(item.title),
+                               foreground);
+            break;
+        }
+        x += part.width + spacing;
+    }
+    painter.restore();
+
+    // Outlines of shining and ghost items, and the drag's marks.
+    if (const auto shining = BarEffects::shining(item.isShining, calm, environment.isLightBar(), t,
+                                                 {frame.width(), frame.height()}))
+        BarEffectViews::drawShining(painter, frame, *shining, environment.accent);
+    if (ghost) BarEffectViews::drawGhostOutline(painter, frame, *ghost, environment.accent);
+    if (reorder.removalBadge) BarEffectViews::drawRemovalBadge(painter, frame, rtl);
+    painter.restore();
+}
+
+void BarView::paintCard(QPainter& painter, const BarEnvironment& environment) {
+    const auto& card = model_->card.get();
+    if (!card) return;
+    painter.save();
+    painter.setTransform(cardFlip(), true);
+    SnippetCardView{*model_, *card, theme(), 36}.draw(painter, environment, services_.icons);
+    painter.restore();
+}
+
+// --- Pointer ------------------------------------------------------------------------------------
+
+void BarView::mouseMoveEvent(QMouseEvent* event) {
+    pointerMoved(event->position());
+}
+
+// A pointer warped into the view arrives with no move: its entry is where it rests.
+void BarView::enterEvent(QEnterEvent* event) {
+    if (!press_) pointerMoved(event->position());
+}
+
+void BarView::leaveEvent(QEvent*) {
+    if (!press_) pointerLeft();
+}
+
+void BarView::pointerLeft() {
+    if (overNextArrow_) {
+        overNextArrow_ = false;
+        model_->forwardArrowHover(false);
+    }
+    if (!pointerInside_) return;
+    pointerInside_ = false;
+    model_->pointerLeft();
+}
+
+void BarView::pointerMoved(const QPointF& at) {
+    const BarViewLayout layout = currentLayout();
+    if (press_) {
+        if (press_->kind == Press::Kind::item) {
+            model_->pressChanged(press_->index, itemsSpace(at, layout), press_->start);
+        } else if (press_->kind == Press::Kind::cardSlider) {
+            if (const auto local = cardPoint(at)) {
+                SnippetCardView card{*model_, *model_->card.get(), theme(), 36};
+                card.dragChanged(local->x() - card.sliderFrame().x, L10n::isRightToLeft());
+            }
+        }
+        return;
+    }
+    if (!barTakesPointer() || layout.result) {
+        pointerLeft();
+        return;
+    }
+    const Point point{at.x(), at.y()};
+    const BarSlot* slot = layout.slotAt(point);
+    const bool overNext = !layout.grid && slot && slot->kind == BarSlot::Kind::next;
+    if (overNext != overNextArrow_) {
+        overNextArrow_ = overNext;
+        model_->forwardArrowHover(overNext);
+    }
+    if (!layout.hoverArea.contains(point)) {
+        if (pointerInside_) {
+            pointerInside_ = false;
+            model_->pointerLeft();
+        }
+        return;
+    }
+    pointerInside_ = true;
+    const Point local = itemsSpace(at, layout);
+    if (layout.grid) {
+        model_->hoverGrid(local);
+        return;
+    }
+    double tracked = local.x;
+    if (model_->effectiveHover() == Hover::push)
+        tracked = std::clamp(local.x, 0.0, std::max(0.0, model_->currentBarWidth.get() - 8 - 0.01));
+    model_->hoverRow(tracked);
+    model_->rawHoverX = local.x;
+}
+
+void BarView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || press_) return;
+    const QPointF at = event->position();
+    if (cardTakesPointer()) {
+        const auto local = cardPoint(at);
+        if (!local) return;
+        SnippetCardView card{*model_, *model_->card.get(), theme(), 36};
+        const Point point{local->x(), local->y()};
+        if (card.closeFrame().contains(point)) {
+            press_ = Press{Press::Kind::cardClose, -1, BarSlot::Kind::back, point, qt(card.closeFrame())};
+        } else if (card.sliderFrame().contains(point)) {
+            press_ = Press{Press::Kind::cardSlider, -1, BarSlot::Kind::back, point, qt(card.sliderFrame())};
+            card.dragChanged(point.x - card.sliderFrame().x, L10n::isRightToLeft());
+        }
+        return;
+    }
+    if (!barTakesPointer() || !model_->appeared.get()) return;
+    const BarViewLayout layout = currentLayout();
+    const Point point{at.x(), at.y()};
+    if (layout.result) {
+        if (layout.resultButton.contains(point) && model_->onResultTap)
+            press_ = Press{Press::Kind::result, -1, BarSlot::Kind::back, point, qt(layout.resultButton)};
+        return;
+    }
+    const BarSlot* slot = layout.slotAt(point);
+    if (slot && slot->kind == BarSlot::Kind::item && slot->enabled) {
+        const Point start = itemsSpace(at, layout);
+        press_ = Press{Press::Kind::item, slot->index, BarSlot::Kind::back, start, qt(slot->frame)};
+        if (!model_->pressing) {
+            model_->pressing = true;
+            model_->playClickEffect(slot->index, {at.x() - slot->frame.x, at.y() - slot->frame.y});
+        }
+        model_->pressChanged(slot->index, start, start);
+        return;
+    }
+    if (slot && slot->kind != BarSlot::Kind::item) {
+        if (slot->enabled && slot->opacity > 0)
+            press_ = Press{Press::Kind::arrow, -1, slot->kind, point, qt(slot->frame)};
+        return;
+    }
+    if (!layout.grid && layout.hoverArea.contains(point))
+        press_ = Press{Press::Kind::margin, -1, BarSlot::Kind::back, point, qt(layout.hoverArea)};
+}
+
+void BarView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !press_) return;
+    const Press press = *press_;
+    press_.reset();
+    const QPointF at = event->position();
+    const bool over = press.frame.contains(at);
+    switch (press.kind) {
+    case Press::Kind::item: {
+        // The item is the one pressed, wherever the hold moved the items meanwhile.
+        std::optional<BarItem> item;
+        const auto& items = model_->visibleItems.get();
+        if (press.index >= 0 && static_cast<std::size_t>(press.index) < items.size())
+            item = items[static_cast<std::size_t>(press.index)];
+        model_->pressing = false;
+        model_->pressEnded();
+        const BarViewLayout layout = currentLayout();
+        const BarSlot* slot = layout.itemSlot(press.index);
+        if (item && slot && slot->frame.contains(Point{at.x(), at.y()}) && !model_->consumeSuppressedTap() &&
+            item->perform)
+            item->perform();
+        break;
+    }
+    case Press::Kind::arrow:
+        if (over) runArrow(press.arrow);
+        break;
+    case Press::Kind::margin:
+        marginTap();
+        break;
+    case Press::Kind::result:
+        if (over && model_->onResultTap) {
+            auto tap = model_->onResultTap;
+            tap();
+        }
+        break;
+    case Press::Kind::cardSlider:
+        if (model_->card.get()) SnippetCardView{*model_, *model_->card.get(), theme(), 36}.dragEnded();
+        break;
+    case Press::Kind::cardClose:
+        if (const auto local = cardPoint(at); local && model_->card.get()) {
+            SnippetCardView card{*model_, *model_->card.get(), theme(), 36};
+            if (card.closeFrame().contains(Point{local->x(), local->y()})) card.closeTapped();
+        }
+        break;
+    }
+}
+
+void BarView::runArrow(BarSlot::Kind kind) {
+    switch (kind) {
+    case BarSlot::Kind::back:
+        if (model_->onBack) {
+            auto back = model_->onBack;
+            back();
+        }
+        break;
+    case BarSlot::Kind::previous:
+        model_->previousPage();
+        break;
+    case BarSlot::Kind::next:
+        if (model_->grid.get())
+            model_->setPageIndex(model_->pageIndex.get() + 1);
+        else
+            model_->nextPage();
+        break;
+    case BarSlot::Kind::item:
+        break;
+    }
+}
+
+void BarView::marginTap() {
+    BarModel& m = *model_;
+    if (m.consumeSuppressedTap()) return;
+    if (m.effectiveHover() != Hover::push || !m.rawHoverX) return;
+    const double raw = *m.rawHoverX;
+    if (!(raw < 0 || raw > m.currentBarWidth.get() - 8)) return;
+    const auto& hovered = m.hovered.get();
+    if (!hovered) return;
+    const auto& items = m.visibleItems.get();
+    const auto found =
+        std::find_if(items.begin(), items.end(), [&](const BarItem& item) { return item.id == *hovered; });
+    if (found == items.end() || !found->isEnabled) return;
+    const BarItem item = *found;
+    const auto index = static_cast<std::int64_t>(found - items.begin());
+    m.playClickEffect(index, {raw < 0 ? 0 : m.itemWidth(item), 15});
+    if (item.perform) item.perform();
+}
+
+} // namespace velmo

@@ -1,0 +1,132 @@
+#pragma once
+
+// The bar on screen: one widget that draws a `BarModel` — the tooltip line, the bar's themed body
+// with its items (tiles, icons, titles, highlights, effects), the Back button and page arrows, the
+// result text, the feedback mark, the entry and exit transforms, and the snippet card that flips
+// in over the bar — and turns the pointer into the model's hover, press, hold and tap calls. It
+// holds no state of the bar: every change of an observed model value redraws it, and every gesture
+// ends in a model write or operation. A bar at rest draws nothing; effects that run on the clock
+// (click ripple and shine, hover motions, shining and ghost outlines) redraw at most 30 times a
+// second while they run.
+//
+// One press feeds the item's press (the click effect where it was pressed), its hold (points in the
+// "barItems" space: the row's or the grid's cell block's top left corner) and, at the release over
+// the item, its tap. A disabled item takes none of them. The side of the card flip that faces away
+// ignores the pointer.
+//
+// Thread contract: main thread only.
+
+#include "Base/Observable.h"
+#include "Base/Time.h"
+#include "Platform/DesktopPreferences.h"
+#include "Velmo/Bar/BarBackground.h"
+#include "Velmo/Bar/BarEffects.h"
+#include "Velmo/Bar/BarModel.h"
+#include "Velmo/Bar/BarViewLayout.h"
+#include "Velmo/Bar/IconImageStore.h"
+
+#include <QTransform>
+#include <QWidget>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace velmo {
+
+// A turn about the vertical axis through `rect`'s middle by `degrees`, seen with `perspective`
+// (0.5: the eye at twice the larger side from the middle). 90 degrees shows the side edge-on.
+QTransform flipTransform(const QRectF& rect, double degrees, double perspective = 0.5);
+
+class BarView : public QWidget {
+public:
+    struct Services {
+        const Platform::DesktopPreferences& preferences;
+        IconImageStore& icons;
+        const Time::Clock& clock;
+    };
+
+    BarView(std::shared_ptr<BarModel> model, Services services, QWidget* parent = nullptr);
+    ~BarView() override;
+    BarView(const BarView&) = delete;
+    BarView& operator=(const BarView&) = delete;
+
+    const std::shared_ptr<BarModel>& model() const { return model_; }
+    // Where everything is now, in the view's points.
+    BarViewLayout currentLayout() const;
+    // The theme the bar is drawn in: `auto` resolved by the desktop's scheme.
+    BarAppearance::Theme theme() const;
+    // What the bar's content inherits: its theme, and the scheme it forces (dark for midnight,
+    // light for chrome).
+    BarEnvironment environment() const;
+    // The bar side's and the card side's transforms of the flip, in the view's points.
+    QTransform barFlip() const;
+    QTransform cardFlip() const;
+    // The card's frame before its flip: centred over the body, at the bottom of the view.
+    QRectF cardFrame() const;
+    // Paint events handled so far.
+    std::uint64_t paintCount() const { return paints_; }
+    // True while a clock-driven effect keeps redrawing.
+    bool animating() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    struct Press {
+        enum class Kind { item, arrow, margin, result, cardSlider, cardClose };
+        Kind kind = Kind::item;
+        std::int64_t index = -1;
+        BarSlot::Kind arrow = BarSlot::Kind::back;
+        // In the "barItems" space.
+        Point start;
+        QRectF frame;
+    };
+
+    void observe();
+    void changed();
+    double now() const;
+    void scheduleFrame();
+    void pointerMoved(const QPointF& at);
+    void pointerLeft();
+    bool barTakesPointer() const;
+    bool cardTakesPointer() const;
+    // The card's own points under the view point `at` (through the card's flip).
+    std::optional<QPointF> cardPoint(const QPointF& at) const;
+    Point itemsSpace(const QPointF& at, const BarViewLayout& layout) const;
+    void marginTap();
+    void runArrow(BarSlot::Kind kind);
+
+    void paintTooltip(QPainter& painter, const BarViewLayout& layout, const BarEnvironment& environment);
+    void paintBar(QPainter& painter, const BarViewLayout& layout, const BarEnvironment& environment);
+    void paintContent(QPainter& painter, const BarViewLayout& layout, const BarEnvironment& environment);
+    void paintItem(QPainter& painter, const BarSlot& slot, const BarItem& item, const BarViewLayout& layout,
+                   const BarEnvironment& environment);
+    void paintArrow(QPainter& painter, const BarSlot& slot, const BarEnvironment& environment);
+    void paintCard(QPainter& painter, const BarEnvironment& environment);
+
+    std::shared_ptr<BarModel> model_;
+    Services services_;
+    std::vector<Signal::Token> tokens_;
+    BarBackground background_;
+    BarBackground tooltipBackground_;
+    BarEffects::ClickEffects clicks_;
+    // Per item identifier: its hover motion, kept while the item is shown.
+    std::map<std::string, BarEffects::HoverMotion> hoverMotions_;
+    QTimer* frameTimer_ = nullptr;
+    std::uint64_t paints_ = 0;
+    std::optional<Press> press_;
+    bool pointerInside_ = false;
+    bool overNextArrow_ = false;
+};
+
+} // namespace velmo
