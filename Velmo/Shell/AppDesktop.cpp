@@ -9,9 +9,12 @@
 #include "Settings/VelmoPaths.h"
 #include "Storefront/StoreClient.h"
 #include "Sync/DevicePrefs.h"
+#include "Velmo/Bar/PoofPresenter.h"
 #include "Velmo/Bar/PopupPanel.h"
 #include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Bar/QtPoofWindow.h"
 #include "Velmo/Controller/MessageBoxAlertPresenter.h"
+#include "Velmo/Controller/RoadPorts.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 #include "Velmo/Shell/RunApplication.h"
@@ -35,23 +38,54 @@ public:
     std::optional<Rect> visibleFrame() const override { return std::nullopt; }
 };
 
-// The bar's panel as the controller core uses it.
-class BarPanel : public BarPanelPort {
+// The bar's panel as the controller uses it: the real panel, and the poof of items dragged off it.
+class BarPanel : public BarPresenter {
 public:
-    BarPanel(std::shared_ptr<PopupPanel> panel, QtPanelWindow& window)
-        : panel_(std::move(panel)), window_(window) {}
-    bool isVisible() const override { return window_.isVisible(); }
+    BarPanel(std::shared_ptr<PopupPanel> panel, std::shared_ptr<PoofPresenter> poof,
+             const Platform::DesktopPreferences& preferences)
+        : panel_(std::move(panel)), poof_(std::move(poof)), preferences_(preferences) {
+        panel_->onClosed = [this] {
+            if (onClosed_) onClosed_();
+        };
+    }
+    bool isVisible() const override { return panel_->window().isVisible(); }
     void dismiss() override {
-        if (!window_.isVisible()) return;
-        window_.widget()->hide();
-        if (onClosed_) onClosed_();
+        if (isVisible()) panel_->dismiss();
     }
     void setOnClosed(std::function<void()> onClosed) override { onClosed_ = std::move(onClosed); }
+    void show(std::vector<BarItem> items, bool showLabels, const BarAppearance& appearance,
+              const Rect& selection) override {
+        panel_->show(std::move(items), showLabels, appearance, selection);
+    }
+    Rect occupiedFrame() const override { return panel_->occupiedFrame(); }
+    Rect frame() const override { return panel_->window().frame(); }
+    BarModel& model() override { return *panel_->model(); }
+    std::int64_t generation() const override { return panel_->generation(); }
+    void showResult(const std::string& text, std::function<void()> tap) override {
+        panel_->showResult(text, std::move(tap));
+    }
+    // The panel shows the mark and ends it in one step; the controller names the end right after.
+    void showFeedback(BarFeedback feedback) override { feedback_ = feedback; }
+    void finishFeedback(std::int64_t generation, bool dismiss) override {
+        if (!feedback_ || generation != panel_->generation()) return;
+        panel_->showFeedback(*std::exchange(feedback_, std::nullopt), dismiss);
+    }
+    void pushItems(std::vector<BarItem> items) override { panel_->pushItems(std::move(items)); }
+    void replaceItems(std::vector<BarItem> items, bool back) override {
+        panel_->replaceItems(std::move(items), back);
+    }
+    bool stackEmpty() const override { return panel_->stackDepth() == 0; }
+    void showPoof(const BarItem& item, Point at) override {
+        const BarAppearance& appearance = *panel_->model()->appearance;
+        poof_->show(item, preferences_.reduceMotion(), appearance.colorTiles, at);
+    }
 
 private:
     std::shared_ptr<PopupPanel> panel_;
-    QtPanelWindow& window_;
+    std::shared_ptr<PoofPresenter> poof_;
+    const Platform::DesktopPreferences& preferences_;
     std::function<void()> onClosed_;
+    std::optional<BarFeedback> feedback_;
 };
 
 } // namespace
@@ -91,20 +125,21 @@ private:
 class AppDesktop::Parts : public ControllerParts {
 public:
     explicit Parts(AppDesktop& owner) : owner_(owner) {}
-    std::unique_ptr<BarPanelPort> makeBarPanel() override {
+    std::unique_ptr<BarPresenter> makeBarPanel() override {
         auto& desktop = owner_.desktop_;
-        QtPanelWindow* window = nullptr;
         owner_.panel_ = PopupPanel::create(
             {desktop.queue, owner_.probeQueue_, desktop.clock, desktop.measurer, desktop.preferences,
              desktop.screens, desktop.windows, desktop.front, nullptr, desktop.log,
              static_cast<std::int32_t>(::getpid())},
-            [&window](const std::shared_ptr<BarModel>&) {
-                auto made = std::make_unique<QtPanelWindow>(std::make_unique<QWidget>());
-                window = made.get();
-                return made;
+            [this](const std::shared_ptr<BarModel>& model) {
+                return QtPanelWindow::hostingBar(
+                    model, {owner_.desktop_.preferences, owner_.icons_, owner_.desktop_.clock});
             },
             std::make_unique<NoCollapseButton>());
-        return std::make_unique<BarPanel>(owner_.panel_, *window);
+        auto poof = PoofPresenter::create({desktop.queue, desktop.preferences, owner_.sounds_}, [this] {
+            return std::make_unique<QtPoofWindow>(owner_.desktop_.preferences, owner_.icons_);
+        });
+        return std::make_unique<BarPanel>(owner_.panel_, std::move(poof), desktop.preferences);
     }
     std::unique_ptr<SenseNoticePort> makeSenseNotice() override {
         return std::make_unique<QtSenseNoticePanel>();

@@ -8,6 +8,7 @@
 
 #include "Base/ProcessWide.h"
 #include "Base/Queue.h"
+#include "Platform/Linux/LinuxSoundPlayer.h"
 #include "Platform/VaultStore.h"
 #include "Velmo/Bar/IconImageStore.h"
 #include "Velmo/Controller/SelectionMonitor.h"
@@ -57,6 +58,7 @@ private:
     SerialQueue probeQueue_;
     std::array<SerialQueue, 3> iconWork_;
     IconImageStore icons_;
+    LinuxSoundPlayer sounds_;
     QtStatusItem statusItem_;
     std::unique_ptr<Screens> pointerScreens_;
     std::unique_ptr<StoreIndex> storeIndex_;
