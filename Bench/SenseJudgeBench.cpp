@@ -1,6 +1,7 @@
 // The relay client's ask (body, HTTPS POST on a fresh connection, reply read and parsed, delivery
-// to the main queue) against a bare libcurl POST of the same bytes on a fresh handle, both against
-// one loopback HTTPS relay; and stage zero on typical selections whose facts are already known.
+// to its main queue, here a serial queue) against a bare libcurl POST of the same bytes on a fresh
+// handle, both against one loopback HTTPS relay; and stage zero on typical selections whose facts
+// are already known.
 
 #include "Base/Defaults.h"
 #include "Base/Queue.h"
@@ -11,7 +12,6 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <thread>
 
 using namespace velmo;
 
@@ -37,7 +37,7 @@ SenseState benchState() {
 
 void BM_SenseClientAsk(benchmark::State& state) {
     MemoryDefaults defaults;
-    ManualQueue main;
+    SerialQueue main;
     SenseClient client({defaults,
                         main,
                         Time::systemClock(),
@@ -50,13 +50,12 @@ void BM_SenseClientAsk(benchmark::State& state) {
     const SenseState snapshot = benchState();
     const auto questions = SenseQuestions::single({}, {});
     for (auto _ : state) {
-        bool done = false;
+        Semaphore done;
         client.ask(snapshot, questions, [&](std::optional<SenseAnswers> answers) {
             if (!answers) std::abort();
-            done = true;
+            done.signal();
         });
-        while (!done)
-            if (main.runAll() == 0) std::this_thread::yield();
+        done.wait();
     }
 }
 BENCHMARK(BM_SenseClientAsk)->Unit(benchmark::kMillisecond)->MinTime(2);

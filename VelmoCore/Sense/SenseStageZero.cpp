@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <unicode/calendar.h>
 #include <unicode/dtptngen.h>
 #include <unicode/gregocal.h>
@@ -284,12 +286,22 @@ std::string_view rawValue(SenseChip::Kind kind) {
 
 std::string SenseNumbers::format(double value, const std::string& locale, int maxFraction, bool grouping) {
     if (!std::isfinite(value)) return plainDecimal(value);
+    // Making a formatter costs far more than formatting: each thread keeps the ones it made.
+    thread_local std::map<std::tuple<std::string, int, bool>, icu::number::LocalizedNumberFormatter>
+        formatters;
+    auto found = formatters.find({locale, maxFraction, grouping});
+    if (found == formatters.end()) {
+        if (formatters.size() >= 64) formatters.clear();
+        found = formatters
+                    .emplace(std::tuple{locale, maxFraction, grouping},
+                             icu::number::NumberFormatter::withLocale(icu::Locale(locale.c_str()))
+                                 .roundingMode(UNUM_ROUND_HALFEVEN)
+                                 .precision(icu::number::Precision::maxFraction(maxFraction))
+                                 .grouping(grouping ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF))
+                    .first;
+    }
     UErrorCode status = U_ZERO_ERROR;
-    const auto formatter = icu::number::NumberFormatter::withLocale(icu::Locale(locale.c_str()))
-                               .roundingMode(UNUM_ROUND_HALFEVEN)
-                               .precision(icu::number::Precision::maxFraction(maxFraction))
-                               .grouping(grouping ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF);
-    const icu::UnicodeString text = formatter.formatDouble(value, status).toString(status);
+    const icu::UnicodeString text = found->second.formatDouble(value, status).toString(status);
     if (U_FAILURE(status)) return plainDecimal(value);
     return toUTF8(text);
 }
