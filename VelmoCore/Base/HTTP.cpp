@@ -315,6 +315,11 @@ void NetworkSession::Worker::begin(Command command) {
     }
     // A body goes at once, without waiting for the server to ask for it.
     transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
+    if (!spec.sendsDefaultAccept) transfer->headerList = curl_slist_append(transfer->headerList, "Accept:");
+    if (spec.freshConnection) {
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    }
     for (const auto& [name, value] : spec.headers) {
         // libcurl sends "Name;" as a field with an empty value ("Name:" would remove the field).
         std::string line = value.empty() ? name + ";" : name + ": " + value;

@@ -40,6 +40,10 @@ struct TransferSpec {
     std::vector<std::string> connectTo;
     // The certificate authorities to trust instead of the system's, when set.
     std::optional<std::string> certificateAuthorities;
+    // False leaves out the "Accept" field libcurl adds on its own.
+    bool sendsDefaultAccept = true;
+    // A connection of its own, closed after the transfer, never one kept open from an earlier one.
+    bool freshConnection = false;
 };
 
 // The response head of a transfer (the final one: interim 1xx heads are skipped).

@@ -20,3 +20,17 @@ bool usesSpellChecker(std::optional<std::string_view> language) {
 }
 
 } // namespace velmo::SenseSpell
+
+namespace velmo::SenseCombine {
+
+SenseSuggestion spellOnly(std::optional<std::string_view> language, std::int64_t spellErrors,
+                          const std::vector<SenseCandidate>& pool) {
+    if (!SenseSpell::usesSpellChecker(language) || spellErrors <= 0) return SenseSuggestion::quiet();
+    for (const auto& candidate : pool)
+        if (candidate.key == "do:fix")
+            return candidate.actionID ? SenseSuggestion::suggest({*candidate.actionID})
+                                      : SenseSuggestion::quiet();
+    return SenseSuggestion::quiet();
+}
+
+} // namespace velmo::SenseCombine
