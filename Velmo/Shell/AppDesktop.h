@@ -58,7 +58,7 @@ private:
     SerialQueue probeQueue_;
     std::array<SerialQueue, 3> iconWork_;
     IconImageStore icons_;
-    LinuxSoundPlayer sounds_;
+    Platform::LinuxSoundPlayer sounds_;
     QtStatusItem statusItem_;
     std::unique_ptr<Screens> pointerScreens_;
     std::unique_ptr<StoreIndex> storeIndex_;
