@@ -8,7 +8,7 @@
 namespace velmo {
 
 template <typename Step> Task CollapseButtonFollower::guarded(Step step) {
-    return [alive = std::weak_ptr<bool>(alive_), this, step = std::move(step)]() mutable {
+    return [alive = std::weak_ptr<bool>(alive_), step = std::move(step)]() mutable {
         if (const auto live = alive.lock(); live && *live) step();
     };
 }

@@ -117,29 +117,13 @@ void AppController::traceSense(const std::string& line) {
 }
 
 SenseRecents AppController::loadSenseRecents() const {
-    SenseRecents recents;
+    // Stored as the JSON text of {"byApp": {app: [action, ...]}}; anything else reads as none.
     auto stored = env_.defaults.value("velmo.sense.recents");
-    if (!stored) return recents;
-    // Stored as the JSON text of {"byApp": {app: [action, ...]}}.
-    const auto* text = stored->stringPayload();
-    if (!text) return recents;
+    const auto* text = stored ? stored->stringPayload() : nullptr;
+    if (!text) return {};
     auto json = JSON::read(*text);
-    if (!json) return recents;
-    const auto* object = json->objectPayload();
-    const JSONValue* byApp = object ? json->member("byApp") : nullptr;
-    if (!byApp || !byApp->objectPayload()) return recents;
-    for (const auto& [app, list] : *byApp->objectPayload()) {
-        const auto* items = list.arrayPayload();
-        if (!items) return SenseRecents{};
-        std::vector<std::string> actions;
-        for (const auto& item : *items) {
-            const auto* action = item.stringPayload();
-            if (!action) return SenseRecents{};
-            actions.push_back(*action);
-        }
-        recents.byApp[app] = std::move(actions);
-    }
-    return recents;
+    if (!json || !json->objectPayload()) return {};
+    return SenseRecents::fromJSON(*json).value_or(SenseRecents{});
 }
 
 // MARK: Data root and iCloud Drive

@@ -29,6 +29,7 @@
 #include "Sense/SenseGrowthSnapshot.h"
 #include "Sense/SenseLearning.h"
 #include "Sense/SenseLog.h"
+#include "Sense/SenseRelay.h"
 #include "Sense/SenseSignature.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/VelmoSettings.h"
@@ -57,12 +58,6 @@ namespace velmo {
 class JSRuntime;
 class KeychainVault;
 class SenseStore;
-
-// Recently run actions per front application.
-struct SenseRecents {
-    std::map<std::string, std::vector<std::string>> byApp;
-    friend bool operator==(const SenseRecents&, const SenseRecents&) = default;
-};
 
 // What the selection road runs on: the watch and the reader of selections, the desktop, the
 // runners of actions and, when sense mode is built in, its parts.

@@ -15,8 +15,6 @@ namespace velmo {
 
 namespace {
 
-constexpr std::size_t recentsLimit = 5;
-
 bool hasAlternates(const ExtensionAction& action) {
     return !action.kind.is<ExtensionActionKind::NoOp>() &&
            (!action.submenu.empty() || action.submenuFunction);
@@ -64,16 +62,8 @@ BarItem AppController::makeBarItem(const ActionItem& item, const ActionMatch& ma
 void AppController::recordPick(const std::string& id, const SelectionContext& context) {
     if (env_.road && road().sense) road().sense->chose(id);
     if (!context.appBundleID || id.empty()) return;
-    auto& list = senseRecents_.byApp[*context.appBundleID];
-    std::erase(list, id);
-    list.push_back(id);
-    if (list.size() > recentsLimit) list.erase(list.begin(), list.end() - recentsLimit);
-    JSONValue::Object byApp;
-    for (const auto& [app, actions] : senseRecents_.byApp) {
-        JSONValue::Array ids(actions.begin(), actions.end());
-        byApp.emplace(app, JSONValue(std::move(ids)));
-    }
-    const auto text = JSON::write(JSONValue(JSONValue::Object{{"byApp", JSONValue(std::move(byApp))}}));
+    senseRecents_.record(id, context.appBundleID);
+    const auto text = JSON::write(senseRecents_.json());
     (void)env_.defaults.set("velmo.sense.recents", JSONValue(text));
 }
 

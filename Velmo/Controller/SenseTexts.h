@@ -7,6 +7,7 @@
 
 #include "Base/Defaults.h"
 #include "Platform/SpellChecker.h"
+#include "Sense/SenseAnswers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,18 +17,6 @@
 #include <vector>
 
 namespace velmo {
-
-// The judge's parsed answers, as far as its scores are shown.
-struct SenseAnswers {
-    std::optional<std::string> category;
-    std::map<std::string, double> categoryProbabilities;
-    std::optional<double> act;
-    std::optional<std::string> action;
-    std::map<std::string, double> actionProbabilities;
-    std::map<std::string, double> noul;
-    std::optional<std::int64_t> inputTokens;
-    std::optional<std::string> error;
-};
 
 enum class SenseChipKind { math, color, unit, timeZone, count };
 

@@ -342,11 +342,12 @@ void wholeTextRules(Work& work) {
     if (!langDiff && work.tl == work.ul && isSentence && trimmedLength >= 40 &&
         (specificCount == 0 || hints.contains(I::remind)) && !hints.contains(I::rewrite))
         hints[I::rewrite] = "긴 문장(" + std::to_string(trimmedLength) + "자)";
-    for (auto& [intent, evidence] : hints) {
+    for (const auto& hint : hints) {
+        const auto intent = hint.first;
         const bool held = std::any_of(intents.begin(), intents.end(), [&](const SenseIntentMatch& match) {
             return match.intent == intent && match.certainty != C::needsMeaning;
         });
-        if (!held) append(intent, C::needsMeaning, 0, evidence);
+        if (!held) append(intent, C::needsMeaning, 0, hint.second);
     }
 }
 
