@@ -7,7 +7,7 @@ set(VELMO_OUTSIDE_REFERENCES
     "[Pp]iece-[0-9]"
     "[Pp]arts? [0-9]+\\.[0-9]+"
     "[Ss]pecification"
-    "issue-map"
+    "issue-[m]ap"
     "[Ii]ssues? #?[0-9]")
 
 # velmo_check_references(<repository root> <result variable>)
@@ -25,10 +25,6 @@ function(velmo_check_references root result)
     get_filename_component(name ${file} NAME)
     if(name MATCHES "${any}")
       list(APPEND problems "${file}: the file name names an outside document")
-    endif()
-    # The list of forbidden texts necessarily spells them.
-    if(file STREQUAL "cmake/VelmoReferences.cmake" OR file MATCHES "^Tests/Build/ReferenceCheckTests")
-      continue()
     endif()
     file(STRINGS ${root}/${file} hits REGEX "${any}")
     if(NOT hits)

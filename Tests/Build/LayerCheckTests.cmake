@@ -2,6 +2,7 @@
 # Plants one include in a small tree per case and checks what the layer check says of it.
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/VelmoLayers.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/PlantedCases.cmake)
 
 # A tree that keeps the floor plan, which every case starts from.
 function(plant_base_tree root)
@@ -16,8 +17,7 @@ function(plant_base_tree root)
   file(WRITE ${root}/Tests/Core/Actions/RunnerTests.cpp "#include \"Actions/Runner.h\"\n#include \"Support/Fixture.h\"\n")
 endfunction()
 
-# Each case, fields split by "%": a name, the file to write, its text (lines joined by "|"), and
-# a text the one report must contain (empty when the tree must pass).
+# Each case as velmo_check_planted_cases reads it.
 set(cases
     "kept floor plan%VelmoCore/Actions/More.cpp%#include \"Base/Text.h\"%"
     "an include of a higher folder%VelmoCore/Base/Files.cpp%// files|#include \"Actions/Runner.h\"%VelmoCore/Base/Files.cpp:2: Base includes Actions, which is not in a lower layer"
@@ -36,34 +36,4 @@ set(cases
     "X11 in a platform test and Qt in the application%Tests/Platform/KeysTests.cpp%#include <X11/Xlib.h>|#include <QWidget>%"
     "a core folder without a layer%VelmoCore/Gadgets/Gadget.h%#pragma once%VelmoCore/Gadgets: the folder has no layer")
 
-set(failures "")
-foreach(case IN LISTS cases)
-  string(REPLACE "|" "\n" case "${case}")
-  string(REPLACE "%" ";" case "${case}")
-  list(GET case 0 name)
-  list(GET case 1 file)
-  list(GET case 2 text)
-  list(GET case 3 expected)
-  set(root ${WORK}/tree)
-  plant_base_tree(${root})
-  file(WRITE ${root}/${file} "${text}\n")
-  velmo_check_layers(${root} problems)
-  list(JOIN problems "\n" report)
-  if(expected STREQUAL "")
-    if(NOT report STREQUAL "")
-      list(APPEND failures "${name}: expected no report, got:\n${report}")
-    endif()
-  else()
-    string(FIND "${report}" "${expected}" found)
-    list(LENGTH problems count)
-    if(found EQUAL -1 OR NOT count EQUAL 1)
-      list(APPEND failures "${name}: expected exactly one report containing \"${expected}\", got:\n${report}")
-    endif()
-  endif()
-endforeach()
-file(REMOVE_RECURSE ${WORK}/tree)
-
-if(failures)
-  list(JOIN failures "\n\n" text)
-  message(FATAL_ERROR "${text}")
-endif()
+velmo_check_planted_cases(${WORK} plant_base_tree velmo_check_layers ${cases})

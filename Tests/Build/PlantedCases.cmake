@@ -1,0 +1,41 @@
+# velmo_check_planted_cases(<work folder> <plant function> <check function> <case>...)
+# Runs each case of a build check's test: <plant function>(root) writes the tree every case starts
+# from, the case's file is written over it, and <check function>(root result) must report nothing
+# (empty expectation) or exactly one line containing the expected text. Fails with every mismatch.
+#
+# A case is one string, fields split by "%": a name, the file to write, its text (lines joined by
+# "|"), and the text the one report must contain (empty when the tree must pass). A "^" in a case is
+# dropped before use: it splits words the reference check refuses, so that no test file spells them.
+function(velmo_check_planted_cases work plant check)
+  set(failures "")
+  foreach(case IN LISTS ARGN)
+    string(REPLACE "^" "" case "${case}")
+    string(REPLACE "|" "\n" case "${case}")
+    string(REPLACE "%" ";" case "${case}")
+    list(GET case 0 name)
+    list(GET case 1 file)
+    list(GET case 2 text)
+    list(GET case 3 expected)
+    set(root ${work}/tree)
+    cmake_language(CALL ${plant} ${root})
+    file(WRITE ${root}/${file} "${text}\n")
+    cmake_language(CALL ${check} ${root} problems)
+    list(JOIN problems "\n" report)
+    if(expected STREQUAL "")
+      if(NOT report STREQUAL "")
+        list(APPEND failures "${name}: expected no report, got:\n${report}")
+      endif()
+    else()
+      string(FIND "${report}" "${expected}" found)
+      list(LENGTH problems count)
+      if(found EQUAL -1 OR NOT count EQUAL 1)
+        list(APPEND failures "${name}: expected exactly one report containing \"${expected}\", got:\n${report}")
+      endif()
+    endif()
+  endforeach()
+  file(REMOVE_RECURSE ${work}/tree)
+  if(failures)
+    list(JOIN failures "\n\n" text)
+    message(FATAL_ERROR "${text}")
+  endif()
+endfunction()
