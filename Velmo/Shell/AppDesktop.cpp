@@ -9,10 +9,15 @@
 #include "Settings/VelmoPaths.h"
 #include "Storefront/StoreClient.h"
 #include "Sync/DevicePrefs.h"
+#include "Velmo/Bar/CollapseButtonFollower.h"
+#include "Velmo/Bar/CollapseButtonView.h"
+#include "Velmo/Bar/FloatingHoverTip.h"
 #include "Velmo/Bar/PoofPresenter.h"
 #include "Velmo/Bar/PopupPanel.h"
+#include "Velmo/Bar/QtFloatingWindow.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/QtPoofWindow.h"
+#include "Velmo/Bar/TipView.h"
 #include "Velmo/Controller/MessageBoxAlertPresenter.h"
 #include "Velmo/Controller/RoadPorts.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
@@ -31,13 +36,6 @@ namespace velmo {
 
 namespace {
 
-// No collapse button is made yet: the panel has nothing beside the bar to hide or count.
-class NoCollapseButton : public CollapseButtonPanel {
-public:
-    void hide() override {}
-    std::optional<Rect> visibleFrame() const override { return std::nullopt; }
-};
-
 // The bar's panel as the controller uses it: the real panel, and the poof of items dragged off it.
 class BarPanel : public BarPresenter {
 public:
@@ -48,6 +46,10 @@ public:
             if (onClosed_) onClosed_();
         };
     }
+    // The composition root keeps the panel too: it must not call into a presenter that is gone.
+    ~BarPanel() override { panel_->onClosed = nullptr; }
+    BarPanel(const BarPanel&) = delete;
+    BarPanel& operator=(const BarPanel&) = delete;
     bool isVisible() const override { return panel_->window().isVisible(); }
     void dismiss() override {
         if (isVisible()) panel_->dismiss();
@@ -127,6 +129,11 @@ public:
     explicit Parts(AppDesktop& owner) : owner_(owner) {}
     std::unique_ptr<BarPresenter> makeBarPanel() override {
         auto& desktop = owner_.desktop_;
+        // One hover tip for the bar's routed tooltips and the collapse button's.
+        owner_.tip_ = FloatingHoverTip::create(desktop.queue, desktop.screens, [this](HoverTipModel& model) {
+            return std::make_unique<QtFloatingWindow>(
+                std::make_unique<TipView>(model, owner_.desktop_.preferences), true);
+        });
         owner_.panel_ = PopupPanel::create(
             {desktop.queue, owner_.probeQueue_, desktop.clock, desktop.measurer, desktop.preferences,
              desktop.screens, desktop.windows, desktop.front, nullptr, desktop.log,
@@ -135,7 +142,10 @@ public:
                 return QtPanelWindow::hostingBar(
                     model, {owner_.desktop_.preferences, owner_.icons_, owner_.desktop_.clock});
             },
-            std::make_unique<NoCollapseButton>());
+            std::make_unique<CollapseButtonFollower>(
+                CollapseButtonFollower::Services{desktop.queue, desktop.clock, desktop.screens, *owner_.tip_},
+                CollapseButtonView::windowMaker(desktop.preferences)));
+        owner_.panel_->setHoverTip(owner_.tip_);
         auto poof = PoofPresenter::create({desktop.queue, desktop.preferences, owner_.sounds_}, [this] {
             return std::make_unique<QtPoofWindow>(owner_.desktop_.preferences, owner_.icons_);
         });

@@ -29,6 +29,7 @@
 namespace velmo {
 
 class JSRuntime;
+class FloatingHoverTip;
 class PopupPanel;
 
 class AppDesktop {
@@ -66,6 +67,7 @@ private:
     std::shared_ptr<JSRuntime> runtime_;
     SelectionMonitor monitor_;
     std::shared_ptr<SelectionReader> reader_;
+    std::shared_ptr<FloatingHoverTip> tip_;
     std::shared_ptr<PopupPanel> panel_;
     std::unique_ptr<DescriptorWatch> x11Watch_;
     QMetaObject::Connection beforeWait_;
