@@ -27,6 +27,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -234,7 +236,15 @@ TEST_F(BarDesktopTest, EachThemeShowsItsBarTipAndButtonWithoutTakingTheFocus) {
     using Theme = BarAppearance::Theme;
     for (const Theme theme : {Theme::glass, Theme::midnight, Theme::chrome}) {
         SCOPED_TRACE(std::string(rawValue(theme)));
-        const QImage before = screenshot();
+        // The desktop as it rests: the writer's window is drawn and composited in its own time, so
+        // the screen is read until two readings agree.
+        QImage before;
+        pumpUntil([&] {
+            const QImage first = screenshot();
+            pumpFor(std::chrono::milliseconds(100));
+            before = screenshot();
+            return first == before;
+        });
         showBar(theme);
         collapse->show(
             panel, false, [] {}, 0);
@@ -251,12 +261,22 @@ TEST_F(BarDesktopTest, EachThemeShowsItsBarTipAndButtonWithoutTakingTheFocus) {
         pumpFor(std::chrono::milliseconds(400));
 
         const QRect body = onRoot(bar);
-        QImage shot = screenshot();
-        // The corners of the capsule show the desktop; its inside shows the theme's fill.
-        // (The soft shadow may tint them by a step or two.)
-        for (const QPoint corner : {body.topLeft(), body.topRight(), body.bottomLeft(), body.bottomRight()})
-            EXPECT_LE(std::abs(luminance(shot.pixelColor(corner)) - luminance(before.pixelColor(corner))), 4)
-                << corner.x() << "," << corner.y();
+        const std::array<QPoint, 4> corners{body.topLeft(), body.topRight(), body.bottomLeft(),
+                                            body.bottomRight()};
+        const auto cornerStep = [&](const QImage& shot, QPoint corner) {
+            return std::abs(luminance(shot.pixelColor(corner)) - luminance(before.pixelColor(corner)));
+        };
+        // The corners of the capsule show the desktop; its inside shows the theme's fill. (The soft
+        // shadow may tint them by a step or two.) The compositor redraws in its own time, slowly on a
+        // busy machine: the screen is read again until it has caught up or the wait ends.
+        QImage shot;
+        pumpUntil([&] {
+            shot = screenshot();
+            return std::all_of(corners.begin(), corners.end(),
+                               [&](QPoint corner) { return cornerStep(shot, corner) <= 4; });
+        });
+        for (const QPoint corner : corners)
+            EXPECT_LE(cornerStep(shot, corner), 4) << corner.x() << "," << corner.y();
         const QPoint gap(body.left() + 6, body.center().y());
         const int inside = luminance(shot.pixelColor(gap));
         if (theme == Theme::midnight)
