@@ -122,7 +122,7 @@ void X11Connection::connectionBroke(Display* display, void* connection) {
 }
 
 X11Connection::Registration X11Connection::onLost(LostHandler handler) {
-    MutexLock dispatching(dispatchLock_);
+    RecursiveMutexLock dispatching(dispatchLock_);
     auto id = nextId_++;
     lostHandlers_.emplace(id, std::move(handler));
     return Registration(this, lostType, id);
@@ -136,14 +136,14 @@ void X11Connection::tellLost() {
 }
 
 X11Connection::Registration X11Connection::onEvent(int type, Handler handler) {
-    MutexLock dispatching(dispatchLock_);
+    RecursiveMutexLock dispatching(dispatchLock_);
     auto id = nextId_++;
     handlers_[type].emplace(id, std::move(handler));
     return Registration(this, type, id);
 }
 
 void X11Connection::unregister(int type, std::uint64_t id) {
-    MutexLock dispatching(dispatchLock_);
+    RecursiveMutexLock dispatching(dispatchLock_);
     if (type == lostType) {
         lostHandlers_.erase(id);
         return;
@@ -163,7 +163,7 @@ void X11Connection::dispatch(const XEvent& event) {
 
 void X11Connection::dispatchPending() {
     if (!display_) return;
-    MutexLock dispatching(dispatchLock_);
+    RecursiveMutexLock dispatching(dispatchLock_);
     while (!lost_ && XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
@@ -174,7 +174,7 @@ void X11Connection::dispatchPending() {
 
 void X11Connection::dispatchPending(const std::vector<int>& types) {
     if (!display_) return;
-    MutexLock dispatching(dispatchLock_);
+    RecursiveMutexLock dispatching(dispatchLock_);
     // Runs with Xlib's display lock held, so it only looks at the event.
     auto wanted = [](Display*, XEvent* event, XPointer types) -> Bool {
         const auto& list = *reinterpret_cast<const std::vector<int>*>(types);

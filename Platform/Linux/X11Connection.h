@@ -20,10 +20,13 @@
 // from any thread. `dispatchPending` may be called from any thread; calls take turns, and handlers
 // run on the dispatching thread, one event at a time, and so do the `onLost` handlers (Xlib notices
 // the loss on whichever thread reads or writes next; the notice waits for the next dispatch, which a
-// watcher of the descriptor makes at once, as a lost socket reads as readable). Registrations are made and
-// dropped from any thread, never inside a handler (the handler would wait for itself); once a Registration is
-// gone its handler is not called again. A Registration must not outlive its connection. Without an X server
-// the connection has no display, no descriptor (-1) and no extensions, and dispatching does nothing.
+// watcher of the descriptor makes at once, as a lost socket reads as readable). A handler may itself
+// dispatch, as the pasteboard does when its count is asked inside an input handler: the nested
+// dispatch runs at once on the same thread. Registrations are made and dropped from any thread,
+// never inside a handler (the dispatch under way walks the handlers); once a Registration is gone
+// its handler is not called again. A Registration must not outlive its connection. Without an X
+// server the connection has no display, no descriptor (-1) and no extensions, and dispatching does
+// nothing.
 
 #include "Base/Mutex.h"
 
@@ -99,11 +102,11 @@ public:
     // Calls `handler` once when a dispatch finds the connection lost while the registration lives.
     [[nodiscard]] Registration onLost(LostHandler handler) EXCLUDES(dispatchLock_);
     // Reads every event that has arrived and hands each to the handlers of its type.
-    void dispatchPending() EXCLUDES(dispatchLock_);
+    void dispatchPending();
     // Hands only the arrived events of these types to their handlers, in their order, and leaves
     // the others queued: for a backend that takes in its own events inside one of its calls, where
     // no other backend's handler may run.
-    void dispatchPending(const std::vector<int>& types) EXCLUDES(dispatchLock_);
+    void dispatchPending(const std::vector<int>& types);
 
 private:
     // The registration type of the `onLost` handlers; X event types start at 2.
@@ -121,8 +124,8 @@ private:
     X11Extension xTest_;
 
     // Held while events are dispatched, so that a dropped registration waits for a call of its
-    // handler in progress.
-    Mutex dispatchLock_;
+    // handler in progress; the dispatching thread takes it again for a nested dispatch.
+    RecursiveMutex dispatchLock_;
     std::map<int, std::map<std::uint64_t, Handler>> handlers_ GUARDED_BY(dispatchLock_);
     std::map<std::uint64_t, LostHandler> lostHandlers_ GUARDED_BY(dispatchLock_);
     bool lostTold_ GUARDED_BY(dispatchLock_) = false;

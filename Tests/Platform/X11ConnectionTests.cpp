@@ -115,6 +115,30 @@ TEST_F(X11ConnectionTest, EventsReachTheHandlersOfTheirTypeInOrderWhileRegistere
     EXPECT_EQ(calls, (std::vector<std::string>{"property", "first 1", "second 1", "second 2"}));
 }
 
+// The selection watch asks the pasteboard's count inside an input handler, and the pasteboard takes
+// its own notices in there: the nested dispatch must run, not wait for the one around it.
+TEST_F(X11ConnectionTest, AHandlerMayDispatchTheEventsOfAnotherType) {
+    X11Connection connection(server->display());
+    Window window = windowOf(connection);
+    XSelectInput(connection.display(), window, PropertyChangeMask);
+    XSync(connection.display(), False);
+    std::vector<std::string> calls;
+    auto property = connection.onEvent(PropertyNotify, [&](const XEvent&) { calls.push_back("property"); });
+    auto message = connection.onEvent(ClientMessage, [&](const XEvent&) {
+        calls.push_back("message");
+        connection.dispatchPending(std::vector<int>{PropertyNotify});
+        calls.push_back("message done");
+    });
+
+    send(window, 1);
+    XChangeProperty(other, window, XInternAtom(other, "VELMO_TEST", False), XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("x"), 1);
+    XSync(other, False);
+    XSync(connection.display(), False);
+    connection.dispatchPending();
+    EXPECT_EQ(calls, (std::vector<std::string>{"message", "property", "message done"}));
+}
+
 TEST_F(X11ConnectionTest, APumpDispatchesOnAThreadOfItsOwn) {
     auto connection = std::make_shared<X11Connection>(server->display());
     Window window = windowOf(*connection);
