@@ -192,6 +192,16 @@ void LinuxInputSource::buttonRelease(unsigned button) {
     if (button != leftButton) return;
     InputEvent event = InputEvent::of(InputEventType::leftMouseUp);
     if (!queryPointer(event.location, event.flags)) return;
+    // XTest's absolute motion, as automation tools make it, raises no raw motion: a release away
+    // from its press was a drag all the same.
+    if (buttonDown_ && !dragSeen_ &&
+        std::hypot(event.location.x - downLocation_.x, event.location.y - downLocation_.y) > dragDistance) {
+        InputEvent drag = event;
+        drag.type = InputEventType::leftMouseDragged;
+        drag.clickCount = 0;
+        dragSeen_ = true;
+        deliver(drag);
+    }
     event.clickCount = buttonDown_ ? clickCount_ : 0;
     buttonDown_ = false;
     deliver(event);
@@ -226,6 +236,13 @@ void LinuxInputSource::keyPress(unsigned keyCode, int sourceDevice) {
     if (!queryPointer(event.location, event.flags)) return;
     event.keyCode = keyCode == keyCodeA_ && keyCodeA_ != 0 ? keyCodeA : unknownKeyCode;
     deliver(event);
+}
+
+std::uint64_t LinuxInputSource::modifierFlags() {
+    Point location;
+    std::uint64_t flags = 0;
+    if (!display_ || !queryPointer(location, flags)) return 0;
+    return flags;
 }
 
 bool LinuxInputSource::queryPointer(Point& location, std::uint64_t& flags) {

@@ -60,6 +60,8 @@ public:
     int fileDescriptor() const override;
     void dispatchPendingEvents() override;
 
+    // The modifier flags held right now (the table above); 0 when the pointer cannot be asked.
+    std::uint64_t modifierFlags();
     // The table above, from an X modifier state and the masks Alt and Super sit on.
     static std::uint64_t flagsFor(unsigned state, unsigned altMask, unsigned superMask);
 

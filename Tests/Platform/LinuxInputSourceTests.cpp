@@ -105,6 +105,16 @@ TEST_F(LinuxInputSourceTest, ReportsDragsClicksAndSelectAll) {
     EXPECT_EQ(last(InputEventType::leftMouseUp)->location, (Point{180, 120}));
     EXPECT_EQ(last(InputEventType::leftMouseUp)->clickCount, 1);
 
+    // Absolute motion of the test device raises no raw motion: the release away from the press
+    // still reports the drag before it.
+    events.clear();
+    ASSERT_TRUE(xdotool({"mousemove", "100", "100", "mousedown", "1", "sleep", "0.3", "mousemove", "180",
+                         "120", "sleep", "0.3", "mouseup", "1"},
+                        releases(1)));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[events.size() - 2].type, InputEventType::leftMouseDragged);
+    EXPECT_EQ(events[events.size() - 2].location, (Point{180, 120}));
+
     events.clear();
     ASSERT_TRUE(
         xdotool({"mousemove", "300", "300", "click", "--repeat", "3", "--delay", "40", "1"}, releases(3)));
