@@ -66,6 +66,26 @@ LinuxFrontApplication::~LinuxFrontApplication() {
     if (sessionBus_) g_object_unref(sessionBus_);
 }
 
+void LinuxFrontApplication::observeActivation(std::function<void()> activated) {
+    activated_ = std::move(activated);
+    Display* display = connection_->display();
+    if (!display || observing_) return;
+    observing_ = true;
+    activeWindowAtom_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    activeProcess_ = activeWindowProcess(display);
+    const Window root = DefaultRootWindow(display);
+    activeWindowChanges_ = connection_->onEvent(PropertyNotify, [this, root](const XEvent& event) {
+        if (event.xproperty.window != root || event.xproperty.atom != activeWindowAtom_) return;
+        const std::int32_t process = activeWindowProcess(connection_->display());
+        if (process == 0 || process == activeProcess_) return;
+        activeProcess_ = process;
+        if (activated_) activated_();
+    });
+    // The shared connection selects nothing else on the root window.
+    XSelectInput(display, root, PropertyChangeMask);
+    XFlush(display);
+}
+
 std::int32_t LinuxFrontApplication::activeWindowProcess(Display* display) {
     if (!display) return 0;
     X11ErrorTrap trap(display);

@@ -6,12 +6,19 @@
 // WM_CLASS) and name (the class part of WM_CLASS). The file manager is the process that owns the
 // session bus name "org.freedesktop.FileManager1".
 //
-// Thread contract: main thread only; it sends requests on the shared connection and reads nothing
-// from its event queue. Without an X server there is no front application.
+// Activation: the root window's _NET_ACTIVE_WINDOW changes are taken from the shared connection;
+// the observer hears of each change of the active window's process. The property is none for a
+// moment while the focus moves, and a window of the same process taking over is no new
+// application: neither calls the observer.
+//
+// Thread contract: main thread only; it sends requests on the shared connection, and the activation
+// observer runs where the connection is dispatched (the main thread in the program). Without an X
+// server there is no front application and no activation.
 
 #include "Platform/FrontApplication.h"
 #include "Platform/Linux/X11Connection.h"
 
+#include <functional>
 #include <memory>
 
 struct _GDBusConnection;
@@ -29,6 +36,10 @@ public:
 
     std::optional<RunningApplication> frontApplication() override;
 
+    // Calls `activated` each time a window of another process becomes the active one; replaces the
+    // observer set before, an empty one stops the calls.
+    void observeActivation(std::function<void()> activated);
+
     // The process of the active window on `display`; 0 when there is none.
     static std::int32_t activeWindowProcess(_XDisplay* display);
 
@@ -37,6 +48,12 @@ private:
 
     std::shared_ptr<X11Connection> connection_;
     _GDBusConnection* sessionBus_ = nullptr; // nothing without a session bus
+    std::function<void()> activated_;
+    X11Connection::Registration activeWindowChanges_;
+    bool observing_ = false;
+    unsigned long activeWindowAtom_ = 0;
+    // The process of the last active window; a moment without one keeps it.
+    std::int32_t activeProcess_ = 0;
 };
 
 } // namespace Platform

@@ -50,13 +50,21 @@ public:
     const std::string& display() const { return x_->display(); }
     const std::string& busAddress() const { return address_; }
 
-    // The session's environment with these variables added.
+    // The session's environment with these variables added; they replace the test's own of the
+    // same names (a program reads the first of two).
     std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
+        auto named = [&](const std::string& text) {
+            for (const auto& variable : extra) {
+                const auto name = variable.substr(0, variable.find('=') + 1);
+                if (text.rfind(name, 0) == 0) return true;
+            }
+            return false;
+        };
         std::vector<std::string> variables;
         for (char** variable = environ; *variable; ++variable) {
             std::string text = *variable;
             if (text.rfind("DISPLAY=", 0) == 0 || text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0 ||
-                text.rfind("QT_", 0) == 0)
+                text.rfind("QT_", 0) == 0 || named(text))
                 continue;
             variables.push_back(text);
         }

@@ -1,14 +1,22 @@
 #include "Velmo/Shell/AppDesktop.h"
 
+#include "Actions/ActionKindRunner.h"
+#include "Actions/BuiltinRunner.h"
+#include "Actions/ExtensionRunner.h"
+#include "Actions/FindFile.h"
+#include "Actions/MainQueuePasteboard.h"
 #include "Base/Defaults.h"
+#include "Base/Environment.h"
 #include "Base/Files.h"
 #include "Extension/IconifyLocal.h"
 #include "JS/Engine/EngineRuntime.h"
 #include "Platform/Linux/LinuxVaultStore.h"
+#include "Run/ShellInvocation.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/VelmoPaths.h"
 #include "Storefront/StoreClient.h"
 #include "Sync/DevicePrefs.h"
+#include "Velmo/Bar/AXObstacleProbe.h"
 #include "Velmo/Bar/CollapseButtonFollower.h"
 #include "Velmo/Bar/CollapseButtonView.h"
 #include "Velmo/Bar/FloatingHoverTip.h"
@@ -35,6 +43,20 @@
 namespace velmo {
 
 namespace {
+
+// The probe for other applications' floating bars asks their accessibility trees from its own
+// queue, with time-outs of its own: it has a client of its own, kept alive with it. Nothing where
+// no accessibility bus answers.
+std::shared_ptr<AXObstacleProbe> obstacleProbe(LinuxDesktop& desktop) {
+    if (!desktop.accessibility.available()) return nullptr;
+    struct Owned {
+        explicit Owned(const Time::Clock& clock) : probe(accessibility, clock) {}
+        Platform::LinuxAccessibility accessibility;
+        AXObstacleProbe probe;
+    };
+    auto owned = std::make_shared<Owned>(desktop.clock);
+    return {owned, &owned->probe};
+}
 
 // The bar's panel as the controller uses it: the real panel, and the poof of items dragged off it.
 class BarPanel : public BarPresenter {
@@ -111,6 +133,52 @@ private:
     LinuxDesktop& desktop_;
 };
 
+// The selection road over the X11 desktop: the reader as its source, the runners of actions and the
+// desktop services it asks directly.
+class AppDesktop::Road : public RoadDesktop {
+public:
+    Road(LinuxDesktop& desktop, SelectionMonitor& monitor, std::shared_ptr<SelectionReader> reader,
+         const std::filesystem::path& temporary)
+        : desktop_(desktop), source_(std::move(reader)),
+          finder_(std::make_shared<FileFinder>(FileFinder::Environment{
+              desktop.revealer, [] { QApplication::beep(); }, desktop.queue, FileFinder::defaultRoots()})),
+          builtins_({desktop.sender, desktop.pasteboard, desktop.opener, desktop.revealer,
+                     [finder = finder_](const std::string& ref) { finder->find(ref); }}),
+          extensions_({desktop.opener, desktop.applications, desktop.sender, {}, {}, temporary}),
+          runner_({extensions_, desktop.sender, desktop.queue, desktop.log, desktop.revealer,
+                   Environment::variables(), ShellInvocation::userShell(), temporary,
+                   std::chrono::seconds(30), ""}),
+          services_{monitor,
+                    source_,
+                    *this,
+                    desktop.front,
+                    desktop.pasteboard,
+                    desktop.applications,
+                    desktop.opener,
+                    desktop.sender,
+                    builtins_,
+                    runner_} {}
+
+    SelectionRoadServices& services() { return services_; }
+
+    // Linux asks no permission: the primary selection reads every X11 application's selection even
+    // where no accessibility bus answers (the tray's look tells that apart).
+    bool accessibilityTrusted(bool) override { return desktop_.connection->connected(); }
+    std::uint64_t modifierFlags() override { return desktop_.input.modifierFlags(); }
+    void observeActivation(std::function<void()> activated) override {
+        desktop_.front.observeActivation(std::move(activated));
+    }
+
+private:
+    LinuxDesktop& desktop_;
+    ReaderSelectionSource source_;
+    std::shared_ptr<FileFinder> finder_;
+    BuiltinRunner builtins_;
+    ExtensionRunner extensions_;
+    ActionKindRunner runner_;
+    SelectionRoadServices services_;
+};
+
 class AppDesktop::StoreIndex : public StoreIndexSource {
 public:
     std::optional<CachedIndex> cachedIndex() override {
@@ -136,7 +204,7 @@ public:
         });
         owner_.panel_ = PopupPanel::create(
             {desktop.queue, owner_.probeQueue_, desktop.clock, desktop.measurer, desktop.preferences,
-             desktop.screens, desktop.windows, desktop.front, nullptr, desktop.log,
+             desktop.screens, desktop.windows, desktop.front, obstacleProbe(desktop), desktop.log,
              static_cast<std::int32_t>(::getpid())},
             [this](const std::shared_ptr<BarModel>& model) {
                 return QtPanelWindow::hostingBar(
@@ -183,7 +251,9 @@ IconImageStore::Options iconOptions(TaskQueue& main, std::array<SerialQueue, 3>&
 AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::function<void()> quit)
     : desktop_(log), icons_(iconOptions(desktop_.queue, iconWork_)),
       pointerScreens_(std::make_unique<Screens>(desktop_)), storeIndex_(std::make_unique<StoreIndex>()),
-      parts_(std::make_unique<Parts>(*this)), runtime_(std::make_shared<EngineRuntime>()),
+      parts_(std::make_unique<Parts>(*this)),
+      scriptPasteboard_(std::make_shared<MainQueuePasteboard>(desktop_.pasteboard, desktop_.queue)),
+      runtime_(std::make_shared<EngineRuntime>(scriptPasteboard_)),
       monitor_(desktop_.input, desktop_.pasteboard, desktop_.primary, desktop_.screens, desktop_.queue),
       reader_(SelectionReader::make(
           {desktop_.accessibility, desktop_.front, desktop_.pasteboard, desktop_.primary, desktop_.screens,
@@ -202,16 +272,16 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     }
 
     auto temporary = Files::userTemporaryFolder();
+    const auto temporaryFolder = temporary ? *temporary : Files::systemTemporaryFolder();
+    road_ = std::make_unique<Road>(desktop_, monitor_, reader_, temporaryFolder);
+    // The launch asks the controller to watch selections; they are read through the primary
+    // selection at least, and through accessibility where its bus answers, which is what the tray
+    // tells.
     LaunchServices services;
-    services.startMonitoring = [this](bool) {
-        bool listening = monitor_.start();
-        if (listening && !inputWatch_ && desktop_.input.fileDescriptor() >= 0) {
-            inputWatch_ = std::make_unique<DescriptorWatch>(
-                desktop_.input.fileDescriptor(), [this] { desktop_.input.dispatchPendingEvents(); });
-        }
-        // A reachable accessibility bus is all the trust there is to have.
-        return listening && desktop_.accessibility.available();
+    services.startMonitoring = [this](bool prompt) {
+        return delegate_->controller().startMonitoring(prompt) && desktop_.accessibility.available();
     };
+    services.summonBar = [this] { delegate_->controller().summonBar(); };
 
     delegate_ = std::make_unique<AppDelegate>(AppDelegateEnvironment{
         .main = desktop_.queue,
@@ -245,12 +315,13 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                         .settingsDownloadRequest = {},
                         .settingsSetAside = {},
                         .senseStore = nullptr,
+                        .road = &road_->services(),
                     });
             },
         .localRoot = VelmoPaths::defaultDataRoot(),
         .driveRoot = VelmoPaths::iCloudDriveRoot(),
         .driveAvailable = [] { return VelmoPaths::isICloudDriveAvailable(); },
-        .temporaryFolder = temporary ? *temporary : Files::systemTemporaryFolder(),
+        .temporaryFolder = temporaryFolder,
         .quit = std::move(quit),
         .flushVault = [] { return KeychainVault::flushAtTermination(); },
         .flushSenseStore = {},
@@ -265,7 +336,6 @@ AppDesktop::~AppDesktop() {
     statusItem_.onMenuWillOpen = nullptr;
     statusItem_.onAppearanceChanged = nullptr;
     QObject::disconnect(beforeWait_);
-    inputWatch_.reset();
     x11Watch_.reset();
     delegate_.reset();
 }

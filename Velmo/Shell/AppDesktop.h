@@ -29,6 +29,7 @@
 namespace velmo {
 
 class JSRuntime;
+class MainQueuePasteboard;
 class FloatingHoverTip;
 class PopupPanel;
 
@@ -53,6 +54,7 @@ private:
     class Parts;
     class Screens;
     class StoreIndex;
+    class Road;
 
     LinuxDesktop desktop_;
     SerialQueue background_;
@@ -64,14 +66,16 @@ private:
     std::unique_ptr<Screens> pointerScreens_;
     std::unique_ptr<StoreIndex> storeIndex_;
     std::unique_ptr<Parts> parts_;
+    // Scripts reach the pasteboard from their own threads; it answers on the main thread only.
+    std::shared_ptr<MainQueuePasteboard> scriptPasteboard_;
     std::shared_ptr<JSRuntime> runtime_;
     SelectionMonitor monitor_;
     std::shared_ptr<SelectionReader> reader_;
     std::shared_ptr<FloatingHoverTip> tip_;
     std::shared_ptr<PopupPanel> panel_;
+    std::unique_ptr<Road> road_;
     std::unique_ptr<DescriptorWatch> x11Watch_;
     QMetaObject::Connection beforeWait_;
-    std::unique_ptr<DescriptorWatch> inputWatch_;
     std::unique_ptr<AppDelegate> delegate_;
 };
 

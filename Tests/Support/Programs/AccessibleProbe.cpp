@@ -5,7 +5,8 @@
 // screen through the X server itself. With --toolbar the window also has a tool bar of three
 // buttons (New, Open, Save) and prints a second line:
 //   toolbar <x> <y> <width> <height>
-// relative to the client area as well.
+// relative to the client area as well. Each later change of the field's text prints
+//   text <the field's text>
 
 #include <QAction>
 #include <QApplication>
@@ -64,6 +65,10 @@ int main(int argc, char** argv) {
         for (const char* name : {"New", "Open", "Save"})
             toolbar->addAction(name);
     }
+    QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
+        std::printf("text %s\n", text.toUtf8().constData());
+        std::fflush(stdout);
+    });
     window.resize(420, 160);
     window.move(60, 80);
     window.show();

@@ -1,0 +1,252 @@
+// The main use of the built program on a private desktop: a selection in another application gets
+// the bar, Copy fills the clipboard, the hot key brings the bar back for the same selection, a
+// shell action's result replaces the selection, and the tray's Quit ends the program. The bar's
+// buttons are found as a screen reader finds them, by their names on the accessibility bus, and
+// clicked with the pointer.
+
+#include "Platform/Linux/LinuxAccessibility.h"
+#include "Support/PrivateDesktopSession.h"
+#include "Support/StandInTrayWatcher.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/Xclip.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace velmo {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The machine may be busy: every wait is generous.
+constexpr auto patience = 30s;
+
+template <typename Done> bool eventually(Done done, std::chrono::milliseconds limit = patience) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (ended < 0) return std::nullopt;
+        std::this_thread::sleep_for(50ms);
+    }
+    return std::nullopt;
+}
+
+struct Frame {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The program's bar as the X server shows it: a mapped window of its own that takes no part in
+// the window manager's stacking, as large as a bar is.
+std::optional<Frame> shownBar(Display* display) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<Frame> bar;
+    for (unsigned i = 0; i < count && !bar; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+        if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
+        if (attributes.width < 60 || attributes.height < 30) continue;
+        XClassHint hint{};
+        if (!XGetClassHint(display, children[i], &hint)) continue;
+        const bool ours = hint.res_class && std::string(hint.res_class) == "velmo";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (ours) bar = Frame{attributes.x, attributes.y, attributes.width, attributes.height};
+    }
+    if (children) XFree(children);
+    return bar;
+}
+
+// The first element named `name` below `element` whose frame lies inside `within`, depth first.
+std::optional<Rect> findNamed(Platform::Accessibility& ax, const Platform::AccessibleElement& element,
+                              const std::string& name, const Frame& within, int depth = 0) {
+    if (depth > 12) return std::nullopt;
+    if (ax.name(element) == name) {
+        auto frame = ax.frame(element);
+        if (frame && frame->width > 0 && frame->x >= within.x &&
+            frame->maxX() <= within.x + within.width + 1 && frame->y >= within.y &&
+            frame->maxY() <= within.y + within.height + 1)
+            return frame;
+    }
+    auto children = ax.children(element);
+    if (!children) return std::nullopt;
+    for (const auto& child : *children)
+        if (auto found = findNamed(ax, child, name, within, depth + 1)) return found;
+    return std::nullopt;
+}
+
+class MainRoadDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+        program = bin / "velmo";
+        probeProgram = bin / "velmo-accessible-probe";
+        ASSERT_TRUE(fs::exists(program) && fs::exists(probeProgram))
+            << "build velmo and velmo-accessible-probe";
+        if (!Xclip::installed()) GTEST_SKIP() << "xclip is not installed (scripts/setup-deps installs it)";
+        std::string whyNot;
+        session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
+        if (!session) GTEST_SKIP() << whyNot;
+        watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
+        ASSERT_TRUE(watcher) << whyNot;
+        display = XOpenDisplay(session->display().c_str());
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override {
+        if (probeOutput >= 0) ::close(probeOutput);
+        if (display) XCloseDisplay(display);
+    }
+
+    // A user's folders of its own, with one extension whose action puts its result in place of
+    // the selection.
+    std::vector<std::string> userFolders() {
+        const fs::path user = folder.path() / "user";
+        for (const char* name : {"home", "data", "config", "cache", "runtime"})
+            fs::create_directories(user / name);
+        ::chmod((user / "runtime").c_str(), 0700);
+        const fs::path package = user / "data" / "Velmo" / "Extensions" / "Shout.zozuvidozi";
+        fs::create_directories(package);
+        std::ofstream(package / "Config.yaml")
+            << "identifier: test.shout\nname: Shout\nactions:\n  - title: Shout\n"
+               "    shellscript: 'printf \"%s!\" \"$DURADOR_TEXT\"'\n    interpreter: /bin/sh\n"
+               "    shellmode: none\n    after: paste-result\n";
+        // First in the bar, so that it is on the first page beside the field's built-ins.
+        std::ofstream(user / "data" / "Velmo" / "settings.json")
+            << R"({"actionOrder": ["ext.test.shout.0"]})";
+        return {"HOME=" + (user / "home").string(),
+                "XDG_DATA_HOME=" + (user / "data").string(),
+                "XDG_CONFIG_HOME=" + (user / "config").string(),
+                "XDG_CACHE_HOME=" + (user / "cache").string(),
+                "XDG_RUNTIME_DIR=" + (user / "runtime").string(),
+                "QT_QPA_PLATFORM=xcb",
+                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                "VELMO_LANGUAGE=en"};
+    }
+
+    bool startProbe() {
+        int ends[2];
+        if (::pipe(ends) != 0) return false;
+        auto pid = session->spawn({probeProgram.string()},
+                                  {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"}, ends[1]);
+        ::close(ends[1]);
+        probeOutput = ends[0];
+        std::istringstream words(pid ? PrivateDesktopSession::readLine(probeOutput, patience)
+                                     : std::string());
+        std::string ready;
+        words >> ready >> probeWindow >> fieldX >> fieldY >> fieldWidth >> fieldHeight >> textLeft >>
+            helloWidth;
+        return ready == "ready";
+    }
+
+    // Waits for the probe to say its field holds `text`.
+    bool probeTextBecomes(const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < end) {
+            auto line = PrivateDesktopSession::readLine(probeOutput, 1s);
+            if (line == "text " + text) return true;
+        }
+        return false;
+    }
+
+    std::optional<Frame> waitForBar() {
+        std::optional<Frame> bar;
+        eventually([&] { return (bar = shownBar(display)).has_value(); });
+        return bar;
+    }
+
+    // Clicks the bar's button of that name where the accessibility bus says it is.
+    bool clickButton(Platform::Accessibility& ax, pid_t velmo, const std::string& name) {
+        auto bar = waitForBar();
+        if (!bar) return false;
+        std::optional<Rect> button;
+        eventually([&] {
+            auto application = ax.applicationElement(velmo);
+            return application && (button = findNamed(ax, *application, name, *bar)).has_value();
+        });
+        if (!button) return false;
+        const int x = static_cast<int>(button->midX());
+        const int y = static_cast<int>(button->y + button->height / 2);
+        return session->run(
+            {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click", "1"});
+    }
+
+    std::string clipboard() {
+        const std::string path = (folder.path() / "clipboard").string();
+        pid_t pid = Xclip::start(session->display(), {"-o", "-selection", "clipboard"}, {}, path);
+        if (pid < 0 || Xclip::finish(pid, 5s) != 0) return {};
+        return Xclip::readFile(path);
+    }
+
+    TemporaryFolder folder;
+    fs::path program, probeProgram;
+    std::unique_ptr<PrivateDesktopSession> session;
+    std::unique_ptr<StandInTrayWatcher> watcher;
+    Display* display = nullptr;
+    int probeOutput = -1;
+    unsigned long probeWindow = 0;
+    int fieldX = 0, fieldY = 0, fieldWidth = 0, fieldHeight = 0, textLeft = 0, helloWidth = 0;
+};
+
+TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication) {
+    ASSERT_TRUE(startProbe()) << "the probe window did not show";
+    auto velmo = session->spawn({program.string()}, userFolders());
+    ASSERT_TRUE(velmo);
+    auto item = watcher->waitForItem(60s);
+    ASSERT_TRUE(item) << "no tray item registered";
+    Platform::LinuxAccessibility ax(Platform::LinuxAccessibility::Options{session->busAddress(), 5000ms});
+    ASSERT_TRUE(ax.available());
+
+    // A double click selects the first word of the field; the bar comes up beside it.
+    const std::string window = std::to_string(probeWindow);
+    ASSERT_TRUE(session->run({"xdotool", "windowactivate", "--sync", window}));
+    // The program hears of the activation a moment later and hides any bar then, as it should.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(session->run(
+        {"xdotool", "mousemove", "--window", window, std::to_string(fieldX + textLeft + helloWidth / 2),
+         std::to_string(fieldY + fieldHeight / 2), "click", "--repeat", "2", "--delay", "80", "1"}));
+    ASSERT_TRUE(waitForBar()) << "the selection brought no bar";
+    ASSERT_TRUE(clickButton(ax, *velmo, "Copy")) << "no Copy button";
+    EXPECT_TRUE(eventually([&] { return clipboard() == "hello"; })) << clipboard();
+    EXPECT_TRUE(eventually([&] { return !shownBar(display); })) << "the bar stayed after Copy";
+
+    // The hot key brings the bar back for the selection still there; the shell action's result
+    // replaces it.
+    ASSERT_TRUE(session->run({"xdotool", "key", "ctrl+alt+super+p"}));
+    ASSERT_TRUE(waitForBar()) << "the hot key brought no bar";
+    ASSERT_TRUE(clickButton(ax, *velmo, "Shout")) << "no Shout button";
+    EXPECT_TRUE(probeTextBecomes("hello! accessible world"));
+
+    int quitID = -1;
+    eventually([&] {
+        auto menu = watcher->menu(item->service);
+        for (const auto& entry : menu.value_or(std::vector<StandInTrayWatcher::MenuEntry>{}))
+            if (entry.label == "Quit Velmo") quitID = entry.id;
+        return quitID >= 0;
+    });
+    ASSERT_TRUE(watcher->click(item->service, quitID));
+    EXPECT_EQ(waitForExit(*velmo, patience), 0);
+}
+
+} // namespace
+
+} // namespace velmo
