@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# The program's memory at rest, summed over its processes: the resident (RSS) and the proportional
+# set size (PSS, shared pages split among their users), ten extensions installed, 15 s after start
+# on a private Xvfb under openbox, beside the same figures for the peer, CopyQ, started alike.
+#
+# usage: Bench/IdleMemory.sh
+# Needs the release build and the benchmark packages (scripts/setup-deps --bench).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PROGRAM="$ROOT/build/release/bin/velmo"
+[ -x "$PROGRAM" ] || { echo "build the release preset first: $PROGRAM is missing" >&2; exit 2; }
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmo-idle-memory.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$WORK/display")"
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+# A user of its own for each program, with no session bus.
+user() {
+  local folder="$WORK/$1"
+  mkdir -p "$folder"/{home,data,config,cache,state,runtime}
+  chmod 700 "$folder/runtime"
+  echo "HOME=$folder/home XDG_DATA_HOME=$folder/data XDG_CONFIG_HOME=$folder/config" \
+    "XDG_CACHE_HOME=$folder/cache XDG_STATE_HOME=$folder/state XDG_RUNTIME_DIR=$folder/runtime"
+}
+velmoUser=$(user velmo)
+for i in $(seq 10); do
+  package="$WORK/velmo/data/Velmo/Extensions/Ten$i.zozuvidozi"
+  mkdir -p "$package"
+  printf 'identifier: bench.ten%d\nname: Ten %d\nactions:\n  - title: Shout %d\n    shellscript: %s\n    interpreter: /bin/sh\n    after: paste-result\n' \
+    "$i" "$i" "$i" "'printf \"%s!\" \"\$DURADOR_TEXT\"'" >"$package/Config.yaml"
+done
+
+# Kibibytes of one field of smaps_rollup (Rss, Pss) of a process and all of its descendants.
+treeSum() {
+  local field=$1 pid=$2 total child
+  total=$(awk -v field="$field:" '$1 == field {sum += $2} END {print sum + 0}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+  for child in $(pgrep -P "$pid" || true); do total=$((total + $(treeSum "$field" "$child"))); done
+  echo "$total"
+}
+
+measure() { # name, command...
+  local name=$1; shift
+  env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb VELMO_LANGUAGE=en "$@" >/dev/null 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  sleep 15
+  kill -0 "$pid" 2>/dev/null || { echo "$name ended before it was measured" >&2; exit 1; }
+  printf '%-6s RSS %6.1f MB  PSS %6.1f MB\n' "$name" "$(echo "$(treeSum Rss "$pid") / 1024" | bc -l)" \
+    "$(echo "$(treeSum Pss "$pid") / 1024" | bc -l)"
+}
+# shellcheck disable=SC2086
+measure velmo env $velmoUser "$PROGRAM"
+# shellcheck disable=SC2086
+measure copyq env $(user copyq) copyq
