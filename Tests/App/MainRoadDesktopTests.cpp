@@ -38,18 +38,6 @@ template <typename Done> bool eventually(Done done, std::chrono::milliseconds li
     return true;
 }
 
-std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (ended < 0) return std::nullopt;
-        std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-}
-
 struct Frame {
     int x = 0, y = 0, width = 0, height = 0;
 };
@@ -244,7 +232,7 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
         return quitID >= 0;
     });
     ASSERT_TRUE(watcher->click(item->service, quitID));
-    EXPECT_EQ(waitForExit(*velmo, patience), 0);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
 }
 
 } // namespace

@@ -13,19 +13,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The program's exit status once it ends within `limit`.
-std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        int status = 0;
-        pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (ended < 0) return std::nullopt;
-        std::this_thread::sleep_for(50ms);
-    }
-    return std::nullopt;
-}
-
 // The built program on a private desktop whose tray host is a stand-in: the tray item registers,
 // its menu reads over D-Bus as the user's tray would show it, and its Quit or SIGTERM ends the
 // program.
@@ -53,7 +40,7 @@ TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
     // One program per user and display: a second start ends at once, without a tray item.
     auto second = session->spawn({program.string()}, variables);
     ASSERT_TRUE(second);
-    EXPECT_EQ(waitForExit(*second, 30s), 0);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*second, 30s), 0);
     EXPECT_FALSE(watcher->waitForItem(0ms, 1));
 
     // The menu is filled once the launch has run; read it until it is.
@@ -102,14 +89,14 @@ TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
     }
 
     ASSERT_TRUE(watcher->click(item->service, quitID));
-    EXPECT_EQ(waitForExit(*pid, 30s), 0);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*pid, 30s), 0);
 
     // SIGTERM is the polite quit too: through the event loop, with status 0.
     auto again = session->spawn({program.string()}, variables);
     ASSERT_TRUE(again);
     ASSERT_TRUE(watcher->waitForItem(60s, 1)) << "no tray item registered after a restart";
     ::kill(*again, SIGTERM);
-    EXPECT_EQ(waitForExit(*again, 30s), 0);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*again, 30s), 0);
 }
 
 } // namespace

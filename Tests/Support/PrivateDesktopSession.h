@@ -113,6 +113,20 @@ public:
         return done;
     }
 
+    // The exit status of a program of the session once it ends within `limit` (128 plus the
+    // signal that ended it); nothing when it runs on.
+    static std::optional<int> waitForExit(pid_t pid, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            pid_t ended = ::waitpid(pid, &status, WNOHANG);
+            if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            if (ended < 0) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
+    }
+
     // The first line the descriptor gives within `limit`, without its line end.
     static std::string readLine(int descriptor, std::chrono::milliseconds limit) {
         std::string line;
