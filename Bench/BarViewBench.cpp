@@ -3,52 +3,17 @@
 // repaint that shows its highlight. Each measurement makes the process's Qt application itself, so
 // run them apart from the other Qt measurements (--benchmark_filter=BarView).
 
-#include "Base/Queue.h"
-#include "Base/VelmoLog.h"
-#include "Platform/Linux/LinuxFrontApplication.h"
-#include "Platform/Linux/LinuxScreens.h"
-#include "Platform/Linux/LinuxWindowList.h"
-#include "Platform/Sim/SimDesktopPreferences.h"
-#include "Platform/Sim/SimTextMeasurer.h"
-#include "Support/PanelDesktop.h"
-#include "Support/TemporaryFolder.h"
+#include "Bench/PanelBenchDesktop.h"
 #include "Velmo/Bar/BarView.h"
-#include "Velmo/Bar/PopupPanel.h"
 #include "Velmo/Bar/QtPanelWindow.h"
-#include "Velmo/Shell/QtTaskQueue.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdlib>
-#include <unistd.h>
 
 using namespace velmo;
+using namespace velmo::panelBench;
 
 namespace {
-
-PanelDesktop* barDesktop(std::string& whyNot) {
-    static std::string reason;
-    static std::unique_ptr<PanelDesktop> desktop = PanelDesktop::start(reason);
-    whyNot = reason;
-    return desktop.get();
-}
-
-class HiddenCollapseButton : public CollapseButtonPanel {
-public:
-    void hide() override {}
-    std::optional<Rect> visibleFrame() const override { return std::nullopt; }
-};
-
-bool pumpUntilDone(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 std::vector<BarItem> eightItems() {
     std::vector<BarItem> items;
@@ -80,42 +45,27 @@ void BarViewOnDesktop(benchmark::State& state) {
         return;
     }
     std::string whyNot;
-    PanelDesktop* desktop = barDesktop(whyNot);
+    PanelDesktop* desktop = panelBench::desktop(whyNot);
     if (!desktop) {
         state.SkipWithError(whyNot.c_str());
         return;
     }
-    ::setenv("DISPLAY", desktop->display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    static int argc = 1;
-    static char name[] = "velmo-bench";
-    static char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    auto qt = application(*desktop);
     desktop->clientWindow("Writer", 4242, 60, 60, 520, 360, false);
     {
-        auto connection = std::make_shared<Platform::X11Connection>(desktop->display());
-        Platform::LinuxWindowList windows(connection);
-        Platform::LinuxFrontApplication front(connection);
-        Platform::LinuxScreens screens;
-        QtTaskQueue mainQueue;
-        SerialQueue probeQueue;
-        Platform::SimTextMeasurer measurer;
-        Platform::SimDesktopPreferences preferences;
-        TemporaryFolder folder;
-        VelmoLog log(folder.path() / "velmo.log", 1 << 20, true);
+        PanelServices parts(*desktop);
         QtPanelWindow* window = nullptr;
         const Rect selection{200, 480 - 226, 100, 16};
         const auto makePanel = [&] {
             return PopupPanel::create(
-                {mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, windows, front,
-                 nullptr, log, static_cast<std::int32_t>(::getpid())},
+                parts.services(),
                 [&](const std::shared_ptr<BarModel>& model) {
-                    auto made =
-                        QtPanelWindow::hostingBar(model, {preferences, benchStore(), Time::systemClock()});
+                    auto made = QtPanelWindow::hostingBar(
+                        model, {parts.preferences, benchStore(), Time::systemClock()});
                     window = made.get();
                     return made;
                 },
-                std::make_unique<HiddenCollapseButton>());
+                std::make_unique<NoCollapseButton>());
         };
         const auto painted = [&](std::uint64_t before) {
             return [&, before] {
@@ -128,7 +78,7 @@ void BarViewOnDesktop(benchmark::State& state) {
         const auto measure = static_cast<Measure>(state.range(0));
         std::shared_ptr<PopupPanel> panel = makePanel();
         panel->show(eightItems(), false, look, selection);
-        if (!pumpUntilDone(painted(0))) {
+        if (!pumpUntil(painted(0))) {
             state.SkipWithError("the bar did not paint");
             return;
         }
@@ -137,11 +87,11 @@ void BarViewOnDesktop(benchmark::State& state) {
             state.PauseTiming();
             if (measure == Measure::firstShow) {
                 panel.reset();
-                pumpUntilDone([] { return true; });
+                pumpUntil([] { return true; });
                 panel = makePanel();
             } else if (measure == Measure::reshow) {
                 window->widget()->hide();
-                pumpUntilDone([&] { return !desktop->isViewable(window->widget()->winId()); });
+                pumpUntil([&] { return !desktop->isViewable(window->widget()->winId()); });
             }
             const std::uint64_t before = window ? window->barView()->paintCount() : 0;
             state.ResumeTiming();
@@ -153,10 +103,10 @@ void BarViewOnDesktop(benchmark::State& state) {
                                  view->mapToGlobal(QPointF(frame.midX(), frame.midY())), Qt::NoButton,
                                  Qt::NoButton, Qt::NoModifier);
                 QApplication::sendEvent(view, &move);
-                pumpUntilDone(painted(before));
+                pumpUntil(painted(before));
             } else {
                 panel->show(eightItems(), false, look, selection);
-                pumpUntilDone(painted(measure == Measure::firstShow ? 0 : before));
+                pumpUntil(painted(measure == Measure::firstShow ? 0 : before));
             }
         }
         panel.reset();

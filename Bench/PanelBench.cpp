@@ -6,54 +6,18 @@
 // process without another Qt application: run it alone (--benchmark_filter=PanelSecondShow).
 
 #include "Bar/OtherBars.h"
-#include "Base/Queue.h"
-#include "Base/VelmoLog.h"
-#include "Platform/Linux/LinuxFrontApplication.h"
-#include "Platform/Linux/LinuxScreens.h"
-#include "Platform/Linux/LinuxWindowList.h"
-#include "Platform/Sim/SimDesktopPreferences.h"
+#include "Bench/PanelBenchDesktop.h"
 #include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/SimTextMeasurer.h"
-#include "Support/PanelDesktop.h"
-#include "Support/TemporaryFolder.h"
 #include "Velmo/Bar/OtherBarFinder.h"
-#include "Velmo/Bar/PopupPanel.h"
 #include "Velmo/Bar/QtPanelWindow.h"
-#include "Velmo/Shell/QtTaskQueue.h"
 
-#include <QApplication>
 #include <QWidget>
 #include <benchmark/benchmark.h>
-#include <chrono>
-#include <cstdlib>
-#include <unistd.h>
 
 using namespace velmo;
+using namespace velmo::panelBench;
 
 namespace {
-
-// The desktop for the whole run, or nothing with the reason.
-PanelDesktop* sharedDesktop(std::string& whyNot) {
-    static std::string reason;
-    static std::unique_ptr<PanelDesktop> desktop = PanelDesktop::start(reason);
-    whyNot = reason;
-    return desktop.get();
-}
-
-class NoCollapseButton : public CollapseButtonPanel {
-public:
-    void hide() override {}
-    std::optional<Rect> visibleFrame() const override { return std::nullopt; }
-};
-
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 std::vector<BarItem> barItems() {
     std::vector<BarItem> items;
@@ -73,36 +37,20 @@ void PanelSecondShow(benchmark::State& state) {
         return;
     }
     std::string whyNot;
-    PanelDesktop* desktop = sharedDesktop(whyNot);
+    PanelDesktop* desktop = panelBench::desktop(whyNot);
     if (!desktop) {
         state.SkipWithError(whyNot.c_str());
         return;
     }
-    ::setenv("DISPLAY", desktop->display().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    // The application keeps references to both for its whole life.
-    static int argc = 1;
-    static char name[] = "velmo-bench";
-    static char* argv[] = {name, nullptr};
-    QApplication application(argc, argv);
+    auto qt = application(*desktop);
     desktop->clientWindow("Writer", 4242, 100, 100, 400, 300, false);
     for (int index = 0; index < 10; ++index)
         desktop->clientWindow("Tool", 5000 + index, 20 + index * 60, 20, 50, 30, true);
 
-    auto connection = std::make_shared<Platform::X11Connection>(desktop->display());
-    Platform::LinuxWindowList windows(connection);
-    Platform::LinuxFrontApplication front(connection);
-    Platform::LinuxScreens screens;
-    QtTaskQueue mainQueue;
-    SerialQueue probeQueue;
-    Platform::SimTextMeasurer measurer;
-    Platform::SimDesktopPreferences preferences;
-    TemporaryFolder folder;
-    VelmoLog log(folder.path() / "velmo.log", 1 << 20, true);
+    PanelServices parts(*desktop);
     QtPanelWindow* window = nullptr;
     auto panel = PopupPanel::create(
-        {mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, windows, front, nullptr,
-         log, static_cast<std::int32_t>(::getpid())},
+        parts.services(),
         [&](const std::shared_ptr<BarModel>&) {
             auto made = std::make_unique<QtPanelWindow>(std::make_unique<QWidget>());
             window = made.get();
@@ -131,7 +79,7 @@ BENCHMARK(PanelSecondShow)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void PanelWindowSampling(benchmark::State& state) {
     std::string whyNot;
-    PanelDesktop* desktop = sharedDesktop(whyNot);
+    PanelDesktop* desktop = panelBench::desktop(whyNot);
     if (!desktop) {
         state.SkipWithError(whyNot.c_str());
         return;
