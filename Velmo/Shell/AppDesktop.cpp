@@ -77,6 +77,11 @@ public:
         panel_->replaceItems(std::move(items), back);
     }
     bool stackEmpty() const override { return panel_->stackDepth() == 0; }
+    void updateItems(std::vector<BarItem> items, const std::set<std::string>& newIDs,
+                     std::optional<bool> showLabels) override {
+        panel_->updateItems(std::move(items), newIDs, showLabels);
+    }
+    void showSnippetCard(const SnippetPreview& preview) override { panel_->showSnippetCard(preview); }
     void showPoof(const BarItem& item, Point at) override {
         const BarAppearance& appearance = *panel_->model()->appearance;
         poof_->show(item, preferences_.reduceMotion(), appearance.colorTiles, at);
