@@ -250,6 +250,8 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                         .settingsDownloadRequest = {},
                         .settingsSetAside = {},
                         .senseStore = nullptr,
+                        .upkeep = {&installConfirmation_, &readerClicks_, &ownWindows_, &desktop_.screens,
+                                   &actionNotice_},
                     });
             },
         .localRoot = VelmoPaths::defaultDataRoot(),

@@ -17,6 +17,7 @@
 #include "Velmo/Shell/LinuxDesktop.h"
 #include "Velmo/Shell/QtShellServices.h"
 #include "Velmo/Shell/QtStatusItem.h"
+#include "Velmo/Shell/QtUpkeepServices.h"
 
 #include <QMetaObject>
 #include <array>
@@ -72,6 +73,11 @@ private:
     std::unique_ptr<DescriptorWatch> x11Watch_;
     QMetaObject::Connection beforeWait_;
     std::unique_ptr<DescriptorWatch> inputWatch_;
+    // What installs, the automatic copy and the focus-paste offer ask of the desktop.
+    QtInstallConfirmation installConfirmation_;
+    QtActionNotice actionNotice_;
+    QtOwnWindows ownWindows_;
+    ReaderClicks readerClicks_{reader_};
     std::unique_ptr<AppDelegate> delegate_;
 };
 
