@@ -14,6 +14,7 @@
 #include "Velmo/Controller/SelectionMonitor.h"
 #include "Velmo/Controller/SelectionReader.h"
 #include "Velmo/Shell/AppDelegate.h"
+#include "Velmo/Shell/InstallOpener.h"
 #include "Velmo/Shell/LinuxDesktop.h"
 #include "Velmo/Shell/QtShellServices.h"
 #include "Velmo/Shell/QtStatusItem.h"
@@ -49,6 +50,8 @@ public:
     IconImageStore& icons() { return icons_; }
     // The bar's panel, once the controller asked for it.
     const std::shared_ptr<PopupPanel>& panel() const { return panel_; }
+    // Install links and extension files the program was asked to open.
+    void openURLs(const std::vector<std::string>& urls) { installs_->openURLs(urls); }
 
 private:
     class Parts;
@@ -79,6 +82,7 @@ private:
     QtOwnWindows ownWindows_;
     ReaderClicks readerClicks_{reader_};
     std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<InstallOpener> installs_;
 };
 
 } // namespace velmo
