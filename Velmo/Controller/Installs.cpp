@@ -356,10 +356,11 @@ void AppController::refreshAfterQuietInstall(std::vector<BarItem> items, std::se
 // MARK: Snippet offer
 
 std::optional<AppController::SnippetOffer> AppController::makeSnippetOffer(std::string_view text) const {
-    // Cheapest tests first: this runs for every bar.
+    // Cheapest tests first: this runs for every bar. The word is looked for before the characters
+    // are counted, since a byte scan costs less than walking the clusters.
     if (settings_.snippetInstall == SnippetInstallMode::off) return std::nullopt;
-    if (exceedsCharacters(text, snippetLimit)) return std::nullopt;
     if (!mentionsFormat(text)) return std::nullopt;
+    if (exceedsCharacters(text, snippetLimit)) return std::nullopt;
     auto staged = library_->stageSnippet(text);
     if (!staged) return std::nullopt;
     SnippetPreview preview(staged->package, !staged->replaces.empty());
