@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,13 @@ struct RecordingPanel : BarPresenter {
     }
     bool stackEmpty() const override { return !stack; }
     void showPoof(const BarItem& item, Point) override { calls.push_back("poof " + item.id); }
+    void updateItems(std::vector<BarItem> items, const std::set<std::string>& newIDs,
+                     std::optional<bool>) override {
+        calls.push_back("update");
+        updatedNew.push_back(newIDs);
+        if (visible) model_->items.setAlways(std::move(items));
+    }
+    void showSnippetCard(const SnippetPreview& preview) override { calls.push_back("card " + preview.name); }
 
     std::vector<std::string>& trail;
     bool visible = false;
@@ -81,6 +89,7 @@ struct RecordingPanel : BarPresenter {
     Rect at;
     std::vector<std::vector<BarItem>> shown;
     std::vector<std::vector<BarItem>> pushed;
+    std::vector<std::set<std::string>> updatedNew;
     std::vector<bool> labels;
     std::vector<std::string> results;
     std::function<void()> resultTap;

@@ -46,6 +46,7 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
     senseNotice_ = env_.parts.makeSenseNotice();
     senseDebugWindow_ = env_.parts.makeSenseDebugWindow();
     if (env_.senseStore) senseLearning = env_.senseStore->loadLearning();
+    if (env_.road) clipTracker_ = SmartCopy::Tracker(env_.road->pasteboard.changeCount());
     dataRoot_ = std::move(dataRoot);
     makeRootParts();
     editGate_ = editGate;
@@ -66,8 +67,8 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
 
 AppController::~AppController() {
     life_->controller = nullptr;
-    for (TaskHandle* task :
-         {&watcherRetryTask_, &cloudWaitTask_, &settingsRetryTask_, &extensionRetryTask_}) {
+    for (TaskHandle* task : {&watcherRetryTask_, &cloudWaitTask_, &settingsRetryTask_, &extensionRetryTask_,
+                             &clipWatch_, &autoCopyTask_}) {
         cancel(*task);
     }
     stopWatcher();
@@ -216,12 +217,15 @@ void AppController::switchDataRoot(std::filesystem::path root) {
     const bool wasUnavailable = editGate_.cloudUnavailable;
     editGate_.cloudUnavailable = false;
     if (wasUnavailable && onSettingsChanged) onSettingsChanged();
+    cancelAutoCopy();
     noteContextChange("dataRoot");
     panel_->dismiss();
     library_->retireAll();
     dataRoot_ = std::move(root);
     makeRootParts();
     unhealthyExtensions_.clear();
+    retryScheduled_.clear();
+    recoveryThrottle_ = RecoveryThrottle(std::chrono::seconds(300));
     cancel(extensionRetryTask_);
     startWatchingDataRoot();
     loadSettings();

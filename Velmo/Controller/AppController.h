@@ -15,15 +15,21 @@
 #include "Actions/BuiltinRunner.h"
 #include "Actions/DynamicPopulation.h"
 #include "Actions/DynamicReleasePolicy.h"
+#include "Actions/PasteboardSnapshot.h"
+#include "Actions/RecoveryThrottle.h"
 #include "Actions/SearchChoices.h"
 #include "Base/Defaults.h"
 #include "Base/Notifications.h"
 #include "Base/Queue.h"
 #include "Base/Time.h"
 #include "Base/VelmoLog.h"
+#include "Capture/AutoCopyPolicy.h"
+#include "Capture/SmartCopy.h"
 #include "Extension/ExtensionLoadError.h"
 #include "Extension/ExtensionNames.h"
+#include "Extension/JSInvocation.h"
 #include "Library/ExtensionLibrary.h"
+#include "Library/InstallSummary.h"
 #include "Library/LoadedExtension.h"
 #include "Platform/FileEvents.h"
 #include "Sense/SenseGrowthSnapshot.h"
@@ -33,6 +39,7 @@
 #include "Sense/SenseSignature.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/VelmoSettings.h"
+#include "Storefront/StoreGallery.h"
 #include "Sync/DirectoryWatcher.h"
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
@@ -41,6 +48,7 @@
 #include "Velmo/Controller/SelectionMonitor.h"
 #include "Velmo/Controller/SenseTexts.h"
 #include "Velmo/Controller/StoreSubmissions.h"
+#include "Velmo/Controller/UpkeepPorts.h"
 
 #include <filesystem>
 #include <functional>
@@ -110,6 +118,8 @@ struct AppControllerEnvironment {
     std::shared_ptr<SenseStore> senseStore;
     // The selection road; without it the controller watches no selections.
     SelectionRoadServices* road = nullptr;
+    // The desktop services of installs, the automatic copy and the focus-paste offer.
+    UpkeepServices upkeep{};
 };
 
 class AppController {
@@ -293,6 +303,74 @@ public:
     static std::string errorMessage(const ErrorValue& error);
     void presentError(const ErrorValue& error, const std::string& title);
 
+    // --- Installs and upkeep: installing packages, placing new actions, the snippet offer, the
+    // --- clipboard install, removal, extension health, the automatic copy, the focus-paste offer
+    struct InstallOutcome {
+        enum class Kind { installed, failed, cancelled };
+        Kind kind = Kind::cancelled;
+        std::string identifier; // installed
+        std::string message;    // failed
+        friend bool operator==(const InstallOutcome&, const InstallOutcome&) = default;
+    };
+    // Stages the package file, asks, commits, reloads and keeps the store record; failures were
+    // shown already when it returns.
+    StoreInstallResult installPackage(const std::filesystem::path& file,
+                                      const std::optional<StoreEntry>& entry);
+    // The common second half of every install; the staged install is committed or discarded.
+    InstallOutcome confirmAndCommitInstall(const StagedInstall& staged,
+                                           const std::optional<StoreEntry>& entry, bool confirm);
+    std::vector<std::string> extensionActionIDs(const std::string& extensionID) const;
+    // Puts an installed extension's actions into the bar order at a position of the visible bar
+    // (none: at its end).
+    void placeNewActions(const std::string& extensionID, std::optional<std::int64_t> position);
+    struct NewBarItems {
+        std::vector<BarItem> items;
+        std::vector<BarItem> inserted;
+    };
+    NewBarItems barItemsWithNewActions(const std::string& extensionID, std::optional<std::int64_t> position);
+    struct SnippetOffer {
+        std::string text;
+        SnippetPreview preview;
+    };
+    // Selected texts longer than this (in characters) are never offered.
+    static constexpr std::size_t snippetLimit = 5000;
+    std::optional<SnippetOffer> makeSnippetOffer(std::string_view text) const;
+    BarItem snippetGhostItem(const SnippetOffer& offer);
+    void installSnippetOffer(std::optional<std::int64_t> index, bool fromCard);
+    const std::optional<SnippetOffer>& snippetOffer() const { return snippetOffer_; }
+    bool snippetInstalling() const { return snippetInstalling_; }
+    void installSnippetFromClipboard();
+    void removeExtension(const std::filesystem::path& folder);
+
+    // Extension health.
+    JSInvocation invocationInput(const ExtensionPackage& package, const ActionMatch& match,
+                                 const SelectionContext& context) const;
+    void pauseExtension(const std::string& identifier);
+    void pauseHungExtensions();
+    void scheduleExtensionRecovery(const std::string& identifier);
+    void scheduleRecoveryRetry(const std::string& identifier);
+    const std::set<std::string>& retryScheduled() const { return retryScheduled_; }
+
+    // The pasteboard watch and the automatic copy of a dragged selection.
+    void startClipboardWatch();
+    void noteOwnPasteboardWrite(bool own);
+    void pollPasteboardChangeCount();
+    // `factsSensitive`: what the sense facts of the selection said, when they were found.
+    void scheduleAutoCopy(const std::string& text, std::optional<bool> factsSensitive,
+                          Time::Nanoseconds endedAt, Time::Nanoseconds barShownAt);
+    void autoCopy(const std::string& text, bool sensitive);
+    struct CopyUndo {
+        Time::Nanoseconds copiedAt = 0;
+        std::int64_t countAfterCopy = 0;
+        PasteboardSnapshot replaced;
+    };
+    void undoAutoCopy(const CopyUndo& undo);
+    const SmartCopy::Tracker& clipTracker() const { return clipTracker_; }
+    bool autoCopyPending() const { return autoCopyTask_.valid(); }
+
+    // A click into a text field.
+    void offerFocusPaste(Point point, bool optionClick);
+
 private:
     struct PendingFix {
         std::int64_t token = 0;
@@ -307,6 +385,10 @@ private:
                        std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
                        std::uint64_t serial);
     void setBarCallbacks();
+    // The automatic copy of a drag and the snippet card, once a new bar was handled.
+    void afterBarShown(const std::string& text, std::optional<bool> factsSensitive,
+                       std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
+                       std::uint64_t serial);
     void recordPick(const std::string& id, const SelectionContext& context);
     void feedbackAndClose(bool failed);
     // Opens the entries that match the selection as a list with a Back control; none: failure.
@@ -393,6 +475,22 @@ private:
     std::int64_t lastDebugToken_ = -1;
     bool debugWasOn_ = false;
     std::vector<NotificationCenter::Token> debugObservers_;
+
+    // Installs and upkeep.
+    void refreshAfterQuietInstall(std::vector<BarItem> items, std::set<std::string> newIDs);
+    void resetCard();
+    void cancelAutoCopy();
+    void autoCopyDue(std::string text, bool sensitive, AutoCopyPolicy::Ticket ticket);
+    void pollLater();
+    std::optional<SnippetOffer> snippetOffer_;
+    bool snippetInstalling_ = false;
+    RecoveryThrottle recoveryThrottle_{std::chrono::seconds(300)};
+    std::set<std::string> retryScheduled_;
+    SmartCopy::Tracker clipTracker_;
+    bool clipWatching_ = false;
+    TaskHandle clipWatch_;
+    TaskHandle autoCopyTask_;
+    std::uint64_t autoCopySerial_ = 0;
 };
 
 } // namespace velmo

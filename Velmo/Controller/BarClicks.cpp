@@ -89,17 +89,8 @@ void AppController::showActionSubmenu(const ActionItem& item, const ActionMatch&
     const auto token = contextToken_;
     const auto serial = ++submenuSerial_;
     const auto& package = *extension->package;
-    ScriptInput input(match);
-    input.appBundleID = context.appBundleID;
-    input.appName = context.appName;
-    input.urls = context.detected.webURLs;
-    input.extensionIdentifier = package.identifier;
-    input.actionIdentifier = extension->action.identifier;
-    const auto stored = settings_.extensionOptions.count(package.identifier) != 0
-                            ? settings_.extensionOptions.at(package.identifier)
-                            : VelmoSettings::OptionMap{};
-    auto invocation = ScriptVariables::invocation(
-        input, context, OptionResolver::typedValues(package.options, stored, {}, false));
+    auto invocation = invocationInput(package, match, context);
+    const std::string identifier = package.identifier;
     std::optional<std::int64_t> discardCount;
     if (auto found = loadedDiscardCounts_.find(package.identifier); found != loadedDiscardCounts_.end()) {
         discardCount = found->second;
@@ -108,14 +99,18 @@ void AppController::showActionSubmenu(const ActionItem& item, const ActionMatch&
         env_.road && road().population ? *road().population : PopulationMachinery::standard();
     std::weak_ptr<Life> weak = life_;
     TaskQueue& main = env_.main;
+    ++releasePolicy.inflight;
+    releasePolicy.populated = true;
     DynamicPopulation::submenuItems(
         item, std::move(invocation), discardCount, DynamicPopulation::budget, machinery,
-        [weak, &main, serial, token, context](std::optional<DynamicPopulation::Result> result) {
-            main.async([weak, serial, token, context, result = std::move(result)] {
+        [weak, &main, serial, token, context, identifier](std::optional<DynamicPopulation::Result> result) {
+            main.async([weak, serial, token, context, identifier, result = std::move(result)] {
                 auto life = weak.lock();
                 if (!life || !life->controller) return;
                 auto& self = *life->controller;
+                if (self.releasePolicy.inflight > 0) --self.releasePolicy.inflight;
                 if (self.submenuSerial_ != serial || self.contextToken_ != token) return;
+                if (result && result->unhealthy) self.pauseExtension(identifier);
                 self.openSubmenu(result ? result->items : std::vector<ActionItem>{}, context);
             });
         });

@@ -9,6 +9,7 @@
 #include "Bar/BarAppearance.h"
 #include "Base/Geometry.h"
 #include "Base/Time.h"
+#include "Library/InstallSummary.h"
 #include "Selection/SelectionContext.h"
 #include "Velmo/Bar/BarModel.h"
 #include "Velmo/Controller/ControllerPorts.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,16 @@ public:
     virtual bool stackEmpty() const = 0;
     // The poof of an item dragged off the bar, at a screen point.
     virtual void showPoof(const BarItem& item, Point at) = 0;
+    // Puts new items into the visible bar in place, bringing forward those named in `newIDs`;
+    // absent `showLabels` keeps the bar's. Nothing while the bar is hidden.
+    virtual void updateItems(std::vector<BarItem> items, const std::set<std::string>& newIDs,
+                             std::optional<bool> showLabels) {
+        (void)newIDs;
+        (void)showLabels;
+        if (isVisible()) replaceItems(std::move(items), !stackEmpty());
+    }
+    // The card that offers the selected snippet for install.
+    virtual void showSnippetCard(const SnippetPreview& preview) { (void)preview; }
 };
 
 // The desktop services of the selection road that have no platform interface of their own.

@@ -27,6 +27,7 @@ bool AppController::startMonitoring(bool prompt) {
     auto& r = road();
     if (!r.desktop.accessibilityTrusted(prompt)) return false;
     if (!r.monitor.start()) return false;
+    startClipboardWatch();
     std::weak_ptr<Life> weak = life_;
     r.monitor.onSelectionEnded = [weak](std::optional<Point> point, SelectionGesture gesture) {
         auto life = weak.lock();
@@ -57,8 +58,19 @@ void AppController::selectionEnded(std::optional<Point> point, std::optional<Sel
     if (panel_->isVisible() && panel_->occupiedFrame().contains(env_.screens.mouseLocation())) return;
     if (panel_->model().reorderRecentlyActive()) return;
     ++inputSerial_;
+    cancelAutoCopy();
     cancelShowTask();
-    if (gesture == SelectionGesture::focusClick || gesture == SelectionGesture::optionClick) return;
+    if (gesture == SelectionGesture::focusClick || gesture == SelectionGesture::optionClick) {
+        if (!point) return;
+        const auto serial = showSerial_;
+        const bool optionClick = gesture == SelectionGesture::optionClick;
+        env_.main.async([weak = std::weak_ptr<Life>(life_), point, optionClick, serial] {
+            auto life = weak.lock();
+            if (life && life->controller && life->controller->showSerial_ == serial)
+                life->controller->offerFocusPaste(*point, optionClick);
+        });
+        return;
+    }
     const auto instant = env_.clock.continuousNow();
     const auto serial = showSerial_;
     std::weak_ptr<Life> weak = life_;
@@ -185,9 +197,10 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
         list.push_back(std::move(item));
     const auto matches = ActionRegistry::availableMatches(list, context, settings_);
     lastContext_ = context;
+    snippetOffer_ = makeSnippetOffer(context.text);
 
     SenseRoad* sense = settings_.sense.enabled ? r.sense : nullptr;
-    if (matches.empty() && !sense) return;
+    if (matches.empty() && !snippetOffer_ && !sense) return;
 
     if (sense) sense->resetForSelection();
     senseSummon_.reset();
@@ -201,6 +214,8 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
         if (guarded && sense->isOutbound(entry.item)) button.isEnabled = false;
         plain.push_back(std::move(button));
     }
+    if (snippetOffer_ && settings_.snippetInstall == SnippetInstallMode::ghost)
+        plain.push_back(snippetGhostItem(*snippetOffer_));
 
     noteContextChange("new-bar");
     setBarCallbacks();
@@ -310,6 +325,24 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
         break;
     }
     }
+    afterBarShown(context.text,
+                  guarded ? std::optional<bool>(true)
+                          : (look.hasFacts ? std::optional<bool>(false) : std::nullopt),
+                  gesture, instant, serial);
+}
+
+void AppController::afterBarShown(const std::string& text, std::optional<bool> factsSensitive,
+                                  std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
+                                  std::uint64_t serial) {
+    if (gesture == SelectionGesture::drag)
+        scheduleAutoCopy(text, factsSensitive, instant, env_.clock.continuousNow());
+    if (!snippetOffer_ || settings_.snippetInstall != SnippetInstallMode::card) return;
+    const auto token = contextToken_;
+    (void)later(std::chrono::milliseconds(300),
+                [token, serial, preview = snippetOffer_->preview](AppController& self) {
+                    if (self.contextToken_ != token || self.showSerial_ != serial) return;
+                    self.panel_->showSnippetCard(preview);
+                });
 }
 
 // MARK: Bar callbacks
@@ -332,6 +365,9 @@ void AppController::setBarCallbacks() {
     model.onPoof =
         with([](AppController& self, const BarItem& item, Point at) { self.panel_->showPoof(item, at); });
     model.onCardClose = with([](AppController& self) { self.panel_->dismiss(); });
+    model.onGhostDrop =
+        with([](AppController& self, std::int64_t index) { self.installSnippetOffer(index, false); });
+    model.onCardInstall = with([](AppController& self) { self.installSnippetOffer(std::nullopt, true); });
     model.onReorder =
         with([](AppController& self, const std::string& id, const std::vector<std::string>& order) {
             return self.handleReorder(id, order);
@@ -390,17 +426,8 @@ void AppController::populateDynamicActions(const SelectionContext& context,
         const auto* package = loaded.package();
         if (!package || !package->population || unhealthyExtensions_.count(package->identifier) != 0)
             continue;
-        ScriptInput input(ActionMatch::whole(context));
-        input.appBundleID = context.appBundleID;
-        input.appName = context.appName;
-        input.urls = context.detected.webURLs;
-        input.extensionIdentifier = package->identifier;
-        auto stored = settings_.extensionOptions.count(package->identifier) != 0
-                          ? settings_.extensionOptions.at(package->identifier)
-                          : VelmoSettings::OptionMap{};
-        auto options = OptionResolver::typedValues(package->options, stored, {}, false);
         requests.push_back({std::make_shared<const ExtensionPackage>(*package),
-                            ScriptVariables::invocation(input, context, std::move(options))});
+                            invocationInput(*package, ActionMatch::whole(context), context)});
     }
     if (requests.empty()) {
         done({});
@@ -425,11 +452,7 @@ void AppController::populateDynamicActions(const SelectionContext& context,
                 for (std::size_t index = 0; index < results.size() && index < identifiers.size(); ++index) {
                     const auto& result = results[index];
                     const auto& identifier = identifiers[index];
-                    if (result.unhealthy && self.unhealthyExtensions_.insert(identifier).second) {
-                        self.logLine("JavaScript 환경이 멈추거나 버려져 이 확장을 일시 중지합니다",
-                                     identifier);
-                        if (self.onExtensionsChanged) self.onExtensionsChanged();
-                    }
+                    if (result.unhealthy) self.pauseExtension(identifier);
                     items.insert(items.end(), result.items.begin(), result.items.end());
                 }
                 if (self.releasePolicy.inflight > 0) --self.releasePolicy.inflight;

@@ -30,6 +30,7 @@
 #include "Velmo/Controller/RoadPorts.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
+#include "Velmo/Shell/InstanceChannel.h"
 #include "Velmo/Shell/RunApplication.h"
 
 #include <QAbstractEventDispatcher>
@@ -99,6 +100,11 @@ public:
         panel_->replaceItems(std::move(items), back);
     }
     bool stackEmpty() const override { return panel_->stackDepth() == 0; }
+    void updateItems(std::vector<BarItem> items, const std::set<std::string>& newIDs,
+                     std::optional<bool> showLabels) override {
+        panel_->updateItems(std::move(items), newIDs, showLabels);
+    }
+    void showSnippetCard(const SnippetPreview& preview) override { panel_->showSnippetCard(preview); }
     void showPoof(const BarItem& item, Point at) override {
         const BarAppearance& appearance = *panel_->model()->appearance;
         poof_->show(item, preferences_.reduceMotion(), appearance.colorTiles, at);
@@ -278,6 +284,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     // selection at least, and through accessibility where its bus answers, which is what the tray
     // tells.
     LaunchServices services;
+    services.installSnippetFromClipboard = [this] { delegate_->controller().installSnippetFromClipboard(); };
     services.startMonitoring = [this](bool prompt) {
         return delegate_->controller().startMonitoring(prompt) && desktop_.accessibility.available();
     };
@@ -316,6 +323,8 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                         .settingsSetAside = {},
                         .senseStore = nullptr,
                         .road = &road_->services(),
+                        .upkeep = {&installConfirmation_, &readerClicks_, &ownWindows_, &desktop_.screens,
+                                   &actionNotice_},
                     });
             },
         .localRoot = VelmoPaths::defaultDataRoot(),
@@ -328,6 +337,15 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         .arguments = std::move(arguments),
         .services = services,
     });
+    installs_ = std::make_unique<InstallOpener>(InstallOpenerEnvironment{
+        desktop_.queue,
+        background_,
+        desktop_.log,
+        parts_->alerts,
+        [] { return StoreClient::makeDefault(); },
+        [this] { return delegate_->hasController() ? &delegate_->controller() : nullptr; },
+        {},
+        Files::systemTemporaryFolder()});
     statusItem_.onMenuWillOpen = [this] { delegate_->menuWillOpen(); };
     statusItem_.onAppearanceChanged = [this] { delegate_->updateAppIcon(); };
 }
@@ -346,11 +364,17 @@ int runApplication(int& argc, char** argv) {
     std::vector<std::string> arguments(argv, argv + argc);
     // No main window: closing the last window (the settings, an alert) never ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
-    auto lock = InstanceLock::acquire(qEnvironmentVariable("DISPLAY").toStdString());
+    const std::string display = qEnvironmentVariable("DISPLAY").toStdString();
+    const auto socket = InstanceChannel::socketFor(InstanceLock::lockFile(display));
+    const auto handed = InstanceChannel::handedArguments(arguments);
+    auto lock = InstanceLock::acquire(display);
     if (!lock) {
+        // What this start was asked to open goes to the instance that runs.
+        if (!handed.empty() && InstanceChannel::send(socket, handed)) return 0;
         std::fputs("Velmo is already running on this display.\n", stderr);
         return 0;
     }
+    auto channel = InstanceChannel::listen(socket);
 
     VelmoLog& log = VelmoLog::shared();
     auto& defaults = FileDefaults::standard();
@@ -388,7 +412,14 @@ int runApplication(int& argc, char** argv) {
 
     AppDesktop app(log, arguments, [] { QApplication::quit(); });
     TerminationSignal polite([] { QApplication::quit(); });
+    std::unique_ptr<DescriptorWatch> channelWatch;
+    if (channel) {
+        channelWatch = std::make_unique<DescriptorWatch>(channel->descriptor(), [&app, &channel] {
+            if (auto received = channel->receive()) app.openURLs(*received);
+        });
+    }
     app.delegate().applicationDidFinishLaunching();
+    app.openURLs(handed);
     QApplication::exec();
     app.delegate().applicationWillTerminate();
     return 0;

@@ -14,9 +14,11 @@
 #include "Velmo/Controller/SelectionMonitor.h"
 #include "Velmo/Controller/SelectionReader.h"
 #include "Velmo/Shell/AppDelegate.h"
+#include "Velmo/Shell/InstallOpener.h"
 #include "Velmo/Shell/LinuxDesktop.h"
 #include "Velmo/Shell/QtShellServices.h"
 #include "Velmo/Shell/QtStatusItem.h"
+#include "Velmo/Shell/QtUpkeepServices.h"
 
 #include <QMetaObject>
 #include <array>
@@ -49,6 +51,8 @@ public:
     IconImageStore& icons() { return icons_; }
     // The bar's panel, once the controller asked for it.
     const std::shared_ptr<PopupPanel>& panel() const { return panel_; }
+    // Install links and extension files the program was asked to open.
+    void openURLs(const std::vector<std::string>& urls) { installs_->openURLs(urls); }
 
 private:
     class Parts;
@@ -76,7 +80,13 @@ private:
     std::unique_ptr<Road> road_;
     std::unique_ptr<DescriptorWatch> x11Watch_;
     QMetaObject::Connection beforeWait_;
+    // What installs, the automatic copy and the focus-paste offer ask of the desktop.
+    QtInstallConfirmation installConfirmation_;
+    QtActionNotice actionNotice_;
+    QtOwnWindows ownWindows_;
+    ReaderClicks readerClicks_{reader_};
     std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<InstallOpener> installs_;
 };
 
 } // namespace velmo
