@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -331,7 +332,12 @@ void SettingsWindow::applyTheme() {
     if (parts_.model->settings->appearance.theme == BarAppearance::Theme::chrome)
         palette.setColor(QPalette::Highlight, QColor::fromRgbF(0.12F, 0.45F, 0.95F));
     const bool chrome = parts_.model->settings->appearance.theme == BarAppearance::Theme::chrome;
-    sidebar_->viewport()->setAutoFillBackground(!chrome);
+    // Under chrome the gradient shows through every list and scrolling page.
+    for (auto* area : content_->findChildren<QAbstractScrollArea*>()) {
+        area->viewport()->setAutoFillBackground(!chrome);
+        if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget())
+            scroll->widget()->setAutoFillBackground(false);
+    }
     if (palette == this->palette()) return;
     setPalette(palette);
     // The sidebar's symbols take the text colour of the scheme.
