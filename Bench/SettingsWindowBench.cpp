@@ -22,7 +22,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 
 namespace velmo {
@@ -52,7 +51,8 @@ template <typename Make> void untilFirstPaint(Make&& make) {
 }
 
 std::shared_ptr<SettingsModel> modelWithExtensions(MemoryDefaults& defaults) {
-    auto language = std::make_shared<LanguageModel>(AppLanguage::en, DevicePrefs(defaults), Localizer::shared());
+    auto language =
+        std::make_shared<LanguageModel>(AppLanguage::en, DevicePrefs(defaults), Localizer::shared());
     auto model = SettingsModel::make(VelmoSettings(), language, [](const VelmoSettings&) {}, {});
     std::vector<LoadedExtension> extensions;
     std::vector<ActionItem> actions = BuiltinActions::all();
@@ -71,49 +71,111 @@ std::shared_ptr<SettingsModel> modelWithExtensions(MemoryDefaults& defaults) {
     return model;
 }
 
-// The same widgets as the settings window's sidebar, general page and seven other pages, built
-// straight with Qt and no model.
+// The settings window's widgets, built straight with Qt and no model: the sidebar, the general
+// page's four sections, the sync and excluded-applications pages and five titled empty pages.
+QLabel* note(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+void settingRow(QVBoxLayout* rows, QWidget* control) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    auto* labels = new QWidget;
+    auto* stack = new QVBoxLayout(labels);
+    stack->addWidget(new QLabel(QStringLiteral("Setting title")));
+    stack->addWidget(note(QStringLiteral("A note under the setting that explains it.")));
+    layout->addWidget(labels, 1);
+    layout->addWidget(control);
+    rows->addWidget(row);
+}
+
+QComboBox* combo(int items) {
+    auto* box = new QComboBox;
+    for (int item = 0; item < items; ++item)
+        box->addItem(QStringLiteral("Choice %1").arg(item));
+    return box;
+}
+
+QWidget* scrollingPage(QVBoxLayout*& form) {
+    auto* page = new QWidget;
+    auto* outer = new QVBoxLayout(page);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget;
+    form = new QVBoxLayout(content);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return page;
+}
+
+QVBoxLayout* group(QVBoxLayout* form) {
+    auto* box = new QGroupBox(QStringLiteral("Section"));
+    auto* rows = new QVBoxLayout(box);
+    form->addWidget(box);
+    return rows;
+}
+
 std::unique_ptr<QWidget> plainWindow() {
     auto window = std::make_unique<QWidget>();
     window->setMinimumSize(720, 480);
     window->resize(820, 560);
-    auto* columns = new QHBoxLayout(window.get());
+    auto* outer = new QVBoxLayout(window.get());
+    outer->addWidget(note(QString()));
+    auto* columns = new QHBoxLayout;
+    outer->addLayout(columns, 1);
+    auto* side = new QWidget;
+    side->setFixedWidth(210);
+    auto* sideStack = new QVBoxLayout(side);
     auto* sidebar = new QListWidget;
-    sidebar->setFixedWidth(210);
     for (int row = 0; row < 11; ++row)
         sidebar->addItem(QStringLiteral("Page %1").arg(row));
-    columns->addWidget(sidebar);
+    sideStack->addWidget(sidebar, 1);
+    sideStack->addWidget(new QLabel(QStringLiteral("Velmo 1.0")));
+    columns->addWidget(side);
     auto* pages = new QStackedWidget;
-    auto* general = new QWidget;
-    auto* outer = new QVBoxLayout(general);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    auto* content = new QWidget;
-    auto* form = new QVBoxLayout(content);
-    for (int section = 0; section < 4; ++section) {
-        auto* group = new QGroupBox(QStringLiteral("Section %1").arg(section));
-        auto* rows = new QVBoxLayout(group);
-        for (int line = 0; line < 3; ++line) {
-            auto* row = new QWidget;
-            auto* layout = new QHBoxLayout(row);
-            auto* labels = new QVBoxLayout;
-            labels->addWidget(new QLabel(QStringLiteral("Setting title")));
-            labels->addWidget(new QLabel(QStringLiteral("A note under the setting that explains it.")));
-            layout->addLayout(labels, 1);
-            if (line == 2)
-                layout->addWidget(new QComboBox);
-            else
-                layout->addWidget(new QCheckBox);
-            rows->addWidget(row);
-        }
-        form->addWidget(group);
-    }
-    form->addWidget(new QPushButton(QStringLiteral("Open")));
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+
+    QVBoxLayout* form = nullptr;
+    QWidget* general = scrollingPage(form);
+    form->addWidget(note(QString()));
+    auto* basic = group(form);
+    settingRow(basic, new QCheckBox);
+    settingRow(basic, new QCheckBox);
+    basic->addWidget(note(QString()));
+    settingRow(basic, new QPushButton(QStringLiteral("Open with")));
+    basic->addWidget(note(QString()));
+    auto* bar = group(form);
+    settingRow(bar, new QLabel(QStringLiteral("⌃⌥⌘P")));
+    for (int index = 0; index < 3; ++index)
+        settingRow(bar, new QCheckBox);
+    settingRow(bar, combo(10));
+    settingRow(bar, new QCheckBox);
+    auto* snippets = group(form);
+    settingRow(snippets, combo(3));
+    snippets->addWidget(note(QStringLiteral("How snippets are offered.")));
+    auto* languages = group(form);
+    settingRow(languages, combo(13));
+    languages->addWidget(note(QStringLiteral("Changes apply at once.")));
     pages->addWidget(general);
-    for (int page = 0; page < 7; ++page)
-        pages->addWidget(new QLabel(QStringLiteral("Page %1").arg(page)));
+    for (int page = 0; page < 4; ++page)
+        pages->addWidget(note(QStringLiteral("Page %1").arg(page)));
+    auto* excluded = new QWidget;
+    auto* excludedStack = new QVBoxLayout(excluded);
+    excludedStack->addWidget(note(QStringLiteral("Never in these applications.")));
+    excludedStack->addWidget(new QListWidget, 1);
+    excludedStack->addWidget(new QPushButton(QStringLiteral("Add")));
+    excludedStack->addWidget(new QPushButton(QStringLiteral("Remove")));
+    pages->addWidget(note(QStringLiteral("Store")));
+    pages->addWidget(excluded);
+    QWidget* sync = scrollingPage(form);
+    form->addWidget(note(QString()));
+    auto* syncRows = group(form);
+    settingRow(syncRows, new QCheckBox);
+    syncRows->addWidget(note(QStringLiteral("Sync note")));
+    syncRows->addWidget(note(QStringLiteral("Preparing")));
+    syncRows->addWidget(note(QString()));
+    pages->addWidget(sync);
     columns->addWidget(pages, 1);
     return window;
 }

@@ -4,20 +4,18 @@
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
 #include "Support/BarModelTesting.h"
+#include "Support/TemporaryFolder.h"
 #include "Velmo/Settings/DefaultAppModel.h"
 #include "Velmo/Settings/DesignerModel.h"
 #include "Velmo/Settings/ExcludedApps.h"
 #include "Velmo/Settings/SettingsModel.h"
-#include "Support/TemporaryFolder.h"
-
-#include <gtest/gtest.h>
 
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace velmo {
 namespace {
 using testing::LanguageScope;
-
 
 class RecordingConfirmation : public DestructiveConfirmation {
 public:
@@ -57,7 +55,8 @@ public:
 class SettingsModelTest : public ::testing::Test {
 protected:
     SettingsModelTest() {
-        language = std::make_shared<LanguageModel>(AppLanguage::en, DevicePrefs(defaults), Localizer::shared());
+        language =
+            std::make_shared<LanguageModel>(AppLanguage::en, DevicePrefs(defaults), Localizer::shared());
         SettingsModel::Services services;
         services.main = &main;
         services.background = [this](std::function<void()> work) { background.push_back(std::move(work)); };
@@ -69,8 +68,9 @@ protected:
         };
         services.loginItem = loginItem;
         services.confirmation = confirmation;
-        model = SettingsModel::make(VelmoSettings(), language,
-                                    [this](const VelmoSettings& record) { changes.push_back(record); }, services);
+        model = SettingsModel::make(
+            VelmoSettings(), language, [this](const VelmoSettings& record) { changes.push_back(record); },
+            services);
     }
 
     void runBackground() {
@@ -132,15 +132,14 @@ TEST_F(SettingsModelTest, ARecordPutBackFromInsideTheChangeHandlerEnds) {
     const VelmoSettings stored = model->settings.get();
     int calls = 0;
     std::shared_ptr<SettingsModel> refusing;
-    refusing = SettingsModel::make(
-        stored, language,
-        [&calls, &refusing, stored](const VelmoSettings&) {
-            ++calls;
-            ASSERT_LT(calls, 10);
-            refusing->settings.set(stored);
-            refusing->editError.set("refused");
-        },
-        {});
+    refusing = SettingsModel::make(stored, language,
+                                   [&calls, &refusing, stored](const VelmoSettings&) {
+                                       ++calls;
+                                       ASSERT_LT(calls, 10);
+                                       refusing->settings.set(stored);
+                                       refusing->editError.set("refused");
+                                   },
+                                   {});
     VelmoSettings edited = stored;
     edited.enabled = !edited.enabled;
     refusing->settings.set(edited);
@@ -209,7 +208,8 @@ TEST_F(SettingsModelTest, DeletingAFillerRemovesEveryOccurrenceAndABuiltinNothin
     record.actionOrder = {"builtin.copy", "spacer.1", "builtin.search", "spacer.1", "separator.2"};
     model->settings.set(record);
     model->deleteItem(ActionItem("spacer.1", "", std::nullopt, {}, ActionKind::spacer()));
-    EXPECT_EQ(model->settings->actionOrder, (std::vector<std::string>{"builtin.copy", "builtin.search", "separator.2"}));
+    EXPECT_EQ(model->settings->actionOrder,
+              (std::vector<std::string>{"builtin.copy", "builtin.search", "separator.2"}));
     const auto before = changes.size();
     model->deleteItem(BuiltinActions::all().front());
     EXPECT_EQ(changes.size(), before);
@@ -283,7 +283,8 @@ TEST_F(SettingsModelTest, LoginItemChangesOnlyWhenItDiffersAndAFailureShowsTheRe
     loginItem->failure = "Operation not permitted";
     model->changeLaunchAtLogin(true);
     EXPECT_EQ(loginItem->calls, std::vector<std::string>{"register"});
-    EXPECT_EQ(model->loginError.get(), L10n::f("settings.general.loginFailed", {std::string("Operation not permitted")}));
+    EXPECT_EQ(model->loginError.get(),
+              L10n::f("settings.general.loginFailed", {std::string("Operation not permitted")}));
     EXPECT_FALSE(model->launchAtLogin.get());
 
     loginItem->failure.reset();
@@ -325,7 +326,8 @@ TEST(DesignerModelTest, FramesNotifyOnChangeAndTheDragOnEveryWrite) {
 TEST_F(SettingsModelTest, ExcludedAppsSortByCodePointAndWriteEachNewApplicationOnce) {
     TemporaryFolder folder;
     std::vector<std::filesystem::path> entries;
-    for (const char* name : {"com.example.alpha.desktop", "com.example.Zeta.desktop", "org.example.Mail.desktop"}) {
+    for (const char* name :
+         {"com.example.alpha.desktop", "com.example.Zeta.desktop", "org.example.Mail.desktop"}) {
         entries.push_back(folder.path() / name);
         std::ofstream(entries.back()) << "[Desktop Entry]\nType=Application\n";
     }

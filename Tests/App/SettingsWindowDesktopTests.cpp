@@ -2,12 +2,11 @@
 #include "Support/PrivateDesktopSession.h"
 #include "Support/TemporaryFolder.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <filesystem>
-#include <algorithm>
+#include <gtest/gtest.h>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -34,8 +33,8 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControls
     int pipeEnds[2];
     ASSERT_EQ(::pipe(pipeEnds), 0);
     const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo-settings-probe";
-    auto pid = session->spawn({program.string()}, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"},
-                              pipeEnds[1]);
+    auto pid = session->spawn({program.string()},
+                              {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"}, pipeEnds[1]);
     ::close(pipeEnds[1]);
     const std::string line = pid ? PrivateDesktopSession::readLine(pipeEnds[0], 30s) : std::string();
     ::close(pipeEnds[0]);
@@ -58,7 +57,8 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControls
         queue.pop_front();
         Found found{accessibility.role(element).value_or(""), accessibility.name(element).value_or(""), {}};
         if (depth < 20) {
-            for (const auto& child : accessibility.children(element).value_or(std::vector<Platform::AccessibleElement>{})) {
+            for (const auto& child :
+                 accessibility.children(element).value_or(std::vector<Platform::AccessibleElement>{})) {
                 found.childNames.push_back(accessibility.name(child).value_or(""));
                 queue.emplace_back(child, depth + 1);
             }
@@ -73,10 +73,12 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControls
         rolesByName.emplace(element.name, element.role);
     }
     ASSERT_NE(sidebar, nullptr) << "no list named after the window";
-    const std::vector<std::string> rows = {"Velmo", "General", "Appearance", "Bar Layout", "Sense", "Extensions",
-                                           "Installed", "Store", "Advanced", "Excluded Apps", "Sync"};
+    const std::vector<std::string> rows = {"Velmo",    "General",       "Appearance", "Bar Layout",
+                                           "Sense",    "Extensions",    "Installed",  "Store",
+                                           "Advanced", "Excluded Apps", "Sync"};
     for (const auto& row : rows)
-        EXPECT_NE(std::find(sidebar->childNames.begin(), sidebar->childNames.end(), row), sidebar->childNames.end())
+        EXPECT_NE(std::find(sidebar->childNames.begin(), sidebar->childNames.end(), row),
+                  sidebar->childNames.end())
             << row;
     // The general page's switches are named by their settings, and the symbols of the hot key are
     // spelled out.

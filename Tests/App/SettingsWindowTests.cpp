@@ -24,9 +24,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace velmo {
 namespace {
@@ -59,14 +58,30 @@ public:
 // position-independent code, so its copies of Qt's class descriptions are not the library's, and
 // Qt's own type tests (qobject_cast, findChildren) would find nothing.
 template <typename T> const char* qtClassName();
-template <> const char* qtClassName<QLabel>() { return "QLabel"; }
-template <> const char* qtClassName<QComboBox>() { return "QComboBox"; }
-template <> const char* qtClassName<QGroupBox>() { return "QGroupBox"; }
-template <> const char* qtClassName<QCheckBox>() { return "QCheckBox"; }
-template <> const char* qtClassName<QPushButton>() { return "QPushButton"; }
-template <> const char* qtClassName<QProgressBar>() { return "QProgressBar"; }
-template <> const char* qtClassName<QListWidget>() { return "QListWidget"; }
-template <> const char* qtClassName<QWidget>() { return "QWidget"; }
+template <> const char* qtClassName<QLabel>() {
+    return "QLabel";
+}
+template <> const char* qtClassName<QComboBox>() {
+    return "QComboBox";
+}
+template <> const char* qtClassName<QGroupBox>() {
+    return "QGroupBox";
+}
+template <> const char* qtClassName<QCheckBox>() {
+    return "QCheckBox";
+}
+template <> const char* qtClassName<QPushButton>() {
+    return "QPushButton";
+}
+template <> const char* qtClassName<QProgressBar>() {
+    return "QProgressBar";
+}
+template <> const char* qtClassName<QListWidget>() {
+    return "QListWidget";
+}
+template <> const char* qtClassName<QWidget>() {
+    return "QWidget";
+}
 
 template <typename T> std::vector<T*> descendants(QObject* root) {
     std::vector<T*> found;
@@ -82,20 +97,22 @@ class SettingsWindowTest : public ::testing::Test {
 protected:
     SettingsWindowTest() {
         offscreenApplication();
-        language = std::make_shared<LanguageModel>(AppLanguage::en, DevicePrefs(defaults), Localizer::shared());
+        language =
+            std::make_shared<LanguageModel>(AppLanguage::en, DevicePrefs(defaults), Localizer::shared());
         SettingsModel::Services services;
         services.main = &main;
         services.background = [](std::function<void()> work) { work(); };
         services.loginItem = loginItem;
-        model = SettingsModel::make(VelmoSettings(), language, [this](const VelmoSettings&) { ++changes; }, services);
+        model = SettingsModel::make(
+            VelmoSettings(), language, [this](const VelmoSettings&) { ++changes; }, services);
         finder->install("org.example.Mail", "Mail");
     }
     ~SettingsWindowTest() override { Localizer::shared().setChoice(AppLanguage::en); }
 
     SettingsWindow& window() {
         if (!window_) {
-            window_ = std::make_unique<SettingsWindow>(
-                SettingsWindow::Parts{model, &desktop, picker, finder});
+            window_ =
+                std::make_unique<SettingsWindow>(SettingsWindow::Parts{model, &desktop, picker, finder});
             window_->show();
             QApplication::processEvents();
         }
@@ -119,7 +136,8 @@ protected:
     Platform::SimDesktopPreferences desktop;
     std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
     std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
-    std::shared_ptr<Platform::SimApplicationFinder> finder = std::make_shared<Platform::SimApplicationFinder>();
+    std::shared_ptr<Platform::SimApplicationFinder> finder =
+        std::make_shared<Platform::SimApplicationFinder>();
     std::shared_ptr<LanguageModel> language;
     std::shared_ptr<SettingsModel> model;
     int changes = 0;
@@ -158,8 +176,8 @@ TEST_F(SettingsWindowTest, TheThemeDecidesTheSchemeOverTheDesktops) {
         bool dark;
     };
     const Case cases[] = {
-        {BarAppearance::Theme::midnight, false, true}, {BarAppearance::Theme::chrome, true, false},
-        {BarAppearance::Theme::automatic, true, true}, {BarAppearance::Theme::glass, false, false},
+        {BarAppearance::Theme::midnight, false, true},   {BarAppearance::Theme::chrome, true, false},
+        {BarAppearance::Theme::automatic, true, true},   {BarAppearance::Theme::glass, false, false},
         {BarAppearance::Theme::automatic, false, false},
     };
     for (const auto& test : cases) {
@@ -169,8 +187,8 @@ TEST_F(SettingsWindowTest, TheThemeDecidesTheSchemeOverTheDesktops) {
         model->settings.modify([&](VelmoSettings& record) { record.appearance.theme = test.theme; });
         QApplication::processEvents();
         const QImage image = render();
-        const QPoint inPage = window().pageArea()->mapTo(&window(), QPoint(window().pageArea()->width() - 10,
-                                                                             window().pageArea()->height() - 10));
+        const QPoint inPage = window().pageArea()->mapTo(
+            &window(), QPoint(window().pageArea()->width() - 10, window().pageArea()->height() - 10));
         if (test.dark)
             EXPECT_LT(lightness(image, inPage.x(), inPage.y()), 80);
         else
@@ -179,7 +197,8 @@ TEST_F(SettingsWindowTest, TheThemeDecidesTheSchemeOverTheDesktops) {
 }
 
 TEST_F(SettingsWindowTest, ChromeShowsItsGradientBehindThePages) {
-    model->settings.modify([](VelmoSettings& record) { record.appearance.theme = BarAppearance::Theme::chrome; });
+    model->settings.modify(
+        [](VelmoSettings& record) { record.appearance.theme = BarAppearance::Theme::chrome; });
     model->page.set(SettingsPage::appearance);
     QApplication::processEvents();
     const QImage image = render();
@@ -255,7 +274,8 @@ TEST_F(SettingsWindowTest, ArabicMirrorsTheWindowAndTheLanguageRebuildsIt) {
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(window().layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(window().sidebar()->mapTo(&window(), QPoint(0, 0)).x(), window().width() - SettingsWindow::sidebarWidth);
+    EXPECT_EQ(window().sidebar()->mapTo(&window(), QPoint(0, 0)).x(),
+              window().width() - SettingsWindow::sidebarWidth);
     language->select(AppLanguage::en);
     QApplication::processEvents();
     QApplication::processEvents();
@@ -269,8 +289,8 @@ TEST_F(SettingsWindowTest, TheGeneralPageListsItsChoicesInOrder) {
     QStringList engines;
     for (int index = 0; index < combos[0]->count(); ++index)
         engines << combos[0]->itemText(index);
-    EXPECT_EQ(engines, (QStringList{"Google", "Naver", "Daum", "DuckDuckGo", "Duck.ai", "ChatGPT", "Claude", "Gemini",
-                                    "Grok", "Perplexity"}));
+    EXPECT_EQ(engines, (QStringList{"Google", "Naver", "Daum", "DuckDuckGo", "Duck.ai", "ChatGPT", "Claude",
+                                    "Gemini", "Grok", "Perplexity"}));
     EXPECT_EQ(combos[1]->itemText(0), "Among the actions");
     EXPECT_EQ(combos[1]->itemText(1), "As a card");
     EXPECT_EQ(combos[1]->itemText(2), "Off");
@@ -300,7 +320,8 @@ TEST_F(SettingsWindowTest, AnUpdaterAddsItsSectionAndTheNoticeComesFirst) {
         if (label->text() == "The cloud folder cannot be reached.") notice = label;
     ASSERT_NE(notice, nullptr);
     EXPECT_FALSE(notice->isHidden());
-    EXPECT_LT(notice->mapTo(general, QPoint(0, 0)).y(), controls<QGroupBox>(general).front()->mapTo(general, QPoint(0, 0)).y());
+    EXPECT_LT(notice->mapTo(general, QPoint(0, 0)).y(),
+              controls<QGroupBox>(general).front()->mapTo(general, QPoint(0, 0)).y());
     for (auto* button : controls<QPushButton>(general))
         if (button->text() == "Check Now") button->click();
     EXPECT_EQ(updates->checks, 1);
@@ -436,16 +457,16 @@ TEST_F(SettingsWindowTest, TabVisitsEveryEnabledControlOfEachPageAndEachHasAName
             visited.insert(current);
             current = current->nextInFocusChain();
             while (current && current != first &&
-                   !(current->isEnabled() && current->isVisibleTo(shown) && (current->focusPolicy() & Qt::TabFocus)))
+                   !(current->isEnabled() && current->isVisibleTo(shown) &&
+                     (current->focusPolicy() & Qt::TabFocus)))
                 current = current->nextInFocusChain();
             if (current == first) break;
         }
         for (auto* widget : focusable) {
             EXPECT_TRUE(visited.count(widget)) << widget->metaObject()->className();
-            const bool titled =
-                widget->inherits("QAbstractButton") && !static_cast<QAbstractButton*>(widget)->text().isEmpty();
-            EXPECT_TRUE(!widget->accessibleName().isEmpty() || titled)
-                << widget->metaObject()->className();
+            const bool titled = widget->inherits("QAbstractButton") &&
+                                !static_cast<QAbstractButton*>(widget)->text().isEmpty();
+            EXPECT_TRUE(!widget->accessibleName().isEmpty() || titled) << widget->metaObject()->className();
         }
     }
     EXPECT_EQ(GeneralPage::hotKeyName(), "Control Option Command P");
@@ -471,7 +492,8 @@ TEST(DestructiveConfirmationTest, ReturnConfirmsNothingAndEscapeCancels) {
             // Whatever the key did, the dialog must end for the test to go on.
             if (box.isVisible()) box.reject();
         });
-        EXPECT_EQ(confirmation.confirm("Remove Tidy?", "This removes it.", "Cancel", "Remove"), test.confirmed)
+        EXPECT_EQ(confirmation.confirm("Remove Tidy?", "This removes it.", "Cancel", "Remove"),
+                  test.confirmed)
             << test.key;
     }
 }

@@ -2,6 +2,7 @@
 #include "Platform/Linux/LinuxKeySymbols.h"
 #include "Support/BarModelTesting.h"
 #include "Support/OffscreenApplication.h"
+#include "Support/WidgetGestures.h"
 #include "Velmo/Settings/ShortcutRecorder.h"
 #include "Velmo/Settings/ShortcutRecorderView.h"
 
@@ -12,8 +13,6 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
-
-#include "Support/WidgetGestures.h"
 
 namespace velmo {
 namespace {
@@ -237,8 +236,8 @@ TEST_F(ShortcutRecorderViewTest, AClickOutsideEndsTheRecordingAndAClickInsideCha
     mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPointF(30, 10));
     EXPECT_TRUE(view->isRecording());
     const QPoint outside = before->mapToGlobal(QPoint(5, 5));
-    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(outside), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(outside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(before, &click);
     EXPECT_FALSE(view->isRecording());
     main.runAll();

@@ -7,7 +7,6 @@
 // Thread contract: main thread only.
 
 #include <QLineEdit>
-
 #include <functional>
 #include <string>
 

@@ -9,7 +9,8 @@ const std::vector<std::string>& DefaultOpenerService::documentTypes() {
     return types;
 }
 
-DefaultAppModel::DefaultAppModel(std::shared_ptr<DefaultOpenerService> service) : service_(std::move(service)) {}
+DefaultAppModel::DefaultAppModel(std::shared_ptr<DefaultOpenerService> service)
+    : service_(std::move(service)) {}
 
 void DefaultAppModel::refresh() {
     if (!service_) return;

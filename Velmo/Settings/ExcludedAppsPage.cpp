@@ -20,7 +20,8 @@ namespace {
 constexpr int identifierRole = Qt::UserRole + 1;
 }
 
-ExcludedAppsPage::ExcludedAppsPage(std::shared_ptr<SettingsModel> model, std::shared_ptr<ApplicationPicker> picker,
+ExcludedAppsPage::ExcludedAppsPage(std::shared_ptr<SettingsModel> model,
+                                   std::shared_ptr<ApplicationPicker> picker,
                                    std::shared_ptr<Platform::ApplicationFinder> finder, QWidget* parent)
     : QWidget(parent), model_(std::move(model)), picker_(std::move(picker)), finder_(std::move(finder)) {
     auto* stack = new QVBoxLayout(this);
@@ -40,9 +41,9 @@ ExcludedAppsPage::ExcludedAppsPage(std::shared_ptr<SettingsModel> model, std::sh
     stack->addLayout(buttons);
 
     connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-        model_->excludedAppsSelection.set(item ? std::optional<std::string>(
-                                                     item->data(identifierRole).toString().toStdString())
-                                               : std::nullopt);
+        model_->excludedAppsSelection.set(
+            item ? std::optional<std::string>(item->data(identifierRole).toString().toStdString())
+                 : std::nullopt);
     });
     connect(add, &QPushButton::clicked, this, [this] {
         if (!picker_) return;
@@ -62,7 +63,8 @@ void ExcludedAppsPage::refresh() {
     for (const auto& identifier : identifiers) {
         std::string shown = identifier;
         if (finder_) {
-            if (auto application = finder_->application(identifier); application && !application->name.empty())
+            if (auto application = finder_->application(identifier);
+                application && !application->name.empty())
                 shown = application->name;
         }
         auto* item = new QListWidgetItem(list_);

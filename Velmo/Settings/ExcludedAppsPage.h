@@ -9,7 +9,6 @@
 #include "Base/Observable.h"
 
 #include <QWidget>
-
 #include <memory>
 #include <vector>
 

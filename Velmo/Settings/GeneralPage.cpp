@@ -75,7 +75,8 @@ void GeneralPage::build() {
     enabled_ = recordSwitch(basic, model, "settings.general.enabled", "settings.general.enabledNote",
                             &VelmoSettings::enabled);
     launchAtLogin_ = new QCheckBox;
-    row(basic, localized("settings.general.launchAtLogin"), localized("settings.general.launchNote"), launchAtLogin_);
+    row(basic, localized("settings.general.launchAtLogin"), localized("settings.general.launchNote"),
+        launchAtLogin_);
     connect(launchAtLogin_, &QCheckBox::toggled, this, [this](bool on) { model_->changeLaunchAtLogin(on); });
     loginError_ = line({}, LineStyle::error);
     basic->addWidget(loginError_);
@@ -109,8 +110,9 @@ void GeneralPage::build() {
                              &VelmoSettings::autoCopyOnDrag);
     focusPaste_ = recordSwitch(bar, model, "settings.general.focusPaste", "settings.general.focusPasteNote",
                                &VelmoSettings::focusPaste);
-    optionClickPaste_ = recordSwitch(bar, model, "settings.general.optionClickPaste",
-                                     "settings.general.optionClickPasteNote", &VelmoSettings::optionClickPaste);
+    optionClickPaste_ =
+        recordSwitch(bar, model, "settings.general.optionClickPaste", "settings.general.optionClickPasteNote",
+                     &VelmoSettings::optionClickPaste);
     searchEngine_ = new QComboBox;
     for (const auto engine : allSearchEngines)
         searchEngine_->addItem(text(SearchEngines::displayName(engine)), static_cast<int>(engine));
@@ -127,7 +129,8 @@ void GeneralPage::build() {
     auto* snippets = section(form, localized("settings.general.snippetInstall"));
     snippetInstall_ = new QComboBox;
     for (const auto mode : allSnippetInstallModes)
-        snippetInstall_->addItem(text(L10n::t("settings.general.snippetInstall." + std::string(rawValue(mode)))));
+        snippetInstall_->addItem(
+            text(L10n::t("settings.general.snippetInstall." + std::string(rawValue(mode)))));
     row(snippets, localized("settings.general.snippetInstall"), {}, snippetInstall_);
     connect(snippetInstall_, &QComboBox::activated, this, [this](int index) {
         VelmoSettings next = model_->settings.get();

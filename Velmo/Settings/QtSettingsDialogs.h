@@ -17,7 +17,8 @@ namespace velmo {
 class QtDestructiveConfirmation : public DestructiveConfirmation {
 public:
     // `shown` sees the dialog once it is up (tests answer it from there).
-    explicit QtDestructiveConfirmation(QWidget* parent = nullptr, std::function<void(QMessageBox&)> shown = {});
+    explicit QtDestructiveConfirmation(QWidget* parent = nullptr,
+                                       std::function<void(QMessageBox&)> shown = {});
     bool confirm(const std::string& message, const std::string& informative, const std::string& cancelTitle,
                  const std::string& destructiveTitle) override;
 

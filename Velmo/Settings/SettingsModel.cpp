@@ -23,7 +23,8 @@ bool SettingsRecord::store(VelmoSettings next, bool notifyAlways) {
     return changed;
 }
 
-std::shared_ptr<SettingsModel> SettingsModel::make(VelmoSettings settings, std::shared_ptr<LanguageModel> language,
+std::shared_ptr<SettingsModel> SettingsModel::make(VelmoSettings settings,
+                                                   std::shared_ptr<LanguageModel> language,
                                                    SettingsRecord::OnChange onChange, Services services) {
     return std::make_shared<SettingsModel>(std::move(settings), std::move(language), std::move(onChange),
                                            std::move(services));
@@ -45,8 +46,11 @@ const LoadedExtension* SettingsModel::selectedEntry() const {
     return nullptr;
 }
 
-void SettingsModel::setOptionValue(const std::string& extension, const std::string& option, OptionValue value) {
-    settings.modify([&](VelmoSettings& record) { record.extensionOptions[extension].insert_or_assign(option, std::move(value)); });
+void SettingsModel::setOptionValue(const std::string& extension, const std::string& option,
+                                   OptionValue value) {
+    settings.modify([&](VelmoSettings& record) {
+        record.extensionOptions[extension].insert_or_assign(option, std::move(value));
+    });
 }
 
 void SettingsModel::loadSecret(const std::string& account) {
@@ -79,11 +83,12 @@ void SettingsModel::deleteItem(const ActionItem& item) {
     const ExtensionPackage& package = *action->package;
     const auto count = static_cast<std::int64_t>(package.allActions().size());
     const std::string message = L10n::f("extensions.removeConfirm", {package.name});
-    const std::string informative = count < 2
-                                        ? L10n::f("settings.actions.deleteInformativeOne", {package.name})
-                                        : L10n::f("settings.actions.deleteInformative", {package.name, count});
+    const std::string informative =
+        count < 2 ? L10n::f("settings.actions.deleteInformativeOne", {package.name})
+                  : L10n::f("settings.actions.deleteInformative", {package.name, count});
     if (!services_.confirmation ||
-        !services_.confirmation->confirm(message, informative, L10n::t("common.cancel"), L10n::t("common.remove")))
+        !services_.confirmation->confirm(message, informative, L10n::t("common.cancel"),
+                                         L10n::t("common.remove")))
         return;
     std::filesystem::path folder = package.directory;
     for (const auto& entry : extensions.get()) {

@@ -108,7 +108,9 @@ public:
         std::function<void(const std::string&, bool)> senseSetIntent = [](const std::string&, bool) {};
         // The asynchronous handlers answer through their completion, on the main thread.
         std::function<void(std::function<void(bool, ChatGPTLoginState)>)> chatgptLoad =
-            [](std::function<void(bool, ChatGPTLoginState)> done) { done(false, ChatGPTLoginState::signedOut()); };
+            [](std::function<void(bool, ChatGPTLoginState)> done) {
+                done(false, ChatGPTLoginState::signedOut());
+            };
         std::function<bool(bool)> chatgptSetEnabled = [](bool) { return false; };
         std::function<void(std::function<void(ChatGPTLoginOutcome)>)> chatgptLogin =
             [](std::function<void(ChatGPTLoginOutcome)> done) { done(ChatGPTLoginOutcome{}); };
@@ -118,7 +120,7 @@ public:
     // What the model works with; the parts it shows (preview bar, store, maker, default-app row)
     // are made by the caller, which knows their environments.
     struct Services {
-        TaskQueue* main = nullptr;                              // the model's thread
+        TaskQueue* main = nullptr;                             // the model's thread
         std::function<void(std::function<void()>)> background; // runs blocking reads elsewhere
         // The secret under a keychain account; called on the background runner.
         std::function<std::optional<std::string>(const std::string&)> readSecret;
@@ -130,7 +132,8 @@ public:
         std::shared_ptr<DefaultAppModel> defaultApp;
     };
 
-    static std::shared_ptr<SettingsModel> make(VelmoSettings settings, std::shared_ptr<LanguageModel> language,
+    static std::shared_ptr<SettingsModel> make(VelmoSettings settings,
+                                               std::shared_ptr<LanguageModel> language,
                                                SettingsRecord::OnChange onChange, Services services);
 
     // --- Observed state, in the order the window's views meet it ------------------------------

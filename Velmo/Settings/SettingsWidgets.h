@@ -10,7 +10,6 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
-
 #include <string>
 
 class QBoxLayout;

@@ -21,6 +21,9 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <map>
+#include <string>
+#include <utility>
 
 namespace velmo {
 
@@ -109,7 +112,19 @@ QPalette lightPalette() {
     return palette;
 }
 
+QIcon drawSymbolIcon(const char* symbol, const QColor& color);
+
+// Drawn once per symbol and colour: the window rebuilds its sidebar on every language change.
 QIcon symbolIcon(const char* symbol, const QColor& color) {
+    static std::map<std::pair<std::string, QRgb>, QIcon> drawn;
+    const auto key = std::make_pair(std::string(symbol), color.rgba());
+    if (auto found = drawn.find(key); found != drawn.end()) return found->second;
+    QIcon icon = drawSymbolIcon(symbol, color);
+    drawn.emplace(key, icon);
+    return icon;
+}
+
+QIcon drawSymbolIcon(const char* symbol, const QColor& color) {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -147,7 +162,8 @@ private:
 
 } // namespace
 
-SettingsWindow::SettingsWindow(Parts parts, QWidget* parent) : QWidget(parent, Qt::Window), parts_(std::move(parts)) {
+SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
+    : QWidget(parent, Qt::Window), parts_(std::move(parts)) {
     setMinimumSize(minimumWidth, minimumHeight);
     resize(idealWidth, idealHeight);
     auto* outer = new QVBoxLayout(this);
@@ -175,7 +191,8 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent) : QWidget(parent, Q
         const bool busy = parts_.model->syncBusy.get();
         const bool started = busy && !lastSyncBusy_;
         lastSyncBusy_ = busy;
-        if (started && parts_.model->page.get() != SettingsPage::sync) parts_.model->page.set(SettingsPage::sync);
+        if (started && parts_.model->page.get() != SettingsPage::sync)
+            parts_.model->page.set(SettingsPage::sync);
         if (pages_) pages_->setEnabled(!busy);
     }));
 }
@@ -190,6 +207,8 @@ void SettingsWindow::rebuild() {
         content_->deleteLater();
     }
     setWindowTitle(text(L10n::t("settings.windowTitle")));
+    // The scheme first, so that the new content is built in its colours once.
+    setPalette(themePalette());
     setLayoutDirection(L10n::isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 
     content_ = new QWidget(this);
@@ -219,7 +238,7 @@ void SettingsWindow::rebuild() {
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
     sidebar_->setAccessibleName(text(L10n::t("settings.windowTitle")));
     sidebar_->setIconSize(QSize(16, 16));
-    const QColor iconColor = palette().color(QPalette::WindowText);
+    const QColor iconColor = themePalette().color(QPalette::WindowText);
     const auto header = [this](const std::string& title) {
         auto* item = new QListWidgetItem(text(title), sidebar_);
         item->setFlags(Qt::NoItemFlags);
@@ -231,7 +250,8 @@ void SettingsWindow::rebuild() {
         if (page == SettingsPage::general) header("Velmo");
         if (page == SettingsPage::extensions) header(L10n::t("settings.tab.extensions"));
         if (page == SettingsPage::excluded) header(L10n::t("settings.nav.advanced"));
-        auto* item = new QListWidgetItem(symbolIcon(symbolOf(page), iconColor), text(L10n::t(titleKey(page))), sidebar_);
+        auto* item = new QListWidgetItem(symbolIcon(symbolOf(page), iconColor), text(L10n::t(titleKey(page))),
+                                         sidebar_);
         item->setData(pageRole, static_cast<int>(page));
     }
     connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
@@ -327,10 +347,15 @@ void SettingsWindow::desktopSchemeChanged() {
     applyTheme();
 }
 
-void SettingsWindow::applyTheme() {
+QPalette SettingsWindow::themePalette() const {
     QPalette palette = isDark() ? darkPalette() : lightPalette();
     if (parts_.model->settings->appearance.theme == BarAppearance::Theme::chrome)
         palette.setColor(QPalette::Highlight, QColor::fromRgbF(0.12F, 0.45F, 0.95F));
+    return palette;
+}
+
+void SettingsWindow::applyTheme() {
+    const QPalette palette = themePalette();
     const bool chrome = parts_.model->settings->appearance.theme == BarAppearance::Theme::chrome;
     // Under chrome the gradient shows through every list and scrolling page.
     for (auto* area : content_->findChildren<QAbstractScrollArea*>()) {
@@ -345,7 +370,8 @@ void SettingsWindow::applyTheme() {
     for (int row = 0; row < sidebar_->count(); ++row) {
         auto* item = sidebar_->item(row);
         if (item->data(pageRole).isValid())
-            item->setIcon(symbolIcon(symbolOf(static_cast<SettingsPage>(item->data(pageRole).toInt())), iconColor));
+            item->setIcon(
+                symbolIcon(symbolOf(static_cast<SettingsPage>(item->data(pageRole).toInt())), iconColor));
     }
     update();
 }

@@ -14,8 +14,8 @@
 #include "Base/Observable.h"
 #include "Velmo/Settings/SettingsModel.h"
 
+#include <QPalette>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +73,7 @@ protected:
 
 private:
     void rebuild();
+    QPalette themePalette() const;
     void applyTheme();
     void showPage();
     void showBanner();

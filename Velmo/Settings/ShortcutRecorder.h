@@ -11,14 +11,13 @@
 // Thread contract: `isRecording` is safe from any thread; everything else runs on the main thread.
 
 #include "Base/Queue.h"
+#include "Extension/ShortcutCombo.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "Extension/ShortcutCombo.h"
 
 namespace velmo {
 

@@ -22,10 +22,11 @@ unsigned long keySymbolOf(const QKeyEvent& event) {
     const int key = event.key();
     if (key >= 0x20 && key < 0x7f) return static_cast<unsigned long>(key);
     static const std::pair<int, unsigned long> named[] = {
-        {Qt::Key_Return, 0xff0d}, {Qt::Key_Enter, 0xff8d},     {Qt::Key_Tab, 0xff09},  {Qt::Key_Backtab, 0xfe20},
-        {Qt::Key_Backspace, 0xff08}, {Qt::Key_Escape, 0xff1b}, {Qt::Key_Delete, 0xffff}, {Qt::Key_Left, 0xff51},
-        {Qt::Key_Up, 0xff52},     {Qt::Key_Right, 0xff53},     {Qt::Key_Down, 0xff54}, {Qt::Key_Home, 0xff50},
-        {Qt::Key_End, 0xff57},    {Qt::Key_PageUp, 0xff55},    {Qt::Key_PageDown, 0xff56},
+        {Qt::Key_Return, 0xff0d},  {Qt::Key_Enter, 0xff8d},     {Qt::Key_Tab, 0xff09},
+        {Qt::Key_Backtab, 0xfe20}, {Qt::Key_Backspace, 0xff08}, {Qt::Key_Escape, 0xff1b},
+        {Qt::Key_Delete, 0xffff},  {Qt::Key_Left, 0xff51},      {Qt::Key_Up, 0xff52},
+        {Qt::Key_Right, 0xff53},   {Qt::Key_Down, 0xff54},      {Qt::Key_Home, 0xff50},
+        {Qt::Key_End, 0xff57},     {Qt::Key_PageUp, 0xff55},    {Qt::Key_PageDown, 0xff56},
     };
     for (const auto& [qtKey, symbol] : named) {
         if (key == qtKey) return symbol;
@@ -36,8 +37,9 @@ unsigned long keySymbolOf(const QKeyEvent& event) {
 
 bool isModifierKey(int key) {
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt ||
-           key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R || key == Qt::Key_CapsLock ||
-           key == Qt::Key_NumLock || key == Qt::Key_Hyper_L || key == Qt::Key_Hyper_R;
+           key == Qt::Key_AltGr || key == Qt::Key_Super_L || key == Qt::Key_Super_R ||
+           key == Qt::Key_CapsLock || key == Qt::Key_NumLock || key == Qt::Key_Hyper_L ||
+           key == Qt::Key_Hyper_R;
 }
 
 } // namespace
@@ -58,7 +60,8 @@ std::optional<ShortcutRecorderView::Press> ShortcutRecorderView::pressOf(const Q
     return Press{key->keyCode, flags};
 }
 
-ShortcutRecorderView::ShortcutRecorderView(TaskQueue& main, QWidget* parent) : QWidget(parent), recording_(main) {
+ShortcutRecorderView::ShortcutRecorderView(TaskQueue& main, QWidget* parent)
+    : QWidget(parent), recording_(main) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);

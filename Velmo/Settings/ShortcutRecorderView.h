@@ -11,7 +11,6 @@
 #include "Velmo/Settings/ShortcutRecorder.h"
 
 #include <QWidget>
-
 #include <functional>
 #include <string>
 

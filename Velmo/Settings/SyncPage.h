@@ -10,7 +10,6 @@
 #include "Base/Observable.h"
 
 #include <QWidget>
-
 #include <memory>
 #include <vector>
 

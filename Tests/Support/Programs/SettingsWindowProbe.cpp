@@ -13,9 +13,10 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     velmo::Localizer::shared().setChoice(velmo::AppLanguage::en);
     velmo::MemoryDefaults defaults;
-    auto language = std::make_shared<velmo::LanguageModel>(velmo::AppLanguage::en, velmo::DevicePrefs(defaults),
-                                                           velmo::Localizer::shared());
-    auto model = velmo::SettingsModel::make(velmo::VelmoSettings(), language, [](const velmo::VelmoSettings&) {}, {});
+    auto language = std::make_shared<velmo::LanguageModel>(
+        velmo::AppLanguage::en, velmo::DevicePrefs(defaults), velmo::Localizer::shared());
+    auto model =
+        velmo::SettingsModel::make(velmo::VelmoSettings(), language, [](const velmo::VelmoSettings&) {}, {});
     velmo::SettingsWindow::Parts parts;
     parts.model = model;
     velmo::SettingsWindow window(parts);
