@@ -2,6 +2,7 @@
 
 #include "Extension/KeyCombo.h"
 #include "Platform/Linux/LinuxFrontApplication.h"
+#include "Platform/Linux/LinuxKeySymbols.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
@@ -22,49 +23,6 @@ namespace {
 
 // Posted events the selection watcher has not claimed; older ones are forgotten.
 constexpr std::size_t ownEventLimit = 256;
-
-// Virtual key code to the X key symbol that key carries on the layout the codes were made for.
-const std::map<std::uint16_t, KeySym>& keySymbols() {
-    static const auto table = [] {
-        std::map<std::uint16_t, KeySym> symbols;
-        // Printable ASCII characters have key symbols equal to their code.
-        for (const auto& [character, code] : KeyComboParser::characterKeys()) {
-            if (character.size() == 1) symbols.emplace(code, static_cast<unsigned char>(character[0]));
-        }
-        const std::map<std::string, KeySym> named = {
-            {"return", XK_Return},    {"tab", XK_Tab},       {"space", XK_space},
-            {"delete", XK_BackSpace}, {"escape", XK_Escape}, {"left", XK_Left},
-            {"right", XK_Right},      {"down", XK_Down},     {"up", XK_Up},
-        };
-        for (const auto& [name, code] : KeyComboParser::namedKeys()) {
-            if (auto found = named.find(name); found != named.end()) {
-                symbols.emplace(code, found->second);
-            } else if (name.size() > 1 && name[0] == 'f') {
-                symbols.emplace(code, XK_F1 + static_cast<KeySym>(std::stoi(name.substr(1)) - 1));
-            }
-        }
-        const std::map<std::string, KeySym> keypad = {
-            {".", XK_KP_Decimal},  {"*", XK_KP_Multiply}, {"+", XK_KP_Add}, {"/", XK_KP_Divide},
-            {"-", XK_KP_Subtract}, {"=", XK_KP_Equal},    {"0", XK_KP_0},   {"1", XK_KP_1},
-            {"2", XK_KP_2},        {"3", XK_KP_3},        {"4", XK_KP_4},   {"5", XK_KP_5},
-            {"6", XK_KP_6},        {"7", XK_KP_7},        {"8", XK_KP_8},   {"9", XK_KP_9},
-        };
-        for (const auto& [character, code] : KeyComboParser::keypadKeys()) {
-            if (auto found = keypad.find(character); found != keypad.end())
-                symbols.emplace(code, found->second);
-        }
-        // Modifier keys, translated for Linux applications; keys the text forms never name.
-        const std::pair<std::uint16_t, KeySym> others[] = {
-            {55, XK_Control_L}, {54, XK_Control_R}, {59, XK_Control_L},  {62, XK_Control_R}, {58, XK_Alt_L},
-            {61, XK_Alt_R},     {56, XK_Shift_L},   {60, XK_Shift_R},    {117, XK_Delete},   {115, XK_Home},
-            {119, XK_End},      {116, XK_Page_Up},  {121, XK_Page_Down}, {76, XK_KP_Enter},  {71, XK_Clear},
-        };
-        for (const auto& [code, symbol] : others)
-            symbols.emplace(code, symbol);
-        return symbols;
-    }();
-    return table;
-}
 
 // Where a symbol sits on the current layout: the key, and the modifiers its level needs.
 struct KeyPlace {
@@ -132,9 +90,9 @@ LinuxKeyEventPoster::LinuxKeyEventPoster(std::shared_ptr<X11Connection> connecti
 
 unsigned LinuxKeyEventPoster::keyCodeOn(Display* display, std::uint16_t virtualKeyCode) {
     if (!display) return 0;
-    auto found = keySymbols().find(virtualKeyCode);
-    if (found == keySymbols().end()) return 0;
-    return XKeysymToKeycode(display, found->second);
+    auto symbol = LinuxKeySymbols::keySymbol(virtualKeyCode);
+    if (!symbol) return 0;
+    return XKeysymToKeycode(display, static_cast<KeySym>(*symbol));
 }
 
 std::int32_t LinuxKeyEventPoster::frontProcessIdentifier() {
@@ -144,10 +102,10 @@ std::int32_t LinuxKeyEventPoster::frontProcessIdentifier() {
 bool LinuxKeyEventPoster::post(const KeyEventStep& step, std::uint32_t marker, KeyEventDestination,
                                std::int32_t) {
     if (!display_) return false;
-    auto symbol = keySymbols().find(step.keyCode);
-    if (symbol == keySymbols().end()) return false;
+    auto symbol = LinuxKeySymbols::keySymbol(step.keyCode);
+    if (!symbol) return false;
     // On another layout the symbol may sit on a shifted or AltGr level, or nowhere.
-    auto place = placeOf(display_, symbol->second);
+    auto place = placeOf(display_, static_cast<KeySym>(*symbol));
     if (!place) return false;
     // A key press carries the level's modifiers the user does not hold already; they go up right
     // after it, so the user's own stay as they were. The release needs none.

@@ -1,0 +1,97 @@
+#include "Platform/Linux/LinuxAccessibility.h"
+#include "Support/PrivateDesktopSession.h"
+#include "Support/TemporaryFolder.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <thread>
+#include <unistd.h>
+
+namespace velmo {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+struct Found {
+    std::string role;
+    std::string name;
+    std::vector<std::string> childNames;
+};
+
+// The settings window of a program of its own on a private desktop, read through its
+// accessibility bus as a screen reader reads it.
+TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControlsRoles) {
+    TemporaryFolder folder;
+    std::string whyNot;
+    auto session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
+    if (!session) GTEST_SKIP() << whyNot;
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo-settings-probe";
+    auto pid = session->spawn({program.string()},
+                              {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"}, pipeEnds[1]);
+    ::close(pipeEnds[1]);
+    const std::string line = pid ? PrivateDesktopSession::readLine(pipeEnds[0], 30s) : std::string();
+    ::close(pipeEnds[0]);
+    ASSERT_EQ(line.rfind("ready", 0), 0U) << "the settings window did not show";
+
+    Platform::LinuxAccessibility accessibility({session->busAddress()});
+    accessibility.setTimeout(5s);
+    std::optional<Platform::AccessibleElement> application;
+    for (int attempt = 0; attempt < 150 && !application; ++attempt) {
+        application = accessibility.applicationElement(*pid);
+        if (!application) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_TRUE(application) << "the program never registered with the accessibility bus";
+
+    // Breadth first, bounded: every element's role, name and the names of its children.
+    std::vector<Found> elements;
+    std::deque<std::pair<Platform::AccessibleElement, int>> queue{{*application, 0}};
+    while (!queue.empty() && elements.size() < 2000) {
+        auto [element, depth] = queue.front();
+        queue.pop_front();
+        Found found{accessibility.role(element).value_or(""), accessibility.name(element).value_or(""), {}};
+        if (depth < 20) {
+            for (const auto& child :
+                 accessibility.children(element).value_or(std::vector<Platform::AccessibleElement>{})) {
+                found.childNames.push_back(accessibility.name(child).value_or(""));
+                queue.emplace_back(child, depth + 1);
+            }
+        }
+        elements.push_back(std::move(found));
+    }
+
+    const Found* sidebar = nullptr;
+    std::multimap<std::string, std::string> rolesByName;
+    for (const auto& element : elements) {
+        if (element.role == "AXList" && element.name == "Velmo Settings") sidebar = &element;
+        rolesByName.emplace(element.name, element.role);
+    }
+    ASSERT_NE(sidebar, nullptr) << "no list named after the window";
+    const std::vector<std::string> rows = {"Velmo",    "General",       "Appearance", "Bar Layout",
+                                           "Sense",    "Extensions",    "Installed",  "Store",
+                                           "Advanced", "Excluded Apps", "Sync"};
+    for (const auto& row : rows)
+        EXPECT_NE(std::find(sidebar->childNames.begin(), sidebar->childNames.end(), row),
+                  sidebar->childNames.end())
+            << row;
+    // The general page's switches are named by their settings, and the symbols of the hot key are
+    // spelled out.
+    const auto hasRole = [&](const std::string& name, const std::string& role) {
+        const auto [first, last] = rolesByName.equal_range(name);
+        return std::any_of(first, last, [&](const auto& entry) { return entry.second == role; });
+    };
+    EXPECT_TRUE(hasRole("Show the bar", "AXCheckBox"));
+    // Qt names a combo box by its current choice; its setting's title is the label beside it.
+    EXPECT_TRUE(hasRole("Google", "AXComboBox"));
+    EXPECT_TRUE(hasRole("Search engine", "AXStaticText"));
+    EXPECT_EQ(rolesByName.count("Control Option Command P"), 1U);
+}
+
+} // namespace
+} // namespace velmo

@@ -1,0 +1,535 @@
+#include "Base/Defaults.h"
+#include "Locale/L10n.h"
+#include "Locale/Localizer.h"
+#include "Platform/Sim/SimApplicationFinder.h"
+#include "Platform/Sim/SimDesktopPreferences.h"
+#include "Support/BarModelTesting.h"
+#include "Support/OffscreenApplication.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/WidgetGestures.h"
+#include "Velmo/Settings/ComposingTextField.h"
+#include "Velmo/Settings/GeneralPage.h"
+#include "Velmo/Settings/QtSettingsDialogs.h"
+#include "Velmo/Settings/SettingsWindow.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace velmo {
+namespace {
+using testing::LanguageScope;
+using namespace gestures;
+
+class FakeLoginItem : public LoginItemService {
+public:
+    Status status() override { return current; }
+    std::optional<std::string> registerItem() override {
+        if (failure) return failure;
+        current = Status::enabled;
+        return std::nullopt;
+    }
+    std::optional<std::string> unregisterItem() override {
+        current = Status::notRegistered;
+        return std::nullopt;
+    }
+    Status current = Status::notRegistered;
+    std::optional<std::string> failure;
+};
+
+class FakePicker : public ApplicationPicker {
+public:
+    std::optional<std::vector<std::filesystem::path>> chooseApplications() override { return chosen; }
+    std::optional<std::vector<std::filesystem::path>> chosen;
+};
+
+// Every descendant of a Qt class, in creation order. By class name: this program is not built as
+// position-independent code, so its copies of Qt's class descriptions are not the library's, and
+// Qt's own type tests (qobject_cast, findChildren) would find nothing.
+template <typename T> const char* qtClassName();
+template <> const char* qtClassName<QLabel>() {
+    return "QLabel";
+}
+template <> const char* qtClassName<QComboBox>() {
+    return "QComboBox";
+}
+template <> const char* qtClassName<QGroupBox>() {
+    return "QGroupBox";
+}
+template <> const char* qtClassName<QCheckBox>() {
+    return "QCheckBox";
+}
+template <> const char* qtClassName<QPushButton>() {
+    return "QPushButton";
+}
+template <> const char* qtClassName<QProgressBar>() {
+    return "QProgressBar";
+}
+template <> const char* qtClassName<QListWidget>() {
+    return "QListWidget";
+}
+template <> const char* qtClassName<QWidget>() {
+    return "QWidget";
+}
+
+template <typename T> std::vector<T*> descendants(QObject* root) {
+    std::vector<T*> found;
+    for (QObject* child : root->children()) {
+        if (child->inherits(qtClassName<T>())) found.push_back(static_cast<T*>(child));
+        for (T* deeper : descendants<T>(child))
+            found.push_back(deeper);
+    }
+    return found;
+}
+
+class SettingsWindowTest : public ::testing::Test {
+protected:
+    SettingsWindowTest() {
+        offscreenApplication();
+        language =
+            std::make_shared<LanguageModel>(AppLanguage::en, DevicePrefs(defaults), Localizer::shared());
+        SettingsModel::Services services;
+        services.main = &main;
+        services.background = [](std::function<void()> work) { work(); };
+        services.loginItem = loginItem;
+        model = SettingsModel::make(
+            VelmoSettings(), language, [this](const VelmoSettings&) { ++changes; }, services);
+        finder->install("org.example.Mail", "Mail");
+    }
+    ~SettingsWindowTest() override { Localizer::shared().setChoice(AppLanguage::en); }
+
+    SettingsWindow& window() {
+        if (!window_) {
+            window_ =
+                std::make_unique<SettingsWindow>(SettingsWindow::Parts{model, &desktop, picker, finder});
+            window_->show();
+            QApplication::processEvents();
+        }
+        return *window_;
+    }
+
+    QImage render() {
+        window().repaint();
+        return window().grab().toImage();
+    }
+
+    template <typename T> std::vector<T*> controls(QWidget* page) { return descendants<T>(page); }
+
+    QWidget* page(SettingsPage which) {
+        return static_cast<QStackedWidget*>(window().pageArea())->widget(static_cast<int>(which));
+    }
+
+    LanguageScope english{AppLanguage::en};
+    MemoryDefaults defaults;
+    ManualQueue main;
+    Platform::SimDesktopPreferences desktop;
+    std::shared_ptr<FakeLoginItem> loginItem = std::make_shared<FakeLoginItem>();
+    std::shared_ptr<FakePicker> picker = std::make_shared<FakePicker>();
+    std::shared_ptr<Platform::SimApplicationFinder> finder =
+        std::make_shared<Platform::SimApplicationFinder>();
+    std::shared_ptr<LanguageModel> language;
+    std::shared_ptr<SettingsModel> model;
+    int changes = 0;
+    std::unique_ptr<SettingsWindow> window_;
+};
+
+int lightness(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y).lightness();
+}
+
+TEST_F(SettingsWindowTest, TheWindowKeepsItsMinimumSizeAndTheBannerPushesTheSidebarDown) {
+    window().resize(100, 100);
+    QApplication::processEvents();
+    EXPECT_GE(window().width(), SettingsWindow::minimumWidth);
+    EXPECT_GE(window().height(), SettingsWindow::minimumHeight);
+
+    EXPECT_FALSE(window().banner()->isVisible());
+    EXPECT_EQ(window().sidebar()->mapTo(&window(), QPoint(0, 0)).y(), 0);
+    model->editError.set(std::string("The change was not saved: locked"));
+    QApplication::processEvents();
+    const int oneLine = window().banner()->height();
+    model->editError.set(std::string("The change was not saved:\nthe data folder\nis being moved"));
+    QApplication::processEvents();
+    EXPECT_TRUE(window().banner()->isVisible());
+    EXPECT_GT(window().banner()->height(), oneLine);
+    EXPECT_GE(window().sidebar()->mapTo(&window(), QPoint(0, 0)).y(), window().banner()->height());
+    model->editError.set(std::nullopt);
+    QApplication::processEvents();
+    EXPECT_EQ(window().sidebar()->mapTo(&window(), QPoint(0, 0)).y(), 0);
+}
+
+TEST_F(SettingsWindowTest, TheThemeDecidesTheSchemeOverTheDesktops) {
+    struct Case {
+        BarAppearance::Theme theme;
+        bool desktopDark;
+        bool dark;
+    };
+    const Case cases[] = {
+        {BarAppearance::Theme::midnight, false, true},   {BarAppearance::Theme::chrome, true, false},
+        {BarAppearance::Theme::automatic, true, true},   {BarAppearance::Theme::glass, false, false},
+        {BarAppearance::Theme::automatic, false, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(rawValue(test.theme)) + (test.desktopDark ? " on dark" : " on light"));
+        desktop.dark = test.desktopDark;
+        window().desktopSchemeChanged();
+        model->settings.modify([&](VelmoSettings& record) { record.appearance.theme = test.theme; });
+        QApplication::processEvents();
+        const QImage image = render();
+        const QPoint inPage = window().pageArea()->mapTo(
+            &window(), QPoint(window().pageArea()->width() - 10, window().pageArea()->height() - 10));
+        if (test.dark)
+            EXPECT_LT(lightness(image, inPage.x(), inPage.y()), 80);
+        else
+            EXPECT_GT(lightness(image, inPage.x(), inPage.y()), 170);
+    }
+}
+
+TEST_F(SettingsWindowTest, ChromeShowsItsGradientBehindThePages) {
+    model->settings.modify(
+        [](VelmoSettings& record) { record.appearance.theme = BarAppearance::Theme::chrome; });
+    model->page.set(SettingsPage::appearance);
+    QApplication::processEvents();
+    const QImage image = render();
+    const QColor top = image.pixelColor(window().width() - 40, 80);
+    const QColor bottom = image.pixelColor(window().width() - 40, window().height() - 5);
+    EXPECT_GT(top.blue() - top.red(), 0);
+    EXPECT_GT(top.lightness(), bottom.lightness()); // lighter at the top
+    EXPECT_GT(bottom.blue() - bottom.red(), 15);    // grey-blue at the bottom
+}
+
+TEST_F(SettingsWindowTest, ARunningSyncSwitchShowsTheSyncPageDisabledAndTheSidebarStaysUsable) {
+    ASSERT_EQ(model->page.get(), SettingsPage::general);
+    window();
+    model->syncBusy.set(true);
+    EXPECT_EQ(model->page.get(), SettingsPage::sync);
+    EXPECT_EQ(window().currentPage(), page(SettingsPage::sync));
+    EXPECT_FALSE(window().pageArea()->isEnabled());
+    EXPECT_TRUE(window().sidebar()->isEnabled());
+    model->syncBusy.set(false);
+    EXPECT_EQ(model->page.get(), SettingsPage::sync);
+    EXPECT_TRUE(window().pageArea()->isEnabled());
+}
+
+TEST_F(SettingsWindowTest, TheSidebarListsThreeSectionsAndArrowsMoveBetweenPagesOnly) {
+    auto* sidebar = window().sidebar();
+    QStringList texts;
+    for (int row = 0; row < sidebar->count(); ++row)
+        texts << sidebar->item(row)->text();
+    EXPECT_EQ(texts, (QStringList{"Velmo", "General", "Appearance", "Bar Layout", "Sense", "Extensions",
+                                  "Installed", "Store", "Advanced", "Excluded Apps", "Sync"}));
+    sidebar->setFocus();
+    const auto key = [&](int which) {
+        QKeyEvent event(QEvent::KeyPress, which, Qt::NoModifier);
+        QApplication::sendEvent(sidebar, &event);
+    };
+    key(Qt::Key_Up); // nothing above General but its header
+    EXPECT_EQ(model->page.get(), SettingsPage::general);
+    for (int step = 0; step < 4; ++step)
+        key(Qt::Key_Down);
+    EXPECT_EQ(model->page.get(), SettingsPage::extensions);
+    key(Qt::Key_Up);
+    EXPECT_EQ(model->page.get(), SettingsPage::sense);
+
+    // Clicking the chosen row again keeps it chosen.
+    const QRect senseRow = sidebar->visualItemRect(sidebar->item(4));
+    mouseClick(sidebar->viewport(), Qt::LeftButton, Qt::NoModifier, senseRow.center());
+    mouseClick(sidebar->viewport(), Qt::LeftButton, Qt::NoModifier, senseRow.center());
+    EXPECT_EQ(model->page.get(), SettingsPage::sense);
+    EXPECT_TRUE(sidebar->item(4)->isSelected());
+    // A later page shows its title.
+    auto titles = descendants<QLabel>(window().currentPage());
+    ASSERT_FALSE(titles.empty());
+    auto* title = titles.front();
+    EXPECT_EQ(title->text(), "Sense");
+}
+
+TEST_F(SettingsWindowTest, TheVersionLineReportsClicks) {
+    int clicks = 0;
+    model->onVersionClick = [&] { ++clicks; };
+    QLabel* version = nullptr;
+    for (auto* label : descendants<QLabel>(&window()))
+        if (label->text().startsWith("Velmo ")) version = label;
+    ASSERT_NE(version, nullptr);
+    mouseClick(version, Qt::LeftButton, Qt::NoModifier, QPointF(10, 5));
+    mouseClick(version, Qt::LeftButton, Qt::NoModifier, QPointF(10, 5));
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(SettingsWindowTest, ArabicMirrorsTheWindowAndTheLanguageRebuildsIt) {
+    const int before = window().sidebar()->mapTo(&window(), QPoint(0, 0)).x();
+    EXPECT_EQ(before, 0);
+    language->select(AppLanguage::ar);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(window().layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(window().sidebar()->mapTo(&window(), QPoint(0, 0)).x(),
+              window().width() - SettingsWindow::sidebarWidth);
+    language->select(AppLanguage::en);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(window().layoutDirection(), Qt::LeftToRight);
+}
+
+TEST_F(SettingsWindowTest, TheGeneralPageListsItsChoicesInOrder) {
+    QWidget* general = page(SettingsPage::general);
+    auto combos = controls<QComboBox>(general);
+    ASSERT_EQ(combos.size(), 3U);
+    QStringList engines;
+    for (int index = 0; index < combos[0]->count(); ++index)
+        engines << combos[0]->itemText(index);
+    EXPECT_EQ(engines, (QStringList{"Google", "Naver", "Daum", "DuckDuckGo", "Duck.ai", "ChatGPT", "Claude",
+                                    "Gemini", "Grok", "Perplexity"}));
+    EXPECT_EQ(combos[1]->itemText(0), "Among the actions");
+    EXPECT_EQ(combos[1]->itemText(1), "As a card");
+    EXPECT_EQ(combos[1]->itemText(2), "Off");
+    // The system entry names the language the system's own list resolves to, not the chosen one.
+    const std::string system(autonym(AppLanguages::resolve(Localizer::osLanguages())));
+    EXPECT_EQ(combos[2]->itemText(0).toStdString(), L10n::f("language.systemWithCurrent", {system}));
+    EXPECT_EQ(combos[2]->count(), 13); // system, a divider, eleven languages
+
+    // Without an updater: the notice and four sections at most.
+    EXPECT_EQ(controls<QGroupBox>(general).size(), 4U);
+}
+
+struct NullUpdates : UpdateChecker {
+    void setAutomaticallyChecks(bool on) override { automaticallyChecks.set(on); }
+    void checkNow() override { ++checks; }
+    int checks = 0;
+};
+
+TEST_F(SettingsWindowTest, AnUpdaterAddsItsSectionAndTheNoticeComesFirst) {
+    QWidget* general = page(SettingsPage::general);
+    auto updates = std::make_shared<NullUpdates>();
+    model->updates.set(updates);
+    EXPECT_EQ(controls<QGroupBox>(general).size(), 5U);
+    model->syncNotice.set(std::string("The cloud folder cannot be reached."));
+    QLabel* notice = nullptr;
+    for (auto* label : controls<QLabel>(general))
+        if (label->text() == "The cloud folder cannot be reached.") notice = label;
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->isHidden());
+    EXPECT_LT(notice->mapTo(general, QPoint(0, 0)).y(),
+              controls<QGroupBox>(general).front()->mapTo(general, QPoint(0, 0)).y());
+    for (auto* button : controls<QPushButton>(general))
+        if (button->text() == "Check Now") button->click();
+    EXPECT_EQ(updates->checks, 1);
+}
+
+TEST_F(SettingsWindowTest, ChoosingTheShownValueCallsNoHandlerAndAChangeWritesTheRecord) {
+    QWidget* general = page(SettingsPage::general);
+    auto combos = controls<QComboBox>(general);
+    emit combos[0]->activated(combos[0]->currentIndex());
+    emit combos[1]->activated(combos[1]->currentIndex());
+    int languageChanges = 0;
+    language->onChange = [&] { ++languageChanges; };
+    emit combos[2]->activated(combos[2]->findData(static_cast<int>(AppLanguage::en)));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(languageChanges, 0);
+    emit combos[0]->activated(3);
+    EXPECT_EQ(model->settings->searchEngine, SearchEngine::duckduckgo);
+    EXPECT_EQ(changes, 1);
+    // A flip of a switch writes its field.
+    auto switches = controls<QCheckBox>(general);
+    ASSERT_GE(switches.size(), 2U);
+    const bool was = model->settings->enabled;
+    switches[0]->click();
+    EXPECT_EQ(model->settings->enabled, !was);
+}
+
+TEST_F(SettingsWindowTest, AFailedLoginItemRegistrationShowsWhyAndLeavesTheSwitchOff) {
+    QWidget* general = page(SettingsPage::general);
+    QCheckBox* startAtLogin = nullptr;
+    for (auto* box : controls<QCheckBox>(general))
+        if (box->accessibleName() == "Start at login") startAtLogin = box;
+    ASSERT_NE(startAtLogin, nullptr);
+    loginItem->failure = "Operation not permitted";
+    startAtLogin->click();
+    EXPECT_FALSE(startAtLogin->isChecked());
+    EXPECT_EQ(model->loginError.get(),
+              L10n::f("settings.general.loginFailed", {std::string("Operation not permitted")}));
+    bool shown = false;
+    for (auto* label : controls<QLabel>(general))
+        shown = shown || (label->text().toStdString() == *model->loginError.get() && !label->isHidden());
+    EXPECT_TRUE(shown);
+    loginItem->failure.reset();
+    startAtLogin->click();
+    EXPECT_TRUE(startAtLogin->isChecked());
+    EXPECT_FALSE(model->loginError.get());
+}
+
+TEST_F(SettingsWindowTest, TheSyncSwitchFollowsTheModelAndOnlyAsks) {
+    QWidget* sync = page(SettingsPage::sync);
+    auto* toggle = controls<QCheckBox>(sync).front();
+    auto* progress = controls<QProgressBar>(sync).front()->parentWidget();
+    std::vector<bool> asked;
+    model->handlers.setSync = [&](bool on) { asked.push_back(on); }; // the user cancels the confirmation
+    struct Case {
+        bool available, enabled, busy, switchEnabled;
+    };
+    const Case cases[] = {
+        {false, false, false, false}, {false, true, false, true}, {true, false, false, true},
+        {true, true, true, false},    {true, false, true, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << test.available << test.enabled << test.busy);
+        model->iCloudAvailable.set(test.available);
+        model->syncEnabled.set(test.enabled);
+        model->syncBusy.set(test.busy);
+        EXPECT_EQ(toggle->isEnabled(), test.switchEnabled);
+        EXPECT_EQ(!progress->isHidden(), test.busy);
+        EXPECT_EQ(toggle->isChecked(), test.enabled);
+    }
+    model->syncBusy.set(false);
+    model->syncEnabled.set(false);
+    toggle->click();
+    EXPECT_EQ(asked, std::vector<bool>{true});
+    EXPECT_FALSE(toggle->isChecked()); // cancelled: the former position stays
+    model->syncEnabled.set(true);      // the application finished the switch
+    EXPECT_TRUE(toggle->isChecked());
+}
+
+TEST_F(SettingsWindowTest, TheExcludedListSortsByIdentifierAndRemovesTheSelection) {
+    model->settings.modify([](VelmoSettings& record) {
+        record.excludedApps = {"com.example.alpha", "org.example.Mail", "com.example.Zeta"};
+    });
+    QWidget* excluded = page(SettingsPage::excluded);
+    auto* list = controls<QListWidget>(excluded).front();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->item(0)->text().endsWith("com.example.Zeta"));
+    EXPECT_TRUE(list->item(1)->text().endsWith("com.example.alpha"));
+    EXPECT_TRUE(list->item(2)->text().startsWith("Mail"));
+    QPushButton* remove = nullptr;
+    QPushButton* add = nullptr;
+    for (auto* button : controls<QPushButton>(excluded))
+        (button->text() == "Remove" ? remove : add) = button;
+    EXPECT_FALSE(remove->isEnabled());
+    list->setCurrentRow(1);
+    EXPECT_EQ(model->excludedAppsSelection.get(), "com.example.alpha");
+    EXPECT_TRUE(remove->isEnabled());
+    remove->click();
+    EXPECT_EQ(list->count(), 2);
+    EXPECT_FALSE(model->excludedAppsSelection.get());
+    EXPECT_FALSE(remove->isEnabled());
+
+    TemporaryFolder folder;
+    const auto entry = folder.path() / "com.example.beta.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\n";
+    picker->chosen = std::vector<std::filesystem::path>{entry};
+    const int before = changes;
+    add->click();
+    EXPECT_EQ(changes, before + 1);
+    EXPECT_EQ(list->count(), 3);
+    picker->chosen.reset(); // cancelled
+    add->click();
+    EXPECT_EQ(changes, before + 1);
+}
+
+TEST_F(SettingsWindowTest, TabVisitsEveryEnabledControlOfEachPageAndEachHasAName) {
+    model->iCloudAvailable.set(true);
+    for (const auto which : {SettingsPage::general, SettingsPage::sync, SettingsPage::excluded}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        model->page.set(which);
+        QApplication::processEvents();
+        QWidget* shown = page(which);
+        std::vector<QWidget*> focusable;
+        for (auto* widget : descendants<QWidget>(shown)) {
+            if (widget->isEnabled() && widget->isVisibleTo(shown) && (widget->focusPolicy() & Qt::TabFocus) &&
+                !widget->inherits("QScrollArea"))
+                focusable.push_back(widget);
+        }
+        ASSERT_FALSE(focusable.empty());
+        std::set<QWidget*> visited;
+        QWidget* first = focusable.front();
+        QWidget* current = first;
+        for (std::size_t step = 0; step < focusable.size() * 3 && current; ++step) {
+            visited.insert(current);
+            current = current->nextInFocusChain();
+            while (current && current != first &&
+                   !(current->isEnabled() && current->isVisibleTo(shown) &&
+                     (current->focusPolicy() & Qt::TabFocus)))
+                current = current->nextInFocusChain();
+            if (current == first) break;
+        }
+        for (auto* widget : focusable) {
+            EXPECT_TRUE(visited.count(widget)) << widget->metaObject()->className();
+            const bool titled = widget->inherits("QAbstractButton") &&
+                                !static_cast<QAbstractButton*>(widget)->text().isEmpty();
+            EXPECT_TRUE(!widget->accessibleName().isEmpty() || titled) << widget->metaObject()->className();
+        }
+    }
+    EXPECT_EQ(GeneralPage::hotKeyName(), "Control Option Command P");
+}
+
+TEST(DestructiveConfirmationTest, ReturnConfirmsNothingAndEscapeCancels) {
+    offscreenApplication();
+    struct Case {
+        int key;
+        bool clickRemove;
+        bool confirmed;
+    };
+    const Case cases[] = {{Qt::Key_Return, false, false}, {Qt::Key_Escape, false, false}, {0, true, true}};
+    for (const auto& test : cases) {
+        QtDestructiveConfirmation confirmation(nullptr, [&](QMessageBox& box) {
+            if (test.clickRemove) {
+                for (auto* button : box.buttons())
+                    if (button->text() == "Remove") button->click();
+                return;
+            }
+            QKeyEvent press(QEvent::KeyPress, test.key, Qt::NoModifier);
+            QApplication::sendEvent(box.focusWidget() ? box.focusWidget() : &box, &press);
+            // Whatever the key did, the dialog must end for the test to go on.
+            if (box.isVisible()) box.reject();
+        });
+        EXPECT_EQ(confirmation.confirm("Remove Tidy?", "This removes it.", "Cancel", "Remove"),
+                  test.confirmed)
+            << test.key;
+    }
+}
+
+TEST(ComposingTextFieldTest, PreeditReachesTheBindingAndOutsideChangesWaitForTheComposition) {
+    offscreenApplication();
+    std::string first = "ab";
+    std::string second = "zz";
+    const auto bind = [](std::string& target) {
+        return ComposingTextField::Binding{[&target] { return target; },
+                                           [&target](const std::string& value) { target = value; }};
+    };
+    QWidget window;
+    auto* one = new ComposingTextField("Search", bind(first), &window);
+    auto* two = new ComposingTextField("Search", bind(second), &window);
+    window.show();
+    one->setCursorPosition(2);
+    QInputMethodEvent composing("한", {});
+    QApplication::sendEvent(one, &composing);
+    EXPECT_TRUE(one->isComposing());
+    EXPECT_EQ(first, "ab한");
+    EXPECT_EQ(second, "zz");
+    first = "changed outside";
+    one->update("Search", bind(first));
+    EXPECT_EQ(one->text(), "ab");
+    QInputMethodEvent commit;
+    commit.setCommitString("한");
+    QApplication::sendEvent(one, &commit);
+    EXPECT_FALSE(one->isComposing());
+    EXPECT_EQ(first, "ab한");
+    EXPECT_EQ(second, "zz");
+    second = "replaced";
+    two->update("Find", bind(second));
+    EXPECT_EQ(two->text(), "replaced");
+    EXPECT_EQ(two->placeholderText(), "Find");
+}
+
+} // namespace
+} // namespace velmo

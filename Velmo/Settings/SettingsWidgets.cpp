@@ -1,0 +1,146 @@
+#include "Velmo/Settings/SettingsWidgets.h"
+
+#include "Locale/L10n.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPalette>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace velmo {
+
+namespace {
+
+QFont sized(double points, QFont::Weight weight = QFont::Normal, bool mono = false) {
+    QFont font = mono ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QApplication::font();
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+namespace SettingsFonts {
+QFont note() {
+    return sized(QApplication::font().pointSizeF() - 1);
+}
+QFont heading() {
+    return sized(QApplication::font().pointSizeF() + 1, QFont::DemiBold);
+}
+QFont caption() {
+    return sized(QApplication::font().pointSizeF() - 2);
+}
+QFont emphasis() {
+    return sized(QApplication::font().pointSizeF(), QFont::DemiBold);
+}
+QFont code() {
+    return sized(QApplication::font().pointSizeF(), QFont::Normal, true);
+}
+QFont title() {
+    return sized(16, QFont::DemiBold);
+}
+QFont text() {
+    return sized(14);
+}
+QFont textBold() {
+    return sized(14, QFont::DemiBold);
+}
+QFont small() {
+    return sized(12);
+}
+QFont smallCode() {
+    return sized(12, QFont::Normal, true);
+}
+} // namespace SettingsFonts
+
+namespace SettingsWidgets {
+
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+QString localized(const char* key) {
+    return text(L10n::t(key));
+}
+
+QWidget* settingLabel(const QString& title, const QString& note, QWidget* parent) {
+    auto* label = new QWidget(parent);
+    auto* stack = new QVBoxLayout(label);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(2);
+    auto* titleLabel = new QLabel(title, label);
+    titleLabel->setWordWrap(true);
+    stack->addWidget(titleLabel);
+    if (!note.isEmpty()) stack->addWidget(line(note, LineStyle::note, label));
+    return label;
+}
+
+QLabel* line(const QString& content, LineStyle style, QWidget* parent) {
+    auto* label = new QLabel(content, parent);
+    label->setWordWrap(true);
+    label->setFont(SettingsFonts::note());
+    QPalette palette = label->palette();
+    switch (style) {
+    case LineStyle::note:
+        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+        break;
+    case LineStyle::error:
+        palette.setColor(QPalette::WindowText, SettingsColors::error());
+        break;
+    case LineStyle::notice:
+        palette.setColor(QPalette::WindowText, SettingsColors::notice());
+        break;
+    }
+    label->setPalette(palette);
+    return label;
+}
+
+QVBoxLayout* section(QVBoxLayout* form, const QString& header, QGroupBox** box) {
+    auto* group = new QGroupBox(header);
+    group->setAccessibleName(header);
+    auto* rows = new QVBoxLayout(group);
+    rows->setSpacing(8);
+    form->addWidget(group);
+    if (box) *box = group;
+    return rows;
+}
+
+void name(QWidget* control, const QString& title, const QString& note) {
+    control->setAccessibleName(title);
+    if (!note.isEmpty()) control->setAccessibleDescription(note);
+}
+
+QWidget* row(QVBoxLayout* rows, const QString& title, const QString& note, QWidget* control) {
+    auto* line = new QWidget;
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(settingLabel(title, note, line), 1);
+    control->setParent(line);
+    layout->addWidget(control, 0, Qt::AlignVCenter);
+    name(control, title, note);
+    rows->addWidget(line);
+    return line;
+}
+
+QVBoxLayout* formPage(QWidget* page) {
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(page);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget;
+    auto* form = new QVBoxLayout(content);
+    form->setContentsMargins(20, 20, 20, 20);
+    form->setSpacing(16);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    return form;
+}
+
+} // namespace SettingsWidgets
+
+} // namespace velmo

@@ -1,0 +1,66 @@
+#pragma once
+
+// The pieces every settings page is built from: the shared fonts, a setting's title with its
+// note, grouped sections and rows, and the note, error and notice lines. Controls get their
+// setting's title as accessible name and its note as accessible description.
+//
+// Thread contract: main thread only.
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <string>
+
+class QBoxLayout;
+class QGroupBox;
+class QLabel;
+class QVBoxLayout;
+
+namespace velmo {
+
+namespace SettingsFonts {
+QFont note();      // the subheadline style
+QFont heading();   // the headline style
+QFont caption();   // the caption style
+QFont emphasis();  // body, semibold
+QFont code();      // body, monospaced
+QFont title();     // 16 points, semibold
+QFont text();      // 14 points
+QFont textBold();  // 14 points, semibold
+QFont small();     // 12 points
+QFont smallCode(); // 12 points, monospaced
+} // namespace SettingsFonts
+
+namespace SettingsColors {
+inline QColor error() {
+    return QColor(0xd7, 0x26, 0x1e);
+}
+inline QColor notice() {
+    return QColor(0xe0, 0x7a, 0x00);
+}
+} // namespace SettingsColors
+
+namespace SettingsWidgets {
+
+QString text(const std::string& utf8);
+QString localized(const char* key);
+
+// A title with an optional note under it.
+QWidget* settingLabel(const QString& title, const QString& note, QWidget* parent = nullptr);
+// A line of note text: secondary, error (red) or notice (orange).
+enum class LineStyle { note, error, notice };
+QLabel* line(const QString& text, LineStyle style, QWidget* parent = nullptr);
+// A titled group of rows, added to `form`; its rows go into the returned layout.
+QVBoxLayout* section(QVBoxLayout* form, const QString& header, QGroupBox** box = nullptr);
+// A row: the setting's label at the leading side, `control` at the trailing side. The control is
+// named after the title and described by the note.
+QWidget* row(QVBoxLayout* rows, const QString& title, const QString& note, QWidget* control);
+// A scrolling form page: returns the layout that takes its sections.
+QVBoxLayout* formPage(QWidget* page);
+// Names a control for screen readers.
+void name(QWidget* control, const QString& title, const QString& note = {});
+
+} // namespace SettingsWidgets
+
+} // namespace velmo

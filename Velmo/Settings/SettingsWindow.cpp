@@ -1,0 +1,414 @@
+#include "Velmo/Settings/SettingsWindow.h"
+
+#include "Locale/L10n.h"
+#include "Platform/DesktopPreferences.h"
+#include "Settings/VelmoInfo.h"
+#include "Velmo/Bar/IconView.h"
+#include "Velmo/Settings/ExcludedAppsPage.h"
+#include "Velmo/Settings/GeneralPage.h"
+#include "Velmo/Settings/SettingsWidgets.h"
+#include "Velmo/Settings/SyncPage.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace velmo {
+
+using namespace SettingsWidgets;
+
+namespace {
+
+constexpr int pageRole = Qt::UserRole + 1;
+
+const char* symbolOf(SettingsPage page) {
+    switch (page) {
+    case SettingsPage::general:
+        return "gearshape";
+    case SettingsPage::appearance:
+        return "paintpalette";
+    case SettingsPage::actions:
+        return "square.grid.2x2";
+    case SettingsPage::sense:
+        return "sparkles";
+    case SettingsPage::extensions:
+        return "puzzlepiece.extension";
+    case SettingsPage::store:
+        return "bag";
+    case SettingsPage::excluded:
+        return "nosign";
+    case SettingsPage::sync:
+        return "icloud";
+    }
+    return "gearshape";
+}
+
+// Arrow keys move between pages only, over the section headers.
+class SidebarList : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const int step = (action == MoveUp || action == MovePrevious || action == MovePageUp) ? -1 : 1;
+        if (action != MoveUp && action != MoveDown && action != MovePrevious && action != MoveNext)
+            return QListWidget::moveCursor(action, modifiers);
+        for (int row = currentRow() + step; row >= 0 && row < count(); row += step) {
+            if (item(row)->data(pageRole).isValid()) return model()->index(row, 0);
+        }
+        return currentIndex();
+    }
+};
+
+QPalette darkPalette() {
+    QPalette palette;
+    const QColor window(0x1e, 0x1f, 0x23), base(0x26, 0x27, 0x2c), text(0xe8, 0xe8, 0xec);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(0x33, 0x34, 0x3a));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ToolTipBase, base);
+    palette.setColor(QPalette::ToolTipText, text);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9b, 0xa3));
+    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x7c, 0xf6));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6c, 0x6d, 0x75));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6c, 0x6d, 0x75));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6c, 0x6d, 0x75));
+    return palette;
+}
+
+QPalette lightPalette() {
+    QPalette palette;
+    const QColor window(0xf2, 0xf2, 0xf4), text(0x1d, 0x1d, 0x1f);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, window);
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::Button, QColor(0xfb, 0xfb, 0xfd));
+    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x6e, 0x73));
+    palette.setColor(QPalette::Highlight, QColor(0x0a, 0x64, 0xd8));
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0xa0, 0xa0, 0xa5));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xa0, 0xa0, 0xa5));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xa0, 0xa0, 0xa5));
+    return palette;
+}
+
+QIcon drawSymbolIcon(const char* symbol, const QColor& color);
+
+// Drawn once per symbol and colour: the window rebuilds its sidebar on every language change.
+QIcon symbolIcon(const char* symbol, const QColor& color) {
+    static std::map<std::pair<std::string, QRgb>, QIcon> drawn;
+    const auto key = std::make_pair(std::string(symbol), color.rgba());
+    if (auto found = drawn.find(key); found != drawn.end()) return found->second;
+    QIcon icon = drawSymbolIcon(symbol, color);
+    drawn.emplace(key, icon);
+    return icon;
+}
+
+QIcon drawSymbolIcon(const char* symbol, const QColor& color) {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!drawSymbol(painter, symbol, QRectF(4, 4, 24, 24), color)) return {};
+    return QIcon(pixmap);
+}
+
+QWidget* emptyPage(SettingsPage page) {
+    auto* widget = new QWidget;
+    auto* stack = new QVBoxLayout(widget);
+    stack->setContentsMargins(20, 20, 20, 20);
+    auto* title = new QLabel(text(L10n::t(titleKey(page))), widget);
+    title->setFont(SettingsFonts::title());
+    stack->addWidget(title);
+    stack->addStretch(1);
+    return widget;
+}
+
+// The sidebar's version line: selectable text whose click the application counts.
+class VersionLine : public QLabel {
+public:
+    VersionLine(const QString& content, std::function<void()> onClick, QWidget* parent)
+        : QLabel(content, parent), onClick_(std::move(onClick)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        QLabel::mousePressEvent(event);
+        if (onClick_) onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
+    : QWidget(parent, Qt::Window), parts_(std::move(parts)) {
+    setMinimumSize(minimumWidth, minimumHeight);
+    resize(idealWidth, idealHeight);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+
+    auto& model = *parts_.model;
+    lastSyncBusy_ = model.syncBusy.get();
+    tokens_.push_back(model.language()->revision.subscribe([this] {
+        // The language may change from inside a page's own handler: rebuild once it has returned.
+        if (rebuildQueued_) return;
+        rebuildQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                rebuildQueued_ = false;
+                rebuild();
+            },
+            Qt::QueuedConnection);
+    }));
+    tokens_.push_back(model.page.subscribe([this] { showPage(); }));
+    tokens_.push_back(model.editError.subscribe([this] { showBanner(); }));
+    tokens_.push_back(model.settings.subscribe([this] { applyTheme(); }));
+    tokens_.push_back(model.syncBusy.subscribe([this] {
+        const bool busy = parts_.model->syncBusy.get();
+        const bool started = busy && !lastSyncBusy_;
+        lastSyncBusy_ = busy;
+        if (started && parts_.model->page.get() != SettingsPage::sync)
+            parts_.model->page.set(SettingsPage::sync);
+        if (pages_) pages_->setEnabled(!busy);
+    }));
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+void SettingsWindow::rebuild() {
+    auto& model = *parts_.model;
+    if (content_) {
+        layout()->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    setWindowTitle(text(L10n::t("settings.windowTitle")));
+    // The scheme first, so that the new content is built in its colours once.
+    setPalette(themePalette());
+    setLayoutDirection(L10n::isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+
+    content_ = new QWidget(this);
+    auto* stack = new QVBoxLayout(content_);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    banner_ = new QLabel(content_);
+    banner_->setWordWrap(true);
+    banner_->setFont(SettingsFonts::note());
+    banner_->setContentsMargins(16, 6, 16, 6);
+    banner_->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    QPalette bannerPalette = banner_->palette();
+    bannerPalette.setColor(QPalette::WindowText, SettingsColors::error());
+    banner_->setPalette(bannerPalette);
+    stack->addWidget(banner_);
+
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(0);
+    stack->addLayout(columns, 1);
+
+    auto* side = new QWidget(content_);
+    side->setFixedWidth(sidebarWidth);
+    auto* sideStack = new QVBoxLayout(side);
+    sideStack->setContentsMargins(0, 0, 0, 0);
+    sidebar_ = new SidebarList(side);
+    sidebar_->setFrameShape(QFrame::NoFrame);
+    sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
+    sidebar_->setAccessibleName(text(L10n::t("settings.windowTitle")));
+    sidebar_->setIconSize(QSize(16, 16));
+    const QColor iconColor = themePalette().color(QPalette::WindowText);
+    const auto header = [this](const std::string& title) {
+        auto* item = new QListWidgetItem(text(title), sidebar_);
+        item->setFlags(Qt::NoItemFlags);
+        QFont font = SettingsFonts::caption();
+        font.setWeight(QFont::DemiBold);
+        item->setFont(font);
+    };
+    for (const auto page : allSettingsPages) {
+        if (page == SettingsPage::general) header("Velmo");
+        if (page == SettingsPage::extensions) header(L10n::t("settings.tab.extensions"));
+        if (page == SettingsPage::excluded) header(L10n::t("settings.nav.advanced"));
+        auto* item = new QListWidgetItem(symbolIcon(symbolOf(page), iconColor), text(L10n::t(titleKey(page))),
+                                         sidebar_);
+        item->setData(pageRole, static_cast<int>(page));
+    }
+    connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+        // Deselecting keeps the page; a header is never chosen.
+        if (!item || !item->data(pageRole).isValid()) {
+            showPage();
+            return;
+        }
+        parts_.model->page.set(static_cast<SettingsPage>(item->data(pageRole).toInt()));
+    });
+    sideStack->addWidget(sidebar_, 1);
+    auto* version = new VersionLine(
+        QStringLiteral("Velmo ") + text(std::string(VelmoInfo::version)),
+        [weak = std::weak_ptr<SettingsModel>(parts_.model)] {
+            auto model = weak.lock();
+            if (model && model->onVersionClick) model->onVersionClick();
+        },
+        side);
+    version->setFont(SettingsFonts::note());
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    version->setContentsMargins(16, 0, 16, 10);
+    sideStack->addWidget(version);
+    columns->addWidget(side);
+
+    auto* divider = new QFrame(content_);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    columns->addWidget(divider);
+
+    pages_ = new QStackedWidget(content_);
+    for (const auto page : allSettingsPages) {
+        QWidget* view = nullptr;
+        switch (page) {
+        case SettingsPage::general:
+            view = new GeneralPage(parts_.model);
+            break;
+        case SettingsPage::excluded:
+            view = new ExcludedAppsPage(parts_.model, parts_.applicationPicker, parts_.applicationFinder);
+            break;
+        case SettingsPage::sync:
+            view = new SyncPage(parts_.model);
+            break;
+        default:
+            view = emptyPage(page);
+            break;
+        }
+        pages_->addWidget(view);
+    }
+    pages_->setEnabled(!model.syncBusy.get());
+    columns->addWidget(pages_, 1);
+    layout()->addWidget(content_);
+
+    showBanner();
+    showPage();
+    applyTheme();
+}
+
+void SettingsWindow::showPage() {
+    const auto page = parts_.model->page.get();
+    for (int row = 0; row < sidebar_->count(); ++row) {
+        auto* item = sidebar_->item(row);
+        if (item->data(pageRole).isValid() && item->data(pageRole).toInt() == static_cast<int>(page)) {
+            if (sidebar_->currentItem() != item) {
+                const QSignalBlocker block(sidebar_);
+                sidebar_->setCurrentItem(item);
+            }
+            item->setSelected(true);
+        }
+    }
+    pages_->setCurrentIndex(static_cast<int>(page));
+}
+
+void SettingsWindow::showBanner() {
+    const auto& error = parts_.model->editError.get();
+    banner_->setText(error ? text(*error) : QString());
+    banner_->setVisible(error.has_value());
+}
+
+bool SettingsWindow::isDark() const {
+    switch (parts_.model->settings->appearance.theme) {
+    case BarAppearance::Theme::midnight:
+        return true;
+    case BarAppearance::Theme::chrome:
+        return false;
+    case BarAppearance::Theme::automatic:
+    case BarAppearance::Theme::glass:
+        return parts_.desktop && parts_.desktop->prefersDark();
+    }
+    return false;
+}
+
+void SettingsWindow::desktopSchemeChanged() {
+    applyTheme();
+}
+
+QPalette SettingsWindow::themePalette() const {
+    QPalette palette = isDark() ? darkPalette() : lightPalette();
+    if (parts_.model->settings->appearance.theme == BarAppearance::Theme::chrome)
+        palette.setColor(QPalette::Highlight, QColor::fromRgbF(0.12F, 0.45F, 0.95F));
+    return palette;
+}
+
+void SettingsWindow::applyTheme() {
+    const QPalette palette = themePalette();
+    const bool chrome = parts_.model->settings->appearance.theme == BarAppearance::Theme::chrome;
+    // Under chrome the gradient shows through every list and scrolling page.
+    for (auto* area : content_->findChildren<QAbstractScrollArea*>()) {
+        area->viewport()->setAutoFillBackground(!chrome);
+        if (auto* scroll = qobject_cast<QScrollArea*>(area); scroll && scroll->widget())
+            scroll->widget()->setAutoFillBackground(false);
+    }
+    if (palette == this->palette()) return;
+    setPalette(palette);
+    // The sidebar's symbols take the text colour of the scheme.
+    const QColor iconColor = palette.color(QPalette::WindowText);
+    for (int row = 0; row < sidebar_->count(); ++row) {
+        auto* item = sidebar_->item(row);
+        if (item->data(pageRole).isValid())
+            item->setIcon(
+                symbolIcon(symbolOf(static_cast<SettingsPage>(item->data(pageRole).toInt())), iconColor));
+    }
+    update();
+}
+
+void SettingsWindow::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    if (parts_.model->settings->appearance.theme == BarAppearance::Theme::chrome) {
+        QLinearGradient gradient(0, 0, 0, height());
+        gradient.setColorAt(0, QColor::fromRgbF(0.96F, 0.97F, 0.98F));
+        gradient.setColorAt(1, QColor::fromRgbF(0.84F, 0.87F, 0.92F));
+        painter.fillRect(rect(), gradient);
+    } else {
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+    }
+}
+
+QWidget* SettingsWindow::pageArea() const {
+    return pages_;
+}
+
+QWidget* SettingsWindow::currentPage() const {
+    return pages_->currentWidget();
+}
+
+void SettingsWindow::present(std::optional<SettingsPage> page) {
+    if (page) parts_.model->page.set(*page);
+    parts_.model->refreshLaunchAtLogin();
+    show();
+    raise();
+    activateWindow();
+}
+
+void SettingsWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+    if (onClose) onClose();
+}
+
+} // namespace velmo
