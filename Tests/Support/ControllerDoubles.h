@@ -71,6 +71,18 @@ struct RecordingPanel : BarPresenter {
     }
     bool stackEmpty() const override { return !stack; }
     void showPoof(const BarItem& item, Point) override { calls.push_back("poof " + item.id); }
+    void updateItems(std::vector<BarItem> items, bool) override {
+        calls.push_back("update");
+        model_->items.setAlways(std::move(items));
+    }
+    void collapseToItems(std::vector<BarItem> items, bool) override {
+        calls.push_back("collapse");
+        model_->items.setAlways(std::move(items));
+    }
+    void showCollapseButton(bool, std::function<void()> tap, double) override {
+        calls.push_back("collapse button");
+        collapseTap = std::move(tap);
+    }
 
     std::vector<std::string>& trail;
     bool visible = false;
@@ -84,6 +96,7 @@ struct RecordingPanel : BarPresenter {
     std::vector<bool> labels;
     std::vector<std::string> results;
     std::function<void()> resultTap;
+    std::function<void()> collapseTap;
     std::vector<std::string> calls;
     std::function<void()> onClosed;
     Time::FakeClock clock;

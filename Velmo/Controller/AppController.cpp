@@ -46,6 +46,7 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
     senseNotice_ = env_.parts.makeSenseNotice();
     senseDebugWindow_ = env_.parts.makeSenseDebugWindow();
     if (env_.senseStore) senseLearning = env_.senseStore->loadLearning();
+    if (env_.road && env_.road->sense) env_.road->sense->attach(handle());
     dataRoot_ = std::move(dataRoot);
     makeRootParts();
     editGate_ = editGate;
@@ -492,6 +493,7 @@ std::vector<LoadedExtension> AppController::localizedExtensions(const std::vecto
 }
 
 void AppController::barClosed() {
+    if (env_.road && road().sense) road().sense->barClosed();
     scheduleDynamicRelease();
 }
 

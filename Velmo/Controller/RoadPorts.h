@@ -10,6 +10,7 @@
 #include "Base/Geometry.h"
 #include "Base/Time.h"
 #include "Selection/SelectionContext.h"
+#include "Sense/SenseDisplay.h"
 #include "Velmo/Bar/BarModel.h"
 #include "Velmo/Controller/ControllerPorts.h"
 #include "Velmo/Controller/SelectionReader.h"
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace velmo {
+
+class AppController;
 
 // The bar's floating panel as the selection road drives it.
 class BarPresenter : public BarPanelPort {
@@ -52,6 +55,12 @@ public:
     virtual bool stackEmpty() const = 0;
     // The poof of an item dragged off the bar, at a screen point.
     virtual void showPoof(const BarItem& item, Point at) = 0;
+    // Puts the items into the visible bar in place, with the label flag.
+    virtual void updateItems(std::vector<BarItem> items, bool showLabels) = 0;
+    // Swaps the bar to other items with the collapse motion.
+    virtual void collapseToItems(std::vector<BarItem> items, bool showLabels) = 0;
+    // The collapse button beside the bar: `tap` runs on a click once `readySeconds` have passed.
+    virtual void showCollapseButton(bool closesOnHover, std::function<void()> tap, double readySeconds) = 0;
 };
 
 // The desktop services of the selection road that have no platform interface of their own.
@@ -113,9 +122,6 @@ struct SenseFirstLook {
     friend bool operator==(const SenseFirstLook&, const SenseFirstLook&) = default;
 };
 
-// How much of the bar a selection shows at first.
-enum class SenseLevel { none, chip, full };
-
 // A debug case of one first decision. A guarded selection's case holds no selected text.
 struct SenseCaseDraft {
     std::string app;
@@ -143,6 +149,8 @@ struct SenseSessionStart {
 class SenseRoad {
 public:
     virtual ~SenseRoad() = default;
+    // The controller the road serves: the function gives it while it exists, else null.
+    virtual void attach(std::function<AppController*()> controller) = 0;
     virtual SenseFirstLook look(const SelectionContext& context) = 0;
     // The action would send the text out of the computer.
     virtual bool isOutbound(const ActionItem& item) = 0;
@@ -170,6 +178,8 @@ public:
     virtual void chose(const std::string& actionID) = 0;
     // A run started from a suggestion pasted a text other than the one selected.
     virtual void showFixedNotice() = 0;
+    // The bar closed (the user's reaction when nothing was chosen).
+    virtual void barClosed() = 0;
 };
 
 } // namespace velmo

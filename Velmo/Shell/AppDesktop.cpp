@@ -40,8 +40,8 @@ namespace {
 class BarPanel : public BarPresenter {
 public:
     BarPanel(std::shared_ptr<PopupPanel> panel, std::shared_ptr<PoofPresenter> poof,
-             const Platform::DesktopPreferences& preferences)
-        : panel_(std::move(panel)), poof_(std::move(poof)), preferences_(preferences) {
+             const Platform::DesktopPreferences& preferences, CollapseButtonFollower& collapse)
+        : panel_(std::move(panel)), poof_(std::move(poof)), preferences_(preferences), collapse_(collapse) {
         panel_->onClosed = [this] {
             if (onClosed_) onClosed_();
         };
@@ -81,11 +81,21 @@ public:
         const BarAppearance& appearance = *panel_->model()->appearance;
         poof_->show(item, preferences_.reduceMotion(), appearance.colorTiles, at);
     }
+    void updateItems(std::vector<BarItem> items, bool showLabels) override {
+        panel_->updateItems(std::move(items), {}, showLabels);
+    }
+    void collapseToItems(std::vector<BarItem> items, bool showLabels) override {
+        panel_->collapseToItems(std::move(items), showLabels);
+    }
+    void showCollapseButton(bool closesOnHover, std::function<void()> tap, double readySeconds) override {
+        collapse_.show(panel_, closesOnHover, std::move(tap), readySeconds);
+    }
 
 private:
     std::shared_ptr<PopupPanel> panel_;
     std::shared_ptr<PoofPresenter> poof_;
     const Platform::DesktopPreferences& preferences_;
+    CollapseButtonFollower& collapse_;
     std::function<void()> onClosed_;
     std::optional<BarFeedback> feedback_;
 };
@@ -134,6 +144,10 @@ public:
             return std::make_unique<QtFloatingWindow>(
                 std::make_unique<TipView>(model, owner_.desktop_.preferences), true);
         });
+        auto collapse = std::make_unique<CollapseButtonFollower>(
+            CollapseButtonFollower::Services{desktop.queue, desktop.clock, desktop.screens, *owner_.tip_},
+            CollapseButtonView::windowMaker(desktop.preferences));
+        auto& follower = *collapse;
         owner_.panel_ = PopupPanel::create(
             {desktop.queue, owner_.probeQueue_, desktop.clock, desktop.measurer, desktop.preferences,
              desktop.screens, desktop.windows, desktop.front, nullptr, desktop.log,
@@ -142,14 +156,12 @@ public:
                 return QtPanelWindow::hostingBar(
                     model, {owner_.desktop_.preferences, owner_.icons_, owner_.desktop_.clock});
             },
-            std::make_unique<CollapseButtonFollower>(
-                CollapseButtonFollower::Services{desktop.queue, desktop.clock, desktop.screens, *owner_.tip_},
-                CollapseButtonView::windowMaker(desktop.preferences)));
+            std::move(collapse));
         owner_.panel_->setHoverTip(owner_.tip_);
         auto poof = PoofPresenter::create({desktop.queue, desktop.preferences, owner_.sounds_}, [this] {
             return std::make_unique<QtPoofWindow>(owner_.desktop_.preferences, owner_.icons_);
         });
-        return std::make_unique<BarPanel>(owner_.panel_, std::move(poof), desktop.preferences);
+        return std::make_unique<BarPanel>(owner_.panel_, std::move(poof), desktop.preferences, follower);
     }
     std::unique_ptr<SenseNoticePort> makeSenseNotice() override {
         return std::make_unique<QtSenseNoticePanel>();
