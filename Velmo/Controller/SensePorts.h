@@ -79,8 +79,9 @@ struct IntentCircleSpec {
 class IntentCirclesPort {
 public:
     virtual ~IntentCirclesPort() = default;
-    virtual void show(std::vector<IntentCircleSpec> specs, IntentCircleLayout layout, BarAppearance::Theme theme,
-                      bool colorTiles, std::function<void(const std::string& intentID)> onTap) = 0;
+    virtual void show(std::vector<IntentCircleSpec> specs, IntentCircleLayout layout,
+                      BarAppearance::Theme theme, bool colorTiles,
+                      std::function<void(const std::string& intentID)> onTap) = 0;
     virtual void hide(bool animated) = 0;
     // The finder dot's frame, which the circles keep clear of.
     std::function<std::optional<Rect>()> plusFrame;
@@ -154,7 +155,8 @@ public:
     using Done = std::function<void(std::optional<SenseAnswers>)>;
     // Asks once; `done` runs on the main queue with the answers, or nothing for any failure. The
     // returned function cancels the exchange (its `done` then gets nothing).
-    virtual std::function<void()> ask(const SenseState& state, const SenseQuestionMap& questions, Done done) = 0;
+    virtual std::function<void()> ask(const SenseState& state, const SenseQuestionMap& questions,
+                                      Done done) = 0;
     // The end of the pause after the relay said "too many requests".
     virtual std::optional<Time::SystemTime> pausedUntil() const = 0;
 };

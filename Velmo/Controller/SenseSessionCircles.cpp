@@ -42,20 +42,21 @@ const ActionRegistry::AvailableMatch* matchOf(const SenseSessionRoad::Matches& m
 
 // MARK: Circles
 
-void SenseSessionRoad::offerCircles(const SelectionContext& context, const SenseFirstLook&, const Matches& matches,
-                                    const BarAppearance& appearance) {
+void SenseSessionRoad::offerCircles(const SelectionContext& context, const SenseFirstLook&,
+                                    const Matches& matches, const BarAppearance& appearance) {
     const auto* first = firstLook(context);
     if (first) showIntentCircles(context, first->facts, std::nullopt, matches, appearance);
 }
 
 void SenseSessionRoad::showIntentCircles(const SelectionContext& context, const SenseFacts& facts,
-                                         const std::optional<SenseIntentReport>& given, const Matches& matches,
-                                         const BarAppearance& appearance) {
+                                         const std::optional<SenseIntentReport>& given,
+                                         const Matches& matches, const BarAppearance& appearance) {
     auto* c = controller();
     if (!c) return;
     const auto& sense = c->settings_.sense;
     if (!sense.enabled || !sense.intentCircles) return;
-    if (Text::graphemeCount(Text::trimmed(context.text, Text::Whitespace::whiteSpaceAndNewlines)) <= 2) return;
+    if (Text::graphemeCount(Text::trimmed(context.text, Text::Whitespace::whiteSpaceAndNewlines)) <= 2)
+        return;
     const std::string language = userLanguage();
     const SenseIntentReport report =
         given ? *given
@@ -84,7 +85,8 @@ void SenseSessionRoad::showIntentCircles(const SelectionContext& context, const 
         const std::string id(rawValue(match.intent));
         const auto pick = SenseIntentClassifier::pickAction(id, report, pool, language);
         const auto* entry = matchOf(matches, pick.actionID);
-        const std::optional<std::string> title = entry ? std::optional<std::string>(entry->item.title) : std::nullopt;
+        const std::optional<std::string> title =
+            entry ? std::optional<std::string>(entry->item.title) : std::nullopt;
         specs.push_back(IntentCircleSpec{
             .id = id,
             .symbol = IntentCircles::symbol(id),
@@ -171,7 +173,8 @@ std::string SenseSessionRoad::circlesDebugLine(const SenseCirclesInfo& info) {
 
 // MARK: Finder
 
-void SenseSessionRoad::showFinderDot(const std::string& intentID, const std::vector<std::string>& alsoPossible,
+void SenseSessionRoad::showFinderDot(const std::string& intentID,
+                                     const std::vector<std::string>& alsoPossible,
                                      const SelectionContext& context, const BarAppearance& appearance,
                                      std::vector<BarItem> basicItems, const Rect& rect) {
     auto* c = controller();
@@ -201,7 +204,8 @@ void SenseSessionRoad::showFinderDot(const std::string& intentID, const std::vec
     services_.finderDot.show(std::move(placement));
 }
 
-void SenseSessionRoad::openSenseFinder(const std::string& intentID, const std::vector<std::string>& alsoPossible,
+void SenseSessionRoad::openSenseFinder(const std::string& intentID,
+                                       const std::vector<std::string>& alsoPossible,
                                        const SelectionContext& context, const Rect& anchor) {
     auto* c = controller();
     if (!c) return;
@@ -273,7 +277,8 @@ void SenseSessionRoad::wireFinderCallbacks() {
         if (finder_ && services_.finderFlows.makeSearch) services_.finderFlows.makeSearch(finder_->model());
     });
     model.onInstallSnippet = guarded([this] {
-        if (finder_ && services_.finderFlows.installSnippet) services_.finderFlows.installSnippet(finder_->model());
+        if (finder_ && services_.finderFlows.installSnippet)
+            services_.finderFlows.installSnippet(finder_->model());
     });
     model.onLogin = guarded([this] {
         if (finder_ && services_.finderFlows.login) services_.finderFlows.login(finder_->model());

@@ -76,8 +76,8 @@ SenseSessionRoad::DecisionResult SenseSessionRoad::finish(std::vector<std::strin
                                                           std::optional<SenseIntentReport> report) const {
     auto* c = controller();
     const auto now = c ? c->env_.clock.continuousNow() : decisionStart_;
-    return DecisionResult{std::move(ids), std::move(reason), wholeMs(now - decisionStart_), std::move(signature),
-                          std::move(report)};
+    return DecisionResult{std::move(ids), std::move(reason), wholeMs(now - decisionStart_),
+                          std::move(signature), std::move(report)};
 }
 
 std::pair<std::vector<SenseCandidate>, std::vector<StoreEntry>>
@@ -155,11 +155,11 @@ void SenseSessionRoad::decideSense(const SelectionContext& context, const SenseF
             shapes.emplace_back(rawValue(shape));
         auto dates = facts.dates;
         dates.insert(dates.end(), facts.datePhrases.begin(), facts.datePhrases.end());
-        trace("   Mac 인식: 언어 " + facts.language.value_or("?") + " (" + fixed2(facts.languageConfidence) + "), " +
-              std::to_string(facts.words) + "단어 " + std::to_string(facts.lines) + "줄, 모양 " + bracketed(shapes) +
-              ", 링크 " + std::to_string(facts.urls) + " 메일 " + std::to_string(facts.emails) + " 전화 " +
-              std::to_string(facts.phones) + " 주소 " + std::to_string(facts.addresses) + " 날짜 " +
-              bracketed(dates));
+        trace("   Mac 인식: 언어 " + facts.language.value_or("?") + " (" + fixed2(facts.languageConfidence) +
+              "), " + std::to_string(facts.words) + "단어 " + std::to_string(facts.lines) + "줄, 모양 " +
+              bracketed(shapes) + ", 링크 " + std::to_string(facts.urls) + " 메일 " +
+              std::to_string(facts.emails) + " 전화 " + std::to_string(facts.phones) + " 주소 " +
+              std::to_string(facts.addresses) + " 날짜 " + bracketed(dates));
     }
 
     const SenseSignature signature(context.appBundleID, signatureFacts(facts));
@@ -199,7 +199,8 @@ void SenseSessionRoad::decideSense(const SelectionContext& context, const SenseF
     auto report = SenseIntentClassifier::classify(
         context.text, facts, language,
         spellErrors ? std::optional<int>(static_cast<int>(*spellErrors)) : std::nullopt, std::nullopt,
-        *SenseEvidenceEngine::shared(), SenseSignalWeights::shared(), SenseAppKind::kind(context.appBundleID));
+        *SenseEvidenceEngine::shared(), SenseSignalWeights::shared(),
+        SenseAppKind::kind(context.appBundleID));
     const auto local = SenseIntentClassifier::decide(report, pool, language, explain);
     if (report.certain && *report.certain != SenseIntent::plain) {
         const std::string intent(rawValue(*report.certain));
@@ -211,9 +212,10 @@ void SenseSessionRoad::decideSense(const SelectionContext& context, const SenseF
     }
     switch (local.kind) {
     case SenseLocalResult::Kind::suggest:
-        done(finish(local.actionIDs,
-                    SenseReason::localRule(local.intent ? std::string(rawValue(*local.intent)) : std::string()),
-                    signature, std::move(report)));
+        done(finish(
+            local.actionIDs,
+            SenseReason::localRule(local.intent ? std::string(rawValue(*local.intent)) : std::string()),
+            signature, std::move(report)));
         return;
     case SenseLocalResult::Kind::quiet:
         done(finish({}, SenseReason::of(SenseReason::Kind::localQuiet), signature, std::move(report)));
@@ -268,7 +270,8 @@ void SenseSessionRoad::decideSense(const SelectionContext& context, const SenseF
         if (!now) return;
         trace(std::string("   스위치 ") + (defaults.flag(assistantSwitchKey) ? "켬" : "꺼짐") + ", 동의 " +
               (granted() ? "true" : "false") + ", 로그인 필요");
-        trace("   ■ 결정: Mac이 정하지 못함 → ChatGPT도 안 씀(꺼짐·동의 없음·이 빌드에 로그인 없음): 여기서 멈춤 "
+        trace("   ■ 결정: Mac이 정하지 못함 → ChatGPT도 안 씀(꺼짐·동의 없음·이 빌드에 로그인 없음): 여기서 "
+              "멈춤 "
               "(Kesp에도 묻지 않음)");
         stoppedAtJudge_ = true;
         done(finish({}, SenseReason::of(SenseReason::Kind::localUndecided), signature, std::move(report)));
@@ -313,7 +316,8 @@ void SenseSessionRoad::askSenseConsentOnce() {
 
 void SenseSessionRoad::askJudge(const SelectionContext& context, const SenseFacts& facts,
                                 const SenseSignature& signature, const SenseIntentReport& report,
-                                const std::vector<SenseCandidate>& pool, std::optional<std::int64_t> spellErrors,
+                                const std::vector<SenseCandidate>& pool,
+                                std::optional<std::int64_t> spellErrors,
                                 std::function<void(DecisionResult)> done) {
     auto* c = controller();
     if (!c) return;
@@ -322,12 +326,12 @@ void SenseSessionRoad::askJudge(const SelectionContext& context, const SenseFact
     judgement->state = SenseState::build(context.text, facts, context.appName, context.appBundleID,
                                          context.isEditable, userLanguage(), recents);
     const bool learn = c->settings_.sense.learn;
-    judgement->threshold =
-        learn ? c->senseLearning.threshold(context.appBundleID, SenseCombine::showThreshold) : SenseCombine::showThreshold;
+    judgement->threshold = learn
+                               ? c->senseLearning.threshold(context.appBundleID, SenseCombine::showThreshold)
+                               : SenseCombine::showThreshold;
     if (learn) {
-        judgement->habit = [learning = c->senseLearning, signature, now = c->env_.clock.now()](const std::string& id) {
-            return learning.habit(signature, id, now);
-        };
+        judgement->habit = [learning = c->senseLearning, signature, now = c->env_.clock.now()](
+                               const std::string& id) { return learning.habit(signature, id, now); };
     }
     judgement->language = facts.language;
     judgement->spellErrors = spellErrors;
@@ -337,16 +341,18 @@ void SenseSessionRoad::askJudge(const SelectionContext& context, const SenseFact
     judgement->report = report;
     judgement->done = std::move(done);
     judgement->questionPool = SensePool::questionPool(pool);
-    judgement->questions =
-        SenseQuestions::single(judgement->questionPool, SensePool::noulKeys(judgement->questionPool, recents));
+    judgement->questions = SenseQuestions::single(judgement->questionPool,
+                                                  SensePool::noulKeys(judgement->questionPool, recents));
 
     if (c->debugEnabled()) {
-        if (auto body = SenseRequest::body("debug", services_.appVersion, judgement->state, judgement->questions)) {
+        if (auto body =
+                SenseRequest::body("debug", services_.appVersion, judgement->state, judgement->questions)) {
             if (auto json = JSON::read(*body)) {
                 if (auto* object = json->objectPayload()) {
                     auto copy = *object;
                     copy.erase("device_id");
-                    trace("⑥ Kesp에게 보낸 것 (질문 " + std::to_string(judgement->questions.size()) + "개, 영어)");
+                    trace("⑥ Kesp에게 보낸 것 (질문 " + std::to_string(judgement->questions.size()) +
+                          "개, 영어)");
                     trace(JSON::write(JSONValue(std::move(copy)),
                                       {.pretty = true, .sortedKeys = true, .escapeSlashes = false}));
                 }
@@ -377,8 +383,10 @@ void SenseSessionRoad::askJudge(const SelectionContext& context, const SenseFact
             const auto waited = now - judgement->judgeStart;
             trace("   ■ 결정: Kesp 답 없음(" + std::to_string(wholeMs(waited)) + "ms, 기다림 한도 " +
                   std::to_string(waitBudget.count()) + "ms): 조용히");
-            const bool offline = waited < std::chrono::duration_cast<std::chrono::nanoseconds>(offlineSplit).count();
-            judgement->done(ms({}, SenseReason::of(offline ? SenseReason::Kind::offline : SenseReason::Kind::timeout)));
+            const bool offline =
+                waited < std::chrono::duration_cast<std::chrono::nanoseconds>(offlineSplit).count();
+            judgement->done(
+                ms({}, SenseReason::of(offline ? SenseReason::Kind::offline : SenseReason::Kind::timeout)));
             return;
         }
         judgement->done(ms(verdict->first.actionIDs, verdict->second));
@@ -414,7 +422,8 @@ SenseSessionRoad::scoreJudgeAnswers(const SenseAnswers& answers, const Judgement
     }
     trace(Text::joined(lines, "\n"));
     std::optional<std::string> category;
-    if (answers.category && SenseCategories::keys().count(*answers.category) != 0) category = answers.category;
+    if (answers.category && SenseCategories::keys().count(*answers.category) != 0)
+        category = answers.category;
     SenseCombine::Inputs inputs;
     inputs.act = answers.act;
     inputs.category = category;
@@ -431,11 +440,13 @@ SenseSessionRoad::scoreJudgeAnswers(const SenseAnswers& answers, const Judgement
         const auto scored = SenseCombine::scores(category, answers.actionProbabilities, answers.noul,
                                                  judgement.questionPool, judgement.habit);
         std::vector<std::string> entry{"   act " + (answers.act ? fixed2(*answers.act) : std::string("-")) +
-                                       " (기준 0.5), 표시 기준 " + fixed2(judgement.threshold) + ", 분류 일치 +0.1"};
+                                       " (기준 0.5), 표시 기준 " + fixed2(judgement.threshold) +
+                                       ", 분류 일치 +0.1"};
         for (std::size_t index = 0; index < scored.size() && index < 4; ++index) {
             const auto& [candidate, score] = scored[index];
-            entry.push_back("   " + candidate.key + " = " + fixed2(score) +
-                            (candidate.actionID ? " → " + *candidate.actionID : std::string(" (실행할 액션 없음)")));
+            entry.push_back(
+                "   " + candidate.key + " = " + fixed2(score) +
+                (candidate.actionID ? " → " + *candidate.actionID : std::string(" (실행할 액션 없음)")));
         }
         trace("⑧ 점수 판정");
         trace(Text::joined(entry, "\n"));

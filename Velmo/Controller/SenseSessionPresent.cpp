@@ -17,14 +17,16 @@ namespace velmo {
 
 namespace {
 
-SenseSessionFacts sessionFacts(const std::optional<SenseIntentReport>& report, std::vector<std::string> suggested,
-                               std::optional<std::string> decided) {
+SenseSessionFacts sessionFacts(const std::optional<SenseIntentReport>& report,
+                               std::vector<std::string> suggested, std::optional<std::string> decided) {
     std::optional<SenseSessionFacts::Report> shape;
     if (report) {
         SenseSessionFacts::Report r;
         for (const auto& match : report->intents)
             r.intents.emplace_back(rawValue(match.intent));
-        r.ruleIDs = [report](const std::string& intent) { return SenseIntentClassifier::ruleIDs(intent, *report); };
+        r.ruleIDs = [report](const std::string& intent) {
+            return SenseIntentClassifier::ruleIDs(intent, *report);
+        };
         r.decidedRuleIDs = [report](const std::string& intent) {
             return SenseIntentClassifier::decidedRuleIDs(intent, *report);
         };
@@ -99,7 +101,8 @@ void SenseSessionRoad::presentSenseOutcome(const std::optional<DecisionResult>& 
 
     std::vector<BarItem> basic;
     if (start.basicBar) {
-        basic = c->settings_.appearance.startExpanded ? c->senseFullItems_ : basicBarItems(start.matches, context);
+        basic = c->settings_.appearance.startExpanded ? c->senseFullItems_
+                                                      : basicBarItems(start.matches, context);
         const auto* chip = first ? std::get_if<SenseChip>(&first->s0) : nullptr;
         if (!basic.empty() && chip && chip->kind == SenseChip::Kind::count)
             basic.insert(basic.begin(), answerChipItem(*chip, context));
@@ -116,8 +119,8 @@ void SenseSessionRoad::presentSenseOutcome(const std::optional<DecisionResult>& 
     for (const auto& entry : picks) {
         auto item = c->makeBarItem(entry.item, entry.match, context, true);
         item.isShining = true;
-        item.isRecommended = std::none_of(basic.begin(), basic.end(),
-                                          [&entry](const BarItem& other) { return other.id == entry.item.id; });
+        item.isRecommended = std::none_of(
+            basic.begin(), basic.end(), [&entry](const BarItem& other) { return other.id == entry.item.id; });
         pickIDs.push_back(entry.item.id);
         pickTitles.push_back(entry.item.title);
         pickItems.push_back(std::move(item));
@@ -128,12 +131,13 @@ void SenseSessionRoad::presentSenseOutcome(const std::optional<DecisionResult>& 
         const auto& reason = *result->reason;
         const auto text = resultText(reason, now);
         if (c->debugEnabled()) {
-            SenseTexts::Outcome outcome{text, result->ms, pickTitles, !basic.empty(), stoppedAtJudge_, false, {}};
+            SenseTexts::Outcome outcome{text,  result->ms, pickTitles, !basic.empty(), stoppedAtJudge_,
+                                        false, {}};
             if (circlesInfo_) outcome.circleLines = {circlesDebugLine(*circlesInfo_)};
             c->logSenseOutcome(outcome);
         }
         const std::string sessionKey = LibraryUUID::make();
-        std::string decision = !ids.empty()                                              ? "suggest"
+        std::string decision = !ids.empty()                                       ? "suggest"
                                : reason.kind == SenseReason::Kind::localNoAction  ? "certainNoAction"
                                : reason.kind == SenseReason::Kind::localUndecided ? "pass"
                                                                                   : "quiet";
@@ -170,8 +174,8 @@ void SenseSessionRoad::presentSenseOutcome(const std::optional<DecisionResult>& 
 
         if (sense.learn && result->signature) {
             std::optional<std::string> decided;
-            if (reason.kind == SenseReason::Kind::localRule || reason.kind == SenseReason::Kind::localNoAction ||
-                reason.kind == SenseReason::Kind::chatgpt)
+            if (reason.kind == SenseReason::Kind::localRule ||
+                reason.kind == SenseReason::Kind::localNoAction || reason.kind == SenseReason::Kind::chatgpt)
                 decided = reason.text;
             auto facts = sessionFacts(result->report, pickIDs, decided);
             Session made{*result->signature, std::move(facts), sessionKey, false, now};
@@ -212,7 +216,8 @@ void SenseSessionRoad::presentSenseOutcome(const std::optional<DecisionResult>& 
     } else if (missing_) {
         const auto missing = *missing_;
         const bool hasBasic = !basic.empty();
-        showFinderDot(missing.intentID, missing.alsoPossible, context, appearance, std::move(basic), start.rect);
+        showFinderDot(missing.intentID, missing.alsoPossible, context, appearance, std::move(basic),
+                      start.rect);
         if (hasBasic) runPendingCircles();
     } else if (!basic.empty()) {
         c->senseDisplay_ = SenseLevel::chip;
@@ -246,7 +251,8 @@ void SenseSessionRoad::showSummonDot(const SenseSessionStart& start) {
 
 // MARK: Reactions
 
-void SenseSessionRoad::recordSessionEvent(const SenseSessionEvent& event, const std::optional<std::string>& action) {
+void SenseSessionRoad::recordSessionEvent(const SenseSessionEvent& event,
+                                          const std::optional<std::string>& action) {
     auto* c = controller();
     if (!c || !c->settings_.sense.enabled || !c->settings_.sense.learn) return;
     if (!session_ || session_->resolved) return;
@@ -264,8 +270,9 @@ void SenseSessionRoad::recordSessionEvent(const SenseSessionEvent& event, const 
         c->senseLearning.recordMissed(session.signature, effect.habit.actionID, now);
         lastQuiet_.reset();
         if (store) {
-            store->recordProposal(SenseProposalKind::habit, session.signature.key + "→" + effect.habit.actionID,
-                                  SenseProposals::habitPayload(session.signature, effect.habit.actionID), "learning");
+            store->recordProposal(
+                SenseProposalKind::habit, session.signature.key + "→" + effect.habit.actionID,
+                SenseProposals::habitPayload(session.signature, effect.habit.actionID), "learning");
         }
         break;
     case SenseHabitChange::Kind::ignored:

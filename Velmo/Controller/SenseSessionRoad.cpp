@@ -102,7 +102,8 @@ SenseFirstLook SenseSessionRoad::look(const SelectionContext& context) {
     auto* c = controller();
     const auto now = c ? c->env_.clock.now() : Time::SystemTime{};
     FirstLook first{context.text, SenseFacts::analyze(context.text, now), SenseUndecided{}};
-    first.s0 = SenseDecider::decide(context.text, first.facts, SenseOptions{L10n::locale(), services_.timeZone, now});
+    first.s0 = SenseDecider::decide(context.text, first.facts,
+                                    SenseOptions{L10n::locale(), services_.timeZone, now});
     SenseFirstLook result;
     result.hasFacts = true;
     if (const auto* chip = std::get_if<SenseChip>(&first.s0)) {
@@ -160,7 +161,8 @@ BarItem SenseSessionRoad::answerChipItem(const SenseChip& chip, const SelectionC
     if (!chip.swatch) item.icon = IconSpec::symbol("sparkles");
     item.isChip = true;
     if (chip.swatch) item.swatch = std::vector<std::int64_t>(chip.swatch->begin(), chip.swatch->end());
-    item.tooltip = chip.detail + " — " + L10n::t(replaces ? "sense.chip.clickReplace" : "sense.chip.clickCopy");
+    item.tooltip =
+        chip.detail + " — " + L10n::t(replaces ? "sense.chip.clickReplace" : "sense.chip.clickCopy");
     std::weak_ptr<bool> alive = alive_;
     item.perform = [this, alive, chip, context] {
         if (!alive.expired()) useAnswerChip(chip, context);
@@ -206,7 +208,8 @@ void SenseSessionRoad::finishChipFeedback() {
 
 // MARK: Basic bar and expansion
 
-std::vector<BarItem> SenseSessionRoad::basicBarItems(const Matches& matches, const SelectionContext& context) {
+std::vector<BarItem> SenseSessionRoad::basicBarItems(const Matches& matches,
+                                                     const SelectionContext& context) {
     auto* c = controller();
     if (!c) return {};
     const auto basic =
@@ -368,7 +371,8 @@ std::function<AppController*()> AppController::handle() {
     };
 }
 
-void AppController::applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context) {
+void AppController::applySpellingFix(const std::string& guess, bool fromSense,
+                                     const SelectionContext& context) {
     if (!env_.road) return;
     road().keySender.pasteText(guess, true);
     const auto generation = panel_->generation();

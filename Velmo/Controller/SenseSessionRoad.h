@@ -13,11 +13,11 @@
 // changed token ends them without showing, logging or learning anything.
 
 #include "Platform/SpellChecker.h"
+#include "Sense/SenseCandidate.h"
 #include "Sense/SenseCaseRecord.h"
 #include "Sense/SenseCaseRecorder.h"
 #include "Sense/SenseFacts.h"
 #include "Sense/SenseLog.h"
-#include "Sense/SenseCandidate.h"
 #include "Sense/SenseSessionPolicy.h"
 #include "Sense/SenseSignature.h"
 #include "Sense/SenseSpell.h"
@@ -194,7 +194,8 @@ private:
     const FirstLook* firstLook(const SelectionContext& context) const;
     void trace(const std::string& line);
     DecisionResult finish(std::vector<std::string> ids, SenseReason reason,
-                          std::optional<SenseSignature> signature, std::optional<SenseIntentReport> report) const;
+                          std::optional<SenseSignature> signature,
+                          std::optional<SenseIntentReport> report) const;
     void askJudge(const SelectionContext& context, const SenseFacts& facts, const SenseSignature& signature,
                   const SenseIntentReport& report, const std::vector<SenseCandidate>& pool,
                   std::optional<std::int64_t> spellErrors, std::function<void(DecisionResult)> done);
