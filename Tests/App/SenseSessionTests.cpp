@@ -194,6 +194,33 @@ TEST_F(SenseSession, ADeniedOrPausedJudgeIsNotAsked) {
     EXPECT_TRUE(judge.asked.empty());
 }
 
+// What a guarded selection leaves behind: no session, no judge, and neither the card nor the key
+// in the case store, the live file or the log.
+TEST_F(SenseSession, AGuardedSelectionIsNeverDecidedNorKept) {
+    makeSense(R"("consent": "granted")");
+    allowJudge();
+    judge.answers = SenseAnswers{};
+    const std::string card = "4111 1111 1111 1111";
+    const std::string key = "MIIEvQIBADANBgkqhkiG9w0BAQEFAASCBKcwggSjAgEAAoIBAQC7";
+    select("card " + card + "\n-----BEGIN PRIVATE KEY-----\n" + key + "\n-----END PRIVATE KEY-----");
+    main.advance(1000ms);
+    EXPECT_TRUE(judge.asked.empty());
+    EXPECT_EQ(controller->senseDisplay(), SenseLevel::chip);
+    ASSERT_EQ(panel().shown.size(), 1u);
+    EXPECT_EQ(panel().shown.front().front().id, "sense.guard");
+    EXPECT_FALSE(road_().session());
+    EXPECT_EQ(liveCases().size(), 1u);
+    store->flush();
+    for (const auto& entry : fs::directory_iterator(folder.path() / "debug")) {
+        const auto bytes = Files::readAll(entry.path()).value_or("");
+        EXPECT_EQ(bytes.find(card), std::string::npos) << entry.path();
+        EXPECT_EQ(bytes.find(key), std::string::npos) << entry.path();
+    }
+    const auto log = Files::readAll(folder.path() / "velmo.log").value_or("");
+    EXPECT_EQ(log.find(card), std::string::npos);
+    EXPECT_EQ(log.find(key), std::string::npos);
+}
+
 // MARK: Judge stage
 
 TEST_F(SenseSession, TheJudgesAnswerWithinItsBudget) {

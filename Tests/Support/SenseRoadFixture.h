@@ -101,7 +101,10 @@ struct ScriptedJudge : SenseJudgeTransport {
 
 class SenseRoadFixture : public RoadFixture {
 protected:
-    SenseRoadFixture() { road.sense = &sense_; }
+    SenseRoadFixture() {
+        road.sense = &sense_;
+        senseStore = store;
+    }
     ~SenseRoadFixture() override {
         controller.reset();
         if (cases) cases->flush();
@@ -145,8 +148,12 @@ protected:
     RecordingCircles circles;
     RecordingFinder* finderPanel = nullptr;
     std::vector<std::string> flows;
+    std::shared_ptr<SenseStore> store =
+        std::make_shared<SenseStore>(folder.path() / "debug" / "sense.db", SenseEvidenceEngine::shared(),
+                                     SenseStore::defaultMaxCases, &SenseSignalWeights::shared(),
+                                     [this] { return clock.now(); });
     std::shared_ptr<SenseCaseRecorder> cases =
-        std::make_shared<SenseCaseRecorder>(folder.path() / "debug", nullptr, SenseEvidenceEngine::shared());
+        std::make_shared<SenseCaseRecorder>(folder.path() / "debug", store, SenseEvidenceEngine::shared());
 
 private:
     SenseSessionRoad sense_{SenseSessionServices{
