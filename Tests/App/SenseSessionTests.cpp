@@ -3,7 +3,9 @@
 #include "Locale/AppLanguage.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
+#include "Sense/SenseStore.h"
 #include "Support/SenseRoadFixture.h"
+#include "Velmo/Controller/SenseStoreStartup.h"
 
 #include <algorithm>
 
@@ -694,6 +696,25 @@ TEST_F(SenseSession, TheStandaloneFinderDotSitsBesideTheSelection) {
         EXPECT_FALSE(finderDot.shown.back().followBar);
     }
     localizer.setChoice(AppLanguage::ko);
+}
+
+// The process's store starts with the older learning file taken over and set aside, and the
+// built-in rules in place.
+TEST(SenseStoreStartup, TakesOverTheOlderLearningOnce) {
+    TemporaryFolder folder("velmo-sense-start-");
+    const Time::SystemTime now(std::chrono::hours(24 * 365 * 55));
+    const SenseSignature signature("com.x", "com.x|en|short|");
+    SenseLearning older;
+    older.recordShown(signature, {"builtin.copy"}, now);
+    older.recordAccepted(signature, "builtin.copy", now);
+    const auto legacy = folder.path() / "sense-learning.json";
+    ASSERT_TRUE(older.save(legacy));
+    auto store = startSenseStore(folder.path() / "sense.db", legacy, [now] { return now; });
+    ASSERT_TRUE(store->isOpen());
+    EXPECT_FALSE(fs::exists(legacy));
+    EXPECT_EQ(store->loadLearning().entries.count(signature.key), 1u);
+    EXPECT_TRUE(store->ruleState("signal.url").has_value());
+    store->flush();
 }
 
 } // namespace

@@ -148,10 +148,9 @@ protected:
     RecordingCircles circles;
     RecordingFinder* finderPanel = nullptr;
     std::vector<std::string> flows;
-    std::shared_ptr<SenseStore> store =
-        std::make_shared<SenseStore>(folder.path() / "debug" / "sense.db", SenseEvidenceEngine::shared(),
-                                     SenseStore::defaultMaxCases, &SenseSignalWeights::shared(),
-                                     [this] { return clock.now(); });
+    std::shared_ptr<SenseStore> store = std::make_shared<SenseStore>(
+        folder.path() / "debug" / "sense.db", SenseEvidenceEngine::shared(), SenseStore::defaultMaxCases,
+        &SenseSignalWeights::shared(), [this] { return clock.now(); });
     std::shared_ptr<SenseCaseRecorder> cases =
         std::make_shared<SenseCaseRecorder>(folder.path() / "debug", store, SenseEvidenceEngine::shared());
 

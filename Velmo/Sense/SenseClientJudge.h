@@ -12,7 +12,8 @@ class SenseClientJudge final : public SenseJudgeTransport {
 public:
     explicit SenseClientJudge(SenseClient& client) : client_(client) {}
 
-    std::function<void()> ask(const SenseState& state, const SenseQuestionMap& questions, Done done) override {
+    std::function<void()> ask(const SenseState& state, const SenseQuestionMap& questions,
+                              Done done) override {
         auto exchange = client_.ask(state, questions, std::move(done));
         return [exchange] { SenseClient::cancel(exchange); };
     }

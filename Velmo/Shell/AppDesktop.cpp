@@ -20,6 +20,7 @@
 #include "Velmo/Bar/TipView.h"
 #include "Velmo/Controller/MessageBoxAlertPresenter.h"
 #include "Velmo/Controller/RoadPorts.h"
+#include "Velmo/Controller/SenseStoreStartup.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 #include "Velmo/Shell/RunApplication.h"
@@ -213,6 +214,8 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                                        });
     }
 
+    senseStore_ = startSenseStore(VelmoPaths::senseDBURL(), VelmoPaths::senseLearningURL(),
+                                  [] { return Time::systemClock().now(); });
     auto temporary = Files::userTemporaryFolder();
     LaunchServices services;
     services.startMonitoring = [this](bool) {
@@ -256,7 +259,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                         .settingsPendingCheck = {},
                         .settingsDownloadRequest = {},
                         .settingsSetAside = {},
-                        .senseStore = nullptr,
+                        .senseStore = senseStore_,
                     });
             },
         .localRoot = VelmoPaths::defaultDataRoot(),
@@ -265,7 +268,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         .temporaryFolder = temporary ? *temporary : Files::systemTemporaryFolder(),
         .quit = std::move(quit),
         .flushVault = [] { return KeychainVault::flushAtTermination(); },
-        .flushSenseStore = {},
+        .flushSenseStore = [this] { flushSenseStore(*senseStore_); },
         .arguments = std::move(arguments),
         .services = services,
     });

@@ -29,6 +29,7 @@
 namespace velmo {
 
 class JSRuntime;
+class SenseStore;
 class FloatingHoverTip;
 class PopupPanel;
 
@@ -68,6 +69,8 @@ private:
     SelectionMonitor monitor_;
     std::shared_ptr<SelectionReader> reader_;
     std::shared_ptr<FloatingHoverTip> tip_;
+    // The process's one case store, flushed at termination.
+    std::shared_ptr<SenseStore> senseStore_;
     std::shared_ptr<PopupPanel> panel_;
     std::unique_ptr<DescriptorWatch> x11Watch_;
     QMetaObject::Connection beforeWait_;
