@@ -9,6 +9,8 @@
 #include "Actions/KeySender.h"
 #include "Base/Files.h"
 #include "Base/Queue.h"
+#include "Locale/AppLanguage.h"
+#include "Locale/Localizer.h"
 #include "Platform/Sim/SimApplicationFinder.h"
 #include "Platform/Sim/SimFileEvents.h"
 #include "Platform/Sim/SimFileRevealer.h"
@@ -40,10 +42,13 @@ namespace {
 
 struct SenseRig {
     explicit SenseRig(const std::string& senseSettings, const std::string& text) {
+        // The texts below are judged as a Korean-speaking user's, as in the tests.
+        Localizer::shared().setChoice(AppLanguage::ko);
         fs::create_directories(root);
         (void)Files::writeAtomically(VelmoPaths::settingsURL(root), R"({"sense": )" + senseSettings + "}");
         front.setFront(Platform::RunningApplication{4242, "com.x", "X", false});
-        controller = std::make_unique<AppController>(root, SyncEditGate{}, folder.path() / "cloud", environment());
+        controller =
+            std::make_unique<AppController>(root, SyncEditGate{}, folder.path() / "cloud", environment());
         settle();
         reader.next = Selection{
             SelectionContext(text, std::nullopt, std::string("com.x"), std::string("X"), true, false, {}),
@@ -151,7 +156,8 @@ std::string longLink() {
 
 void BM_SelectionToBarShown(benchmark::State& state) {
     const bool senseOn = state.range(0) != 0;
-    SenseRig rig(senseOn ? R"({"enabled": true, "basicBar": false, "intentCircles": false})" : R"({"enabled": false})",
+    SenseRig rig(senseOn ? R"({"enabled": true, "basicBar": false, "intentCircles": false})"
+                         : R"({"enabled": false})",
                  longLink());
     for (auto _ : state) {
         rig.select();
@@ -164,7 +170,13 @@ void BM_SelectionToBarShown(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SelectionToBarShown)->Arg(0)->Arg(1)->ArgName("sense")->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SelectionToBarShown)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("sense")
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_JudgeAnswerToBarShown(benchmark::State& state) {
     SenseRig rig(R"({"enabled": true, "consent": "granted", "basicBar": false, "intentCircles": false})",
@@ -186,6 +198,9 @@ void BM_JudgeAnswerToBarShown(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_JudgeAnswerToBarShown)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_JudgeAnswerToBarShown)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace

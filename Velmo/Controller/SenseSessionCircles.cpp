@@ -258,6 +258,10 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     model.step = SenseFinderModel::Step::search;
     wireFinderCallbacks();
     finder_->showNear(anchor);
+    later(std::chrono::nanoseconds::zero(), [](SenseSessionRoad& road, AppController&) {
+        road.askAssistantConsentOnce();
+        if (road.finder_) road.finder_->model().gate.reset();
+    });
 }
 
 void SenseSessionRoad::wireFinderCallbacks() {

@@ -17,6 +17,7 @@
 #include "Velmo/Controller/SenseSessionRoad.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace velmo {
 
@@ -258,14 +259,8 @@ void SenseSessionRoad::decideSense(const SelectionContext& context, const SenseF
     auto& defaults = c->env_.defaults;
     if (!DebugMode::sendKespAllowed(defaults)) {
         trace("⑤ ChatGPT에게 보낼 글인가 (개발용)");
-        const bool switchOn = defaults.flag(assistantSwitchKey);
         auto granted = [&defaults] { return defaults.stringValue(assistantConsentKey) == "granted"; };
-        if (switchOn && !granted() && !assistantConsentAsked_) {
-            assistantConsentAsked_ = true;
-            const bool allowed = services_.questions.askAssistantConsent();
-            (void)defaults.set(assistantConsentKey, JSONValue(allowed ? "granted" : "denied"));
-            if (!allowed) (void)defaults.set(assistantSwitchKey, JSONValue(false));
-        }
+        askAssistantConsentOnce();
         auto* now = controller();
         if (!now) return;
         trace(std::string("   스위치 ") + (defaults.flag(assistantSwitchKey) ? "켬" : "꺼짐") + ", 동의 " +
@@ -296,6 +291,19 @@ void SenseSessionRoad::decideSense(const SelectionContext& context, const SenseF
         return;
     }
     askJudge(context, facts, signature, report, pool, spellErrors, std::move(done));
+}
+
+void SenseSessionRoad::askAssistantConsentOnce() {
+    auto* c = controller();
+    if (!c) return;
+    auto& defaults = c->env_.defaults;
+    if (!defaults.flag(assistantSwitchKey) || defaults.stringValue(assistantConsentKey) == "granted" ||
+        assistantConsentAsked_)
+        return;
+    assistantConsentAsked_ = true;
+    const bool allowed = services_.questions.askAssistantConsent();
+    (void)defaults.set(assistantConsentKey, JSONValue(allowed ? "granted" : "denied"));
+    if (!allowed) (void)defaults.set(assistantSwitchKey, JSONValue(false));
 }
 
 void SenseSessionRoad::askSenseConsentOnce() {
@@ -364,6 +372,9 @@ void SenseSessionRoad::askJudge(const SelectionContext& context, const SenseFact
     auto end = [this, alive, judgement](std::optional<SenseAnswers> answers) {
         if (judgement->finished || alive.expired()) return;
         judgement->finished = true;
+        // The transport's cancel holds this completion: dropping it ends the cycle.
+        judgement->cancel = nullptr;
+        auto done = std::exchange(judgement->done, nullptr);
         auto* c = controller();
         if (!c) return;
         if (judgement->watchdog) (void)c->env_.main.cancel(*judgement->watchdog);
@@ -385,11 +396,10 @@ void SenseSessionRoad::askJudge(const SelectionContext& context, const SenseFact
                   std::to_string(waitBudget.count()) + "ms): 조용히");
             const bool offline =
                 waited < std::chrono::duration_cast<std::chrono::nanoseconds>(offlineSplit).count();
-            judgement->done(
-                ms({}, SenseReason::of(offline ? SenseReason::Kind::offline : SenseReason::Kind::timeout)));
+            done(ms({}, SenseReason::of(offline ? SenseReason::Kind::offline : SenseReason::Kind::timeout)));
             return;
         }
-        judgement->done(ms(verdict->first.actionIDs, verdict->second));
+        done(ms(verdict->first.actionIDs, verdict->second));
     };
 
     judgement->sentAt = c->env_.clock.continuousNow();
@@ -399,10 +409,11 @@ void SenseSessionRoad::askJudge(const SelectionContext& context, const SenseFact
     }
     judgement->watchdog = c->env_.main.asyncAfter(waitBudget, [judgement, end] {
         if (judgement->finished) return;
-        if (judgement->cancel) judgement->cancel();
+        if (auto cancel = std::exchange(judgement->cancel, nullptr)) cancel();
         end(std::nullopt);
     });
-    judgement->cancel = services_.judge->ask(judgement->state, judgement->questions, end);
+    auto cancel = services_.judge->ask(judgement->state, judgement->questions, end);
+    if (!judgement->finished) judgement->cancel = std::move(cancel);
 }
 
 std::optional<std::pair<SenseSuggestion, SenseReason>>

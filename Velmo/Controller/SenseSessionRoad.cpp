@@ -44,6 +44,13 @@ SenseSessionRoad::~SenseSessionRoad() {
 
 void SenseSessionRoad::attach(std::function<AppController*()> controller) {
     controller_ = std::move(controller);
+    auto* c = this->controller();
+    if (!c) return;
+    // The search choices' entry for a new search extension opens the finder at its search step.
+    std::weak_ptr<bool> alive = alive_;
+    c->onOpenSearchMaker = [this, alive](const SelectionContext& context) {
+        if (!alive.expired()) openSearchExtensionMaker(context);
+    };
 }
 
 AppController* SenseSessionRoad::controller() const {

@@ -202,6 +202,8 @@ private:
     std::optional<std::pair<SenseSuggestion, SenseReason>> scoreJudgeAnswers(const SenseAnswers& answers,
                                                                              const Judgement& judgement);
     void askSenseConsentOnce();
+    // The assistant's consent, asked at most once per run while its switch is on.
+    void askAssistantConsentOnce();
     void showSummonDot(const SenseSessionStart& start);
     void runChipEffect(bool paste, const std::string& text);
     void finishChipFeedback();
