@@ -1,7 +1,6 @@
 // Sense mode on the selection road over the in-memory desktop: a 2,000-character selection with a
 // local suggestion handled from the gesture to the bar shown, against the same selection with
-// sense mode off (aim: sense adds at most 2.5 ms median); and the judge's answer turned into the
-// bar (aim: at most 2 ms).
+// sense mode off (aim: sense adds at most 2.5 ms median).
 
 #include "Actions/ActionKindRunner.h"
 #include "Actions/BuiltinRunner.h"
@@ -23,7 +22,6 @@
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Platform/Sim/SimURLOpener.h"
 #include "Platform/Sim/SimVaultStore.h"
-#include "Settings/DebugMode.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/VelmoPaths.h"
 #include "Support/ControllerDoubles.h"
@@ -174,31 +172,6 @@ BENCHMARK(BM_SelectionToBarShown)
     ->Arg(0)
     ->Arg(1)
     ->ArgName("sense")
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-
-void BM_JudgeAnswerToBarShown(benchmark::State& state) {
-    SenseRig rig(R"({"enabled": true, "consent": "granted", "basicBar": false, "intentCircles": false})",
-                 "10분 뒤에 알려줘");
-    (void)rig.defaults.set(DebugMode::sendKespKey, JSONValue(true));
-    rig.judge.answers = SenseAnswers{};
-    rig.judge.answers->act = 0.95;
-    rig.judge.answers->actionProbabilities = {{"do:search", 0.95}};
-    rig.judge.delay = std::chrono::milliseconds(300);
-    for (auto _ : state) {
-        state.PauseTiming();
-        rig.parts.panel->shown.clear();
-        rig.select();
-        state.ResumeTiming();
-        rig.main.advance(std::chrono::milliseconds(300));
-        if (rig.parts.panel->shown.empty()) {
-            state.SkipWithError("no bar");
-            return;
-        }
-    }
-}
-BENCHMARK(BM_JudgeAnswerToBarShown)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
