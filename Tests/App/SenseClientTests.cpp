@@ -4,6 +4,7 @@
 #include "Base/UUID.h"
 #include "Support/TLSLoopbackServer.h"
 #include "Velmo/Sense/SenseClient.h"
+#include "Velmo/Sense/SenseClientJudge.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -141,6 +142,30 @@ TEST_F(SenseClientTest, AnAnswerComesBackFromAPlainJSONPost) {
     ASSERT_TRUE(body);
     EXPECT_EQ(*body->member("device_id")->stringPayload(), client->deviceID());
     EXPECT_EQ(*body->member("state")->member("selection")->member("text")->stringPayload(), "hello there");
+}
+
+// The session's judge over the client: an answer comes back, and a cancelled ask ends with nothing
+// while the relay still holds its reply.
+TEST_F(SenseClientTest, TheJudgeOverTheClientAnswersAndCancels) {
+    auto client = makeClient();
+    SenseClientJudge judge(*client);
+    const auto state = SenseState::build("hello there", SenseFacts{}, "Editor", "org.x", false, "en", {});
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "cancelled" : "answered");
+        relay.set("/v1/decide", {200, goodReply, {}, held});
+        std::optional<std::optional<SenseAnswers>> result;
+        auto cancel = judge.ask(state, SenseQuestions::single({}, {}),
+                                [&](std::optional<SenseAnswers> answers) { result = answers; });
+        if (held) cancel();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!result && std::chrono::steady_clock::now() < deadline) {
+            if (main.runAll() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->has_value(), !held);
+        relay.release();
+    }
+    EXPECT_FALSE(judge.pausedUntil());
 }
 
 TEST_F(SenseClientTest, UnusableRepliesGiveNothingWithoutAPause) {

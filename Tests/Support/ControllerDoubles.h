@@ -79,6 +79,14 @@ struct RecordingPanel : BarPresenter {
         if (visible) model_->items.setAlways(std::move(items));
     }
     void showSnippetCard(const SnippetPreview& preview) override { calls.push_back("card " + preview.name); }
+    void collapseToItems(std::vector<BarItem> items, bool) override {
+        calls.push_back("collapse");
+        model_->items.setAlways(std::move(items));
+    }
+    void showCollapseButton(bool, std::function<void()> tap, double) override {
+        calls.push_back("collapse button");
+        collapseTap = std::move(tap);
+    }
 
     std::vector<std::string>& trail;
     bool visible = false;
@@ -93,6 +101,7 @@ struct RecordingPanel : BarPresenter {
     std::vector<bool> labels;
     std::vector<std::string> results;
     std::function<void()> resultTap;
+    std::function<void()> collapseTap;
     std::vector<std::string> calls;
     std::function<void()> onClosed;
     Time::FakeClock clock;

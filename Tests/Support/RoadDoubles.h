@@ -43,6 +43,8 @@ struct FakeRoadDesktop : RoadDesktop {
 };
 
 struct RecordingSense : SenseRoad {
+    void attach(std::function<AppController*()> controller) override { attached = std::move(controller); }
+    void barClosed() override { ++closings; }
     SenseFirstLook look(const SelectionContext&) override { return firstLook; }
     bool isOutbound(const ActionItem& item) override { return item.id == "builtin.search"; }
     BarItem maskChip(const SelectionContext&) override { return chip("chip.mask"); }
@@ -73,6 +75,8 @@ struct RecordingSense : SenseRoad {
     }
     SenseFirstLook firstLook;
     bool hit = false;
+    std::function<AppController*()> attached;
+    int closings = 0;
     std::vector<std::string> calls;
     std::vector<SenseCaseDraft> cases;
     std::vector<bool> sessions;

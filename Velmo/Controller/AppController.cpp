@@ -47,6 +47,7 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
     senseDebugWindow_ = env_.parts.makeSenseDebugWindow();
     if (env_.senseStore) senseLearning = env_.senseStore->loadLearning();
     if (env_.road) clipTracker_ = SmartCopy::Tracker(env_.road->pasteboard.changeCount());
+    if (env_.road && env_.road->sense) env_.road->sense->attach(handle());
     dataRoot_ = std::move(dataRoot);
     makeRootParts();
     editGate_ = editGate;
@@ -496,6 +497,7 @@ std::vector<LoadedExtension> AppController::localizedExtensions(const std::vecto
 }
 
 void AppController::barClosed() {
+    if (env_.road && road().sense) road().sense->barClosed();
     scheduleDynamicRelease();
 }
 

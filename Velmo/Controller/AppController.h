@@ -298,6 +298,19 @@ public:
     StoreSubmissions::Collection loadStoreSubmissions() const;
     void saveStoreSubmissions(const StoreSubmissions::Collection& submissions);
 
+    // --- Sense session (the sense road's access to the controller) --------------------------------
+    // The sense road reads and writes the selection's sense state kept here (display level, full
+    // bar, summon rectangle, pending fix, trace) and uses the controller's queue, clock, settings,
+    // store, notice and bar.
+    friend class SenseSessionRoad;
+    // Gives the controller while it exists, else null.
+    std::function<AppController*()> handle();
+    // A spelling guess chosen from the bar: pasted (the pasteboard restored afterwards), the bar
+    // closed with success and, for a sense suggestion that changes the selected text, the fixed
+    // notice.
+    void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
+    // --- End of the sense session block ------------------------------------------------------------
+
     // Errors.
     using ErrorValue = std::variant<ExtensionLoadError, SettingsSaveError>;
     static std::string errorMessage(const ErrorValue& error);

@@ -157,15 +157,10 @@ void AppController::runBuiltinAction(BuiltinKind kind, const SelectionContext& c
             BarItem button;
             button.id = "guess." + guess;
             button.title = guess;
-            // Applying a guess belongs to the sense mode's spelling fix; without it the guess is
-            // pasted in place of the word.
             std::weak_ptr<Life> weak = life_;
-            button.perform = [weak, guess, fromSense] {
+            button.perform = [weak, guess, fromSense, context] {
                 auto life = weak.lock();
-                if (!life || !life->controller) return;
-                (void)fromSense;
-                life->controller->road().keySender.pasteText(guess, false);
-                life->controller->panel_->dismiss();
+                if (life && life->controller) life->controller->applySpellingFix(guess, fromSense, context);
             };
             buttons.push_back(std::move(button));
         }

@@ -11,6 +11,7 @@
 #include "Base/Time.h"
 #include "Library/InstallSummary.h"
 #include "Selection/SelectionContext.h"
+#include "Sense/SenseDisplay.h"
 #include "Velmo/Bar/BarModel.h"
 #include "Velmo/Controller/ControllerPorts.h"
 #include "Velmo/Controller/SelectionReader.h"
@@ -25,6 +26,8 @@
 #include <vector>
 
 namespace velmo {
+
+class AppController;
 
 // The bar's floating panel as the selection road drives it.
 class BarPresenter : public BarPanelPort {
@@ -57,13 +60,13 @@ public:
     // Puts new items into the visible bar in place, bringing forward those named in `newIDs`;
     // absent `showLabels` keeps the bar's. Nothing while the bar is hidden.
     virtual void updateItems(std::vector<BarItem> items, const std::set<std::string>& newIDs,
-                             std::optional<bool> showLabels) {
-        (void)newIDs;
-        (void)showLabels;
-        if (isVisible()) replaceItems(std::move(items), !stackEmpty());
-    }
+                             std::optional<bool> showLabels) = 0;
     // The card that offers the selected snippet for install.
-    virtual void showSnippetCard(const SnippetPreview& preview) { (void)preview; }
+    virtual void showSnippetCard(const SnippetPreview& preview) = 0;
+    // Swaps the bar to other items with the collapse motion.
+    virtual void collapseToItems(std::vector<BarItem> items, bool showLabels) = 0;
+    // The collapse button beside the bar: `tap` runs on a click once `readySeconds` have passed.
+    virtual void showCollapseButton(bool closesOnHover, std::function<void()> tap, double readySeconds) = 0;
 };
 
 // The desktop services of the selection road that have no platform interface of their own.
@@ -125,9 +128,6 @@ struct SenseFirstLook {
     friend bool operator==(const SenseFirstLook&, const SenseFirstLook&) = default;
 };
 
-// How much of the bar a selection shows at first.
-enum class SenseLevel { none, chip, full };
-
 // A debug case of one first decision. A guarded selection's case holds no selected text.
 struct SenseCaseDraft {
     std::string app;
@@ -155,6 +155,8 @@ struct SenseSessionStart {
 class SenseRoad {
 public:
     virtual ~SenseRoad() = default;
+    // The controller the road serves: the function gives it while it exists, else null.
+    virtual void attach(std::function<AppController*()> controller) = 0;
     virtual SenseFirstLook look(const SelectionContext& context) = 0;
     // The action would send the text out of the computer.
     virtual bool isOutbound(const ActionItem& item) = 0;
@@ -182,6 +184,8 @@ public:
     virtual void chose(const std::string& actionID) = 0;
     // A run started from a suggestion pasted a text other than the one selected.
     virtual void showFixedNotice() = 0;
+    // The bar closed (the user's reaction when nothing was chosen).
+    virtual void barClosed() = 0;
 };
 
 } // namespace velmo

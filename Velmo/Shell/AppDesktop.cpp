@@ -28,6 +28,7 @@
 #include "Velmo/Bar/TipView.h"
 #include "Velmo/Controller/MessageBoxAlertPresenter.h"
 #include "Velmo/Controller/RoadPorts.h"
+#include "Velmo/Controller/SenseStoreStartup.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 #include "Velmo/Shell/InstanceChannel.h"
@@ -63,8 +64,8 @@ std::shared_ptr<AXObstacleProbe> obstacleProbe(LinuxDesktop& desktop) {
 class BarPanel : public BarPresenter {
 public:
     BarPanel(std::shared_ptr<PopupPanel> panel, std::shared_ptr<PoofPresenter> poof,
-             const Platform::DesktopPreferences& preferences)
-        : panel_(std::move(panel)), poof_(std::move(poof)), preferences_(preferences) {
+             const Platform::DesktopPreferences& preferences, CollapseButtonFollower& collapse)
+        : panel_(std::move(panel)), poof_(std::move(poof)), preferences_(preferences), collapse_(collapse) {
         panel_->onClosed = [this] {
             if (onClosed_) onClosed_();
         };
@@ -109,11 +110,18 @@ public:
         const BarAppearance& appearance = *panel_->model()->appearance;
         poof_->show(item, preferences_.reduceMotion(), appearance.colorTiles, at);
     }
+    void collapseToItems(std::vector<BarItem> items, bool showLabels) override {
+        panel_->collapseToItems(std::move(items), showLabels);
+    }
+    void showCollapseButton(bool closesOnHover, std::function<void()> tap, double readySeconds) override {
+        collapse_.show(panel_, closesOnHover, std::move(tap), readySeconds);
+    }
 
 private:
     std::shared_ptr<PopupPanel> panel_;
     std::shared_ptr<PoofPresenter> poof_;
     const Platform::DesktopPreferences& preferences_;
+    CollapseButtonFollower& collapse_;
     std::function<void()> onClosed_;
     std::optional<BarFeedback> feedback_;
 };
@@ -208,6 +216,10 @@ public:
             return std::make_unique<QtFloatingWindow>(
                 std::make_unique<TipView>(model, owner_.desktop_.preferences), true);
         });
+        auto collapse = std::make_unique<CollapseButtonFollower>(
+            CollapseButtonFollower::Services{desktop.queue, desktop.clock, desktop.screens, *owner_.tip_},
+            CollapseButtonView::windowMaker(desktop.preferences));
+        auto& follower = *collapse;
         owner_.panel_ = PopupPanel::create(
             {desktop.queue, owner_.probeQueue_, desktop.clock, desktop.measurer, desktop.preferences,
              desktop.screens, desktop.windows, desktop.front, obstacleProbe(desktop), desktop.log,
@@ -216,14 +228,12 @@ public:
                 return QtPanelWindow::hostingBar(
                     model, {owner_.desktop_.preferences, owner_.icons_, owner_.desktop_.clock});
             },
-            std::make_unique<CollapseButtonFollower>(
-                CollapseButtonFollower::Services{desktop.queue, desktop.clock, desktop.screens, *owner_.tip_},
-                CollapseButtonView::windowMaker(desktop.preferences)));
+            std::move(collapse));
         owner_.panel_->setHoverTip(owner_.tip_);
         auto poof = PoofPresenter::create({desktop.queue, desktop.preferences, owner_.sounds_}, [this] {
             return std::make_unique<QtPoofWindow>(owner_.desktop_.preferences, owner_.icons_);
         });
-        return std::make_unique<BarPanel>(owner_.panel_, std::move(poof), desktop.preferences);
+        return std::make_unique<BarPanel>(owner_.panel_, std::move(poof), desktop.preferences, follower);
     }
     std::unique_ptr<SenseNoticePort> makeSenseNotice() override {
         return std::make_unique<QtSenseNoticePanel>();
@@ -277,6 +287,8 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                                        });
     }
 
+    senseStore_ = startSenseStore(VelmoPaths::senseDBURL(), VelmoPaths::senseLearningURL(),
+                                  [] { return Time::systemClock().now(); });
     auto temporary = Files::userTemporaryFolder();
     const auto temporaryFolder = temporary ? *temporary : Files::systemTemporaryFolder();
     road_ = std::make_unique<Road>(desktop_, monitor_, reader_, temporaryFolder);
@@ -321,7 +333,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                         .settingsPendingCheck = {},
                         .settingsDownloadRequest = {},
                         .settingsSetAside = {},
-                        .senseStore = nullptr,
+                        .senseStore = senseStore_,
                         .road = &road_->services(),
                         .upkeep = {&installConfirmation_, &readerClicks_, &ownWindows_, &desktop_.screens,
                                    &actionNotice_},
@@ -333,7 +345,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         .temporaryFolder = temporaryFolder,
         .quit = std::move(quit),
         .flushVault = [] { return KeychainVault::flushAtTermination(); },
-        .flushSenseStore = {},
+        .flushSenseStore = [this] { flushSenseStore(*senseStore_); },
         .arguments = std::move(arguments),
         .services = services,
     });

@@ -32,6 +32,7 @@ namespace velmo {
 
 class JSRuntime;
 class MainQueuePasteboard;
+class SenseStore;
 class FloatingHoverTip;
 class PopupPanel;
 
@@ -76,6 +77,8 @@ private:
     SelectionMonitor monitor_;
     std::shared_ptr<SelectionReader> reader_;
     std::shared_ptr<FloatingHoverTip> tip_;
+    // The process's one case store, flushed at termination.
+    std::shared_ptr<SenseStore> senseStore_;
     std::shared_ptr<PopupPanel> panel_;
     std::unique_ptr<Road> road_;
     std::unique_ptr<DescriptorWatch> x11Watch_;
