@@ -591,6 +591,29 @@ TEST_F(BarViewMotionTest, TheBarComesInByItsMotion) {
     }
 }
 
+TEST_F(BarViewMotionTest, ItemsAddedToAShownBarComeInOneAfterAnother) {
+    for (const bool reduce : {false, true}) {
+        preferences.reduce = reduce;
+        layout(iconItems({"a", "b"}));
+        makeView();
+        // As the panel grows a shown bar: the items first, then where the new ones begin.
+        layout(iconItems({"a", "b", "c", "d"}));
+        model->expandFirstNew.set(2);
+        EXPECT_EQ(view->itemPose("a").entry, 1) << "items already shown stay";
+        const BarItemPose first = view->itemPose("c");
+        EXPECT_EQ(first.entry, 0) << reduce;
+        EXPECT_EQ(first.entryScale, reduce ? 1 : 0.5) << "reduce motion only fades";
+        step(0.04);
+        if (!reduce) {
+            EXPECT_GT(view->itemPose("c").entry, view->itemPose("d").entry) << "the later item waits 0.045 s";
+        }
+        step(1);
+        EXPECT_EQ(view->itemPose("d").entry, 1);
+        EXPECT_FALSE(view->animating());
+        view.reset();
+    }
+}
+
 TEST_F(BarViewMotionTest, TheBarLeavesByItsCloseAnimation) {
     layout(iconItems({"a", "b"}));
     makeView();

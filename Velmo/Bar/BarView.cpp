@@ -49,20 +49,6 @@ QTransform scaledAbout(const QPointF& anchor, double sx, double sy) {
 
 constexpr double titleSize = 13;
 
-// The size an item starts from when the items come in one by one.
-double heldScale(const BarModel& model) {
-    if (!model.staggersEntry()) return 1;
-    switch (model.appearance->motion) {
-    case BarAppearance::Motion::spread:
-        return 0.5;
-    case BarAppearance::Motion::stagger:
-        return 0.7;
-    case BarAppearance::Motion::spring:
-    case BarAppearance::Motion::none:
-        break;
-    }
-    return 1;
-}
 constexpr double frameInterval = 1.0 / 30;
 
 } // namespace
@@ -452,8 +438,7 @@ void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& i
         painter.restore();
         return;
     }
-    const double held = heldScale(m);
-    const double entryScale = held + (1 - held) * moving.entry;
+    const double entryScale = moving.entryScale + (1 - moving.entryScale) * moving.entry;
     painter.setTransform(scaledAbout(QPointF(frame.center().x(), frame.bottom()), entryScale, entryScale),
                          true);
     if (moving.magnify != 1)

@@ -92,14 +92,27 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
         const auto [found, fresh] = items_.try_emplace(item.id);
         ItemMotion& motion = found->second;
         shown.insert(item.id);
+        std::optional<BarAnimation> insertion;
         if (fresh || first) {
-            // An item that arrives with the entry starts held back with the others.
+            // An item that arrives with the entry starts held back with the others; one that
+            // arrives in a bar already shown comes in by itself.
             const bool startsHeld = appearedChanged && current.appeared && model.staggersEntry();
-            motion.entry.jump(startsHeld ? 0 : entry);
-            motion.groove.jump(startsHeld ? 0 : entry);
+            const bool inserted = !first && !startsHeld && current.appeared && !appearedChanged;
+            motion.entry.jump(startsHeld || inserted ? 0 : entry);
+            motion.groove.jump(startsHeld || inserted ? 0 : entry);
             motion.labelScale.jump(look.labelScale);
             motion.pushOffset.jump(look.pushOffset);
             motion.magnify.jump(look.magnify);
+            if (inserted) {
+                const BarItemTransition transition = model.expansionTransition(slot.index);
+                insertion = transition.animation;
+                motion.entryScale = transition.scalesFromHalf ? 0.5 : 1;
+            }
+        }
+        if (look.heldForEntry) motion.entryScale = look.entryScale;
+        if (insertion) {
+            motion.entry.animate(1, *insertion, at);
+            motion.groove.animate(1, *insertion, at);
         }
         motion.entry.animate(entry, appearedChanged ? orSnap(model.itemEntryAnimation(slot.index)) : change,
                              at);
@@ -162,6 +175,7 @@ BarItemPose BarViewMotion::item(const std::string& id, double now) const {
     if (found == items_.end()) return pose;
     const ItemMotion& motion = found->second;
     pose.entry = motion.entry.value(now);
+    pose.entryScale = motion.entryScale;
     pose.labelScale = motion.labelScale.value(now);
     pose.pushOffset = motion.pushOffset.value(now);
     pose.magnify = motion.magnify.value(now);

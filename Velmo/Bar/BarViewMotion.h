@@ -12,6 +12,8 @@
 // - `tooltip`: the tooltip line's opacity by a 0.12 s ease-out;
 // - `hovered`: the highlight glides to the newly hovered item on a critically damped 0.18 s spring,
 //   and the subtle hover's magnification follows on the same spring;
+// - an item that arrives in a bar already shown comes in by the model's insertion transition (a
+//   fade, with a scale from half size unless motion is reduced);
 // - an item's label scale moves on a 0.25 s spring, its push offset and the row's width on a
 //   0.28 s spring;
 // - everything else (card flip, slider, feedback mark, width changes of new items) moves by the
@@ -57,8 +59,10 @@ struct BarPose {
 };
 
 struct BarItemPose {
-    // 0 held back for the entry, 1 in place.
+    // 0 held back for the entry (or not yet inserted), 1 in place.
     double entry = 1;
+    // The item's scale, about its bottom middle, at entry 0; its opacity there is 0.
+    double entryScale = 1;
     double labelScale = 1;
     double pushOffset = 0;
     double magnify = 1;
@@ -88,6 +92,7 @@ private:
     };
     struct ItemMotion {
         AnimatedValue entry{1};
+        double entryScale = 1;
         AnimatedValue labelScale{1};
         AnimatedValue pushOffset{0};
         AnimatedValue magnify{1};
