@@ -612,6 +612,20 @@ TEST_F(BarViewMotionTest, ItemsAddedToAShownBarComeInOneAfterAnother) {
         EXPECT_FALSE(view->animating());
         view.reset();
     }
+
+    // The items of the next page fade in where they stand.
+    preferences.reduce = false;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i)
+        ids.push_back("i" + std::to_string(i));
+    layout(iconItems(ids), {}, false, 200);
+    makeView();
+    model->setPageIndex(1);
+    const std::string first = model->visibleItems->front().id;
+    EXPECT_EQ(view->itemPose(first).entry, 0);
+    EXPECT_EQ(view->itemPose(first).entryScale, 1);
+    step(0.5);
+    EXPECT_EQ(view->itemPose(first).entry, 1);
 }
 
 TEST_F(BarViewMotionTest, TheBarLeavesByItsCloseAnimation) {

@@ -36,6 +36,8 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
     current.hovered = model.hovered.get();
     current.tooltip = model.tooltip.get().has_value();
     current.pushTotal = model.pushTotal.get();
+    current.pageIndex = model.pageIndex.get();
+    current.pageGeneration = model.pageGeneration.get();
 
     // A first look stands everything at its target.
     const bool first = !synced_;
@@ -50,6 +52,8 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
     const bool appearedChanged = before.appeared != current.appeared;
     const bool hoveredChanged = before.hovered != current.hovered;
     const bool pushChanged = before.pushTotal != current.pushTotal;
+    const bool pageChanged = before.pageIndex != current.pageIndex;
+    const bool contentsSwapped = pageChanged || before.pageGeneration != current.pageGeneration;
     const bool calm = model.reduceMotion();
 
     // The bar's entry and exit.
@@ -103,7 +107,10 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
             motion.labelScale.jump(look.labelScale);
             motion.pushOffset.jump(look.pushOffset);
             motion.magnify.jump(look.magnify);
-            if (inserted) {
+            if (inserted && contentsSwapped) {
+                insertion = pageChanged ? hoverSpring : change;
+                motion.entryScale = 1;
+            } else if (inserted) {
                 const BarItemTransition transition = model.expansionTransition(slot.index);
                 insertion = transition.animation;
                 motion.entryScale = transition.scalesFromHalf ? 0.5 : 1;

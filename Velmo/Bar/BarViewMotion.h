@@ -13,7 +13,8 @@
 // - `hovered`: the highlight glides to the newly hovered item on a critically damped 0.18 s spring,
 //   and the subtle hover's magnification follows on the same spring;
 // - an item that arrives in a bar already shown comes in by the model's insertion transition (a
-//   fade, with a scale from half size unless motion is reduced);
+//   fade, with a scale from half size unless motion is reduced); the items of a new page or of
+//   new contents only fade in, on the page's 0.18 s spring or by the change's animation;
 // - an item's label scale moves on a 0.25 s spring, its push offset and the row's width on a
 //   0.28 s spring;
 // - everything else (card flip, slider, feedback mark, width changes of new items) moves by the
@@ -30,6 +31,7 @@
 #include "Velmo/Bar/BarModel.h"
 #include "Velmo/Bar/BarViewLayout.h"
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,6 +91,8 @@ private:
         std::optional<std::string> hovered;
         bool tooltip = false;
         double pushTotal = 0;
+        std::int64_t pageIndex = 0;
+        std::int64_t pageGeneration = 0;
     };
     struct ItemMotion {
         AnimatedValue entry{1};
