@@ -6,11 +6,13 @@
 #include "Support/BarModelTesting.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/WidgetGestures.h"
+#include "Velmo/Bar/BarAccessibility.h"
 #include "Velmo/Bar/BarView.h"
 #include "Velmo/Bar/SnippetCardView.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -502,6 +504,303 @@ TEST_F(BarViewTest, EachItemIsOneAccessibleButton) {
     EXPECT_TRUE(off->state().disabled);
     EXPECT_TRUE(off->actionInterface()->actionNames().isEmpty());
     EXPECT_TRUE(off->text(QAccessible::Description).isEmpty());
+}
+
+} // namespace velmo
+
+namespace velmo {
+
+namespace {
+
+using Curve = BarAnimation::Curve;
+
+class BarViewMotionTest : public BarViewTest {
+protected:
+    void step(double seconds) {
+        clock.advance(std::chrono::nanoseconds(static_cast<std::int64_t>(seconds * 1e9)));
+    }
+
+    // Runs `write` under the animation a writer hands the view.
+    void under(const BarAnimation& animation, const std::function<void()>& write) {
+        model->changeAnimation = animation;
+        write();
+        model->changeAnimation.reset();
+    }
+};
+
+} // namespace
+
+TEST_F(BarViewMotionTest, TheBarComesInByItsMotion) {
+    struct Case {
+        Motion motion;
+        bool reduce;
+        // Soon after the bar appears: its opacity and scale, and the last item's entry.
+        double opacity;
+        double scale;
+        double entry;
+    };
+    // 20 ms in: the fades are under way, the spring's scale has started, held items still wait or
+    // have just begun.
+    for (const Case& test : std::vector<Case>{{Motion::none, false, 1, 1, 1},
+                                              {Motion::spring, false, -1, -1, 1},
+                                              {Motion::stagger, false, -1, 1, -1},
+                                              {Motion::spread, false, -1, 1, -1},
+                                              {Motion::spring, true, -1, 1, 1},
+                                              {Motion::spread, true, -1, 1, 1}}) {
+        const std::string name = std::string(rawValue(test.motion)) + (test.reduce ? " reduced" : "");
+        preferences.reduce = test.reduce;
+        BarAppearance look;
+        look.motion = test.motion;
+        model->layout(iconItems({"a", "b", "c"}), false, look, false, std::nullopt, 400, 600);
+        model->appeared.set(false);
+        makeView();
+        const BarPose before = view->pose();
+        EXPECT_EQ(before.barOpacity, 0) << name;
+        EXPECT_FALSE(view->animating()) << name << ": a hidden bar at rest asks for no frame";
+
+        model->appeared.set(true);
+        step(0.02);
+        const BarPose soon = view->pose();
+        const double entry = view->itemPose("c").entry;
+        const auto expect = [&](double want, double got, const char* what) {
+            if (want >= 0) {
+                EXPECT_DOUBLE_EQ(got, want) << name << " " << what;
+            } else {
+                EXPECT_GT(got, 0) << name << " " << what << " has begun";
+                EXPECT_LT(got, 1) << name << " " << what << " has not ended";
+            }
+        };
+        expect(test.opacity, soon.barOpacity, "opacity");
+        expect(test.scale, soon.barScale, "scale");
+        if (test.entry >= 0) {
+            EXPECT_DOUBLE_EQ(entry, test.entry) << name;
+        } else {
+            EXPECT_LT(entry, 0.5) << name << ": the last item is held back longest";
+        }
+        if (test.opacity < 0 || test.scale < 0 || test.entry < 0) {
+            EXPECT_TRUE(view->animating()) << name;
+        }
+
+        step(1.5);
+        const BarPose settled = view->pose();
+        EXPECT_EQ(settled.barOpacity, 1) << name;
+        EXPECT_EQ(settled.barScale, 1) << name;
+        EXPECT_EQ(view->itemPose("c").entry, 1) << name;
+        EXPECT_FALSE(view->animating()) << name << ": at rest again";
+        view.reset();
+    }
+}
+
+TEST_F(BarViewMotionTest, ItemsAddedToAShownBarComeInOneAfterAnother) {
+    for (const bool reduce : {false, true}) {
+        preferences.reduce = reduce;
+        layout(iconItems({"a", "b"}));
+        makeView();
+        // As the panel grows a shown bar: the items first, then where the new ones begin.
+        layout(iconItems({"a", "b", "c", "d"}));
+        model->expandFirstNew.set(2);
+        EXPECT_EQ(view->itemPose("a").entry, 1) << "items already shown stay";
+        const BarItemPose first = view->itemPose("c");
+        EXPECT_EQ(first.entry, 0) << reduce;
+        EXPECT_EQ(first.entryScale, reduce ? 1 : 0.5) << "reduce motion only fades";
+        step(0.04);
+        if (!reduce) {
+            EXPECT_GT(view->itemPose("c").entry, view->itemPose("d").entry) << "the later item waits 0.045 s";
+        }
+        step(1);
+        EXPECT_EQ(view->itemPose("d").entry, 1);
+        EXPECT_FALSE(view->animating());
+        view.reset();
+    }
+
+    // The items of the next page fade in where they stand.
+    preferences.reduce = false;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 20; ++i)
+        ids.push_back("i" + std::to_string(i));
+    layout(iconItems(ids), {}, false, 200);
+    makeView();
+    model->setPageIndex(1);
+    const std::string first = model->visibleItems->front().id;
+    EXPECT_EQ(view->itemPose(first).entry, 0);
+    EXPECT_EQ(view->itemPose(first).entryScale, 1);
+    step(0.5);
+    EXPECT_EQ(view->itemPose(first).entry, 1);
+}
+
+TEST_F(BarViewMotionTest, TheBarLeavesByItsCloseAnimation) {
+    layout(iconItems({"a", "b"}));
+    makeView();
+    model->dismissing.set(true);
+    model->appeared.set(false);
+    step(0.04);
+    const BarPose leaving = view->pose();
+    EXPECT_GT(leaving.barOpacity, 0);
+    EXPECT_LT(leaving.barOpacity, 1);
+    step(0.2);
+    EXPECT_EQ(view->pose().barOpacity, 0);
+    EXPECT_FALSE(view->animating());
+}
+
+TEST_F(BarViewMotionTest, TheCardTurnsInOverTheFlipAnimation) {
+    struct Case {
+        bool reduce;
+        BarAnimation animation;
+    };
+    for (const Case& test : std::vector<Case>{{false, BarAnimation::ease(Curve::easeInOut, 0.35)},
+                                              {true, BarAnimation::ease(Curve::easeOut, 0.15)}}) {
+        preferences.reduce = test.reduce;
+        layout(iconItems({"a", "b"}));
+        model->showCard(snippet());
+        makeView(420, 220);
+        under(test.animation, [&] { model->cardFlip.set(180); });
+        EXPECT_EQ(view->pose().flip, 0) << "nothing turns inside the write";
+
+        // Sample the turn: the bar side until 90 degrees, the card side after.
+        bool sawBarTurned = false;
+        bool sawCardTurned = false;
+        double last = 0;
+        for (int frame = 0; frame < 20; ++frame) {
+            step(0.02);
+            const double flip = view->pose().flip;
+            EXPECT_GE(flip, last) << "the turn runs one way";
+            last = flip;
+            const bool cardSide = flip >= 90;
+            const QTransform turn = cardSide ? view->cardFlip() : view->barFlip();
+            const QTransform plain =
+                cardSide ? QTransform::fromTranslate(view->cardFrame().x(), view->cardFrame().y())
+                         : QTransform();
+            if (flip > 0 && flip < 90 && turn != plain) sawBarTurned = true;
+            if (flip > 90 && flip < 180 && turn != plain) sawCardTurned = true;
+        }
+        EXPECT_EQ(last, 180) << "reduce " << test.reduce;
+        EXPECT_EQ(sawBarTurned, !test.reduce) << "reduce motion swaps without a turn";
+        EXPECT_EQ(sawCardTurned, !test.reduce);
+        EXPECT_FALSE(view->animating());
+        view.reset();
+        model->hideCard();
+    }
+}
+
+TEST_F(BarViewMotionTest, OneHighlightGlidesBetweenHoveredItems) {
+    for (const bool reduce : {false, true}) {
+        preferences.reduce = reduce;
+        layout(iconItems({"a", "b", "c"}));
+        makeView();
+        const auto rectOf = [&](std::int64_t index) {
+            const BarViewLayout now = current();
+            const Rect frame = now.itemSlot(index)->frame;
+            const double width = model->pushedWidth(index).first;
+            return Rect{frame.midX() - width / 2, frame.midY() - 15, width, 30};
+        };
+        EXPECT_FALSE(view->pose().highlight);
+        model->hovered.set("a");
+        ASSERT_TRUE(view->pose().highlight);
+        EXPECT_EQ(*view->pose().highlight, rectOf(0)) << "the first hover shows the highlight in place";
+
+        model->hovered.set("c");
+        step(0.03);
+        const double x = view->pose().highlight->x;
+        if (reduce) {
+            EXPECT_EQ(x, rectOf(2).x) << "reduce motion: no glide";
+        } else {
+            EXPECT_GT(x, rectOf(0).x) << "on its way";
+            EXPECT_LT(x, rectOf(2).x);
+        }
+        step(0.5);
+        EXPECT_EQ(*view->pose().highlight, rectOf(2));
+        model->hovered.set(std::nullopt);
+        EXPECT_FALSE(view->pose().highlight);
+        view.reset();
+    }
+}
+
+TEST_F(BarViewMotionTest, FadesAndSpringsOfTheTooltipSliderAndMark) {
+    layout(iconItems({"a"}));
+    makeView(420, 220);
+
+    // The tooltip line fades in over 0.12 s.
+    model->tooltipText.set("Copy");
+    model->tooltip.set("a");
+    EXPECT_EQ(view->pose().tooltipOpacity, 0);
+    step(0.06);
+    EXPECT_GT(view->pose().tooltipOpacity, 0.5) << "ease-out: more than half at half time";
+    step(0.06);
+    EXPECT_EQ(view->pose().tooltipOpacity, 1);
+
+    // The feedback mark comes in over the items in 0.1 s and goes the same way.
+    under(BarAnimation::ease(Curve::easeOut, 0.1), [&] { model->setFeedback(BarFeedback::success); });
+    step(0.05);
+    EXPECT_GT(view->pose().feedback, 0);
+    EXPECT_LT(view->pose().feedback, 1);
+    EXPECT_TRUE(view->pose().mark == BarFeedback::success);
+    step(0.05);
+    EXPECT_EQ(view->pose().feedback, 1);
+    under(BarAnimation::ease(Curve::easeOut, 0.1), [&] { model->setFeedback(std::nullopt); });
+    step(0.05);
+    EXPECT_GT(view->pose().feedback, 0) << "the mark fades out with its symbol";
+    EXPECT_TRUE(view->pose().mark == BarFeedback::success);
+    step(0.05);
+    EXPECT_EQ(view->pose().feedback, 0);
+
+    // A slide released short springs the handle back; a drag moves it at once.
+    model->showCard(snippet());
+    model->cardFlip.set(180);
+    const SnippetCardView card{*model, *model->card.get(), Theme::glass, 36};
+    card.dragChanged(18 + 244 * 0.5, false);
+    EXPECT_DOUBLE_EQ(view->pose().cardProgress, 0.5) << "the handle follows the pointer without delay";
+    card.dragEnded();
+    EXPECT_EQ(model->card.get()->progress, 0);
+    step(0.05);
+    const double back = view->pose().cardProgress;
+    EXPECT_GT(back, 0);
+    EXPECT_LT(back, 0.5);
+    step(1);
+    EXPECT_EQ(view->pose().cardProgress, 0);
+    EXPECT_FALSE(view->animating());
+}
+
+TEST_F(BarViewMotionTest, NewItemsAreAnnouncedOnce) {
+    static std::vector<std::pair<QObject*, QAccessible::Event>> events;
+    events.clear();
+    const BarNoticeSink previous = installBarNoticeSink(
+        [](QAccessibleEvent* event) { events.emplace_back(event->object(), event->type()); });
+    layout(iconItems({"a", "b"}));
+    makeView();
+    const auto reorders = [&] {
+        return std::count_if(events.begin(), events.end(), [&](const auto& event) {
+            return event.first == view.get() && event.second == QAccessible::ObjectReorder;
+        });
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        long announced;
+    };
+    const std::vector<Case> cases = {
+        {"same items again",
+         [&] {
+             layout(iconItems({"a", "b"}));
+         },
+         0},
+        {"a new item",
+         [&] {
+             layout(iconItems({"a", "b", "c"}));
+         },
+         1},
+        {"a new order",
+         [&] {
+             layout(iconItems({"c", "a", "b"}));
+         },
+         1},
+        {"a result in their place", [&] { model->showResult("Done", nullptr); }, 1},
+    };
+    for (const Case& test : cases) {
+        const auto before = reorders();
+        test.change();
+        EXPECT_EQ(reorders() - before, test.announced) << test.name;
+    }
+    installBarNoticeSink(previous);
 }
 
 } // namespace velmo

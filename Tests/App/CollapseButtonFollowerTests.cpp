@@ -230,4 +230,45 @@ TEST_F(CollapseButtonFollowerTest, HoverAsksForTheTipAndMayTap) {
     EXPECT_EQ(tip.hides.back(), "collapse");
 }
 
+TEST_F(CollapseButtonFollowerTest, TheTipKeepsClearOfTheBarAndTheIntentCircles) {
+    showBar();
+    follow();
+    advanceMs(60);
+    ASSERT_TRUE(visible());
+    const Rect circle{700, 430, 30, 30};
+    const Rect drawer{740, 430, 60, 90};
+    struct Case {
+        const char* name;
+        std::function<std::optional<PopupPanel::CircleTips>()> circles;
+        std::vector<Rect> after;
+    };
+    const std::vector<Case> cases = {
+        {"no closure", nullptr, {}},
+        {"no circles", [] { return std::nullopt; }, {}},
+        {"circles above",
+         [&] {
+             return PopupPanel::CircleTips{{circle, drawer}, true};
+         },
+         {circle, drawer}},
+        {"circles below",
+         [&] {
+             return PopupPanel::CircleTips{{circle}, false};
+         },
+         {circle}},
+    };
+    for (const Case& test : cases) {
+        panel->circleTips = test.circles;
+        tip.requests.clear();
+        button.model().hovering.set(true);
+        button.model().onHover(true);
+        ASSERT_EQ(tip.requests.size(), 1u) << test.name;
+        std::vector<Rect> avoid{panel->barRect()};
+        avoid.insert(avoid.end(), test.after.begin(), test.after.end());
+        EXPECT_EQ(tip.requests[0].avoid, avoid) << test.name;
+        button.model().hovering.set(false);
+        button.model().onHover(false);
+    }
+    panel->circleTips = nullptr;
+}
+
 } // namespace velmo

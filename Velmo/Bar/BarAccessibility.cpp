@@ -160,6 +160,34 @@ QAccessibleInterface* barFactory(const QString&, QObject* object) {
 
 } // namespace
 
+std::vector<std::string> exposedBarItems(const BarModel& model) {
+    std::vector<std::string> ids;
+    const auto& items = model.visibleItems.get();
+    for (const std::int64_t index : exposedItems(model))
+        ids.push_back(items[static_cast<std::size_t>(index)].id);
+    return ids;
+}
+
+namespace {
+
+BarNoticeSink noticeSink = nullptr;
+
+} // namespace
+
+BarNoticeSink installBarNoticeSink(BarNoticeSink sink) {
+    const BarNoticeSink previous = noticeSink;
+    noticeSink = sink;
+    return previous;
+}
+
+void announceBarItemsChanged(BarView& view) {
+    QAccessibleEvent event(&view, QAccessible::ObjectReorder);
+    if (noticeSink)
+        noticeSink(&event);
+    else
+        QAccessible::updateAccessibility(&event);
+}
+
 void installBarAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(barFactory);

@@ -2,11 +2,33 @@
 
 // The bar's view to assistive technology: one button per shown item, labelled with its title, that
 // presses the item; an item with alternates also tells how to reach them and offers an action that
-// opens them. Separators, plates and the other drawn layers are not exposed.
+// opens them. Separators, plates and the other drawn layers are not exposed. When the exposed
+// items change (new items, items gone, a new order, a result text in their place) the bar tells
+// assistive technology that its children changed, so a screen reader learns of the new items.
 //
 // Thread contract: main thread only.
 
+#include <string>
+#include <vector>
+
+class QAccessibleEvent;
+
 namespace velmo {
+
+class BarModel;
+class BarView;
+
+// The identifiers of the items the bar exposes, in order: every shown item but fillers, none while
+// a result text shows.
+std::vector<std::string> exposedBarItems(const BarModel& model);
+
+// Tells assistive technology that `view`'s exposed items changed (children reordered on the bar).
+void announceBarItemsChanged(BarView& view);
+
+// Where the bar's notices go; none: to Qt's accessibility (which drops them while no assistive
+// technology listens). Returns the sink it replaces.
+using BarNoticeSink = void (*)(QAccessibleEvent* event);
+BarNoticeSink installBarNoticeSink(BarNoticeSink sink);
 
 // Installs, once per process, the factory that gives every bar view its accessible interface.
 void installBarAccessibility();

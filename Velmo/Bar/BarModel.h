@@ -19,6 +19,7 @@
 // reference).
 
 #include "Actions/SearchChoices.h"
+#include "Bar/Animation.h"
 #include "Bar/BarAppearance.h"
 #include "Bar/GridLayout.h"
 #include "Bar/HoldGesture.h"
@@ -77,24 +78,6 @@ struct BarItem {
 };
 
 enum class BarFeedback { success, failure };
-
-// How the view animates a change: an easing curve over a duration, or a spring; `none` snaps.
-struct BarAnimation {
-    enum class Curve { none, easeIn, easeOut, easeInOut, spring };
-    Curve curve = Curve::none;
-    double duration = 0; // seconds, for the easing curves
-    double response = 0; // seconds, for springs
-    double dampingFraction = 0;
-    double delay = 0; // seconds
-    static BarAnimation snap() { return {}; }
-    static BarAnimation ease(Curve curve, double duration, double delay = 0) {
-        return {curve, duration, 0, 0, delay};
-    }
-    static BarAnimation springy(double response, double damping, double delay = 0) {
-        return {Curve::spring, 0, response, damping, delay};
-    }
-    friend bool operator==(const BarAnimation&, const BarAnimation&) = default;
-};
 
 // How the view brings in one visible item: a fade, with or without scaling up from half size
 // anchored at the bottom, under an animation.

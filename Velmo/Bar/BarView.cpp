@@ -48,6 +48,7 @@ QTransform scaledAbout(const QPointF& anchor, double sx, double sy) {
 }
 
 constexpr double titleSize = 13;
+
 constexpr double frameInterval = 1.0 / 30;
 
 } // namespace
@@ -119,10 +120,35 @@ void BarView::observe() {
     watch(m.originX);
     watch(m.originY);
     tokens_.push_back(services_.icons.changed.subscribe([this] { changed(); }));
+    tokens_.push_back(m.visibleItems.subscribe([this] { itemsChanged(); }));
+    tokens_.push_back(m.resultText.subscribe([this] { itemsChanged(); }));
+    announcedItems_ = exposedBarItems(m);
+}
+
+void BarView::itemsChanged() {
+    std::vector<std::string> exposed = exposedBarItems(*model_);
+    if (exposed == announcedItems_) return;
+    announcedItems_ = std::move(exposed);
+    announceBarItemsChanged(*this);
 }
 
 void BarView::changed() {
+    motion_.noteChange(model_->changeAnimation, now());
     update();
+}
+
+void BarView::syncMotion() const {
+    motion_.sync(*model_, currentLayout(), theme(), L10n::isRightToLeft(), now());
+}
+
+BarPose BarView::pose() const {
+    syncMotion();
+    return motion_.pose(now());
+}
+
+BarItemPose BarView::itemPose(const std::string& id) const {
+    syncMotion();
+    return motion_.item(id, now());
 }
 
 double BarView::now() const {
@@ -159,22 +185,22 @@ QRectF BarView::cardFrame() const {
 }
 
 QTransform BarView::barFlip() const {
-    const double degrees = model_->reduceMotion() ? 0 : std::min(model_->cardFlip.get(), 90.0);
+    const double degrees = model_->reduceMotion() ? 0 : std::min(pose().flip, 90.0);
     return flipTransform(qt(currentLayout().body), degrees);
 }
 
 QTransform BarView::cardFlip() const {
     const QRectF frame = cardFrame();
-    const double degrees = model_->reduceMotion() ? 0 : std::max(model_->cardFlip.get() - 180, -90.0);
+    const double degrees = model_->reduceMotion() ? 0 : std::max(pose().flip - 180, -90.0);
     return QTransform::fromTranslate(frame.x(), frame.y()) * flipTransform(frame, degrees);
 }
 
 bool BarView::barTakesPointer() const {
-    return model_->cardFlip.get() < 90;
+    return pose().flip < 90;
 }
 
 bool BarView::cardTakesPointer() const {
-    return model_->card.get().has_value() && model_->cardFlip.get() >= 90;
+    return model_->card.get().has_value() && pose().flip >= 90;
 }
 
 std::optional<QPointF> BarView::cardPoint(const QPointF& at) const {
@@ -191,6 +217,8 @@ Point BarView::itemsSpace(const QPointF& at, const BarViewLayout& layout) const 
 bool BarView::animating() const {
     const double t = now();
     if (clicks_.running(t)) return true;
+    syncMotion();
+    if (motion_.moving(t)) return true;
     for (const auto& [id, motion] : hoverMotions_)
         if (motion.running(t)) return true;
     if (!model_->appeared.get() && !model_->dismissing.get()) return false;
@@ -215,6 +243,8 @@ void BarView::paintEvent(QPaintEvent*) {
     const BarEnvironment environment = this->environment();
     const BarViewLayout layout = currentLayout();
     const double t = now();
+    motion_.sync(*model_, layout, environment.resolvedTheme(), L10n::isRightToLeft(), t);
+    const BarPose pose = motion_.pose(t);
     clicks_.update(model_->rippleToken.get(), model_->shineToken.get(), t);
     const Hover style = model_->effectiveHover();
     std::map<std::string, BarEffects::HoverMotion> motions;
@@ -230,28 +260,32 @@ void BarView::paintEvent(QPaintEvent*) {
     }
     hoverMotions_ = std::move(motions);
 
-    paintBar(painter, layout, environment);
-    if (model_->card.get() && model_->cardFlip.get() >= 90) paintCard(painter, environment);
-    paintTooltip(painter, layout, environment);
+    paintBar(painter, layout, pose, environment);
+    if (model_->card.get() && pose.flip >= 90) paintCard(painter, pose, environment);
+    paintTooltip(painter, layout, pose, environment);
     scheduleFrame();
 }
 
-void BarView::paintTooltip(QPainter& painter, const BarViewLayout& layout,
+void BarView::paintTooltip(QPainter& painter, const BarViewLayout& layout, const BarPose& pose,
                            const BarEnvironment& environment) {
-    if (!model_->tooltip.get()) return;
+    if (pose.tooltipOpacity <= 0) return;
     const QRectF rect = qt(layout.tooltip);
+    painter.save();
+    painter.setOpacity(std::clamp(pose.tooltipOpacity, 0.0, 1.0));
     tooltipBackground_.paint(
         painter, rect, BarBackgroundStyle{theme(), std::nullopt, false}, environment, [&] {
             BarFonts::drawLine(painter, rect.adjusted(8, 0, -8, 0), BarFonts::systemFont(11, QFont::Medium),
                                text(model_->tooltipText.get()), environment.primary());
         });
+    painter.restore();
 }
 
-void BarView::paintBar(QPainter& painter, const BarViewLayout& layout, const BarEnvironment& environment) {
+void BarView::paintBar(QPainter& painter, const BarViewLayout& layout, const BarPose& pose,
+                       const BarEnvironment& environment) {
     const BarModel& m = *model_;
-    if (m.cardFlip.get() >= 90 || !m.appeared.get()) return;
+    if (pose.flip >= 90 || pose.barOpacity <= 0) return;
     const QRectF body = qt(layout.body);
-    const double spread = m.spreadRadius();
+    const double spread = pose.spreadRadius;
     if (spread <= 0) return;
 
     painter.save();
@@ -260,25 +294,40 @@ void BarView::paintBar(QPainter& painter, const BarViewLayout& layout, const Bar
     if (m.collapsesToAnchor() && m.collapseAnchor.get())
         anchor = QPointF(body.x() + m.collapseAnchor.get()->x * body.width(),
                          body.y() + m.collapseAnchor.get()->y * body.height());
-    const double scale = m.barScale();
+    const double scale = pose.barScale;
     const QTransform placement =
-        scaledAbout(anchor, scale, scale) * QTransform::fromTranslate(0, m.barOffsetY());
-    painter.setTransform(placement * barFlip(), true);
+        scaledAbout(anchor, scale, scale) * QTransform::fromTranslate(0, pose.barOffsetY);
+    const double degrees = m.reduceMotion() ? 0 : std::min(pose.flip, 90.0);
+    painter.setTransform(placement * flipTransform(body, degrees), true);
+    painter.setOpacity(painter.opacity() * std::clamp(pose.barOpacity, 0.0, 1.0));
     QPainterPath mask =
         BarEffectViews::spreadMask(QPointF(body.x() + m.originX.get(), body.y() + m.originY.get()), spread);
     painter.setClipPath(mask, Qt::IntersectClip);
 
     const BarBackgroundStyle style{theme(), layout.bodyRadius, false};
-    background_.paintBehind(painter, body, style, environment);
-    if (!m.feedback.get()) paintContent(painter, layout, environment);
-    if (const auto& feedback = m.feedback.get()) {
-        const bool success = *feedback == BarFeedback::success;
+    const QRectF plate = qt(pose.body);
+    background_.paintBehind(painter, plate, style, environment);
+    const double mark = std::clamp(pose.feedback, 0.0, 1.0);
+    if (mark < 1) {
+        painter.save();
+        painter.setOpacity(painter.opacity() * (1 - mark));
+        paintContent(painter, layout, pose, environment);
+        painter.restore();
+    }
+    if (pose.mark && mark > 0) {
+        // The mark grows from a point and fades in with it.
+        const bool success = *pose.mark == BarFeedback::success;
         const QColor color = success ? environment.accent : QColor(255, 59, 48);
         const double side = 16;
+        painter.save();
+        painter.setOpacity(painter.opacity() * mark);
+        painter.setTransform(scaledAbout(body.center(), std::max(mark, 0.00001), std::max(mark, 0.00001)),
+                             true);
         drawSymbol(painter, success ? "checkmark" : "xmark",
                    QRectF(body.center().x() - side / 2, body.center().y() - side / 2, side, side), color);
+        painter.restore();
     }
-    background_.paintAbove(painter, body, style);
+    background_.paintAbove(painter, plate, style);
 
     // Click ripple and shine over the clicked slot, in the body's points.
     const double t = now();
@@ -296,7 +345,7 @@ void BarView::paintBar(QPainter& painter, const BarViewLayout& layout, const Bar
     painter.restore();
 }
 
-void BarView::paintContent(QPainter& painter, const BarViewLayout& layout,
+void BarView::paintContent(QPainter& painter, const BarViewLayout& layout, const BarPose& pose,
                            const BarEnvironment& environment) {
     const BarModel& m = *model_;
     if (layout.result) {
@@ -328,16 +377,24 @@ void BarView::paintContent(QPainter& painter, const BarViewLayout& layout,
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [z, slot] : order) {
         if (slot->kind == BarSlot::Kind::item) {
-            paintItem(painter, *slot, items[static_cast<std::size_t>(slot->index)], layout, environment);
+            paintItem(painter, *slot, items[static_cast<std::size_t>(slot->index)], layout, pose,
+                      environment);
         } else {
-            paintArrow(painter, *slot, environment);
+            paintArrow(painter, *slot, layout, pose, environment);
         }
     }
 }
 
-void BarView::paintArrow(QPainter& painter, const BarSlot& slot, const BarEnvironment& environment) {
+void BarView::paintArrow(QPainter& painter, const BarSlot& slot, const BarViewLayout& layout,
+                         const BarPose& pose, const BarEnvironment& environment) {
     if (slot.opacity <= 0) return;
-    const QRectF frame = qt(slot.frame).translated(slot.offset, 0);
+    // Row arrows ride the row's widening outward: back and previous before it, next after it.
+    double offset = slot.offset;
+    if (!layout.grid) {
+        const double outward = slot.kind == BarSlot::Kind::next ? 1 : -1;
+        offset = outward * (L10n::isRightToLeft() ? -1 : 1) * 0.5 * pose.pushTotal;
+    }
+    const QRectF frame = qt(slot.frame).translated(offset, 0);
     const double side = 11;
     drawSymbol(painter, directional(slot.symbol, L10n::isRightToLeft()),
                QRectF(frame.center().x() - side / 2, frame.center().y() - side / 2, side, side),
@@ -345,7 +402,7 @@ void BarView::paintArrow(QPainter& painter, const BarSlot& slot, const BarEnviro
 }
 
 void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& item,
-                        const BarViewLayout& layout, const BarEnvironment& environment) {
+                        const BarViewLayout& layout, const BarPose& pose, const BarEnvironment& environment) {
     const BarModel& m = *model_;
     const bool rtl = L10n::isRightToLeft();
     const Theme theme = environment.resolvedTheme();
@@ -355,6 +412,7 @@ void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& i
     const QRectF frame = qt(slot.frame);
     const double t = now();
     const bool calm = m.reduceMotion();
+    const BarItemPose moving = motion_.item(item.id, t);
 
     painter.save();
     painter.translate(reorder.offset.width, reorder.offset.height);
@@ -363,8 +421,9 @@ void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& i
     painter.setOpacity(painter.opacity() * reorder.opacity);
 
     if (item.isFiller) {
-        if (item.isSeparator && !look.heldForEntry) {
+        if (item.isSeparator && moving.groove > 0) {
             const double height = layout.grid ? 19.8 : 18;
+            painter.setTransform(scaledAbout(frame.center(), 1, moving.groove), true);
             SeparatorGroove{theme, height, environment.dark, rtl}.draw(
                 painter,
                 QPointF(frame.center().x() - SeparatorGroove::width / 2, frame.center().y() - height / 2));
@@ -373,14 +432,17 @@ void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& i
         return;
     }
 
-    if (look.entryOpacity <= 0) {
+    // The entry runs from the held size and nothing to the full size.
+    const double entryOpacity = std::clamp(moving.entry, 0.0, 1.0);
+    if (entryOpacity <= 0) {
         painter.restore();
         return;
     }
-    painter.setTransform(
-        scaledAbout(QPointF(frame.center().x(), frame.bottom()), look.entryScale, look.entryScale), true);
-    if (look.magnify != 1)
-        painter.setTransform(scaledAbout(frame.center(), look.magnify, look.magnify), true);
+    const double entryScale = moving.entryScale + (1 - moving.entryScale) * moving.entry;
+    painter.setTransform(scaledAbout(QPointF(frame.center().x(), frame.bottom()), entryScale, entryScale),
+                         true);
+    if (moving.magnify != 1)
+        painter.setTransform(scaledAbout(frame.center(), moving.magnify, moving.magnify), true);
     BarEffects::HoverTransform cell;
     BarEffects::HoverTransform glyph;
     double sweepShift = 0;
@@ -398,15 +460,15 @@ void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& i
         painter.setTransform(transform, true);
     };
     apply(cell, frame.center());
-    double opacity = look.entryOpacity;
+    double opacity = entryOpacity;
     std::optional<BarEffects::GhostLook> ghost = BarEffects::ghost(item.isGhost, calm, t);
     if (ghost) opacity *= ghost->itemOpacity;
     if (!item.isEnabled) opacity *= 0.4;
     painter.setOpacity(painter.opacity() * opacity);
 
     // Highlight layers.
-    const QRectF highlight(frame.center().x() - look.slotWidth / 2 + look.pushOffset, frame.center().y() - 15,
-                           look.slotWidth, 30);
+    const QRectF highlight(frame.center().x() - look.slotWidth / 2 + moving.pushOffset,
+                           frame.center().y() - 15, look.slotWidth, 30);
     if (look.copyPill) {
         const bool glassDark = theme == Theme::glass && environment.dark;
         QColor fill = environment.accent;
@@ -432,8 +494,10 @@ void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& i
         if (item.colorButton) {
             painter.fillPath(BarPainting::capsule(highlight), environment.primary(0.08));
         } else {
-            drawBarHighlight(painter, highlight, theme, environment.dark);
-            if (style == Hover::shine) BarEffectViews::drawShineRing(painter, highlight, environment.accent);
+            // The one highlight, where its glide from the item hovered before has brought it.
+            const QRectF gliding = pose.highlight ? qt(*pose.highlight) : highlight;
+            drawBarHighlight(painter, gliding, theme, environment.dark);
+            if (style == Hover::shine) BarEffectViews::drawShineRing(painter, gliding, environment.accent);
         }
     }
     if (style == Hover::shine && sweepOpacity > 0)
@@ -482,8 +546,8 @@ void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& i
     if (!parts.empty()) total += spacing * static_cast<double>(parts.size() - 1);
 
     painter.save();
-    painter.translate(look.pushOffset, 0);
-    painter.setTransform(scaledAbout(frame.center(), look.labelScale, look.labelScale), true);
+    painter.translate(moving.pushOffset, 0);
+    painter.setTransform(scaledAbout(frame.center(), moving.labelScale, moving.labelScale), true);
     apply(glyph, frame.center());
     if (rtl) std::reverse(parts.begin(), parts.end());
     double x = frame.center().x() - total / 2;
@@ -537,12 +601,14 @@ void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& i
     painter.restore();
 }
 
-void BarView::paintCard(QPainter& painter, const BarEnvironment& environment) {
-    const auto& card = model_->card.get();
-    if (!card) return;
+void BarView::paintCard(QPainter& painter, const BarPose& pose, const BarEnvironment& environment) {
+    if (!model_->card.get()) return;
+    // The handle is drawn where its spring has brought it.
+    BarModel::SnippetCard card = *model_->card.get();
+    card.progress = pose.cardProgress;
     painter.save();
     painter.setTransform(cardFlip(), true);
-    SnippetCardView{*model_, *card, theme(), 36}.draw(painter, environment, services_.icons);
+    SnippetCardView{*model_, card, theme(), 36}.draw(painter, environment, services_.icons);
     painter.restore();
 }
 

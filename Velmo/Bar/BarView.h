@@ -14,6 +14,10 @@
 // the item, its tap. A disabled item takes none of them. The side of the card flip that faces away
 // ignores the pointer.
 //
+// Model changes move the bar's values on the injected clock as `BarViewMotion` describes: eases
+// and springs run while something moves, redrawn at most 30 times a second, and a bar whose values
+// have come to rest asks for no frame.
+//
 // Thread contract: main thread only.
 
 #include "Base/Observable.h"
@@ -23,6 +27,7 @@
 #include "Velmo/Bar/BarEffects.h"
 #include "Velmo/Bar/BarModel.h"
 #include "Velmo/Bar/BarViewLayout.h"
+#include "Velmo/Bar/BarViewMotion.h"
 #include "Velmo/Bar/IconImageStore.h"
 
 #include <QTransform>
@@ -70,8 +75,11 @@ public:
     QRectF cardFrame() const;
     // Paint events handled so far.
     std::uint64_t paintCount() const { return paints_; }
-    // True while a clock-driven effect keeps redrawing.
+    // True while a clock-driven effect or a moving value keeps redrawing.
     bool animating() const;
+    // Where the bar's moving values stand now.
+    BarPose pose() const;
+    BarItemPose itemPose(const std::string& id) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -94,6 +102,10 @@ private:
 
     void observe();
     void changed();
+    // Tells assistive technology of a new set of exposed items.
+    void itemsChanged();
+    // Brings the moving values to the model's targets.
+    void syncMotion() const;
     double now() const;
     void scheduleFrame();
     void pointerMoved(const QPointF& at);
@@ -106,13 +118,17 @@ private:
     void marginTap();
     void runArrow(BarSlot::Kind kind);
 
-    void paintTooltip(QPainter& painter, const BarViewLayout& layout, const BarEnvironment& environment);
-    void paintBar(QPainter& painter, const BarViewLayout& layout, const BarEnvironment& environment);
-    void paintContent(QPainter& painter, const BarViewLayout& layout, const BarEnvironment& environment);
+    void paintTooltip(QPainter& painter, const BarViewLayout& layout, const BarPose& pose,
+                      const BarEnvironment& environment);
+    void paintBar(QPainter& painter, const BarViewLayout& layout, const BarPose& pose,
+                  const BarEnvironment& environment);
+    void paintContent(QPainter& painter, const BarViewLayout& layout, const BarPose& pose,
+                      const BarEnvironment& environment);
     void paintItem(QPainter& painter, const BarSlot& slot, const BarItem& item, const BarViewLayout& layout,
-                   const BarEnvironment& environment);
-    void paintArrow(QPainter& painter, const BarSlot& slot, const BarEnvironment& environment);
-    void paintCard(QPainter& painter, const BarEnvironment& environment);
+                   const BarPose& pose, const BarEnvironment& environment);
+    void paintArrow(QPainter& painter, const BarSlot& slot, const BarViewLayout& layout, const BarPose& pose,
+                    const BarEnvironment& environment);
+    void paintCard(QPainter& painter, const BarPose& pose, const BarEnvironment& environment);
 
     std::shared_ptr<BarModel> model_;
     Services services_;
@@ -122,11 +138,13 @@ private:
     BarEffects::ClickEffects clicks_;
     // Per item identifier: its hover motion, kept while the item is shown.
     std::map<std::string, BarEffects::HoverMotion> hoverMotions_;
+    mutable BarViewMotion motion_;
     QTimer* frameTimer_ = nullptr;
     std::uint64_t paints_ = 0;
     std::optional<Press> press_;
     bool pointerInside_ = false;
     bool overNextArrow_ = false;
+    std::vector<std::string> announcedItems_;
 };
 
 } // namespace velmo

@@ -143,7 +143,13 @@ void CollapseButtonFollower::hoverChanged(bool hovering) {
     request.owner = "collapse";
     request.near = window_->frame().insetBy(margin, margin);
     request.preferAbove = true;
-    if (const auto bar = follow_.lock()) request.avoid.push_back(bar->barRect());
+    // Clear of the bar and of the intent circles' tips beside it.
+    if (const auto bar = follow_.lock()) {
+        request.avoid.push_back(bar->barRect());
+        if (bar->circleTips)
+            if (const auto circles = bar->circleTips())
+                request.avoid.insert(request.avoid.end(), circles->frames.begin(), circles->frames.end());
+    }
     request.theme = model_.theme.get();
     request.delayMs = tipDelayMs;
     services_.tip.show(std::move(request));

@@ -5,8 +5,9 @@
 // screen, and appears once its readiness delay has passed and the bar has appeared with its items
 // (a snippet card or a result text hides it in place). A tap, or with `closesOnHover` a rest of 0.1 s
 // on the shown button, calls back the caller; resting on it asks the shared hover tip for its
-// label. `hide`, or a bar that goes away or starts to close, fades it out and takes the window away
-// 0.18 s later unless it is shown again meanwhile (a hide counter guards that step).
+// label, placed clear of the bar and of the intent circles the bar reports (`circleTips`). `hide`, or a bar
+// that goes away or starts to close, fades it out and takes the window away 0.18 s later unless it is shown
+// again meanwhile (a hide counter guards that step).
 //
 // The follow step writes the model and the window only when a value changes, so a bar that stands
 // still redraws nothing. With no screen at all the button is not shown.

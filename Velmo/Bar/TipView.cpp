@@ -1,9 +1,12 @@
 #include "Velmo/Bar/TipView.h"
 
+#include "Bar/Keyframes.h"
 #include "Velmo/Bar/BarFonts.h"
 #include "Velmo/Bar/IconView.h"
 
 #include <QPainter>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 namespace velmo {
@@ -17,10 +20,15 @@ constexpr double tipSpacing = 4;
 
 } // namespace
 
-TipView::TipView(HoverTipModel& model, const Platform::DesktopPreferences& preferences)
-    : model_(model), preferences_(preferences) {
+TipView::TipView(HoverTipModel& model, const Platform::DesktopPreferences& preferences,
+                 const Time::Clock& clock)
+    : model_(model), preferences_(preferences), clock_(clock) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    QObject::connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    shown_.jump(model_.shown.get() ? 1 : 0);
     const auto redraw = [this] {
         updateGeometry();
         update();
@@ -28,7 +36,14 @@ TipView::TipView(HoverTipModel& model, const Platform::DesktopPreferences& prefe
     tokens_.push_back(model_.text.subscribe(redraw));
     tokens_.push_back(model_.symbol.subscribe(redraw));
     tokens_.push_back(model_.theme.subscribe(redraw));
-    tokens_.push_back(model_.shown.subscribe(redraw));
+    tokens_.push_back(model_.shown.subscribe([this] {
+        // In with a fade, out at once.
+        if (model_.shown.get())
+            shown_.animate(1, BarAnimation::ease(BarAnimation::Curve::easeOut, 0.12), motionSeconds(clock_));
+        else
+            shown_.jump(0);
+        update();
+    }));
     tokens_.push_back(model_.above.subscribe(redraw));
 }
 
@@ -44,10 +59,26 @@ QSize TipView::sizeHint() const {
                  static_cast<int>(FloatingHoverTip::capsuleHeight + 2 * FloatingHoverTip::marginY));
 }
 
+TipView::Pose TipView::pose() const {
+    const double shown = std::clamp(shown_.value(motionSeconds(clock_)), 0.0, 1.0);
+    Pose pose;
+    pose.opacity = shown;
+    if (!preferences_.reduceMotion()) pose.offsetY = (model_.above.get() ? 3 : -3) * (1 - shown);
+    return pose;
+}
+
+bool TipView::animating() const {
+    return shown_.moving(motionSeconds(clock_));
+}
+
 void TipView::paintEvent(QPaintEvent*) {
-    if (!model_.shown.get()) return;
+    if (animating() && !frameTimer_->isActive()) frameTimer_->start(33);
+    const Pose pose = this->pose();
+    if (pose.opacity <= 0) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(pose.opacity);
+    painter.translate(0, pose.offsetY);
     const BarAppearance::Theme theme =
         BarAppearance::resolved(model_.theme.get(), preferences_.prefersDark());
     BarEnvironment environment = BarEnvironment::read(preferences_, theme);
