@@ -25,6 +25,7 @@
 #include "Extension/ExtensionNames.h"
 #include "Library/ExtensionLibrary.h"
 #include "Library/LoadedExtension.h"
+#include "Maker/ExtensionEditing.h"
 #include "Platform/FileEvents.h"
 #include "Sense/SenseGrowthSnapshot.h"
 #include "Sense/SenseLearning.h"
@@ -33,6 +34,7 @@
 #include "Sense/SenseSignature.h"
 #include "Settings/SettingsStore.h"
 #include "Settings/VelmoSettings.h"
+#include "Storefront/StoreGallery.h"
 #include "Sync/DirectoryWatcher.h"
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
@@ -288,6 +290,49 @@ public:
     StoreSubmissions::Collection loadStoreSubmissions() const;
     void saveStoreSubmissions(const StoreSubmissions::Collection& submissions);
 
+    // --- Made and fixed extensions and store submissions --------------------
+    // (MadeExtensions.cpp, StoreSubmissionTasks.cpp)
+    // The install road these flows end in; bound by the application to the controller's install
+    // operations. Each is called only when set.
+    struct InstallRoad {
+        // Confirms (a modal question only when `ask`) and commits a staged install; the installed
+        // package identifier, or none when it failed (already reported) or was cancelled.
+        std::function<std::optional<std::string>(const StagedInstall& staged, bool ask)> confirmAndCommit;
+        // The whole install of a downloaded store package.
+        std::function<StoreInstallResult(const std::filesystem::path& file, const StoreEntry& entry)>
+            installPackage;
+        // The action identifiers of one loaded extension, in the extension's order.
+        std::function<std::vector<std::string>(const std::string& extensionID)> extensionActionIDs;
+    };
+    InstallRoad installRoad;
+    // Account server of the store's review queue and the user's token there (none without one).
+    std::function<std::optional<std::string>()> accountServer;
+    std::function<std::optional<std::string>()> accountToken;
+    // Sends one submission request and reads its reply (blocking; run on the background queue);
+    // an HTTP client over the shared session when unset.
+    std::function<Expected<HTTPResponse, HTTPError>(const HTTPRequest& request)> sendSubmission;
+
+    std::string identifierForMadeSnippet(const std::string& snippet) const;
+    std::optional<std::string> installMadeSnippet(const std::string& snippet,
+                                                  const std::vector<std::string>& intents);
+    void placeMadeAfterSearch(const std::string& extensionID);
+    std::vector<EditableExtension> editableExtensions() const;
+    std::optional<std::string> saveFixedExtension(const std::string& snippet,
+                                                  const EditableExtension& editable,
+                                                  const std::vector<std::string>& intents);
+    void recordMadeIntents(const std::string& extensionID, const std::vector<std::string>& intents);
+
+    void sendStoreSubmissionTask(HTTPRequest request, const std::string& extensionID,
+                                 StoreSubmission::Kind kind);
+    void refreshStoreSubmissions();
+    static bool submissionNeedsStatusCheck(const StoreSubmissionRecord& record, Time::SystemTime now);
+    void storeSubmissionStatusTask(std::vector<std::pair<std::string, StoreSubmissionRecord>> due,
+                                   std::string base, std::optional<std::string> bearer,
+                                   Time::SystemTime started);
+    bool submissionsRefreshing() const { return submissionsRefreshing_; }
+    static constexpr std::size_t maxSubmissionReply = 64 * 1024;
+    // --- End of made extensions and submissions --------------------------------------
+
     // Errors.
     using ErrorValue = std::variant<ExtensionLoadError, SettingsSaveError>;
     static std::string errorMessage(const ErrorValue& error);
@@ -393,6 +438,7 @@ private:
     std::int64_t lastDebugToken_ = -1;
     bool debugWasOn_ = false;
     std::vector<NotificationCenter::Token> debugObservers_;
+    bool submissionsRefreshing_ = false;
 };
 
 } // namespace velmo
