@@ -331,6 +331,12 @@ public:
                                    Time::SystemTime started);
     bool submissionsRefreshing() const { return submissionsRefreshing_; }
     static constexpr std::size_t maxSubmissionReply = 64 * 1024;
+    // The switch of the data root marks the gate busy while it runs; whether the flag changed.
+    bool setEditGateBusy(bool busy) {
+        const bool changed = editGate_.busy != busy;
+        editGate_.busy = busy;
+        return changed;
+    }
     // --- End of made extensions and submissions --------------------------------------
 
     // Errors.
