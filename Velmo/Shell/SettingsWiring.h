@@ -40,27 +40,27 @@ struct SettingsWiringEnvironment {
     SettingsSurfaces& surfaces;
     ApplicationPort& application;
     ModalQuestions& questions;
-    std::function<AppController&()> controller;
-    std::vector<std::string> arguments;
+    std::function<AppController&()> controller = {};
+    std::vector<std::string> arguments = {};
     // The process-wide case store; without one the sense handlers do nothing.
-    std::shared_ptr<SenseStore> senseStore;
+    std::shared_ptr<SenseStore> senseStore = {};
     ChatGPTService* chatgpt = nullptr;
     UpdateChecker* updates = nullptr;
     // Whether the cloud drive is there.
-    std::function<bool()> cloudAvailable;
+    std::function<bool()> cloudAvailable = {};
     // The switch of the data root behind the sync page's toggle.
     SyncSwitch* sync = nullptr;
     // The delegate: the tray icon for the current permission, the application icon.
-    std::function<void()> updateStatusIcon;
-    std::function<void()> updateAppIcon;
+    std::function<void()> updateStatusIcon = {};
+    std::function<void()> updateAppIcon = {};
     // The install road of the controller; each is called only when set.
-    std::function<void(const std::filesystem::path& file)> installFile;
-    std::function<void()> installFromClipboard;
-    std::function<void(const std::filesystem::path& folder)> removeExtension;
+    std::function<void(const std::filesystem::path& file)> installFile = {};
+    std::function<void()> installFromClipboard = {};
+    std::function<void(const std::filesystem::path& folder)> removeExtension = {};
     std::function<StoreInstallResult(const std::filesystem::path& file, const StoreEntry& entry)>
-        installStorePackage;
+        installStorePackage = {};
     // The interface language's raw name.
-    std::function<std::string()> interfaceLanguage;
+    std::function<std::string()> interfaceLanguage = {};
 };
 
 class SettingsWiring {
