@@ -23,6 +23,7 @@
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 #include "Velmo/Shell/RunApplication.h"
+#include "Velmo/Shell/UpdateChecker.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -212,6 +213,10 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         // A reachable accessibility bus is all the trust there is to have.
         return listening && desktop_.accessibility.available();
     };
+
+    updates_ = std::make_unique<UpdateChecker>(std::make_unique<NullUpdater>(desktop_.clock), nullptr);
+    updates_->start();
+    services.checkForUpdates = [this] { updates_->checkNow(); };
 
     delegate_ = std::make_unique<AppDelegate>(AppDelegateEnvironment{
         .main = desktop_.queue,

@@ -31,6 +31,7 @@ namespace velmo {
 class JSRuntime;
 class FloatingHoverTip;
 class PopupPanel;
+class UpdateChecker;
 
 class AppDesktop {
 public:
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<DescriptorWatch> x11Watch_;
     QMetaObject::Connection beforeWait_;
     std::unique_ptr<DescriptorWatch> inputWatch_;
+    std::unique_ptr<UpdateChecker> updates_;
     std::unique_ptr<AppDelegate> delegate_;
 };
 
