@@ -290,8 +290,8 @@ public:
     StoreSubmissions::Collection loadStoreSubmissions() const;
     void saveStoreSubmissions(const StoreSubmissions::Collection& submissions);
 
-    // --- Made and fixed extensions and store submissions --------------------
-    // (MadeExtensions.cpp, StoreSubmissionTasks.cpp)
+    // --- Made and fixed extensions, store submissions and the bar demonstration --------------------
+    // (MadeExtensions.cpp, StoreSubmissionTasks.cpp, BarDemo.cpp)
     // The install road these flows end in; bound by the application to the controller's install
     // operations. Each is called only when set.
     struct InstallRoad {
@@ -337,7 +337,14 @@ public:
         editGate_.busy = busy;
         return changed;
     }
-    // --- End of made extensions and submissions --------------------------------------
+    // The "--demo-bar" demonstration: a made-up bar in the middle of the main screen.
+    void startBarDemo();
+    // The intent circles' demonstration beside the demo bar ("--circles"); bound once the circles
+    // are part of the program.
+    std::function<void(const BarAppearance& appearance, std::int64_t circles,
+                       std::set<std::int64_t> installed)>
+        startIntentCirclesDemo;
+    // --- End of made extensions, submissions and demonstrations --------------------------------------
 
     // Errors.
     using ErrorValue = std::variant<ExtensionLoadError, SettingsSaveError>;

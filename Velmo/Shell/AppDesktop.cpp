@@ -217,6 +217,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     updates_ = std::make_unique<UpdateChecker>(std::make_unique<NullUpdater>(desktop_.clock), nullptr);
     updates_->start();
     services.checkForUpdates = [this] { updates_->checkNow(); };
+    services.startBarDemo = [this] { delegate_->controller().startBarDemo(); };
 
     delegate_ = std::make_unique<AppDelegate>(AppDelegateEnvironment{
         .main = desktop_.queue,
