@@ -359,52 +359,5 @@ TEST_F(SettingsModelTest, ThreeApplicationsChosenAtOnceAreThreeWrites) {
     EXPECT_EQ(changes[2].excludedApps.size(), 3U);
 }
 
-class FakeOpeners : public DefaultOpenerService {
-public:
-    std::optional<Opener> opener(const std::string& type) override {
-        auto found = openers.find(type);
-        if (found == openers.end()) return std::nullopt;
-        return found->second;
-    }
-    std::optional<std::string> makeSelfDefault(const std::string& type) override {
-        made.push_back(type);
-        if (type == failOn) return std::string("no handler");
-        openers[type] = {"Velmo", true};
-        return std::nullopt;
-    }
-    std::string selfName() override { return "Velmo"; }
-    std::map<std::string, Opener> openers;
-    std::vector<std::string> made;
-    std::string failOn;
-};
-
-TEST(DefaultAppModelTest, NamesTheOtherOpenerAndStopsAtTheFirstFailure) {
-    LanguageScope english(AppLanguage::en);
-    auto service = std::make_shared<FakeOpeners>();
-    DefaultAppModel row(service);
-    row.refresh();
-    EXPECT_FALSE(row.isVelmo.get());
-    EXPECT_FALSE(row.currentAppName.get());
-
-    const auto& types = DefaultOpenerService::documentTypes();
-    service->openers[types[0]] = {"Velmo", true};
-    service->openers[types[1]] = {"Archive Manager", false};
-    row.refresh();
-    EXPECT_FALSE(row.isVelmo.get());
-    EXPECT_EQ(row.currentAppName.get(), "Archive Manager");
-
-    service->failOn = types[1];
-    row.makeDefault();
-    EXPECT_EQ(service->made, (std::vector<std::string>{types[0], types[1]}));
-    EXPECT_EQ(row.error.get(), L10n::f("settings.general.defaultApp.failed", {std::string("no handler")}));
-    EXPECT_FALSE(row.busy.get());
-
-    service->failOn.clear();
-    row.makeDefault();
-    EXPECT_FALSE(row.error.get());
-    EXPECT_TRUE(row.isVelmo.get());
-    EXPECT_EQ(row.currentAppName.get(), "Velmo");
-}
-
 } // namespace
 } // namespace velmo

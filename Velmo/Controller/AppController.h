@@ -31,6 +31,7 @@
 #include "Library/ExtensionLibrary.h"
 #include "Library/InstallSummary.h"
 #include "Library/LoadedExtension.h"
+#include "Maker/ExtensionEditing.h"
 #include "Platform/FileEvents.h"
 #include "Sense/SenseGrowthSnapshot.h"
 #include "Sense/SenseLearning.h"
@@ -310,6 +311,61 @@ public:
     // notice.
     void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
     // --- End of the sense session block ------------------------------------------------------------
+    // --- Made and fixed extensions, store submissions and the bar demonstration --------------------
+    // (MadeExtensions.cpp, StoreSubmissionTasks.cpp, BarDemo.cpp)
+    // The install road these flows end in; bound by the application to the controller's install
+    // operations. Each is called only when set.
+    struct InstallRoad {
+        // Confirms (a modal question only when `ask`) and commits a staged install; the installed
+        // package identifier, or none when it failed (already reported) or was cancelled.
+        std::function<std::optional<std::string>(const StagedInstall& staged, bool ask)> confirmAndCommit;
+        // The whole install of a downloaded store package.
+        std::function<StoreInstallResult(const std::filesystem::path& file, const StoreEntry& entry)>
+            installPackage;
+        // The action identifiers of one loaded extension, in the extension's order.
+        std::function<std::vector<std::string>(const std::string& extensionID)> extensionActionIDs;
+    };
+    InstallRoad installRoad;
+    // Account server of the store's review queue and the user's token there (none without one).
+    std::function<std::optional<std::string>()> accountServer;
+    std::function<std::optional<std::string>()> accountToken;
+    // Sends one submission request and reads its reply (blocking; run on the background queue);
+    // an HTTP client over the shared session when unset.
+    std::function<Expected<HTTPResponse, HTTPError>(const HTTPRequest& request)> sendSubmission;
+
+    std::string identifierForMadeSnippet(const std::string& snippet) const;
+    std::optional<std::string> installMadeSnippet(const std::string& snippet,
+                                                  const std::vector<std::string>& intents);
+    void placeMadeAfterSearch(const std::string& extensionID);
+    std::vector<EditableExtension> editableExtensions() const;
+    std::optional<std::string> saveFixedExtension(const std::string& snippet,
+                                                  const EditableExtension& editable,
+                                                  const std::vector<std::string>& intents);
+    void recordMadeIntents(const std::string& extensionID, const std::vector<std::string>& intents);
+
+    void sendStoreSubmissionTask(HTTPRequest request, const std::string& extensionID,
+                                 StoreSubmission::Kind kind);
+    void refreshStoreSubmissions();
+    static bool submissionNeedsStatusCheck(const StoreSubmissionRecord& record, Time::SystemTime now);
+    void storeSubmissionStatusTask(std::vector<std::pair<std::string, StoreSubmissionRecord>> due,
+                                   std::string base, std::optional<std::string> bearer,
+                                   Time::SystemTime started);
+    bool submissionsRefreshing() const { return submissionsRefreshing_; }
+    static constexpr std::size_t maxSubmissionReply = 64 * 1024;
+    // The switch of the data root marks the gate busy while it runs; whether the flag changed.
+    bool setEditGateBusy(bool busy) {
+        const bool changed = editGate_.busy != busy;
+        editGate_.busy = busy;
+        return changed;
+    }
+    // The "--demo-bar" demonstration: a made-up bar in the middle of the main screen.
+    void startBarDemo();
+    // The intent circles' demonstration beside the demo bar ("--circles"); bound once the circles
+    // are part of the program.
+    std::function<void(const BarAppearance& appearance, std::int64_t circles,
+                       std::set<std::int64_t> installed)>
+        startIntentCirclesDemo;
+    // --- End of made extensions, submissions and demonstrations --------------------------------------
 
     // Errors.
     using ErrorValue = std::variant<ExtensionLoadError, SettingsSaveError>;
@@ -504,6 +560,7 @@ private:
     TaskHandle clipWatch_;
     TaskHandle autoCopyTask_;
     std::uint64_t autoCopySerial_ = 0;
+    bool submissionsRefreshing_ = false;
 };
 
 } // namespace velmo

@@ -4,45 +4,55 @@
 
 namespace velmo {
 
-const std::vector<std::string>& DefaultOpenerService::documentTypes() {
-    static const std::vector<std::string> types = {"vizivaruzov", "zozuvidozi", "zoravevodu"};
-    return types;
+std::shared_ptr<DefaultAppModel> DefaultAppModel::create(Environment environment) {
+    return std::shared_ptr<DefaultAppModel>(new DefaultAppModel(std::move(environment)));
 }
 
-DefaultAppModel::DefaultAppModel(std::shared_ptr<DefaultOpenerService> service)
-    : service_(std::move(service)) {}
-
 void DefaultAppModel::refresh() {
-    if (!service_) return;
-    std::vector<DefaultOpenerService::Opener> found;
-    for (const auto& type : DefaultOpenerService::documentTypes()) {
-        if (auto opener = service_->opener(type)) found.push_back(*opener);
+    if (!env_.applications) return;
+    std::vector<std::string> openers;
+    for (const auto& type : env_.documentTypes)
+        if (auto opener = env_.applications->defaultFor(type)) openers.push_back(*opener);
+    bool own = !openers.empty();
+    for (const auto& opener : openers)
+        own = own && opener == env_.ownEntry;
+    isVelmo.set(own);
+    if (own) {
+        currentAppName.set(std::optional<std::string>("Velmo"));
+        return;
     }
-    bool allSelf = !found.empty();
     std::optional<std::string> other;
-    for (const auto& opener : found) {
-        if (opener.isSelf) continue;
-        allSelf = false;
-        if (!other) other = opener.name;
+    for (const auto& opener : openers) {
+        if (opener != env_.ownEntry) {
+            other = env_.applications->displayName(opener);
+            break;
+        }
     }
-    isVelmo.set(allSelf);
-    currentAppName.set(allSelf ? std::optional<std::string>(service_->selfName()) : other);
+    currentAppName.set(other);
 }
 
 void DefaultAppModel::makeDefault() {
-    if (busy.get()) return;
-    error.set(std::nullopt);
+    if (*busy || !env_.applications || !env_.main || !env_.work) return;
     busy.set(true);
-    if (service_) {
-        for (const auto& type : DefaultOpenerService::documentTypes()) {
-            if (auto failure = service_->makeSelfDefault(type)) {
-                error.set(L10n::f("settings.general.defaultApp.failed", {*failure}));
-                break;
-            }
-        }
-    }
-    busy.set(false);
-    refresh();
+    error.set(std::nullopt);
+    std::weak_ptr<DefaultAppModel> weak = weak_from_this();
+    auto applications = env_.applications;
+    auto types = env_.documentTypes;
+    auto entry = env_.ownEntry;
+    auto& main = *env_.main;
+    env_.work->async([weak, applications, types, entry, &main] {
+        // One registration at a time; a failure does not stop the others, the last one is told.
+        std::optional<std::string> failure;
+        for (const auto& type : types)
+            if (auto failed = applications->setDefault(entry, type)) failure = failed;
+        main.async([weak, failure] {
+            auto model = weak.lock();
+            if (!model) return;
+            model->busy.set(false);
+            model->refresh();
+            if (failure) model->error.set(L10n::f("settings.general.defaultApp.failed", {*failure}));
+        });
+    });
 }
 
 } // namespace velmo

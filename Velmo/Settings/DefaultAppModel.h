@@ -1,11 +1,17 @@
 #pragma once
 
-// The row that makes this program the opener of its extension files: which application opens
-// them now, whether that is this program for every type, and a change under way with its error.
+// The general page's row that tells which application opens the program's documents (zipped
+// packages, package folders, one-file snippets) and makes this program their default opener.
+// `refresh` reads the current openers; `makeDefault` registers this program for every document
+// type, one type after another off the main thread, and reports the last failure in `error`.
 //
-// Thread contract: main thread only. The opener service is called on the main thread.
+// Without the desktop's openers (or its queues) nothing is known and nothing changes.
+//
+// Thread contract: main thread only; the registrations run on the work queue and end on the main
+// queue, holding the model weakly.
 
 #include "Base/Observable.h"
+#include "Base/Queue.h"
 
 #include <memory>
 #include <optional>
@@ -14,41 +20,44 @@
 
 namespace velmo {
 
-class DefaultOpenerService {
+// The desktop's default openers of content types.
+class DefaultApplications {
 public:
-    struct Opener {
-        std::string name; // display name of the application
-        bool isSelf = false;
-    };
-    virtual ~DefaultOpenerService() = default;
-    // The program's three extension file types, in order.
-    static const std::vector<std::string>& documentTypes();
-    // The application that opens files of the type, or nothing.
-    virtual std::optional<Opener> opener(const std::string& type) = 0;
-    // Makes this program the opener; nothing on success, else the failure's description.
-    virtual std::optional<std::string> makeSelfDefault(const std::string& type) = 0;
-    // This program's display name.
-    virtual std::string selfName() = 0;
+    virtual ~DefaultApplications() = default;
+    // The desktop entry that opens the type now, if any.
+    virtual std::optional<std::string> defaultFor(const std::string& type) = 0;
+    // Makes the entry the type's opener; the failure's text, or nothing. May block.
+    virtual std::optional<std::string> setDefault(const std::string& desktopEntry,
+                                                  const std::string& type) = 0;
+    // The entry's display name (its "Name"), or the entry without ".desktop" when it has none.
+    virtual std::string displayName(const std::string& desktopEntry) = 0;
 };
 
-class DefaultAppModel {
+class DefaultAppModel : public std::enable_shared_from_this<DefaultAppModel> {
 public:
-    explicit DefaultAppModel(std::shared_ptr<DefaultOpenerService> service = nullptr);
+    struct Environment {
+        std::shared_ptr<DefaultApplications> applications;
+        TaskQueue* main = nullptr;
+        TaskQueue* work = nullptr;
+        // This program's desktop entry.
+        std::string ownEntry;
+        // The content types of the documents, in the order they are registered.
+        std::vector<std::string> documentTypes;
+    };
+
+    static std::shared_ptr<DefaultAppModel> create(Environment environment);
 
     Observable<std::optional<std::string>> currentAppName;
     Observable<bool> isVelmo{false};
     Observable<bool> busy{false};
     Observable<std::optional<std::string>> error;
 
-    // Reads the openers of every type: this program when every opener found is it, else the first
-    // other application, else nothing. Without a service nothing is known.
     void refresh();
-    // Makes this program the opener of each type in turn; the first failure stops and is shown.
-    // Nothing happens while a change runs.
     void makeDefault();
 
 private:
-    std::shared_ptr<DefaultOpenerService> service_;
+    explicit DefaultAppModel(Environment environment) : env_(std::move(environment)) {}
+    Environment env_;
 };
 
 } // namespace velmo

@@ -34,7 +34,7 @@ SettingsModel::SettingsModel(VelmoSettings initial, std::shared_ptr<LanguageMode
                              SettingsRecord::OnChange onChange, Services services)
     : settings(std::move(initial), std::move(onChange)), allActions(BuiltinActions::all()),
       language_(std::move(language)), services_(std::move(services)) {
-    if (!services_.defaultApp) services_.defaultApp = std::make_shared<DefaultAppModel>();
+    if (!services_.defaultApp) services_.defaultApp = DefaultAppModel::create({});
 }
 
 const LoadedExtension* SettingsModel::selectedEntry() const {

@@ -33,6 +33,7 @@
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 #include "Velmo/Shell/InstanceChannel.h"
 #include "Velmo/Shell/RunApplication.h"
+#include "Velmo/Shell/UpdateChecker.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -301,6 +302,11 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         return delegate_->controller().startMonitoring(prompt) && desktop_.accessibility.available();
     };
     services.summonBar = [this] { delegate_->controller().summonBar(); };
+
+    updates_ = std::make_unique<UpdateChecker>(std::make_unique<NullUpdater>(desktop_.clock), nullptr);
+    updates_->start();
+    services.checkForUpdates = [this] { updates_->checkNow(); };
+    services.startBarDemo = [this] { delegate_->controller().startBarDemo(); };
 
     delegate_ = std::make_unique<AppDelegate>(AppDelegateEnvironment{
         .main = desktop_.queue,

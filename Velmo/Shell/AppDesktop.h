@@ -35,6 +35,7 @@ class MainQueuePasteboard;
 class SenseStore;
 class FloatingHoverTip;
 class PopupPanel;
+class UpdateChecker;
 
 class AppDesktop {
 public:
@@ -88,6 +89,7 @@ private:
     QtActionNotice actionNotice_;
     QtOwnWindows ownWindows_;
     ReaderClicks readerClicks_{reader_};
+    std::unique_ptr<UpdateChecker> updates_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<InstallOpener> installs_;
 };

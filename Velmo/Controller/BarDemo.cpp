@@ -1,0 +1,58 @@
+// The "--demo-bar" demonstration: made-up items shown without a selection, so that the bar's look
+// and motion can be seen. Nothing here reads or writes settings, the data root or the network.
+
+#include "Extension/KeyCombo.h"
+#include "Velmo/Controller/AppController.h"
+#include "Velmo/Controller/DemoModes.h"
+
+namespace velmo {
+
+void AppController::startBarDemo() {
+    const auto& arguments = env_.arguments;
+    auto& model = panel_->model();
+    model.onReorder = nullptr;
+    model.canReorderID = nullptr;
+
+    std::weak_ptr<Life> weak = life_;
+    auto feedback = [weak](bool failed) {
+        return [weak, failed] {
+            auto life = weak.lock();
+            if (life && life->controller) life->controller->feedbackAndClose(failed);
+        };
+    };
+    auto openAlternates = [weak, feedback](std::int64_t index) -> std::function<void()> {
+        return [weak, index, feedback] {
+            auto life = weak.lock();
+            if (life && life->controller)
+                life->controller->panel_->pushItems(DemoBar::alternates(index, feedback(false)));
+        };
+    };
+    auto tap = [weak, feedback, openAlternates](std::int64_t index) -> std::function<void()> {
+        if (!DemoBar::isLanguageItem(index)) return feedback(index % 2 != 0);
+        auto open = openAlternates(index);
+        auto succeed = feedback(false);
+        return [weak, open, succeed] {
+            auto life = weak.lock();
+            if (!life || !life->controller) return;
+            auto* road = life->controller->env_.road;
+            const bool option = road && (road->desktop.modifierFlags() & KeyComboParser::option) != 0;
+            if (option)
+                open();
+            else
+                succeed();
+        };
+    };
+    const auto appearance = DemoOptions::barAppearance(arguments);
+    // The main screen: the frame of a point no screen holds.
+    const Rect visible = env_.screens.visibleFrame(Point{-1e9, -1e9});
+    const Rect selection{visible.x + visible.width / 2 - 50, visible.y + visible.height / 2, 100, 20};
+    panel_->show(DemoBar::items(DemoOptions::barCount(arguments), tap, openAlternates),
+                 DemoOptions::flag(arguments, "--labels"), appearance, selection);
+    const bool circles =
+        DemoOptions::flag(arguments, "--circles") || DemoOptions::value(arguments, "--circles=");
+    if (circles && startIntentCirclesDemo)
+        startIntentCirclesDemo(appearance, DemoOptions::circleCount(arguments),
+                               DemoOptions::installedCircles(arguments));
+}
+
+} // namespace velmo

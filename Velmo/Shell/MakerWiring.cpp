@@ -1,0 +1,179 @@
+// The maker's and the store page's closures, the maker window, the store page's removal question,
+// the sending of a store submission and the "--demo-maker" demonstration.
+
+#include "Base/RawNames.h"
+#include "Locale/L10n.h"
+#include "Settings/KeychainVault.h"
+#include "Settings/VelmoInfo.h"
+#include "Velmo/Shell/SettingsWiring.h"
+
+#include <algorithm>
+
+namespace velmo {
+
+void SettingsWiring::wireMaker() {
+    auto& maker = model_->maker();
+    std::weak_ptr<Life> weak = life_;
+    auto wiringOf = [weak]() -> SettingsWiring* {
+        auto life = weak.lock();
+        return life ? life->wiring : nullptr;
+    };
+    maker.chatgpt = env_.chatgpt;
+    maker.openWindow = [wiringOf] {
+        if (auto* wiring = wiringOf()) wiring->openMakerWindow();
+    };
+    maker.install = [wiringOf](const std::string& snippet, const std::vector<std::string>& intents) {
+        auto* wiring = wiringOf();
+        if (!wiring) return std::optional<std::string>();
+        auto installed = wiring->env_.controller().installMadeSnippet(snippet, intents);
+        wiring->refreshSettingsModel();
+        return installed;
+    };
+    maker.saveModified = [wiringOf](const std::string& snippet, const EditableExtension& editable,
+                                    const std::vector<std::string>& intents) {
+        auto* wiring = wiringOf();
+        if (!wiring) return std::optional<std::string>();
+        auto saved = wiring->env_.controller().saveFixedExtension(snippet, editable, intents);
+        wiring->refreshSettingsModel();
+        return saved;
+    };
+    maker.loadEditables = [wiringOf] {
+        auto* wiring = wiringOf();
+        return wiring ? wiring->env_.controller().editableExtensions() : std::vector<EditableExtension>();
+    };
+    maker.newIdentifier = [wiringOf](const std::string& snippet) {
+        auto* wiring = wiringOf();
+        return wiring ? wiring->env_.controller().identifierForMadeSnippet(snippet)
+                      : ExtensionMakerModel::defaultNewIdentifier(snippet);
+    };
+    maker.submit = [wiringOf](const std::string& identifier, const std::string& configuration,
+                              StoreSubmission::Kind kind, const std::optional<std::string>& baseIdentifier) {
+        if (auto* wiring = wiringOf()) wiring->submitToStore(identifier, configuration, kind, baseIdentifier);
+    };
+    maker.hasAccountServer = [wiringOf] {
+        auto* wiring = wiringOf();
+        return wiring && StoreAccountServer::baseURL(wiring->env_.defaults).has_value();
+    };
+}
+
+void SettingsWiring::wireStore() {
+    std::weak_ptr<Life> weak = life_;
+    auto wiringOf = [weak]() -> SettingsWiring* {
+        auto life = weak.lock();
+        return life ? life->wiring : nullptr;
+    };
+    StorePageHooks hooks;
+    hooks.onIndexChanged = [wiringOf] {
+        if (auto* wiring = wiringOf()) wiring->env_.controller().refreshStoreNames();
+    };
+    hooks.install = [wiringOf](const std::filesystem::path& file, const StoreEntry& entry) {
+        auto* wiring = wiringOf();
+        if (!wiring || !wiring->env_.installStorePackage) return StoreInstallResult::cancelled();
+        auto result = wiring->env_.installStorePackage(file, entry);
+        wiring->refreshSettingsModel();
+        return result;
+    };
+    hooks.remove = [wiringOf](const std::string& identifier) {
+        if (auto* wiring = wiringOf()) wiring->confirmStoreRemove(identifier);
+    };
+    model_->setStoreHooks(std::move(hooks));
+}
+
+MakerWindowPort& SettingsWiring::takeMakerWindow() {
+    if (!makerWindow_) makerWindow_ = env_.surfaces.makeMakerWindow(model_->maker());
+    return *makerWindow_;
+}
+
+void SettingsWiring::openMakerWindow() {
+    if (!model_) return;
+    auto& window = takeMakerWindow();
+    applyMakerTheme();
+    window.setTitle(L10n::t("extensions.make.title"));
+    env_.application.activate();
+    window.bringForward();
+}
+
+void SettingsWiring::applyMakerTheme() {
+    if (!makerWindow_) return;
+    const auto& appearance = env_.controller().settings().appearance;
+    makerWindow_->applyTheme(appearance.theme, appearance.colorTiles);
+}
+
+void SettingsWiring::confirmStoreRemove(const std::string& identifier) {
+    const auto* loaded = loadedWithID(identifier);
+    if (!loaded) return;
+    const auto folder = loaded->directory;
+    ModalQuestion question;
+    question.style = ModalQuestion::Style::warning;
+    question.message = L10n::f("extensions.removeConfirm", {identifier});
+    question.informative = L10n::t("extensions.removeInformative");
+    question.buttons = {{L10n::t("common.cancel"), "\x1b"}, {L10n::t("common.remove"), ""}};
+    env_.application.activate();
+    if (env_.questions.ask(question) != 1) return;
+    if (env_.removeExtension) env_.removeExtension(folder);
+    refreshSettingsModel();
+}
+
+void SettingsWiring::submitToStore(const std::string& identifier, const std::string& configuration,
+                                   StoreSubmission::Kind kind,
+                                   const std::optional<std::string>& baseIdentifier) {
+    auto& controller = env_.controller();
+    // Nothing is sent before an account server is configured.
+    auto base =
+        controller.accountServer ? controller.accountServer() : StoreAccountServer::baseURL(env_.defaults);
+    if (!base) return;
+    auto body = StoreSubmission::body(configuration, kind, baseIdentifier, VelmoInfo::version,
+                                      env_.interfaceLanguage ? env_.interfaceLanguage() : std::string());
+    auto bearer = controller.accountToken ? controller.accountToken() : std::nullopt;
+    controller.sendStoreSubmissionTask(StoreSubmission::submitRequest(*base, std::move(body), bearer),
+                                       identifier, kind);
+}
+
+std::optional<std::string> SettingsWiring::launchOption(const std::string& name) const {
+    const std::string prefix = "--" + name + "=";
+    for (const auto& argument : env_.arguments)
+        if (argument.rfind(prefix, 0) == 0) return argument.substr(prefix.size());
+    return std::nullopt;
+}
+
+bool SettingsWiring::hasArgument(const char* argument) const {
+    return std::find(env_.arguments.begin(), env_.arguments.end(), argument) != env_.arguments.end();
+}
+
+void SettingsWiring::showDemoMaker() {
+    makeSettingsWindow();
+    auto& maker = model_->maker();
+    maker.isDemo = true;
+    maker.loginState.set(ChatGPTLoginState::signedIn(std::nullopt));
+    const auto step = launchOption("step").value_or("input");
+    if (step == "login") maker.loginState.set(ChatGPTLoginState::signedOut());
+    if (step != "input" && step != "login") {
+        maker.request.set("Change the selected text to uppercase");
+        maker.snippet.set(demoSnippet);
+        maker.name.set("Uppercase");
+        maker.icon.set(std::optional<std::string>("symbol:textformat"));
+        maker.summary.set("Turns the selected text into capital letters.");
+        maker.sample.set("Velmo");
+        maker.showCode.set(hasArgument("--code"));
+        maker.phase.set(step == "working" ? ExtensionMakerModel::Phase::working
+                                          : ExtensionMakerModel::Phase::result);
+        if (step == "result") {
+            std::weak_ptr<ExtensionMakerModel> weakMaker = maker.shared_from_this();
+            env_.main.async([weakMaker] {
+                if (auto model = weakMaker.lock()) model->runTrial();
+            });
+        }
+    }
+    auto theme = BarAppearance::Theme::glass;
+    if (auto raw = launchOption("theme"))
+        if (auto parsed = barThemeFromRaw(*raw)) theme = *parsed;
+    auto& window = takeMakerWindow();
+    window.applyTheme(theme, hasArgument("--tiles"));
+    if (auto frame = env_.surfaces.mainVisibleFrame())
+        window.setTopLeft(Point{frame->x + 40, frame->y + frame->height - 40});
+    window.setTitle(L10n::t("extensions.make.title"));
+    env_.application.activate();
+    window.bringForward();
+}
+
+} // namespace velmo

@@ -1,0 +1,128 @@
+#pragma once
+
+// The settings window and its model kept in step with the controller: made once (hidden) and kept
+// for the whole run, shown on request with the program listed among the running windows while it
+// is open, refreshed from the controller after every change, and its handlers, the maker's and the
+// store page's closures connected to the controller. Also the maker window (made on first use, its
+// theme following the bar's), the removal question of the store page, the sending of a store
+// submission, the version-click series that switches the sense debug mode and the "--demo-maker"
+// demonstration.
+//
+// Thread contract: main thread only. Every closure handed out holds the wiring weakly and does
+// nothing (or answers a neutral value) once it is gone.
+
+#include "Base/Defaults.h"
+#include "Base/Notifications.h"
+#include "Base/Queue.h"
+#include "Base/Time.h"
+#include "Settings/DebugMode.h"
+#include "Velmo/Controller/AppController.h"
+#include "Velmo/Shell/SettingsPorts.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmo {
+
+class ChatGPTService;
+class SenseStore;
+class SyncSwitch;
+
+struct SettingsWiringEnvironment {
+    TaskQueue& main;
+    const Time::Clock& clock;
+    DefaultsStore& defaults;
+    NotificationCenter& notifications;
+    SettingsSurfaces& surfaces;
+    ApplicationPort& application;
+    ModalQuestions& questions;
+    std::function<AppController&()> controller = {};
+    std::vector<std::string> arguments = {};
+    // The process-wide case store; without one the sense handlers do nothing.
+    std::shared_ptr<SenseStore> senseStore = {};
+    ChatGPTService* chatgpt = nullptr;
+    UpdateChecker* updates = nullptr;
+    // Whether the cloud drive is there.
+    std::function<bool()> cloudAvailable = {};
+    // The switch of the data root behind the sync page's toggle.
+    SyncSwitch* sync = nullptr;
+    // The delegate: the tray icon for the current permission, the application icon.
+    std::function<void()> updateStatusIcon = {};
+    std::function<void()> updateAppIcon = {};
+    // The install road of the controller; each is called only when set.
+    std::function<void(const std::filesystem::path& file)> installFile = {};
+    std::function<void()> installFromClipboard = {};
+    std::function<void(const std::filesystem::path& folder)> removeExtension = {};
+    std::function<StoreInstallResult(const std::filesystem::path& file, const StoreEntry& entry)>
+        installStorePackage = {};
+    // The interface language's raw name.
+    std::function<std::string()> interfaceLanguage = {};
+};
+
+class SettingsWiring {
+public:
+    static constexpr std::chrono::milliseconds refocusDelay{200};
+    // The demonstration's made snippet: one action that puts the selection back in capitals.
+    static constexpr const char* demoSnippet =
+        "// #durador\n"
+        "// name: Uppercase\n"
+        "// icon: symbol:textformat\n"
+        "// language: javascript\n"
+        "// Replaces the selected text with the same text in capital letters.\n"
+        "const upper = text.toUpperCase();\n"
+        "return upper;\n";
+
+    explicit SettingsWiring(SettingsWiringEnvironment environment);
+    ~SettingsWiring();
+    SettingsWiring(const SettingsWiring&) = delete;
+    SettingsWiring& operator=(const SettingsWiring&) = delete;
+
+    // The controller's callbacks into the settings window (set once, at launch).
+    void connect(AppController& controller);
+
+    SettingsModelPort* model() { return model_.get(); }
+    ShellWindowPort* window() { return window_.get(); }
+    MakerWindowPort* makerWindow() { return makerWindow_.get(); }
+
+    void makeSettingsWindow();
+    void showSettings();
+    void settingsWindowWillClose();
+    void refreshSettingsModel();
+    void versionClicked();
+    void needsSettings(const std::string& extensionID);
+    void openSettingsPage(const std::string& page);
+
+    // The maker window and the store page.
+    void openMakerWindow();
+    void applyMakerTheme();
+    void confirmStoreRemove(const std::string& identifier);
+    void submitToStore(const std::string& identifier, const std::string& configuration,
+                       StoreSubmission::Kind kind, const std::optional<std::string>& baseIdentifier);
+    void showDemoMaker();
+    // The rest of the first argument that begins with "--" + name + "=".
+    std::optional<std::string> launchOption(const std::string& name) const;
+
+private:
+    struct Life {
+        SettingsWiring* wiring;
+    };
+    void wireHandlers();
+    void wireMaker();
+    void wireStore();
+    MakerWindowPort& takeMakerWindow();
+    const LoadedExtension* loadedWithID(const std::string& identifier);
+    bool hasArgument(const char* argument) const;
+
+    SettingsWiringEnvironment env_;
+    std::shared_ptr<Life> life_;
+    std::unique_ptr<SettingsModelPort> model_;
+    std::unique_ptr<ShellWindowPort> window_;
+    std::unique_ptr<MakerWindowPort> makerWindow_;
+    DebugToggleClicks versionClicks_;
+};
+
+} // namespace velmo

@@ -1,0 +1,101 @@
+#pragma once
+
+// The sync page's toggle: moves the data root between this machine's folder and the "Velmo"
+// folder of the cloud drive. It asks only what the user must answer (what to do with data already
+// in the cloud folder; whether to rebuild from the latest snapshot when the cloud folder is gone),
+// refuses edits of the data root while a switch runs, runs the switch and reports its end in the
+// settings model and the log. A failure before the switch leaves the controller on its root.
+//
+// Thread contract: main thread only. A running switch holds the switcher weakly and ends quietly
+// once it is gone.
+
+#include "Base/VelmoLog.h"
+#include "DataRoot/DataRootMigrator.h"
+#include "DataRoot/SyncFlow.h"
+#include "Velmo/Controller/AppController.h"
+#include "Velmo/Shell/SettingsPorts.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace velmo {
+
+// One switch between the local and the cloud data root.
+class SyncFlowPort {
+public:
+    using SwitchRoot = std::function<void(const std::filesystem::path& root)>;
+    // Nothing on success; on failure the text for the sync page.
+    using Done = std::function<void(std::optional<std::string> failure)>;
+
+    virtual ~SyncFlowPort() = default;
+    // Whether the cloud folder already holds the program's data (placeholders count; their
+    // download is asked for in passing).
+    virtual bool cloudHasData() = 0;
+    virtual bool cloudFolderMissing() const = 0;
+    virtual std::optional<std::string> restorableSnapshotName() const = 0;
+    virtual void enable(DataRootMigrator::Mode mode, SwitchRoot switchRoot, Done done) = 0;
+    virtual void disable(SwitchRoot switchRoot, Done done) = 0;
+    virtual void disableWithoutCloud(SwitchRoot switchRoot, Done done) = 0;
+};
+
+// The switch over the migrator's flow.
+class MigratorSyncFlow final : public SyncFlowPort {
+public:
+    explicit MigratorSyncFlow(SyncFlow flow) : flow_(std::move(flow)) {}
+    bool cloudHasData() override;
+    bool cloudFolderMissing() const override { return flow_.cloudFolderMissing(); }
+    std::optional<std::string> restorableSnapshotName() const override {
+        return flow_.restorableSnapshotName();
+    }
+    void enable(DataRootMigrator::Mode mode, SwitchRoot switchRoot, Done done) override;
+    void disable(SwitchRoot switchRoot, Done done) override;
+    void disableWithoutCloud(SwitchRoot switchRoot, Done done) override;
+
+private:
+    SyncFlow flow_;
+};
+
+struct SyncSwitchEnvironment {
+    DefaultsStore& defaults;
+    VelmoLog& log;
+    ModalQuestions& questions;
+    ApplicationPort& application;
+    std::function<AppController&()> controller;
+    // The settings model, once the settings window was made.
+    std::function<SettingsModelPort*()> model;
+    // A new flow for one switch.
+    std::function<std::unique_ptr<SyncFlowPort>()> makeFlow;
+    // Brings the settings model up to date with the controller.
+    std::function<void()> refreshSettingsModel;
+};
+
+class SyncSwitch {
+public:
+    explicit SyncSwitch(SyncSwitchEnvironment environment);
+    ~SyncSwitch();
+    SyncSwitch(const SyncSwitch&) = delete;
+    SyncSwitch& operator=(const SyncSwitch&) = delete;
+
+    void setSyncEnabled(bool on);
+
+    // The two questions, as asked.
+    static ModalQuestion existingDataQuestion();
+    static ModalQuestion missingFolderQuestion(const std::optional<std::string>& snapshot);
+
+private:
+    struct Life {
+        SyncSwitch* owner;
+    };
+    bool prefsSyncEnabled() const;
+    void setGateBusy(bool busy);
+    void finish(bool on, std::optional<std::string> failure);
+
+    SyncSwitchEnvironment env_;
+    std::shared_ptr<Life> life_;
+    std::unique_ptr<SyncFlowPort> running_;
+};
+
+} // namespace velmo
