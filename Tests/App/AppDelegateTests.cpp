@@ -2,6 +2,7 @@
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimGlobalHotKeys.h"
 #include "Settings/VelmoInfo.h"
+#include "Support/BarModelTesting.h"
 #include "Support/ControllerFixture.h"
 #include "Sync/DevicePrefs.h"
 #include "Velmo/Shell/AppDelegate.h"
@@ -129,6 +130,21 @@ TEST_F(AppDelegateTest, LaunchMakesTheIconTrayAndControllerInOrderThenTheHotKeyA
     desktop.dark = false;
     delegate.updateAppIcon();
     EXPECT_FALSE(view.dark);
+}
+
+// A language chosen in the settings reaches the tray menu at once.
+TEST_F(AppDelegateTest, AnotherInterfaceLanguageRebuildsTheMenu) {
+    testing::LanguageScope english(AppLanguage::en);
+    auto& delegate = launch();
+    const auto* settings = find(view.menu, "settings");
+    ASSERT_NE(settings, nullptr);
+    const std::string before = settings->title;
+    delegate.language().select(AppLanguage::ko);
+    settle();
+    settings = find(view.menu, "settings");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->title, L10n::t("menu.settings"));
+    EXPECT_NE(settings->title, before);
 }
 
 TEST_F(AppDelegateTest, TheMenuHoldsItsItemsInOrderWithTheirKeys) {

@@ -38,6 +38,13 @@ AppController& AppDelegate::controller() {
     return *controller_;
 }
 
+LanguageModel& AppDelegate::language() {
+    if (!language_)
+        language_ = std::make_shared<LanguageModel>(Localizer::shared().choice(), DevicePrefs(env_.defaults),
+                                                    Localizer::shared());
+    return *language_;
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
     // The tray view follows the desktop's appearance and calls updateAppIcon on each change.
     updateAppIcon();
@@ -55,6 +62,7 @@ void AppDelegate::applicationDidFinishLaunching() {
             if (life && life->delegate) body(*life->delegate, args...);
         };
     };
+    language().onChange = withDelegate([](AppDelegate& delegate) { delegate.languageChanged(); });
     controller.onExtensionsChanged =
         withDelegate([](AppDelegate& delegate) { delegate.refreshSettingsModel(); });
     controller.onSettingsChanged = withDelegate([](AppDelegate& delegate) {

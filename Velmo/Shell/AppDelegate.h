@@ -20,6 +20,7 @@
 #include "Platform/GlobalHotKeys.h"
 #include "Sync/SyncEditGate.h"
 #include "Velmo/Controller/AppController.h"
+#include "Velmo/Settings/LanguageModel.h"
 #include "Velmo/Shell/StatusMenu.h"
 
 #include <chrono>
@@ -101,6 +102,8 @@ public:
     StatusIconLook statusLook() const { return look_; }
     bool permissionGranted() const { return permissionGranted_; }
     HotKey* hotKey() { return hotKey_.get(); }
+    // The interface-language choice, made on first use; a new choice rebuilds what shows texts.
+    LanguageModel& language();
 
     void buildStatusMenu();
     void updateStatusIcon(bool granted);
@@ -135,6 +138,7 @@ private:
     std::shared_ptr<Life> life_;
     std::unique_ptr<AppController> controller_;
     std::unique_ptr<HotKey> hotKey_;
+    std::shared_ptr<LanguageModel> language_;
     std::vector<StatusMenuItem> menu_;
     StatusIconLook look_ = StatusIconLook::warning;
     bool permissionGranted_ = false;
