@@ -91,7 +91,9 @@ void AppController::storeSubmissionStatusTask(std::vector<std::pair<std::string,
         auto& controller = *life->controller;
         auto keep = weakStep.lock();
         while (pass->next < pass->due.size()) {
-            const auto& [extensionID, record] = pass->due[pass->next++];
+            const auto& due = pass->due[pass->next++];
+            const std::string extensionID = due.first;
+            const auto& record = due.second;
             auto request = StoreSubmission::statusRequest(base, record.id, record.token,
                                                           record.token ? std::nullopt : bearer);
             auto stored = controller.loadStoreSubmissions();
