@@ -196,6 +196,31 @@ TEST_F(SettingsWindowTest, TheThemeDecidesTheSchemeOverTheDesktops) {
     }
 }
 
+// Built on a dark desktop, a row's note is as readable as on a light one.
+TEST_F(SettingsWindowTest, ANoteIsReadableInTheSchemeTheWindowIsBuiltIn) {
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        desktop.dark = dark;
+        window_.reset();
+        const QImage image = render();
+        const QPoint inPage =
+            window().pageArea()->mapTo(&window(), QPoint(window().pageArea()->width() - 10, 10));
+        const QString noteText = QString::fromStdString(L10n::t("settings.general.enabledNote"));
+        const QLabel* note = nullptr;
+        for (QLabel* label : controls<QLabel>(page(SettingsPage::general)))
+            if (label->text() == noteText) note = label;
+        ASSERT_NE(note, nullptr);
+        // The strongest ink the note's glyphs put on the page.
+        const QImage drawn = image.copy(QRect(note->mapTo(&window(), QPoint(0, 0)), note->size()));
+        const int ground = lightness(image, inPage.x(), inPage.y());
+        int strongest = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                strongest = std::max(strongest, std::abs(drawn.pixelColor(x, y).lightness() - ground));
+        EXPECT_GT(strongest, 60);
+    }
+}
+
 TEST_F(SettingsWindowTest, ChromeShowsItsGradientBehindThePages) {
     model->settings.modify(
         [](VelmoSettings& record) { record.appearance.theme = BarAppearance::Theme::chrome; });

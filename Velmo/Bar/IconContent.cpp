@@ -73,8 +73,9 @@ struct SymbolEntry {
 };
 
 // The symbols the program's buttons, built-in actions, sense intents and panels name.
-constexpr std::array<SymbolEntry, 64> symbols = {{
+constexpr std::array<SymbolEntry, 70> symbols = {{
     {"arrowshape.turn.up.left", "mdi", "reply"},
+    {"bag", "mdi", "shopping-outline"},
     {"book", "mdi", "book-open-variant"},
     {"bookmark", "mdi", "bookmark-outline"},
     {"brain.head.profile", "mdi", "head-lightbulb-outline"},
@@ -104,14 +105,18 @@ constexpr std::array<SymbolEntry, 64> symbols = {{
     {"eye.slash", "mdi", "eye-off-outline"},
     {"folder", "mdi", "folder-outline"},
     {"function", "mdi", "function-variant"},
+    {"gearshape", "mdi", "cog-outline"},
     {"globe", "mdi", "web"},
+    {"icloud", "mdi", "cloud-outline"},
     {"lightbulb", "mdi", "lightbulb-outline"},
     {"link", "mdi", "link-variant"},
     {"list.bullet", "mdi", "format-list-bulleted"},
     {"magnifyingglass", "mdi", "magnify"},
     {"map", "mdi", "map-outline"},
     {"minus.circle.fill", "mdi", "minus-circle"},
+    {"nosign", "mdi", "cancel"},
     {"number.square", "mdi", "numeric"},
+    {"paintpalette", "mdi", "palette-outline"},
     {"pencil.and.outline", "mdi", "pencil-outline"},
     {"person.crop.circle.badge.plus", "mdi", "account-plus-outline"},
     {"person.fill.questionmark", "mdi", "account-question"},
@@ -125,6 +130,7 @@ constexpr std::array<SymbolEntry, 64> symbols = {{
     {"sparkles", "mdi", "creation"},
     {"speaker.wave.2", "mdi", "volume-high"},
     {"square.and.arrow.up", "mdi", "export-variant"},
+    {"square.grid.2x2", "mdi", "view-grid-outline"},
     {"tablecells", "mdi", "table"},
     {"terminal", "mdi", "console"},
     {"text.alignleft", "mdi", "format-align-left"},

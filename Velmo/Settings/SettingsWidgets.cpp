@@ -83,18 +83,15 @@ QLabel* line(const QString& content, LineStyle style, QWidget* parent) {
     auto* label = new QLabel(content, parent);
     label->setWordWrap(true);
     label->setFont(SettingsFonts::note());
-    QPalette palette = label->palette();
-    switch (style) {
-    case LineStyle::note:
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
-        break;
-    case LineStyle::error:
-        palette.setColor(QPalette::WindowText, SettingsColors::error());
-        break;
-    case LineStyle::notice:
-        palette.setColor(QPalette::WindowText, SettingsColors::notice());
-        break;
+    // A note takes the window's secondary text colour as the window's palette has it now and
+    // after every change of scheme; a palette of its own would keep the colours of its birth.
+    if (style == LineStyle::note) {
+        label->setForegroundRole(QPalette::PlaceholderText);
+        return label;
     }
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText,
+                     style == LineStyle::error ? SettingsColors::error() : SettingsColors::notice());
     label->setPalette(palette);
     return label;
 }
