@@ -235,6 +235,51 @@ TEST_F(AppDelegateTest, SyncWithoutTheDriveShowsTheNoticeAndARefusedSwitchKeepsT
     EXPECT_EQ(view.look, StatusIconLook::normal);
 }
 
+TEST_F(AppDelegateTest, ALaunchFinishesAPendingSwitchWhileEditsOfTheDataRootWait) {
+    ASSERT_TRUE(DevicePrefs(defaults).setPendingFinishEnable(true));
+    std::optional<fs::path> finishedFrom;
+    std::function<void()> finish;
+    auto environment = delegateEnvironment();
+    environment.services.finishPendingSync = [&](const fs::path& root, std::function<void()> done) {
+        finishedFrom = root;
+        finish = std::move(done);
+    };
+    delegate = std::make_unique<AppDelegate>(std::move(environment));
+    delegate->applicationDidFinishLaunching();
+    settle();
+    ASSERT_TRUE(finish);
+    EXPECT_EQ(finishedFrom, delegate->controller().dataRoot());
+    EXPECT_TRUE(delegate->controller().editGate().busy);
+
+    finish();
+    EXPECT_FALSE(delegate->controller().editGate().busy);
+    EXPECT_FALSE(delegate->controller().editGate().cloudUnavailable);
+}
+
+TEST_F(AppDelegateTest, NoSwitchIsFinishedWithoutThePendingFlagOrWithoutTheCloudFolder) {
+    struct Case {
+        const char* name;
+        bool pending;
+        bool drive;
+    };
+    for (const Case& c : {Case{"nothing pending", false, true}, Case{"cloud folder gone", true, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DevicePrefs(defaults).setSyncEnabled(true));
+        ASSERT_TRUE(DevicePrefs(defaults).setPendingFinishEnable(c.pending));
+        driveThere = c.drive;
+        bool asked = false;
+        auto environment = delegateEnvironment();
+        environment.services.finishPendingSync = [&](const fs::path&, std::function<void()>) {
+            asked = true;
+        };
+        delegate = std::make_unique<AppDelegate>(std::move(environment));
+        delegate->applicationDidFinishLaunching();
+        settle();
+        EXPECT_FALSE(asked);
+        EXPECT_FALSE(delegate->controller().editGate().busy);
+    }
+}
+
 TEST_F(AppDelegateTest, TheSenseLogSubmenuIsRebuiltAtEachOpening) {
     struct Case {
         const char* name;

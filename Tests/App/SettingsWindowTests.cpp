@@ -328,16 +328,22 @@ TEST_F(SettingsWindowTest, TheGeneralPageListsItsChoicesInOrder) {
     EXPECT_EQ(controls<QGroupBox>(general).size(), 4U);
 }
 
-struct NullUpdates : UpdateChecker {
-    void setAutomaticallyChecks(bool on) override { automaticallyChecks.set(on); }
-    void checkNow() override { ++checks; }
+struct CountingUpdater : SoftwareUpdater {
+    void setDelegate(Delegate) override {}
+    void start() override {}
+    bool automaticallyChecks() const override { return false; }
+    void setAutomaticallyChecks(bool) override {}
+    std::optional<Time::SystemTime> lastCheckDate() const override { return std::nullopt; }
+    bool canCheckForUpdates() const override { return true; }
+    void checkForUpdates() override { ++checks; }
     int checks = 0;
 };
 
 TEST_F(SettingsWindowTest, AnUpdaterAddsItsSectionAndTheNoticeComesFirst) {
     QWidget* general = page(SettingsPage::general);
-    auto updates = std::make_shared<NullUpdates>();
-    model->updates.set(updates);
+    auto owned = std::make_unique<CountingUpdater>();
+    auto& updater = *owned;
+    model->updates.set(std::make_shared<UpdateChecker>(std::move(owned), nullptr));
     EXPECT_EQ(controls<QGroupBox>(general).size(), 5U);
     model->syncNotice.set(std::string("The cloud folder cannot be reached."));
     QLabel* notice = nullptr;
@@ -349,7 +355,7 @@ TEST_F(SettingsWindowTest, AnUpdaterAddsItsSectionAndTheNoticeComesFirst) {
               controls<QGroupBox>(general).front()->mapTo(general, QPoint(0, 0)).y());
     for (auto* button : controls<QPushButton>(general))
         if (button->text() == "Check Now") button->click();
-    EXPECT_EQ(updates->checks, 1);
+    EXPECT_EQ(updater.checks, 1);
 }
 
 TEST_F(SettingsWindowTest, ChoosingTheShownValueCallsNoHandlerAndAChangeWritesTheRecord) {

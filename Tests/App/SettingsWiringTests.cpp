@@ -17,7 +17,7 @@ struct ModelDouble : SettingsModelPort {
     void setOnChange(std::function<void(const VelmoSettings&)> next) override { onChange = std::move(next); }
     void setOnVersionClick(std::function<void()> next) override { onVersionClick = std::move(next); }
     void setHandlers(SettingsHandlers next) override { handlers = std::move(next); }
-    void setUpdates(UpdateChecker*) override {}
+    void setUpdates(std::shared_ptr<UpdateChecker>) override {}
     ExtensionMakerModel& maker() override { return *makerModel; }
     void setStoreHooks(StorePageHooks next) override { store = std::move(next); }
     void loadStore(bool force) override { trail.push_back(force ? "store load force" : "store load"); }

@@ -1,5 +1,5 @@
 #include "Locale/L10n.h"
-#include "Velmo/Shell/UpdateChecker.h"
+#include "Velmo/Settings/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 

@@ -52,6 +52,7 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
     makeRootParts();
     editGate_ = editGate;
     std::weak_ptr<Life> weak = life_;
+    bindInstallRoad();
     panel_->setOnClosed([weak] {
         auto life = weak.lock();
         if (life && life->controller) life->controller->barClosed();

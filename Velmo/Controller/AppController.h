@@ -313,8 +313,8 @@ public:
     // --- End of the sense session block ------------------------------------------------------------
     // --- Made and fixed extensions, store submissions and the bar demonstration --------------------
     // (MadeExtensions.cpp, StoreSubmissionTasks.cpp, BarDemo.cpp)
-    // The install road these flows end in; bound by the application to the controller's install
-    // operations. Each is called only when set.
+    // The install road these flows end in: the controller's own install operations unless
+    // replaced. Each is called only when set.
     struct InstallRoad {
         // Confirms (a modal question only when `ask`) and commits a staged install; the installed
         // package identifier, or none when it failed (already reported) or was cancelled.
@@ -326,6 +326,7 @@ public:
         std::function<std::vector<std::string>(const std::string& extensionID)> extensionActionIDs;
     };
     InstallRoad installRoad;
+    void bindInstallRoad();
     // Account server of the store's review queue and the user's token there (none without one).
     std::function<std::optional<std::string>()> accountServer;
     std::function<std::optional<std::string>()> accountToken;

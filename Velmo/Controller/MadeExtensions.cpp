@@ -82,6 +82,28 @@ std::optional<std::string> AppController::installMadeSnippet(const std::string& 
     return installed;
 }
 
+void AppController::bindInstallRoad() {
+    std::weak_ptr<Life> weak = life_;
+    installRoad.confirmAndCommit = [weak](const StagedInstall& staged,
+                                          bool ask) -> std::optional<std::string> {
+        auto life = weak.lock();
+        if (!life || !life->controller) return std::nullopt;
+        auto outcome = life->controller->confirmAndCommitInstall(staged, std::nullopt, ask);
+        if (outcome.kind != InstallOutcome::Kind::installed) return std::nullopt;
+        return outcome.identifier;
+    };
+    installRoad.installPackage = [weak](const std::filesystem::path& file, const StoreEntry& entry) {
+        auto life = weak.lock();
+        if (!life || !life->controller) return StoreInstallResult::cancelled();
+        return life->controller->installPackage(file, entry);
+    };
+    installRoad.extensionActionIDs = [weak](const std::string& extensionID) {
+        auto life = weak.lock();
+        if (!life || !life->controller) return std::vector<std::string>();
+        return life->controller->extensionActionIDs(extensionID);
+    };
+}
+
 void AppController::placeMadeAfterSearch(const std::string& extensionID) {
     auto actionIDs = [&] {
         return installRoad.extensionActionIDs ? installRoad.extensionActionIDs(extensionID)

@@ -34,10 +34,6 @@ QCheckBox* recordSwitch(QVBoxLayout* rows, SettingsModel& model, const char* tit
     return box;
 }
 
-QString formatDate(Time::SystemTime time) {
-    return text(Time::iso8601(time));
-}
-
 } // namespace
 
 GeneralPage::GeneralPage(std::shared_ptr<SettingsModel> model, QWidget* parent)
@@ -184,19 +180,17 @@ void GeneralPage::buildUpdates() {
     rows->addWidget(last);
     std::weak_ptr<UpdateChecker> weak = checker;
     connect(automatic, &QCheckBox::toggled, box, [weak](bool on) {
-        if (auto updates = weak.lock()) updates->setAutomaticallyChecks(on);
+        if (auto updates = weak.lock()) updates->setAutoCheck(on);
     });
     connect(checkNow, &QPushButton::clicked, box, [weak] {
         if (auto updates = weak.lock()) updates->checkNow();
     });
     auto show = [checker, automatic, last] {
         const QSignalBlocker block(automatic);
-        automatic->setChecked(checker->automaticallyChecks.get());
-        const auto& when = checker->lastChecked.get();
-        last->setText(when ? text(L10n::f("settings.update.lastChecked", {formatDate(*when).toStdString()}))
-                           : localized("settings.update.neverChecked"));
+        automatic->setChecked(checker->autoCheck.get());
+        last->setText(text(checker->lastCheckedNote()));
     };
-    updateTokens_.push_back(checker->automaticallyChecks.subscribe(show));
+    updateTokens_.push_back(checker->autoCheck.subscribe(show));
     updateTokens_.push_back(checker->lastChecked.subscribe(show));
     show();
 }

@@ -29,6 +29,7 @@
 #include "Velmo/Settings/DesignerModel.h"
 #include "Velmo/Settings/LanguageModel.h"
 #include "Velmo/Settings/SettingsServices.h"
+#include "Velmo/Settings/UpdateChecker.h"
 
 #include <array>
 #include <filesystem>

@@ -1,14 +1,11 @@
 #pragma once
 
 // What the settings window needs of the system beyond the settings record: the program's login
-// item, a destructive confirmation, the application picker of the excluded-applications page, and
-// the software-update checker. Each is a narrow interface so that the window and its model run in
-// tests over doubles; the running program binds the real ones.
+// item, a destructive confirmation and the application picker of the excluded-applications page.
+// Each is a narrow interface so that the window and its model run in tests over doubles; the
+// running program binds the real ones.
 //
 // Thread contract: every call is made on the main thread unless a method says otherwise.
-
-#include "Base/Observable.h"
-#include "Base/Time.h"
 
 #include <filesystem>
 #include <optional>
@@ -46,16 +43,6 @@ class ApplicationPicker {
 public:
     virtual ~ApplicationPicker() = default;
     virtual std::optional<std::vector<std::filesystem::path>> chooseApplications() = 0;
-};
-
-// The program's software-update checker, when it has one.
-class UpdateChecker {
-public:
-    virtual ~UpdateChecker() = default;
-    Observable<bool> automaticallyChecks{false};
-    Observable<std::optional<Time::SystemTime>> lastChecked;
-    virtual void setAutomaticallyChecks(bool on) = 0;
-    virtual void checkNow() = 0;
 };
 
 } // namespace velmo

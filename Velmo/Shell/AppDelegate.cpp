@@ -87,6 +87,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (has("--demo-maker") && env_.services.showDemoMaker) env_.services.showDemoMaker();
 
     later(greetingDelay, [](AppDelegate& delegate) { delegate.controller().showSenseDebugGreeting(); });
+    finishPendingSync();
     updateStatusIcon(permissionGranted_);
     refreshSettingsModel();
     later(settingsWindowDelay, [](AppDelegate& delegate) {
@@ -101,6 +102,25 @@ void AppDelegate::waitForAccessibility() {
         return;
     }
     later(permissionRetry, [](AppDelegate& delegate) { delegate.waitForAccessibility(); });
+}
+
+// Edits of the data root wait while the switch is finished; the settings window shows why.
+void AppDelegate::finishPendingSync() {
+    auto& controller = this->controller();
+    if (!DevicePrefs(env_.defaults).pendingFinishEnable() || controller.editGate().cloudUnavailable ||
+        !env_.services.finishPendingSync)
+        return;
+    const auto activeRoot = controller.dataRoot();
+    if (controller.setEditGateBusy(true) && controller.onSettingsChanged) controller.onSettingsChanged();
+    refreshSettingsModel();
+    std::weak_ptr<Life> weak = life_;
+    env_.services.finishPendingSync(activeRoot, [weak] {
+        auto life = weak.lock();
+        if (!life || !life->delegate) return;
+        auto& controller = life->delegate->controller();
+        if (controller.setEditGateBusy(false) && controller.onSettingsChanged) controller.onSettingsChanged();
+        life->delegate->refreshSettingsModel();
+    });
 }
 
 void AppDelegate::applicationWillTerminate() {

@@ -49,6 +49,10 @@ struct LaunchServices {
     std::function<void()> startBarDemo;
     std::function<void()> startFinderDemo;
     std::function<void()> showDemoMaker;
+    // Finishes a switch to the cloud drive that an earlier run left unfinished, from the data root
+    // the controller stands on; `done` runs on the main queue afterwards.
+    std::function<void(const std::filesystem::path& activeRoot, std::function<void()> done)>
+        finishPendingSync;
 };
 
 struct AppDelegateEnvironment {
@@ -104,6 +108,11 @@ public:
     HotKey* hotKey() { return hotKey_.get(); }
     // The interface-language choice, made on first use; a new choice rebuilds what shows texts.
     LanguageModel& language();
+    // The same model, for the settings window that shares it.
+    std::shared_ptr<LanguageModel> languageModel() {
+        language();
+        return language_;
+    }
 
     void buildStatusMenu();
     void updateStatusIcon(bool granted);
@@ -128,6 +137,7 @@ private:
         AppDelegate* delegate;
     };
     void waitForAccessibility();
+    void finishPendingSync();
     void refreshSettingsModel();
     void publishMenu();
     StatusMenuItem* item(const std::string& role);

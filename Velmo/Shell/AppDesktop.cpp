@@ -10,11 +10,15 @@
 #include "Base/Files.h"
 #include "Extension/IconifyLocal.h"
 #include "JS/Engine/EngineRuntime.h"
+#include "Locale/Localizer.h"
+#include "Maker/StoreSubmission.h"
+#include "Platform/Linux/LinuxApplicationFinder.h"
 #include "Platform/Linux/LinuxVaultStore.h"
 #include "Run/ShellInvocation.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/VelmoPaths.h"
 #include "Storefront/StoreClient.h"
+#include "Sync/CloudFiles.h"
 #include "Sync/DevicePrefs.h"
 #include "Velmo/Bar/AXObstacleProbe.h"
 #include "Velmo/Bar/CollapseButtonFollower.h"
@@ -31,9 +35,15 @@
 #include "Velmo/Controller/SenseStoreStartup.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
+#include "Velmo/Settings/QtSettingsDialogs.h"
+#include "Velmo/Settings/ShortcutRecorder.h"
+#include "Velmo/Settings/UpdateChecker.h"
 #include "Velmo/Shell/InstanceChannel.h"
 #include "Velmo/Shell/RunApplication.h"
-#include "Velmo/Shell/UpdateChecker.h"
+#include "Velmo/Shell/SettingsWiring.h"
+#include "Velmo/Shell/SyncSwitch.h"
+#include "Velmo/Shell/XdgAutostartItem.h"
+#include "Velmo/Shell/XdgDefaultApplications.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -303,10 +313,17 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     };
     services.summonBar = [this] { delegate_->controller().summonBar(); };
 
-    updates_ = std::make_unique<UpdateChecker>(std::make_unique<NullUpdater>(desktop_.clock), nullptr);
+    updates_ = std::make_shared<UpdateChecker>(std::make_unique<NullUpdater>(desktop_.clock), nullptr);
     updates_->start();
     services.checkForUpdates = [this] { updates_->checkNow(); };
     services.startBarDemo = [this] { delegate_->controller().startBarDemo(); };
+    services.showSettings = [this] { settings_->showSettings(); };
+    services.makeSettingsWindow = [this] { settings_->makeSettingsWindow(); };
+    services.refreshSettingsModel = [this] { settings_->refreshSettingsModel(); };
+    services.showDemoMaker = [this] { settings_->showDemoMaker(); };
+    services.finishPendingSync = [this](const std::filesystem::path& root, std::function<void()> done) {
+        syncFlow().recoverOnLaunch(root, std::move(done));
+    };
 
     delegate_ = std::make_unique<AppDelegate>(AppDelegateEnvironment{
         .main = desktop_.queue,
@@ -318,7 +335,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         .view = statusItem_,
         .makeController =
             [this, arguments](std::filesystem::path root, SyncEditGate gate, std::filesystem::path cloud) {
-                return std::make_unique<AppController>(
+                auto controller = std::make_unique<AppController>(
                     std::move(root), gate, std::move(cloud),
                     AppControllerEnvironment{
                         .main = desktop_.queue,
@@ -344,6 +361,14 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                         .upkeep = {&installConfirmation_, &readerClicks_, &ownWindows_, &desktop_.screens,
                                    &actionNotice_},
                     });
+                controller->accountServer = [] {
+                    return StoreAccountServer::baseURL(FileDefaults::standard());
+                };
+                controller->accountToken = [] {
+                    return KeychainVault::shared().read(StoreAccountServer::tokenAccount);
+                };
+                settings_->connect(*controller);
+                return controller;
             },
         .localRoot = VelmoPaths::defaultDataRoot(),
         .driveRoot = VelmoPaths::iCloudDriveRoot(),
@@ -352,27 +377,99 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         .quit = std::move(quit),
         .flushVault = [] { return KeychainVault::flushAtTermination(); },
         .flushSenseStore = [this] { flushSenseStore(*senseStore_); },
-        .arguments = std::move(arguments),
+        .arguments = arguments,
         .services = services,
     });
+    makeSettings(arguments);
     installs_ = std::make_unique<InstallOpener>(InstallOpenerEnvironment{
-        desktop_.queue,
-        background_,
-        desktop_.log,
-        parts_->alerts,
-        [] { return StoreClient::makeDefault(); },
+        desktop_.queue, background_, desktop_.log, parts_->alerts, [] { return StoreClient::makeDefault(); },
         [this] { return delegate_->hasController() ? &delegate_->controller() : nullptr; },
-        {},
-        Files::systemTemporaryFolder()});
+        [this] { settings_->refreshSettingsModel(); }, Files::systemTemporaryFolder()});
+    ShortcutRecorder::setOnRecordingChange([this](bool recording) { delegate_->setHotKeyPaused(recording); });
     statusItem_.onMenuWillOpen = [this] { delegate_->menuWillOpen(); };
     statusItem_.onAppearanceChanged = [this] { delegate_->updateAppIcon(); };
 }
 
+SyncFlow AppDesktop::syncFlow() {
+    return SyncFlow(VelmoPaths::defaultDataRoot(), VelmoPaths::iCloudDriveRoot() / "Velmo",
+                    DevicePrefs(FileDefaults::standard()), CloudFiles::isDataless, syncWork_, desktop_.queue);
+}
+
+// The settings window's model, window and dialogs, the switch of the data root behind its sync
+// page, and their wiring to the controller.
+void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
+    SettingsModel::Services model;
+    model.main = &desktop_.queue;
+    model.background = [this](std::function<void()> work) { settingsWork_.async(std::move(work)); };
+    model.readSecret = [](const std::string& account) { return KeychainVault::shared().read(account); };
+    model.loginItem = std::make_shared<XdgAutostartItem>(XdgAutostartItem::forThisProgram());
+    model.confirmation = std::make_shared<QtDestructiveConfirmation>();
+    model.defaultApp =
+        DefaultAppModel::create({std::make_shared<XdgDefaultApplications>(),
+                                 &desktop_.queue,
+                                 &settingsWork_,
+                                 "velmo.desktop",
+                                 {"application/x-velmo-package", "application/x-velmo-snippet"}});
+    settingsSurfaces_ = std::make_unique<QtSettingsSurfaces>(QtSettingsSurfaces::Parts{
+        .language = delegate_->languageModel(),
+        .services = std::move(model),
+        .desktop = &desktop_.preferences,
+        .applicationPicker = std::make_shared<QtApplicationPicker>(),
+        .applicationFinder = std::make_shared<Platform::LinuxApplicationFinder>(),
+        .makeMakerWindow = {},
+        .mainVisibleFrame = [this]() -> std::optional<Rect> {
+            auto screens = desktop_.screens.screens();
+            if (screens.empty()) return std::nullopt;
+            return screens.front().visibleFrame;
+        },
+    });
+    auto controller = [this]() -> AppController& { return delegate_->controller(); };
+    syncSwitch_ = std::make_unique<SyncSwitch>(
+        SyncSwitchEnvironment{FileDefaults::standard(), desktop_.log, questions_, application_, controller,
+                              [this] { return settings_ ? settings_->model() : nullptr; },
+                              [this] { return std::make_unique<MigratorSyncFlow>(syncFlow()); },
+                              [this] { settings_->refreshSettingsModel(); }});
+    settings_ = std::make_unique<SettingsWiring>(SettingsWiringEnvironment{
+        .main = desktop_.queue,
+        .clock = desktop_.clock,
+        .defaults = FileDefaults::standard(),
+        .notifications = NotificationCenter::shared(),
+        .surfaces = *settingsSurfaces_,
+        .application = application_,
+        .questions = questions_,
+        .controller = controller,
+        .arguments = arguments,
+        .senseStore = senseStore_,
+        .chatgpt = nullptr,
+        .updates = updates_,
+        .cloudAvailable = [] { return VelmoPaths::isICloudDriveAvailable(); },
+        .sync = syncSwitch_.get(),
+        .updateStatusIcon = [this] { delegate_->updateStatusIcon(delegate_->permissionGranted()); },
+        .updateAppIcon = [this] { delegate_->updateAppIcon(); },
+        .installFile =
+            [controller](const std::filesystem::path& file) {
+                (void)controller().installPackage(file, std::nullopt);
+            },
+        .installFromClipboard = [controller] { controller().installSnippetFromClipboard(); },
+        .removeExtension =
+            [controller](const std::filesystem::path& folder) { controller().removeExtension(folder); },
+        .installStorePackage =
+            [controller](const std::filesystem::path& file, const StoreEntry& entry) {
+                return controller().installPackage(file, entry);
+            },
+        .interfaceLanguage = [] { return std::string(rawValue(Localizer::shared().language())); },
+    });
+}
+
 AppDesktop::~AppDesktop() {
+    ShortcutRecorder::setOnRecordingChange(nullptr);
     statusItem_.onMenuWillOpen = nullptr;
     statusItem_.onAppearanceChanged = nullptr;
     QObject::disconnect(beforeWait_);
     x11Watch_.reset();
+    installs_.reset();
+    settings_.reset();
+    syncSwitch_.reset();
     delegate_.reset();
 }
 

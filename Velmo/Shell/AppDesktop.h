@@ -8,6 +8,7 @@
 
 #include "Base/ProcessWide.h"
 #include "Base/Queue.h"
+#include "DataRoot/SyncFlow.h"
 #include "Platform/Linux/LinuxSoundPlayer.h"
 #include "Platform/VaultStore.h"
 #include "Velmo/Bar/IconImageStore.h"
@@ -16,6 +17,7 @@
 #include "Velmo/Shell/AppDelegate.h"
 #include "Velmo/Shell/InstallOpener.h"
 #include "Velmo/Shell/LinuxDesktop.h"
+#include "Velmo/Shell/QtSettingsSurfaces.h"
 #include "Velmo/Shell/QtShellServices.h"
 #include "Velmo/Shell/QtStatusItem.h"
 #include "Velmo/Shell/QtUpkeepServices.h"
@@ -35,6 +37,8 @@ class MainQueuePasteboard;
 class SenseStore;
 class FloatingHoverTip;
 class PopupPanel;
+class SettingsWiring;
+class SyncSwitch;
 class UpdateChecker;
 
 class AppDesktop {
@@ -61,10 +65,16 @@ private:
     class Screens;
     class StoreIndex;
     class Road;
+    void makeSettings(const std::vector<std::string>& arguments);
+    SyncFlow syncFlow();
 
     LinuxDesktop desktop_;
     SerialQueue background_;
     SerialQueue probeQueue_;
+    // Blocking reads of the settings window (secrets, the login item, the default opener) and the
+    // file work of switching the data root.
+    SerialQueue settingsWork_;
+    SerialQueue syncWork_;
     std::array<SerialQueue, 3> iconWork_;
     IconImageStore icons_;
     Platform::LinuxSoundPlayer sounds_;
@@ -89,8 +99,14 @@ private:
     QtActionNotice actionNotice_;
     QtOwnWindows ownWindows_;
     ReaderClicks readerClicks_{reader_};
-    std::unique_ptr<UpdateChecker> updates_;
+    std::shared_ptr<UpdateChecker> updates_;
+    // The settings window and what it asks of the desktop; made at once, the window only later.
+    QtApplication application_;
+    QtModalQuestions questions_;
+    std::unique_ptr<QtSettingsSurfaces> settingsSurfaces_;
     std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<SyncSwitch> syncSwitch_;
+    std::unique_ptr<SettingsWiring> settings_;
     std::unique_ptr<InstallOpener> installs_;
 };
 

@@ -79,18 +79,19 @@ void SettingsWiring::wireStore() {
     model_->setStoreHooks(std::move(hooks));
 }
 
-MakerWindowPort& SettingsWiring::takeMakerWindow() {
+MakerWindowPort* SettingsWiring::takeMakerWindow() {
     if (!makerWindow_) makerWindow_ = env_.surfaces.makeMakerWindow(model_->maker());
-    return *makerWindow_;
+    return makerWindow_.get();
 }
 
 void SettingsWiring::openMakerWindow() {
     if (!model_) return;
-    auto& window = takeMakerWindow();
+    auto* window = takeMakerWindow();
+    if (!window) return;
     applyMakerTheme();
-    window.setTitle(L10n::t("extensions.make.title"));
+    window->setTitle(L10n::t("extensions.make.title"));
     env_.application.activate();
-    window.bringForward();
+    window->bringForward();
 }
 
 void SettingsWiring::applyMakerTheme() {
@@ -167,13 +168,14 @@ void SettingsWiring::showDemoMaker() {
     auto theme = BarAppearance::Theme::glass;
     if (auto raw = launchOption("theme"))
         if (auto parsed = barThemeFromRaw(*raw)) theme = *parsed;
-    auto& window = takeMakerWindow();
-    window.applyTheme(theme, hasArgument("--tiles"));
+    auto* window = takeMakerWindow();
+    if (!window) return;
+    window->applyTheme(theme, hasArgument("--tiles"));
     if (auto frame = env_.surfaces.mainVisibleFrame())
-        window.setTopLeft(Point{frame->x + 40, frame->y + frame->height - 40});
-    window.setTitle(L10n::t("extensions.make.title"));
+        window->setTopLeft(Point{frame->x + 40, frame->y + frame->height - 40});
+    window->setTitle(L10n::t("extensions.make.title"));
     env_.application.activate();
-    window.bringForward();
+    window->bringForward();
 }
 
 } // namespace velmo

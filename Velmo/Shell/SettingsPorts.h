@@ -73,7 +73,7 @@ public:
     virtual void setOnChange(std::function<void(const VelmoSettings&)> onChange) = 0;
     virtual void setOnVersionClick(std::function<void()> onClick) = 0;
     virtual void setHandlers(SettingsHandlers handlers) = 0;
-    virtual void setUpdates(UpdateChecker* updates) = 0;
+    virtual void setUpdates(std::shared_ptr<UpdateChecker> updates) = 0;
     // The maker's model, owned by the settings model.
     virtual ExtensionMakerModel& maker() = 0;
 

@@ -45,7 +45,7 @@ struct SettingsWiringEnvironment {
     // The process-wide case store; without one the sense handlers do nothing.
     std::shared_ptr<SenseStore> senseStore = {};
     ChatGPTService* chatgpt = nullptr;
-    UpdateChecker* updates = nullptr;
+    std::shared_ptr<UpdateChecker> updates = {};
     // Whether the cloud drive is there.
     std::function<bool()> cloudAvailable = {};
     // The switch of the data root behind the sync page's toggle.
@@ -113,7 +113,8 @@ private:
     void wireHandlers();
     void wireMaker();
     void wireStore();
-    MakerWindowPort& takeMakerWindow();
+    // The maker window, made on first use; none when the program has none.
+    MakerWindowPort* takeMakerWindow();
     const LoadedExtension* loadedWithID(const std::string& identifier);
     bool hasArgument(const char* argument) const;
 

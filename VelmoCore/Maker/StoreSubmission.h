@@ -95,6 +95,8 @@ std::optional<StatusReply> parseStatus(std::string_view reply);
 namespace StoreAccountServer {
 
 inline constexpr const char* defaultsKey = "velmo.store.accountServer";
+// The vault's account of the user's token on that server, when the user has one.
+inline constexpr const char* tokenAccount = "velmo.store.accountToken";
 // The stored base URL when it is an http or https URL with a host; nothing otherwise.
 std::optional<std::string> baseURL(const DefaultsStore& defaults);
 

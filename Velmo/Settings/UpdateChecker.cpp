@@ -1,4 +1,4 @@
-#include "Velmo/Shell/UpdateChecker.h"
+#include "Velmo/Settings/UpdateChecker.h"
 
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"

@@ -1,0 +1,151 @@
+#pragma once
+
+// The settings window, its model, the application and the modal questions on Qt, as the shell's
+// settings wiring and sync switch ask for them: the real `SettingsModel` behind the model port,
+// the `SettingsWindow` behind the window port, the maker's window made by the caller.
+//
+// Thread contract: main thread only.
+
+#include "Velmo/Settings/SettingsModel.h"
+#include "Velmo/Shell/SettingsPorts.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QMessageBox;
+class QWidget;
+
+namespace velmo {
+
+class SettingsWindow;
+
+namespace Platform {
+class ApplicationFinder;
+class DesktopPreferences;
+} // namespace Platform
+
+// The model port over the settings window's model. The model is made here, its record's changes
+// going to the handler set last.
+class SettingsModelBridge final : public SettingsModelPort {
+public:
+    SettingsModelBridge(const VelmoSettings& settings, std::shared_ptr<LanguageModel> language,
+                        SettingsModel::Services services);
+
+    const std::shared_ptr<SettingsModel>& model() const { return model_; }
+
+    void setOnChange(std::function<void(const VelmoSettings&)> onChange) override;
+    void setOnVersionClick(std::function<void()> onClick) override;
+    void setHandlers(SettingsHandlers handlers) override;
+    void setUpdates(std::shared_ptr<UpdateChecker> updates) override;
+    ExtensionMakerModel& maker() override;
+
+    void setStoreHooks(StorePageHooks hooks) override;
+    void loadStore(bool force) override;
+    void cancelStore() override;
+    void setStoreInstalled(std::vector<ExtensionPackage> packages) override;
+    void setStoreRecords(StoreStatuses::Records records) override;
+    void setStoreBlockedReason(std::optional<std::string> reason) override;
+
+    void setSettings(const VelmoSettings& settings) override;
+    void setExtensions(std::vector<LoadedExtension> extensions) override;
+    void setPausedExtensions(std::set<std::string> identifiers) override;
+    void setSubmissions(StoreSubmissions::Collection submissions) override;
+    void setEditableIDs(std::vector<std::string> identifiers) override;
+    void setAllActions(std::vector<ActionItem> actions) override;
+
+    bool syncBusy() const override { return model_->syncBusy.get(); }
+    void setSyncBusy(bool busy) override { model_->syncBusy.set(busy); }
+    bool syncEnabled() const override { return model_->syncEnabled.get(); }
+    void setSyncEnabled(bool enabled) override { model_->syncEnabled.set(enabled); }
+    void setCloudAvailable(bool available) override { model_->iCloudAvailable.set(available); }
+    void setSyncNotice(std::optional<std::string> notice) override {
+        model_->syncNotice.set(std::move(notice));
+    }
+    void setSyncError(std::optional<std::string> error) override { model_->syncError.set(std::move(error)); }
+
+    std::string page() const override;
+    void setPage(const std::string& page) override;
+    void setSelectedExtension(std::optional<std::filesystem::path> folder) override;
+    void setEditError(std::optional<std::string> error) override;
+    void refreshLaunchAtLogin() override { model_->refreshLaunchAtLogin(); }
+
+    // The name the shell opens a page by ("general", "extensions", "store", …).
+    static std::string pageName(SettingsPage page);
+    static std::optional<SettingsPage> pageNamed(const std::string& name);
+
+private:
+    std::shared_ptr<std::function<void(const VelmoSettings&)>> onChange_;
+    std::shared_ptr<SettingsModel> model_;
+};
+
+// The settings window as a shell window; `willClose` runs when the user closes it.
+class SettingsWindowBridge final : public ShellWindowPort {
+public:
+    explicit SettingsWindowBridge(std::unique_ptr<SettingsWindow> window, std::function<void()> willClose);
+    ~SettingsWindowBridge() override;
+
+    SettingsWindow& window() { return *window_; }
+    bool isVisible() const override;
+    bool isActiveWindow() const override;
+    void bringForward() override;
+    void setTitle(const std::string& title) override;
+    void setTopLeft(Point topLeft) override;
+
+private:
+    std::unique_ptr<SettingsWindow> window_;
+};
+
+// Brings a top-level widget forward and places it by its top-left corner (y up).
+void bringWidgetForward(QWidget& window);
+void placeWidgetTopLeft(QWidget& window, Point topLeft);
+
+class QtSettingsSurfaces final : public SettingsSurfaces {
+public:
+    struct Parts {
+        std::shared_ptr<LanguageModel> language;
+        // The model's services; the store and maker models and the default-opener row are made
+        // here when absent.
+        SettingsModel::Services services;
+        const Platform::DesktopPreferences* desktop = nullptr;
+        std::shared_ptr<ApplicationPicker> applicationPicker;
+        std::shared_ptr<Platform::ApplicationFinder> applicationFinder;
+        // The maker's window over its model; without one the maker opens nothing.
+        std::function<std::unique_ptr<MakerWindowPort>(ExtensionMakerModel&)> makeMakerWindow;
+        std::function<std::optional<Rect>()> mainVisibleFrame;
+    };
+
+    explicit QtSettingsSurfaces(Parts parts) : parts_(std::move(parts)) {}
+
+    std::unique_ptr<SettingsModelPort> makeModel(const VelmoSettings& settings) override;
+    std::unique_ptr<ShellWindowPort> makeSettingsWindow(SettingsModelPort& model,
+                                                        std::function<void()> willClose) override;
+    std::unique_ptr<MakerWindowPort> makeMakerWindow(ExtensionMakerModel& maker) override;
+    std::optional<Rect> mainVisibleFrame() const override;
+
+private:
+    Parts parts_;
+};
+
+// The application on an X11 desktop: no dock to join or leave, so it is always "regular"; it is
+// active while one of its windows has the focus and is activated through its windows.
+class QtApplication final : public ApplicationPort {
+public:
+    void setRegular(bool) override {}
+    void activate() override;
+    bool isActive() const override;
+};
+
+// A modal question of the shell as a message box above every window: Escape chooses the button
+// marked for it, Return the one marked for it, and no other button is the default.
+class QtModalQuestions : public ModalQuestions {
+public:
+    // `shown` sees the dialog once it is up (tests answer it from there).
+    explicit QtModalQuestions(std::function<void(QMessageBox&)> shown = {}) : shown_(std::move(shown)) {}
+    std::optional<int> ask(const ModalQuestion& question) override;
+
+private:
+    std::function<void(QMessageBox&)> shown_;
+};
+
+} // namespace velmo
