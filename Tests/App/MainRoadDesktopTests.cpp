@@ -1,7 +1,8 @@
 // The main use of the built program on a private desktop: a selection in another application gets
 // the bar, Copy fills the clipboard, the hot key brings the bar back for the same selection, a
-// shell action's result replaces the selection, and the tray's Quit ends the program. The bar's
-// buttons are found as a screen reader finds them, by their names on the accessibility bus, and
+// shell action's result replaces the selection, the tray's Settings item opens the settings window
+// whose start-at-login switch writes the autostart entry, and the tray's Quit ends the program. The
+// controls are found as a screen reader finds them, by their names on the accessibility bus, and
 // clicked with the pointer.
 
 #include "Platform/Linux/LinuxAccessibility.h"
@@ -67,9 +68,10 @@ std::optional<Frame> shownBar(Display* display) {
 
 // The first element named `name` below `element` whose frame lies inside `within`, depth first.
 std::optional<Rect> findNamed(Platform::Accessibility& ax, const Platform::AccessibleElement& element,
-                              const std::string& name, const Frame& within, int depth = 0) {
+                              const std::string& name, const Frame& within, int depth = 0,
+                              const std::string& role = {}) {
     if (depth > 12) return std::nullopt;
-    if (ax.name(element) == name) {
+    if (ax.name(element) == name && (role.empty() || ax.role(element) == role)) {
         auto frame = ax.frame(element);
         if (frame && frame->width > 0 && frame->x >= within.x &&
             frame->maxX() <= within.x + within.width + 1 && frame->y >= within.y &&
@@ -79,7 +81,7 @@ std::optional<Rect> findNamed(Platform::Accessibility& ax, const Platform::Acces
     auto children = ax.children(element);
     if (!children) return std::nullopt;
     for (const auto& child : *children)
-        if (auto found = findNamed(ax, child, name, within, depth + 1)) return found;
+        if (auto found = findNamed(ax, child, name, within, depth + 1, role)) return found;
     return std::nullopt;
 }
 
@@ -93,7 +95,8 @@ protected:
             << "build velmo and velmo-accessible-probe";
         if (!Xclip::installed()) GTEST_SKIP() << "xclip is not installed (scripts/setup-deps installs it)";
         std::string whyNot;
-        session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
+        // Large enough for the settings window.
+        session = PrivateDesktopSession::start(folder.path() / "session", whyNot, "1280x800x24");
         if (!session) GTEST_SKIP() << whyNot;
         watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
         ASSERT_TRUE(watcher) << whyNot;
@@ -224,14 +227,40 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
     ASSERT_TRUE(clickButton(ax, *velmo, "Shout")) << "no Shout button";
     EXPECT_TRUE(probeTextBecomes("hello! accessible world"));
 
-    int quitID = -1;
+    // The tray's Settings item brings the settings window; its start-at-login switch writes the
+    // desktop's autostart entry.
+    auto menuEntry = [&](const std::string& label) {
+        int id = -1;
+        eventually([&] {
+            auto menu = watcher->menu(item->service);
+            for (const auto& entry : menu.value_or(std::vector<StandInTrayWatcher::MenuEntry>{}))
+                if (entry.label == label) id = entry.id;
+            return id >= 0;
+        });
+        return id;
+    };
+    ASSERT_TRUE(watcher->click(item->service, menuEntry("Settings\u2026")));
+    EXPECT_TRUE(eventually([&] {
+        return session->run({"xdotool", "search", "--name", "^Velmo Settings$"});
+    })) << "no settings window";
+    std::optional<Rect> loginSwitch;
     eventually([&] {
-        auto menu = watcher->menu(item->service);
-        for (const auto& entry : menu.value_or(std::vector<StandInTrayWatcher::MenuEntry>{}))
-            if (entry.label == "Quit Velmo") quitID = entry.id;
-        return quitID >= 0;
+        auto application = ax.applicationElement(*velmo);
+        return application && (loginSwitch = findNamed(ax, *application, "Start at login",
+                                                       Frame{0, 0, 10000, 10000}, 0, "AXCheckBox"))
+                                  .has_value();
     });
-    ASSERT_TRUE(watcher->click(item->service, quitID));
+    ASSERT_TRUE(loginSwitch) << "no start-at-login switch";
+    // A check box without a text of its own answers clicks on its mark, at its leading edge.
+    ASSERT_TRUE(session->run(
+        {"xdotool", "mousemove",
+         std::to_string(static_cast<int>(loginSwitch->x + std::min(8.0, loginSwitch->width / 2))),
+         std::to_string(static_cast<int>(loginSwitch->y + loginSwitch->height / 2)), "sleep", "0.2", "click",
+         "1"}));
+    const fs::path autostart = folder.path() / "user" / "config" / "autostart" / "velmo.desktop";
+    EXPECT_TRUE(eventually([&] { return fs::exists(autostart); })) << "no autostart entry";
+
+    ASSERT_TRUE(watcher->click(item->service, menuEntry("Quit Velmo")));
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
 }
 

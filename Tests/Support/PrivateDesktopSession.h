@@ -28,11 +28,12 @@ namespace velmo {
 
 class PrivateDesktopSession {
 public:
-    // The session, or nothing with the reason in `whyNot`. `folder` holds the bus's files.
-    static std::unique_ptr<PrivateDesktopSession> start(const std::filesystem::path& folder,
-                                                        std::string& whyNot) {
+    // The session on one screen of `screen` (as Xvfb names sizes), or nothing with the reason in
+    // `whyNot`. `folder` holds the bus's files.
+    static std::unique_ptr<PrivateDesktopSession>
+    start(const std::filesystem::path& folder, std::string& whyNot, const char* screen = "640x480x24") {
         std::unique_ptr<PrivateDesktopSession> session(new PrivateDesktopSession(folder));
-        session->x_ = XvfbServer::start(whyNot);
+        session->x_ = XvfbServer::start(whyNot, screen);
         if (!session->x_) return nullptr;
         whyNot = session->launch();
         if (!whyNot.empty()) return nullptr;

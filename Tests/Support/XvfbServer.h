@@ -18,8 +18,9 @@ namespace velmo {
 
 class XvfbServer {
 public:
-    // The server, or nothing with the reason in `whyNot`.
-    static std::unique_ptr<XvfbServer> start(std::string& whyNot) {
+    // The server with one screen of `screen` ("<width>x<height>x<depth>"), or nothing with the
+    // reason in `whyNot`.
+    static std::unique_ptr<XvfbServer> start(std::string& whyNot, const char* screen = "640x480x24") {
         int pipeEnds[2];
         if (::pipe(pipeEnds) != 0) {
             whyNot = "no pipe for Xvfb's display number";
@@ -33,8 +34,8 @@ public:
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 3);
         // -noreset: a test that closes its last connection and opens another must not find the
         // server in the middle of its reset.
-        const char* argv[] = {"Xvfb",     "-displayfd", "3", "-nolisten",  "tcp",
-                              "-noreset", "-screen",    "0", "640x480x24", nullptr};
+        const char* argv[] = {"Xvfb",     "-displayfd", "3", "-nolisten", "tcp",
+                              "-noreset", "-screen",    "0", screen,      nullptr};
         pid_t pid = 0;
         int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
