@@ -528,6 +528,32 @@ protected:
     }
 };
 
+// A machine so busy that every reading of the clock finds it 0.1 s later: each paint takes longer
+// than a short move.
+struct SlowPaintClock : Time::Clock {
+    Time::SystemTime now() const override {
+        return Time::SystemTime{} + std::chrono::nanoseconds(monotonicNow());
+    }
+    Time::Nanoseconds continuousNow() const override { return monotonicNow(); }
+    Time::Nanoseconds monotonicNow() const override { return reading += 100'000'000; }
+    mutable Time::Nanoseconds reading = 1'000'000'000;
+};
+
+TEST_F(BarViewMotionTest, APaintSlowerThanTheRestOfAMoveStillAsksForTheFrameWhereItEnds) {
+    SlowPaintClock slow;
+    BarAppearance look;
+    look.motion = Motion::spread;
+    model->layout(iconItems({"a", "b", "c"}), false, look, false, std::nullopt, 400, 600);
+    model->appeared.set(false);
+    view = std::make_unique<BarView>(model, BarView::Services{preferences, emptyStore(), slow});
+    view->resize(420, 120);
+    view->show();
+    QApplication::processEvents();
+    model->appeared.set(true);
+    view->repaint();
+    EXPECT_TRUE(view->frameScheduled()) << "the reveal drawn part way needs one more frame";
+}
+
 } // namespace
 
 TEST_F(BarViewMotionTest, TheBarComesInByItsMotion) {

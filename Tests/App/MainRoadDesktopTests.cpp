@@ -11,6 +11,9 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/Xclip.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -41,6 +44,7 @@ template <typename Done> bool eventually(Done done, std::chrono::milliseconds li
 
 struct Frame {
     int x = 0, y = 0, width = 0, height = 0;
+    Window window = 0;
 };
 
 // The program's bar as the X server shows it: a mapped window of its own that takes no part in
@@ -60,7 +64,7 @@ std::optional<Frame> shownBar(Display* display) {
         const bool ours = hint.res_class && std::string(hint.res_class) == "velmo";
         if (hint.res_name) XFree(hint.res_name);
         if (hint.res_class) XFree(hint.res_class);
-        if (ours) bar = Frame{attributes.x, attributes.y, attributes.width, attributes.height};
+        if (ours) bar = Frame{attributes.x, attributes.y, attributes.width, attributes.height, children[i]};
     }
     if (children) XFree(children);
     return bar;
@@ -261,6 +265,47 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
     EXPECT_TRUE(eventually([&] { return fs::exists(autostart); })) << "no autostart entry";
 
     ASSERT_TRUE(watcher->click(item->service, menuEntry("Quit Velmo")));
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+}
+
+TEST_F(MainRoadDesktopTest, TheBarDemoShowsAChromeGridOfNineItemsFullyRevealed) {
+    auto arguments =
+        std::vector<std::string>{program.string(), "--demo-bar", "--count=9", "--grid", "--theme=chrome"};
+    auto velmo = session->spawn(arguments, userFolders());
+    ASSERT_TRUE(velmo);
+    ASSERT_TRUE(waitForBar()) << "the demo showed no bar";
+    // The entrance takes well under a second; a busy machine may draw few frames of it, and the
+    // last one drawn must be the bar at rest.
+    std::this_thread::sleep_for(2s);
+    auto bar = waitForBar();
+    ASSERT_TRUE(bar);
+    XImage* image = XGetImage(display, bar->window, 0, 0, static_cast<unsigned>(bar->width),
+                              static_cast<unsigned>(bar->height), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    auto lightness = [&](int x, int y) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        const int red = static_cast<int>((pixel >> 16) & 0xff), green = static_cast<int>((pixel >> 8) & 0xff),
+                  blue = static_cast<int>(pixel & 0xff);
+        return (std::max({red, green, blue}) + std::min({red, green, blue})) / 2;
+    };
+    // The light body of the chrome theme: its box, and how much of the box it fills.
+    int left = bar->width, right = -1, top = bar->height, bottom = -1, light = 0;
+    for (int y = 0; y < bar->height; ++y)
+        for (int x = 0; x < bar->width; ++x)
+            if (lightness(x, y) > 150) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                ++light;
+            }
+    XDestroyImage(image);
+    ASSERT_GE(right, left) << "nothing light: the chrome body is missing";
+    const int width = right - left + 1, height = bottom - top + 1;
+    // Wider than tall (not a circle cut out of it), two rows of tiles high, and filled.
+    EXPECT_GT(width, height + 40) << width << "x" << height;
+    EXPECT_GT(height, 60) << "one row only";
+    EXPECT_GT(light, width * height * 8 / 10) << "the body is cut short";
+
+    ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
 }
 

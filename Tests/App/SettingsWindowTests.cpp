@@ -221,6 +221,30 @@ TEST_F(SettingsWindowTest, ANoteIsReadableInTheSchemeTheWindowIsBuiltIn) {
     }
 }
 
+TEST_F(SettingsWindowTest, TheSelectedSidebarRowShowsItsSymbolInItsTextColour) {
+    for (bool dark : {true, false}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        desktop.dark = dark;
+        window_.reset();
+        auto* sidebar = window().sidebar();
+        const QPalette palette = sidebar->palette();
+        for (int row = 0; row < sidebar->count(); ++row) {
+            auto* item = sidebar->item(row);
+            if (item->icon().isNull()) continue;
+            SCOPED_TRACE(item->text().toStdString());
+            // The symbol's most opaque ink when its row is selected.
+            const QImage drawn = item->icon().pixmap(QSize(16, 16), QIcon::Selected).toImage();
+            QColor ink(0, 0, 0, 0);
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (drawn.pixelColor(x, y).alpha() > ink.alpha()) ink = drawn.pixelColor(x, y);
+            const QColor expected = palette.color(QPalette::HighlightedText);
+            EXPECT_LT(std::abs(ink.lightness() - expected.lightness()), 30)
+                << ink.name().toStdString() << " against " << expected.name().toStdString();
+        }
+    }
+}
+
 TEST_F(SettingsWindowTest, ChromeShowsItsGradientBehindThePages) {
     model->settings.modify(
         [](VelmoSettings& record) { record.appearance.theme = BarAppearance::Theme::chrome; });

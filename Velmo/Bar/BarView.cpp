@@ -215,7 +215,10 @@ Point BarView::itemsSpace(const QPointF& at, const BarViewLayout& layout) const 
 }
 
 bool BarView::animating() const {
-    const double t = now();
+    return animatingAt(now());
+}
+
+bool BarView::animatingAt(double t) const {
     if (clicks_.running(t)) return true;
     syncMotion();
     if (motion_.moving(t)) return true;
@@ -228,8 +231,12 @@ bool BarView::animating() const {
     return false;
 }
 
-void BarView::scheduleFrame() {
-    if (animating() && isVisible() && !frameTimer_->isActive())
+bool BarView::frameScheduled() const {
+    return frameTimer_->isActive();
+}
+
+void BarView::scheduleFrame(double paintedAt) {
+    if (animatingAt(paintedAt) && isVisible() && !frameTimer_->isActive())
         frameTimer_->start(static_cast<int>(std::lround(frameInterval * 1000)));
 }
 
@@ -263,7 +270,7 @@ void BarView::paintEvent(QPaintEvent*) {
     paintBar(painter, layout, pose, environment);
     if (model_->card.get() && pose.flip >= 90) paintCard(painter, pose, environment);
     paintTooltip(painter, layout, pose, environment);
-    scheduleFrame();
+    scheduleFrame(t);
 }
 
 void BarView::paintTooltip(QPainter& painter, const BarViewLayout& layout, const BarPose& pose,

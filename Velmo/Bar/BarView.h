@@ -75,8 +75,11 @@ public:
     QRectF cardFrame() const;
     // Paint events handled so far.
     std::uint64_t paintCount() const { return paints_; }
-    // True while a clock-driven effect or a moving value keeps redrawing.
+    // True while a clock-driven effect or a moving value keeps redrawing: now, or at the time `t`.
     bool animating() const;
+    bool animatingAt(double t) const;
+    // Whether another frame is on its way.
+    bool frameScheduled() const;
     // Where the bar's moving values stand now.
     BarPose pose() const;
     BarItemPose itemPose(const std::string& id) const;
@@ -107,7 +110,9 @@ private:
     // Brings the moving values to the model's targets.
     void syncMotion() const;
     double now() const;
-    void scheduleFrame();
+    // Asks for the next frame while the pose drawn at `paintedAt` was still moving: a paint slower
+    // than the rest of a short move still gets the frame that shows where it ends.
+    void scheduleFrame(double paintedAt);
     void pointerMoved(const QPointF& at);
     void pointerLeft();
     bool barTakesPointer() const;

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace velmo {
@@ -112,25 +113,33 @@ QPalette lightPalette() {
     return palette;
 }
 
-QIcon drawSymbolIcon(const char* symbol, const QColor& color);
+QIcon drawSymbolIcon(const char* symbol, const QColor& color, const QColor& selected);
 
-// Drawn once per symbol and colour: the window rebuilds its sidebar on every language change.
-QIcon symbolIcon(const char* symbol, const QColor& color) {
-    static std::map<std::pair<std::string, QRgb>, QIcon> drawn;
-    const auto key = std::make_pair(std::string(symbol), color.rgba());
+// Drawn once per symbol and colours: the window rebuilds its sidebar on every language change. A
+// selected row shows the symbol in the colour of its highlighted text.
+QIcon symbolIcon(const char* symbol, const QPalette& palette) {
+    static std::map<std::tuple<std::string, QRgb, QRgb>, QIcon> drawn;
+    const QColor color = palette.color(QPalette::WindowText);
+    const QColor selected = palette.color(QPalette::HighlightedText);
+    const auto key = std::make_tuple(std::string(symbol), color.rgba(), selected.rgba());
     if (auto found = drawn.find(key); found != drawn.end()) return found->second;
-    QIcon icon = drawSymbolIcon(symbol, color);
+    QIcon icon = drawSymbolIcon(symbol, color, selected);
     drawn.emplace(key, icon);
     return icon;
 }
 
-QIcon drawSymbolIcon(const char* symbol, const QColor& color) {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (!drawSymbol(painter, symbol, QRectF(4, 4, 24, 24), color)) return {};
-    return QIcon(pixmap);
+QIcon drawSymbolIcon(const char* symbol, const QColor& color, const QColor& selected) {
+    QIcon icon;
+    for (const auto& [mode, ink] :
+         {std::make_pair(QIcon::Normal, color), std::make_pair(QIcon::Selected, selected)}) {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (!drawSymbol(painter, symbol, QRectF(4, 4, 24, 24), ink)) return {};
+        icon.addPixmap(pixmap, mode);
+    }
+    return icon;
 }
 
 QWidget* emptyPage(SettingsPage page) {
@@ -238,7 +247,7 @@ void SettingsWindow::rebuild() {
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
     sidebar_->setAccessibleName(text(L10n::t("settings.windowTitle")));
     sidebar_->setIconSize(QSize(16, 16));
-    const QColor iconColor = themePalette().color(QPalette::WindowText);
+    const QPalette iconPalette = themePalette();
     const auto header = [this](const std::string& title) {
         auto* item = new QListWidgetItem(text(title), sidebar_);
         item->setFlags(Qt::NoItemFlags);
@@ -250,8 +259,8 @@ void SettingsWindow::rebuild() {
         if (page == SettingsPage::general) header("Velmo");
         if (page == SettingsPage::extensions) header(L10n::t("settings.tab.extensions"));
         if (page == SettingsPage::excluded) header(L10n::t("settings.nav.advanced"));
-        auto* item = new QListWidgetItem(symbolIcon(symbolOf(page), iconColor), text(L10n::t(titleKey(page))),
-                                         sidebar_);
+        auto* item = new QListWidgetItem(symbolIcon(symbolOf(page), iconPalette),
+                                         text(L10n::t(titleKey(page))), sidebar_);
         item->setData(pageRole, static_cast<int>(page));
     }
     connect(sidebar_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
@@ -366,12 +375,11 @@ void SettingsWindow::applyTheme() {
     if (palette == this->palette()) return;
     setPalette(palette);
     // The sidebar's symbols take the text colour of the scheme.
-    const QColor iconColor = palette.color(QPalette::WindowText);
     for (int row = 0; row < sidebar_->count(); ++row) {
         auto* item = sidebar_->item(row);
         if (item->data(pageRole).isValid())
             item->setIcon(
-                symbolIcon(symbolOf(static_cast<SettingsPage>(item->data(pageRole).toInt())), iconColor));
+                symbolIcon(symbolOf(static_cast<SettingsPage>(item->data(pageRole).toInt())), palette));
     }
     update();
 }
