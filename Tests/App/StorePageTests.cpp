@@ -439,8 +439,7 @@ TEST_F(StorePageTest, TabVisitsEveryEnabledControlWithAName) {
     for (int step = 0; step < 200; ++step) {
         seen.insert(current);
         const auto name = QAccessible::queryAccessibleInterface(current)->text(QAccessible::Name);
-        EXPECT_FALSE(name.isEmpty()) << typeid(*current).name() << " "
-                                     << current->objectName().toStdString();
+        EXPECT_FALSE(name.isEmpty()) << typeid(*current).name() << " " << current->objectName().toStdString();
         current = current->nextInFocusChain();
         while (current != page->searchField() &&
                (!current->isVisible() || !current->isEnabled() || !(current->focusPolicy() & Qt::TabFocus) ||

@@ -55,6 +55,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Return makes (input) or installs (result); Escape cancels a make.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void showPhase();
@@ -97,6 +99,8 @@ private:
     FinderButton* tryButton_ = nullptr;
     QWidget* share_ = nullptr;
     QWidget* actions_ = nullptr;
+    FinderButton* install_ = nullptr;
+    FinderButton* cancel_ = nullptr;
     std::vector<Signal::Token> tokens_;
 };
 

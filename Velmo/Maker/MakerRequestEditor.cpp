@@ -81,7 +81,8 @@ void MakerRequestEditor::showRequest() {
 void MakerRequestEditor::fit() {
     const std::string text =
         binding_.request ? binding_.request->get() : editor_->toPlainText().toStdString();
-    const auto policy = Text::graphemeCount(text) > quietLength ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    const auto policy =
+        Text::graphemeCount(text) > quietLength ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     editor_->setVerticalScrollBarPolicy(policy);
     editor_->setHorizontalScrollBarPolicy(policy);
     // The text and one spare line, within the editor's bounds.
