@@ -5,6 +5,7 @@
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Maker/ChipFlow.h"
+#include "Velmo/Maker/ExtensionMakerRow.h"
 #include "Velmo/Maker/ExtensionMakerView.h"
 #include "Velmo/Maker/ExtensionMakerWindow.h"
 #include "Velmo/Maker/MakerRequestEditor.h"
@@ -272,6 +273,15 @@ TEST_F(MakerWindowTest, ResultFaceDrawsAndTabReachesNamedControls) {
         const auto name = QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
         EXPECT_FALSE(name.isEmpty()) << typeid(*widget).name();
     }
+}
+
+TEST_F(MakerWindowTest, SettingsRowOpensTheWindow) {
+    int opened = 0;
+    model->openWindow = [&opened] { ++opened; };
+    ExtensionMakerRow row(*model);
+    EXPECT_EQ(row.openButton()->label().title.toStdString(), L10n::t("extensions.make.open"));
+    row.openButton()->click();
+    EXPECT_EQ(opened, 1);
 }
 
 } // namespace
