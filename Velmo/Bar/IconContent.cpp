@@ -73,7 +73,10 @@ struct SymbolEntry {
 };
 
 // The symbols the program's buttons, built-in actions, sense intents and panels name.
-constexpr std::array<SymbolEntry, 70> symbols = {{
+constexpr std::array<SymbolEntry, 77> symbols = {{
+    {"arrow.clockwise", "mdi", "refresh"},
+    {"arrow.counterclockwise", "mdi", "restore"},
+    {"arrow.down.circle.fill", "mdi", "arrow-down-circle"},
     {"arrowshape.turn.up.left", "mdi", "reply"},
     {"bag", "mdi", "shopping-outline"},
     {"book", "mdi", "book-open-variant"},
@@ -92,10 +95,12 @@ constexpr std::array<SymbolEntry, 70> symbols = {{
     {"checkmark.shield", "mdi", "shield-check-outline"},
     {"chevron.backward", "mdi", "chevron-left"},
     {"chevron.backward.circle", "mdi", "chevron-left-circle-outline"},
+    {"chevron.down", "mdi", "chevron-down"},
     {"chevron.forward", "mdi", "chevron-right"},
     {"chevron.left", "mdi", "chevron-left"},
     {"chevron.left.forwardslash.chevron.right", "mdi", "code-tags"},
     {"chevron.right", "mdi", "chevron-right"},
+    {"chevron.up", "mdi", "chevron-up"},
     {"doc.on.clipboard", "mdi", "content-paste"},
     {"doc.on.doc", "mdi", "content-copy"},
     {"doc.on.doc.fill", "mdi", "content-copy"},
@@ -121,6 +126,7 @@ constexpr std::array<SymbolEntry, 70> symbols = {{
     {"person.crop.circle.badge.plus", "mdi", "account-plus-outline"},
     {"person.fill.questionmark", "mdi", "account-question"},
     {"play.circle", "mdi", "play-circle-outline"},
+    {"play.fill", "mdi", "play"},
     {"plus", "mdi", "plus"},
     {"puzzlepiece.extension", "mdi", "puzzle-outline"},
     {"qrcode", "mdi", "qrcode"},
@@ -144,6 +150,7 @@ constexpr std::array<SymbolEntry, 70> symbols = {{
     {"wrench.and.screwdriver", "mdi", "tools"},
     {"wrench.and.screwdriver.fill", "mdi", "tools"},
     {"xmark", "mdi", "close"},
+    {"xmark.circle.fill", "mdi", "close-circle"},
 }};
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {

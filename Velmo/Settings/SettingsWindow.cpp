@@ -7,6 +7,7 @@
 #include "Velmo/Settings/ExcludedAppsPage.h"
 #include "Velmo/Settings/GeneralPage.h"
 #include "Velmo/Settings/SettingsWidgets.h"
+#include "Velmo/Settings/StorePage.h"
 #include "Velmo/Settings/SyncPage.h"
 
 #include <QCloseEvent>
@@ -302,6 +303,13 @@ void SettingsWindow::rebuild() {
             break;
         case SettingsPage::sync:
             view = new SyncPage(parts_.model);
+            break;
+        case SettingsPage::store:
+            view = parts_.model->store()
+                       ? new StorePage(
+                             {parts_.model->store(), parts_.icons, parts_.urlOpener,
+                              parts_.desktop ? BarEnvironment::read(*parts_.desktop) : BarEnvironment{}})
+                       : emptyPage(page);
             break;
         default:
             view = emptyPage(page);

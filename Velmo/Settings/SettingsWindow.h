@@ -28,10 +28,12 @@ class QStackedWidget;
 namespace velmo {
 
 class ApplicationPicker;
+class IconImageStore;
 
 namespace Platform {
 class ApplicationFinder;
 class DesktopPreferences;
+class URLOpener;
 } // namespace Platform
 
 class SettingsWindow : public QWidget {
@@ -48,6 +50,10 @@ public:
         const Platform::DesktopPreferences* desktop = nullptr;
         std::shared_ptr<ApplicationPicker> applicationPicker;
         std::shared_ptr<Platform::ApplicationFinder> applicationFinder;
+        // The store page's tile pictures (an empty store without) and its link opener (links open
+        // nowhere without one).
+        const IconImageStore* icons = nullptr;
+        Platform::URLOpener* urlOpener = nullptr;
     };
 
     explicit SettingsWindow(Parts parts, QWidget* parent = nullptr);

@@ -1,0 +1,67 @@
+#pragma once
+
+// The maker's one window: the maker view in a window of 560 by 420 points to start with, which
+// grows with its content. Closing it while a make runs cancels the make first; closing only hides
+// it, and the application shows the same window again. Its theme follows the bar theme: `midnight`
+// draws dark, `chrome` light, `auto` and `glass` the desktop's scheme.
+//
+// Thread contract: main thread only.
+
+#include "Maker/ExtensionMakerModel.h"
+#include "Velmo/Shell/SettingsPorts.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace velmo {
+
+class ExtensionMakerView;
+
+namespace Platform {
+class DesktopPreferences;
+} // namespace Platform
+
+class ExtensionMakerWindow : public QWidget {
+public:
+    ExtensionMakerWindow(ExtensionMakerModel& model, const Platform::DesktopPreferences* desktop,
+                         QWidget* parent = nullptr);
+
+    void applyTheme(BarAppearance::Theme theme, bool colorTiles);
+    // The desktop's scheme or motion setting changed.
+    void desktopChanged();
+    ExtensionMakerView* view() const { return view_; }
+    bool isDark() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // Grows the window to the height its content needs at its width.
+    void fit();
+
+    ExtensionMakerModel& model_;
+    const Platform::DesktopPreferences* desktop_;
+    ExtensionMakerView* view_ = nullptr;
+};
+
+// The window as the shell sees it.
+class QtMakerWindow : public MakerWindowPort {
+public:
+    QtMakerWindow(ExtensionMakerModel& model, const Platform::DesktopPreferences* desktop);
+    ~QtMakerWindow() override;
+
+    bool isVisible() const override;
+    bool isActiveWindow() const override;
+    void bringForward() override;
+    void setTitle(const std::string& title) override;
+    void setTopLeft(Point topLeft) override;
+    void applyTheme(BarAppearance::Theme theme, bool colorTiles) override;
+
+    ExtensionMakerWindow& window() { return *window_; }
+
+private:
+    std::unique_ptr<ExtensionMakerWindow> window_;
+};
+
+} // namespace velmo

@@ -1,0 +1,488 @@
+#include "Velmo/Settings/StorePage.h"
+
+#include "Base/Time.h"
+#include "Locale/L10n.h"
+#include "Locale/Localizer.h"
+#include "Velmo/Bar/IconImageStore.h"
+#include "Velmo/Bar/IconView.h"
+#include "Velmo/Settings/ComposingTextField.h"
+#include "Velmo/Settings/SettingsWidgets.h"
+#include "Velmo/Settings/StoreDetailPane.h"
+#include "Velmo/Settings/StoreGrid.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+namespace velmo {
+
+using namespace SettingsWidgets;
+
+namespace {
+
+constexpr int detailWidth = 290;
+constexpr std::size_t shownFailures = 5;
+
+QLabel* plainLabel(const QString& content, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(content);
+    label->setFont(SettingsFonts::note());
+    return label;
+}
+
+void paint(QLabel* label, const QColor& color) {
+    QPalette colors = label->palette();
+    colors.setColor(QPalette::WindowText, color);
+    label->setPalette(colors);
+}
+
+void makeSecondary(QLabel* label) {
+    label->setForegroundRole(QPalette::PlaceholderText);
+}
+
+// Medium date and short time in the interface locale, the user's time zone.
+QString fetchedText(Time::SystemTime time) {
+    const icu::Locale locale(Localizer::shared().locale().c_str());
+    std::unique_ptr<icu::DateFormat> format(
+        icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort, locale));
+    std::string result;
+    if (format) {
+        const auto millis =
+            std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+        icu::UnicodeString formatted;
+        format->format(static_cast<UDate>(millis), formatted);
+        formatted.toUTF8String(result);
+    } else {
+        result = Time::iso8601(time);
+    }
+    return text(result);
+}
+
+QIcon symbolIcon(const char* symbol, const QColor& color) {
+    QPixmap pixmap(32, 32);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawSymbol(painter, symbol, QRectF(1, 1, 14, 14), color);
+    return QIcon(pixmap);
+}
+
+QPushButton* linkButton(const QString& title, const QColor& accent, QWidget* parent) {
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(SettingsFonts::note());
+    QPalette colors = button->palette();
+    colors.setColor(QPalette::ButtonText, accent);
+    button->setPalette(colors);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; }"));
+    return button;
+}
+
+} // namespace
+
+StorePage::StorePage(Parts parts, QWidget* parent)
+    : QWidget(parent), parts_(std::move(parts)), model_(*parts_.model) {
+    icons_ = parts_.icons;
+    if (icons_ == nullptr) {
+        ownIcons_ = std::make_unique<IconImageStore>(IconImageStore::Options{});
+        icons_ = ownIcons_.get();
+    }
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(20, 20, 20, 20);
+    page->setSpacing(8);
+    auto* note = plainLabel(localized("store.duradorNote"), this);
+    note->setWordWrap(true);
+    makeSecondary(note);
+    page->addWidget(note);
+
+    auto* mainRow = new QHBoxLayout;
+    mainRow->setSpacing(0);
+    page->addLayout(mainRow, 1);
+
+    auto* catalogue = new QWidget(this);
+    catalogue->setMinimumWidth(300);
+    auto* column = new QVBoxLayout(catalogue);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    mainRow->addWidget(catalogue, 1);
+
+    auto* header = new QHBoxLayout;
+    search_ = new ComposingTextField(
+        localized("store.search"),
+        {[this] { return model_.query.get(); }, [this](const std::string& value) { model_.setQuery(value); }},
+        catalogue);
+    search_->setAccessibleName(localized("store.search"));
+    header->addWidget(search_, 1);
+    reload_ = new QToolButton(catalogue);
+    reload_->setIcon(symbolIcon("arrow.clockwise", palette().color(QPalette::WindowText)));
+    reload_->setToolTip(localized("store.reload"));
+    reload_->setAccessibleName(localized("store.reload"));
+    reload_->setAutoRaise(true);
+    connect(reload_, &QToolButton::clicked, this, [this] { model_.load(true); });
+    header->addWidget(reload_);
+    column->addLayout(header);
+
+    auto* segments = new QHBoxLayout;
+    segments->setSpacing(0);
+    filters_ = new QButtonGroup(this);
+    filters_->setExclusive(true);
+    for (const auto filter : StoreGallery::allFilters) {
+        auto* button = new QPushButton(catalogue);
+        button->setCheckable(true);
+        filters_->addButton(button, static_cast<int>(filter));
+        segments->addWidget(button);
+    }
+    segments->addStretch(1);
+    connect(filters_, &QButtonGroup::idClicked, this,
+            [this](int id) { model_.setFilter(static_cast<StoreFilter>(id)); });
+    column->addLayout(segments);
+
+    auto* options = new QHBoxLayout;
+    showUnlisted_ = new QCheckBox(localized("store.showUnlisted"), catalogue);
+    showUnlisted_->setFont(SettingsFonts::note());
+    connect(showUnlisted_, &QCheckBox::clicked, this, [this](bool on) { model_.setShowUnlisted(on); });
+    options->addWidget(showUnlisted_);
+    options->addStretch(1);
+    selectAll_ = linkButton(localized("store.selectAll"), parts_.environment.accent, catalogue);
+    connect(selectAll_, &QPushButton::clicked, this, [this] { model_.checkAllVisible(); });
+    options->addWidget(selectAll_);
+    column->addLayout(options);
+
+    gridScroll_ = new QScrollArea(catalogue);
+    gridScroll_->setWidgetResizable(true);
+    // The cards take the focus and scroll themselves into view; the area itself needs none.
+    gridScroll_->setFocusPolicy(Qt::NoFocus);
+    gridScroll_->setFrameShape(QFrame::NoFrame);
+    gridScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    gridScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* gridContent = new QWidget;
+    auto* gridStack = new QVBoxLayout(gridContent);
+    gridStack->setContentsMargins(0, 0, 0, 0);
+    gridStack->setSpacing(0);
+    empty_ = plainLabel(localized("store.empty"), gridContent);
+    empty_->setAlignment(Qt::AlignHCenter);
+    empty_->setContentsMargins(0, 40, 0, 0);
+    makeSecondary(empty_);
+    gridStack->addWidget(empty_);
+    grid_ = new StoreGrid(*icons_, gridContent);
+    grid_->setEnvironment(parts_.environment);
+    grid_->ensureVisible = [this](int top, int bottom) {
+        gridScroll_->ensureVisible(0, (top + bottom) / 2, 0, (bottom - top) / 2 + StoreGrid::gap);
+    };
+    gridStack->addWidget(grid_);
+    gridStack->addStretch(1);
+    gridScroll_->setWidget(gridContent);
+    connect(gridScroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { grid_->relayout(); });
+    column->addWidget(gridScroll_, 1);
+
+    spinner_ = new QProgressBar(catalogue);
+    spinner_->setRange(0, 0);
+    spinner_->setTextVisible(false);
+    spinner_->setFixedSize(40, 6);
+    column->addWidget(spinner_);
+    listMessage_ = plainLabel({}, catalogue);
+    listMessage_->setWordWrap(true);
+    paint(listMessage_, SettingsColors::notice());
+    column->addWidget(listMessage_);
+    count_ = plainLabel({}, catalogue);
+    makeSecondary(count_);
+    column->addWidget(count_);
+    batchArea_ = new QWidget(catalogue);
+    batchStack_ = new QVBoxLayout(batchArea_);
+    batchStack_->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(batchArea_);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider_ = divider;
+    mainRow->addWidget(divider_);
+    auto* detailScroll = new QScrollArea(this);
+    detailScroll->setWidgetResizable(true);
+    detailScroll->setFocusPolicy(Qt::NoFocus);
+    detailScroll->setFrameShape(QFrame::NoFrame);
+    detailScroll->setFixedWidth(detailWidth);
+    detailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    detail_ = new StoreDetailPane(model_, *icons_, parts_.opener);
+    detail_->setEnvironment(parts_.environment);
+    detailScroll->setWidget(detail_);
+    detailColumn_ = detailScroll;
+    mainRow->addWidget(detailColumn_);
+
+    const auto watch = [this](auto& observable, auto refresh) {
+        tokens_.push_back(observable.subscribe([this, refresh] { (this->*refresh)(); }));
+    };
+    watch(model_.query, &StorePage::refreshField);
+    watch(model_.filter, &StorePage::refreshFilters);
+    watch(model_.counts, &StorePage::refreshFilters);
+    watch(model_.showUnlisted, &StorePage::refreshFilters);
+    watch(model_.loading, &StorePage::refreshStateRows);
+    watch(model_.listMessage, &StorePage::refreshStateRows);
+    watch(model_.index, &StorePage::refreshStateRows);
+    for (auto* signal : {&model_.selected, &model_.blockedReason})
+        watch(*signal, &StorePage::refreshCards);
+    for (auto* signal : {&model_.checked, &model_.busy})
+        watch(*signal, &StorePage::refreshCards);
+    watch(model_.visible, &StorePage::refreshCards);
+    watch(model_.statuses, &StorePage::refreshCards);
+    watch(model_.tileIDs, &StorePage::refreshCards);
+    watch(model_.batchRunning, &StorePage::refreshCards);
+    watch(model_.batch, &StorePage::refreshBatch);
+    watch(model_.actionMessage, &StorePage::refreshDetail);
+    watch(model_.installed, &StorePage::refreshDetail);
+    watch(model_.records, &StorePage::refreshDetail);
+    watch(model_.index, &StorePage::refreshDetail);
+
+    refreshField();
+    refreshFilters();
+    refreshStateRows();
+    refreshCards();
+}
+
+StorePage::~StorePage() = default;
+
+std::vector<QAbstractButton*> StorePage::filterButtons() const {
+    std::vector<QAbstractButton*> buttons;
+    for (const auto filter : StoreGallery::allFilters)
+        buttons.push_back(filters_->button(static_cast<int>(filter)));
+    return buttons;
+}
+
+QString StorePage::countLine(const StoreIndex& index) {
+    const auto listed = std::count_if(index.entries.begin(), index.entries.end(),
+                                      [](const StoreEntry& entry) { return !entry.unlisted; });
+    return text(L10n::f("count.storeEntries", {static_cast<std::int64_t>(listed)})) +
+           QStringLiteral(" \u00b7 ") +
+           text(L10n::f("store.asOf", {fetchedText(index.fetchedAt).toStdString()}));
+}
+
+QString StorePage::batchInstallTitle(std::size_t marked, std::size_t hidden) {
+    if (hidden > 0)
+        return text(L10n::f("store.batch.installHidden",
+                            {static_cast<std::int64_t>(marked), static_cast<std::int64_t>(hidden)}));
+    return text(L10n::f("store.batch.install", {static_cast<std::int64_t>(marked)}));
+}
+
+void StorePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    model_.load(false);
+}
+
+void StorePage::refreshField() {
+    search_->update(localized("store.search"),
+                    {[this] { return model_.query.get(); },
+                     [this](const std::string& value) { model_.setQuery(value); }});
+}
+
+void StorePage::refreshFilters() {
+    const auto& counts = model_.counts.get();
+    for (const auto filter : StoreGallery::allFilters) {
+        auto* button = filters_->button(static_cast<int>(filter));
+        const auto found = counts.find(filter);
+        const std::string key = "store.filter." + std::string(rawValue(filter));
+        button->setText(text(L10n::t(key)) + QStringLiteral(" ") +
+                        QString::number(found == counts.end() ? 0 : found->second));
+        button->setChecked(model_.filter.get() == filter);
+    }
+    showUnlisted_->setChecked(model_.showUnlisted.get());
+}
+
+void StorePage::refreshStateRows() {
+    spinner_->setVisible(model_.loading.get());
+    reload_->setEnabled(!model_.loading.get());
+    const auto& message = model_.listMessage.get();
+    listMessage_->setVisible(message.has_value());
+    listMessage_->setText(message ? text(*message) : QString());
+    const auto& index = model_.index.get();
+    count_->setVisible(index.has_value());
+    if (index) count_->setText(countLine(*index));
+}
+
+void StorePage::refreshCards() {
+    const auto& visible = model_.visible.get();
+    const auto& selected = model_.selected.get();
+    const auto& checked = model_.checked.get();
+    const auto& busy = model_.busy.get();
+    const bool canAct = !model_.blockedReason.get() && !model_.batchRunning.get();
+    std::vector<StoreCard> cards;
+    cards.reserve(visible.size());
+    for (const auto& entry : visible) {
+        StoreCard card;
+        card.entry = entry;
+        card.tileID = model_.tileID(entry);
+        card.status = model_.status(entry);
+        card.isSelected = selected && *selected == entry.shortcode;
+        card.isChecked = checked.contains(entry.shortcode);
+        card.isBusy = busy.contains(entry.shortcode);
+        card.canAct = canAct;
+        const std::string shortcode = entry.shortcode;
+        card.onSelect = [this, shortcode] {
+            const auto& now = model_.selected.get();
+            model_.selected.set(now && *now == shortcode ? std::nullopt
+                                                         : std::optional<std::string>(shortcode));
+        };
+        card.onCheck = [this, entry] { model_.toggleChecked(entry); };
+        card.onInstall = [this, entry] { model_.startInstall(entry); };
+        cards.push_back(std::move(card));
+    }
+    empty_->setVisible(visible.empty());
+    grid_->setCards(std::move(cards));
+    selectAll_->setEnabled(canAct);
+    refreshBatch();
+    refreshDetail();
+}
+
+void StorePage::refreshDetail() {
+    const auto entry = model_.selectedEntry();
+    divider_->setVisible(entry.has_value());
+    detailColumn_->setVisible(entry.has_value());
+    if (entry) detail_->show(*entry);
+}
+
+void StorePage::refreshBatch() {
+    // The old content may hold the button whose click got here: it goes once the click is over.
+    while (auto* item = batchStack_->takeAt(0)) {
+        if (auto* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (const auto& batch = model_.batch.get()) {
+        batchStack_->addWidget(batchPanel(*batch, batchArea_));
+    } else if (!model_.checked.get().empty()) {
+        batchStack_->addWidget(batchBar(batchArea_));
+    }
+    batchArea_->setVisible(batchStack_->count() > 0);
+}
+
+QWidget* StorePage::batchPanel(const StoreBatch& batch, QWidget* parent) {
+    auto* panel = new QFrame(parent);
+    panel->setObjectName(QStringLiteral("storeBatchPanel"));
+    panel->setStyleSheet(
+        QStringLiteral("#storeBatchPanel { background: rgba(127, 127, 127, 36); border-radius: 10px; }"));
+    auto* rows = new QVBoxLayout(panel);
+    rows->setContentsMargins(10, 10, 10, 10);
+    rows->setSpacing(6);
+    if (model_.batchRunning.get()) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto* bar = new QProgressBar(panel);
+        bar->setFixedWidth(120);
+        bar->setTextVisible(false);
+        bar->setRange(0, batch.total() >= 2 ? static_cast<int>(batch.total()) : 1);
+        bar->setValue(static_cast<int>(batch.processed()));
+        row->addWidget(bar);
+        QString progress;
+        if (batch.cancelRequested()) {
+            progress = localized("store.batch.stopping");
+        } else {
+            progress = text(L10n::f("store.batch.progress", {static_cast<std::int64_t>(batch.position()),
+                                                             static_cast<std::int64_t>(batch.total())}));
+            if (const auto* current = batch.current())
+                progress += QStringLiteral(" \u2014 ") + text(current->localizedName());
+        }
+        auto* label = plainLabel(progress, panel);
+        label->setObjectName(QStringLiteral("storeBatchProgress"));
+        row->addWidget(label, 1);
+        auto* stop = new QPushButton(localized("store.batch.stop"), panel);
+        stop->setObjectName(QStringLiteral("storeBatchStop"));
+        stop->setEnabled(!batch.cancelRequested());
+        connect(stop, &QPushButton::clicked, this, [this] {
+            if (auto running = model_.batch.get(); running && !running->cancelRequested()) {
+                running->cancel();
+                model_.setBatch(std::move(running));
+            }
+        });
+        row->addWidget(stop);
+        rows->addLayout(row);
+        return panel;
+    }
+    auto* summary =
+        plainLabel(text(L10n::f("store.batch.done", {static_cast<std::int64_t>(batch.succeeded()),
+                                                     static_cast<std::int64_t>(batch.failures().size()),
+                                                     static_cast<std::int64_t>(batch.skipped())})),
+                   panel);
+    summary->setFont(SettingsFonts::emphasis());
+    rows->addWidget(summary);
+    if (batch.remaining() >= 1) {
+        const auto remaining = static_cast<std::int64_t>(batch.remaining());
+        auto* line = plainLabel(batch.abortReason()
+                                    ? text(L10n::f("store.batch.aborted", {remaining, *batch.abortReason()}))
+                                    : text(L10n::f("store.batch.stopped", {remaining})),
+                                panel);
+        line->setObjectName(QStringLiteral("storeBatchLeft"));
+        line->setWordWrap(true);
+        paint(line, SettingsColors::notice());
+        rows->addWidget(line);
+    }
+    const auto failures = batch.failures();
+    for (std::size_t i = 0; i < std::min(failures.size(), shownFailures); ++i) {
+        auto* line = plainLabel(QStringLiteral("\u2022 ") + text(failures[i].outcome.text), panel);
+        line->setObjectName(QStringLiteral("storeBatchFailure"));
+        line->setWordWrap(true);
+        line->setMaximumHeight(2 * line->fontMetrics().lineSpacing() + 2);
+        paint(line, SettingsColors::error());
+        rows->addWidget(line);
+    }
+    if (failures.size() > shownFailures) {
+        auto* more = plainLabel(text(L10n::f("store.batch.moreFailures",
+                                             {static_cast<std::int64_t>(failures.size() - shownFailures)})),
+                                panel);
+        more->setObjectName(QStringLiteral("storeBatchMore"));
+        makeSecondary(more);
+        rows->addWidget(more);
+    }
+    auto* dismiss = new QPushButton(localized("store.batch.dismiss"), panel);
+    connect(dismiss, &QPushButton::clicked, this, [this] {
+        if (!model_.batchRunning.get()) model_.setBatch(std::nullopt);
+    });
+    auto* dismissRow = new QHBoxLayout;
+    dismissRow->addWidget(dismiss);
+    dismissRow->addStretch(1);
+    rows->addLayout(dismissRow);
+    return panel;
+}
+
+QWidget* StorePage::batchBar(QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* install =
+        new QPushButton(batchInstallTitle(model_.checked.get().size(), model_.hiddenCheckedCount()), bar);
+    install->setObjectName(QStringLiteral("storeBatchInstall"));
+    install->setDefault(true);
+    install->setEnabled(!model_.blockedReason.get() && model_.busy.get().empty());
+    connect(install, &QPushButton::clicked, this, [this] { model_.startBatch(); });
+    row->addWidget(install);
+    auto* clear = new QPushButton(localized("store.batch.clear"), bar);
+    connect(clear, &QPushButton::clicked, this, [this] { model_.checked.set({}); });
+    row->addWidget(clear);
+    if (const auto& reason = model_.blockedReason.get()) {
+        auto* label = plainLabel(text(*reason), bar);
+        paint(label, SettingsColors::notice());
+        row->addWidget(label);
+    }
+    row->addStretch(1);
+    return bar;
+}
+
+} // namespace velmo

@@ -1,0 +1,108 @@
+#pragma once
+
+// The store page of the settings window, drawn from the store model alone: a note; the catalogue
+// column (search field and reload button, filter segments with their counts, the show-unlisted
+// switch and select all, the card grid or its empty state, the spinner, the model's message and
+// the count-and-date line, then the batch panel or the batch bar); and, while an entry is
+// selected, its detail pane in a 290-point column. Every control writes a model field or calls a
+// model operation; the page keeps nothing between showings and asks the model for a load each
+// time it comes on screen.
+//
+// Thread contract: main thread only.
+
+#include "Base/Observable.h"
+#include "Storefront/StoreModel.h"
+#include "Velmo/Bar/BarPainting.h"
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+
+namespace velmo {
+
+class ComposingTextField;
+class IconImageStore;
+class StoreDetailPane;
+class StoreGrid;
+
+namespace Platform {
+class URLOpener;
+} // namespace Platform
+
+class StorePage : public QWidget {
+public:
+    struct Parts {
+        std::shared_ptr<StoreModel> model;
+        // The tiles' pictures; the page keeps an empty store of its own without one.
+        const IconImageStore* icons = nullptr;
+        // Opens the detail pane's links; they open nowhere without one.
+        Platform::URLOpener* opener = nullptr;
+        BarEnvironment environment;
+    };
+
+    explicit StorePage(Parts parts, QWidget* parent = nullptr);
+    ~StorePage() override;
+
+    // The count-and-date line for the loaded index: entries not unlisted, and when it was fetched.
+    static QString countLine(const StoreIndex& index);
+    // The label of the batch bar's install button.
+    static QString batchInstallTitle(std::size_t marked, std::size_t hidden);
+
+    // For tests and the benchmark.
+    StoreGrid* grid() const { return grid_; }
+    QScrollArea* gridScroll() const { return gridScroll_; }
+    ComposingTextField* searchField() const { return search_; }
+    QWidget* batchArea() const { return batchArea_; }
+    QWidget* detailColumn() const { return detailColumn_; }
+    QLabel* emptyState() const { return empty_; }
+    QLabel* countLabel() const { return count_; }
+    QPushButton* selectAllButton() const { return selectAll_; }
+    std::vector<QAbstractButton*> filterButtons() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refreshField();
+    void refreshFilters();
+    void refreshStateRows();
+    void refreshCards();
+    void refreshDetail();
+    void refreshBatch();
+    QWidget* batchPanel(const StoreBatch& batch, QWidget* parent);
+    QWidget* batchBar(QWidget* parent);
+
+    Parts parts_;
+    std::unique_ptr<IconImageStore> ownIcons_;
+    const IconImageStore* icons_ = nullptr;
+    StoreModel& model_;
+    ComposingTextField* search_ = nullptr;
+    QToolButton* reload_ = nullptr;
+    QButtonGroup* filters_ = nullptr;
+    QCheckBox* showUnlisted_ = nullptr;
+    QPushButton* selectAll_ = nullptr;
+    QScrollArea* gridScroll_ = nullptr;
+    QLabel* empty_ = nullptr;
+    StoreGrid* grid_ = nullptr;
+    QProgressBar* spinner_ = nullptr;
+    QLabel* listMessage_ = nullptr;
+    QLabel* count_ = nullptr;
+    QVBoxLayout* batchStack_ = nullptr;
+    QWidget* batchArea_ = nullptr;
+    QWidget* divider_ = nullptr;
+    QWidget* detailColumn_ = nullptr;
+    StoreDetailPane* detail_ = nullptr;
+    std::vector<Signal::Token> tokens_;
+};
+
+} // namespace velmo
