@@ -5,6 +5,7 @@
 #include "Settings/VelmoInfo.h"
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Settings/ExcludedAppsPage.h"
+#include "Velmo/Settings/ExtensionsPage.h"
 #include "Velmo/Settings/GeneralPage.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/SyncPage.h"
@@ -293,6 +294,9 @@ void SettingsWindow::rebuild() {
             break;
         case SettingsPage::sync:
             view = new SyncPage(parts_.model);
+            break;
+        case SettingsPage::extensions:
+            view = new ExtensionsPage({parts_.model, parts_.icons});
             break;
         default:
             view = emptyPage(page);

@@ -28,6 +28,7 @@ class QStackedWidget;
 namespace velmo {
 
 class ApplicationPicker;
+class IconImageStore;
 
 namespace Platform {
 class ApplicationFinder;
@@ -48,6 +49,8 @@ public:
         const Platform::DesktopPreferences* desktop = nullptr;
         std::shared_ptr<ApplicationPicker> applicationPicker;
         std::shared_ptr<Platform::ApplicationFinder> applicationFinder;
+        // The program's icon store, for extension pictures; symbols alone without.
+        IconImageStore* icons = nullptr;
     };
 
     explicit SettingsWindow(Parts parts, QWidget* parent = nullptr);
