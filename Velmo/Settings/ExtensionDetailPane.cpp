@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -194,14 +193,14 @@ ExtensionDetailPane::ExtensionDetailPane(std::shared_ptr<SettingsModel> model, c
     actions->setSpacing(8);
     if (package && model_->editableIDs->count(package->identifier) && model_->maker()) {
         edit_ = ExtensionViews::button(localized("extensions.make.editWithChatGPT"), "wand.and.stars",
-                                       ExtensionViews::ButtonKind::secondary, false, false, content);
+                                       FinderButton::Kind::secondary, false, content);
         connect(edit_, &QAbstractButton::clicked, this,
                 [this, identifier = package->identifier] { model_->maker()->startModify(identifier); });
         actions->addWidget(edit_);
     }
     actions->addStretch(1);
-    remove_ = ExtensionViews::button(localized("common.remove"), "trash", ExtensionViews::ButtonKind::quiet,
-                                     true, false, content);
+    remove_ =
+        ExtensionViews::button(localized("common.remove"), "trash", FinderButton::Kind::quiet, true, content);
     connect(remove_, &QAbstractButton::clicked, this, [this] { model_->confirmRemoval(); });
     actions->addWidget(remove_);
     stack->addLayout(actions);

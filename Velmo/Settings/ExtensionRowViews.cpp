@@ -8,13 +8,10 @@
 
 #include <QEnterEvent>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmap>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -39,34 +36,23 @@ QColor tintColor(Tint tint, const QPalette& palette) {
     return palette.color(QPalette::PlaceholderText);
 }
 
-QPushButton* button(const QString& title, const std::string& symbol, ButtonKind kind, bool destructive,
-                    bool compact, QWidget* parent) {
-    auto* control = new QPushButton(parent);
-    const QColor color =
-        destructive ? SettingsColors::error() : control->palette().color(QPalette::ButtonText);
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        drawSymbol(painter, symbol, QRectF(4, 4, 24, 24), color);
-    }
-    control->setIcon(QIcon(pixmap));
-    control->setIconSize(QSize(14, 14));
-    control->setAccessibleName(title);
-    if (compact) {
-        control->setToolTip(title);
-    } else {
-        control->setText(title);
-    }
-    if (kind != ButtonKind::secondary) control->setFlat(true);
+FinderButton* button(const QString& title, const std::string& symbol, FinderButton::Kind kind,
+                     bool destructive, QWidget* parent) {
+    auto* control = new FinderButton(kind, FinderLabel{title, symbol}, parent);
     if (destructive) {
-        QPalette red = control->palette();
-        red.setColor(QPalette::ButtonText, SettingsColors::error());
-        control->setPalette(red);
+        FinderLook look = control->look();
+        look.primaryText = SettingsColors::error();
+        control->setLook(look);
     }
-    if (kind == ButtonKind::link) control->setCursor(Qt::PointingHandCursor);
     return control;
+}
+
+void setCompact(FinderButton& button, const QString& title, bool compact) {
+    FinderLabel label = button.label();
+    label.title = compact ? QString() : title;
+    button.setLabel(label);
+    button.setAccessibleName(title);
+    button.setToolTip(compact ? title : QString());
 }
 
 } // namespace ExtensionViews

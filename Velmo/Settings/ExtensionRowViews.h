@@ -8,6 +8,7 @@
 // Thread contract: main thread only.
 
 #include "Velmo/Settings/ExtensionListing.h"
+#include "Velmo/Settings/FinderControls.h"
 
 #include <QWidget>
 #include <filesystem>
@@ -16,7 +17,6 @@
 #include <string>
 
 class QLabel;
-class QPushButton;
 
 namespace velmo {
 
@@ -25,11 +25,11 @@ class IconImageStore;
 namespace ExtensionViews {
 // The colour of a tint in the widget's palette; `none` is the secondary text colour.
 QColor tintColor(ExtensionListing::Tint tint, const QPalette& palette);
-// A button of these pages with its symbol and title; `compact` shows the symbol alone, with the
-// title as tooltip and accessible name; `destructive` draws its label in red.
-enum class ButtonKind { secondary, quiet, link };
-QPushButton* button(const QString& title, const std::string& symbol, ButtonKind kind,
-                    bool destructive = false, bool compact = false, QWidget* parent = nullptr);
+// A finder button of these pages with its symbol and title; `destructive` draws its label in red.
+FinderButton* button(const QString& title, const std::string& symbol, FinderButton::Kind kind,
+                     bool destructive = false, QWidget* parent = nullptr);
+// Shows the symbol alone, with the title as tooltip and accessible name, or symbol and title.
+void setCompact(FinderButton& button, const QString& title, bool compact);
 } // namespace ExtensionViews
 
 // A capsule with an optional symbol and a text, coloured by its tint; never squeezed.

@@ -18,7 +18,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -184,29 +183,29 @@ ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), 
     struct Label {
         const char* key;
         const char* symbol;
-        ExtensionViews::ButtonKind kind;
+        FinderButton::Kind kind;
         bool destructive;
     };
     const Label labels[3] = {
-        {"extensions.installFile", "square.and.arrow.down", ExtensionViews::ButtonKind::secondary, false},
-        {"extensions.installClipboard", "doc.on.clipboard", ExtensionViews::ButtonKind::secondary, false},
-        {"common.remove", "trash", ExtensionViews::ButtonKind::quiet, true}};
+        {"extensions.installFile", "square.and.arrow.down", FinderButton::Kind::secondary, false},
+        {"extensions.installClipboard", "doc.on.clipboard", FinderButton::Kind::secondary, false},
+        {"common.remove", "trash", FinderButton::Kind::quiet, true}};
     for (int index = 0; index < 3; ++index) {
         const auto& label = labels[index];
-        const QString title = localized(label.key);
-        auto* compact = ExtensionViews::button(title, label.symbol, label.kind, label.destructive, true);
-        compactWidth_[index] = compact->sizeHint().width();
-        delete compact;
+        titles_[index] = localized(label.key);
         buttons_[index] =
-            ExtensionViews::button(title, label.symbol, label.kind, label.destructive, false, listColumn_);
+            ExtensionViews::button(titles_[index], label.symbol, label.kind, label.destructive, listColumn_);
+        ExtensionViews::setCompact(*buttons_[index], titles_[index], true);
+        compactWidth_[index] = buttons_[index]->sizeHint().width();
+        ExtensionViews::setCompact(*buttons_[index], titles_[index], false);
         fullWidth_[index] = buttons_[index]->sizeHint().width();
         bar->addWidget(buttons_[index]);
     }
     bar->addStretch(1);
-    connect(buttons_[0], &QPushButton::clicked, this, [this] { chooseFileToInstall(); });
-    connect(buttons_[1], &QPushButton::clicked, this,
+    connect(buttons_[0], &QAbstractButton::clicked, this, [this] { chooseFileToInstall(); });
+    connect(buttons_[1], &QAbstractButton::clicked, this,
             [this] { parts_.model->handlers.installFromClipboard(); });
-    connect(buttons_[2], &QPushButton::clicked, this, [this] { parts_.model->confirmRemoval(); });
+    connect(buttons_[2], &QAbstractButton::clicked, this, [this] { parts_.model->confirmRemoval(); });
     footer->addLayout(bar);
     hint_ = new ElidedLabel(localized("extensions.dropHint"), listColumn_);
     hint_->setFont(SettingsFonts::note());
@@ -253,7 +252,7 @@ ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), 
 
 ExtensionsPage::~ExtensionsPage() = default;
 
-QPushButton* ExtensionsPage::button(ButtonID which) const {
+FinderButton* ExtensionsPage::button(ButtonID which) const {
     return buttons_[static_cast<int>(which)];
 }
 
@@ -315,17 +314,9 @@ void ExtensionsPage::fitButtons(int width) {
     }
     if (chosen == compact_) return;
     compact_ = chosen;
-    for (int index = 1; index < 3; ++index) {
-        auto* control = buttons_[index];
-        const QString title = control->accessibleName();
-        if (compact_.count(static_cast<ButtonID>(index))) {
-            control->setText(QString());
-            control->setToolTip(title);
-        } else {
-            control->setText(title);
-            control->setToolTip(QString());
-        }
-    }
+    for (int index = 1; index < 3; ++index)
+        ExtensionViews::setCompact(*buttons_[index], titles_[index],
+                                   compact_.count(static_cast<ButtonID>(index)) != 0);
 }
 
 void ExtensionsPage::resizeEvent(QResizeEvent* event) {
@@ -388,9 +379,9 @@ QWidget* ExtensionsPage::makePrompt() {
     invite->setAlignment(Qt::AlignCenter);
     invite->setWordWrap(true);
     stack->addWidget(invite);
-    storeLink_ = ExtensionViews::button(localized("extensions.empty.store"), "bag",
-                                        ExtensionViews::ButtonKind::link, false, false, prompt);
-    connect(storeLink_, &QPushButton::clicked, this, [this] {
+    storeLink_ = ExtensionViews::button(localized("extensions.empty.store"), "bag", FinderButton::Kind::link,
+                                        false, prompt);
+    connect(storeLink_, &QAbstractButton::clicked, this, [this] {
         if (parts_.model->page.get() != SettingsPage::store) parts_.model->page.set(SettingsPage::store);
     });
     stack->addWidget(storeLink_, 0, Qt::AlignHCenter);

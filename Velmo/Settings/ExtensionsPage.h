@@ -27,12 +27,12 @@
 #include <vector>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace velmo {
 
 class ElidedLabel;
+class FinderButton;
 class ExtensionListRow;
 class IconImageStore;
 class SettingsModel;
@@ -92,11 +92,11 @@ public:
     // For tests and the window.
     ExtensionList* list() const { return list_; }
     const std::vector<ExtensionListRow*>& rows() const { return rows_; }
-    QPushButton* button(ButtonID which) const;
+    FinderButton* button(ButtonID which) const;
     const std::set<ButtonID>& compactButtons() const { return compact_; }
     QWidget* detail() const { return detail_; }
     bool showsPrompt() const { return prompt_ != nullptr; }
-    QPushButton* storeLink() const { return storeLink_; }
+    FinderButton* storeLink() const { return storeLink_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -113,7 +113,8 @@ private:
     QWidget* rowsArea_ = nullptr;
     std::vector<ExtensionListRow*> rows_;
     QWidget* listColumn_ = nullptr;
-    QPushButton* buttons_[3] = {};
+    FinderButton* buttons_[3] = {};
+    QString titles_[3];
     int fullWidth_[3] = {};
     int compactWidth_[3] = {};
     std::set<ButtonID> compact_;
@@ -121,7 +122,7 @@ private:
     QVBoxLayout* detailSlot_ = nullptr;
     QWidget* detail_ = nullptr;
     QWidget* prompt_ = nullptr;
-    QPushButton* storeLink_ = nullptr;
+    FinderButton* storeLink_ = nullptr;
 };
 
 } // namespace velmo
