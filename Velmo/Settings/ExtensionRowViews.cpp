@@ -172,9 +172,8 @@ ExtensionPlateView::ExtensionPlateView(Spec spec, IconImageStore* icons, QWidget
     setFixedSize(side, side);
     if (icons_) {
         icons_->ensureLoaded(extensionIcon(spec_.icon), spec_.directory);
-        // The token lives as long as this view; a late image repaints it.
-        auto* token = new Signal::Token(icons_->changed.subscribe([this] { update(); }));
-        connect(this, &QObject::destroyed, [token] { delete token; });
+        // A picture that arrives later repaints the plate.
+        imagesToken_ = icons_->changed.subscribe([this] { update(); });
     }
 }
 
@@ -220,7 +219,7 @@ ExtensionListRow::ExtensionListRow(const LoadedExtension& entry, ExtensionListin
     : QWidget(parent), directory_(entry.directory), state_(std::move(state)),
       subtitle_(ExtensionListing::subtitle(entry)), onSelect_(std::move(onSelect)) {
     setFixedHeight(height);
-    setAttribute(Qt::WA_Hover);
+    hoverToken_ = hover_.on.subscribe([this] { update(); });
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(8, 0, 8, 0);
     line->setSpacing(10);
@@ -287,7 +286,7 @@ void ExtensionListRow::setSelected(bool selected) {
 
 double ExtensionListRow::fillOpacity() const {
     if (state_.selected) return 0.16;
-    return hover_ ? 0.07 : 0;
+    return hover_.on.get() ? 0.07 : 0;
 }
 
 void ExtensionListRow::paintEvent(QPaintEvent*) {
@@ -315,14 +314,12 @@ void ExtensionListRow::mousePressEvent(QMouseEvent* event) {
 }
 
 void ExtensionListRow::enterEvent(QEnterEvent* event) {
-    hover_ = true;
-    update();
+    hover_.on.set(true);
     QWidget::enterEvent(event);
 }
 
 void ExtensionListRow::leaveEvent(QEvent* event) {
-    hover_ = false;
-    update();
+    hover_.on.set(false);
     QWidget::leaveEvent(event);
 }
 

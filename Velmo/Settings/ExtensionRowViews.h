@@ -7,6 +7,7 @@
 //
 // Thread contract: main thread only.
 
+#include "Base/Observable.h"
 #include "Velmo/Settings/ExtensionListing.h"
 #include "Velmo/Settings/FinderControls.h"
 
@@ -93,6 +94,7 @@ protected:
 private:
     Spec spec_;
     IconImageStore* icons_;
+    Signal::Token imagesToken_;
 };
 
 // One line of plain text, cut with an ellipsis at its end when too long.
@@ -122,7 +124,7 @@ public:
     const std::filesystem::path& directory() const { return directory_; }
     bool isSelected() const { return state_.selected; }
     void setSelected(bool selected);
-    bool isHovered() const { return hover_; }
+    bool isHovered() const { return hover_.on.get(); }
     QString titleText() const;
     const ExtensionListing::Subtitle& subtitle() const { return subtitle_; }
     ElidedLabel* subtitleLabel() const { return subtitleLabel_; }
@@ -142,7 +144,8 @@ private:
     ExtensionListing::RowState state_;
     ExtensionListing::Subtitle subtitle_;
     std::function<void()> onSelect_;
-    bool hover_ = false;
+    HoverFlag hover_;
+    Signal::Token hoverToken_;
     QLabel* title_ = nullptr;
     ElidedLabel* subtitleLabel_ = nullptr;
     ExtensionTagView* kindTag_ = nullptr;
