@@ -128,6 +128,33 @@ void SettingsModel::changeLaunchAtLogin(bool on) {
     launchAtLogin.set(loginItem.status() == LoginItemService::Status::enabled);
 }
 
+void SettingsModel::commitSecret(const std::string& account) {
+    const auto draft = secretDrafts->find(account);
+    if (draft == secretDrafts->end()) return;
+    const std::string text = draft->second;
+    if (!services_.writeSecret || !services_.writeSecret(account, text)) {
+        secretErrors.modify([&](auto& errors) { errors[account] = L10n::t("extensions.secretNotSaved"); });
+        return;
+    }
+    if (secretErrors->count(account)) secretErrors.modify([&](auto& errors) { errors.erase(account); });
+    secretCache.modify([&](auto& cache) { cache[account] = text; });
+    secretDrafts.modify([&](auto& drafts) { drafts.erase(account); });
+}
+
+void SettingsModel::confirmRemoval() {
+    const auto folder = selectedExtension.get();
+    const LoadedExtension* entry = selectedEntry();
+    if (!folder || !entry) return;
+    const std::string name = entry->package() ? entry->package()->name : entry->directory.filename().string();
+    if (!services_.confirmation ||
+        !services_.confirmation->confirm(L10n::f("extensions.removeConfirm", {name}),
+                                         L10n::t("extensions.removeInformative"), L10n::t("common.cancel"),
+                                         L10n::t("common.remove")))
+        return;
+    handlers.remove(*folder);
+    selectedExtension.set(std::nullopt);
+}
+
 std::string_view titleKey(SettingsPage page) {
     switch (page) {
     case SettingsPage::general:

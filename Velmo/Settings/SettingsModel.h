@@ -131,6 +131,9 @@ public:
         std::shared_ptr<StoreModel> store;
         std::shared_ptr<ExtensionMakerModel> maker;
         std::shared_ptr<DefaultAppModel> defaultApp;
+        // Stores a secret under a keychain account (the empty text removes it) and asks for the
+        // vault's flush; false when the vault refused the write and holds nothing new.
+        std::function<bool(const std::string&, const std::string&)> writeSecret;
     };
 
     static std::shared_ptr<SettingsModel> make(VelmoSettings settings,
@@ -169,6 +172,8 @@ public:
     Observable<std::optional<std::string>> syncError;
     Observable<std::optional<std::string>> editError;
     Observable<std::optional<std::string>> syncNotice;
+    // Why the last submitted secret of an account was not stored, by keychain account.
+    Observable<std::map<std::string, std::string>> secretErrors;
     Handlers handlers;
 
     // --- Constant parts --------------------------------------------------------------------------
@@ -179,6 +184,7 @@ public:
     const std::shared_ptr<ExtensionMakerModel>& maker() const { return services_.maker; }
     const std::shared_ptr<DefaultAppModel>& defaultApp() const { return services_.defaultApp; }
     const std::set<std::string>& secretLoading() const { return secretLoading_; }
+    TaskQueue* mainQueue() const { return services_.main; }
 
     // --- Operations ------------------------------------------------------------------------------
     // The entry of `extensions` whose folder is `selectedExtension`.
@@ -196,6 +202,13 @@ public:
     // The user turned the start-at-login switch to `on`: registers or unregisters the login item unless
     // it already is in that state; on failure shows why and puts the switch to the real state.
     void changeLaunchAtLogin(bool on);
+    // Return in a secret field: writes the account's draft to the vault. Stored, the draft moves
+    // into `secretCache`; refused, the draft and the cache stay and `secretErrors` says why, so the
+    // field never shows a secret the vault does not hold. Nothing without a draft.
+    void commitSecret(const std::string& account);
+    // Asks before removing the selected extension folder; once confirmed, removes it and clears
+    // the selection. Nothing without a listed selection.
+    void confirmRemoval();
 
     SettingsModel(VelmoSettings settings, std::shared_ptr<LanguageModel> language,
                   SettingsRecord::OnChange onChange, Services services);

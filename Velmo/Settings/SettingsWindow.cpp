@@ -5,6 +5,7 @@
 #include "Settings/VelmoInfo.h"
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Settings/ExcludedAppsPage.h"
+#include "Velmo/Settings/ExtensionsPage.h"
 #include "Velmo/Settings/GeneralPage.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/StorePage.h"
@@ -310,6 +311,9 @@ void SettingsWindow::rebuild() {
                              {parts_.model->store(), parts_.icons, parts_.urlOpener,
                               parts_.desktop ? BarEnvironment::read(*parts_.desktop) : BarEnvironment{}})
                        : emptyPage(page);
+            break;
+        case SettingsPage::extensions:
+            view = new ExtensionsPage({parts_.model, parts_.icons});
             break;
         default:
             view = emptyPage(page);

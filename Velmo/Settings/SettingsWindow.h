@@ -50,9 +50,9 @@ public:
         const Platform::DesktopPreferences* desktop = nullptr;
         std::shared_ptr<ApplicationPicker> applicationPicker;
         std::shared_ptr<Platform::ApplicationFinder> applicationFinder;
-        // The store page's tile pictures (an empty store without) and its link opener (links open
-        // nowhere without one).
-        const IconImageStore* icons = nullptr;
+        // The program's icon store, for extension and store pictures (symbols alone without), and
+        // the opener of the store's links (links open nowhere without one).
+        IconImageStore* icons = nullptr;
         Platform::URLOpener* urlOpener = nullptr;
     };
 

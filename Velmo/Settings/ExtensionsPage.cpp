@@ -1,0 +1,402 @@
+#include "Velmo/Settings/ExtensionsPage.h"
+
+#include "Locale/L10n.h"
+#include "Storefront/StoreModel.h"
+#include "Velmo/Settings/ExtensionDetailPane.h"
+#include "Velmo/Settings/ExtensionListing.h"
+#include "Velmo/Settings/ExtensionRowViews.h"
+#include "Velmo/Settings/SettingsModel.h"
+#include "Velmo/Settings/SettingsWidgets.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace velmo {
+
+using namespace SettingsWidgets;
+
+namespace {
+
+constexpr int buttonSpacing = 8;
+
+// The dashed frame over the list while a drag it would take hovers over it.
+class DropFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor accent = palette().color(QPalette::Highlight);
+        accent.setAlphaF(0.7F);
+        QPen pen(accent, 1.5, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setDashPattern({5 / 1.5, 4 / 1.5});
+        painter.setPen(pen);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
+    }
+};
+
+// The accent circle with the empty plate on it.
+class Illustration : public QWidget {
+public:
+    explicit Illustration(IconImageStore* icons, QWidget* parent) : QWidget(parent) {
+        setFixedSize(128, 128);
+        auto* plate =
+            new ExtensionPlateView({std::nullopt, std::nullopt, "velmo.extensions.empty", 72}, icons, this);
+        plate->move(28, 28);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::Highlight);
+        fill.setAlphaF(0.07F);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawEllipse(rect());
+    }
+};
+
+bool hasFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return false;
+    for (const auto& url : data->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
+
+void discard(QWidget*& widget) {
+    if (!widget) return;
+    widget->hide();
+    widget->deleteLater();
+    widget = nullptr;
+}
+
+} // namespace
+
+// --- List -----------------------------------------------------------------------------------------
+
+ExtensionList::ExtensionList(QWidget* parent) : QScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    // Drops reach the widget under the pointer that takes them: the viewport, which hands them on.
+    viewport()->setAcceptDrops(true);
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dropFrame_ = new DropFrame(this);
+    dropFrame_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dropFrame_->hide();
+}
+
+void ExtensionList::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && onArrow && onArrow(key == Qt::Key_Up ? -1 : 1)) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+void ExtensionList::dragEnterEvent(QDragEnterEvent* event) {
+    if (!hasFile(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropTarget(true);
+}
+
+void ExtensionList::dragMoveEvent(QDragMoveEvent* event) {
+    if (hasFile(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void ExtensionList::dragLeaveEvent(QDragLeaveEvent* event) {
+    setDropTarget(false);
+    QScrollArea::dragLeaveEvent(event);
+}
+
+void ExtensionList::dropEvent(QDropEvent* event) {
+    setDropTarget(false);
+    const QMimeData* data = event->mimeData();
+    if (data && data->hasUrls() && onDrop && onDrop(data->urls())) {
+        event->acceptProposedAction();
+        return;
+    }
+    event->ignore();
+}
+
+void ExtensionList::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    dropFrame_->setGeometry(rect());
+}
+
+void ExtensionList::setDropTarget(bool on) {
+    dropTarget_ = on;
+    dropFrame_->setGeometry(rect());
+    dropFrame_->setVisible(on);
+    if (on) dropFrame_->raise();
+}
+
+// --- Page -----------------------------------------------------------------------------------------
+
+ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), parts_(std::move(parts)) {
+    auto& model = *parts_.model;
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(0);
+    outer->addLayout(columns, 1);
+
+    listColumn_ = new QWidget(this);
+    listColumn_->setFixedWidth(listColumnWidth);
+    auto* listStack = new QVBoxLayout(listColumn_);
+    listStack->setContentsMargins(0, 0, 12, 10);
+    listStack->setSpacing(10);
+    list_ = new ExtensionList(listColumn_);
+    list_->setAccessibleName(localized("settings.nav.installedExtensions"));
+    list_->onArrow = [this](int delta) { return ExtensionListing::moveSelection(*parts_.model, delta); };
+    list_->onDrop = [this](const QList<QUrl>& urls) { return installDropped(urls); };
+    listStack->addWidget(list_, 1);
+
+    auto* footer = new QVBoxLayout;
+    footer->setContentsMargins(4, 0, 4, 0);
+    footer->setSpacing(6);
+    auto* bar = new QHBoxLayout;
+    bar->setSpacing(buttonSpacing);
+    struct Label {
+        const char* key;
+        const char* symbol;
+        FinderButton::Kind kind;
+        bool destructive;
+    };
+    const Label labels[3] = {
+        {"extensions.installFile", "square.and.arrow.down", FinderButton::Kind::secondary, false},
+        {"extensions.installClipboard", "doc.on.clipboard", FinderButton::Kind::secondary, false},
+        {"common.remove", "trash", FinderButton::Kind::quiet, true}};
+    for (int index = 0; index < 3; ++index) {
+        const auto& label = labels[index];
+        titles_[index] = localized(label.key);
+        buttons_[index] =
+            ExtensionViews::button(titles_[index], label.symbol, label.kind, label.destructive, listColumn_);
+        ExtensionViews::setCompact(*buttons_[index], titles_[index], true);
+        compactWidth_[index] = buttons_[index]->sizeHint().width();
+        ExtensionViews::setCompact(*buttons_[index], titles_[index], false);
+        fullWidth_[index] = buttons_[index]->sizeHint().width();
+        bar->addWidget(buttons_[index]);
+    }
+    bar->addStretch(1);
+    connect(buttons_[0], &QAbstractButton::clicked, this, [this] { chooseFileToInstall(); });
+    connect(buttons_[1], &QAbstractButton::clicked, this,
+            [this] { parts_.model->handlers.installFromClipboard(); });
+    connect(buttons_[2], &QAbstractButton::clicked, this, [this] { parts_.model->confirmRemoval(); });
+    footer->addLayout(bar);
+    hint_ = new ElidedLabel(localized("extensions.dropHint"), listColumn_);
+    hint_->setFont(SettingsFonts::note());
+    hint_->setForegroundRole(QPalette::PlaceholderText);
+    hint_->setToolTip(hint_->text());
+    footer->addWidget(hint_);
+    listStack->addLayout(footer);
+    columns->addWidget(listColumn_);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setFrameShadow(QFrame::Plain);
+    columns->addWidget(divider);
+
+    auto* detailColumn = new QWidget(this);
+    detailSlot_ = new QVBoxLayout(detailColumn);
+    detailSlot_->setContentsMargins(0, 0, 0, 0);
+    columns->addWidget(detailColumn, 1);
+
+    if (parts_.makerRow) {
+        if (QWidget* maker = parts_.makerRow(this)) outer->addWidget(maker);
+    }
+
+    const auto rebuildAll = [this] {
+        rebuildList();
+        rebuildDetail();
+    };
+    tokens_.push_back(model.extensions.subscribe(rebuildAll));
+    tokens_.push_back(model.pausedExtensions.subscribe(rebuildAll));
+    tokens_.push_back(model.submissions.subscribe(rebuildAll));
+    tokens_.push_back(model.editableIDs.subscribe([this] { rebuildDetail(); }));
+    tokens_.push_back(model.selectedExtension.subscribe([this] { selectionChanged(); }));
+    if (const auto& store = model.store()) {
+        tokens_.push_back(store->index.subscribe(rebuildAll));
+        tokens_.push_back(store->statuses.subscribe(rebuildAll));
+        tokens_.push_back(store->records.subscribe(rebuildAll));
+        tokens_.push_back(store->installed.subscribe(rebuildAll));
+    }
+    rebuildList();
+    rebuildDetail();
+    buttons_[2]->setEnabled(model.selectedExtension->has_value());
+    fitButtons(listColumnWidth - 12 - 8);
+}
+
+ExtensionsPage::~ExtensionsPage() = default;
+
+FinderButton* ExtensionsPage::button(ButtonID which) const {
+    return buttons_[static_cast<int>(which)];
+}
+
+std::vector<std::filesystem::path> ExtensionsPage::droppedFiles(const QList<QUrl>& urls) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& url : urls) {
+        if (url.isLocalFile()) files.emplace_back(url.toLocalFile().toStdString());
+    }
+    return files;
+}
+
+bool ExtensionsPage::installDropped(const QList<QUrl>& urls) {
+    auto files = droppedFiles(urls);
+    if (files.empty()) return false;
+    // After the drop returns, so that the first install's confirmation does not open inside it.
+    QMetaObject::invokeMethod(
+        this,
+        [weak = std::weak_ptr<SettingsModel>(parts_.model), files = std::move(files)] {
+            auto model = weak.lock();
+            if (!model) return;
+            for (const auto& file : files)
+                model->handlers.install(file);
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void ExtensionsPage::chooseFileToInstall() {
+    std::optional<std::filesystem::path> chosen;
+    if (parts_.chooseFile) {
+        chosen = parts_.chooseFile();
+    } else {
+        // One file or folder: an extension is either.
+        QFileDialog dialog(this, localized("extensions.pickMessage"));
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontUseNativeDialog, false);
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+            chosen = std::filesystem::path(dialog.selectedFiles().front().toStdString());
+    }
+    if (chosen) parts_.model->handlers.install(*chosen);
+}
+
+void ExtensionsPage::fitButtons(int width) {
+    using enum ButtonID;
+    const std::set<ButtonID> forms[] = {{}, {remove}, {remove, clipboard}};
+    const auto needed = [this](const std::set<ButtonID>& form) {
+        int total = 2 * buttonSpacing;
+        for (int index = 0; index < 3; ++index)
+            total += form.count(static_cast<ButtonID>(index)) ? compactWidth_[index] : fullWidth_[index];
+        return total;
+    };
+    std::set<ButtonID> chosen = forms[2];
+    for (const auto& form : forms) {
+        if (needed(form) <= width) {
+            chosen = form;
+            break;
+        }
+    }
+    if (chosen == compact_) return;
+    compact_ = chosen;
+    for (int index = 1; index < 3; ++index)
+        ExtensionViews::setCompact(*buttons_[index], titles_[index],
+                                   compact_.count(static_cast<ButtonID>(index)) != 0);
+}
+
+void ExtensionsPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitButtons(listColumn_->width() - 12 - 8);
+}
+
+void ExtensionsPage::rebuildList() {
+    auto& model = *parts_.model;
+    rows_.clear();
+    rowsArea_ = new QWidget;
+    auto* stack = new QVBoxLayout(rowsArea_);
+    stack->setContentsMargins(0, 2, 0, 2);
+    stack->setSpacing(2);
+    const std::set<std::string> updatable =
+        model.store() ? ExtensionListing::updatableIdentifiers(*model.store()) : std::set<std::string>{};
+    for (const auto& entry : model.extensions.get()) {
+        auto* row = new ExtensionListRow(
+            entry, ExtensionListing::rowState(model, entry, updatable), parts_.icons,
+            [weak = std::weak_ptr<SettingsModel>(parts_.model), folder = entry.directory] {
+                if (auto owner = weak.lock()) owner->selectedExtension.set(folder);
+            },
+            rowsArea_);
+        rows_.push_back(row);
+        stack->addWidget(row);
+    }
+    stack->addStretch(1);
+    // The old content goes later: a row may be handling the event that led here.
+    if (QWidget* old = list_->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
+    list_->setWidget(rowsArea_);
+}
+
+void ExtensionsPage::rebuildDetail() {
+    discard(detail_);
+    prompt_ = nullptr;
+    storeLink_ = nullptr;
+    if (const LoadedExtension* entry = parts_.model->selectedEntry()) {
+        detail_ = new ExtensionDetailPane(parts_.model, *entry, parts_.icons);
+        static_cast<QScrollArea*>(detail_)->setFocusPolicy(Qt::NoFocus);
+    } else {
+        detail_ = makePrompt();
+        prompt_ = detail_;
+    }
+    detailSlot_->addWidget(detail_);
+}
+
+QWidget* ExtensionsPage::makePrompt() {
+    auto* prompt = new QWidget;
+    auto* stack = new QVBoxLayout(prompt);
+    stack->setSpacing(14);
+    stack->addStretch(1);
+    stack->addWidget(new Illustration(parts_.icons, prompt), 0, Qt::AlignHCenter);
+    auto* invite = new QLabel(localized("extensions.selectPrompt"), prompt);
+    invite->setTextFormat(Qt::PlainText);
+    invite->setFont(SettingsFonts::emphasis());
+    invite->setForegroundRole(QPalette::PlaceholderText);
+    invite->setAlignment(Qt::AlignCenter);
+    invite->setWordWrap(true);
+    stack->addWidget(invite);
+    storeLink_ = ExtensionViews::button(localized("extensions.empty.store"), "bag", FinderButton::Kind::link,
+                                        false, prompt);
+    connect(storeLink_, &QAbstractButton::clicked, this, [this] {
+        if (parts_.model->page.get() != SettingsPage::store) parts_.model->page.set(SettingsPage::store);
+    });
+    stack->addWidget(storeLink_, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    return prompt;
+}
+
+void ExtensionsPage::selectionChanged() {
+    const auto& selected = parts_.model->selectedExtension.get();
+    buttons_[2]->setEnabled(selected.has_value());
+    for (auto* row : rows_) {
+        row->setSelected(selected && row->directory() == *selected);
+        if (selected && row->directory() == *selected) list_->ensureWidgetVisible(row, 0, 0);
+    }
+    rebuildDetail();
+}
+
+} // namespace velmo
