@@ -4,8 +4,10 @@
 #include "Platform/DesktopPreferences.h"
 #include "Settings/VelmoInfo.h"
 #include "Velmo/Bar/IconView.h"
+#include "Velmo/Settings/AppearancePage.h"
 #include "Velmo/Settings/ExcludedAppsPage.h"
 #include "Velmo/Settings/GeneralPage.h"
+#include "Velmo/Settings/LayoutDesignerPage.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/SyncPage.h"
 
@@ -293,6 +295,12 @@ void SettingsWindow::rebuild() {
             break;
         case SettingsPage::sync:
             view = new SyncPage(parts_.model);
+            break;
+        case SettingsPage::appearance:
+            view = new AppearancePage(parts_.model, preferencesOrDefault(parts_.desktop), parts_.look);
+            break;
+        case SettingsPage::actions:
+            view = new LayoutDesignerPage(parts_.model, preferencesOrDefault(parts_.desktop), parts_.look);
             break;
         default:
             view = emptyPage(page);

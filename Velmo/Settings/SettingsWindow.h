@@ -12,6 +12,7 @@
 // Thread contract: main thread only.
 
 #include "Base/Observable.h"
+#include "Velmo/Settings/SettingsLook.h"
 #include "Velmo/Settings/SettingsModel.h"
 
 #include <QPalette>
@@ -48,6 +49,8 @@ public:
         const Platform::DesktopPreferences* desktop = nullptr;
         std::shared_ptr<ApplicationPicker> applicationPicker;
         std::shared_ptr<Platform::ApplicationFinder> applicationFinder;
+        // What the appearance and layout pages draw and measure with.
+        SettingsLook look;
     };
 
     explicit SettingsWindow(Parts parts, QWidget* parent = nullptr);
