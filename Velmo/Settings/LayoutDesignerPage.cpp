@@ -598,7 +598,7 @@ void DesignerCanvas::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton) || !pressed_) {
         std::optional<std::string> separator;
         if (const auto index = tileAt(event->position())) {
-            const std::string& id = tiles()[*index].id;
+            const std::string id = tiles()[*index].id;
             if (ActionRegistry::isSeparatorID(id)) separator = id;
         }
         hoverSeparator(separator);

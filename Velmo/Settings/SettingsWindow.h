@@ -50,7 +50,7 @@ public:
         std::shared_ptr<ApplicationPicker> applicationPicker;
         std::shared_ptr<Platform::ApplicationFinder> applicationFinder;
         // What the appearance and layout pages draw and measure with.
-        SettingsLook look;
+        SettingsLook look{};
     };
 
     explicit SettingsWindow(Parts parts, QWidget* parent = nullptr);

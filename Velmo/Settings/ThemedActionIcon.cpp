@@ -11,7 +11,7 @@ namespace {
 // Asks for an image once: a failed load is not asked again at every repaint.
 void ensureLoaded(const IconView& view, IconImageStore& store) {
     const std::string key = view.cacheKey();
-    if (!store.image(key) && !store.hasFailed(key) && !store.isLoading(key)) ensureLoaded(view, store);
+    if (!store.image(key) && !store.hasFailed(key) && !store.isLoading(key)) view.load(store);
 }
 
 } // namespace
