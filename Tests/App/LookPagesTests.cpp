@@ -410,6 +410,18 @@ TEST_F(LayoutPageTest, TabReachesEveryCardStepperAndOrderRowWithAName) {
         EXPECT_NE(std::find(chain.begin(), chain.end(), widget), chain.end());
         EXPECT_FALSE(widget->accessibleName().isEmpty());
     }
+
+    // The canvas and the tray expose their items by name.
+    QAccessibleInterface* canvas = QAccessible::queryAccessibleInterface(page->canvas());
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_EQ(canvas->childCount(), 4);
+    EXPECT_EQ(canvas->child(0)->text(QAccessible::Name), "Copy");
+    EXPECT_EQ(canvas->child(3)->text(QAccessible::Name), "Tidy up");
+    QAccessibleInterface* tray = QAccessible::queryAccessibleInterface(page->tray());
+    ASSERT_NE(tray, nullptr);
+    ASSERT_EQ(tray->childCount(), 2);
+    EXPECT_EQ(tray->child(0)->text(QAccessible::Name),
+              QString::fromStdString(L10n::t("settings.designer.spacer")));
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "Velmo/Settings/ThemeCards.h"
 #include "Velmo/Settings/ThemedActionIcon.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QEvent>
@@ -25,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -33,6 +36,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace velmo {
 
@@ -124,6 +128,97 @@ void drawChip(QPainter& painter, const QRectF& frame, const QString& label, cons
         painter,
         QRectF(glyph.right() + 6, frame.top(), frame.right() - 12 - glyph.right() - 6, frame.height()),
         calloutFont(), label, widget.palette().color(QPalette::WindowText), true);
+}
+
+// A tile or chip as screen readers find it: its name and where it is.
+class DesignerPartAccessible : public QAccessibleInterface {
+public:
+    DesignerPartAccessible(QWidget* owner, int index) : owner_(owner), index_(index) {}
+
+    bool isValid() const override { return !owner_.isNull() && part().has_value(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return owner_ ? owner_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return owner_ ? QAccessible::queryAccessibleInterface(owner_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        const auto found = part();
+        return kind == QAccessible::Name && found ? found->first : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const auto found = part();
+        if (!found || !owner_) return {};
+        const QRect local = found->second.toAlignedRect();
+        return QRect(owner_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override { return {}; }
+
+private:
+    std::optional<std::pair<QString, QRectF>> part() const;
+
+    QPointer<QWidget> owner_;
+    int index_;
+};
+
+std::vector<std::pair<QString, QRectF>> partsOf(QWidget* owner) {
+    if (auto* canvas = dynamic_cast<DesignerCanvas*>(owner)) return canvas->namedParts();
+    if (auto* tray = dynamic_cast<DesignerTray*>(owner)) return tray->namedParts();
+    return {};
+}
+
+std::optional<std::pair<QString, QRectF>> DesignerPartAccessible::part() const {
+    if (!owner_) return std::nullopt;
+    const auto parts = partsOf(owner_.data());
+    if (index_ < 0 || static_cast<std::size_t>(index_) >= parts.size()) return std::nullopt;
+    return parts[static_cast<std::size_t>(index_)];
+}
+
+// The canvas and the tray expose their tiles and chips by name.
+class DesignerAreaAccessible : public QAccessibleWidget {
+public:
+    explicit DesignerAreaAccessible(QWidget* area)
+        : QAccessibleWidget(area, QAccessible::List), area_(area) {}
+
+    int childCount() const override { return static_cast<int>(partsOf(area_).size()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        const auto found = ids_.find(index);
+        if (found != ids_.end())
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
+        auto* made = new DesignerPartAccessible(area_, index);
+        ids_[index] = QAccessible::registerAccessibleInterface(made);
+        return made;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (const auto& [index, id] : ids_)
+            if (QAccessible::accessibleInterface(id) == child) return index;
+        return -1;
+    }
+
+private:
+    QWidget* area_;
+    mutable std::map<int, QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* designerFactory(const QString&, QObject* object) {
+    if (auto* canvas = dynamic_cast<DesignerCanvas*>(object)) return new DesignerAreaAccessible(canvas);
+    if (auto* tray = dynamic_cast<DesignerTray*>(object)) return new DesignerAreaAccessible(tray);
+    return nullptr;
+}
+
+void installDesignerAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(designerFactory);
+        return true;
+    }();
+    (void)installed;
 }
 
 } // namespace
@@ -361,6 +456,7 @@ DesignerCanvas::DesignerCanvas(LayoutDesignerPage& page, SettingsModel& model, I
                                QWidget* parent)
     : QWidget(parent), page_(page), model_(model), icons_(icons),
       background_(std::make_unique<BarBackground>()) {
+    installDesignerAccessibility();
     setMouseTracking(true);
     setAccessibleName(localized("settings.designer.canvas"));
 }
@@ -445,6 +541,15 @@ std::vector<DesignerCanvas::Tile> DesignerCanvas::tiles() const {
         x += width;
     }
     return result;
+}
+
+std::vector<std::pair<QString, QRectF>> DesignerCanvas::namedParts() const {
+    std::vector<std::pair<QString, QRectF>> parts;
+    const std::vector<ActionItem> items = page_.designer().canvasItems();
+    const std::vector<Tile> frames = tiles();
+    for (std::size_t index = 0; index < items.size() && index < frames.size(); ++index)
+        parts.emplace_back(fillerName(items[index]), frames[index].frame);
+    return parts;
 }
 
 void DesignerCanvas::relayout() {
@@ -644,6 +749,7 @@ void DesignerCanvas::contextMenuEvent(QContextMenuEvent* event) {
 DesignerTray::DesignerTray(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons,
                            QWidget* parent)
     : QWidget(parent), page_(page), model_(model), icons_(icons) {
+    installDesignerAccessibility();
     setAccessibleName(localized("settings.designer.tray"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -675,6 +781,13 @@ std::vector<DesignerTray::Chip> DesignerTray::chips() const {
         result[index].frame = frame;
     }
     return result;
+}
+
+std::vector<std::pair<QString, QRectF>> DesignerTray::namedParts() const {
+    std::vector<std::pair<QString, QRectF>> parts;
+    for (const Chip& chip : chips())
+        parts.emplace_back(chip.label, chip.frame);
+    return parts;
 }
 
 bool DesignerTray::showsEmptyNote() const {

@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QAbstractButton;
@@ -108,6 +109,8 @@ public:
     // The cells' block in the canvas.
     QRectF cellsRect() const;
     std::vector<Tile> tiles() const;
+    // What screen readers find on the canvas: each tile's name and frame.
+    std::vector<std::pair<QString, QRectF>> namedParts() const;
     // Recomputes the content's size.
     void relayout();
 
@@ -148,6 +151,8 @@ public:
     DesignerTray(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons, QWidget* parent);
 
     std::vector<Chip> chips() const;
+    // What screen readers find in the tray: each chip's name and frame.
+    std::vector<std::pair<QString, QRectF>> namedParts() const;
     bool showsEmptyNote() const;
     bool marked() const;
     void relayout();
