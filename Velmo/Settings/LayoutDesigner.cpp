@@ -139,17 +139,22 @@ double LayoutDesigner::itemWidth(const ActionItem& item) const {
 }
 
 double LayoutDesigner::canvasCellWidth() const {
+    return cellWidth(canvasItems());
+}
+
+std::int64_t LayoutDesigner::canvasColumns() const {
+    return columns(canvasItems());
+}
+
+double LayoutDesigner::cellWidth(const std::vector<ActionItem>& items) const {
     double widest = GridLayout::minCellWidth;
-    for (const ActionItem& item : canvasItems())
+    for (const ActionItem& item : items)
         widest = std::max(widest, itemWidth(item));
     return widest;
 }
 
-std::int64_t LayoutDesigner::canvasColumns() const {
-    const std::vector<ActionItem> items = canvasItems();
-    double cell = GridLayout::minCellWidth;
-    for (const ActionItem& item : items)
-        cell = std::max(cell, itemWidth(item));
+std::int64_t LayoutDesigner::columns(const std::vector<ActionItem>& items) const {
+    const double cell = cellWidth(items);
     std::optional<Rect> screen = services_.mainScreenFrame ? services_.mainScreenFrame() : std::nullopt;
     const double available = screen ? 0.6 * screen->width : 864;
     const std::vector<double> widths(items.size(), cell);
@@ -164,6 +169,10 @@ CanvasPlan LayoutDesigner::canvasPlan() const {
     plan.items = canvasItems();
     const auto& drag = model_.designer().drag.get();
     if (!drag) return plan;
+    const bool grid = model_.settings->appearance.layout == BarAppearance::Layout::grid;
+    // The grid's geometry is the canvas's as it stands, before a tray item joins it.
+    const double cell = grid ? cellWidth(plan.items) : 0;
+    const std::int64_t gridColumns = grid ? columns(plan.items) : 1;
     const DesignerModel& designer = model_.designer();
     const bool inside = designer.canvasFrame.get().contains(drag->pointer);
 
@@ -194,9 +203,8 @@ CanvasPlan LayoutDesigner::canvasPlan() const {
     }
     const bool fromTray = drag->source == DesignerModel::Source::tray;
 
-    if (model_.settings->appearance.layout == BarAppearance::Layout::grid) {
-        const double cell = canvasCellWidth();
-        const std::int64_t columns = canvasColumns();
+    if (grid) {
+        const std::int64_t columns = gridColumns;
         Point target{x, y};
         if (!fromTray) {
             const double midX = cell * static_cast<double>(from % columns) + cell / 2;

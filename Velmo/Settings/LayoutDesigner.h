@@ -88,6 +88,9 @@ public:
     double itemWidth(const ActionItem& item) const;
     double canvasCellWidth() const;
     std::int64_t canvasColumns() const;
+    // The same for a list already at hand.
+    double cellWidth(const std::vector<ActionItem>& items) const;
+    std::int64_t columns(const std::vector<ActionItem>& items) const;
     CanvasPlan canvasPlan() const;
 
     // --- Gestures -----------------------------------------------------------------------------

@@ -383,7 +383,7 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     }));
     tokens_.push_back(model_->designer().hoverID.subscribe([this] { canvas_->update(); }));
     tokens_.push_back(look_.icons->changed.subscribe([this] {
-        canvas_->update();
+        canvas_->forgetGlyphs();
         tray_->update();
     }));
     redraw();
@@ -463,65 +463,73 @@ DesignerCanvas::DesignerCanvas(LayoutDesignerPage& page, SettingsModel& model, I
 
 DesignerCanvas::~DesignerCanvas() = default;
 
+DesignerCanvas::Shape DesignerCanvas::shape() const {
+    const LayoutDesigner& designer = page_.designer();
+    Shape shape;
+    const std::vector<ActionItem> items = designer.canvasItems();
+    if (items.empty()) {
+        const double width = BarFonts::textWidth(SettingsFonts::note(), localized("settings.designer.empty"));
+        shape.cells = {padding + 14, padding, 0, rowHeight};
+        shape.bar = {padding, padding, std::ceil(width) + 28, rowHeight};
+        return shape;
+    }
+    if (model_.settings->appearance.layout == BarAppearance::Layout::row) {
+        shape.form = Form::row;
+        double width = 0;
+        for (const ActionItem& item : items)
+            width += designer.itemWidth(item);
+        shape.cells = {padding + 4, padding, width, rowHeight};
+        shape.bar = shape.cells.adjusted(-4, 0, 4, 0);
+        return shape;
+    }
+    shape.form = Form::grid;
+    shape.columns = designer.columns(items);
+    shape.cell = designer.cellWidth(items);
+    const auto count = static_cast<std::int64_t>(items.size());
+    const std::int64_t rows = (count + shape.columns - 1) / shape.columns;
+    if (rows >= 2) {
+        shape.verticalPadding = 4;
+        shape.radius = 14;
+    }
+    shape.cells = {padding + 4, padding + shape.verticalPadding,
+                   static_cast<double>(shape.columns) * shape.cell, static_cast<double>(rows) * rowHeight};
+    shape.bar = shape.cells.adjusted(-4, -shape.verticalPadding, 4, shape.verticalPadding);
+    return shape;
+}
+
 DesignerCanvas::Form DesignerCanvas::form() const {
-    if (page_.designer().canvasItems().empty()) return Form::empty;
-    return model_.settings->appearance.layout == BarAppearance::Layout::grid ? Form::grid : Form::row;
+    return shape().form;
 }
 
 double DesignerCanvas::verticalPadding() const {
-    if (form() != Form::grid) return 0;
-    const auto count = static_cast<std::int64_t>(page_.designer().canvasItems().size());
-    const std::int64_t columns = page_.designer().canvasColumns();
-    return (count + columns - 1) / columns >= 2 ? 4 : 0;
+    return shape().verticalPadding;
 }
 
 std::optional<double> DesignerCanvas::cornerRadius() const {
-    return verticalPadding() > 0 ? std::optional<double>(14) : std::nullopt;
+    return shape().radius;
 }
 
 QRectF DesignerCanvas::cellsRect() const {
-    const LayoutDesigner& designer = page_.designer();
-    switch (form()) {
-    case Form::empty:
-        return {padding + 14, padding, 0, rowHeight};
-    case Form::row: {
-        double width = 0;
-        for (const ActionItem& item : designer.canvasItems())
-            width += designer.itemWidth(item);
-        return {padding + 4, padding, width, rowHeight};
-    }
-    case Form::grid: {
-        const auto count = static_cast<std::int64_t>(designer.canvasItems().size());
-        const std::int64_t columns = designer.canvasColumns();
-        const std::int64_t rows = (count + columns - 1) / columns;
-        return {padding + 4, padding + verticalPadding(),
-                static_cast<double>(columns) * designer.canvasCellWidth(),
-                static_cast<double>(rows) * rowHeight};
-    }
-    }
-    return {};
+    return shape().cells;
 }
 
 QRectF DesignerCanvas::barRect() const {
-    const QRectF cells = cellsRect();
-    if (form() == Form::empty) {
-        const double width = BarFonts::textWidth(SettingsFonts::note(), localized("settings.designer.empty"));
-        return {padding, padding, std::ceil(width) + 28, rowHeight};
-    }
-    const double vertical = verticalPadding();
-    return cells.adjusted(-4, -vertical, 4, vertical);
+    return shape().bar;
 }
 
 std::vector<DesignerCanvas::Tile> DesignerCanvas::tiles() const {
+    return tilesFor(page_.designer().canvasPlan(), shape());
+}
+
+std::vector<DesignerCanvas::Tile> DesignerCanvas::tilesFor(const CanvasPlan& plan, const Shape& shape) const {
     const LayoutDesigner& designer = page_.designer();
-    const CanvasPlan plan = designer.canvasPlan();
-    const QRectF cells = cellsRect();
+    const QRectF cells = shape.cells;
     const bool rtl = L10n::isRightToLeft();
     std::vector<Tile> result;
     result.reserve(plan.items.size());
-    if (form() == Form::grid) {
-        const std::int64_t columns = designer.canvasColumns();
-        const double cell = designer.canvasCellWidth();
+    if (shape.form == Form::grid) {
+        const std::int64_t columns = shape.columns;
+        const double cell = shape.cell;
         for (std::size_t index = 0; index < plan.items.size(); ++index) {
             const auto i = static_cast<std::int64_t>(index);
             double x = cell * static_cast<double>(i % columns);
@@ -572,9 +580,6 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF whole = QRectF(rect());
-    const QPainterPath clip = BarPainting::continuousRect(whole, 10);
-    painter.setClipPath(clip);
-    paintWallpaper(painter, whole);
 
     const LayoutDesigner& designer = page_.designer();
     const DesignerModel& state = model_.designer();
@@ -586,21 +591,47 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
     environment.colorTiles = model_.settings->appearance.colorTiles;
     environment.accent = palette().color(QPalette::Highlight);
     const QColor ink = environment.primary();
-    const BarBackgroundStyle style{theme, cornerRadius(), false};
-    const QRectF bar = barRect();
+    const Shape drawn = shape();
+    const BarBackgroundStyle style{theme, drawn.radius, false};
+    const QRectF bar = drawn.bar;
 
-    background_->paint(painter, bar, style, environment, [&] {
-        if (form() == Form::empty) {
+    const qreal ratio = devicePixelRatioF();
+    const QString key = QStringLiteral("%1x%2@%3 %4,%5,%6x%7 %8 %9 %10")
+                            .arg(width())
+                            .arg(height())
+                            .arg(ratio)
+                            .arg(bar.x())
+                            .arg(bar.y())
+                            .arg(bar.width())
+                            .arg(bar.height())
+                            .arg(static_cast<int>(theme))
+                            .arg(environment.dark)
+                            .arg(style.radius.value_or(-1));
+    if (key != backdropKey_ || backdrop_.isNull()) {
+        backdrop_ = QPixmap((QSizeF(size()) * ratio).toSize());
+        backdrop_.setDevicePixelRatio(ratio);
+        backdrop_.fill(Qt::transparent);
+        QPainter layer(&backdrop_);
+        layer.setRenderHint(QPainter::Antialiasing);
+        layer.setClipPath(BarPainting::continuousRect(whole, 10));
+        paintWallpaper(layer, whole);
+        background_->paintBehind(layer, bar, style, environment);
+        backdropKey_ = key;
+    }
+    painter.drawPixmap(QPointF(0, 0), backdrop_);
+
+    const auto content = [&] {
+        if (drawn.form == Form::empty) {
             BarFonts::drawLine(painter, bar, SettingsFonts::note(), localized("settings.designer.empty"),
                                ink);
             return;
         }
         const CanvasPlan plan = designer.canvasPlan();
-        const std::vector<Tile> frames = tiles();
+        const std::vector<Tile> frames = tilesFor(plan, drawn);
         const auto& drag = state.drag.get();
         const bool inside = drag && state.canvasFrame.get().contains(drag->pointer);
         const bool rtl = L10n::isRightToLeft();
-        const bool grid = form() == Form::grid;
+        const bool grid = drawn.form == Form::grid;
         const VelmoSettings& settings = model_.settings.get();
         std::optional<std::size_t> lifted;
         for (std::size_t index = 0; index < plan.items.size(); ++index) {
@@ -636,15 +667,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
                 const double contentWidth = iconSide + (settings.showLabels ? 6 + labelWidth : 0);
                 const double left = frame.center().x() - contentWidth / 2;
                 const QRectF icon(left, frame.center().y() - iconSide / 2, iconSide, iconSide);
-                if (plain) {
-                    const IconView view{item.settingsIcon(), item.iconDirectory(), 16, std::nullopt};
-                    if (!icons_.image(view.cacheKey()) && !icons_.hasFailed(view.cacheKey()))
-                        view.load(icons_);
-                    view.draw(painter, icon, ink, icons_);
-                } else {
-                    ThemedActionIcon{item, true, 24, theme == Theme::midnight}.draw(painter, icon, ink,
-                                                                                    icons_);
-                }
+                painter.drawPixmap(icon.topLeft(), glyph(item, plain, iconSide, theme, ink));
                 if (settings.showLabels)
                     BarFonts::drawLine(painter,
                                        QRectF(icon.right() + 6, frame.top(), labelWidth + 1, frame.height()),
@@ -670,7 +693,9 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
                     .draw(painter, grown, ink, icons_);
             }
         }
-    });
+    };
+    content();
+    background_->paintAbove(painter, bar, style);
 
     const auto& drag = state.drag.get();
     if (drag && drag->source == Source::tray && state.canvasFrame.get().contains(drag->pointer)) {
@@ -681,6 +706,45 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
         const QRect visible = visibleRegion().boundingRect();
         painter.drawPath(BarPainting::continuousRect(QRectF(visible).adjusted(1, 1, -1, -1), 9));
     }
+}
+
+QPixmap DesignerCanvas::glyph(const ActionItem& item, bool plain, double side, Theme theme,
+                              const QColor& ink) {
+    // Icons are drawn once per look and kept while tiles move; a new look or a loaded image starts over.
+    const qreal ratio = devicePixelRatioF();
+    const QString look = QStringLiteral("%1 %2 %3 %4 %5")
+                             .arg(plain)
+                             .arg(side)
+                             .arg(static_cast<int>(theme))
+                             .arg(ink.rgba())
+                             .arg(ratio);
+    if (look != glyphLook_) {
+        glyphs_.clear();
+        glyphLook_ = look;
+    }
+    if (const auto found = glyphs_.find(item.id); found != glyphs_.end()) return found->second;
+    QPixmap drawn((QSizeF(side, side) * ratio).toSize());
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter layer(&drawn);
+        layer.setRenderHint(QPainter::Antialiasing);
+        const QRectF square(0, 0, side, side);
+        if (plain) {
+            const IconView view{item.settingsIcon(), item.iconDirectory(), 16, std::nullopt};
+            if (!icons_.image(view.cacheKey()) && !icons_.hasFailed(view.cacheKey())) view.load(icons_);
+            view.draw(layer, square, ink, icons_);
+        } else {
+            ThemedActionIcon{item, true, 24, theme == Theme::midnight}.draw(layer, square, ink, icons_);
+        }
+    }
+    glyphs_.emplace(item.id, drawn);
+    return drawn;
+}
+
+void DesignerCanvas::forgetGlyphs() {
+    glyphs_.clear();
+    update();
 }
 
 std::optional<std::size_t> DesignerCanvas::tileAt(const QPointF& at) const {

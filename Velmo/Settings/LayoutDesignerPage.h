@@ -15,7 +15,11 @@
 #include "Velmo/Settings/LayoutDesigner.h"
 #include "Velmo/Settings/SettingsLook.h"
 
+#include <QPixmap>
+#include <QRectF>
+#include <QString>
 #include <QWidget>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -97,10 +101,21 @@ public:
         QRectF frame; // in the canvas, before any drag offset
     };
     enum class Form { empty, row, grid };
+    // Where the bar and its cells stand on the canvas, worked out once per use.
+    struct Shape {
+        Form form = Form::empty;
+        std::int64_t columns = 1;
+        double cell = 0;
+        QRectF cells;
+        QRectF bar;
+        std::optional<double> radius; // none: the capsule
+        double verticalPadding = 0;
+    };
 
     DesignerCanvas(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons, QWidget* parent);
     ~DesignerCanvas() override;
 
+    Shape shape() const;
     Form form() const;
     // The bar's body in the canvas, with its corner radius (none: the capsule).
     QRectF barRect() const;
@@ -113,6 +128,8 @@ public:
     std::vector<std::pair<QString, QRectF>> namedParts() const;
     // Recomputes the content's size.
     void relayout();
+    // An icon image arrived: draw the icons anew.
+    void forgetGlyphs();
 
     QSize sizeHint() const override;
 
@@ -126,12 +143,20 @@ protected:
 
 private:
     std::optional<std::size_t> tileAt(const QPointF& at) const;
+    std::vector<Tile> tilesFor(const CanvasPlan& plan, const Shape& shape) const;
+    QPixmap glyph(const ActionItem& item, bool plain, double side, BarAppearance::Theme theme,
+                  const QColor& ink);
     void hoverSeparator(const std::optional<std::string>& id);
 
     LayoutDesignerPage& page_;
     SettingsModel& model_;
     IconImageStore& icons_;
     std::unique_ptr<BarBackground> background_;
+    // The wallpaper and the bar's background stand still while tiles move: drawn once per shape.
+    QPixmap backdrop_;
+    QString backdropKey_;
+    std::map<std::string, QPixmap> glyphs_;
+    QString glyphLook_;
     QSize content_;
     std::optional<std::string> pressed_;
     QPointF pressAt_;
