@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -347,7 +348,8 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     canvasScroll_->setWidgetResizable(true);
     canvasScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvasScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    canvas_ = new DesignerCanvas(*this, *model_, *look_.icons, nullptr);
+    canvas_ = new DesignerCanvas(*this, *model_, *look_.icons,
+                                 DesignerCanvas::Motion{*look_.clock, preferences_}, nullptr);
     canvasScroll_->setWidget(canvas_);
     blockStack->addWidget(canvasScroll_);
     blockStack->addWidget(line(localized("settings.designer.canvasNote"), LineStyle::note));
@@ -453,9 +455,15 @@ void LayoutDesignerPage::hideEvent(QHideEvent* event) {
 // --- Canvas -------------------------------------------------------------------------------------
 
 DesignerCanvas::DesignerCanvas(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons,
-                               QWidget* parent)
-    : QWidget(parent), page_(page), model_(model), icons_(icons),
+                               Motion motion, QWidget* parent)
+    : QWidget(parent), page_(page), model_(model), icons_(icons), motion_(motion),
       background_(std::make_unique<BarBackground>()) {
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setInterval(33);
+    connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
+    // A drop puts every tile at the place its shift was showing: the shifts end there at once.
+    page_.designer().onDropWritten = [this] { shifts_.clear(); };
     installDesignerAccessibility();
     setMouseTracking(true);
     setAccessibleName(localized("settings.designer.canvas"));
@@ -628,6 +636,8 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
         }
         const CanvasPlan plan = designer.canvasPlan();
         const std::vector<Tile> frames = tilesFor(plan, drawn);
+        const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+        moving_ = false;
         const auto& drag = state.drag.get();
         const bool inside = drag && state.canvasFrame.get().contains(drag->pointer);
         const bool rtl = L10n::isRightToLeft();
@@ -641,9 +651,9 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
                 continue;
             }
             QRectF frame = frames[index].frame;
-            if (index < plan.offsets.size())
-                frame.translate(rtl ? -plan.offsets[index].width : plan.offsets[index].width,
-                                plan.offsets[index].height);
+            const Size target = index < plan.offsets.size() ? plan.offsets[index] : Size{};
+            frame.translate(
+                shift(plan.items[index].id, rtl ? -target.width : target.width, target.height, now));
             if (isFrom) {
                 dashedRect(painter, frame.adjusted(2, 2, -2, -2), 8, 1.5, environment.accent, {4, 3});
                 continue;
@@ -696,6 +706,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
     };
     content();
     background_->paintAbove(painter, bar, style);
+    if (moving_ && !frameTimer_->isActive()) frameTimer_->start();
 
     const auto& drag = state.drag.get();
     if (drag && drag->source == Source::tray && state.canvasFrame.get().contains(drag->pointer)) {
@@ -706,6 +717,22 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
         const QRect visible = visibleRegion().boundingRect();
         painter.drawPath(BarPainting::continuousRect(QRectF(visible).adjusted(1, 1, -1, -1), 9));
     }
+}
+
+QPointF DesignerCanvas::shift(const std::string& id, double x, double y, double now) {
+    auto [entry, made] = shifts_.try_emplace(id);
+    auto& [horizontal, vertical] = entry->second;
+    if (made || motion_.preferences.reduceMotion()) {
+        horizontal.jump(x);
+        vertical.jump(y);
+    } else {
+        // The others make way on a spring, retargeted wherever the dragged tile would land.
+        const BarAnimation spring = BarAnimation::springy(0.25, 0.8);
+        horizontal.animate(x, spring, now);
+        vertical.animate(y, spring, now);
+    }
+    moving_ = moving_ || horizontal.moving(now) || vertical.moving(now);
+    return {horizontal.value(now), vertical.value(now)};
 }
 
 QPixmap DesignerCanvas::glyph(const ActionItem& item, bool plain, double side, Theme theme,

@@ -9,8 +9,10 @@
 //
 // Thread contract: main thread only.
 
+#include "Bar/Animation.h"
 #include "Bar/BarAppearance.h"
 #include "Base/Observable.h"
+#include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
 #include "Velmo/Settings/LayoutDesigner.h"
 #include "Velmo/Settings/SettingsLook.h"
@@ -112,7 +114,14 @@ public:
         double verticalPadding = 0;
     };
 
-    DesignerCanvas(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons, QWidget* parent);
+    // What moves the tiles making way: the clock and the desktop's wish for reduced motion.
+    struct Motion {
+        const Time::Clock& clock;
+        const Platform::DesktopPreferences& preferences;
+    };
+
+    DesignerCanvas(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons, Motion motion,
+                   QWidget* parent);
     ~DesignerCanvas() override;
 
     Shape shape() const;
@@ -144,6 +153,8 @@ protected:
 private:
     std::optional<std::size_t> tileAt(const QPointF& at) const;
     std::vector<Tile> tilesFor(const CanvasPlan& plan, const Shape& shape) const;
+    // Where a tile's shift towards (x, y) stands now.
+    QPointF shift(const std::string& id, double x, double y, double now);
     QPixmap glyph(const ActionItem& item, bool plain, double side, BarAppearance::Theme theme,
                   const QColor& ink);
     void hoverSeparator(const std::optional<std::string>& id);
@@ -151,7 +162,11 @@ private:
     LayoutDesignerPage& page_;
     SettingsModel& model_;
     IconImageStore& icons_;
+    Motion motion_;
     std::unique_ptr<BarBackground> background_;
+    std::map<std::string, std::pair<AnimatedValue, AnimatedValue>> shifts_;
+    bool moving_ = false;
+    class QTimer* frameTimer_ = nullptr;
     // The wallpaper and the bar's background stand still while tiles move: drawn once per shape.
     QPixmap backdrop_;
     QString backdropKey_;
