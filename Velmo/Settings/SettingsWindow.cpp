@@ -4,9 +4,11 @@
 #include "Platform/DesktopPreferences.h"
 #include "Settings/VelmoInfo.h"
 #include "Velmo/Bar/IconView.h"
+#include "Velmo/Settings/AppearancePage.h"
 #include "Velmo/Settings/ExcludedAppsPage.h"
 #include "Velmo/Settings/ExtensionsPage.h"
 #include "Velmo/Settings/GeneralPage.h"
+#include "Velmo/Settings/LayoutDesignerPage.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/StorePage.h"
 #include "Velmo/Settings/SyncPage.h"
@@ -314,6 +316,11 @@ void SettingsWindow::rebuild() {
             break;
         case SettingsPage::extensions:
             view = new ExtensionsPage({parts_.model, parts_.icons});
+            break;
+        case SettingsPage::appearance:
+            view = new AppearancePage(parts_.model, preferencesOrDefault(parts_.desktop), parts_.look);
+        case SettingsPage::actions:
+            view = new LayoutDesignerPage(parts_.model, preferencesOrDefault(parts_.desktop), parts_.look);
             break;
         default:
             view = emptyPage(page);

@@ -12,6 +12,7 @@
 // Thread contract: main thread only.
 
 #include "Base/Observable.h"
+#include "Velmo/Settings/SettingsLook.h"
 #include "Velmo/Settings/SettingsModel.h"
 
 #include <QPalette>
@@ -54,6 +55,8 @@ public:
         // the opener of the store's links (links open nowhere without one).
         IconImageStore* icons = nullptr;
         Platform::URLOpener* urlOpener = nullptr;
+        // What the appearance and layout pages draw and measure with.
+        SettingsLook look{};
     };
 
     explicit SettingsWindow(Parts parts, QWidget* parent = nullptr);
