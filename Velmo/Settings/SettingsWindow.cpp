@@ -6,6 +6,7 @@
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Settings/ExcludedAppsPage.h"
 #include "Velmo/Settings/GeneralPage.h"
+#include "Velmo/Settings/SensePage.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/SyncPage.h"
 
@@ -293,6 +294,9 @@ void SettingsWindow::rebuild() {
             break;
         case SettingsPage::sync:
             view = new SyncPage(parts_.model);
+            break;
+        case SettingsPage::sense:
+            view = new SensePage(parts_.model, parts_.applicationPicker, parts_.applicationFinder);
             break;
         default:
             view = emptyPage(page);
