@@ -297,11 +297,11 @@ TEST_F(SettingsWindowTest, TheSidebarListsThreeSectionsAndArrowsMoveBetweenPages
     mouseClick(sidebar->viewport(), Qt::LeftButton, Qt::NoModifier, senseRow.center());
     EXPECT_EQ(model->page.get(), SettingsPage::sense);
     EXPECT_TRUE(sidebar->item(4)->isSelected());
-    // A later page shows its title.
+    // The chosen page is the one shown: the sense page opens with its introduction.
     auto titles = descendants<QLabel>(window().currentPage());
     ASSERT_FALSE(titles.empty());
     auto* title = titles.front();
-    EXPECT_EQ(title->text(), "Sense");
+    EXPECT_EQ(title->text().toStdString(), L10n::t("settings.sense.intro"));
 }
 
 TEST_F(SettingsWindowTest, TheVersionLineReportsClicks) {

@@ -9,6 +9,7 @@
 #include "Velmo/Settings/ExtensionsPage.h"
 #include "Velmo/Settings/GeneralPage.h"
 #include "Velmo/Settings/LayoutDesignerPage.h"
+#include "Velmo/Settings/SensePage.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/StorePage.h"
 #include "Velmo/Settings/SyncPage.h"
@@ -319,8 +320,12 @@ void SettingsWindow::rebuild() {
             break;
         case SettingsPage::appearance:
             view = new AppearancePage(parts_.model, preferencesOrDefault(parts_.desktop), parts_.look);
+            break;
         case SettingsPage::actions:
             view = new LayoutDesignerPage(parts_.model, preferencesOrDefault(parts_.desktop), parts_.look);
+            break;
+        case SettingsPage::sense:
+            view = new SensePage(parts_.model, parts_.applicationPicker, parts_.applicationFinder);
             break;
         default:
             view = emptyPage(page);

@@ -1,0 +1,236 @@
+// The sense finder: what its model notifies, where its panel goes, and what its pages offer
+// (offscreen).
+
+#include "Base/Queue.h"
+#include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimScreens.h"
+#include "Sense/SenseIntentReport.h"
+#include "Support/OffscreenApplication.h"
+#include "Velmo/Bar/IconImageStore.h"
+#include "Velmo/Sense/SenseFinderModel.h"
+#include "Velmo/Sense/SenseFinderPanel.h"
+#include "Velmo/Settings/ComposingTextField.h"
+#include "Velmo/Settings/FinderControls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+namespace velmo {
+namespace {
+
+TEST(SenseFinderModel, StartsAskingWithTheAssistantOffOnGlassTiles) {
+    const SenseFinderModel model;
+    EXPECT_EQ(model.step.get(), SenseFinderModel::Step::ask);
+    EXPECT_EQ(model.gate.get(), ChatGPTGate::off());
+    EXPECT_EQ(model.theme.get(), BarAppearance::Theme::glass);
+    EXPECT_TRUE(model.colorTiles.get());
+    EXPECT_FALSE(model.busy.get());
+    // The callbacks may be called before the controller sets them.
+    model.onClose();
+    model.onInstallStore(StoreEntry{});
+}
+
+TEST(SenseFinderModel, NotifiesOnlyWhenAWriteChangesTheValue) {
+    SenseFinderModel model;
+    int steps = 0, entries = 0, gates = 0, errors = 0;
+    auto stepToken = model.step.subscribe([&] { ++steps; });
+    auto entryToken = model.storeEntries.subscribe([&] { ++entries; });
+    auto gateToken = model.gate.subscribe([&] { ++gates; });
+    auto errorToken = model.installError.subscribe([&] { ++errors; });
+
+    model.step.set(SenseFinderModel::Step::ask);
+    EXPECT_EQ(steps, 0);
+    model.step.set(SenseFinderModel::Step::store);
+    EXPECT_EQ(steps, 1);
+
+    StoreEntry entry;
+    entry.shortcode = "tool";
+    model.storeEntries.set({entry});
+    model.storeEntries.set({entry});
+    EXPECT_EQ(entries, 1);
+
+    model.gate.set(ChatGPTGate::signedOut(false));
+    model.gate.set(ChatGPTGate::signedOut(false));
+    EXPECT_EQ(gates, 1);
+    model.gate.set(ChatGPTGate::signedOut(true));
+    EXPECT_EQ(gates, 2);
+
+    model.installError.set(FinderInstallError{"tool", "no network"});
+    model.installError.set(FinderInstallError{"tool", "no network"});
+    model.installError.set(FinderInstallError{"tool", "disk full"});
+    EXPECT_EQ(errors, 2);
+}
+
+TEST(SenseFinderPanel, StaysEightPointsInsideTheVisibleFrameOfTheSelectionsScreen) {
+    const std::vector<ScreenGeometry> screens = {{{0, 0, 1440, 900}, {0, 0, 1440, 875}},
+                                                 {{1440, 0, 1920, 1080}, {1440, 40, 1920, 1040}}};
+    const Size size{500, 300};
+    const struct {
+        const char* name;
+        Rect selection;
+        Point origin;
+    } cases[] = {
+        {"room below", {600, 600, 100, 20}, {400, 288}},
+        {"near the bottom: covers the selection", {600, 100, 100, 20}, {400, 8}},
+        {"at the right edge", {1400, 600, 30, 20}, {1440 - 500 - 8, 288}},
+        {"on the second screen", {1500, 500, 100, 20}, {1448, 188}},
+        {"off every screen: the main one", {5000, 5000, 10, 10}, {1440 - 500 - 8, 875 - 300 - 8}},
+    };
+    for (const auto& c : cases) {
+        const Point origin = finderOrigin(c.selection, size, screens);
+        EXPECT_DOUBLE_EQ(origin.x, c.origin.x) << c.name;
+        EXPECT_DOUBLE_EQ(origin.y, c.origin.y) << c.name;
+    }
+}
+
+TEST(SenseFinderPanel, AccentsTheIntentOnlyInAHeaderWithOnePlaceholder) {
+    const struct {
+        const char* format;
+        FinderHeader header;
+    } cases[] = {
+        {"Extensions to %@ now", {"Extensions to ", "translate", " now", true}},
+        {"Extensions", {"Extensions", "", "", false}},
+        {"%@ and %@", {"translate and ", "", "", false}},
+    };
+    for (const auto& c : cases) {
+        const FinderHeader header = finderHeader(c.format, "translate");
+        EXPECT_EQ(header.before, c.header.before) << c.format;
+        EXPECT_EQ(header.name, c.header.name) << c.format;
+        EXPECT_EQ(header.after, c.header.after) << c.format;
+        EXPECT_EQ(header.accented, c.header.accented) << c.format;
+    }
+}
+
+void key(QWidget* widget, int code, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
+void type(QWidget* widget, const QString& text) {
+    for (const QChar character : text)
+        key(widget, character == ' ' ? Qt::Key_Space : Qt::Key_X, QString(character));
+}
+
+class SenseFinderPages : public ::testing::Test {
+public:
+    SenseFinderPages() {
+        offscreenApplication();
+        screens.setScreens({{{0, 0, 1440, 900}, {0, 0, 1440, 875}}});
+        panel = std::make_unique<SenseFinderPanel>(screens, preferences, store());
+    }
+
+    static IconImageStore& store() {
+        static ManualQueue queue;
+        static IconImageStore images([] {
+            IconImageStore::Options options;
+            options.mainQueue = &queue;
+            return options;
+        }());
+        return images;
+    }
+
+    SenseFinderModel& model() { return panel->model(); }
+    std::vector<FinderButton*> buttons(FinderButton::Kind kind) {
+        std::vector<FinderButton*> found;
+        for (auto* button : panel->view()->buttons())
+            if (button->kind() == kind) found.push_back(button);
+        return found;
+    }
+    std::vector<StoreEntry> entries(int count) {
+        std::vector<StoreEntry> result;
+        for (int index = 0; index < count; ++index) {
+            StoreEntry entry;
+            entry.shortcode = "entry" + std::to_string(index);
+            entry.name = "Entry " + std::to_string(index);
+            result.push_back(entry);
+        }
+        return result;
+    }
+
+    Platform::SimScreens screens;
+    Platform::SimDesktopPreferences preferences;
+    std::unique_ptr<SenseFinderPanel> panel;
+};
+
+TEST_F(SenseFinderPages, OnlyTheFirstStoreRowIsPrimaryAndABusyInstallLocksEveryRow) {
+    model().storeEntries.set(entries(3));
+    model().step.set(SenseFinderModel::Step::store);
+    EXPECT_EQ(buttons(FinderButton::Kind::primary).size(), 1u);
+    EXPECT_EQ(buttons(FinderButton::Kind::secondary).size(), 2u);
+    std::vector<std::string> installs;
+    model().onInstallStore = [&](const StoreEntry& entry) { installs.push_back(entry.shortcode); };
+    buttons(FinderButton::Kind::secondary).front()->click();
+    EXPECT_EQ(installs, std::vector<std::string>{"entry1"});
+
+    model().installingID.set("entry1");
+    model().busy.set(true);
+    int installRows = 0;
+    for (auto* button : panel->view()->buttons()) {
+        if (button->kind() == FinderButton::Kind::quiet || button->kind() == FinderButton::Kind::link)
+            continue;
+        ++installRows;
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_EQ(button->label().busy, button == buttons(FinderButton::Kind::secondary).front());
+    }
+    EXPECT_EQ(installRows, 3);
+}
+
+TEST_F(SenseFinderPages, ReturnInABlankWishStillSubmitsWhileNextIsDisabled) {
+    int submits = 0;
+    model().onSubmitCustom = [&] { ++submits; };
+    model().step.set(SenseFinderModel::Step::ask);
+    auto* field = panel->view()->field();
+    ASSERT_NE(field, nullptr);
+    type(field, "  ");
+    EXPECT_EQ(model().customText.get(), "  ");
+    EXPECT_FALSE(buttons(FinderButton::Kind::primary).front()->isEnabled());
+    key(field, Qt::Key_Return);
+    EXPECT_EQ(submits, 1);
+    type(field, "x");
+    EXPECT_TRUE(buttons(FinderButton::Kind::primary).front()->isEnabled());
+}
+
+TEST_F(SenseFinderPages, TheMakeButtonFollowsTheGateOnTheMakePageOnly) {
+    const struct {
+        ChatGPTGate gate;
+        bool onMake;
+    } cases[] = {{ChatGPTGate::signedOut(false), false},
+                 {ChatGPTGate::off(), false},
+                 {ChatGPTGate::needConsent(), true},
+                 {ChatGPTGate::ready(), true},
+                 {ChatGPTGate::unavailable(), false}};
+    for (const auto& c : cases) {
+        model().gate.set(c.gate);
+        model().step.set(SenseFinderModel::Step::make);
+        EXPECT_EQ(buttons(FinderButton::Kind::primary).size(), c.onMake ? 1u : 0u);
+        EXPECT_EQ(buttons(FinderButton::Kind::secondary).size(),
+                  c.gate.kind == ChatGPTGate::Kind::signedOut ? 1u : 0u);
+        model().step.set(SenseFinderModel::Step::search);
+        EXPECT_EQ(buttons(FinderButton::Kind::primary).size(), 1u);
+    }
+}
+
+TEST_F(SenseFinderPages, TheSnippetAreaKeepsBetween120And220Points) {
+    model().step.set(SenseFinderModel::Step::review);
+    for (const auto& [lines, height] : std::vector<std::pair<int, int>>{{1, 120}, {200, 220}}) {
+        std::string snippet;
+        for (int line = 0; line < lines; ++line)
+            snippet += "line\n";
+        model().snippet.set(snippet);
+        EXPECT_EQ(panel->view()->snippetArea()->height(), height) << lines;
+    }
+}
+
+TEST_F(SenseFinderPages, EscClosesOnce) {
+    int closes = 0;
+    model().onClose = [&] { ++closes; };
+    panel->showNear({600, 600, 100, 20});
+    key(panel->window(), Qt::Key_Escape);
+    EXPECT_EQ(closes, 1);
+}
+
+} // namespace
+} // namespace velmo

@@ -1,0 +1,54 @@
+#pragma once
+
+// Every floating sense surface on the desktop, made once by the program and handed to the sense
+// session as its ports: the intent circles (their presenter over Qt tool windows), the finder dot,
+// and a maker of the finder panel. The presenter's and the dot's ticks run on the given main queue
+// and clock.
+//
+// Thread contract: main thread only, after the QApplication exists.
+
+#include "Base/Queue.h"
+#include "Base/Time.h"
+#include "Platform/DesktopPreferences.h"
+#include "Platform/Screens.h"
+#include "Velmo/Controller/SensePorts.h"
+#include "Velmo/Sense/FinderDotPanel.h"
+#include "Velmo/Sense/IntentCirclesPresenter.h"
+
+#include <functional>
+#include <memory>
+
+namespace velmo {
+
+class IconImageStore;
+
+class QtSensePanels {
+public:
+    struct Services {
+        TaskQueue& mainQueue;
+        const Time::Clock& clock;
+        const Platform::DesktopPreferences& preferences;
+        Platform::Screens& screens;
+        const IconImageStore& icons;
+        std::shared_ptr<HoverTip> tip;
+        // The bar panel the circles and the dot go beside.
+        std::function<std::shared_ptr<PopupPanel>()> bar;
+    };
+
+    explicit QtSensePanels(Services services);
+
+    IntentCirclesPort& circles() { return *presenter_; }
+    FinderDotPort& finderDot() { return *dot_; }
+    // Makes the finder panel (the session makes it on first use and keeps it).
+    std::function<std::unique_ptr<SenseFinderPort>()> finderMaker() const;
+
+    IntentCirclesPresenter& presenter() { return *presenter_; }
+    FinderDotPanel& dot() { return *dot_; }
+
+private:
+    Services services_;
+    std::shared_ptr<IntentCirclesPresenter> presenter_;
+    std::shared_ptr<FinderDotPanel> dot_;
+};
+
+} // namespace velmo

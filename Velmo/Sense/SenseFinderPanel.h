@@ -1,0 +1,104 @@
+#pragma once
+
+// The sense finder's floating window and its view. The panel owns one `SenseFinderModel` for the
+// run; the view draws the page of the model's step (store entries with install buttons, other
+// intents and a wish, the wish to be made with the assistant's state, a spinner, the made snippet,
+// a search extension's site) with a status line and a footer, and every control calls one of the
+// model's callbacks (the "other" button moves to the ask page itself). The window is frameless and
+// may take the keyboard focus (its fields take typing); Esc calls `onClose` once. `showNear` puts
+// it 12 points below the selection, centred, kept 8 points inside the visible frame of the screen
+// the selection is on.
+//
+// Thread contract: main thread only.
+
+#include "Platform/DesktopPreferences.h"
+#include "Platform/Screens.h"
+#include "Velmo/Controller/SensePorts.h"
+#include "Velmo/Sense/SenseFinderModel.h"
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace velmo {
+
+class ComposingTextField;
+class FinderButton;
+class IconImageStore;
+
+// Where the finder's frame goes for `selection` (both in screen coordinates, y growing upwards):
+// centred 12 points below it, kept 8 points inside the visible frame of the first screen meeting
+// it (else the first screen), the upper clamp winning when the panel is larger.
+Point finderOrigin(const Rect& selection, Size size, const std::vector<ScreenGeometry>& screens);
+
+// The store header's text: the localised header split at "%@" around the accented intent name
+// when it holds exactly one "%@"; otherwise the whole text formatted with the name. Gives the
+// parts before, the name and after (accent only when `accented`).
+struct FinderHeader {
+    std::string before;
+    std::string name;
+    std::string after;
+    bool accented = false;
+};
+FinderHeader finderHeader(const std::string& format, const std::string& intentName);
+
+class SenseFinderView : public QWidget {
+public:
+    SenseFinderView(SenseFinderModel& model, const Platform::DesktopPreferences& preferences,
+                    const IconImageStore& store);
+
+    // Rebuilds the page from the model now (the view does so whenever an observed field changes).
+    void rebuild();
+
+    // The controls of the page shown, for the accessibility tree and tests.
+    std::vector<FinderButton*> buttons() const;
+    ComposingTextField* field() const { return field_; }
+    QWidget* snippetArea() const { return snippetArea_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildStore(QVBoxLayout& page);
+    void buildAsk(QVBoxLayout& page);
+    void buildMake(QVBoxLayout& page);
+    void buildReview(QVBoxLayout& page);
+    void buildSearch(QVBoxLayout& page);
+    void addGateLine(QVBoxLayout& page, bool makePage);
+    void submitField(bool search);
+    void followFieldText();
+
+    SenseFinderModel& model_;
+    const Platform::DesktopPreferences& preferences_;
+    const IconImageStore& store_;
+    std::vector<Signal::Token> tokens_;
+    QWidget* content_ = nullptr;
+    ComposingTextField* field_ = nullptr;
+    FinderButton* fieldButton_ = nullptr;
+    QWidget* snippetArea_ = nullptr;
+};
+
+class SenseFinderPanel : public SenseFinderPort {
+public:
+    SenseFinderPanel(Platform::Screens& screens, const Platform::DesktopPreferences& preferences,
+                     const IconImageStore& store);
+    ~SenseFinderPanel() override;
+
+    SenseFinderModel& model() override { return *model_; }
+    void showNear(const Rect& selection) override;
+    void applyTheme(BarAppearance::Theme theme, bool colorTiles) override;
+
+    QWidget* window() const;
+    SenseFinderView* view() const { return view_; }
+
+private:
+    class Window;
+    Platform::Screens& screens_;
+    std::unique_ptr<SenseFinderModel> model_;
+    std::unique_ptr<Window> window_;
+    SenseFinderView* view_ = nullptr;
+};
+
+} // namespace velmo
