@@ -212,7 +212,7 @@ void SenseSessionRoad::openSenseFinder(const std::string& intentID,
     if (!finder_ && services_.makeFinder) finder_ = services_.makeFinder();
     if (!finder_) return;
     finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
-    finderContext_ = context;
+    noteFinderOpened(*c, context);
     c->panel_->dismiss();
     bool cached = false;
     const auto entries = candidatePool({}, &cached).second;
@@ -246,8 +246,8 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     if (!finder_) return;
     finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
     const Rect anchor = noticeAnchor(true);
-    finderContext_ = context;
-    finderWantID_ = searchExtensionIntent;
+    noteFinderOpened(*c, context);
+    c->finder_.wantID = searchExtensionIntent;
     c->panel_->dismiss();
     auto& model = finder_->model();
     model.site.clear();
@@ -258,10 +258,13 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     model.step = SenseFinderModel::Step::search;
     wireFinderCallbacks();
     finder_->showNear(anchor);
-    later(std::chrono::nanoseconds::zero(), [](SenseSessionRoad& road, AppController&) {
-        road.askAssistantConsentOnce();
-        if (road.finder_) road.finder_->model().gate.reset();
-    });
+    c->searchFinderConsentTask(model);
+}
+
+void SenseSessionRoad::noteFinderOpened(AppController& c, const SelectionContext& context) {
+    c.finder_.panel = finder_.get();
+    c.finder_.context = context;
+    c.finder_.app = c.env_.road ? c.env_.road->front.frontApplication() : std::nullopt;
 }
 
 void SenseSessionRoad::wireFinderCallbacks() {
@@ -303,15 +306,14 @@ void SenseSessionRoad::finderInstallStoreEntry(const StoreEntry& entry) {
 }
 
 void SenseSessionRoad::finderChoose(const std::string& id, const std::string& want) {
-    if (!finder_) return;
+    auto* c = controller();
+    if (!finder_ || !c) return;
     auto& model = finder_->model();
-    finderWantID_ = id;
+    c->finder_.wantID = id;
     model.wantName = want;
     model.message.reset();
     model.step = SenseFinderModel::Step::make;
-    later(std::chrono::nanoseconds::zero(), [](SenseSessionRoad& road, AppController&) {
-        if (road.finder_) road.finder_->model().gate.reset();
-    });
+    c->finderUnavailableTask(model);
 }
 
 void SenseSessionRoad::onFinderSubmitText() {
@@ -321,11 +323,12 @@ void SenseSessionRoad::onFinderSubmitText() {
 }
 
 void SenseSessionRoad::finderMake() {
-    if (!finder_ || !finderContext_ || finder_->model().busy) return;
+    auto* c = controller();
+    if (!finder_ || !c || !c->finder_.context || finder_->model().busy) return;
     auto& model = finder_->model();
     model.busy = true;
     model.message.reset();
-    if (services_.finderFlows.make) services_.finderFlows.make(model, finderWantID_, model.wantName);
+    if (services_.finderFlows.make) services_.finderFlows.make(model, c->finder_.wantID, model.wantName);
 }
 
 } // namespace velmo
