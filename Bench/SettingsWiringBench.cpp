@@ -28,7 +28,9 @@ struct StoringModel : SettingsModelPort {
     void setStoreHooks(StorePageHooks) override {}
     void loadStore(bool) override {}
     void cancelStore() override {}
-    void setStoreInstalled(std::vector<ExtensionPackage> next) override { installed.set(std::move(next)); }
+    void setStoreInstalled(std::vector<ExtensionPackage> next) override {
+        installed.setAlways(std::move(next));
+    }
     void setStoreRecords(StoreStatuses::Records next) override { records.set(std::move(next)); }
     void setStoreBlockedReason(std::optional<std::string> next) override { blocked.set(std::move(next)); }
     void setSettings(const VelmoSettings& next) override { settings.set(next); }

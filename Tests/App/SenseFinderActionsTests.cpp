@@ -132,29 +132,30 @@ TEST_F(SenseFinderActions, AssistantStepsEndUnavailableAndAskForConsentOnceInARu
          [&] {
              model.onChoose(IntentChoice{"define", "Define", "Define the word"});
              settle();
-             EXPECT_EQ(model.gate, AssistantGate::unavailable);
-             model.gate.reset();
+             EXPECT_EQ(model.gate.get(), ChatGPTGate::unavailable());
+             model.gate.set(ChatGPTGate::off());
              model.onMake();
-             EXPECT_TRUE(model.busy);
+             EXPECT_TRUE(model.busy.get());
          },
          false},
         {"make a search extension",
          [&] {
-             model.site = " example.org\n";
-             model.message = "old";
-             model.hint = "old";
+             model.site.set(" example.org\n");
+             model.message.set("old");
+             model.hint.set("old");
              model.onMakeSearch();
-             EXPECT_TRUE(model.busy);
-             EXPECT_EQ(model.message, std::nullopt);
-             EXPECT_EQ(model.hint, std::nullopt);
+             EXPECT_TRUE(model.busy.get());
+             EXPECT_EQ(model.message.get(), std::nullopt);
+             EXPECT_EQ(model.hint.get(), std::nullopt);
          },
          false},
         {"open the search maker",
          [&] {
              controller->onOpenSearchMaker(context("hello"));
              EXPECT_EQ(controller->finderState().wantID, "lookup");
-             EXPECT_EQ(model.step, SenseFinderModel::Step::search);
-             model.busy = true;
+             EXPECT_EQ(model.step.get(), SenseFinderModel::Step::search);
+             // The search maker's consent step leaves the busy state alone.
+             model.busy.set(true);
          },
          true},
     };
@@ -162,11 +163,11 @@ TEST_F(SenseFinderActions, AssistantStepsEndUnavailableAndAskForConsentOnceInARu
         SCOPED_TRACE(step.name);
         // Switched on again each time: only the once-a-run rule keeps the question away.
         ASSERT_TRUE(defaults.set(ChatGPTService::senseEnabledKey, JSONValue(true)).has_value());
-        model.gate.reset();
+        model.gate.set(ChatGPTGate::off());
         step.press();
         settle();
-        EXPECT_EQ(model.gate, AssistantGate::unavailable);
-        EXPECT_EQ(model.busy, step.busyAfter);
+        EXPECT_EQ(model.gate.get(), ChatGPTGate::unavailable());
+        EXPECT_EQ(model.busy.get(), step.busyAfter);
     }
     // Refused the first time; the later steps asked nothing more.
     EXPECT_EQ(prompt->asked, 1);
@@ -177,11 +178,11 @@ TEST_F(SenseFinderActions, AssistantStepsEndUnavailableAndAskForConsentOnceInARu
 TEST_F(SenseFinderActions, TheSignInButtonReportsTheAssistantUnavailable) {
     auto& model = openFinder();
     model.onLogin();
-    EXPECT_EQ(model.message, L10n::t("settings.sense.chatgptWaiting"));
+    EXPECT_EQ(model.message.get(), L10n::t("settings.sense.chatgptWaiting"));
     settle();
-    EXPECT_EQ(model.message,
+    EXPECT_EQ(model.message.get(),
               L10n::f("settings.sense.chatgptFailed", {L10n::t("settings.sense.chatgptUnavailable")}));
-    EXPECT_EQ(model.gate, AssistantGate::unavailable);
+    EXPECT_EQ(model.gate.get(), ChatGPTGate::unavailable());
     EXPECT_EQ(prompt->asked, 0);
 }
 
@@ -189,14 +190,14 @@ TEST_F(SenseFinderActions, ABlankSiteOrABusyFinderMakesNothing) {
     ASSERT_TRUE(defaults.set(ChatGPTService::senseEnabledKey, JSONValue(true)).has_value());
     auto& model = openFinder();
     for (const auto& [site, busy] : {std::pair<std::string, bool>{" \n\t ", false}, {"example.org", true}}) {
-        model.site = site;
-        model.busy = busy;
-        model.message = "kept";
+        model.site.set(site);
+        model.busy.set(busy);
+        model.message.set("kept");
         model.onMakeSearch();
         settle();
-        EXPECT_EQ(model.busy, busy);
-        EXPECT_EQ(model.message, "kept");
-        EXPECT_EQ(model.gate, std::nullopt);
+        EXPECT_EQ(model.busy.get(), busy);
+        EXPECT_EQ(model.message.get(), "kept");
+        EXPECT_EQ(model.gate.get(), ChatGPTGate::off());
     }
     EXPECT_EQ(prompt->asked, 0);
 }
@@ -205,10 +206,10 @@ TEST_F(SenseFinderActions, AStoreInstallClosesTheFinderAndRunsTheNewActionOnTheS
     auto& model = openFinder();
     const auto entry = servedEntry("com.example.look");
     model.onInstallStore(entry);
-    EXPECT_EQ(model.installingID, "look");
-    ASSERT_TRUE(runUntil([&] { return !model.busy; }));
-    EXPECT_EQ(model.installingID, std::nullopt);
-    EXPECT_EQ(model.installError, std::nullopt);
+    EXPECT_EQ(model.installingID.get(), "look");
+    ASSERT_TRUE(runUntil([&] { return !model.busy.get(); }));
+    EXPECT_EQ(model.installingID.get(), std::nullopt);
+    EXPECT_EQ(model.installError.get(), std::nullopt);
     EXPECT_EQ(confirmation.asked.size(), 1u);
     EXPECT_EQ(controller->settings().storeInstalls.count("com.example.look"), 1u);
     EXPECT_EQ(finderPanel->orderOuts, 1);
@@ -231,10 +232,11 @@ TEST_F(SenseFinderActions, AFailedDownloadShowsItsErrorUnderTheRowAndKeepsTheFin
     auto entry = servedEntry("com.example.look");
     entry.sha256 = std::string(64, '0');
     model.onInstallStore(entry);
-    ASSERT_TRUE(runUntil([&] { return !model.busy; }));
-    ASSERT_TRUE(model.installError.has_value());
-    EXPECT_FALSE(model.installError->empty());
-    EXPECT_EQ(model.installingID, std::nullopt);
+    ASSERT_TRUE(runUntil([&] { return !model.busy.get(); }));
+    ASSERT_TRUE(model.installError.get().has_value());
+    EXPECT_EQ(model.installError.get()->id, "look");
+    EXPECT_FALSE(model.installError.get()->text.empty());
+    EXPECT_EQ(model.installingID.get(), std::nullopt);
     EXPECT_EQ(finderPanel->orderOuts, 0);
     EXPECT_TRUE(activated.empty());
     EXPECT_TRUE(confirmation.asked.empty());
@@ -255,7 +257,7 @@ TEST_F(SenseFinderActions, TheFinderSnippetInstallsAfterSearchAndKeepsTheWantedI
          "com.example.defines", std::vector<std::string>{"define"}},
         {"a typed wish",
          [](SenseFinderModel& model) {
-             model.customText = "rhymes";
+             model.customText.set("rhymes");
              model.onSubmitCustom();
          },
          "com.example.rhymes", std::nullopt},
@@ -266,7 +268,7 @@ TEST_F(SenseFinderActions, TheFinderSnippetInstallsAfterSearchAndKeepsTheWantedI
         auto& model = openFinder();
         const int closedBefore = finderPanel->orderOuts;
         c.choose(model);
-        model.snippet = urlSnippet(c.identifier);
+        model.snippet.set(urlSnippet(c.identifier));
         model.onInstallSnippet();
         EXPECT_EQ(finderPanel->orderOuts, closedBefore + 1);
         const auto ids = controller->extensionActionIDs(c.identifier);
@@ -285,14 +287,14 @@ TEST_F(SenseFinderActions, TheFinderSnippetInstallsAfterSearchAndKeepsTheWantedI
 
 TEST_F(SenseFinderActions, ASnippetThatFailsToStageLeavesTheFinderOpen) {
     auto& model = openFinder();
-    model.snippet = "# #durador\nname: Broken\nactions: 7\n";
+    model.snippet.set("# #durador\nname: Broken\nactions: 7\n");
     model.onInstallSnippet();
     settle();
     EXPECT_EQ(finderPanel->orderOuts, 0);
     EXPECT_FALSE(alerts.shown.empty());
     // An empty snippet does nothing at all.
     alerts.shown.clear();
-    model.snippet.clear();
+    model.snippet.set({});
     model.onInstallSnippet();
     EXPECT_TRUE(alerts.shown.empty());
 }

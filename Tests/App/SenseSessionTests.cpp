@@ -653,13 +653,13 @@ TEST_F(SenseSession, TheFinderOffersThreeListedEntriesOrAsks) {
         road_().openSenseFinder("translate", {"define"}, context("hello"), Rect{1, 2, 3, 4});
         ASSERT_NE(finderPanel, nullptr);
         std::vector<std::string> offered;
-        for (const auto& listed : finderPanel->state.storeEntries)
+        for (const auto& listed : finderPanel->state.storeEntries.get())
             offered.push_back(listed.shortcode);
         EXPECT_EQ(offered, row.offered);
-        EXPECT_EQ(finderPanel->state.step, row.step);
-        EXPECT_EQ(finderPanel->state.message, row.message);
-        ASSERT_EQ(finderPanel->state.choices.size(), 1u);
-        EXPECT_EQ(finderPanel->state.choices.front().id, "define");
+        EXPECT_EQ(finderPanel->state.step.get(), row.step);
+        EXPECT_EQ(finderPanel->state.message.get(), row.message);
+        ASSERT_EQ(finderPanel->state.choices->size(), 1u);
+        EXPECT_EQ(finderPanel->state.choices->front().id, "define");
     }
 }
 
@@ -667,21 +667,21 @@ TEST_F(SenseSession, TheFinderButtonsIgnoreBlanksAndABusyPanel) {
     makeSense();
     road_().openSenseFinder("translate", {}, context("hello"), Rect{});
     auto& model = finderPanel->state;
-    model.customText = "   \n";
+    model.customText.set("   \n");
     model.onSubmitCustom();
-    EXPECT_EQ(model.step, SenseFinderModel::Step::ask);
-    model.customText = "  make it rhyme \n";
+    EXPECT_EQ(model.step.get(), SenseFinderModel::Step::ask);
+    model.customText.set("  make it rhyme \n");
     model.onSubmitCustom();
     EXPECT_EQ(controller->finderState().wantID, "custom");
-    EXPECT_EQ(model.wantName, "make it rhyme");
-    EXPECT_EQ(model.step, SenseFinderModel::Step::make);
+    EXPECT_EQ(model.wantName.get(), "make it rhyme");
+    EXPECT_EQ(model.step.get(), SenseFinderModel::Step::make);
 
     StoreEntry entry;
     entry.shortcode = "tool";
     model.onInstallStore(entry);
     model.onInstallStore(entry);
     EXPECT_EQ(flows, (std::vector<std::string>{"install tool"}));
-    EXPECT_EQ(model.installingID, "tool");
+    EXPECT_EQ(model.installingID.get(), "tool");
 }
 
 TEST_F(SenseSession, TheStandaloneFinderDotSitsBesideTheSelection) {

@@ -73,7 +73,7 @@ class SenseStore;
 class StoreService;
 class SenseFinderPort;
 struct SenseFinderFlows;
-struct SenseFinderModel;
+class SenseFinderModel;
 
 // What the selection road runs on: the watch and the reader of selections, the desktop, the
 // runners of actions and, when sense mode is built in, its parts.

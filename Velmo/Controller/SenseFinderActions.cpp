@@ -23,14 +23,9 @@ namespace {
 // The intent of a wish the user typed, which no made-intents record keeps.
 constexpr const char* customIntent = "custom";
 
-// Writes a field of the finder's model only when the value differs, so that its observers are not
-// woken for nothing.
-template <typename Field, typename Value> void put(Field& field, Value&& value) {
-    if (!(field == value)) field = std::forward<Value>(value);
-}
-
+// The model's fields notify their observers only when a write changes them.
 void showUnavailable(SenseFinderModel& model) {
-    put(model.gate, std::optional<AssistantGate>(AssistantGate::unavailable));
+    model.gate.set(ChatGPTGate::unavailable());
 }
 
 } // namespace
@@ -69,7 +64,7 @@ void AppController::finderConsentStep(SenseFinderModel& model, bool clearBusy) {
         if (!life || !life->controller) return;
     }
     showUnavailable(model);
-    if (clearBusy) put(model.busy, false);
+    if (clearBusy) model.busy.set(false);
 }
 
 void AppController::searchFinderConsentTask(SenseFinderModel& model) {
@@ -87,20 +82,20 @@ void AppController::finderUnavailableTask(SenseFinderModel& model) {
 }
 
 void AppController::finderAskChatGPT(SenseFinderModel& model) {
-    put(model.message, std::optional<std::string>(L10n::t("settings.sense.chatgptWaiting")));
+    model.message.set(std::optional<std::string>(L10n::t("settings.sense.chatgptWaiting")));
     later(std::chrono::nanoseconds::zero(), [finder = &model](AppController&) {
-        put(finder->message,
-            std::optional<std::string>(
-                L10n::f("settings.sense.chatgptFailed", {L10n::t("settings.sense.chatgptUnavailable")})));
+        finder->message.set(std::optional<std::string>(
+            L10n::f("settings.sense.chatgptFailed", {L10n::t("settings.sense.chatgptUnavailable")})));
         showUnavailable(*finder);
     });
 }
 
 void AppController::finderMakeSearch(SenseFinderModel& model) {
-    if (model.busy || Text::trimmed(model.site, Text::Whitespace::whiteSpaceAndNewlines).empty()) return;
-    put(model.busy, true);
-    put(model.message, std::optional<std::string>());
-    put(model.hint, std::optional<std::string>());
+    if (model.busy.get() || Text::trimmed(model.site.get(), Text::Whitespace::whiteSpaceAndNewlines).empty())
+        return;
+    model.busy.set(true);
+    model.message.set(std::optional<std::string>());
+    model.hint.set(std::optional<std::string>());
     finderMakeConsentTask(model);
 }
 
@@ -127,11 +122,11 @@ void AppController::finderStoreInstallTask(const StoreEntry& entry, SenseFinderM
             }
             auto& c = *life->controller;
             auto settle = [finder] {
-                put(finder->busy, false);
-                put(finder->installingID, std::optional<std::string>());
+                finder->busy.set(false);
+                finder->installingID.set(std::optional<std::string>());
             };
             if (!download) {
-                put(finder->installError, std::optional<std::string>(download.error().description()));
+                finder->installError.set(FinderInstallError{entry.shortcode, download.error().description()});
                 settle();
                 return;
             }
@@ -149,7 +144,7 @@ void AppController::finderStoreInstallTask(const StoreEntry& entry, SenseFinderM
 }
 
 void AppController::finderInstallSnippet(SenseFinderModel& model) {
-    const std::string snippet = model.snippet;
+    const std::string snippet = model.snippet.get();
     if (snippet.empty()) return;
     // The made snippet's install: edit gate, staging, the question only when it asks for a
     // permission or replaces an extension, the commit, its place after the search button.

@@ -14,6 +14,7 @@
 #include "Sense/SenseQuestions.h"
 #include "Sense/SenseState.h"
 #include "Store/StoreEntry.h"
+#include "Velmo/Sense/SenseFinderModel.h"
 
 #include <functional>
 #include <memory>
@@ -87,46 +88,6 @@ public:
     std::function<std::optional<Rect>()> plusFrame;
     virtual std::vector<Rect> visibleFrames() const = 0;
     virtual std::vector<Rect> avoidFrames() const = 0;
-};
-
-// The assistant's state as the finder shows it.
-enum class AssistantGate { signedOut, off, needConsent, ready, unavailable };
-
-struct IntentChoice {
-    std::string id;
-    std::string name;
-    std::string want;
-    friend bool operator==(const IntentChoice&, const IntentChoice&) = default;
-};
-
-// What the finder panel shows; its views observe it.
-struct SenseFinderModel {
-    enum class Step { store, ask, make, working, review, search };
-    Step step = Step::store;
-    std::string intentName;
-    std::vector<StoreEntry> storeEntries;
-    std::vector<IntentChoice> choices;
-    std::string customText;
-    std::string wantName;
-    std::optional<std::string> message;
-    std::optional<std::string> hint;
-    std::string site;
-    std::string snippet;
-    bool busy = false;
-    std::optional<AssistantGate> gate;
-    std::optional<std::string> installingID;
-    std::optional<std::string> installError;
-    BarAppearance::Theme theme = BarAppearance::Theme::automatic;
-    bool colorTiles = false;
-
-    std::function<void(const StoreEntry&)> onInstallStore;
-    std::function<void(const IntentChoice&)> onChoose;
-    std::function<void()> onSubmitCustom;
-    std::function<void()> onMake;
-    std::function<void()> onMakeSearch;
-    std::function<void()> onInstallSnippet;
-    std::function<void()> onLogin;
-    std::function<void()> onClose;
 };
 
 // The floating finder: store extensions for an intent, other intents, one's own wish.

@@ -222,19 +222,20 @@ void SenseSessionRoad::openSenseFinder(const std::string& intentID,
     auto listed = listedStoreEntries(intentID, entries, installed);
     if (listed.size() > 3) listed.resize(3);
     auto& model = finder_->model();
-    model.intentName = IntentName::shortName(intentID);
-    model.choices.clear();
+    model.intentName.set(IntentName::shortName(intentID));
+    std::vector<IntentChoice> choices;
     for (const auto& id : alsoPossible)
-        model.choices.push_back(IntentChoice{id, IntentName::shortName(id), IntentName::sentence(id)});
-    model.customText.clear();
-    model.snippet.clear();
-    model.busy = false;
-    model.step = listed.empty() ? SenseFinderModel::Step::ask : SenseFinderModel::Step::store;
-    model.message = listed.empty() ? std::optional<std::string>(L10n::t(
-                                         cached ? "sense.finder.noStore" : "sense.finder.storeUnavailable"))
-                                   : std::nullopt;
-    model.hint.reset();
-    model.storeEntries = std::move(listed);
+        choices.push_back(IntentChoice{id, IntentName::shortName(id), IntentName::sentence(id)});
+    model.choices.set(std::move(choices));
+    model.customText.set({});
+    model.snippet.set({});
+    model.busy.set(false);
+    model.step.set(listed.empty() ? SenseFinderModel::Step::ask : SenseFinderModel::Step::store);
+    model.message.set(listed.empty() ? std::optional<std::string>(L10n::t(
+                                           cached ? "sense.finder.noStore" : "sense.finder.storeUnavailable"))
+                                     : std::nullopt);
+    model.hint.set(std::nullopt);
+    model.storeEntries.set(std::move(listed));
     wireFinderCallbacks();
     finder_->showNear(anchor);
 }
@@ -250,12 +251,12 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     c->finder_.wantID = searchExtensionIntent;
     c->panel_->dismiss();
     auto& model = finder_->model();
-    model.site.clear();
-    model.snippet.clear();
-    model.busy = false;
-    model.message.reset();
-    model.hint.reset();
-    model.step = SenseFinderModel::Step::search;
+    model.site.set({});
+    model.snippet.set({});
+    model.busy.set(false);
+    model.message.set(std::nullopt);
+    model.hint.set(std::nullopt);
+    model.step.set(SenseFinderModel::Step::search);
     wireFinderCallbacks();
     finder_->showNear(anchor);
     c->searchFinderConsentTask(model);
@@ -296,12 +297,12 @@ void SenseSessionRoad::wireFinderCallbacks() {
 }
 
 void SenseSessionRoad::finderInstallStoreEntry(const StoreEntry& entry) {
-    if (!finder_ || finder_->model().busy) return;
+    if (!finder_ || finder_->model().busy.get()) return;
     auto& model = finder_->model();
-    model.busy = true;
-    model.message.reset();
-    model.installError.reset();
-    model.installingID = entry.shortcode;
+    model.busy.set(true);
+    model.message.set(std::nullopt);
+    model.installError.set(std::nullopt);
+    model.installingID.set(entry.shortcode);
     if (services_.finderFlows.installStoreEntry) services_.finderFlows.installStoreEntry(model, entry);
 }
 
@@ -310,25 +311,27 @@ void SenseSessionRoad::finderChoose(const std::string& id, const std::string& wa
     if (!finder_ || !c) return;
     auto& model = finder_->model();
     c->finder_.wantID = id;
-    model.wantName = want;
-    model.message.reset();
-    model.step = SenseFinderModel::Step::make;
+    model.wantName.set(want);
+    model.message.set(std::nullopt);
+    model.step.set(SenseFinderModel::Step::make);
     c->finderUnavailableTask(model);
 }
 
 void SenseSessionRoad::onFinderSubmitText() {
     if (!finder_) return;
-    const auto wish = Text::trimmed(finder_->model().customText, Text::Whitespace::whiteSpaceAndNewlines);
+    const auto wish =
+        Text::trimmed(finder_->model().customText.get(), Text::Whitespace::whiteSpaceAndNewlines);
     if (!wish.empty()) finderChoose("custom", wish);
 }
 
 void SenseSessionRoad::finderMake() {
     auto* c = controller();
-    if (!finder_ || !c || !c->finder_.context || finder_->model().busy) return;
+    if (!finder_ || !c || !c->finder_.context || finder_->model().busy.get()) return;
     auto& model = finder_->model();
-    model.busy = true;
-    model.message.reset();
-    if (services_.finderFlows.make) services_.finderFlows.make(model, c->finder_.wantID, model.wantName);
+    model.busy.set(true);
+    model.message.set(std::nullopt);
+    if (services_.finderFlows.make)
+        services_.finderFlows.make(model, c->finder_.wantID, model.wantName.get());
 }
 
 } // namespace velmo

@@ -48,6 +48,21 @@ struct ChatGPTLoginState {
     friend bool operator==(const ChatGPTLoginState&, const ChatGPTLoginState&) = default;
 };
 
+// Whether the assistant can be asked for a sense-finder request now. `expired` belongs to
+// `signedOut` (the last sign-in ran out) and is part of the value.
+struct ChatGPTGate {
+    enum class Kind { signedOut, off, needConsent, ready, unavailable };
+    Kind kind = Kind::off;
+    bool expired = false;
+
+    static ChatGPTGate signedOut(bool expired) { return {Kind::signedOut, expired}; }
+    static ChatGPTGate off() { return {Kind::off, false}; }
+    static ChatGPTGate needConsent() { return {Kind::needConsent, false}; }
+    static ChatGPTGate ready() { return {Kind::ready, false}; }
+    static ChatGPTGate unavailable() { return {Kind::unavailable, false}; }
+    friend bool operator==(const ChatGPTGate&, const ChatGPTGate&) = default;
+};
+
 // Carries no text for the user: callers choose their own words from the kind.
 struct ChatGPTError {
     enum class Kind {
