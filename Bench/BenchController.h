@@ -2,29 +2,16 @@
 
 // What the controller's benchmarks run a controller in: a private data root, in-memory defaults and
 // vault, a log file, the recording parts and alerts of the tests, and on request the selection
-// road over the in-memory desktop with the real key sender and runners. Queues, clock and file
+// road over the tests' in-memory desktop. Queues, clock and file
 // events are the benchmark's own; `ManualRoadRig` puts everything on manual queues and a fake
 // clock.
 
-#include "Actions/ActionKindRunner.h"
-#include "Actions/BuiltinRunner.h"
-#include "Actions/ExtensionRunner.h"
-#include "Actions/KeySender.h"
 #include "Base/Queue.h"
-#include "Platform/Sim/SimApplicationFinder.h"
 #include "Platform/Sim/SimFileEvents.h"
-#include "Platform/Sim/SimFileRevealer.h"
-#include "Platform/Sim/SimFrontApplication.h"
-#include "Platform/Sim/SimInputSource.h"
-#include "Platform/Sim/SimKeyEventPoster.h"
-#include "Platform/Sim/SimPasteboard.h"
-#include "Platform/Sim/SimPrimarySelection.h"
-#include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/SimURLOpener.h"
 #include "Platform/Sim/SimVaultStore.h"
 #include "Settings/KeychainVault.h"
 #include "Support/ControllerDoubles.h"
-#include "Support/RoadDoubles.h"
+#include "Support/SimRoadDesktop.h"
 #include "Support/TemporaryFolder.h"
 #include "Velmo/Controller/AppController.h"
 
@@ -86,50 +73,6 @@ struct BenchControllerEnvironment {
     KeychainVault vault{std::make_shared<Platform::SimVaultStore>(), log};
 };
 
-// The selection road over the in-memory desktop: the selection watch, a scripted reader, the sim
-// pasteboard, key poster, URL opener and front application (application 4242, "com.x"), the real
-// key sender, built-in runner and runner by kind with /bin/sh.
-struct BenchRoadDesktop {
-    BenchRoadDesktop(TaskQueue& main, VelmoLog& log, const std::filesystem::path& scratch)
-        : main(main), log(log), scratch(scratch) {
-        front.setFront(Platform::RunningApplication{4242, "com.x", "X", false});
-        poster.setFrontProcessIdentifier(4242);
-    }
-    SelectionRoadServices services(SenseRoad* sense = nullptr) {
-        return SelectionRoadServices{monitor, reader,    desktop,  front,  pasteboard, applications,
-                                     opener,  keySender, builtins, runner, sense,      nullptr};
-    }
-
-    TaskQueue& main;
-    VelmoLog& log;
-    std::filesystem::path scratch;
-    Platform::SimInputSource input;
-    Platform::SimPasteboard pasteboard;
-    Platform::SimPrimarySelection primary;
-    Platform::SimScreens simScreens;
-    Platform::SimFrontApplication front;
-    Platform::SimKeyEventPoster poster;
-    Platform::SimURLOpener opener;
-    Platform::SimApplicationFinder applications;
-    Platform::SimFileRevealer revealer;
-    SelectionMonitor monitor{input, pasteboard, primary, simScreens, main};
-    ScriptedReader reader;
-    FakeRoadDesktop desktop;
-    KeySender keySender{{pasteboard, poster, main, log}};
-    BuiltinRunner builtins{{keySender, pasteboard, opener, revealer, [](const std::string&) {}}};
-    ExtensionRunner extensionRunner{{opener, applications, keySender, {}, {}, scratch}};
-    ActionKindRunner runner{{extensionRunner,
-                             keySender,
-                             main,
-                             log,
-                             revealer,
-                             {{"PATH", "/usr/bin:/bin"}},
-                             "/bin/sh",
-                             scratch,
-                             std::chrono::seconds(30),
-                             ""}};
-};
-
 // A controller with its selection road, all on manual queues over a fake clock.
 struct ManualRoadRig {
     explicit ManualRoadRig(const std::string& prefix) : base(main, background, clock, events, prefix) {}
@@ -157,8 +100,8 @@ struct ManualRoadRig {
     ManualQueue background{clock};
     Platform::SimFileEvents events;
     BenchControllerEnvironment base;
-    BenchRoadDesktop desk{main, base.log, base.folder.path() / "tmp"};
-    SelectionRoadServices road = desk.services();
+    SimRoadDesktop desk{main, base.log, base.folder.path() / "tmp"};
+    SelectionRoadServices road = desk.services(nullptr);
     std::unique_ptr<AppController> controller;
 };
 
