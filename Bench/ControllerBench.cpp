@@ -6,14 +6,10 @@
 
 #include "Base/Files.h"
 #include "Base/Queue.h"
+#include "Bench/BenchController.h"
 #include "Platform/Linux/LinuxFileEvents.h"
 #include "Platform/Sim/SimFileEvents.h"
-#include "Platform/Sim/SimVaultStore.h"
-#include "Settings/KeychainVault.h"
 #include "Settings/VelmoPaths.h"
-#include "Support/ControllerDoubles.h"
-#include "Support/TemporaryFolder.h"
-#include "Velmo/Controller/AppController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,49 +30,6 @@ void writePackages(const fs::path& root, int count) {
     }
 }
 
-// A controller over a private data root, its queues and doubles.
-struct Rig {
-    explicit Rig(TaskQueue& main, TaskQueue& background, Platform::FileEvents& events)
-        : main(main), background(background), events(events) {}
-
-    AppControllerEnvironment environment() {
-        return AppControllerEnvironment{
-            .main = main,
-            .background = background,
-            .clock = Time::systemClock(),
-            .defaults = defaults,
-            .log = log,
-            .fileEvents = events,
-            .parts = parts,
-            .screens = screens,
-            .alerts = alerts,
-            .storeIndex = storeIndex,
-            .vault = vault,
-            .runtime = nullptr,
-            .stagingParent = folder.path() / "staging",
-            .requestVaultFlush = {},
-            .arguments = {},
-            .settingsPendingCheck = {},
-            .settingsDownloadRequest = {},
-            .settingsSetAside = {},
-            .senseStore = nullptr,
-        };
-    }
-
-    TaskQueue& main;
-    TaskQueue& background;
-    Platform::FileEvents& events;
-    TemporaryFolder folder{"velmo-bench-"};
-    fs::path root = folder.path() / "root";
-    MemoryDefaults defaults;
-    VelmoLog log{folder.path() / "bench.log", 1 << 20, false};
-    RecordingParts parts;
-    FixedScreens screens;
-    ScriptedAlerts alerts;
-    FakeStoreIndex storeIndex;
-    KeychainVault vault{std::make_shared<Platform::SimVaultStore>(), log};
-};
-
 void drain(ManualQueue& main, ManualQueue& background) {
     while (background.runAll() + main.runAll() > 0) {
     }
@@ -85,7 +38,7 @@ void drain(ManualQueue& main, ManualQueue& background) {
 void BM_ApplyThousandLoadedExtensions(benchmark::State& state) {
     ManualQueue main, background;
     Platform::SimFileEvents events;
-    Rig rig(main, background, events);
+    BenchControllerEnvironment rig(main, background, Time::systemClock(), events);
     writePackages(rig.root, 1000);
     AppController controller(rig.root, {}, rig.folder.path() / "cloud", rig.environment());
     drain(main, background);
@@ -103,7 +56,7 @@ BENCHMARK(BM_ApplyThousandLoadedExtensions)->Unit(benchmark::kMillisecond);
 void BM_UnchangedReloadMainThread(benchmark::State& state) {
     ManualQueue main, background;
     Platform::SimFileEvents events;
-    Rig rig(main, background, events);
+    BenchControllerEnvironment rig(main, background, Time::systemClock(), events);
     writePackages(rig.root, 200);
     AppController controller(rig.root, {}, rig.folder.path() / "cloud", rig.environment());
     drain(main, background);
@@ -120,7 +73,7 @@ BENCHMARK(BM_UnchangedReloadMainThread)->Unit(benchmark::kMillisecond);
 void BM_ExternalSettingsWriteToApplied(benchmark::State& state) {
     SerialQueue main, background;
     Platform::LinuxFileEvents events;
-    Rig rig(main, background, events);
+    BenchControllerEnvironment rig(main, background, Time::systemClock(), events);
     fs::create_directories(rig.root);
     std::unique_ptr<AppController> controller;
     Semaphore made, applied;

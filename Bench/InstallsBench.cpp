@@ -6,13 +6,9 @@
 #include "Base/Files.h"
 #include "Base/Queue.h"
 #include "Base/Text.h"
+#include "Bench/BenchController.h"
 #include "Platform/Sim/SimFileEvents.h"
-#include "Platform/Sim/SimVaultStore.h"
-#include "Settings/KeychainVault.h"
 #include "Settings/VelmoPaths.h"
-#include "Support/ControllerDoubles.h"
-#include "Support/TemporaryFolder.h"
-#include "Velmo/Controller/AppController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,44 +23,14 @@ struct Yes : InstallConfirmation {
 
 struct InstallRig {
     InstallRig() {
-        fs::create_directories(root);
-        controller = std::make_unique<AppController>(root, SyncEditGate{}, folder.path() / "cloud",
-                                                     AppControllerEnvironment{
-                                                         .main = main,
-                                                         .background = background,
-                                                         .clock = Time::systemClock(),
-                                                         .defaults = defaults,
-                                                         .log = log,
-                                                         .fileEvents = events,
-                                                         .parts = parts,
-                                                         .screens = screens,
-                                                         .alerts = alerts,
-                                                         .storeIndex = storeIndex,
-                                                         .vault = vault,
-                                                         .runtime = nullptr,
-                                                         .stagingParent = folder.path() / "staging",
-                                                         .requestVaultFlush = {},
-                                                         .arguments = {},
-                                                         .settingsPendingCheck = {},
-                                                         .settingsDownloadRequest = {},
-                                                         .settingsSetAside = {},
-                                                         .senseStore = nullptr,
-                                                         .upkeep = {&yes, nullptr, nullptr, nullptr, nullptr},
-                                                     });
+        fs::create_directories(base.root);
+        controller = base.make(nullptr, {&yes, nullptr, nullptr, nullptr, nullptr});
         while (background.runAll() + main.runAll() > 0) {
         }
     }
-    TemporaryFolder folder{"velmo-bench-"};
-    fs::path root = folder.path() / "root";
     ManualQueue main, background;
     Platform::SimFileEvents events;
-    MemoryDefaults defaults;
-    VelmoLog log{folder.path() / "bench.log", 1 << 20, false};
-    RecordingParts parts;
-    FixedScreens screens;
-    ScriptedAlerts alerts;
-    FakeStoreIndex storeIndex;
-    KeychainVault vault{std::make_shared<Platform::SimVaultStore>(), log};
+    BenchControllerEnvironment base{main, background, Time::systemClock(), events};
     Yes yes;
     std::unique_ptr<AppController> controller;
 };
@@ -94,7 +60,7 @@ BENCHMARK(BM_SnippetOfferValidSnippet)->Unit(benchmark::kMillisecond);
 
 void BM_InstallOneMebibytePackage(benchmark::State& state) {
     InstallRig rig;
-    const fs::path package = rig.folder.path() / "offer" / "Big.zozuvidozi";
+    const fs::path package = rig.base.folder.path() / "offer" / "Big.zozuvidozi";
     fs::create_directories(package);
     (void)Files::writeAtomically(package / "Config.yaml",
                                  "identifier: kr.velmo.bench.big\nname: Big\nactions:\n"

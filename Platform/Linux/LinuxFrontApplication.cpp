@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gio/gio.h>
+#include <vector>
 
 namespace velmo {
 
@@ -49,6 +50,26 @@ std::optional<std::string> textProperty(Display* display, Window window, const c
     return value;
 }
 
+// The managed windows of the root's list `name`, bottom to top for the stacking list.
+std::vector<Window> windowList(Display* display, const char* name) {
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    Atom property = XInternAtom(display, name, False);
+    if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 65536, False, XA_WINDOW,
+                           &actualType, &format, &count, &remaining, &data) != Success) {
+        return {};
+    }
+    std::vector<Window> windows;
+    if (data && format == 32) {
+        const auto* ids = reinterpret_cast<const unsigned long*>(data);
+        windows.assign(ids, ids + count);
+    }
+    if (data) XFree(data);
+    return windows;
+}
+
 std::optional<Window> activeWindow(Display* display) {
     auto active = cardinalProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     if (!active || *active == 0) return std::nullopt;
@@ -84,6 +105,32 @@ void LinuxFrontApplication::observeActivation(std::function<void()> activated) {
     // The shared connection selects nothing else on the root window.
     XSelectInput(display, root, PropertyChangeMask);
     XFlush(display);
+}
+
+bool LinuxFrontApplication::activate(const RunningApplication& application) {
+    Display* display = connection_->display();
+    if (!display || application.processIdentifier <= 0) return false;
+    X11ErrorTrap trap(display);
+    auto windows = windowList(display, "_NET_CLIENT_LIST_STACKING");
+    if (windows.empty()) windows = windowList(display, "_NET_CLIENT_LIST");
+    for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+        auto pid = cardinalProperty(display, *window, "_NET_WM_PID", XA_CARDINAL);
+        const auto process = pid && *pid > 0 ? std::optional<std::int32_t>(static_cast<std::int32_t>(*pid))
+                                             : X11Windows::clientProcess(display, *window);
+        if (process != application.processIdentifier) continue;
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = *window;
+        event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 1; // from an application
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, DefaultRootWindow(display), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XFlush(display);
+        return true;
+    }
+    return false;
 }
 
 std::int32_t LinuxFrontApplication::activeWindowProcess(Display* display) {

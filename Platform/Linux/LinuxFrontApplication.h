@@ -40,6 +40,10 @@ public:
     // observer set before, an empty one stops the calls.
     void observeActivation(std::function<void()> activated);
 
+    // Asks the window manager to make the application's top-most window the active one (a
+    // _NET_ACTIVE_WINDOW request as from an application); false when it has no managed window.
+    bool activate(const RunningApplication& application);
+
     // The process of the active window on `display`; 0 when there is none.
     static std::int32_t activeWindowProcess(_XDisplay* display);
 

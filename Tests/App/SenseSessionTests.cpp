@@ -672,7 +672,7 @@ TEST_F(SenseSession, TheFinderButtonsIgnoreBlanksAndABusyPanel) {
     EXPECT_EQ(model.step.get(), SenseFinderModel::Step::ask);
     model.customText.set("  make it rhyme \n");
     model.onSubmitCustom();
-    EXPECT_EQ(road_().finderWantID(), "custom");
+    EXPECT_EQ(controller->finderState().wantID, "custom");
     EXPECT_EQ(model.wantName.get(), "make it rhyme");
     EXPECT_EQ(model.step.get(), SenseFinderModel::Step::make);
 
@@ -682,22 +682,6 @@ TEST_F(SenseSession, TheFinderButtonsIgnoreBlanksAndABusyPanel) {
     model.onInstallStore(entry);
     EXPECT_EQ(flows, (std::vector<std::string>{"install tool"}));
     EXPECT_EQ(model.installingID.get(), "tool");
-}
-
-TEST_F(SenseSession, TheSearchMakerOpensTheFinderAndAsksTheAssistantOnce) {
-    makeSense();
-    ASSERT_TRUE(defaults.set("velmo.sense.chatgpt", JSONValue(true)).has_value());
-    for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(controller->onOpenSearchMaker);
-        controller->onOpenSearchMaker(context("hello"));
-        settle();
-    }
-    ASSERT_NE(finderPanel, nullptr);
-    EXPECT_EQ(finderPanel->state.step.get(), SenseFinderModel::Step::search);
-    EXPECT_EQ(road_().finderWantID(), "lookup");
-    EXPECT_EQ(questions.assistantAsks, 1);
-    EXPECT_EQ(defaults.stringValue("velmo.sense.chatgpt.consent"), "denied");
-    EXPECT_FALSE(defaults.flag("velmo.sense.chatgpt"));
 }
 
 TEST_F(SenseSession, TheStandaloneFinderDotSitsBesideTheSelection) {

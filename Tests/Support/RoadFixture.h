@@ -5,33 +5,17 @@
 // application of the sim backends, the real key sender, built-in runner and runner by kind, and a
 // recording sense mode. Everything runs on the fixture's manual main queue and fake clock.
 
-#include "Actions/ActionKindRunner.h"
-#include "Actions/BuiltinRunner.h"
-#include "Actions/ExtensionRunner.h"
-#include "Actions/KeySender.h"
-#include "Platform/Sim/SimApplicationFinder.h"
-#include "Platform/Sim/SimFileRevealer.h"
-#include "Platform/Sim/SimFrontApplication.h"
-#include "Platform/Sim/SimInputSource.h"
-#include "Platform/Sim/SimKeyEventPoster.h"
-#include "Platform/Sim/SimPasteboard.h"
-#include "Platform/Sim/SimPrimarySelection.h"
-#include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/SimURLOpener.h"
 #include "Support/ControllerFixture.h"
 #include "Support/RoadDoubles.h"
+#include "Support/SimRoadDesktop.h"
 
 #include <thread>
 
 namespace velmo {
 
-class RoadFixture : public ControllerFixture {
+class RoadFixture : public ControllerFixture, public SimRoadDesktop {
 protected:
-    RoadFixture() {
-        screens.mouse = {900, 900};
-        front.setFront(Platform::RunningApplication{4242, "com.x", "X", false});
-        poster.setFrontProcessIdentifier(4242);
-    }
+    RoadFixture() : SimRoadDesktop(main, log, folder.path() / "tmp") { screens.mouse = {900, 900}; }
 
     AppController& makeRoad() {
         auto& app = makeLocal();
@@ -77,34 +61,8 @@ protected:
         return pasteboard.data(0, Platform::PasteboardType::plainText).value_or("<none>");
     }
 
-    Platform::SimInputSource input;
-    Platform::SimPasteboard pasteboard;
-    Platform::SimPrimarySelection primary;
-    Platform::SimScreens simScreens;
-    Platform::SimFrontApplication front;
-    Platform::SimKeyEventPoster poster;
-    Platform::SimURLOpener opener;
-    Platform::SimApplicationFinder applications;
-    Platform::SimFileRevealer revealer;
-    SelectionMonitor monitor{input, pasteboard, primary, simScreens, main};
-    ScriptedReader reader;
-    FakeRoadDesktop desktop;
     RecordingSense sense;
-    KeySender keySender{{pasteboard, poster, main, log}};
-    BuiltinRunner builtins{{keySender, pasteboard, opener, revealer, [](const std::string&) {}}};
-    ExtensionRunner extensionRunner{{opener, applications, keySender, {}, {}, folder.path() / "tmp"}};
-    ActionKindRunner runner{{extensionRunner,
-                             keySender,
-                             main,
-                             log,
-                             revealer,
-                             {{"PATH", "/usr/bin:/bin"}},
-                             "/bin/sh",
-                             folder.path() / "tmp",
-                             std::chrono::seconds(30),
-                             ""}};
-    SelectionRoadServices road{monitor, reader,    desktop,  front,  pasteboard, applications,
-                               opener,  keySender, builtins, runner, &sense,     nullptr};
+    SelectionRoadServices road = services(&sense);
 };
 
 } // namespace velmo

@@ -47,9 +47,11 @@ struct RecordingFinder : SenseFinderPort {
     SenseFinderModel& model() override { return state; }
     void showNear(const Rect& anchor) override { anchors.push_back(anchor); }
     void applyTheme(BarAppearance::Theme, bool) override { ++themes; }
+    void orderOut() override { ++orderOuts; }
     SenseFinderModel state;
     std::vector<Rect> anchors;
     int themes = 0;
+    int orderOuts = 0;
 };
 
 struct ScriptedQuestions : SenseConsentQuestions {

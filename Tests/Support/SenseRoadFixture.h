@@ -62,7 +62,10 @@ protected:
     RecordingFinderDot finderDot;
     RecordingCircles circles;
     RecordingFinder* finderPanel = nullptr;
+    // The finder's buttons are recorded in `flows` and then handed to `finderActions` (empty
+    // unless a test binds the controller's).
     std::vector<std::string> flows;
+    SenseFinderFlows finderActions;
     std::shared_ptr<SenseStore> store = std::make_shared<SenseStore>(
         folder.path() / "debug" / "sense.db", SenseEvidenceEngine::shared(), SenseStore::defaultMaxCases,
         &SenseSignalWeights::shared(), [this] { return clock.now(); });
@@ -83,16 +86,37 @@ private:
                 finderPanel = made.get();
                 return made;
             },
-        .finderFlows = {.installStoreEntry =
-                            [this](SenseFinderModel&, const StoreEntry& entry) {
-                                flows.push_back("install " + entry.shortcode);
-                            },
-                        .make = [this](SenseFinderModel&, const std::string& want,
-                                       const std::string&) { flows.push_back("make " + want); },
-                        .makeSearch = {},
-                        .installSnippet = {},
-                        .login = {},
-                        .close = {}},
+        .finderFlows = {
+            .installStoreEntry =
+                [this](SenseFinderModel& model, const StoreEntry& entry) {
+                    flows.push_back("install " + entry.shortcode);
+                    if (finderActions.installStoreEntry) finderActions.installStoreEntry(model, entry);
+                },
+            .make =
+                [this](SenseFinderModel& model, const std::string& want, const std::string& name) {
+                    flows.push_back("make " + want);
+                    if (finderActions.make) finderActions.make(model, want, name);
+                },
+            .makeSearch =
+                [this](SenseFinderModel& model) {
+                    flows.push_back("makeSearch");
+                    if (finderActions.makeSearch) finderActions.makeSearch(model);
+                },
+            .installSnippet =
+                [this](SenseFinderModel& model) {
+                    flows.push_back("installSnippet");
+                    if (finderActions.installSnippet) finderActions.installSnippet(model);
+                },
+            .login =
+                [this](SenseFinderModel& model) {
+                    flows.push_back("login");
+                    if (finderActions.login) finderActions.login(model);
+                },
+            .close =
+                [this] {
+                    flows.push_back("close");
+                    if (finderActions.close) finderActions.close();
+                }},
         .cases = cases,
         .timeZone = "UTC",
         .appVersion = "1.0",

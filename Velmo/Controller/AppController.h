@@ -33,6 +33,7 @@
 #include "Library/LoadedExtension.h"
 #include "Maker/ExtensionEditing.h"
 #include "Platform/FileEvents.h"
+#include "Platform/FrontApplication.h"
 #include "Sense/SenseGrowthSnapshot.h"
 #include "Sense/SenseLearning.h"
 #include "Sense/SenseLog.h"
@@ -51,6 +52,7 @@
 #include "Velmo/Controller/StoreSubmissions.h"
 #include "Velmo/Controller/UpkeepPorts.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -64,9 +66,14 @@
 
 namespace velmo {
 
+class ChatGPTService;
 class JSRuntime;
 class KeychainVault;
 class SenseStore;
+class StoreService;
+class SenseFinderPort;
+struct SenseFinderFlows;
+class SenseFinderModel;
 
 // What the selection road runs on: the watch and the reader of selections, the desktop, the
 // runners of actions and, when sense mode is built in, its parts.
@@ -368,6 +375,44 @@ public:
         startIntentCirclesDemo;
     // --- End of made extensions, submissions and demonstrations --------------------------------------
 
+    // --- Sense finder actions (SenseFinderActions.cpp) ------------------------------------------------
+    // The finder's buttons bound to the controller that `controller` gives; each does nothing once
+    // it gives none.
+    static SenseFinderFlows senseFinderFlows(std::function<AppController*()> controller);
+    // What the sense session keeps of the open finder: its panel, the selection and the application
+    // in front when it opened, and the intent the user wants ("custom" for a typed wish).
+    struct FinderState {
+        SenseFinderPort* panel = nullptr;
+        std::optional<SelectionContext> context;
+        std::optional<Platform::RunningApplication> app;
+        std::string wantID;
+    };
+    const FinderState& finderState() const { return finder_; }
+    // The assistant service whose sense consent the finder's steps ask for; none: never asked.
+    ChatGPTService* chatgpt = nullptr;
+    // Makes the store client of a finder install; unset: the program's default client.
+    std::function<std::shared_ptr<StoreService>()> makeFinderStore;
+    // Brings an application to the front again; unset: nothing is activated.
+    std::function<void(const Platform::RunningApplication& app)> activateApplication;
+    // How long after a finder install the new action runs on the finder's selection.
+    static constexpr std::chrono::milliseconds madeActionDelay{350};
+
+    // The assistant's consent (asked at most once in a run), then the finder's assistant state
+    // set to unavailable; `clearBusy` ends the finder's busy state too.
+    void finderConsentStep(SenseFinderModel& model, bool clearBusy);
+    void searchFinderConsentTask(SenseFinderModel& model);
+    void finderMakeConsentTask(SenseFinderModel& model);
+    void finderUnavailableTask(SenseFinderModel& model);
+    void finderAskChatGPT(SenseFinderModel& model);
+    void finderMakeSearch(SenseFinderModel& model);
+    void finderStoreInstallTask(const StoreEntry& entry, SenseFinderModel& model);
+    void finderInstallSnippet(SenseFinderModel& model);
+    void finishFinderInstall(const std::optional<std::string>& extensionID,
+                             const std::optional<std::string>& intentID);
+    void runMadeActionSoon(const std::string& extensionID, SelectionContext context);
+    void closeFinderAndReactivate();
+    // --- End of sense finder actions -------------------------------------------------------------------
+
     // Errors.
     using ErrorValue = std::variant<ExtensionLoadError, SettingsSaveError>;
     static std::string errorMessage(const ErrorValue& error);
@@ -536,6 +581,7 @@ private:
     std::optional<PendingFix> senseFix_;
     std::optional<SelectionContext> lastContext_;
     std::optional<SelectionContext> searchListContext_;
+    FinderState finder_;
     SenseLevel senseDisplay_ = SenseLevel::full;
     std::vector<BarItem> senseFullItems_;
     std::optional<std::pair<Rect, BarAppearance>> senseSummon_;

@@ -97,6 +97,8 @@ public:
     virtual SenseFinderModel& model() = 0;
     virtual void showNear(const Rect& anchor) = 0;
     virtual void applyTheme(BarAppearance::Theme theme, bool colorTiles) = 0;
+    // Hides the finder; it keeps its model for the next opening.
+    virtual void orderOut() = 0;
 };
 
 // The modal questions of sense mode. Each blocks until answered.

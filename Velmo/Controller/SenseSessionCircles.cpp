@@ -212,7 +212,7 @@ void SenseSessionRoad::openSenseFinder(const std::string& intentID,
     if (!finder_ && services_.makeFinder) finder_ = services_.makeFinder();
     if (!finder_) return;
     finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
-    finderContext_ = context;
+    noteFinderOpened(*c, context);
     c->panel_->dismiss();
     bool cached = false;
     const auto entries = candidatePool({}, &cached).second;
@@ -247,8 +247,8 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     if (!finder_) return;
     finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
     const Rect anchor = noticeAnchor(true);
-    finderContext_ = context;
-    finderWantID_ = searchExtensionIntent;
+    noteFinderOpened(*c, context);
+    c->finder_.wantID = searchExtensionIntent;
     c->panel_->dismiss();
     auto& model = finder_->model();
     model.site.set({});
@@ -259,10 +259,13 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     model.step.set(SenseFinderModel::Step::search);
     wireFinderCallbacks();
     finder_->showNear(anchor);
-    later(std::chrono::nanoseconds::zero(), [](SenseSessionRoad& road, AppController&) {
-        road.askAssistantConsentOnce();
-        if (road.finder_) road.finder_->model().gate.set(ChatGPTGate::unavailable());
-    });
+    c->searchFinderConsentTask(model);
+}
+
+void SenseSessionRoad::noteFinderOpened(AppController& c, const SelectionContext& context) {
+    c.finder_.panel = finder_.get();
+    c.finder_.context = context;
+    c.finder_.app = c.env_.road ? c.env_.road->front.frontApplication() : std::nullopt;
 }
 
 void SenseSessionRoad::wireFinderCallbacks() {
@@ -304,15 +307,14 @@ void SenseSessionRoad::finderInstallStoreEntry(const StoreEntry& entry) {
 }
 
 void SenseSessionRoad::finderChoose(const std::string& id, const std::string& want) {
-    if (!finder_) return;
+    auto* c = controller();
+    if (!finder_ || !c) return;
     auto& model = finder_->model();
-    finderWantID_ = id;
+    c->finder_.wantID = id;
     model.wantName.set(want);
     model.message.set(std::nullopt);
     model.step.set(SenseFinderModel::Step::make);
-    later(std::chrono::nanoseconds::zero(), [](SenseSessionRoad& road, AppController&) {
-        if (road.finder_) road.finder_->model().gate.set(ChatGPTGate::unavailable());
-    });
+    c->finderUnavailableTask(model);
 }
 
 void SenseSessionRoad::onFinderSubmitText() {
@@ -323,11 +325,13 @@ void SenseSessionRoad::onFinderSubmitText() {
 }
 
 void SenseSessionRoad::finderMake() {
-    if (!finder_ || !finderContext_ || finder_->model().busy.get()) return;
+    auto* c = controller();
+    if (!finder_ || !c || !c->finder_.context || finder_->model().busy.get()) return;
     auto& model = finder_->model();
     model.busy.set(true);
     model.message.set(std::nullopt);
-    if (services_.finderFlows.make) services_.finderFlows.make(model, finderWantID_, model.wantName.get());
+    if (services_.finderFlows.make)
+        services_.finderFlows.make(model, c->finder_.wantID, model.wantName.get());
 }
 
 } // namespace velmo

@@ -175,7 +175,6 @@ public:
     bool stoppedAtJudge() const { return stoppedAtJudge_; }
     bool hasPendingCircles() const { return static_cast<bool>(pendingCircles_); }
     SenseFinderPort* finder() const { return finder_.get(); }
-    const std::string& finderWantID() const { return finderWantID_; }
     // The user's language for the classifier: the interface locale's language, "en" without one.
     static std::string userLanguage();
     // What the situation signature reads of the facts.
@@ -209,6 +208,8 @@ private:
     void finishChipFeedback();
     Rect noticeAnchor(bool preferBar) const;
     void wireFinderCallbacks();
+    // Tells the controller the finder opened for `context`, with the application now in front.
+    void noteFinderOpened(AppController& c, const SelectionContext& context);
 
     SenseSessionServices services_;
     std::function<AppController*()> controller_;
@@ -231,8 +232,6 @@ private:
     bool assistantConsentAsked_ = false;
 
     std::unique_ptr<SenseFinderPort> finder_;
-    std::optional<SelectionContext> finderContext_;
-    std::string finderWantID_;
 };
 
 } // namespace velmo

@@ -1,9 +1,8 @@
 #include "Library/InstallSummary.h"
 #include "Locale/L10n.h"
 #include "Support/LibraryFixture.h"
+#include "Support/ZipTesting.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 
 namespace velmo {
@@ -199,26 +198,6 @@ TEST_F(StagingTest, UpdatesNameWhatTheyReplaceAndTheEntitlementsTheyAdd) {
                   L10n::f("install.summary.replaces", {std::string("Old Tool")}) +
                   L10n::f("install.summary.newEntitlements", {std::string("script")}));
     EXPECT_EQ(fresh->installSummary(), installSummary(fresh->package));
-}
-
-// A zip archive of the given files (name to contents; a name ending in "/" is a folder).
-void writeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
-    archive* writer = archive_write_new();
-    ASSERT_EQ(archive_write_set_format_zip(writer), ARCHIVE_OK);
-    ASSERT_EQ(archive_write_open_filename(writer, path.c_str()), ARCHIVE_OK);
-    for (const auto& [name, data] : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_copy_pathname(entry, name.c_str());
-        const bool isFolder = name.ends_with('/');
-        archive_entry_set_filetype(entry, isFolder ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(entry, isFolder ? 0755 : 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(isFolder ? 0 : data.size()));
-        ASSERT_EQ(archive_write_header(writer, entry), ARCHIVE_OK) << archive_error_string(writer);
-        if (!isFolder && !data.empty()) archive_write_data(writer, data.data(), data.size());
-        archive_entry_free(entry);
-    }
-    ASSERT_EQ(archive_write_close(writer), ARCHIVE_OK);
-    archive_write_free(writer);
 }
 
 TEST_F(StagingTest, ArchivesStageTheirFirstPackageFolderOrTheirTopLevel) {
