@@ -544,6 +544,10 @@ void SenseFinderPanel::showNear(const Rect& selection) {
     window_->activateWindow();
 }
 
+void SenseFinderPanel::orderOut() {
+    window()->hide();
+}
+
 void SenseFinderPanel::applyTheme(BarAppearance::Theme theme, bool colorTiles) {
     model_->theme.set(theme);
     model_->colorTiles.set(colorTiles);

@@ -89,6 +89,7 @@ public:
     SenseFinderModel& model() override { return *model_; }
     void showNear(const Rect& selection) override;
     void applyTheme(BarAppearance::Theme theme, bool colorTiles) override;
+    void orderOut() override;
 
     QWidget* window() const;
     SenseFinderView* view() const { return view_; }

@@ -4,6 +4,7 @@
 #include "Platform/DesktopPreferences.h"
 #include "Settings/VelmoInfo.h"
 #include "Velmo/Bar/IconView.h"
+#include "Velmo/Maker/ExtensionMakerRow.h"
 #include "Velmo/Settings/AppearancePage.h"
 #include "Velmo/Settings/ExcludedAppsPage.h"
 #include "Velmo/Settings/ExtensionsPage.h"
@@ -316,7 +317,12 @@ void SettingsWindow::rebuild() {
                        : emptyPage(page);
             break;
         case SettingsPage::extensions:
-            view = new ExtensionsPage({parts_.model, parts_.icons});
+            view = new ExtensionsPage({parts_.model,
+                                       parts_.icons,
+                                       {},
+                                       [maker = parts_.model->maker()](QWidget* parent) -> QWidget* {
+                                           return maker ? new ExtensionMakerRow(*maker, parent) : nullptr;
+                                       }});
             break;
         case SettingsPage::appearance:
             view = new AppearancePage(parts_.model, preferencesOrDefault(parts_.desktop), parts_.look);

@@ -33,6 +33,7 @@
 #include "Velmo/Controller/MessageBoxAlertPresenter.h"
 #include "Velmo/Controller/RoadPorts.h"
 #include "Velmo/Controller/SenseStoreStartup.h"
+#include "Velmo/Maker/ExtensionMakerWindow.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 #include "Velmo/Settings/QtSettingsDialogs.h"
@@ -404,24 +405,38 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
     model.readSecret = [](const std::string& account) { return KeychainVault::shared().read(account); };
     model.loginItem = std::make_shared<XdgAutostartItem>(XdgAutostartItem::forThisProgram());
     model.confirmation = std::make_shared<QtDestructiveConfirmation>();
+    model.writeSecret = [](const std::string& account, const std::string& text) {
+        const bool stored = KeychainVault::shared().write(text, account);
+        if (stored) KeychainVault::requestFlush();
+        return stored;
+    };
+    model.previewBar =
+        BarModel::create({desktop_.queue, desktop_.clock, desktop_.measurer, desktop_.preferences});
     model.defaultApp =
         DefaultAppModel::create({std::make_shared<XdgDefaultApplications>(),
                                  &desktop_.queue,
                                  &settingsWork_,
                                  "velmo.desktop",
                                  {"application/x-velmo-package", "application/x-velmo-snippet"}});
+    auto mainVisibleFrame = [this]() -> std::optional<Rect> {
+        auto screens = desktop_.screens.screens();
+        if (screens.empty()) return std::nullopt;
+        return screens.front().visibleFrame;
+    };
     settingsSurfaces_ = std::make_unique<QtSettingsSurfaces>(QtSettingsSurfaces::Parts{
         .language = delegate_->languageModel(),
         .services = std::move(model),
         .desktop = &desktop_.preferences,
         .applicationPicker = std::make_shared<QtApplicationPicker>(),
         .applicationFinder = std::make_shared<Platform::LinuxApplicationFinder>(),
-        .makeMakerWindow = {},
-        .mainVisibleFrame = [this]() -> std::optional<Rect> {
-            auto screens = desktop_.screens.screens();
-            if (screens.empty()) return std::nullopt;
-            return screens.front().visibleFrame;
-        },
+        .icons = &icons_,
+        .urlOpener = &desktop_.opener,
+        .look = SettingsLook{&desktop_.clock, &icons_, &desktop_.measurer, mainVisibleFrame},
+        .makeMakerWindow =
+            [this](ExtensionMakerModel& maker) {
+                return std::make_unique<QtMakerWindow>(maker, &desktop_.preferences);
+            },
+        .mainVisibleFrame = mainVisibleFrame,
     });
     auto controller = [this]() -> AppController& { return delegate_->controller(); };
     syncSwitch_ = std::make_unique<SyncSwitch>(

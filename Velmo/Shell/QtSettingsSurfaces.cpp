@@ -230,6 +230,9 @@ std::unique_ptr<ShellWindowPort> QtSettingsSurfaces::makeSettingsWindow(Settings
     window.desktop = parts_.desktop;
     window.applicationPicker = parts_.applicationPicker;
     window.applicationFinder = parts_.applicationFinder;
+    window.icons = parts_.icons;
+    window.urlOpener = parts_.urlOpener;
+    window.look = parts_.look;
     return std::make_unique<SettingsWindowBridge>(std::make_unique<SettingsWindow>(std::move(window)),
                                                   std::move(willClose));
 }

@@ -6,6 +6,7 @@
 //
 // Thread contract: main thread only.
 
+#include "Velmo/Settings/SettingsLook.h"
 #include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Shell/SettingsPorts.h"
 
@@ -18,11 +19,13 @@ class QWidget;
 
 namespace velmo {
 
+class IconImageStore;
 class SettingsWindow;
 
 namespace Platform {
 class ApplicationFinder;
 class DesktopPreferences;
+class URLOpener;
 } // namespace Platform
 
 // The model port over the settings window's model. The model is made here, its record's changes
@@ -110,6 +113,9 @@ public:
         const Platform::DesktopPreferences* desktop = nullptr;
         std::shared_ptr<ApplicationPicker> applicationPicker;
         std::shared_ptr<Platform::ApplicationFinder> applicationFinder;
+        IconImageStore* icons = nullptr;
+        Platform::URLOpener* urlOpener = nullptr;
+        SettingsLook look{};
         // The maker's window over its model; without one the maker opens nothing.
         std::function<std::unique_ptr<MakerWindowPort>(ExtensionMakerModel&)> makeMakerWindow;
         std::function<std::optional<Rect>()> mainVisibleFrame;
