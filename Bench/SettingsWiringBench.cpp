@@ -23,7 +23,7 @@ struct StoringModel : SettingsModelPort {
     void setOnChange(std::function<void(const VelmoSettings&)>) override {}
     void setOnVersionClick(std::function<void()>) override {}
     void setHandlers(SettingsHandlers) override {}
-    void setUpdates(UpdateChecker*) override {}
+    void setUpdates(std::shared_ptr<UpdateChecker>) override {}
     ExtensionMakerModel& maker() override { return *makerModel; }
     void setStoreHooks(StorePageHooks) override {}
     void loadStore(bool) override {}
