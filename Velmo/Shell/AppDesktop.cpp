@@ -5,6 +5,7 @@
 #include "Actions/ExtensionRunner.h"
 #include "Actions/FindFile.h"
 #include "Actions/MainQueuePasteboard.h"
+#include "Assistant/ChatGPTService.h"
 #include "Base/Defaults.h"
 #include "Base/Environment.h"
 #include "Base/Files.h"
@@ -41,6 +42,7 @@
 #include "Velmo/Settings/UpdateChecker.h"
 #include "Velmo/Shell/InstanceChannel.h"
 #include "Velmo/Shell/RunApplication.h"
+#include "Velmo/Shell/SenseDesktop.h"
 #include "Velmo/Shell/SettingsWiring.h"
 #include "Velmo/Shell/SyncSwitch.h"
 #include "Velmo/Shell/XdgAutostartItem.h"
@@ -224,10 +226,6 @@ public:
     std::unique_ptr<BarPresenter> makeBarPanel() override {
         auto& desktop = owner_.desktop_;
         // One hover tip for the bar's routed tooltips and the collapse button's.
-        owner_.tip_ = FloatingHoverTip::create(desktop.queue, desktop.screens, [this](HoverTipModel& model) {
-            return std::make_unique<QtFloatingWindow>(
-                std::make_unique<TipView>(model, owner_.desktop_.preferences), true);
-        });
         auto collapse = std::make_unique<CollapseButtonFollower>(
             CollapseButtonFollower::Services{desktop.queue, desktop.clock, desktop.screens, *owner_.tip_},
             CollapseButtonView::windowMaker(desktop.preferences));
@@ -304,6 +302,19 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     auto temporary = Files::userTemporaryFolder();
     const auto temporaryFolder = temporary ? *temporary : Files::systemTemporaryFolder();
     road_ = std::make_unique<Road>(desktop_, monitor_, reader_, temporaryFolder);
+    // One hover tip for the bar's routed tooltips, the collapse button's and the circles'.
+    tip_ = FloatingHoverTip::create(desktop_.queue, desktop_.screens, [this](HoverTipModel& model) {
+        return std::make_unique<QtFloatingWindow>(std::make_unique<TipView>(model, desktop_.preferences),
+                                                  true);
+    });
+    sense_ = SenseDesktop::make({desktop_.queue, desktop_.clock, desktop_.preferences, desktop_.screens,
+                                 icons_, tip_, [this] { return panel_; }, desktop_.spellChecker, questions_,
+                                 [this]() -> AppController* {
+                                     return delegate_ && delegate_->hasController() ? &delegate_->controller()
+                                                                                    : nullptr;
+                                 },
+                                 senseStore_, VelmoPaths::defaultDataRoot()});
+    road_->services().sense = &sense_->road();
     // The launch asks the controller to watch selections; they are read through the primary
     // selection at least, and through accessibility where its bus answers, which is what the tray
     // tells.
@@ -362,6 +373,10 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                         .upkeep = {&installConfirmation_, &readerClicks_, &ownWindows_, &desktop_.screens,
                                    &actionNotice_},
                     });
+                controller->chatgpt = &sense_->assistant();
+                controller->activateApplication = [this](const Platform::RunningApplication& application) {
+                    (void)desktop_.front.activate(application);
+                };
                 controller->accountServer = [] {
                     return StoreAccountServer::baseURL(FileDefaults::standard());
                 };
@@ -455,7 +470,7 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
         .controller = controller,
         .arguments = arguments,
         .senseStore = senseStore_,
-        .chatgpt = nullptr,
+        .chatgpt = &sense_->assistant(),
         .updates = updates_,
         .cloudAvailable = [] { return VelmoPaths::isICloudDriveAvailable(); },
         .sync = syncSwitch_.get(),

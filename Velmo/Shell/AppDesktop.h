@@ -32,6 +32,7 @@
 
 namespace velmo {
 
+class SenseDesktop;
 class JSRuntime;
 class MainQueuePasteboard;
 class SenseStore;
@@ -92,6 +93,8 @@ private:
     std::shared_ptr<SenseStore> senseStore_;
     std::shared_ptr<PopupPanel> panel_;
     std::unique_ptr<Road> road_;
+    // Sense mode's surfaces and road, and the assistant service.
+    std::unique_ptr<SenseDesktop> sense_;
     std::unique_ptr<DescriptorWatch> x11Watch_;
     QMetaObject::Connection beforeWait_;
     // What installs, the automatic copy and the focus-paste offer ask of the desktop.

@@ -1,0 +1,40 @@
+#pragma once
+
+// The consent questions of sense mode and of the assistant service, asked through the shell's
+// modal questions: whether selections may go to the remote judge, and whether the assistant may
+// help in sense mode or make extensions. Allow is the default (Return), Don't Allow takes Escape;
+// closing the question otherwise counts as Don't Allow.
+//
+// Thread contract: main thread only.
+
+#include "Assistant/ChatGPTService.h"
+#include "Velmo/Controller/SensePorts.h"
+#include "Velmo/Shell/SettingsPorts.h"
+
+#include <functional>
+
+namespace velmo {
+
+class ConsentQuestions final : public SenseConsentQuestions, public ChatGPTConsentPrompt {
+public:
+    // `assistant` gives the program's assistant service (none: its help is refused).
+    ConsentQuestions(ModalQuestions& questions, std::function<ChatGPTService*()> assistant)
+        : questions_(questions), assistant_(std::move(assistant)) {}
+
+    bool askRelayConsent() override;
+    // The assistant's own consent, asked and stored by the service.
+    bool askAssistantConsent() override;
+    Answer askChatGPTConsent() override;
+    Answer askMakeConsent() override;
+
+    // The question with its title and message keys.
+    static ModalQuestion question(const char* titleKey, const char* messageKey);
+
+private:
+    Answer ask(const char* titleKey, const char* messageKey);
+
+    ModalQuestions& questions_;
+    std::function<ChatGPTService*()> assistant_;
+};
+
+} // namespace velmo

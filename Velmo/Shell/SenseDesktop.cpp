@@ -1,0 +1,85 @@
+#include "Velmo/Shell/SenseDesktop.h"
+
+// The sense headers come before Qt's: their records have fields that Qt's keywords would take.
+#include "Sense/SenseCaseRecorder.h"
+#include "Sense/SenseEvidenceEngine.h"
+#include "Settings/VelmoInfo.h"
+#include "Velmo/Controller/AppController.h"
+#include "Velmo/Controller/SenseSessionRoad.h"
+#include "Velmo/Sense/QtSensePanels.h"
+#include "Velmo/Sense/QtSummonDotWindow.h"
+#include "Velmo/Shell/ConsentQuestions.h"
+
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+namespace velmo {
+
+namespace {
+
+// The summon dot as sense mode asks for it.
+class SummonDot final : public SummonDotPort {
+public:
+    explicit SummonDot(TaskQueue& main)
+        : panel_(SummonDotPanel::create(main, std::make_unique<QtSummonDotWindow>())) {
+        panel_->onSummon = [this] {
+            if (onSummon) onSummon();
+        };
+    }
+    void show(const Rect& selection, const Rect& visible) override { panel_->show(selection, visible); }
+    void hide() override { panel_->hide(); }
+
+private:
+    std::shared_ptr<SummonDotPanel> panel_;
+};
+
+// The system's time zone by its IANA name; UTC when it has none.
+std::string hostTimeZone() {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    icu::UnicodeString id;
+    std::string name;
+    if (zone) zone->getID(id).toUTF8String(name);
+    return name.empty() || name == "Etc/Unknown" ? std::string("UTC") : name;
+}
+
+class QtSenseDesktop final : public SenseDesktop {
+public:
+    explicit QtSenseDesktop(SenseDesktopParts parts)
+        : consent_(std::make_shared<ConsentQuestions>(parts.questions, [this] { return &assistant_; })),
+          assistant_(consent_), panels_({parts.main, parts.clock, parts.preferences, parts.screens,
+                                         parts.icons, parts.tip, parts.bar}),
+          summonDot_(parts.main),
+          road_(SenseSessionServices{
+              .spellChecker = parts.spellChecker,
+              .judge = nullptr,
+              .questions = *consent_,
+              .summonDot = summonDot_,
+              .finderDot = panels_.finderDot(),
+              .circles = panels_.circles(),
+              .makeFinder = panels_.finderMaker(),
+              .finderFlows = AppController::senseFinderFlows(parts.controller),
+              .cases =
+                  std::make_shared<SenseCaseRecorder>(SenseCaseRecorder::defaultDirectory(parts.dataRoot),
+                                                      parts.store, SenseEvidenceEngine::shared()),
+              .timeZone = hostTimeZone(),
+              .appVersion = std::string(VelmoInfo::version),
+          }) {}
+
+    SenseRoad& road() override { return road_; }
+    ChatGPTService& assistant() override { return assistant_; }
+
+private:
+    std::shared_ptr<ConsentQuestions> consent_;
+    ChatGPTService assistant_;
+    QtSensePanels panels_;
+    SummonDot summonDot_;
+    SenseSessionRoad road_;
+};
+
+} // namespace
+
+std::unique_ptr<SenseDesktop> SenseDesktop::make(SenseDesktopParts parts) {
+    return std::make_unique<QtSenseDesktop>(std::move(parts));
+}
+
+} // namespace velmo

@@ -1,0 +1,60 @@
+#pragma once
+
+// Sense mode's road over the desktop: the summon dot, the intent circles, the finder dot and the
+// finder panel, the finder's buttons reaching the controller, and the cases recorded beside the case
+// store; and the assistant service with the consent questions it and sense mode ask. The remote judge is not
+// bound: without its relay every judgement ends on this computer.
+//
+// Thread contract: main thread only.
+
+#include "Base/Queue.h"
+#include "Base/Time.h"
+#include "Velmo/Controller/RoadPorts.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace velmo {
+
+class AppController;
+class HoverTip;
+class IconImageStore;
+class PopupPanel;
+class ChatGPTService;
+class ModalQuestions;
+class SenseStore;
+
+namespace Platform {
+class DesktopPreferences;
+class Screens;
+class SpellChecker;
+} // namespace Platform
+
+struct SenseDesktopParts {
+    TaskQueue& main;
+    const Time::Clock& clock;
+    const Platform::DesktopPreferences& preferences;
+    Platform::Screens& screens;
+    const IconImageStore& icons;
+    std::shared_ptr<HoverTip> tip;
+    // The bar's panel, once the controller made it.
+    std::function<std::shared_ptr<PopupPanel>()> bar;
+    Platform::SpellChecker& spellChecker;
+    ModalQuestions& questions;
+    // The controller, once made.
+    std::function<AppController*()> controller;
+    std::shared_ptr<SenseStore> store;
+    // The data root whose debug folder takes the decided cases.
+    std::filesystem::path dataRoot;
+};
+
+class SenseDesktop {
+public:
+    static std::unique_ptr<SenseDesktop> make(SenseDesktopParts parts);
+    virtual ~SenseDesktop() = default;
+    virtual SenseRoad& road() = 0;
+    virtual ChatGPTService& assistant() = 0;
+};
+
+} // namespace velmo
