@@ -16,8 +16,11 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
 #include <X11/Xlib.h>
@@ -68,6 +71,57 @@ std::optional<Frame> shownBar(Display* display) {
     }
     if (children) XFree(children);
     return bar;
+}
+
+// Every mapped window of the program that takes no part in the window manager's stacking.
+std::vector<Frame> shownFloating(Display* display) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Frame> frames;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return frames;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+        if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
+        XClassHint hint{};
+        if (!XGetClassHint(display, children[i], &hint)) continue;
+        const bool ours = hint.res_class && std::string(hint.res_class) == "velmo";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (ours)
+            frames.push_back(
+                Frame{attributes.x, attributes.y, attributes.width, attributes.height, children[i]});
+    }
+    if (children) XFree(children);
+    return frames;
+}
+
+// The mapped top-level window whose title is `title`.
+std::optional<Frame> shownTitled(Display* display, const std::string& title) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;
+    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    std::optional<Frame> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+        if (attributes.map_state != IsViewable) continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], name, 0, 1024, False, utf8, &type, &format, &items,
+                               &after, &data) != Success)
+            continue;
+        const bool match = data && std::string(reinterpret_cast<char*>(data), items) == title;
+        if (data) XFree(data);
+        if (match)
+            found = Frame{attributes.x, attributes.y, attributes.width, attributes.height, children[i]};
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 // The first element named `name` below `element` whose frame lies inside `within`, depth first.
@@ -304,6 +358,66 @@ TEST_F(MainRoadDesktopTest, TheBarDemoShowsAChromeGridOfNineItemsFullyRevealed) 
     EXPECT_GT(width, height + 40) << width << "x" << height;
     EXPECT_GT(height, 60) << "one row only";
     EXPECT_GT(light, width * height * 8 / 10) << "the body is cut short";
+
+    ::kill(*velmo, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+}
+
+TEST_F(MainRoadDesktopTest, TheCirclesDemoShowsFloatingCirclesBesideTheDemoBar) {
+    auto velmo =
+        session->spawn({program.string(), "--demo-bar", "--circles=3", "--installed=1"}, userFolders());
+    ASSERT_TRUE(velmo);
+    std::vector<Frame> floating;
+    // The bar and its three circles.
+    ASSERT_TRUE(eventually([&] { return (floating = shownFloating(display)).size() >= 4; }))
+        << floating.size() << " floating windows";
+    const auto bar = *std::max_element(floating.begin(), floating.end(), [](const Frame& a, const Frame& b) {
+        return a.width * a.height < b.width * b.height;
+    });
+    int circles = 0;
+    for (const auto& frame : floating) {
+        if (frame.window == bar.window) continue;
+        // Small, and no farther from the bar than a few circles.
+        EXPECT_LT(frame.width, bar.width);
+        const int dx = std::max({bar.x - (frame.x + frame.width), frame.x - (bar.x + bar.width), 0});
+        const int dy = std::max({bar.y - (frame.y + frame.height), frame.y - (bar.y + bar.height), 0});
+        EXPECT_LT(std::max(dx, dy), 200) << "a circle far from the bar";
+        ++circles;
+    }
+    EXPECT_EQ(circles, 3);
+
+    ::kill(*velmo, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+}
+
+TEST_F(MainRoadDesktopTest, TheMakerDemoShowsTheMakerWindowDrawn) {
+    auto velmo = session->spawn({program.string(), "--demo-maker", "--step=result"}, userFolders());
+    ASSERT_TRUE(velmo);
+    std::optional<Frame> window;
+    ASSERT_TRUE(eventually([&] { return (window = shownTitled(display, "Make an extension")).has_value(); }))
+        << "no maker window";
+    // Drawn, not a blank surface: a grid of probes meets several colours once painting settled.
+    std::set<unsigned long> colours;
+    eventually([&] {
+        // Read from the screen, so that a window reaching past its edge asks for no pixels outside.
+        const int left = std::max(window->x, 0), top = std::max(window->y, 0);
+        const int width =
+            std::min(window->x + window->width, DisplayWidth(display, DefaultScreen(display))) - left;
+        const int height =
+            std::min(window->y + window->height, DisplayHeight(display, DefaultScreen(display))) - top;
+        if (width <= 0 || height <= 0) return false;
+        XImage* image =
+            XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
+                      static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        if (!image) return false;
+        colours.clear();
+        for (int y = 0; y < height; y += 4)
+            for (int x = 0; x < width; x += 4)
+                colours.insert(XGetPixel(image, x, y) & 0xffffff);
+        XDestroyImage(image);
+        return colours.size() >= 3;
+    });
+    EXPECT_GE(colours.size(), 3u) << "the maker window is blank";
 
     ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
