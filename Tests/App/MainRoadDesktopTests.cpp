@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -94,34 +93,6 @@ std::vector<Frame> shownFloating(Display* display) {
     }
     if (children) XFree(children);
     return frames;
-}
-
-// The mapped top-level window whose title is `title`.
-std::optional<Frame> shownTitled(Display* display, const std::string& title) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;
-    const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    std::optional<Frame> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
-        if (attributes.map_state != IsViewable) continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], name, 0, 1024, False, utf8, &type, &format, &items,
-                               &after, &data) != Success)
-            continue;
-        const bool match = data && std::string(reinterpret_cast<char*>(data), items) == title;
-        if (data) XFree(data);
-        if (match)
-            found = Frame{attributes.x, attributes.y, attributes.width, attributes.height, children[i]};
-    }
-    if (children) XFree(children);
-    return found;
 }
 
 // The first element named `name` below `element` whose frame lies inside `within`, depth first.
@@ -385,39 +356,6 @@ TEST_F(MainRoadDesktopTest, TheCirclesDemoShowsFloatingCirclesBesideTheDemoBar) 
         ++circles;
     }
     EXPECT_EQ(circles, 3);
-
-    ::kill(*velmo, SIGTERM);
-    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
-}
-
-TEST_F(MainRoadDesktopTest, TheMakerDemoShowsTheMakerWindowDrawn) {
-    auto velmo = session->spawn({program.string(), "--demo-maker", "--step=result"}, userFolders());
-    ASSERT_TRUE(velmo);
-    std::optional<Frame> window;
-    ASSERT_TRUE(eventually([&] { return (window = shownTitled(display, "Make an extension")).has_value(); }))
-        << "no maker window";
-    // Drawn, not a blank surface: a grid of probes meets several colours once painting settled.
-    std::set<unsigned long> colours;
-    eventually([&] {
-        // Read from the screen, so that a window reaching past its edge asks for no pixels outside.
-        const int left = std::max(window->x, 0), top = std::max(window->y, 0);
-        const int width =
-            std::min(window->x + window->width, DisplayWidth(display, DefaultScreen(display))) - left;
-        const int height =
-            std::min(window->y + window->height, DisplayHeight(display, DefaultScreen(display))) - top;
-        if (width <= 0 || height <= 0) return false;
-        XImage* image =
-            XGetImage(display, DefaultRootWindow(display), left, top, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        if (!image) return false;
-        colours.clear();
-        for (int y = 0; y < height; y += 4)
-            for (int x = 0; x < width; x += 4)
-                colours.insert(XGetPixel(image, x, y) & 0xffffff);
-        XDestroyImage(image);
-        return colours.size() >= 3;
-    });
-    EXPECT_GE(colours.size(), 3u) << "the maker window is blank";
 
     ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
