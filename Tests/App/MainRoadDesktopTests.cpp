@@ -17,7 +17,9 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
 #include <X11/Xlib.h>
@@ -68,6 +70,29 @@ std::optional<Frame> shownBar(Display* display) {
     }
     if (children) XFree(children);
     return bar;
+}
+
+// Every mapped window of the program that takes no part in the window manager's stacking.
+std::vector<Frame> shownFloating(Display* display) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Frame> frames;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return frames;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+        if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
+        XClassHint hint{};
+        if (!XGetClassHint(display, children[i], &hint)) continue;
+        const bool ours = hint.res_class && std::string(hint.res_class) == "velmo";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (ours)
+            frames.push_back(
+                Frame{attributes.x, attributes.y, attributes.width, attributes.height, children[i]});
+    }
+    if (children) XFree(children);
+    return frames;
 }
 
 // The first element named `name` below `element` whose frame lies inside `within`, depth first.
@@ -304,6 +329,33 @@ TEST_F(MainRoadDesktopTest, TheBarDemoShowsAChromeGridOfNineItemsFullyRevealed) 
     EXPECT_GT(width, height + 40) << width << "x" << height;
     EXPECT_GT(height, 60) << "one row only";
     EXPECT_GT(light, width * height * 8 / 10) << "the body is cut short";
+
+    ::kill(*velmo, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+}
+
+TEST_F(MainRoadDesktopTest, TheCirclesDemoShowsFloatingCirclesBesideTheDemoBar) {
+    auto velmo =
+        session->spawn({program.string(), "--demo-bar", "--circles=3", "--installed=1"}, userFolders());
+    ASSERT_TRUE(velmo);
+    std::vector<Frame> floating;
+    // The bar and its three circles.
+    ASSERT_TRUE(eventually([&] { return (floating = shownFloating(display)).size() >= 4; }))
+        << floating.size() << " floating windows";
+    const auto bar = *std::max_element(floating.begin(), floating.end(), [](const Frame& a, const Frame& b) {
+        return a.width * a.height < b.width * b.height;
+    });
+    int circles = 0;
+    for (const auto& frame : floating) {
+        if (frame.window == bar.window) continue;
+        // Small, and no farther from the bar than a few circles.
+        EXPECT_LT(frame.width, bar.width);
+        const int dx = std::max({bar.x - (frame.x + frame.width), frame.x - (bar.x + bar.width), 0});
+        const int dy = std::max({bar.y - (frame.y + frame.height), frame.y - (bar.y + bar.height), 0});
+        EXPECT_LT(std::max(dx, dy), 200) << "a circle far from the bar";
+        ++circles;
+    }
+    EXPECT_EQ(circles, 3);
 
     ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);

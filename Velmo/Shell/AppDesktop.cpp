@@ -374,6 +374,11 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                                    &actionNotice_},
                     });
                 controller->chatgpt = &sense_->assistant();
+                controller->startIntentCirclesDemo = [this](const BarAppearance& appearance,
+                                                            std::int64_t count,
+                                                            std::set<std::int64_t> installed) {
+                    sense_->showCirclesDemo(appearance, count, installed);
+                };
                 controller->activateApplication = [this](const Platform::RunningApplication& application) {
                     (void)desktop_.front.activate(application);
                 };

@@ -1,6 +1,9 @@
 #include "Velmo/Shell/SenseDesktop.h"
 
 // The sense headers come before Qt's: their records have fields that Qt's keywords would take.
+#include "Locale/L10n.h"
+#include "Sense/IntentCircles.h"
+#include "Sense/IntentName.h"
 #include "Sense/SenseCaseRecorder.h"
 #include "Sense/SenseEvidenceEngine.h"
 #include "Settings/VelmoInfo.h"
@@ -10,8 +13,12 @@
 #include "Velmo/Sense/QtSummonDotWindow.h"
 #include "Velmo/Shell/ConsentQuestions.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <vector>
 
 namespace velmo {
 
@@ -67,6 +74,35 @@ public:
 
     SenseRoad& road() override { return road_; }
     ChatGPTService& assistant() override { return assistant_; }
+
+    void showCirclesDemo(const BarAppearance& appearance, std::int64_t count,
+                         const std::set<std::int64_t>& installed) override {
+        static constexpr std::string_view intents[] = {"translate", "define",       "pronounce",
+                                                       "memorize",  "lookup",       "askAI",
+                                                       "share",     "saveForLater", "quote"};
+        static constexpr SenseCertainty certainties[] = {SenseCertainty::certain, SenseCertainty::certain,
+                                                         SenseCertainty::candidate, SenseCertainty::candidate,
+                                                         SenseCertainty::needsMeaning};
+        const auto n = std::clamp<std::int64_t>(count, 1, 5);
+        std::vector<IntentCircleSpec> specs;
+        for (std::int64_t i = 0; i < n; ++i) {
+            const std::string id(intents[i]);
+            const bool isInstalled = installed.contains(i);
+            const std::optional<std::string> action =
+                isInstalled ? std::optional<std::string>("DeepL") : std::nullopt;
+            specs.push_back(IntentCircleSpec{
+                .id = id,
+                .symbol = IntentCircles::symbol(id),
+                .name = IntentName::sentence(id),
+                .hint = action ? L10n::f("sense.circle.run", {*action}) : L10n::t("sense.plus.tooltip"),
+                .tip = IntentCircles::tipText(IntentName::shortName(id), action, 24),
+                .certainty = certainties[i],
+                .installed = isInstalled,
+            });
+        }
+        panels_.circles().show(std::move(specs), IntentCircleLayout::orbit, appearance.theme,
+                               appearance.colorTiles, [](const std::string&) {});
+    }
 
 private:
     std::shared_ptr<ConsentQuestions> consent_;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 
 namespace velmo {
 
@@ -55,6 +56,10 @@ public:
     virtual ~SenseDesktop() = default;
     virtual SenseRoad& road() = 0;
     virtual ChatGPTService& assistant() = 0;
+    // The made-up intent circles beside the demo bar: the first `count` demo intents, those whose
+    // index is in `installed` marked installed; a tap does nothing.
+    virtual void showCirclesDemo(const BarAppearance& appearance, std::int64_t count,
+                                 const std::set<std::int64_t>& installed) = 0;
 };
 
 } // namespace velmo
