@@ -73,10 +73,12 @@ struct SymbolEntry {
 };
 
 // The symbols the program's buttons, built-in actions, sense intents and panels name.
-constexpr std::array<SymbolEntry, 77> symbols = {{
+constexpr std::array<SymbolEntry, 87> symbols = {{
     {"arrow.clockwise", "mdi", "refresh"},
     {"arrow.counterclockwise", "mdi", "restore"},
     {"arrow.down.circle.fill", "mdi", "arrow-down-circle"},
+    {"arrow.right.circle.fill", "mdi", "arrow-right-circle"},
+    {"arrow.up.circle.fill", "mdi", "arrow-up-circle"},
     {"arrowshape.turn.up.left", "mdi", "reply"},
     {"bag", "mdi", "shopping-outline"},
     {"book", "mdi", "book-open-variant"},
@@ -107,12 +109,15 @@ constexpr std::array<SymbolEntry, 77> symbols = {{
     {"doc.text.magnifyingglass", "mdi", "file-search-outline"},
     {"envelope", "mdi", "email-outline"},
     {"exclamationmark.triangle", "mdi", "alert-outline"},
+    {"exclamationmark.triangle.fill", "mdi", "alert"},
     {"eye.slash", "mdi", "eye-off-outline"},
+    {"figure.walk.motion", "mdi", "walk"},
     {"folder", "mdi", "folder-outline"},
     {"function", "mdi", "function-variant"},
     {"gearshape", "mdi", "cog-outline"},
     {"globe", "mdi", "web"},
     {"icloud", "mdi", "cloud-outline"},
+    {"icloud.and.arrow.down", "mdi", "cloud-download-outline"},
     {"lightbulb", "mdi", "lightbulb-outline"},
     {"link", "mdi", "link-variant"},
     {"list.bullet", "mdi", "format-list-bulleted"},
@@ -122,8 +127,10 @@ constexpr std::array<SymbolEntry, 77> symbols = {{
     {"nosign", "mdi", "cancel"},
     {"number.square", "mdi", "numeric"},
     {"paintpalette", "mdi", "palette-outline"},
+    {"pencil", "mdi", "pencil"},
     {"pencil.and.outline", "mdi", "pencil-outline"},
     {"person.crop.circle.badge.plus", "mdi", "account-plus-outline"},
+    {"person.crop.circle.fill", "mdi", "account-circle"},
     {"person.fill.questionmark", "mdi", "account-question"},
     {"play.circle", "mdi", "play-circle-outline"},
     {"play.fill", "mdi", "play"},
@@ -135,6 +142,7 @@ constexpr std::array<SymbolEntry, 77> symbols = {{
     {"sparkle", "mdi", "star-four-points"},
     {"sparkles", "mdi", "creation"},
     {"speaker.wave.2", "mdi", "volume-high"},
+    {"square.and.arrow.down", "mdi", "tray-arrow-down"},
     {"square.and.arrow.up", "mdi", "export-variant"},
     {"square.grid.2x2", "mdi", "view-grid-outline"},
     {"tablecells", "mdi", "table"},
@@ -144,6 +152,7 @@ constexpr std::array<SymbolEntry, 77> symbols = {{
     {"textformat", "mdi", "format-text"},
     {"textformat.abc", "mdi", "spellcheck"},
     {"timer", "mdi", "timer-outline"},
+    {"trash", "mdi", "delete-outline"},
     {"wand.and.stars", "mdi", "auto-fix"},
     {"waveform", "mdi", "waveform"},
     {"wifi", "mdi", "wifi"},
@@ -151,6 +160,7 @@ constexpr std::array<SymbolEntry, 77> symbols = {{
     {"wrench.and.screwdriver.fill", "mdi", "tools"},
     {"xmark", "mdi", "close"},
     {"xmark.circle.fill", "mdi", "close-circle"},
+    {"xmark.octagon", "mdi", "close-octagon-outline"},
 }};
 
 bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {

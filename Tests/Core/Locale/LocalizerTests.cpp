@@ -11,6 +11,7 @@
 #include "Support/TemporaryFolder.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -419,4 +420,63 @@ TEST(StringsTable, ParsesTheTableFormat) {
         EXPECT_EQ(StringsTable::parse(c.bytes), c.expected) << c.name;
 }
 
+} // namespace velmo
+
+namespace velmo {
+namespace {
+
+// Every key the program's sources look up by a literal (`L10n::t("…")`, `L10n::f("…"`, the views'
+// `localized("…")`) has an English and a Korean text: a missing one shows the bare key to the user.
+TEST(LocalizationTableTest, EveryKeyTheSourcesLookUpHasEnglishAndKoreanTexts) {
+    const char* data = std::getenv("VELMO_TEST_DATA");
+    ASSERT_NE(data, nullptr);
+    const std::filesystem::path root = std::filesystem::path(data).parent_path().parent_path();
+    auto table = [&](const char* language) {
+        auto bytes = Files::readAll(root / "VelmoCore" / "Resources" / (std::string(language) + ".lproj") /
+                                    "Localizable.strings");
+        return bytes ? StringsTable::parse(*bytes) : StringsTable::Entries{};
+    };
+    const auto english = table("en");
+    const auto korean = table("ko");
+    ASSERT_FALSE(english.empty());
+    // A dotted key right after one of the lookups' opening quote; one ending in a dot is the first
+    // half of a key made at run time.
+    auto keysIn = [](const std::string& text) {
+        std::vector<std::string> keys;
+        for (std::string_view call : {"L10n::t(\"", "L10n::f(\"", "localized(\""}) {
+            for (auto at = text.find(call); at != std::string::npos; at = text.find(call, at + 1)) {
+                const auto start = at + call.size();
+                const auto close = text.find('"', start);
+                if (close == std::string::npos) break;
+                const std::string key = text.substr(start, close - start);
+                const bool plain = !key.empty() && std::islower(static_cast<unsigned char>(key[0])) &&
+                                   key.find('.') != std::string::npos && key.back() != '.' &&
+                                   key.find_first_not_of(
+                                       "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789._") ==
+                                       std::string::npos;
+                if (plain) keys.push_back(key);
+            }
+        }
+        return keys;
+    };
+    std::size_t looked = 0;
+    for (const char* folder : {"Velmo", "VelmoCore"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+            const auto extension = entry.path().extension();
+            if (extension != ".cpp" && extension != ".h") continue;
+            auto text = Files::readAll(entry.path());
+            if (!text) continue;
+            for (const auto& key : keysIn(*text)) {
+                ++looked;
+                EXPECT_TRUE(english.count(key))
+                    << key << " (" << entry.path().filename() << ") has no English text";
+                EXPECT_TRUE(korean.count(key))
+                    << key << " (" << entry.path().filename() << ") has no Korean text";
+            }
+        }
+    }
+    EXPECT_GT(looked, 100U);
+}
+
+} // namespace
 } // namespace velmo
