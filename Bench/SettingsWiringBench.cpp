@@ -174,10 +174,14 @@ void BM_RefreshSettingsModel(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshSettingsModel)->Unit(benchmark::kMillisecond);
 
+// The first list after a load, which reads every snippet; later calls reuse it until the next load.
 void BM_EditableExtensions(benchmark::State& state) {
     SettingsRig rig(200);
     std::size_t found = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        rig.controller->reloadExtensionsNow();
+        state.ResumeTiming();
         const auto editable = rig.controller->editableExtensions();
         found = editable.size();
         benchmark::DoNotOptimize(editable.data());

@@ -159,6 +159,16 @@ TEST_F(MadeExtensionsTest, EditableExtensionsAreOneSnippetFoldersInFileBrowserOr
         listed.emplace_back(editable.name, editable.savesAsCopy);
     EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{
                           {"Item 1", true}, {"item 2", false}, {"Item 3", true}, {"Item 10", false}}));
+
+    // A store install recorded later, with no new load, makes that one save as a copy too.
+    edited = controller->settings();
+    edited.storeInstalls.emplace("com.b", StoreInstallRecord("b", "file", clock.now()));
+    ASSERT_TRUE(controller->saveSettings(edited));
+    listed.clear();
+    for (const auto& editable : controller->editableExtensions())
+        listed.emplace_back(editable.name, editable.savesAsCopy);
+    EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{
+                          {"Item 1", true}, {"item 2", true}, {"Item 3", true}, {"Item 10", false}}));
 }
 
 TEST_F(MadeExtensionsTest, AFixIsSavedInPlaceOrInstalledAsACopyAndAFailedFixPutsTheFilesBack) {
@@ -187,6 +197,8 @@ TEST_F(MadeExtensionsTest, AFixIsSavedInPlaceOrInstalledAsACopyAndAFailedFixPuts
     // is shown under the save title and the list is reloaded.
     auto fixed = Files::readAll(extensions / "Fix.zozuvidozi" / "Config.yaml").value_or("");
     editables = controller->editableExtensions();
+    ASSERT_EQ(editables.size(), 1u);
+    EXPECT_NE(editables[0].snippet.find("https://new"), std::string::npos) << "the list kept the old snippet";
     EXPECT_EQ(controller->saveFixedExtension(
                   "# #durador\nidentifier: com.other\nname: Fix\nurl: https://x/{text}\n", editables[0], {}),
               std::nullopt);

@@ -232,6 +232,7 @@ void AppController::switchDataRoot(std::filesystem::path root) {
     startWatchingDataRoot();
     loadSettings();
     extensions_.clear();
+    editableOfLoad_.reset();
     extensionItems_.clear();
     loadedDiscardCounts_.clear();
     lastExtensionSignature_.clear();
@@ -429,6 +430,7 @@ void AppController::applyLoadedExtensions(const std::vector<LoadedExtension>& lo
     ++loadEpoch_;
     rawLoaded_ = loaded;
     extensions_ = localizedExtensions(loaded);
+    editableOfLoad_.reset();
     std::vector<std::shared_ptr<const ExtensionPackage>> packages;
     std::vector<std::string> identifiers;
     for (const auto& entry : extensions_) {

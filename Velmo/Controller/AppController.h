@@ -550,6 +550,9 @@ private:
 
     std::vector<LoadedExtension> extensions_;
     std::vector<LoadedExtension> rawLoaded_;
+    // The editable extensions of the current load, read once, in name order; whether each saves as a
+    // copy is decided at every call, as it follows the settings.
+    mutable std::optional<std::vector<EditableExtension>> editableOfLoad_;
     std::vector<ActionItem> extensionItems_;
     std::optional<ExtensionNames> storeNames_;
     std::int64_t loadEpoch_ = 0;

@@ -132,34 +132,38 @@ void AppController::placeMadeAfterSearch(const std::string& extensionID) {
 }
 
 std::vector<EditableExtension> AppController::editableExtensions() const {
+    if (!editableOfLoad_) {
+        struct Entry {
+            std::string key;
+            EditableExtension editable;
+        };
+        std::vector<Entry> entries;
+        for (const auto& loaded : extensions_) {
+            const auto* package = loaded.package();
+            if (loaded.isSyncing || !package) continue;
+            auto snippet = ExtensionEditSource::snippet(loaded.directory);
+            if (!snippet) continue;
+            EditableExtension editable;
+            editable.identifier = package->identifier;
+            editable.name = package->name;
+            editable.icon = package->icon;
+            editable.directory = loaded.directory;
+            editable.snippet = std::move(*snippet);
+            entries.push_back({Text::localizedStandardSortKey(editable.name), std::move(editable)});
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        auto& sorted = editableOfLoad_.emplace();
+        sorted.reserve(entries.size());
+        for (auto& entry : entries)
+            sorted.push_back(std::move(entry.editable));
+    }
     std::set<std::string> storeIDs;
     for (const auto& [identifier, record] : settings_.storeInstalls)
         storeIDs.insert(identifier);
-    struct Entry {
-        std::string key;
-        EditableExtension editable;
-    };
-    std::vector<Entry> entries;
-    for (const auto& loaded : extensions_) {
-        const auto* package = loaded.package();
-        if (loaded.isSyncing || !package) continue;
-        auto snippet = ExtensionEditSource::snippet(loaded.directory);
-        if (!snippet) continue;
-        EditableExtension editable;
-        editable.identifier = package->identifier;
-        editable.name = package->name;
-        editable.icon = package->icon;
-        editable.directory = loaded.directory;
-        editable.snippet = std::move(*snippet);
-        editable.savesAsCopy = ExtensionEditSource::savesAsCopy(package->identifier, storeIDs);
-        entries.push_back({Text::localizedStandardSortKey(editable.name), std::move(editable)});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    std::vector<EditableExtension> result;
-    result.reserve(entries.size());
-    for (auto& entry : entries)
-        result.push_back(std::move(entry.editable));
+    auto result = *editableOfLoad_;
+    for (auto& editable : result)
+        editable.savesAsCopy = ExtensionEditSource::savesAsCopy(editable.identifier, storeIDs);
     return result;
 }
 
