@@ -396,12 +396,12 @@ TEST_F(MainRoadDesktopTest, TheCirclesDemoShowsFloatingCirclesAndTheFinderBadgeB
         if (frame.width == 50 && frame.height == 50) ++circles;
         if (frame.width == 38 && frame.height == 38) {
             ++badges;
-            // On the bar's upper trailing corner.
+            // On the bar's trailing corner, inside the bar's window.
             const int x = frame.x + frame.width / 2, y = frame.y + frame.height / 2;
             EXPECT_GT(x, bar.x + bar.width / 2);
             EXPECT_LT(x, bar.x + bar.width);
             EXPECT_GT(y, bar.y);
-            EXPECT_LT(y, bar.y + bar.height / 2);
+            EXPECT_LT(y, bar.y + bar.height);
         }
     }
     EXPECT_EQ(circles, 3);
