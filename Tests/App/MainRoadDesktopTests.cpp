@@ -95,6 +95,46 @@ std::vector<Frame> shownFloating(Display* display) {
     return frames;
 }
 
+// The program's window titled `title` while it is mapped, where it is on the screen: a child of the
+// root, or the client inside a window manager's frame.
+std::optional<Frame> shownTitled(Display* display, const std::string& title) {
+    const Window root = DefaultRootWindow(display);
+    auto titled = [&](Window window) {
+        char* name = nullptr;
+        if (!XFetchName(display, window, &name) || !name) return false;
+        const bool same = title == name;
+        XFree(name);
+        return same;
+    };
+    auto frameOf = [&](Window window) -> std::optional<Frame> {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
+            return std::nullopt;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+        return Frame{x, y, attributes.width, attributes.height, window};
+    };
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return std::nullopt;
+    std::optional<Frame> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        if (titled(children[i])) {
+            found = frameOf(children[i]);
+            continue;
+        }
+        Window* inner = nullptr;
+        unsigned innerCount = 0;
+        if (!XQueryTree(display, children[i], &rootReturn, &parent, &inner, &innerCount)) continue;
+        for (unsigned j = 0; j < innerCount && !found; ++j)
+            if (titled(inner[j])) found = frameOf(inner[j]);
+        if (inner) XFree(inner);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 // The first element named `name` below `element` whose frame lies inside `within`, depth first.
 std::optional<Rect> findNamed(Platform::Accessibility& ax, const Platform::AccessibleElement& element,
                               const std::string& name, const Frame& within, int depth = 0,
@@ -334,28 +374,88 @@ TEST_F(MainRoadDesktopTest, TheBarDemoShowsAChromeGridOfNineItemsFullyRevealed) 
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
 }
 
-TEST_F(MainRoadDesktopTest, TheCirclesDemoShowsFloatingCirclesBesideTheDemoBar) {
-    auto velmo =
-        session->spawn({program.string(), "--demo-bar", "--circles=3", "--installed=1"}, userFolders());
+TEST_F(MainRoadDesktopTest, TheCirclesDemoShowsFloatingCirclesAndTheFinderBadgeBesideTheDemoBar) {
+    auto velmo = session->spawn(
+        {program.string(), "--demo-bar", "--circles=3", "--installed=1", "--layout=cascade"}, userFolders());
     ASSERT_TRUE(velmo);
     std::vector<Frame> floating;
-    // The bar and its three circles.
-    ASSERT_TRUE(eventually([&] { return (floating = shownFloating(display)).size() >= 4; }))
+    // The bar, its three circles and the finder dot.
+    ASSERT_TRUE(eventually([&] { return (floating = shownFloating(display)).size() >= 5; }))
         << floating.size() << " floating windows";
     const auto bar = *std::max_element(floating.begin(), floating.end(), [](const Frame& a, const Frame& b) {
         return a.width * a.height < b.width * b.height;
     });
-    int circles = 0;
+    // A circle's window is a 30-point circle with a 10-point margin; the dot, away from the
+    // cascade, is an 18-point badge with the same margin.
+    int circles = 0, badges = 0;
     for (const auto& frame : floating) {
         if (frame.window == bar.window) continue;
-        // Small, and no farther from the bar than a few circles.
-        EXPECT_LT(frame.width, bar.width);
         const int dx = std::max({bar.x - (frame.x + frame.width), frame.x - (bar.x + bar.width), 0});
         const int dy = std::max({bar.y - (frame.y + frame.height), frame.y - (bar.y + bar.height), 0});
         EXPECT_LT(std::max(dx, dy), 200) << "a circle far from the bar";
-        ++circles;
+        if (frame.width == 50 && frame.height == 50) ++circles;
+        if (frame.width == 38 && frame.height == 38) {
+            ++badges;
+            // On the bar's trailing corner, inside the bar's window.
+            const int x = frame.x + frame.width / 2, y = frame.y + frame.height / 2;
+            EXPECT_GT(x, bar.x + bar.width / 2);
+            EXPECT_LT(x, bar.x + bar.width);
+            EXPECT_GT(y, bar.y);
+            EXPECT_LT(y, bar.y + bar.height);
+        }
     }
     EXPECT_EQ(circles, 3);
+    EXPECT_EQ(badges, 1) << "no finder badge on the bar";
+
+    ::kill(*velmo, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+}
+
+TEST_F(MainRoadDesktopTest, TheFinderDemoShowsTheChromeFinderBelowItsPlaceAndEscapeClosesIt) {
+    auto velmo =
+        session->spawn({program.string(), "--demo-finder", "--theme=chrome", "--installing"}, userFolders());
+    ASSERT_TRUE(velmo);
+    const std::string title = "Find an action";
+    std::optional<Frame> finder;
+    ASSERT_TRUE(eventually([&] { return (finder = shownTitled(display, title)).has_value(); }))
+        << "the demo showed no finder";
+    // Settled: the page is laid out and drawn.
+    std::this_thread::sleep_for(1s);
+    finder = shownTitled(display, title);
+    ASSERT_TRUE(finder);
+    // 12 points below the made-up selection at (300, middle + 100) of the 1280 x 800 screen, whose
+    // 100 points it is centred on.
+    EXPECT_NEAR(finder->x + finder->width / 2, 350, 3) << finder->x << " + " << finder->width << " / 2";
+    EXPECT_NEAR(finder->y, 800 - (400 + 100 - 12), 3);
+    EXPECT_GT(finder->width, 200);
+    EXPECT_GT(finder->height, 100);
+
+    // The chrome theme's light body fills most of the window.
+    XImage* image = XGetImage(display, finder->window, 0, 0, static_cast<unsigned>(finder->width),
+                              static_cast<unsigned>(finder->height), AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int light = 0;
+    for (int y = 0; y < finder->height; ++y)
+        for (int x = 0; x < finder->width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const int red = static_cast<int>((pixel >> 16) & 0xff),
+                      green = static_cast<int>((pixel >> 8) & 0xff), blue = static_cast<int>(pixel & 0xff);
+            if ((std::max({red, green, blue}) + std::min({red, green, blue})) / 2 > 150) ++light;
+        }
+    XDestroyImage(image);
+    EXPECT_GT(light, finder->width * finder->height / 2) << "not the chrome body";
+
+    // Escape is the finder's close: it goes away and the program runs on.
+    ASSERT_TRUE(session->run({"xdotool", "windowactivate", std::to_string(finder->window)}));
+    ASSERT_TRUE(eventually([&] {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus == finder->window;
+    })) << "the finder never took the focus";
+    ASSERT_TRUE(session->run({"xdotool", "key", "Escape"}));
+    EXPECT_TRUE(eventually([&] { return !shownTitled(display, title); })) << "Escape left the finder up";
+    EXPECT_FALSE(PrivateDesktopSession::waitForExit(*velmo, 100ms));
 
     ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);

@@ -74,6 +74,11 @@ class StoreService;
 class SenseFinderPort;
 struct SenseFinderFlows;
 class SenseFinderModel;
+namespace DemoOptions {
+struct Circles;
+struct CircleTip;
+struct Finder;
+} // namespace DemoOptions
 
 // What the selection road runs on: the watch and the reader of selections, the desktop, the
 // runners of actions and, when sense mode is built in, its parts.
@@ -368,11 +373,19 @@ public:
     }
     // The "--demo-bar" demonstration: a made-up bar in the middle of the main screen.
     void startBarDemo();
-    // The intent circles' demonstration beside the demo bar ("--circles"); bound once the circles
-    // are part of the program.
-    std::function<void(const BarAppearance& appearance, std::int64_t circles,
-                       std::set<std::int64_t> installed)>
-        startIntentCirclesDemo;
+    // The intent circles' demonstration beside the demo bar ("--circles"): shows them with the
+    // bar's appearance and, with "--tip=", hovers its target 1.5 s later.
+    void startIntentCirclesDemo(const BarAppearance& appearance);
+    // The "--demo-finder" demonstration: the sense finder with made-up content, left of the middle
+    // of the main screen.
+    void startFinderDemo();
+    // The sense surfaces the demonstrations show; each does nothing while unset.
+    struct DemoSurfaces {
+        std::function<void(const BarAppearance& appearance, const DemoOptions::Circles& options)> showCircles;
+        std::function<void(const DemoOptions::CircleTip& tip)> hover;
+        std::function<void(const DemoOptions::Finder& options, const Rect& anchor)> showFinder;
+    };
+    DemoSurfaces demoSurfaces;
     // --- End of made extensions, submissions and demonstrations --------------------------------------
 
     // --- Sense finder actions (SenseFinderActions.cpp) ------------------------------------------------

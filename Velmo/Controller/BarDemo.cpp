@@ -1,5 +1,7 @@
-// The "--demo-bar" demonstration: made-up items shown without a selection, so that the bar's look
-// and motion can be seen. Nothing here reads or writes settings, the data root or the network.
+// The demonstrations: made-up content shown without a selection, so that the look and motion of
+// the bar ("--demo-bar"), the intent circles beside it ("--circles") and the sense finder
+// ("--demo-finder") can be seen. Nothing here reads or writes settings, the data root or the
+// network.
 
 #include "Extension/KeyCombo.h"
 #include "Velmo/Controller/AppController.h"
@@ -50,9 +52,23 @@ void AppController::startBarDemo() {
                  DemoOptions::flag(arguments, "--labels"), appearance, selection);
     const bool circles =
         DemoOptions::flag(arguments, "--circles") || DemoOptions::value(arguments, "--circles=");
-    if (circles && startIntentCirclesDemo)
-        startIntentCirclesDemo(appearance, DemoOptions::circleCount(arguments),
-                               DemoOptions::installedCircles(arguments));
+    if (circles) startIntentCirclesDemo(appearance);
+}
+
+void AppController::startIntentCirclesDemo(const BarAppearance& appearance) {
+    const auto options = DemoOptions::circles(env_.arguments);
+    if (demoSurfaces.showCircles) demoSurfaces.showCircles(appearance, options);
+    if (!options.tip) return;
+    later(DemoCircles::tipDelay, [tip = *options.tip](AppController& controller) {
+        if (controller.demoSurfaces.hover) controller.demoSurfaces.hover(tip);
+    });
+}
+
+void AppController::startFinderDemo() {
+    // The main screen, as for the demo bar.
+    const Rect visible = env_.screens.visibleFrame(Point{-1e9, -1e9});
+    const Rect anchor{visible.x + 300, visible.y + visible.height / 2 + 100, 100, 20};
+    if (demoSurfaces.showFinder) demoSurfaces.showFinder(DemoOptions::finder(env_.arguments), anchor);
 }
 
 } // namespace velmo

@@ -1,6 +1,9 @@
 #include "Velmo/Controller/DemoModes.h"
 
+#include "Base/RawNames.h"
 #include "Locale/L10n.h"
+#include "Sense/IntentCircles.h"
+#include "Sense/IntentName.h"
 
 #include <algorithm>
 #include <limits>
@@ -78,6 +81,44 @@ BarAppearance barAppearance(const Arguments& arguments) {
     return appearance;
 }
 
+Circles circles(const Arguments& arguments) {
+    Circles options;
+    options.count = circleCount(arguments);
+    options.installed = installedCircles(arguments);
+    if (auto raw = value(arguments, "--layout="))
+        if (auto layout = intentCircleLayoutFromRaw(*raw)) options.layout = *layout;
+    if (auto raw = value(arguments, "--tip=")) {
+        if (*raw == "plus")
+            options.tip = CircleTip{CircleTip::Target::finderDot, 0};
+        else if (auto index = integer(*raw))
+            options.tip = CircleTip{CircleTip::Target::circle, *index};
+    }
+    return options;
+}
+
+namespace {
+
+// The steps "--step=" names; every other value shows the store step.
+constexpr RawNameTable<SenseFinderModel::Step, 3> demoStepNames = {{
+    {SenseFinderModel::Step::ask, "ask"},
+    {SenseFinderModel::Step::make, "make"},
+    {SenseFinderModel::Step::review, "review"},
+}};
+
+} // namespace
+
+Finder finder(const Arguments& arguments) {
+    Finder options;
+    if (auto raw = value(arguments, "--theme="))
+        if (auto theme = barThemeFromRaw(*raw)) options.theme = *theme;
+    options.tiles = flag(arguments, "--tiles");
+    if (auto raw = value(arguments, "--step="))
+        if (auto step = RawNames::valueOf(demoStepNames, *raw)) options.step = *step;
+    options.installing = flag(arguments, "--installing");
+    options.error = flag(arguments, "--error");
+    return options;
+}
+
 } // namespace DemoOptions
 
 namespace DemoBar {
@@ -138,5 +179,93 @@ std::vector<BarItem> alternates(std::int64_t index, const std::function<void()>&
 }
 
 } // namespace DemoBar
+
+namespace DemoCircles {
+
+std::vector<IntentCircleSpec> specs(const DemoOptions::Circles& options) {
+    static constexpr SenseCertainty certainties[] = {SenseCertainty::certain, SenseCertainty::certain,
+                                                     SenseCertainty::candidate, SenseCertainty::candidate,
+                                                     SenseCertainty::needsMeaning};
+    const auto count = std::clamp<std::int64_t>(options.count, 1, 5);
+    std::vector<IntentCircleSpec> result;
+    for (std::int64_t index = 0; index < count; ++index) {
+        const std::string id(intents[index]);
+        const bool installed = options.installed.contains(index);
+        const auto action = installed ? std::optional<std::string>(installedAction) : std::nullopt;
+        result.push_back(IntentCircleSpec{
+            .id = id,
+            .symbol = IntentCircles::symbol(id),
+            .name = IntentName::sentence(id),
+            .hint = action ? L10n::f("sense.circle.run", {*action}) : L10n::t("sense.plus.tooltip"),
+            .tip = IntentCircles::tipText(IntentName::shortName(id), action, 24),
+            .certainty = certainties[index],
+            .installed = installed,
+        });
+    }
+    return result;
+}
+
+} // namespace DemoCircles
+
+namespace DemoFinder {
+
+std::vector<StoreEntry> storeEntries() {
+    struct Row {
+        const char* shortcode;
+        const char* identifier;
+        const char* name;
+        const char* description;
+        std::optional<std::string> icon;
+    };
+    const Row rows[] = {
+        {"demo1", "demo.one", "Polish Text", "Rewrite the selected text in a clearer, friendlier tone.",
+         "symbol:wand.and.stars"},
+        {"demo2", "demo.two", "Grammar Fix",
+         "Fix spelling and grammar mistakes while keeping your voice. A longer description that wraps onto "
+         "a second line.",
+         "symbol:textformat"},
+        {"demo3", "demo.three", "Shorten", "Make it shorter.", std::nullopt},
+    };
+    std::vector<StoreEntry> entries;
+    for (const auto& row : rows) {
+        StoreEntry::Fields fields;
+        fields.shortcode = row.shortcode;
+        fields.identifier = std::string(row.identifier);
+        fields.name = row.name;
+        fields.description = row.description;
+        fields.version = "1.0";
+        fields.icon = row.icon;
+        // ".invalid" never resolves, so nothing is ever fetched from these.
+        fields.downloadURL =
+            std::string("https://store.velmo.invalid/demo/") + row.shortcode + ".vizivaruzov";
+        fields.sha256 = std::string(64, '0');
+        fields.size = 1;
+        fields.license = "MIT";
+        entries.push_back(StoreEntry::make(std::move(fields)));
+    }
+    return entries;
+}
+
+void fill(SenseFinderModel& model, const DemoOptions::Finder& options) {
+    model.intentName.set(IntentName::shortName("rewrite"));
+    model.storeEntries.set(storeEntries());
+    std::vector<IntentChoice> choices;
+    for (const char* id : {"translate", "define", "cleanup"})
+        choices.push_back(IntentChoice{id, IntentName::shortName(id), IntentName::sentence(id)});
+    model.choices.set(std::move(choices));
+    model.wantName.set(IntentName::sentence("rewrite"));
+    model.snippet.set(std::string(snippet));
+    model.snippetName.set("Demo");
+    model.step.set(options.step);
+    // The make step shows the assistant ready: with it never signed in, nothing else shows that.
+    model.gate.set(ChatGPTGate::ready());
+    model.installingID.set(options.installing ? std::optional<std::string>("demo1") : std::nullopt);
+    model.busy.set(options.installing);
+    model.installError.set(options.error ? std::optional<FinderInstallError>(
+                                               FinderInstallError{"demo2", std::string(installError)})
+                                         : std::nullopt);
+}
+
+} // namespace DemoFinder
 
 } // namespace velmo

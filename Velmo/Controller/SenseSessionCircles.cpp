@@ -209,8 +209,7 @@ void SenseSessionRoad::openSenseFinder(const std::string& intentID,
                                        const SelectionContext& context, const Rect& anchor) {
     auto* c = controller();
     if (!c) return;
-    if (!finder_ && services_.makeFinder) finder_ = services_.makeFinder();
-    if (!finder_) return;
+    if (!madeFinder()) return;
     finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
     noteFinderOpened(*c, context);
     c->panel_->dismiss();
@@ -243,8 +242,7 @@ void SenseSessionRoad::openSenseFinder(const std::string& intentID,
 void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context) {
     auto* c = controller();
     if (!c) return;
-    if (!finder_ && services_.makeFinder) finder_ = services_.makeFinder();
-    if (!finder_) return;
+    if (!madeFinder()) return;
     finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
     const Rect anchor = noticeAnchor(true);
     noteFinderOpened(*c, context);
@@ -260,6 +258,11 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     wireFinderCallbacks();
     finder_->showNear(anchor);
     c->searchFinderConsentTask(model);
+}
+
+SenseFinderPort* SenseSessionRoad::madeFinder() {
+    if (!finder_ && services_.makeFinder) finder_ = services_.makeFinder();
+    return finder_.get();
 }
 
 void SenseSessionRoad::noteFinderOpened(AppController& c, const SelectionContext& context) {

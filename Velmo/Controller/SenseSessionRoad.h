@@ -175,6 +175,8 @@ public:
     bool stoppedAtJudge() const { return stoppedAtJudge_; }
     bool hasPendingCircles() const { return static_cast<bool>(pendingCircles_); }
     SenseFinderPort* finder() const { return finder_.get(); }
+    // The finder panel, made on first use and kept; none without a maker.
+    SenseFinderPort* madeFinder();
     // The user's language for the classifier: the interface locale's language, "en" without one.
     static std::string userLanguage();
     // What the situation signature reads of the facts.

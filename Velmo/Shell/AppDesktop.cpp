@@ -329,6 +329,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     updates_->start();
     services.checkForUpdates = [this] { updates_->checkNow(); };
     services.startBarDemo = [this] { delegate_->controller().startBarDemo(); };
+    services.startFinderDemo = [this] { delegate_->controller().startFinderDemo(); };
     services.showSettings = [this] { settings_->showSettings(); };
     services.makeSettingsWindow = [this] { settings_->makeSettingsWindow(); };
     services.refreshSettingsModel = [this] { settings_->refreshSettingsModel(); };
@@ -374,10 +375,14 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                                    &actionNotice_},
                     });
                 controller->chatgpt = &sense_->assistant();
-                controller->startIntentCirclesDemo = [this](const BarAppearance& appearance,
-                                                            std::int64_t count,
-                                                            std::set<std::int64_t> installed) {
-                    sense_->showCirclesDemo(appearance, count, installed);
+                controller->demoSurfaces = {
+                    .showCircles =
+                        [this](const BarAppearance& appearance, const DemoOptions::Circles& options) {
+                            sense_->showCirclesDemo(appearance, options);
+                        },
+                    .hover = [this](const DemoOptions::CircleTip& tip) { sense_->hoverCirclesDemo(tip); },
+                    .showFinder = [this](const DemoOptions::Finder& options,
+                                         const Rect& anchor) { sense_->showFinderDemo(options, anchor); },
                 };
                 controller->activateApplication = [this](const Platform::RunningApplication& application) {
                     (void)desktop_.front.activate(application);

@@ -1,24 +1,20 @@
 #include "Velmo/Shell/SenseDesktop.h"
 
 // The sense headers come before Qt's: their records have fields that Qt's keywords would take.
-#include "Locale/L10n.h"
-#include "Sense/IntentCircles.h"
-#include "Sense/IntentName.h"
 #include "Sense/SenseCaseRecorder.h"
 #include "Sense/SenseEvidenceEngine.h"
 #include "Settings/VelmoInfo.h"
 #include "Velmo/Controller/AppController.h"
+#include "Velmo/Controller/DemoModes.h"
 #include "Velmo/Controller/SenseSessionRoad.h"
 #include "Velmo/Sense/QtSensePanels.h"
 #include "Velmo/Sense/QtSummonDotWindow.h"
 #include "Velmo/Shell/ConsentQuestions.h"
 
-#include <algorithm>
+#include <limits>
 #include <optional>
-#include <string_view>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
-#include <vector>
 
 namespace velmo {
 
@@ -75,33 +71,47 @@ public:
     SenseRoad& road() override { return road_; }
     ChatGPTService& assistant() override { return assistant_; }
 
-    void showCirclesDemo(const BarAppearance& appearance, std::int64_t count,
-                         const std::set<std::int64_t>& installed) override {
-        static constexpr std::string_view intents[] = {"translate", "define",       "pronounce",
-                                                       "memorize",  "lookup",       "askAI",
-                                                       "share",     "saveForLater", "quote"};
-        static constexpr SenseCertainty certainties[] = {SenseCertainty::certain, SenseCertainty::certain,
-                                                         SenseCertainty::candidate, SenseCertainty::candidate,
-                                                         SenseCertainty::needsMeaning};
-        const auto n = std::clamp<std::int64_t>(count, 1, 5);
-        std::vector<IntentCircleSpec> specs;
-        for (std::int64_t i = 0; i < n; ++i) {
-            const std::string id(intents[i]);
-            const bool isInstalled = installed.contains(i);
-            const std::optional<std::string> action =
-                isInstalled ? std::optional<std::string>("DeepL") : std::nullopt;
-            specs.push_back(IntentCircleSpec{
-                .id = id,
-                .symbol = IntentCircles::symbol(id),
-                .name = IntentName::sentence(id),
-                .hint = action ? L10n::f("sense.circle.run", {*action}) : L10n::t("sense.plus.tooltip"),
-                .tip = IntentCircles::tipText(IntentName::shortName(id), action, 24),
-                .certainty = certainties[i],
-                .installed = isInstalled,
-            });
+    void showCirclesDemo(const BarAppearance& appearance, const DemoOptions::Circles& options) override {
+        auto& dot = panels_.dot();
+        auto& presenter = panels_.presenter();
+        dot.setBadge(options.layout != IntentCircleLayout::orbit);
+        FinderDotPlacement placement;
+        placement.followBar = true;
+        placement.appearance = appearance;
+        placement.onTap = [] {};
+        placement.tipContext = [weak = presenter.weak_from_this()] {
+            const auto circles = weak.lock();
+            if (!circles) return CircleTipContext{};
+            const auto frames = circles->avoidFrames();
+            return CircleTipContext{frames.empty(), frames};
+        };
+        dot.show(std::move(placement));
+        presenter.plusFrame = [weak = dot.weak_from_this()]() -> std::optional<Rect> {
+            const auto finderDot = weak.lock();
+            return finderDot ? finderDot->avoidFrame() : std::nullopt;
+        };
+        presenter.show(DemoCircles::specs(options), options.layout, appearance.theme, appearance.colorTiles,
+                       [](const std::string&) {});
+    }
+
+    void hoverCirclesDemo(const DemoOptions::CircleTip& tip) override {
+        if (tip.target == DemoOptions::CircleTip::Target::finderDot) {
+            panels_.dot().model()->onHover(true);
+            return;
         }
-        panels_.circles().show(std::move(specs), IntentCircleLayout::orbit, appearance.theme,
-                               appearance.colorTiles, [](const std::string&) {});
+        // The presenter ignores indices of circles it does not show.
+        if (tip.circle >= 0 && tip.circle <= std::numeric_limits<int>::max())
+            panels_.presenter().hoverChanged(true, static_cast<int>(tip.circle));
+    }
+
+    void showFinderDemo(const DemoOptions::Finder& options, const Rect& anchor) override {
+        auto* finder = road_.madeFinder();
+        if (!finder) return;
+        finder->applyTheme(options.theme, options.tiles);
+        DemoFinder::fill(finder->model(), options);
+        // The model lives in the panel, so its close hook never outlives it.
+        finder->model().onClose = [finder] { finder->orderOut(); };
+        finder->showNear(anchor);
     }
 
 private:

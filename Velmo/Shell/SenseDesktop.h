@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <set>
 
 namespace velmo {
 
@@ -25,6 +24,12 @@ class PopupPanel;
 class ChatGPTService;
 class ModalQuestions;
 class SenseStore;
+
+namespace DemoOptions {
+struct Circles;
+struct CircleTip;
+struct Finder;
+} // namespace DemoOptions
 
 namespace Platform {
 class DesktopPreferences;
@@ -56,10 +61,14 @@ public:
     virtual ~SenseDesktop() = default;
     virtual SenseRoad& road() = 0;
     virtual ChatGPTService& assistant() = 0;
-    // The made-up intent circles beside the demo bar: the first `count` demo intents, those whose
-    // index is in `installed` marked installed; a tap does nothing.
-    virtual void showCirclesDemo(const BarAppearance& appearance, std::int64_t count,
-                                 const std::set<std::int64_t>& installed) = 0;
+    // The made-up intent circles beside the demo bar, laid out as asked, with the finder dot
+    // following the bar; tapping either does nothing.
+    virtual void showCirclesDemo(const BarAppearance& appearance, const DemoOptions::Circles& options) = 0;
+    // Hovers the demonstration's finder dot or one of its circles, showing its tip.
+    virtual void hoverCirclesDemo(const DemoOptions::CircleTip& tip) = 0;
+    // The sense finder filled with made-up content and shown below `anchor`; closing it only
+    // hides it.
+    virtual void showFinderDemo(const DemoOptions::Finder& options, const Rect& anchor) = 0;
 };
 
 } // namespace velmo
