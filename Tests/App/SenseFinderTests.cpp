@@ -13,7 +13,10 @@
 #include "Velmo/Settings/FinderControls.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -221,6 +224,55 @@ TEST_F(SenseFinderPages, TheSnippetAreaKeepsBetween120And220Points) {
             snippet += "line\n";
         model().snippet.set(snippet);
         EXPECT_EQ(panel->view()->snippetArea()->height(), height) << lines;
+    }
+}
+
+// The largest difference in lightness between the body around `area` (its bottom right corner, left
+// blank by the page) and any pixel inside it.
+int inkContrast(const QImage& image, const QRect& area) {
+    const int body = QColor(image.pixel(area.right() - 1, area.bottom() - 1)).lightness();
+    int contrast = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            contrast = std::max(contrast, std::abs(QColor(image.pixel(x, y)).lightness() - body));
+    return contrast;
+}
+
+TEST_F(SenseFinderPages, TitleAndCancelAreReadableOnEveryThemesBodyInEitherScheme) {
+    struct Case {
+        BarAppearance::Theme theme;
+        bool darkDesktop;
+    };
+    for (const auto& c : std::vector<Case>{{BarAppearance::Theme::midnight, false},
+                                           {BarAppearance::Theme::midnight, true},
+                                           {BarAppearance::Theme::chrome, false},
+                                           {BarAppearance::Theme::chrome, true}}) {
+        preferences.dark = c.darkDesktop;
+        model().storeEntries.set(entries(1));
+        model().step.set(SenseFinderModel::Step::store);
+        panel->applyTheme(c.theme, false);
+        QWidget* window = panel->window();
+        window->adjustSize();
+        QImage image(window->size(), QImage::Format_ARGB32);
+        image.fill(QColor(128, 128, 128));
+        window->render(&image);
+        const auto context = ::testing::Message()
+                             << "theme " << static_cast<int>(c.theme) << ", dark desktop " << c.darkDesktop;
+
+        // The header: the largest text of the page.
+        QLabel* title = nullptr;
+        for (auto* label : panel->view()->findChildren<QLabel*>())
+            if (label->isVisibleTo(panel->view()) && !label->text().isEmpty() &&
+                (!title || label->font().pointSizeF() > title->font().pointSizeF()))
+                title = label;
+        ASSERT_NE(title, nullptr) << context;
+        const QRect titleArea(title->mapTo(window, QPoint(0, 0)), title->size());
+        EXPECT_GT(inkContrast(image, titleArea), 120) << context;
+
+        const auto cancels = buttons(FinderButton::Kind::quiet);
+        ASSERT_EQ(cancels.size(), 1u) << context;
+        const QRect cancelArea(cancels[0]->mapTo(window, QPoint(0, 0)), cancels[0]->size());
+        EXPECT_GT(inkContrast(image, cancelArea.adjusted(4, 4, -4, -4)), 90) << context;
     }
 }
 

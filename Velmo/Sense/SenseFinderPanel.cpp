@@ -36,6 +36,10 @@ QString q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The opacity of a label's text over the ink of the finder's theme, kept on the label until the
+// view inks it (`SenseFinderView::followTheme`).
+constexpr const char* inkOpacity = "velmoInkOpacity";
+
 // Outside texts are shown as they are, never as markup.
 QLabel* plainLabel(const std::string& text, double points, QFont::Weight weight = QFont::Normal,
                    double alpha = 1, bool wrap = true) {
@@ -46,13 +50,7 @@ QLabel* plainLabel(const std::string& text, double points, QFont::Weight weight 
     font.setPointSizeF(points);
     font.setWeight(weight);
     label->setFont(font);
-    if (alpha < 1) {
-        QPalette palette = label->palette();
-        QColor colour = palette.color(QPalette::WindowText);
-        colour.setAlphaF(static_cast<float>(alpha));
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
-    }
+    label->setProperty(inkOpacity, alpha);
     return label;
 }
 
@@ -210,7 +208,10 @@ SenseFinderView::SenseFinderView(SenseFinderModel& model, const Platform::Deskto
     tokens_.push_back(model_.installingID.subscribe(redraw));
     tokens_.push_back(model_.installError.subscribe(redraw));
     tokens_.push_back(model_.colorTiles.subscribe(redraw));
-    tokens_.push_back(model_.theme.subscribe([this] { update(); }));
+    tokens_.push_back(model_.theme.subscribe([this] {
+        followTheme();
+        update();
+    }));
     // Typing writes these; the field keeps its own text and only the button follows.
     tokens_.push_back(model_.customText.subscribe([this] { followFieldText(); }));
     tokens_.push_back(model_.site.subscribe([this] { followFieldText(); }));
@@ -300,6 +301,7 @@ void SenseFinderView::rebuild() {
     stack->addLayout(footer);
     content_->setFixedWidth(contentWidth - 2 * padding);
     outer->addWidget(content_);
+    followTheme();
     content_->show();
     adjustSize();
     if (window() && window() != this) window()->adjustSize();
@@ -476,6 +478,26 @@ std::vector<FinderButton*> SenseFinderView::buttons() const {
     for (auto* child : content_->findChildren<FinderButton*>())
         if (child->isVisibleTo(content_) || !child->isHidden()) found.push_back(child);
     return found;
+}
+
+void SenseFinderView::followTheme() {
+    // The page is drawn on the theme's body, not the desktop's window: dark ink on the light bodies,
+    // light ink on the dark ones, whatever the desktop's scheme.
+    const BarEnvironment environment = BarEnvironment::read(preferences_, model_.theme.get());
+    const QColor ink = environment.isLightBar() ? QColor(Qt::black) : QColor(Qt::white);
+    for (auto* label : findChildren<QLabel*>()) {
+        const QVariant opacity = label->property(inkOpacity);
+        if (!opacity.isValid()) continue;
+        QColor colour = ink;
+        colour.setAlphaF(static_cast<float>(opacity.toDouble()));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label->setPalette(palette);
+    }
+    FinderLook look = FinderLook::fromPalette(environment.reduceMotion);
+    look.primaryText = ink;
+    for (auto* button : findChildren<FinderButton*>())
+        button->setLook(look);
 }
 
 void SenseFinderView::paintEvent(QPaintEvent*) {

@@ -69,6 +69,8 @@ private:
     void addGateLine(QVBoxLayout& page, bool makePage);
     void submitField(bool search);
     void followFieldText();
+    // Inks the page's texts and buttons for the theme's body.
+    void followTheme();
 
     SenseFinderModel& model_;
     const Platform::DesktopPreferences& preferences_;
