@@ -1,6 +1,8 @@
 #include "Locale/L10n.h"
+#include "Maker/MadeExtensionCheck.h"
 #include "Support/ControllerFixture.h"
 #include "Velmo/Controller/DemoModes.h"
+#include "Velmo/Shell/SettingsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,12 @@ TEST_F(BarDemoTest, NineItemsRepeatTheSymbolsAndTheSeventhIsTheLanguageItem) {
     EXPECT_EQ(alternates[0].id, "demo6.alt0");
     EXPECT_EQ(alternates[5].title, L10n::f("demo.item", {75L}));
     EXPECT_EQ(alternates[1].icon->base.value, DemoBar::flag("JP"));
+}
+
+// The maker's demonstration runs its snippet on "Velmo": the maker's own checks must let it run.
+TEST(DemoMakerTest, TheDemonstrationSnippetPassesTheMakersChecks) {
+    const auto problems = MadeExtensionCheck::problems(SettingsWiring::demoSnippet);
+    EXPECT_TRUE(problems.empty()) << MadeExtensionProblem::message(problems);
 }
 
 } // namespace
