@@ -61,6 +61,9 @@ struct SettingsWiringEnvironment {
         installStorePackage = {};
     // The interface language's raw name.
     std::function<std::string()> interfaceLanguage = {};
+    // Makes the JavaScript hosts of the maker's trial runs; without one a JavaScript snippet
+    // cannot be tried.
+    std::shared_ptr<const JSRuntime> scriptRuntime = {};
 };
 
 class SettingsWiring {
