@@ -1,7 +1,9 @@
 #include "Locale/L10n.h"
+#include "Maker/MadeExtensionCheck.h"
 #include "Sense/IntentName.h"
 #include "Support/ControllerFixture.h"
 #include "Velmo/Controller/DemoModes.h"
+#include "Velmo/Shell/SettingsWiring.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +295,12 @@ TEST_F(BarDemoTest, TheFinderDemoIsAskedWithItsOptionsLeftOfTheScreensMiddle) {
     EXPECT_TRUE(shown[0].first.error);
     EXPECT_EQ(shown[0].second, (Rect{400, 40 + 430 + 100, 100, 20}));
     EXPECT_TRUE(parts.panel == nullptr || parts.panel->shown.empty()) << "the finder demo shows no bar";
+}
+
+// The maker's demonstration runs its snippet on "Velmo": the maker's own checks must let it run.
+TEST(DemoMakerTest, TheDemonstrationSnippetPassesTheMakersChecks) {
+    const auto problems = MadeExtensionCheck::problems(SettingsWiring::demoSnippet);
+    EXPECT_TRUE(problems.empty()) << MadeExtensionProblem::message(problems);
 }
 
 } // namespace

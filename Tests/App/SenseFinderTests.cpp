@@ -1,7 +1,9 @@
-// The sense finder: what its model notifies, where its panel goes, and what its pages offer
-// (offscreen).
+// The sense finder: what its model notifies, where its panel goes, what its pages offer, how Tab
+// walks them, what an input method's composition does to a submit, and its rows mirrored right to
+// left (offscreen).
 
 #include "Base/Queue.h"
+#include "Locale/Localizer.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Sense/SenseIntentReport.h"
@@ -12,8 +14,10 @@
 #include "Velmo/Settings/ComposingTextField.h"
 #include "Velmo/Settings/FinderControls.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -117,6 +121,22 @@ void type(QWidget* widget, const QString& text) {
         key(widget, character == ' ' ? Qt::Key_Space : Qt::Key_X, QString(character));
 }
 
+// The labels below `widget`, at any depth.
+std::vector<QLabel*> labelsBelow(QObject* widget) {
+    std::vector<QLabel*> found;
+    for (auto* child : widget->children()) {
+        if (auto* label = dynamic_cast<QLabel*>(child)) found.push_back(label);
+        const auto deeper = labelsBelow(child);
+        found.insert(found.end(), deeper.begin(), deeper.end());
+    }
+    return found;
+}
+
+QString accessibleName(QWidget* widget) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    return element ? element->text(QAccessible::Name) : QString();
+}
+
 class SenseFinderPages : public ::testing::Test {
 public:
     SenseFinderPages() {
@@ -151,6 +171,22 @@ public:
             result.push_back(entry);
         }
         return result;
+    }
+
+    // The controls Tab reaches in turn from `first`, once round.
+    std::vector<QWidget*> tabRound(QWidget* first) {
+        panel->showNear({600, 600, 100, 20});
+        QApplication::setActiveWindow(panel->window());
+        QApplication::processEvents();
+        first->setFocus(Qt::TabFocusReason);
+        std::vector<QWidget*> visited;
+        for (int step = 0; step < 30; ++step) {
+            QWidget* focused = QApplication::focusWidget();
+            if (!focused || (!visited.empty() && focused == visited.front())) break;
+            visited.push_back(focused);
+            key(focused, Qt::Key_Tab);
+        }
+        return visited;
     }
 
     Platform::SimScreens screens;
@@ -282,6 +318,126 @@ TEST_F(SenseFinderPages, EscClosesOnce) {
     panel->showNear({600, 600, 100, 20});
     key(panel->window(), Qt::Key_Escape);
     EXPECT_EQ(closes, 1);
+}
+
+TEST_F(SenseFinderPages, TabWalksEveryControlInOrderAndEachHasAName) {
+    auto* other = [&] {
+        model().storeEntries.set(entries(2));
+        model().step.set(SenseFinderModel::Step::store);
+        return buttons(FinderButton::Kind::link).front();
+    }();
+    auto installs = buttons(FinderButton::Kind::primary);
+    installs.push_back(buttons(FinderButton::Kind::secondary).front());
+    auto* cancel = buttons(FinderButton::Kind::quiet).front();
+    const std::vector<QWidget*> store = {installs[0], installs[1], other, cancel};
+    EXPECT_EQ(tabRound(store.front()), store) << "the store page";
+    for (auto* control : store)
+        EXPECT_FALSE(accessibleName(control).isEmpty()) << typeid(*control).name();
+
+    model().choices.set({{"translate", "Translate", "translate it"}, {"define", "Define", "define it"}});
+    model().step.set(SenseFinderModel::Step::ask);
+    model().customText.set("a wish");
+    const auto choices = buttons(FinderButton::Kind::quiet);
+    ASSERT_EQ(choices.size(), 3u); // two choices and cancel
+    const std::vector<QWidget*> ask = {choices[0], choices[1], panel->view()->field(),
+                                       buttons(FinderButton::Kind::primary).front(), choices[2]};
+    EXPECT_EQ(tabRound(ask.front()), ask) << "the ask page";
+    for (auto* control : ask)
+        EXPECT_FALSE(accessibleName(control).isEmpty()) << typeid(*control).name();
+    EXPECT_EQ(accessibleName(choices[1]), "Define");
+}
+
+TEST_F(SenseFinderPages, AWishSubmittedWhileAnInputMethodComposesIncludesTheComposition) {
+    const struct {
+        const char* name;
+        bool byButton;
+    } cases[] = {{"Return in the field", false}, {"the next button", true}};
+    for (const auto& c : cases) {
+        model().customText.set("");
+        model().step.set(SenseFinderModel::Step::search);
+        model().step.set(SenseFinderModel::Step::ask);
+        std::optional<std::string> submitted;
+        model().onSubmitCustom = [&] { submitted = model().customText.get(); };
+        auto* field = panel->view()->field();
+        ASSERT_NE(field, nullptr);
+        type(field, "go ");
+        QInputMethodEvent composing(QString::fromUtf8("한"), {});
+        QApplication::sendEvent(field, &composing);
+        if (c.byButton)
+            buttons(FinderButton::Kind::primary).front()->click();
+        else
+            key(field, Qt::Key_Return);
+        EXPECT_EQ(submitted, std::optional<std::string>("go 한")) << c.name;
+    }
+}
+
+// The interface language for the life of the value.
+class InterfaceLanguage {
+public:
+    explicit InterfaceLanguage(AppLanguage language) : previous_(Localizer::shared().choice()) {
+        Localizer::shared().setChoice(language);
+    }
+    ~InterfaceLanguage() { Localizer::shared().setChoice(previous_); }
+    InterfaceLanguage(const InterfaceLanguage&) = delete;
+    InterfaceLanguage& operator=(const InterfaceLanguage&) = delete;
+
+private:
+    AppLanguage previous_;
+};
+
+TEST_F(SenseFinderPages, StoreRowsAreMirroredInARightToLeftInterface) {
+    auto offered = entries(1);
+    offered[0].icon = "symbol:star";
+    model().storeEntries.set(offered);
+    model().installError.set(FinderInstallError{"entry0", "no network"});
+    model().step.set(SenseFinderModel::Step::store);
+    // What each direction draws: the row, where its tile's top edge would be at either end, and
+    // where the error line and the entry's name lie.
+    struct Drawn {
+        QImage row;
+        QRect button, name, error;
+    };
+    const auto drawn = [&](AppLanguage language) {
+        InterfaceLanguage interface(language);
+        panel->showNear({600, 600, 100, 20});
+        QApplication::processEvents();
+        auto* install = buttons(FinderButton::Kind::primary).front();
+        QWidget* row = install->parentWidget();
+        Drawn result;
+        result.row = QImage(row->size() * 4, QImage::Format_ARGB32_Premultiplied);
+        result.row.setDevicePixelRatio(4);
+        result.row.fill(Qt::white);
+        row->render(&result.row, QPoint(), QRegion(), QWidget::DrawChildren);
+        result.button = install->geometry();
+        for (auto* label : labelsBelow(row)) {
+            const QRect inRow(label->mapTo(row, QPoint(0, 0)), label->size());
+            if (label->text() == "Entry 0") result.name = inRow;
+            if (label->text() == "no network") result.error = inRow;
+        }
+        return result;
+    };
+    const Drawn leftToRight = drawn(AppLanguage::en);
+    const Drawn rightToLeft = drawn(AppLanguage::ar);
+    const int width = leftToRight.row.width() / 4;
+    ASSERT_EQ(rightToLeft.row.width() / 4, width);
+
+    // The install button at the trailing end, the name beside the tile at the leading one.
+    EXPECT_GT(leftToRight.button.left(), width / 2);
+    EXPECT_LT(rightToLeft.button.right(), width / 2);
+    EXPECT_LT(leftToRight.name.left(), width / 2);
+    EXPECT_GT(rightToLeft.name.right(), width / 2);
+    // The error line is indented under the name from the leading edge.
+    EXPECT_EQ(leftToRight.error.left(), leftToRight.name.left());
+    EXPECT_EQ(rightToLeft.error.right(), rightToLeft.name.right());
+
+    // The tile: 32 points at 8 from the leading edge; probed on its top edge, above the symbol.
+    const auto pixel = [](const QImage& image, double x, double y) {
+        return image.pixelColor(static_cast<int>(x * 4), static_cast<int>(y * 4));
+    };
+    const QColor tile = pixel(leftToRight.row, 8 + 16, 8 + 3);
+    EXPECT_NE(tile, QColor(Qt::white)) << "no tile at the leading edge";
+    EXPECT_EQ(pixel(rightToLeft.row, width - 8 - 16, 8 + 3), tile) << "the tile is not at the right";
+    EXPECT_NE(pixel(rightToLeft.row, 8 + 16, 8 + 3), tile) << "a tile left at the left";
 }
 
 } // namespace

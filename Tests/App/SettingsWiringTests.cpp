@@ -1,5 +1,6 @@
 #include "Locale/L10n.h"
 #include "Support/ControllerFixture.h"
+#include "Support/FakeJSRuntime.h"
 #include "Sync/DevicePrefs.h"
 #include "Velmo/Shell/SettingsWiring.h"
 #include "Velmo/Shell/SyncSwitch.h"
@@ -390,6 +391,7 @@ TEST_F(SettingsWiringTest, TheDemoMakerFollowsItsOptions) {
          Theme::glass,
          false},
     };
+    const auto runtime = std::make_shared<FakeJSRuntime>();
     for (const auto& c : cases) {
         Surfaces fresh{queue};
         SettingsWiring demo(SettingsWiringEnvironment{
@@ -402,10 +404,13 @@ TEST_F(SettingsWiringTest, TheDemoMakerFollowsItsOptions) {
             .questions = questions,
             .controller = [this]() -> AppController& { return *controller; },
             .arguments = c.arguments,
+            .scriptRuntime = runtime,
         });
         demo.showDemoMaker();
         auto& maker = fresh.model->maker();
         EXPECT_TRUE(maker.isDemo);
+        // Its trial can run the made script.
+        EXPECT_EQ(maker.trialEnvironment.runtime, runtime);
         EXPECT_EQ(maker.loginState->kind, c.login);
         EXPECT_EQ(*maker.phase, c.phase);
         EXPECT_EQ(*maker.showCode, c.code);

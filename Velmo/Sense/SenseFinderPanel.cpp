@@ -91,7 +91,9 @@ public:
         column->setSpacing(4);
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        row->addSpacing(32);
+        // The tile is painted in this room; a box layout puts no spacing beside a spacer, so the
+        // gap to the name is part of it.
+        row->addSpacing(32 + 12);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(plainLabel(entry.localizedName(), 14, QFont::DemiBold, 1, false));
@@ -115,8 +117,13 @@ public:
             QPalette palette = line->palette();
             palette.setColor(QPalette::WindowText, QColor(Qt::red));
             line->setPalette(palette);
-            line->setContentsMargins(44, 0, 0, 0);
-            column->addWidget(line);
+            // Under the name from the leading edge: a layout's spacing follows the direction, a
+            // widget's margins do not.
+            auto* indented = new QHBoxLayout;
+            indented->setSpacing(0);
+            indented->addSpacing(44);
+            indented->addWidget(line, 1);
+            column->addLayout(indented);
         }
     }
 
@@ -137,7 +144,9 @@ protected:
         environment.colorTiles = tiles_;
         ExtensionTile tile{entry_.icon, std::nullopt, entry_.identifier.value_or(entry_.shortcode), 32};
         const int top = 8 + std::max(0, (std::min(height(), 48) - 16 - 32) / 2);
-        tile.draw(painter, QRectF(8, top, 32, 32), environment, store_);
+        // At the leading edge, where the row's layout keeps room for it.
+        const double left = isRightToLeft() ? width() - 8 - 32 : 8;
+        tile.draw(painter, QRectF(left, top, 32, 32), environment, store_);
     }
     void enterEvent(QEnterEvent*) override { update(); }
     void leaveEvent(QEvent*) override { update(); }
@@ -554,6 +563,7 @@ QWidget* SenseFinderPanel::window() const {
 
 void SenseFinderPanel::showNear(const Rect& selection) {
     window_->setWindowTitle(q(L10n::t("sense.finder.title")));
+    window_->setLayoutDirection(L10n::isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     window_->adjustSize();
     const QSize size = window_->sizeHint();
     const Point origin =

@@ -498,6 +498,7 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
                 return controller().installPackage(file, entry);
             },
         .interfaceLanguage = [] { return std::string(rawValue(Localizer::shared().language())); },
+        .scriptRuntime = runtime_,
     });
 }
 

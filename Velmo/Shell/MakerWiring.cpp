@@ -19,6 +19,7 @@ void SettingsWiring::wireMaker() {
         return life ? life->wiring : nullptr;
     };
     maker.chatgpt = env_.chatgpt;
+    maker.trialEnvironment.runtime = env_.scriptRuntime;
     maker.openWindow = [wiringOf] {
         if (auto* wiring = wiringOf()) wiring->openMakerWindow();
     };

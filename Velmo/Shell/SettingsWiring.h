@@ -61,20 +61,23 @@ struct SettingsWiringEnvironment {
         installStorePackage = {};
     // The interface language's raw name.
     std::function<std::string()> interfaceLanguage = {};
+    // Makes the JavaScript hosts of the maker's trial runs; without one a JavaScript snippet
+    // cannot be tried.
+    std::shared_ptr<const JSRuntime> scriptRuntime = {};
 };
 
 class SettingsWiring {
 public:
     static constexpr std::chrono::milliseconds refocusDelay{200};
-    // The demonstration's made snippet: one action that puts the selection back in capitals.
-    static constexpr const char* demoSnippet =
-        "// #durador\n"
-        "// name: Uppercase\n"
-        "// icon: symbol:textformat\n"
-        "// language: javascript\n"
-        "// Replaces the selected text with the same text in capital letters.\n"
-        "const upper = text.toUpperCase();\n"
-        "return upper;\n";
+    // The demonstration's made snippet: one action that puts the selection back in capitals. Its
+    // header holds the identifier a made extension is given, so that the maker's checks let the
+    // trial run it.
+    static constexpr const char* demoSnippet = "// #durador\n"
+                                               "// name: Uppercase\n"
+                                               "// identifier: kr.velmo.made.uppercase-5e1a0c\n"
+                                               "// icon: symbol:textformat\n"
+                                               "// language: javascript\n"
+                                               "durador.pasteText(durador.input.text.toUpperCase());\n";
 
     explicit SettingsWiring(SettingsWiringEnvironment environment);
     ~SettingsWiring();

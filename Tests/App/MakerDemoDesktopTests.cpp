@@ -1,0 +1,239 @@
+// The maker's demonstration on a private desktop: `velmo --demo-maker --step=result` shows the
+// maker window with its result face drawn, as the X server shows it, and its trial run done, as a
+// screen reader finds it.
+//
+// The window manager puts each managed window into a frame of its own, so the program's window is
+// a grandchild of the root window, not a child: the window is looked for through the whole tree.
+
+#include "Platform/Linux/LinuxAccessibility.h"
+#include "Support/PrivateDesktopSession.h"
+#include "Support/TemporaryFolder.h"
+
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace velmo {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The machine may be busy: every wait is generous.
+constexpr auto patience = 30s;
+
+template <typename Done> bool eventually(Done done, std::chrono::milliseconds limit = patience) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+std::optional<std::string> textProperty(Display* display, Window window, Atom property, Atom type) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &items, &after,
+                           &data) != Success)
+        return std::nullopt;
+    std::optional<std::string> text;
+    if (data && actual == type && format == 8) text = std::string(reinterpret_cast<char*>(data), items);
+    if (data) XFree(data);
+    return text;
+}
+
+// The viewable window below `under`, at any depth, whose title (the UTF-8 one, else the legacy
+// one) is `title`.
+std::optional<Window> titled(Display* display, Window under, const std::string& title, int depth = 0) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (depth > 4 || !XQueryTree(display, under, &root, &parent, &children, &count)) return std::nullopt;
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        auto name = textProperty(display, children[i], netName, utf8);
+        if (!name) name = textProperty(display, children[i], XA_WM_NAME, XA_STRING);
+        if (name == title)
+            found = children[i];
+        else
+            found = titled(display, children[i], title, depth + 1);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// A window's pixels as 0xRRGGBB.
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<unsigned long> rgb;
+
+    unsigned long at(int x, int y) const { return rgb[static_cast<std::size_t>(y * width + x)]; }
+    static int red(unsigned long pixel) { return static_cast<int>((pixel >> 16) & 0xff); }
+    static int green(unsigned long pixel) { return static_cast<int>((pixel >> 8) & 0xff); }
+    static int blue(unsigned long pixel) { return static_cast<int>(pixel & 0xff); }
+
+    // The box of the pixels `wanted` picks inside `x0..x1` x `y0..y1`, or nothing.
+    struct Box {
+        int left, top, right, bottom, count;
+    };
+    std::optional<Box> box(const std::function<bool(unsigned long)>& wanted, int x0, int y0, int x1,
+                           int y1) const {
+        Box found{x1, y1, x0, y0, 0};
+        for (int y = std::max(y0, 0); y < std::min(y1, height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x1, width); ++x)
+                if (wanted(at(x, y))) {
+                    found.left = std::min(found.left, x), found.right = std::max(found.right, x);
+                    found.top = std::min(found.top, y), found.bottom = std::max(found.bottom, y);
+                    ++found.count;
+                }
+        if (found.count == 0) return std::nullopt;
+        return found;
+    }
+};
+
+std::optional<Pixels> grab(Display* display, Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return std::nullopt;
+    Pixels pixels{attributes.width, attributes.height, {}};
+    pixels.rgb.reserve(static_cast<std::size_t>(attributes.width * attributes.height));
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+            pixels.rgb.push_back(XGetPixel(image, x, y) & 0xffffff);
+    XDestroyImage(image);
+    return pixels;
+}
+
+class MakerDemoDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
+        program = bin / "velmo";
+        // The program finds its texts in the resource bundle beside it.
+        ASSERT_TRUE(fs::exists(program) && fs::exists(bin / "Velmo_VelmoCore.bundle")) << "build velmo";
+        std::string whyNot;
+        session = PrivateDesktopSession::start(folder.path() / "session", whyNot, "1024x768x24");
+        if (!session) GTEST_SKIP() << whyNot;
+        display = XOpenDisplay(session->display().c_str());
+        ASSERT_NE(display, nullptr);
+    }
+    void TearDown() override {
+        if (display) XCloseDisplay(display);
+    }
+
+    // A user's folders of its own.
+    std::vector<std::string> userFolders() {
+        const fs::path user = folder.path() / "user";
+        for (const char* name : {"home", "data", "config", "cache", "runtime"})
+            fs::create_directories(user / name);
+        ::chmod((user / "runtime").c_str(), 0700);
+        return {"HOME=" + (user / "home").string(),
+                "XDG_DATA_HOME=" + (user / "data").string(),
+                "XDG_CONFIG_HOME=" + (user / "config").string(),
+                "XDG_CACHE_HOME=" + (user / "cache").string(),
+                "XDG_RUNTIME_DIR=" + (user / "runtime").string(),
+                "QT_QPA_PLATFORM=xcb",
+                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
+                "VELMO_LANGUAGE=en"};
+    }
+
+    TemporaryFolder folder;
+    fs::path program;
+    std::unique_ptr<PrivateDesktopSession> session;
+    Display* display = nullptr;
+};
+
+// The first element named `name` below `element`, depth first.
+std::optional<Platform::AccessibleElement> findNamed(Platform::Accessibility& ax,
+                                                     const Platform::AccessibleElement& element,
+                                                     const std::string& name, int depth = 0) {
+    if (depth > 16) return std::nullopt;
+    if (ax.name(element) == name) return element;
+    auto children = ax.children(element);
+    if (!children) return std::nullopt;
+    for (const auto& child : *children)
+        if (auto found = findNamed(ax, child, name, depth + 1)) return found;
+    return std::nullopt;
+}
+
+TEST_F(MakerDemoDesktopTest, TheResultStepShowsTheMadeExtensionTriedAndReadyToInstall) {
+    auto velmo = session->spawn({program.string(), "--demo-maker", "--step=result"}, userFolders());
+    ASSERT_TRUE(velmo);
+    std::optional<Window> window;
+    ASSERT_TRUE(eventually([&] {
+        return (window = titled(display, DefaultRootWindow(display), "Make an extension")).has_value();
+    })) << "no maker window";
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, *window, &attributes));
+    // At least as wide as the maker's content, and grown from 420 points to hold the result.
+    EXPECT_GE(attributes.width, 480);
+    EXPECT_GT(attributes.height, 420);
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, *window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+
+    // The trial ran on the sample and pasted it in capitals; the install button is on offer.
+    Platform::LinuxAccessibility ax(Platform::LinuxAccessibility::Options{session->busAddress(), 5000ms});
+    ASSERT_TRUE(ax.available());
+    std::optional<Rect> install;
+    bool tried = false;
+    eventually([&] {
+        auto application = ax.applicationElement(*velmo);
+        if (!application) return false;
+        tried = findNamed(ax, *application, "VELMO").has_value();
+        if (auto button = findNamed(ax, *application, "Install")) install = ax.frame(*button);
+        return tried && install.has_value();
+    });
+    EXPECT_TRUE(tried) << "the trial's pasted text is not shown";
+    ASSERT_TRUE(install) << "no install button";
+
+    // As drawn: the install button filled with the accent colour at the trailing edge, inside the
+    // content's 24-point margin, and the header's symbol on an accent-tinted square at the top
+    // leading corner.
+    std::optional<Pixels> shown = grab(display, *window);
+    ASSERT_TRUE(shown);
+    const auto accent = [](unsigned long pixel) { return Pixels::blue(pixel) - Pixels::red(pixel) > 100; };
+    const auto tinted = [](unsigned long pixel) {
+        const int lead = Pixels::blue(pixel) - Pixels::red(pixel);
+        return lead > 12 && lead <= 100;
+    };
+    const int x0 = static_cast<int>(install->x) - left, y0 = static_cast<int>(install->y) - top;
+    const int x1 = x0 + static_cast<int>(install->width), y1 = y0 + static_cast<int>(install->height);
+    const auto filled = shown->box(accent, x0, y0, x1, y1);
+    ASSERT_TRUE(filled) << "the install button is not filled";
+    EXPECT_GT(filled->count, (x1 - x0) * (y1 - y0) / 2) << "the install button is not filled";
+    EXPECT_NEAR(shown->width - 1 - filled->right, 24, 3);
+    EXPECT_GT(filled->left, shown->width / 2);
+    const auto symbol = shown->box(tinted, 0, 0, 100, 80);
+    ASSERT_TRUE(symbol) << "no header symbol";
+    EXPECT_NEAR(symbol->left, 24, 3);
+    EXPECT_NEAR(symbol->right - symbol->left + 1, 36, 3);
+    EXPECT_NEAR(symbol->bottom - symbol->top + 1, 36, 3);
+
+    ::kill(*velmo, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+}
+
+} // namespace
+
+} // namespace velmo
