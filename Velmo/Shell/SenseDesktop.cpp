@@ -25,106 +25,20 @@ namespace velmo {
 
 namespace {
 
-// The summon dot as sense mode asks for it, its window made when it first shows: a run with sense
-// mode off never makes it.
+// The summon dot as sense mode asks for it.
 class SummonDot final : public SummonDotPort {
 public:
-    explicit SummonDot(TaskQueue& main) : main_(main) {}
-    void show(const Rect& selection, const Rect& visible) override { made().show(selection, visible); }
-    void hide() override {
-        if (panel_) panel_->hide();
+    explicit SummonDot(TaskQueue& main)
+        : panel_(SummonDotPanel::create(main, std::make_unique<QtSummonDotWindow>())) {
+        panel_->onSummon = [this] {
+            if (onSummon) onSummon();
+        };
     }
+    void show(const Rect& selection, const Rect& visible) override { panel_->show(selection, visible); }
+    void hide() override { panel_->hide(); }
 
 private:
-    SummonDotPanel& made() {
-        if (!panel_) {
-            panel_ = SummonDotPanel::create(main_, std::make_unique<QtSummonDotWindow>());
-            panel_->onSummon = [this] {
-                if (onSummon) onSummon();
-            };
-        }
-        return *panel_;
-    }
-
-    TaskQueue& main_;
     std::shared_ptr<SummonDotPanel> panel_;
-};
-
-// The intent circles, the finder dot and the finder panel, made when sense mode first shows one of
-// them: a run with sense mode off never makes their windows. Until then nothing of them is on
-// screen, so there is nothing to hide and no frame to keep clear of.
-class LazySensePanels {
-public:
-    explicit LazySensePanels(QtSensePanels::Services services) : services_(std::move(services)) {}
-    LazySensePanels(const LazySensePanels&) = delete;
-    LazySensePanels& operator=(const LazySensePanels&) = delete;
-
-    IntentCirclesPort& circles() { return circles_; }
-    FinderDotPort& finderDot() { return finderDot_; }
-    std::function<std::unique_ptr<SenseFinderPort>()> finderMaker() {
-        return [this] { return made().finderMaker()(); };
-    }
-
-private:
-    class Circles final : public IntentCirclesPort {
-    public:
-        explicit Circles(LazySensePanels& owner) : owner_(owner) {}
-        void show(std::vector<IntentCircleSpec> specs, IntentCircleLayout layout, BarAppearance::Theme theme,
-                  bool colorTiles, std::function<void(const std::string&)> onTap) override {
-            auto& circles = owner_.made().circles();
-            circles.plusFrame = plusFrame;
-            circles.show(std::move(specs), layout, theme, colorTiles, std::move(onTap));
-        }
-        void hide(bool animated) override {
-            if (owner_.panels_) owner_.panels_->circles().hide(animated);
-        }
-        std::vector<Rect> visibleFrames() const override {
-            return owner_.panels_ ? owner_.panels_->circles().visibleFrames() : std::vector<Rect>{};
-        }
-        std::vector<Rect> avoidFrames() const override {
-            return owner_.panels_ ? owner_.panels_->circles().avoidFrames() : std::vector<Rect>{};
-        }
-
-    private:
-        LazySensePanels& owner_;
-    };
-
-    class FinderDot final : public FinderDotPort {
-    public:
-        explicit FinderDot(LazySensePanels& owner) : owner_(owner) {}
-        void show(FinderDotPlacement placement) override {
-            owner_.made().finderDot().show(std::move(placement));
-        }
-        void hide() override {
-            if (owner_.panels_) owner_.panels_->finderDot().hide();
-        }
-        // Kept for the dot made later: its badge outlives its showing.
-        void setBadge(bool badge) override {
-            badge_ = badge;
-            if (owner_.panels_) owner_.panels_->finderDot().setBadge(badge);
-        }
-        std::optional<Rect> avoidFrame() const override {
-            return owner_.panels_ ? owner_.panels_->finderDot().avoidFrame() : std::nullopt;
-        }
-        bool badge() const { return badge_; }
-
-    private:
-        LazySensePanels& owner_;
-        bool badge_ = false;
-    };
-
-    QtSensePanels& made() {
-        if (!panels_) {
-            panels_.emplace(services_);
-            panels_->finderDot().setBadge(finderDot_.badge());
-        }
-        return *panels_;
-    }
-
-    QtSensePanels::Services services_;
-    Circles circles_{*this};
-    FinderDot finderDot_{*this};
-    std::optional<QtSensePanels> panels_;
 };
 
 // The system's time zone by its IANA name; UTC when it has none.
@@ -205,7 +119,7 @@ public:
 private:
     std::shared_ptr<ConsentQuestions> consent_;
     ChatGPTService assistant_;
-    LazySensePanels panels_;
+    QtSensePanels panels_;
     SummonDot summonDot_;
     SenseClient relay_;
     SenseClientJudge judge_;
