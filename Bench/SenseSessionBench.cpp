@@ -1,12 +1,14 @@
 // Sense mode on the selection road over the in-memory desktop: a 2,000-character selection with a
 // local suggestion handled from the gesture to the bar shown, against the same selection with
-// sense mode off (aim: sense adds at most 2.5 ms median).
+// sense mode off (aim: sense adds at most 2.5 ms median); and, for a selection left undecided on
+// this computer, the relay's reply handled to the bar of its suggestion (aim: at most 2 ms median).
 
 #include "Base/Files.h"
 #include "Bench/BenchController.h"
 #include "Locale/AppLanguage.h"
 #include "Locale/Localizer.h"
 #include "Platform/Sim/SimSpellChecker.h"
+#include "Settings/DebugMode.h"
 #include "Settings/VelmoPaths.h"
 #include "Support/SenseRoadDoubles.h"
 #include "Velmo/Controller/SenseSessionRoad.h"
@@ -19,8 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct SenseRig : ManualRoadRig {
-    explicit SenseRig(const std::string& senseSettings, const std::string& text)
-        : ManualRoadRig("velmo-bench-sense-") {
+    // `relay`, when given, judges instead of the scripted judge.
+    SenseRig(const std::string& senseSettings, const std::string& text, SenseJudgeTransport* relay = nullptr)
+        : ManualRoadRig("velmo-bench-sense-"), relay(relay) {
         // The texts below are judged as a Korean-speaking user's, as in the tests.
         Localizer::shared().setChoice(AppLanguage::ko);
         fs::create_directories(base.root);
@@ -36,6 +39,7 @@ struct SenseRig : ManualRoadRig {
         settle();
     }
 
+    SenseJudgeTransport* relay;
     Platform::SimSpellChecker spell;
     ScriptedJudge judge{main};
     ScriptedQuestions questions;
@@ -43,7 +47,7 @@ struct SenseRig : ManualRoadRig {
     RecordingFinderDot finderDot;
     RecordingCircles circles;
     SenseSessionRoad sense{SenseSessionServices{.spellChecker = spell,
-                                                .judge = &judge,
+                                                .judge = relay ? relay : &judge,
                                                 .questions = questions,
                                                 .summonDot = summonDot,
                                                 .finderDot = finderDot,
@@ -85,5 +89,50 @@ BENCHMARK(BM_SelectionToBarShown)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// A relay that keeps the session's ask; `reply` then hands it the reply body, read as the relay
+// client reads it on the main thread.
+struct HeldRelay : SenseJudgeTransport {
+    std::function<void()> ask(const SenseState&, const SenseQuestionMap&, Done next) override {
+        done = std::move(next);
+        return [this] { done = nullptr; };
+    }
+    std::optional<Time::SystemTime> pausedUntil() const override { return std::nullopt; }
+    bool reply(const std::string& body) {
+        auto answer = std::exchange(done, nullptr);
+        if (!answer) return false;
+        answer(SenseAnswers::parse(body));
+        return true;
+    }
+    Done done;
+};
+
+void BM_RelayReplyToBarShown(benchmark::State& state) {
+    HeldRelay relay;
+    SenseRig rig(R"({"enabled": true, "basicBar": false, "intentCircles": false, "consent": "granted"})",
+                 "10분 뒤에 알려줘", &relay);
+    (void)rig.base.defaults.set(DebugMode::sendKespKey, JSONValue(true));
+    const std::string reply =
+        R"({"answers":{"act":{"probability":0.95},"action":{"choice":"do:search",)"
+        R"("probabilities":{"do:search":0.95}}},"usage":{"input_tokens":420,"output_tokens":12}})";
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.base.parts.panel->shown.clear();
+        // Each round starts unlearned: suggestions shown and never taken would otherwise teach the
+        // session to keep quiet about this selection.
+        rig.controller->senseLearning = SenseLearning{};
+        rig.select();
+        state.ResumeTiming();
+        if (!relay.reply(reply)) {
+            state.SkipWithError("the relay was not asked");
+            return;
+        }
+        if (rig.base.parts.panel->shown.empty()) {
+            state.SkipWithError("no bar");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_RelayReplyToBarShown)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

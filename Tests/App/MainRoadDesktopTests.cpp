@@ -1,9 +1,9 @@
 // The main use of the built program on a private desktop: a selection in another application gets
 // the bar, Copy fills the clipboard, the hot key brings the bar back for the same selection, a
 // shell action's result replaces the selection, the tray's Settings item opens the settings window
-// whose start-at-login switch writes the autostart entry, and the tray's Quit ends the program. The
-// controls are found as a screen reader finds them, by their names on the accessibility bus, and
-// clicked with the pointer.
+// whose start-at-login switch writes the autostart entry, and the tray's Quit ends the program; with
+// sense mode on, what a selection shows first. The controls are found as a screen reader finds
+// them, by their names on the accessibility bus, and clicked with the pointer.
 
 #include "Platform/Linux/LinuxAccessibility.h"
 #include "Support/PrivateDesktopSession.h"
@@ -135,22 +135,32 @@ std::optional<Frame> shownTitled(Display* display, const std::string& title) {
     return found;
 }
 
-// The first element named `name` below `element` whose frame lies inside `within`, depth first.
+// The summon dot: a small mapped window of the program outside the window manager's stacking.
+std::optional<Frame> shownDot(Display* display) {
+    for (const auto& frame : shownFloating(display))
+        if (frame.width <= 40 && frame.height <= 40) return frame;
+    return std::nullopt;
+}
+
+// The first element named `name` below `element` whose frame lies inside `within`, depth first;
+// the element itself goes to `found` when given.
 std::optional<Rect> findNamed(Platform::Accessibility& ax, const Platform::AccessibleElement& element,
                               const std::string& name, const Frame& within, int depth = 0,
-                              const std::string& role = {}) {
+                              const std::string& role = {}, Platform::AccessibleElement* found = nullptr) {
     if (depth > 12) return std::nullopt;
     if (ax.name(element) == name && (role.empty() || ax.role(element) == role)) {
         auto frame = ax.frame(element);
         if (frame && frame->width > 0 && frame->x >= within.x &&
             frame->maxX() <= within.x + within.width + 1 && frame->y >= within.y &&
-            frame->maxY() <= within.y + within.height + 1)
+            frame->maxY() <= within.y + within.height + 1) {
+            if (found) *found = element;
             return frame;
+        }
     }
     auto children = ax.children(element);
     if (!children) return std::nullopt;
     for (const auto& child : *children)
-        if (auto found = findNamed(ax, child, name, within, depth + 1, role)) return found;
+        if (auto frame = findNamed(ax, child, name, within, depth + 1, role, found)) return frame;
     return std::nullopt;
 }
 
@@ -173,13 +183,14 @@ protected:
         ASSERT_NE(display, nullptr);
     }
     void TearDown() override {
-        if (probeOutput >= 0) ::close(probeOutput);
+        for (int output : probeOutputs)
+            ::close(output);
         if (display) XCloseDisplay(display);
     }
 
     // A user's folders of its own, with one extension whose action puts its result in place of
-    // the selection.
-    std::vector<std::string> userFolders() {
+    // the selection, and the members of `settings` added to the settings file.
+    std::vector<std::string> userFolders(const std::string& settings = {}) {
         const fs::path user = folder.path() / "user";
         for (const char* name : {"home", "data", "config", "cache", "runtime"})
             fs::create_directories(user / name);
@@ -192,7 +203,7 @@ protected:
                "    shellmode: none\n    after: paste-result\n";
         // First in the bar, so that it is on the first page beside the field's built-ins.
         std::ofstream(user / "data" / "Velmo" / "settings.json")
-            << R"({"actionOrder": ["ext.test.shout.0"]})";
+            << R"({"actionOrder": ["ext.test.shout.0"])" << (settings.empty() ? "" : ", " + settings) << "}";
         return {"HOME=" + (user / "home").string(),
                 "XDG_DATA_HOME=" + (user / "data").string(),
                 "XDG_CONFIG_HOME=" + (user / "config").string(),
@@ -203,19 +214,86 @@ protected:
                 "VELMO_LANGUAGE=en"};
     }
 
-    bool startProbe() {
+    // A probe window, its field and where its text lies, relative to the window.
+    struct Probe {
+        pid_t pid = 0;
+        unsigned long window = 0;
+        int fieldX = 0, fieldY = 0, fieldWidth = 0, fieldHeight = 0, textLeft = 0, helloWidth = 0,
+            textWidth = 0;
+    };
+
+    // Starts a probe window whose field holds `text` (its own text when empty).
+    std::optional<Probe> spawnProbe(const std::string& text = {}) {
         int ends[2];
-        if (::pipe(ends) != 0) return false;
-        auto pid = session->spawn({probeProgram.string()},
-                                  {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"}, ends[1]);
+        if (::pipe(ends) != 0) return std::nullopt;
+        std::vector<std::string> arguments{probeProgram.string()};
+        if (!text.empty()) arguments.push_back("--text=" + text);
+        auto pid =
+            session->spawn(arguments, {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1", "QT_QPA_PLATFORM=xcb"}, ends[1]);
         ::close(ends[1]);
-        probeOutput = ends[0];
-        std::istringstream words(pid ? PrivateDesktopSession::readLine(probeOutput, patience)
-                                     : std::string());
+        probeOutputs.push_back(ends[0]);
+        std::istringstream words(pid ? PrivateDesktopSession::readLine(ends[0], patience) : std::string());
         std::string ready;
-        words >> ready >> probeWindow >> fieldX >> fieldY >> fieldWidth >> fieldHeight >> textLeft >>
-            helloWidth;
-        return ready == "ready";
+        Probe probe;
+        words >> ready >> probe.window >> probe.fieldX >> probe.fieldY >> probe.fieldWidth >>
+            probe.fieldHeight >> probe.textLeft >> probe.helloWidth >> probe.textWidth;
+        if (ready != "ready") return std::nullopt;
+        probe.pid = *pid;
+        return probe;
+    }
+
+    bool startProbe() {
+        auto probe = spawnProbe();
+        if (!probe) return false;
+        probeOutput = probeOutputs.back();
+        probeWindow = probe->window;
+        fieldX = probe->fieldX, fieldY = probe->fieldY, fieldWidth = probe->fieldWidth;
+        fieldHeight = probe->fieldHeight, textLeft = probe->textLeft, helloWidth = probe->helloWidth;
+        return true;
+    }
+
+    // Brings the probe's window to the front, with no bar of the program left on screen.
+    bool activate(const Probe& probe) {
+        if (!session->run({"xdotool", "windowactivate", "--sync", std::to_string(probe.window)}))
+            return false;
+        // The program hears of the activation a moment later and hides any bar then.
+        std::this_thread::sleep_for(1s);
+        return eventually([&] { return !shownBar(display); });
+    }
+
+    // Drags across the probe's whole text, from just before the first glyph to well past the last;
+    // the button goes up 0.3 s after the command started.
+    bool dragAcrossText(const Probe& probe) {
+        const std::string window = std::to_string(probe.window);
+        const std::string y = std::to_string(probe.fieldY + probe.fieldHeight / 2);
+        const int left = probe.fieldX + probe.textLeft - 1;
+        const int right = probe.fieldX + probe.textLeft + probe.textWidth + 24;
+        return session->run({"xdotool",
+                             "mousemove",
+                             "--window",
+                             window,
+                             std::to_string(left),
+                             y,
+                             "mousedown",
+                             "1",
+                             "sleep",
+                             "0.1",
+                             "mousemove",
+                             "--window",
+                             window,
+                             std::to_string((left + right) / 2),
+                             y,
+                             "sleep",
+                             "0.1",
+                             "mousemove",
+                             "--window",
+                             window,
+                             std::to_string(right),
+                             y,
+                             "sleep",
+                             "0.1",
+                             "mouseup",
+                             "1"});
     }
 
     // Waits for the probe to say its field holds `text`.
@@ -263,6 +341,7 @@ protected:
     std::unique_ptr<StandInTrayWatcher> watcher;
     Display* display = nullptr;
     int probeOutput = -1;
+    std::vector<int> probeOutputs;
     unsigned long probeWindow = 0;
     int fieldX = 0, fieldY = 0, fieldWidth = 0, fieldHeight = 0, textLeft = 0, helloWidth = 0;
 };
@@ -330,6 +409,95 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
     EXPECT_TRUE(eventually([&] { return fs::exists(autostart); })) << "no autostart entry";
 
     ASSERT_TRUE(watcher->click(item->service, menuEntry("Quit Velmo")));
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+}
+
+// Sense mode in the program: two letters show no bar, only the summon dot 0.6 s after the selection
+// ended, and a click on it brings the full bar; arithmetic gets the answer chip; a card number gets
+// the guard chip, and the full bar behind it keeps the actions that would send the text away off.
+TEST_F(MainRoadDesktopTest, SenseModeQuietsTwoLettersAnswersArithmeticAndGuardsACard) {
+    // Three windows, one text each, brought to the front in turn.
+    auto letters = spawnProbe("hi");
+    auto sum = spawnProbe("12*3+4");
+    auto card = spawnProbe("4111 1111 1111 1111");
+    ASSERT_TRUE(letters && sum && card) << "a probe window did not show";
+    auto velmo = session->spawn(
+        {program.string()},
+        userFolders(R"("sense": {"enabled": true, "basicBar": false, "basicBarDoubleClick": false, )"
+                    R"("intentCircles": false, "showDot": true})"));
+    ASSERT_TRUE(velmo);
+    ASSERT_TRUE(watcher->waitForItem(60s)) << "no tray item registered";
+    Platform::LinuxAccessibility ax(Platform::LinuxAccessibility::Options{session->busAddress(), 5000ms});
+    ASSERT_TRUE(ax.available());
+    auto buttonIn = [&](const std::string& name, const Frame& bar, Platform::AccessibleElement* element) {
+        std::optional<Rect> button;
+        eventually([&] {
+            auto application = ax.applicationElement(*velmo);
+            return application &&
+                   (button = findNamed(ax, *application, name, bar, 0, {}, element)).has_value();
+        });
+        return button;
+    };
+
+    // Two letters: nothing at first, then the dot, no sooner than 0.6 s after the button went up.
+    ASSERT_TRUE(activate(*letters));
+    const auto dragStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(dragAcrossText(*letters));
+    bool barSeen = false;
+    std::optional<Frame> dot;
+    eventually([&] {
+        barSeen = barSeen || shownBar(display).has_value();
+        return (dot = shownDot(display)).has_value();
+    });
+    const auto dotSeen = std::chrono::steady_clock::now();
+    ASSERT_TRUE(dot) << "no summon dot";
+    EXPECT_FALSE(barSeen) << "two letters brought a bar";
+    EXPECT_GE(dotSeen - dragStart, 300ms + 600ms) << "the dot came early";
+    EXPECT_FALSE(shownBar(display)) << "a bar came with the dot";
+    ASSERT_TRUE(session->run({"xdotool", "mousemove", std::to_string(dot->x + dot->width / 2),
+                              std::to_string(dot->y + dot->height / 2), "sleep", "0.2", "click", "1"}));
+    auto bar = waitForBar();
+    ASSERT_TRUE(bar) << "the dot brought no bar";
+    // The full bar: the extension's action is there beside the built-ins.
+    EXPECT_TRUE(buttonIn("Shout", *bar, nullptr)) << "not the full bar";
+    EXPECT_TRUE(buttonIn("Copy", *bar, nullptr)) << "not the full bar";
+
+    // Arithmetic: the answer chip.
+    ASSERT_TRUE(activate(*sum));
+    ASSERT_TRUE(dragAcrossText(*sum));
+    bar = waitForBar();
+    ASSERT_TRUE(bar) << "arithmetic brought no bar";
+    EXPECT_TRUE(buttonIn("= 40", *bar, nullptr)) << "no answer chip";
+
+    // A card number: the guard chip; held under the pointer it opens the full bar, where the
+    // outbound actions are off and copying is not.
+    ASSERT_TRUE(activate(*card));
+    ASSERT_TRUE(dragAcrossText(*card));
+    bar = waitForBar();
+    ASSERT_TRUE(bar) << "the card number brought no bar";
+    const auto chip = buttonIn("Copy with the card number hidden", *bar, nullptr);
+    ASSERT_TRUE(chip) << "no guard chip";
+    if (auto application = ax.applicationElement(*velmo)) {
+        EXPECT_FALSE(findNamed(ax, *application, "Copy", *bar)) << "the guard chip came with other actions";
+    }
+    ASSERT_TRUE(session->run({"xdotool", "mousemove", std::to_string(static_cast<int>(chip->midX())),
+                              std::to_string(static_cast<int>(chip->y + chip->height / 2))}));
+    std::optional<Platform::AccessibleElement> shout, copy;
+    EXPECT_TRUE(eventually([&] {
+        bar = shownBar(display);
+        if (!bar) return false;
+        Platform::AccessibleElement found;
+        auto application = ax.applicationElement(*velmo);
+        if (!application) return false;
+        if (findNamed(ax, *application, "Shout", *bar, 0, {}, &found)) shout = found;
+        if (findNamed(ax, *application, "Copy", *bar, 0, {}, &found)) copy = found;
+        return shout && copy;
+    })) << "the guard chip did not open the full bar";
+    ASSERT_TRUE(shout && copy);
+    EXPECT_EQ(ax.isEnabled(*shout), std::optional<bool>(false)) << "the shell action may send the card";
+    EXPECT_EQ(ax.isEnabled(*copy), std::optional<bool>(true));
+
+    ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
 }
 

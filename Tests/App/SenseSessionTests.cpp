@@ -5,9 +5,14 @@
 #include "Locale/Localizer.h"
 #include "Sense/SenseStore.h"
 #include "Support/SenseRoadFixture.h"
+#include "Support/TLSLoopbackServer.h"
 #include "Velmo/Controller/SenseStoreStartup.h"
+#include "Velmo/Sense/SenseClient.h"
+#include "Velmo/Sense/SenseClientJudge.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace velmo {
 
@@ -270,6 +275,69 @@ TEST_F(SenseSession, TheJudgesAnswerWithinItsBudget) {
             EXPECT_TRUE(holds(trace(), "   ■ 결정: 실패 → 조용히"));
             EXPECT_EQ(trace().back(), row.lastLine);
         }
+    }
+}
+
+// The relay client as the program binds it, over a loopback relay: an undecided selection reaches
+// the relay only while the relay switch is on, whatever debug mode says, and then the relay's answer
+// decides.
+TEST_F(SenseSession, TheBoundRelayIsAskedOnlyWhileItsSwitchIsOn) {
+    std::atomic<int> hits{0};
+    TLSLoopbackServer relay("relay.test", [&hits](httplib::Server& server) {
+        server.Post("/v1/decide", [&hits](const httplib::Request&, httplib::Response& response) {
+            ++hits;
+            response.set_content(R"({"answers":{"act":{"probability":0.1}}})", "application/json");
+        });
+    });
+    SenseClient client(SenseClient::Services{
+        .defaults = defaults,
+        .main = main,
+        .clock = clock,
+        .network = std::make_shared<NetworkSession>(),
+        .relay = SenseRelay("relay.test"),
+        .connectTo = {relay.connectTo()},
+        .certificateAuthorities = relay.certificateFile(),
+        .timeout = 20s,
+        .log = {},
+    });
+    SenseClientJudge bound(client);
+    judge.through = &bound;
+
+    struct Row {
+        const char* name;
+        bool debug;
+        bool relaySwitch;
+        SenseReason::Kind reason;
+    };
+    const Row rows[] = {
+        {"debug off, switch off", false, false, SenseReason::Kind::localUndecided},
+        {"debug on, switch off", true, false, SenseReason::Kind::localUndecided},
+        {"debug off, switch on", false, true, SenseReason::Kind::quietLowNeed},
+        {"debug on, switch on", true, true, SenseReason::Kind::quietLowNeed},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::erase(arguments, std::string(DebugMode::launchArgument));
+        makeSense(R"("consent": "granted")", row.debug);
+        ASSERT_TRUE(defaults.set(DebugMode::sendKespKey, JSONValue(row.relaySwitch)).has_value());
+        const int before = hits;
+        std::optional<SenseSessionRoad::DecisionResult> out;
+        road_().decideSense(context(undecided), SenseFacts::analyze(undecided, clock.now()),
+                            matchesFor(undecided),
+                            [&out](SenseSessionRoad::DecisionResult result) { out = std::move(result); });
+        // The relay answers on its own thread; the fake clock stands still, so the wait budget
+        // never runs out here.
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!out && std::chrono::steady_clock::now() < deadline)
+            if (main.runAll() == 0) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(out);
+        ASSERT_TRUE(out->reason);
+        EXPECT_EQ(out->reason->kind, row.reason);
+        EXPECT_EQ(hits - before, row.relaySwitch ? 1 : 0);
+        EXPECT_EQ(judge.asked.size(), row.relaySwitch ? 1u : 0u);
+        // Debug mode shows the relay's answer in the trace, and only that.
+        EXPECT_EQ(startsAny(trace(), "⑦ Kesp 답 ("), row.debug && row.relaySwitch);
+        judge.asked.clear();
     }
 }
 

@@ -69,12 +69,14 @@ struct ScriptedQuestions : SenseConsentQuestions {
     int assistantAsks = 0;
 };
 
-// A judge that answers after `delay` on the main queue, or fails at once without `answers`.
+// A judge that answers after `delay` on the main queue, or fails at once without `answers`; or,
+// with `through` set, one that records each ask and hands it on to that transport.
 struct ScriptedJudge : SenseJudgeTransport {
     explicit ScriptedJudge(TaskQueue& main) : main(main) {}
     std::function<void()> ask(const SenseState& state, const SenseQuestionMap& questions,
                               Done done) override {
         asked.push_back({state, questions});
+        if (through) return through->ask(state, questions, std::move(done));
         auto cancelled = std::make_shared<bool>(false);
         if (!answers) {
             main.async([done] { done(std::nullopt); });
@@ -89,8 +91,11 @@ struct ScriptedJudge : SenseJudgeTransport {
             done(std::nullopt);
         };
     }
-    std::optional<Time::SystemTime> pausedUntil() const override { return paused; }
+    std::optional<Time::SystemTime> pausedUntil() const override {
+        return through ? through->pausedUntil() : paused;
+    }
     TaskQueue& main;
+    SenseJudgeTransport* through = nullptr;
     std::optional<SenseAnswers> answers;
     std::chrono::milliseconds delay{300};
     std::optional<Time::SystemTime> paused;

@@ -37,7 +37,7 @@ public:
     struct Services {
         DefaultsStore& defaults;
         TaskQueue& main;
-        Time::Clock& clock;
+        const Time::Clock& clock;
         std::shared_ptr<NetworkSession> network;
         SenseRelay relay;
         // Passed to every transfer (tests send the relay host to a loopback server).

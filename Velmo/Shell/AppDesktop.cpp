@@ -313,7 +313,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                                      return delegate_ && delegate_->hasController() ? &delegate_->controller()
                                                                                     : nullptr;
                                  },
-                                 senseStore_, VelmoPaths::defaultDataRoot()});
+                                 senseStore_, VelmoPaths::defaultDataRoot(), FileDefaults::standard()});
     road_->services().sense = &sense_->road();
     // The launch asks the controller to watch selections; they are read through the primary
     // selection at least, and through accessibility where its bus answers, which is what the tray

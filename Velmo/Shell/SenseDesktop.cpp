@@ -9,6 +9,7 @@
 #include "Velmo/Controller/SenseSessionRoad.h"
 #include "Velmo/Sense/QtSensePanels.h"
 #include "Velmo/Sense/QtSummonDotWindow.h"
+#include "Velmo/Sense/SenseClientJudge.h"
 #include "Velmo/Shell/ConsentQuestions.h"
 
 #include <limits>
@@ -51,10 +52,21 @@ public:
         : consent_(std::make_shared<ConsentQuestions>(parts.questions, [this] { return &assistant_; })),
           assistant_(consent_), panels_({parts.main, parts.clock, parts.preferences, parts.screens,
                                          parts.icons, parts.tip, parts.bar}),
-          summonDot_(parts.main),
+          summonDot_(parts.main), relay_(SenseClient::Services{
+                                      .defaults = parts.defaults,
+                                      .main = parts.main,
+                                      .clock = parts.clock,
+                                      .network = NetworkSession::shared(),
+                                      .relay = SenseRelay::fromDefaults(parts.defaults),
+                                      .connectTo = {},
+                                      .certificateAuthorities = std::nullopt,
+                                      .timeout = std::chrono::milliseconds(600),
+                                      .log = {},
+                                  }),
+          judge_(relay_),
           road_(SenseSessionServices{
               .spellChecker = parts.spellChecker,
-              .judge = nullptr,
+              .judge = &judge_,
               .questions = *consent_,
               .summonDot = summonDot_,
               .finderDot = panels_.finderDot(),
@@ -119,6 +131,8 @@ private:
     ChatGPTService assistant_;
     QtSensePanels panels_;
     SummonDot summonDot_;
+    SenseClient relay_;
+    SenseClientJudge judge_;
     SenseSessionRoad road_;
 };
 

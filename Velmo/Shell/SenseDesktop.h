@@ -2,8 +2,13 @@
 
 // Sense mode's road over the desktop: the summon dot, the intent circles, the finder dot and the
 // finder panel, the finder's buttons reaching the controller, and the cases recorded beside the case
-// store; and the assistant service with the consent questions it and sense mode ask. The remote judge is not
-// bound: without its relay every judgement ends on this computer.
+// store; the relay client as the remote judge; and the assistant service with the consent
+// questions it and sense mode ask.
+//
+// The relay client is made here, once for the run: it reads (or makes and stores) this
+// installation's identifier, and takes the relay's host from the user defaults. Whether a
+// selection goes to it at all is the session's gate, which reads the relay switch at every
+// decision; while the switch is off nothing is ever sent.
 //
 // Thread contract: main thread only.
 
@@ -18,6 +23,7 @@
 namespace velmo {
 
 class AppController;
+class DefaultsStore;
 class HoverTip;
 class IconImageStore;
 class PopupPanel;
@@ -53,6 +59,8 @@ struct SenseDesktopParts {
     std::shared_ptr<SenseStore> store;
     // The data root whose debug folder takes the decided cases.
     std::filesystem::path dataRoot;
+    // The relay client's host and installation identifier, and the relay switch.
+    DefaultsStore& defaults;
 };
 
 class SenseDesktop {

@@ -1,6 +1,8 @@
-// A small Qt window for the accessibility tests: a line edit holding "hello accessible world" and an
-// Edit menu whose Cut, Copy and Paste carry the usual shortcuts. Once shown it prints one line:
+// A small Qt window for the accessibility tests: a line edit holding "hello accessible world" (or
+// the text of a --text=<text> argument) and an Edit menu whose Cut, Copy and Paste carry the usual
+// shortcuts. Once shown it prints one line:
 //   ready <window id> <field x> <field y> <field width> <field height> <text left> <width of "hello">
+//         <width of the whole text>
 // with positions relative to the window's client area, so that a test can place the glyphs on
 // screen through the X server itself. With --toolbar the window also has a tool bar of three
 // buttons (New, Open, Save) and prints a second line:
@@ -47,7 +49,13 @@ int main(int argc, char** argv) {
     window.setWindowTitle("Velmo accessible probe");
     auto* central = new QWidget(&window);
     auto* layout = new QVBoxLayout(central);
-    auto* field = new ProbeField("hello accessible world", central);
+    QString text = "hello accessible world";
+    bool withToolbar = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--toolbar") == 0) withToolbar = true;
+        if (std::strncmp(argv[i], "--text=", 7) == 0) text = QString::fromUtf8(argv[i] + 7);
+    }
+    auto* field = new ProbeField(text, central);
     layout->addWidget(field);
     layout->addStretch();
     window.setCentralWidget(central);
@@ -59,7 +67,7 @@ int main(int argc, char** argv) {
     QAction* paste = edit->addAction("Paste", field, &QLineEdit::paste);
     paste->setShortcut(QKeySequence::Paste);
     QToolBar* toolbar = nullptr;
-    if (argc > 1 && std::strcmp(argv[1], "--toolbar") == 0) {
+    if (withToolbar) {
         toolbar = window.addToolBar("Tools");
         toolbar->setMovable(false);
         for (const char* name : {"New", "Open", "Save"})
@@ -75,9 +83,10 @@ int main(int argc, char** argv) {
     field->setFocus();
     QTimer::singleShot(300, [&] {
         QPoint origin = field->mapTo(&window, QPoint(0, 0));
-        int advance = QFontMetrics(field->font()).horizontalAdvance("hello");
-        std::printf("ready %lu %d %d %d %d %d %d\n", static_cast<unsigned long>(window.winId()), origin.x(),
-                    origin.y(), field->width(), field->height(), field->textLeft(), advance);
+        const QFontMetrics metrics(field->font());
+        std::printf("ready %lu %d %d %d %d %d %d %d\n", static_cast<unsigned long>(window.winId()),
+                    origin.x(), origin.y(), field->width(), field->height(), field->textLeft(),
+                    metrics.horizontalAdvance("hello"), metrics.horizontalAdvance(field->text()));
         if (toolbar) {
             QPoint corner = toolbar->mapTo(&window, QPoint(0, 0));
             std::printf("toolbar %d %d %d %d\n", corner.x(), corner.y(), toolbar->width(), toolbar->height());
