@@ -22,7 +22,8 @@
 #include <vector>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
-#include <X11/Xlib.h>
+#include "Support/DesktopWindows.h"
+
 #include <X11/Xutil.h>
 
 namespace velmo {
@@ -32,17 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The machine may be busy: every wait is generous.
-constexpr auto patience = 30s;
-
-template <typename Done> bool eventually(Done done, std::chrono::milliseconds limit = patience) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
+using DesktopWindows::eventually;
+using DesktopWindows::patience;
 
 struct Frame {
     int x = 0, y = 0, width = 0, height = 0;
@@ -95,44 +87,17 @@ std::vector<Frame> shownFloating(Display* display) {
     return frames;
 }
 
-// The program's window titled `title` while it is mapped, where it is on the screen: a child of the
-// root, or the client inside a window manager's frame.
+// The program's window titled `title` while it is mapped, where it is on the screen.
 std::optional<Frame> shownTitled(Display* display, const std::string& title) {
     const Window root = DefaultRootWindow(display);
-    auto titled = [&](Window window) {
-        char* name = nullptr;
-        if (!XFetchName(display, window, &name) || !name) return false;
-        const bool same = title == name;
-        XFree(name);
-        return same;
-    };
-    auto frameOf = [&](Window window) -> std::optional<Frame> {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
-            return std::nullopt;
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
-        return Frame{x, y, attributes.width, attributes.height, window};
-    };
-    Window rootReturn = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count)) return std::nullopt;
-    std::optional<Frame> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        if (titled(children[i])) {
-            found = frameOf(children[i]);
-            continue;
-        }
-        Window* inner = nullptr;
-        unsigned innerCount = 0;
-        if (!XQueryTree(display, children[i], &rootReturn, &parent, &inner, &innerCount)) continue;
-        for (unsigned j = 0; j < innerCount && !found; ++j)
-            if (titled(inner[j])) found = frameOf(inner[j]);
-        if (inner) XFree(inner);
-    }
-    if (children) XFree(children);
-    return found;
+    const auto window = DesktopWindows::titled(display, root, title);
+    const DesktopWindows::PassOverErrors passOver;
+    XWindowAttributes attributes{};
+    if (!window || !XGetWindowAttributes(display, *window, &attributes)) return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, *window, root, 0, 0, &x, &y, &child);
+    return Frame{x, y, attributes.width, attributes.height, *window};
 }
 
 // The summon dot: a small mapped window of the program outside the window manager's stacking.
@@ -408,8 +373,15 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
     const fs::path autostart = folder.path() / "user" / "config" / "autostart" / "velmo.desktop";
     EXPECT_TRUE(eventually([&] { return fs::exists(autostart); })) << "no autostart entry";
 
-    ASSERT_TRUE(watcher->click(item->service, menuEntry("Quit Velmo")));
-    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+    // The settings changed, so the menu is built anew, its entries with new identifiers, perhaps
+    // only after the test read them: Quit is clicked again, as the menu is then, until the program
+    // ends.
+    std::optional<int> exitCode;
+    EXPECT_TRUE(eventually([&] {
+        watcher->click(item->service, menuEntry("Quit Velmo"));
+        return (exitCode = PrivateDesktopSession::waitForExit(*velmo, std::chrono::seconds(2))).has_value();
+    })) << "Quit did not end the program";
+    EXPECT_EQ(exitCode, 0);
 }
 
 // Sense mode in the program: two letters show no bar, only the summon dot 0.6 s after the selection

@@ -19,8 +19,8 @@
 #include <vector>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "Support/DesktopWindows.h"
+
 #include <X11/Xutil.h>
 
 namespace velmo {
@@ -30,55 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The machine may be busy: every wait is generous.
-constexpr auto patience = 30s;
-
-template <typename Done> bool eventually(Done done, std::chrono::milliseconds limit = patience) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
-}
-
-std::optional<std::string> textProperty(Display* display, Window window, Atom property, Atom type) {
-    Atom actual = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &items, &after,
-                           &data) != Success)
-        return std::nullopt;
-    std::optional<std::string> text;
-    if (data && actual == type && format == 8) text = std::string(reinterpret_cast<char*>(data), items);
-    if (data) XFree(data);
-    return text;
-}
-
-// The viewable window below `under`, at any depth, whose title (the UTF-8 one, else the legacy
-// one) is `title`.
-std::optional<Window> titled(Display* display, Window under, const std::string& title, int depth = 0) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (depth > 4 || !XQueryTree(display, under, &root, &parent, &children, &count)) return std::nullopt;
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    std::optional<Window> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
-            continue;
-        auto name = textProperty(display, children[i], netName, utf8);
-        if (!name) name = textProperty(display, children[i], XA_WM_NAME, XA_STRING);
-        if (name == title)
-            found = children[i];
-        else
-            found = titled(display, children[i], title, depth + 1);
-    }
-    if (children) XFree(children);
-    return found;
-}
+using DesktopWindows::eventually;
+using DesktopWindows::patience;
+using DesktopWindows::titled;
 
 // A window's pixels as 0xRRGGBB.
 struct Pixels {

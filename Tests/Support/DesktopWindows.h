@@ -1,0 +1,85 @@
+#pragma once
+
+// For tests of the built program on a private desktop: waiting, generously, for what the program
+// does, and finding its windows by title. The window manager puts each managed window into a frame
+// of its own, so a window is looked for through the whole tree below the root, not only among the
+// root's children.
+//
+// Include it after the other headers: X11's macros (None, Bool, Status) clash with ordinary names.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace velmo::DesktopWindows {
+
+// The machine may be busy: every wait is generous.
+inline constexpr std::chrono::seconds patience{30};
+
+// Whether `done` answers true before `limit` has passed, asking every 50 ms.
+template <typename Done> bool eventually(Done done, std::chrono::milliseconds limit = patience) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+// A text property of `window` of the 8-bit `type`, or nothing.
+inline std::optional<std::string> textProperty(Display* display, Window window, Atom property, Atom type) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1024, False, type, &actual, &format, &items, &after,
+                           &data) != Success)
+        return std::nullopt;
+    std::optional<std::string> text;
+    if (data && actual == type && format == 8) text = std::string(reinterpret_cast<char*>(data), items);
+    if (data) XFree(data);
+    return text;
+}
+
+// Windows come and go while a tree is walked: a request about one that is gone fails and is passed
+// over, where Xlib's own handler would end the test.
+class PassOverErrors {
+public:
+    PassOverErrors() : previous_(XSetErrorHandler([](Display*, XErrorEvent*) { return 0; })) {}
+    ~PassOverErrors() { XSetErrorHandler(previous_); }
+    PassOverErrors(const PassOverErrors&) = delete;
+    PassOverErrors& operator=(const PassOverErrors&) = delete;
+
+private:
+    XErrorHandler previous_;
+};
+
+// The viewable window below `under`, at any depth, whose title (the UTF-8 one, else the legacy
+// one) is `title`.
+inline std::optional<Window> titled(Display* display, Window under, const std::string& title, int depth = 0) {
+    const PassOverErrors passOver;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (depth > 4 || !XQueryTree(display, under, &root, &parent, &children, &count)) return std::nullopt;
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    std::optional<Window> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        auto name = textProperty(display, children[i], netName, utf8);
+        if (!name) name = textProperty(display, children[i], XA_WM_NAME, XA_STRING);
+        if (name == title)
+            found = children[i];
+        else
+            found = titled(display, children[i], title, depth + 1);
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+} // namespace velmo::DesktopWindows
