@@ -279,12 +279,16 @@ TEST_F(SenseFinderPages, TitleAndCancelAreReadableOnEveryThemesBodyInEitherSchem
         BarAppearance::Theme theme;
         bool darkDesktop;
     };
+    // In this order: the desktop's scheme changes under one theme as well as the theme itself.
     for (const auto& c : std::vector<Case>{{BarAppearance::Theme::midnight, false},
                                            {BarAppearance::Theme::midnight, true},
                                            {BarAppearance::Theme::chrome, false},
-                                           {BarAppearance::Theme::chrome, true}}) {
+                                           {BarAppearance::Theme::chrome, true},
+                                           {BarAppearance::Theme::glass, true},
+                                           {BarAppearance::Theme::glass, false}}) {
         preferences.dark = c.darkDesktop;
         model().storeEntries.set(entries(1));
+        model().installError.set(FinderInstallError{"entry0", "Download failed."});
         model().step.set(SenseFinderModel::Step::store);
         panel->applyTheme(c.theme, false);
         QWidget* window = panel->window();
@@ -304,6 +308,13 @@ TEST_F(SenseFinderPages, TitleAndCancelAreReadableOnEveryThemesBodyInEitherSchem
         ASSERT_NE(title, nullptr) << context;
         const QRect titleArea(title->mapTo(window, QPoint(0, 0)), title->size());
         EXPECT_GT(inkContrast(image, titleArea), 120) << context;
+
+        // The install error keeps its red on every body.
+        QLabel* error = nullptr;
+        for (auto* label : panel->view()->findChildren<QLabel*>())
+            if (label->isVisibleTo(panel->view()) && label->text() == "Download failed.") error = label;
+        ASSERT_NE(error, nullptr) << context;
+        EXPECT_EQ(error->palette().color(QPalette::WindowText), QColor(Qt::red)) << context;
 
         const auto cancels = buttons(FinderButton::Kind::quiet);
         ASSERT_EQ(cancels.size(), 1u) << context;

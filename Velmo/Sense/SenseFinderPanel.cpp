@@ -97,8 +97,11 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(plainLabel(entry.localizedName(), 14, QFont::DemiBold, 1, false));
+        // Two lines at most: from the top, so that a longer text loses whole lines at the foot
+        // instead of being cut through above and below.
         auto* description = secondary(entry.localizedDescription());
-        description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2 + 2);
+        description->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+        description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2);
         texts->addWidget(description);
         row->addLayout(texts, 1);
         row->addSpacing(8);
@@ -114,6 +117,8 @@ public:
         column->addLayout(row);
         if (error) {
             auto* line = plainLabel(*error, 12);
+            // Red on every body: not inked by the theme.
+            line->setProperty(inkOpacity, QVariant());
             QPalette palette = line->palette();
             palette.setColor(QPalette::WindowText, QColor(Qt::red));
             line->setPalette(palette);
@@ -217,10 +222,7 @@ SenseFinderView::SenseFinderView(SenseFinderModel& model, const Platform::Deskto
     tokens_.push_back(model_.installingID.subscribe(redraw));
     tokens_.push_back(model_.installError.subscribe(redraw));
     tokens_.push_back(model_.colorTiles.subscribe(redraw));
-    tokens_.push_back(model_.theme.subscribe([this] {
-        followTheme();
-        update();
-    }));
+    tokens_.push_back(model_.theme.subscribe([this] { update(); }));
     // Typing writes these; the field keeps its own text and only the button follows.
     tokens_.push_back(model_.customText.subscribe([this] { followFieldText(); }));
     tokens_.push_back(model_.site.subscribe([this] { followFieldText(); }));
@@ -493,7 +495,8 @@ void SenseFinderView::followTheme() {
     // The page is drawn on the theme's body, not the desktop's window: dark ink on the light bodies,
     // light ink on the dark ones, whatever the desktop's scheme.
     const BarEnvironment environment = BarEnvironment::read(preferences_, model_.theme.get());
-    const QColor ink = environment.isLightBar() ? QColor(Qt::black) : QColor(Qt::white);
+    inkedLight_ = environment.isLightBar();
+    const QColor ink = *inkedLight_ ? QColor(Qt::black) : QColor(Qt::white);
     for (auto* label : findChildren<QLabel*>()) {
         const QVariant opacity = label->property(inkOpacity);
         if (!opacity.isValid()) continue;
@@ -513,6 +516,9 @@ void SenseFinderView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     BarEnvironment environment = BarEnvironment::read(preferences_, model_.theme.get());
+    // The theme or the desktop's scheme changed the body since the page was inked: the texts,
+    // painted after this, follow it now.
+    if (inkedLight_ != environment.isLightBar()) followTheme();
     const QRectF surface = QRectF(rect()).adjusted(outerPadding, outerPadding, -outerPadding, -outerPadding);
     BarBackground background;
     background.paint(painter, surface, BarBackgroundStyle{environment.resolvedTheme(), 20, false},

@@ -18,6 +18,7 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QVBoxLayout;
@@ -80,6 +81,8 @@ private:
     ComposingTextField* field_ = nullptr;
     FinderButton* fieldButton_ = nullptr;
     QWidget* snippetArea_ = nullptr;
+    // Whether the page's texts are inked for a light body, once inked.
+    std::optional<bool> inkedLight_;
 };
 
 class SenseFinderPanel : public SenseFinderPort {
