@@ -19,20 +19,6 @@
 namespace velmo {
 namespace {
 
-class QuietStore : public StoreService {
-public:
-    std::optional<StoreIndex> cachedIndex() const override { return std::nullopt; }
-    StoreLoad index(bool, std::optional<double>, const Cancellation&) const override { return {}; }
-    Expected<std::filesystem::path, StoreDownloadError>
-    download(const StoreEntry&, const std::filesystem::path&, const Cancellation&) const override {
-        return unexpected(StoreDownloadError::cancelled());
-    }
-    Expected<StoreDownload, StoreDownloadError>
-    downloadRefreshing(const StoreEntry&, const std::filesystem::path&, const Cancellation&) const override {
-        return unexpected(StoreDownloadError::cancelled());
-    }
-};
-
 const char* const words[] = {"Translate", "Count",   "Upper", "Search",
                              "Define",    "Convert", "Share", "Summarise"};
 

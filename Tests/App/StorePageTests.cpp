@@ -28,21 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A store that answers nothing: the page's tests set the model's state themselves.
-class QuietStore : public StoreService {
-public:
-    std::optional<StoreIndex> cachedIndex() const override { return std::nullopt; }
-    StoreLoad index(bool, std::optional<double>, const Cancellation&) const override { return {}; }
-    Expected<std::filesystem::path, StoreDownloadError>
-    download(const StoreEntry&, const std::filesystem::path&, const Cancellation&) const override {
-        return unexpected(StoreDownloadError::cancelled());
-    }
-    Expected<StoreDownload, StoreDownloadError>
-    downloadRefreshing(const StoreEntry&, const std::filesystem::path&, const Cancellation&) const override {
-        return unexpected(StoreDownloadError::cancelled());
-    }
-};
-
 StoreEntry entry(const std::string& shortcode, const std::string& name,
                  const std::string& description = "Does it.") {
     auto made = listedPackage(shortcode, "1.0", "bytes");

@@ -180,4 +180,19 @@ inline std::string indexJSON(const std::vector<StoreEntry>& entries) {
     return JSON::write(JSONValue::Object{{"schema", 1}, {"extensions", std::move(list)}});
 }
 
+// A store that answers nothing: for views whose tests and benchmarks set the model's state themselves.
+class QuietStore : public StoreService {
+public:
+    std::optional<StoreIndex> cachedIndex() const override { return std::nullopt; }
+    StoreLoad index(bool, std::optional<double>, const Cancellation&) const override { return {}; }
+    Expected<std::filesystem::path, StoreDownloadError>
+    download(const StoreEntry&, const std::filesystem::path&, const Cancellation&) const override {
+        return unexpected(StoreDownloadError::cancelled());
+    }
+    Expected<StoreDownload, StoreDownloadError>
+    downloadRefreshing(const StoreEntry&, const std::filesystem::path&, const Cancellation&) const override {
+        return unexpected(StoreDownloadError::cancelled());
+    }
+};
+
 } // namespace velmo

@@ -192,15 +192,7 @@ std::vector<IntentCircleSpec> specs(const DemoOptions::Circles& options) {
         const std::string id(intents[index]);
         const bool installed = options.installed.contains(index);
         const auto action = installed ? std::optional<std::string>(installedAction) : std::nullopt;
-        result.push_back(IntentCircleSpec{
-            .id = id,
-            .symbol = IntentCircles::symbol(id),
-            .name = IntentName::sentence(id),
-            .hint = action ? L10n::f("sense.circle.run", {*action}) : L10n::t("sense.plus.tooltip"),
-            .tip = IntentCircles::tipText(IntentName::shortName(id), action, 24),
-            .certainty = certainties[index],
-            .installed = installed,
-        });
+        result.push_back(IntentCircleSpec::forIntent(id, action, certainties[index]));
     }
     return result;
 }

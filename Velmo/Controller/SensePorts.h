@@ -74,6 +74,11 @@ struct IntentCircleSpec {
     SenseCertainty certainty = SenseCertainty::candidate;
     bool installed = false;
     friend bool operator==(const IntentCircleSpec&, const IntentCircleSpec&) = default;
+
+    // The circle of intent `id`: installed when an action of the bar serves it, named `action` in
+    // its hint and tip; otherwise it offers to find one.
+    static IntentCircleSpec forIntent(const std::string& id, const std::optional<std::string>& action,
+                                      SenseCertainty certainty);
 };
 
 // The circles around the bar.

@@ -87,15 +87,7 @@ void SenseSessionRoad::showIntentCircles(const SelectionContext& context, const 
         const auto* entry = matchOf(matches, pick.actionID);
         const std::optional<std::string> title =
             entry ? std::optional<std::string>(entry->item.title) : std::nullopt;
-        specs.push_back(IntentCircleSpec{
-            .id = id,
-            .symbol = IntentCircles::symbol(id),
-            .name = IntentName::sentence(id),
-            .hint = title ? L10n::f("sense.circle.run", {*title}) : L10n::t("sense.plus.tooltip"),
-            .tip = IntentCircles::tipText(IntentName::shortName(id), title, 24),
-            .certainty = match.certainty,
-            .installed = entry != nullptr,
-        });
+        specs.push_back(IntentCircleSpec::forIntent(id, title, match.certainty));
     }
     SenseCirclesInfo info;
     info.count = static_cast<std::int64_t>(specs.size());
@@ -258,6 +250,19 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     wireFinderCallbacks();
     finder_->showNear(anchor);
     c->searchFinderConsentTask(model);
+}
+
+IntentCircleSpec IntentCircleSpec::forIntent(const std::string& id, const std::optional<std::string>& action,
+                                             SenseCertainty certainty) {
+    return IntentCircleSpec{
+        .id = id,
+        .symbol = IntentCircles::symbol(id),
+        .name = IntentName::sentence(id),
+        .hint = action ? L10n::f("sense.circle.run", {*action}) : L10n::t("sense.plus.tooltip"),
+        .tip = IntentCircles::tipText(IntentName::shortName(id), action, 24),
+        .certainty = certainty,
+        .installed = action.has_value(),
+    };
 }
 
 SenseFinderPort* SenseSessionRoad::madeFinder() {
