@@ -274,6 +274,62 @@ Expected<void, FileError> moveItem(const fs::path& source, const fs::path& desti
     return failure(code, code == EEXIST || code == ENOTEMPTY ? destination : source);
 }
 
+Expected<void, FileError> moveItemAt(int fromFolder, const std::string& fromName, int toFolder,
+                                     const std::string& toName) {
+    const fs::path named(toName);
+    if (::syscall(SYS_renameat2, fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) ==
+        0)
+        return {};
+    int code = errno;
+    if (code != EINVAL && code != ENOSYS) return failure(code, code == EEXIST ? named : fs::path(fromName));
+
+    struct stat status {};
+    if (::fstatat(fromFolder, fromName.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(errno, fromName);
+    if (S_ISDIR(status.st_mode)) {
+        if (::mkdirat(toFolder, toName.c_str(), 0700) != 0) return failure(errno, named);
+        if (::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) != 0) {
+            code = errno;
+            ::unlinkat(toFolder, toName.c_str(), AT_REMOVEDIR);
+            return failure(code, fromName);
+        }
+        return {};
+    }
+    if (::linkat(fromFolder, fromName.c_str(), toFolder, toName.c_str(), 0) != 0)
+        return failure(errno, named);
+    if (::unlinkat(fromFolder, fromName.c_str(), 0) != 0) {
+        code = errno;
+        ::unlinkat(toFolder, toName.c_str(), 0);
+        return failure(code, fromName);
+    }
+    return {};
+}
+
+Expected<Descriptor, FileError> openFolderBeneath(const fs::path& root, const fs::path& relative) {
+    if (relative.is_absolute()) return failure(EINVAL, relative);
+    Descriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return failure(errno, root);
+    fs::path reached = root;
+    for (const fs::path& part : relative) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return failure(EINVAL, relative);
+        reached /= part;
+        Descriptor next(
+            ::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            // The kernel answers ENOTDIR for a link as well; the caller learns which it was.
+            int code = errno;
+            struct stat status {};
+            if (code == ENOTDIR && ::fstatat(folder.get(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISLNK(status.st_mode))
+                code = ELOOP;
+            return failure(code, reached);
+        }
+        folder = std::move(next);
+    }
+    return folder;
+}
+
 Expected<std::vector<fs::path>, FileError> contents(const fs::path& folder) {
     auto listed = names(folder);
     if (!listed) return unexpected(std::move(listed.error()));

@@ -5,6 +5,7 @@
 // stands at the destination (rename(2) would), a complete folder listing, exact modification times
 // and private temporary folders for files that hold user text.
 
+#include "Base/Descriptor.h"
 #include "Base/Expected.h"
 
 #include <cstdint>
@@ -43,6 +44,20 @@ Expected<void, FileError> writeAll(int descriptor, std::string_view bytes, const
 // file systems the item is copied (never replacing anything on the way) and the source removed.
 Expected<void, FileError> moveItem(const std::filesystem::path& source,
                                    const std::filesystem::path& destination);
+
+// The same move between two open folders, by entry name: a link or folder swapped in for either
+// folder after it was opened cannot redirect it. Both folders must be on one file system (EXDEV
+// otherwise). Without the kernel's non-replacing rename, a folder claims the new name with an
+// exclusively made empty folder and a file with a hard link.
+Expected<void, FileError> moveItemAt(int fromFolder, const std::string& fromName, int toFolder,
+                                     const std::string& toName);
+
+// Opens the folder `relative` below `root` one name at a time, never following a link on the way:
+// a link gives ELOOP, anything else that is no folder ENOTDIR, an absolute path or a ".." EINVAL.
+// `root` itself is opened as given. Files made through the descriptor (with `openat` and the like)
+// therefore land below `root` whatever links stand in the tree.
+Expected<Descriptor, FileError> openFolderBeneath(const std::filesystem::path& root,
+                                                  const std::filesystem::path& relative);
 
 // Every entry of the folder, hidden ones included, as full paths sorted by name (byte order).
 Expected<std::vector<std::filesystem::path>, FileError> contents(const std::filesystem::path& folder);

@@ -300,6 +300,59 @@ TEST_F(FilesTest, MoveAcrossFileSystemsCopies) {
     fs::remove_all(*target);
 }
 
+TEST_F(FilesTest, FoldersBeneathARootAreOpenedWithoutFollowingLinks) {
+    fs::create_directories(folder / "root" / "a" / "b");
+    fs::create_directories(folder / "outside");
+    fs::create_directory_symlink(folder / "outside", folder / "root" / "link");
+    fs::create_directory_symlink(folder / "outside", folder / "root" / "a" / "inner");
+    writeFile(folder / "root" / "file", "");
+    struct Case {
+        const char* relative;
+        int code; // 0: opens
+    };
+    for (const Case& c : std::vector<Case>{{"a/b", 0},
+                                           {"", 0},
+                                           {"a/./b/", 0},
+                                           {"link", ELOOP},
+                                           {"a/inner", ELOOP},
+                                           {"link/x", ELOOP},
+                                           {"file", ENOTDIR},
+                                           {"a/missing", ENOENT},
+                                           {"a/../a", EINVAL},
+                                           {"/tmp", EINVAL}}) {
+        SCOPED_TRACE(c.relative);
+        auto opened = Files::openFolderBeneath(folder / "root", c.relative);
+        EXPECT_EQ(opened ? 0 : opened.error().code, c.code);
+    }
+
+    // What is made through the descriptor stays in the folder it opened, though its path is now a link.
+    auto b = Files::openFolderBeneath(folder / "root", "a/b");
+    ASSERT_TRUE(b);
+    fs::rename(folder / "root" / "a" / "b", folder / "root" / "a" / "moved");
+    fs::create_directory_symlink(folder / "outside", folder / "root" / "a" / "b");
+    Descriptor made(::openat(b->get(), "new", O_WRONLY | O_CREAT | O_EXCL, 0600));
+    EXPECT_TRUE(made.valid());
+    EXPECT_TRUE(fs::exists(folder / "root" / "a" / "moved" / "new"));
+    EXPECT_TRUE(fs::is_empty(folder / "outside"));
+}
+
+TEST_F(FilesTest, AMoveBetweenOpenFoldersNeverReplaces) {
+    fs::create_directories(folder / "from" / "tree");
+    fs::create_directories(folder / "to");
+    writeFile(folder / "from" / "file", "moved");
+    writeFile(folder / "to" / "taken", "kept");
+    Descriptor from(::open((folder / "from").c_str(), O_RDONLY | O_DIRECTORY));
+    Descriptor to(::open((folder / "to").c_str(), O_RDONLY | O_DIRECTORY));
+
+    EXPECT_TRUE(Files::moveItemAt(from.get(), "tree", to.get(), "tree"));
+    EXPECT_TRUE(fs::is_directory(folder / "to" / "tree"));
+    auto refused = Files::moveItemAt(from.get(), "file", to.get(), "taken");
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().code, EEXIST);
+    EXPECT_EQ(readFile(folder / "to" / "taken"), "kept");
+    EXPECT_EQ(readFile(folder / "from" / "file"), "moved");
+}
+
 // --- Listing, times, temporary folders --------------------------------------------------------
 
 TEST_F(FilesTest, ListingHasHiddenEntriesInByteOrder) {
