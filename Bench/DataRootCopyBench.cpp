@@ -65,8 +65,8 @@ void clear(const fs::path& folder) {
 void BM_CopyExtensionsVerified(benchmark::State& state) {
     SourcePackages& source = packages();
     const fs::path destination = source.folder / "to" / "Extensions";
-    DataRootMigrator::Context context{&source.log, &Time::systemClock(),
-                                      std::string("0A1B2C3D-1111-4222-8333-444455556666")};
+    DataRootMigrator::Context context{
+        &source.log, &Time::systemClock(), std::string("0A1B2C3D-1111-4222-8333-444455556666"), {}};
     for (auto _ : state) {
         state.PauseTiming();
         clear(destination.parent_path());

@@ -15,12 +15,16 @@
 #include "Support/LogFile.h"
 #include "Support/TemporaryFolder.h"
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace velmo {
@@ -80,6 +84,30 @@ protected:
 
     std::vector<std::string> logged() const { return logLines(logFile); }
 
+    // Runs `work` with a copy of the context in a child process that ends by SIGKILL right after
+    // its `killAt`-th change on disk, leaving what a crash there leaves. True when the child was
+    // killed, false when it reached its end first.
+    bool runKilledAt(int killAt, const std::function<void(const DataRootMigrator::Context&)>& work) const {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // A child stuck on a lock another thread held at the fork fails the test instead of
+            // hanging it.
+            ::alarm(60);
+            int steps = 0;
+            DataRootMigrator::Context killing = context;
+            killing.afterStep = [&] {
+                if (++steps == killAt) ::raise(SIGKILL);
+            };
+            work(killing);
+            ::_exit(0);
+        }
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        EXPECT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << "status " << status;
+        return killed;
+    }
+
     fs::path localExtensions() const { return VelmoPaths::extensionsURL(local); }
     fs::path cloudExtensions() const { return VelmoPaths::extensionsURL(cloud); }
     fs::path snapshots() const { return VelmoPaths::preICloudBackupURL(local); }
@@ -90,7 +118,7 @@ protected:
     fs::path logFile = temporary.path() / "test.log";
     VelmoLog log{logFile, 1 << 20, true};
     Time::FakeClock clock{Time::SystemTime(std::chrono::milliseconds(1'700'000'000'123))};
-    DataRootMigrator::Context context{&log, &clock, std::string("0A1B2C3D-1111-4222-8333-444455556666")};
+    DataRootMigrator::Context context{&log, &clock, std::string("0A1B2C3D-1111-4222-8333-444455556666"), {}};
     std::shared_ptr<Platform::SimCloudDrive> drive = std::make_shared<Platform::SimCloudDrive>();
     ProcessWideOverride<std::shared_ptr<Platform::CloudDrive>> driveInPlace{CloudFiles::cloudDrive(), drive};
     // Items the migrator's dataless test answers true for.

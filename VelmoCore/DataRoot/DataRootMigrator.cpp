@@ -144,11 +144,25 @@ Result<> enable(const fs::path& local, const fs::path& cloud, Mode mode, const D
                 const Context& context) {
     if (auto ready = requireDownloaded(cloud, isDataless); !ready) return ready;
     const fs::path cloudExtensions = VelmoPaths::extensionsURL(cloud);
+    // A link (or a file) where the cloud root's "Extensions" folder belongs would take every package
+    // somewhere else: it is refused before anything is written, and the copies are made through the
+    // folder opened here.
+    auto openCloudExtensions = [&] { return Files::openFolderBeneath(cloud, cloudExtensions.filename()); };
+    auto refused = [&](const FileError& error) {
+        return unexpected(
+            MigrationError::copyFailed(cloudExtensions.filename().string() + ": " + error.description));
+    };
+    if (itemExists(cloudExtensions))
+        if (auto opened = openCloudExtensions(); !opened) return refused(opened.error());
     if (auto made = VelmoPaths::ensureDirectory(cloudExtensions); !made)
         return unexpected(MigrationError::copyFailed(made.error().description));
+    auto destination = openCloudExtensions();
+    if (!destination) return refused(destination.error());
     if (mode == Mode::useCloud) return {};
 
-    if (auto copied = copyExtensions(VelmoPaths::extensionsURL(local), cloudExtensions, context); !copied)
+    if (auto copied =
+            copyExtensions(VelmoPaths::extensionsURL(local), cloudExtensions, *destination, context);
+        !copied)
         return copied;
     if (auto ready = requireDownloaded(cloud, isDataless); !ready) return ready;
 
@@ -175,7 +189,7 @@ Result<> enable(const fs::path& local, const fs::path& cloud, Mode mode, const D
 }
 
 void finishEnable(const fs::path& local, const Context& context) {
-    (void)takeSnapshot(local, "enable", nowMilliseconds(context));
+    (void)takeSnapshot(local, "enable", nowMilliseconds(context), context);
 }
 
 Result<> disable(const fs::path& cloud, const fs::path& local, const DatalessTest& isDataless,
@@ -188,7 +202,7 @@ Result<> disable(const fs::path& cloud, const fs::path& local, const DatalessTes
     if (cloudHasSettings)
         if (auto readable = requireReadableSettings(cloudSettingsFile); !readable) return readable;
 
-    if (!takeSnapshot(local, "disable", nowMilliseconds(context)))
+    if (!takeSnapshot(local, "disable", nowMilliseconds(context), context))
         return unexpected(MigrationError::copyFailedWith("error.migrate.snapshotFailed", {}));
 
     const fs::path localExtensions = VelmoPaths::extensionsURL(local);

@@ -69,6 +69,9 @@ struct Context {
     // The extension library's per-machine identifier (for the names of copies in progress); absent
     // means the one kept in the standard user defaults.
     std::optional<std::string> hostID;
+    // Called after each change on disk while a snapshot is taken or a package is copied, so that a
+    // test can end the process there and leave on disk what a crash would leave.
+    std::function<void()> afterStep;
 };
 
 using DatalessTest = CloudFiles::DatalessTest;
@@ -106,6 +109,7 @@ std::optional<std::filesystem::path> latestSnapshot(const std::filesystem::path&
 // Restores the newest snapshot into the local root (its packages copied without overwriting, its
 // settings and the device-local file merged under the local settings); the snapshot stays as it
 // was. Gives the snapshot's name, or nothing when there was none (the settings are still rebuilt).
+// A snapshot left half taken is finished first, so it is restored whole; none is restored in part.
 Result<std::optional<std::string>> restoreLatestSnapshot(const std::filesystem::path& local,
                                                          const Context& context = {});
 
@@ -123,12 +127,21 @@ Result<> requireDownloaded(const std::filesystem::path& root, const DatalessTest
 // must read back afterwards. A package that declares no identifier is known by its folder: it is
 // left out when an identical copy of it already stands under one of its numbered names, and one
 // copied under a numbered name is checked by that folder.
+//
+// Copies in progress go to hidden ".zub-commit-..." folders that become the package by one rename;
+// the ones this machine left behind (a copy cut short by a crash) are removed when the copy starts
+// and when it ends.
 Result<> copyExtensions(const std::filesystem::path& from, const std::filesystem::path& to,
                         const Context& context = {});
+// The same into a destination already open (see `Files::openFolderBeneath`): every copy is made
+// through that descriptor and folders this copy made itself, never through a link.
+Result<> copyExtensions(const std::filesystem::path& from, const std::filesystem::path& to,
+                        const Descriptor& destination, const Context& context = {});
 
 // Copies a folder tree into a new folder `to` (its parent must exist, it must not): folders and
 // regular files with their permissions, symbolic links as links (never followed); hidden entries,
-// devices, sockets and pipes are left out. The first failure ends the copy.
+// devices, sockets and pipes are left out. The first failure ends the copy. Below `to` nothing is
+// reached through a path that a link could redirect.
 Expected<void, FileError> copyTree(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Merges the device-only part into the local root's device-local file; entries kept earlier for
@@ -139,7 +152,18 @@ Result<> saveLocalOnly(const VelmoSettings& part, const std::filesystem::path& l
 // and `nowMs` ("enable" becomes "first" while the snapshot folder is empty); true when the local
 // data is safe (also when there was nothing to move), false when a move failed. Prunes after a
 // complete snapshot.
-bool takeSnapshot(const std::filesystem::path& local, const std::string& kind, std::int64_t nowMs);
+//
+// A snapshot is whole or absent: the items go into a hidden staging folder ".partial-<name>" that
+// takes the snapshot's name by one rename once it holds them all. When a move fails, the items
+// already moved go back and no snapshot appears. A staging folder left by a process that ended
+// half way is finished first (see `recoverInterruptedSnapshots`).
+bool takeSnapshot(const std::filesystem::path& local, const std::string& kind, std::int64_t nowMs,
+                  const Context& context = {});
+// Finishes the snapshots a process left half taken: the items still in the local root join the
+// ones already in the staging folder, which then takes its snapshot's name; an empty staging folder
+// with nothing left to move is removed. A staging folder that cannot be finished (an item of the
+// same name on both sides) stays hidden, so it is never restored, and is logged.
+void recoverInterruptedSnapshots(const std::filesystem::path& local, const Context& context = {});
 // Removes "enable-" and "disable-" snapshots more than 30 days older than `nowMs`; failures are
 // ignored.
 void pruneSnapshots(const std::filesystem::path& snapshotFolder, std::int64_t nowMs);

@@ -1,6 +1,7 @@
 // Copying extension packages from one "Extensions" folder into another without overwriting, and
 // checking that every package meant to arrive reads back there.
 
+#include "Base/Descriptor.h"
 #include "Base/Numbers.h"
 #include "Base/Text.h"
 #include "Base/UUID.h"
@@ -12,6 +13,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <map>
 #include <set>
 #include <sys/stat.h>
@@ -126,36 +129,104 @@ ExtensionLibrary libraryOver(const fs::path& folder, const Context& context) {
 
 } // namespace
 
-Expected<void, FileError> copyTree(const fs::path& from, const fs::path& to) {
-    if (::mkdir(to.c_str(), 0777) != 0) return unexpected(copySystemError(errno, to));
-    auto entries = Files::contents(from);
+namespace {
+
+// Copies the tree at `from` into a new folder `name` of the open folder `into`. Every item is made
+// relative to a descriptor of a folder this copy made itself, and exclusively, so a link standing
+// anywhere on the way is never followed. `shown` is the path errors name.
+Expected<void, FileError> copyTreeAt(const fs::path& from, int into, const std::string& name,
+                                     const fs::path& shown, const std::function<void()>& afterStep) {
+    if (::mkdirat(into, name.c_str(), 0777) != 0) return unexpected(copySystemError(errno, shown));
+    Descriptor folder(::openat(into, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) return unexpected(copySystemError(errno, shown));
+    if (afterStep) afterStep();
+    auto entries = Files::names(from);
     if (!entries) return unexpected(entries.error());
-    for (const fs::path& entry : *entries) {
-        if (isHiddenEntry(entry)) continue;
-        const fs::path target = to / entry.filename();
+    for (const std::string& entryName : *entries) {
+        if (entryName.starts_with('.')) continue;
+        const fs::path entry = from / entryName;
+        const fs::path target = shown / entryName;
         struct stat status {};
         if (::lstat(entry.c_str(), &status) != 0) return unexpected(copySystemError(errno, entry));
         if (S_ISDIR(status.st_mode)) {
-            if (auto copied = copyTree(entry, target); !copied) return copied;
-        } else if (S_ISLNK(status.st_mode)) {
+            if (auto copied = copyTreeAt(entry, folder.get(), entryName, target, afterStep); !copied)
+                return copied;
+            continue;
+        }
+        if (S_ISLNK(status.st_mode)) {
             std::error_code error;
             const fs::path link = fs::read_symlink(entry, error);
             if (error) return unexpected(copyFileError(error, entry));
-            fs::create_symlink(link, target, error);
-            if (error) return unexpected(copyFileError(error, target));
+            if (::symlinkat(link.c_str(), folder.get(), entryName.c_str()) != 0)
+                return unexpected(copySystemError(errno, target));
         } else if (S_ISREG(status.st_mode)) {
-            std::error_code error;
-            fs::copy_file(entry, target, fs::copy_options::none, error);
-            if (error) return unexpected(copyFileError(error, entry));
+            Descriptor input(::open(entry.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            if (!input.valid()) return unexpected(copySystemError(errno, entry));
+            Descriptor output(::openat(folder.get(), entryName.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            if (!output.valid()) return unexpected(copySystemError(errno, target));
+            char buffer[65536];
+            for (;;) {
+                const ssize_t got = ::read(input.get(), buffer, sizeof buffer);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) return unexpected(copySystemError(errno, entry));
+                if (got == 0) break;
+                if (auto written = Files::writeAll(
+                        output.get(), std::string_view(buffer, static_cast<std::size_t>(got)), target);
+                    !written)
+                    return unexpected(written.error());
+            }
+            if (::fchmod(output.get(), status.st_mode & 07777) != 0)
+                return unexpected(copySystemError(errno, target));
+            if (output.close() != 0) return unexpected(copySystemError(errno, target));
+        } else {
+            // Devices, sockets and pipes are no part of a package.
+            continue;
         }
-        // Devices, sockets and pipes are no part of a package.
+        if (afterStep) afterStep();
     }
     return {};
 }
 
-Result<> copyExtensions(const fs::path& from, const fs::path& to, const Context& context) {
-    (void)VelmoPaths::ensureDirectory(to);
+// A copy in progress that this machine started: ".zub-commit-", milliseconds, "-", this machine's
+// identifier, "-" and a UUID. Another machine's may still be running and stays.
+bool isOwnPartialCopy(const std::string& name, const std::string& hostID) {
+    constexpr std::string_view prefix = ".zub-commit-";
+    if (!name.starts_with(prefix)) return false;
+    std::string_view rest = std::string_view(name).substr(prefix.size());
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    if (digits == 0 || digits == std::string_view::npos || rest[digits] != '-') return false;
+    rest.remove_prefix(digits + 1);
+    if (rest.size() != hostID.size() + 1 + 36 || rest[hostID.size()] != '-') return false;
+    if (Text::asciiLowercased(std::string(rest.substr(0, hostID.size()))) != Text::asciiLowercased(hostID))
+        return false;
+    return rest.substr(hostID.size() + 1).find_first_not_of("0123456789ABCDEFabcdef-") ==
+           std::string_view::npos;
+}
 
+void removeOwnPartialCopies(const fs::path& folder, const std::string& hostID) {
+    for (const std::string& name : Files::names(folder).value_or(std::vector<std::string>{})) {
+        if (!isOwnPartialCopy(name, hostID)) continue;
+        std::error_code ignored;
+        fs::remove_all(folder / name, ignored);
+    }
+}
+
+} // namespace
+
+Expected<void, FileError> copyTree(const fs::path& from, const fs::path& to) {
+    const fs::path parent = to.parent_path().empty() ? fs::path(".") : to.parent_path();
+    Descriptor folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return unexpected(copySystemError(errno, parent));
+    return copyTreeAt(from, folder.get(), to.filename().string(), to, {});
+}
+
+namespace {
+
+// `openError` is why `destinationFolder` could not be opened; such a folder fails the first copy
+// that needs it, not a copy of nothing.
+Result<> copyPackages(const fs::path& from, const fs::path& to, const Descriptor& destinationFolder,
+                      int openError, const std::string& hostID, const Context& context) {
     const ExtensionLibrary destination = libraryOver(to, context);
     std::set<std::string> destinationIdentifiers;
     std::set<std::string> destinationNames;
@@ -167,7 +238,6 @@ Result<> copyExtensions(const fs::path& from, const fs::path& to, const Context&
     // Undeclared packages copied under a numbered name read back under that name: they are checked
     // by their new folder instead of by identifier.
     std::map<std::string, fs::path> checkedByFolder;
-    const std::string hostID = destination.hostID();
 
     for (const auto& [folder, package] : libraryOver(from, context).installedPackages()) {
         const std::string name = folder.filename().string();
@@ -200,17 +270,26 @@ Result<> copyExtensions(const fs::path& from, const fs::path& to, const Context&
         const auto milliseconds =
             std::chrono::duration_cast<std::chrono::milliseconds>(context.clock->now().time_since_epoch())
                 .count();
-        const fs::path temporary =
-            to / (".zub-commit-" + Numbers::decimalText(static_cast<std::int64_t>(milliseconds)) + "-" +
-                  hostID + "-" + LibraryUUID::make());
+        const std::string temporaryName = ".zub-commit-" +
+                                          Numbers::decimalText(static_cast<std::int64_t>(milliseconds)) +
+                                          "-" + hostID + "-" + LibraryUUID::make();
+        const fs::path temporary = to / temporaryName;
         auto failed = [&](const std::string& reason) {
             std::error_code ignored;
             fs::remove_all(temporary, ignored);
             return unexpected(MigrationError::copyFailed(name + ": " + reason));
         };
-        if (auto copied = copyTree(folder, temporary); !copied) return failed(copied.error().description);
+        if (!destinationFolder.valid()) return failed(std::strerror(openError));
+        if (auto copied =
+                copyTreeAt(folder, destinationFolder.get(), temporaryName, temporary, context.afterStep);
+            !copied)
+            return failed(copied.error().description);
         if (countItems(temporary) != countItems(folder)) return failed(std::strerror(EIO));
-        if (auto moved = Files::moveItem(temporary, target); !moved) return failed(moved.error().description);
+        if (auto moved = Files::moveItemAt(destinationFolder.get(), temporaryName, destinationFolder.get(),
+                                           target.filename().string());
+            !moved)
+            return failed(moved.error().description);
+        if (context.afterStep) context.afterStep();
         if (package) {
             destinationIdentifiers.insert(package->identifier);
             if (undeclared && target.filename() != name) checkedByFolder[package->identifier] = target;
@@ -236,6 +315,28 @@ Result<> copyExtensions(const fs::path& from, const fs::path& to, const Context&
         return unexpected(
             MigrationError::copyFailedWith("error.migrate.verifyFailed", {Text::joined(missing, ", ")}));
     return {};
+}
+
+Result<> copyPackagesCleanly(const fs::path& from, const fs::path& to, const Descriptor& destination,
+                             int openError, const Context& context) {
+    const std::string hostID = libraryOver(to, context).hostID();
+    removeOwnPartialCopies(to, hostID);
+    auto copied = copyPackages(from, to, destination, openError, hostID, context);
+    removeOwnPartialCopies(to, hostID);
+    return copied;
+}
+
+} // namespace
+
+Result<> copyExtensions(const fs::path& from, const fs::path& to, const Context& context) {
+    (void)VelmoPaths::ensureDirectory(to);
+    const Descriptor destination(::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return copyPackagesCleanly(from, to, destination, destination.valid() ? 0 : errno, context);
+}
+
+Result<> copyExtensions(const fs::path& from, const fs::path& to, const Descriptor& destination,
+                        const Context& context) {
+    return copyPackagesCleanly(from, to, destination, EBADF, context);
 }
 
 } // namespace DataRootMigrator

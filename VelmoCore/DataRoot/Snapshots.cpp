@@ -6,7 +6,10 @@
 #include "Settings/SettingsMerge.h"
 #include "Settings/VelmoPaths.h"
 
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
+#include <utility>
 
 namespace velmo {
 
@@ -58,12 +61,73 @@ std::optional<std::int64_t> snapshotTime(std::string_view name,
     return std::nullopt;
 }
 
-bool takeSnapshot(const fs::path& local, const std::string& kind, std::int64_t nowMs) {
+namespace {
+
+constexpr std::string_view stagingPrefix = ".partial-";
+constexpr const char* snapshotLogSource = "iCloud";
+
+// The local root's items a snapshot takes, in the order they are moved.
+std::vector<fs::path> snapshotItems(const fs::path& local) {
     std::vector<fs::path> items;
+    for (const fs::path& item : {VelmoPaths::extensionsURL(local), VelmoPaths::settingsURL(local)})
+        if (snapshotItemExists(item)) items.push_back(item);
+    return items;
+}
+
+// Puts moved items back where they came from; true when all went back.
+bool moveBack(const std::vector<std::pair<fs::path, fs::path>>& moved) {
+    bool back = true;
+    for (const auto& [original, staged] : moved)
+        if (!Files::moveItem(staged, original)) back = false;
+    return back;
+}
+
+void step(const Context& context) {
+    if (context.afterStep) context.afterStep();
+}
+
+} // namespace
+
+void recoverInterruptedSnapshots(const fs::path& local, const Context& context) {
+    const fs::path snapshots = VelmoPaths::preICloudBackupURL(local);
+    for (const std::string& name : listedNames(snapshots)) {
+        if (!name.starts_with(stagingPrefix)) continue;
+        const std::string snapshotName = name.substr(stagingPrefix.size());
+        if (!snapshotTime(snapshotName, {"first-", "enable-", "disable-"})) continue;
+        const fs::path staging = snapshots / name;
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(staging, error))) continue;
+
+        // An empty "Extensions" folder made since (a library opened over the root) holds nothing
+        // to keep; any other item already staged under the same name, or a snapshot already under
+        // the name, cannot be settled here, and nothing more is moved into the staging folder.
+        std::vector<fs::path> items;
+        bool complete = !snapshotItemExists(snapshots / snapshotName);
+        for (const fs::path& item : complete ? snapshotItems(local) : std::vector<fs::path>{}) {
+            if (!snapshotItemExists(staging / item.filename()))
+                items.push_back(item);
+            else if (item != VelmoPaths::extensionsURL(local) || ::rmdir(item.c_str()) != 0)
+                complete = false;
+        }
+        for (const fs::path& item : complete ? items : std::vector<fs::path>{})
+            if (!Files::moveItem(item, staging / item.filename())) complete = false;
+        if (complete && listedNames(staging).empty()) {
+            ::rmdir(staging.c_str());
+            continue;
+        }
+        if (complete && Files::moveItem(staging, snapshots / snapshotName)) {
+            context.log->write("끝나지 않은 스냅샷을 마저 만들었습니다: " + snapshotName, snapshotLogSource);
+            continue;
+        }
+        context.log->write("끝나지 않은 스냅샷을 마치지 못해 숨긴 채 둡니다: " + name, snapshotLogSource);
+    }
+}
+
+bool takeSnapshot(const fs::path& local, const std::string& kind, std::int64_t nowMs,
+                  const Context& context) {
+    recoverInterruptedSnapshots(local, context);
+    const std::vector<fs::path> items = snapshotItems(local);
     const fs::path extensions = VelmoPaths::extensionsURL(local);
-    const fs::path settings = VelmoPaths::settingsURL(local);
-    if (snapshotItemExists(extensions)) items.push_back(extensions);
-    if (snapshotItemExists(settings)) items.push_back(settings);
     if (items.empty()) return true;
     if (items.size() == 1 && items.front() == extensions) {
         auto names = Files::names(extensions);
@@ -75,15 +139,33 @@ bool takeSnapshot(const fs::path& local, const std::string& kind, std::int64_t n
     std::string name = kind + "-" + stamp;
     if (kind == "enable" && listedNames(snapshots).empty()) name = "first-" + stamp;
     const fs::path snapshot = snapshots / name;
+    const fs::path staging = snapshots / (std::string(stagingPrefix) + name);
     std::error_code error;
-    fs::create_directories(snapshot, error);
-    if (error) return false;
+    fs::create_directories(snapshots, error);
+    if (error || snapshotItemExists(snapshot) || ::mkdir(staging.c_str(), 0777) != 0) return false;
+    step(context);
 
-    bool moved = true;
-    for (const fs::path& item : items)
-        if (!Files::moveItem(item, snapshot / item.filename())) moved = false;
-    if (moved) pruneSnapshots(snapshots, nowMs);
-    return moved;
+    // The snapshot appears by one rename once it holds every item, so that no crash can leave a
+    // visible snapshot with only some of them.
+    std::vector<std::pair<fs::path, fs::path>> moved;
+    bool whole = true;
+    for (const fs::path& item : items) {
+        const fs::path staged = staging / item.filename();
+        if (!Files::moveItem(item, staged)) {
+            whole = false;
+            break;
+        }
+        moved.emplace_back(item, staged);
+        step(context);
+    }
+    if (whole && Files::moveItem(staging, snapshot)) {
+        step(context);
+        pruneSnapshots(snapshots, nowMs);
+        return true;
+    }
+    // What cannot go back stays in the staging folder, which the next snapshot or restore finishes.
+    if (moveBack(moved)) ::rmdir(staging.c_str());
+    return false;
 }
 
 void pruneSnapshots(const fs::path& snapshotFolder, std::int64_t nowMs) {
@@ -111,6 +193,7 @@ std::optional<fs::path> latestSnapshot(const fs::path& local) {
 }
 
 Result<std::optional<std::string>> restoreLatestSnapshot(const fs::path& local, const Context& context) {
+    recoverInterruptedSnapshots(local, context);
     const auto snapshot = latestSnapshot(local);
     const fs::path localExtensions = VelmoPaths::extensionsURL(local);
     if (auto made = VelmoPaths::ensureDirectory(localExtensions); !made)

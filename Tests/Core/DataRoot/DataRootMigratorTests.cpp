@@ -3,6 +3,7 @@
 #include "Settings/SettingsMerge.h"
 #include "Support/DataRootFixture.h"
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -147,6 +148,44 @@ TEST_F(EnableTest, ACloudRootThatIsADanglingLinkFails) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().kind, MigrationError::Kind::copyFailed);
     EXPECT_FALSE(exists(temporary.path() / "nowhere"));
+}
+
+TEST_F(EnableTest, ACloudExtensionsItemThatIsNoFolderFailsBeforeAnythingIsWritten) {
+    const fs::path elsewhere = temporary.path() / "elsewhere";
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        Mode mode;
+    };
+    const std::vector<Case> cases = {
+        {"link to a folder", [&] { fs::create_directory_symlink(elsewhere, cloudExtensions()); },
+         Mode::merge},
+        {"link to a folder, cloud used", [&] { fs::create_directory_symlink(elsewhere, cloudExtensions()); },
+         Mode::useCloud},
+        {"dangling link",
+         [&] { fs::create_directory_symlink(temporary.path() / "nowhere", cloudExtensions()); }, Mode::merge},
+        {"file", [&] { writeFile(cloudExtensions(), ""); }, Mode::merge},
+    };
+    writePackage(localExtensions(), "Local.zozuvidozi", "local.tool");
+    writeSettings(VelmoPaths::settingsURL(local), VelmoSettings{});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(cloud);
+        fs::remove_all(elsewhere);
+        fs::create_directories(cloud);
+        fs::create_directories(elsewhere);
+        c.place();
+
+        auto result = DataRootMigrator::enable(local, cloud, c.mode, isDataless, context);
+
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().kind, MigrationError::Kind::copyFailed);
+        EXPECT_THAT(result.error().reason(), ::testing::StartsWith("Extensions: "));
+        EXPECT_THAT(names(elsewhere), IsEmpty());
+        EXPECT_THAT(names(cloud), ElementsAre("Extensions"));
+        EXPECT_FALSE(exists(temporary.path() / "nowhere"));
+        EXPECT_FALSE(exists(local / DataRootMigrator::localOnlySettingsName));
+    }
 }
 
 class DisableTest : public DataRootFixture {};

@@ -133,6 +133,33 @@ TEST_F(ExtensionCopyTest, AnUndeclaredPackageUnderANumberedNameIsCheckedByItsFol
     EXPECT_THAT(names(to), ElementsAre("Foo-2.zozuvidozi", "Foo-3.zozuvidozi", "Foo.zozuvidozi"));
 }
 
+TEST_F(ExtensionCopyTest, ACopyCutShortLeavesNoHiddenCopyAfterTheNextRun) {
+    writePackage(from, "A.zozuvidozi", "a", "notes: one\n");
+    writeFile(from / "A.zozuvidozi" / "lib" / "helper.js", "export {}\n");
+    writePackage(from, "B.zozuvidozi", "b");
+    // Another machine's copy in progress is its own to finish.
+    const std::string foreign = ".zub-commit-1-9F9F9F9F-1111-4222-8333-444455556666-AAAAAAAA-1111-4222-8333-"
+                                "444455556666";
+    fs::create_directories(to / foreign);
+
+    bool killed = true;
+    bool leftAPartialCopy = false;
+    for (int killAt = 1; killed; ++killAt) {
+        SCOPED_TRACE(killAt);
+        for (const std::string& name : names(to))
+            if (name != foreign) fs::remove_all(to / name);
+        killed = runKilledAt(
+            killAt, [&](const auto& dying) { (void)DataRootMigrator::copyExtensions(from, to, dying); });
+        for (const std::string& name : names(to))
+            if (name != foreign && name.starts_with(".zub-commit-")) leftAPartialCopy = true;
+
+        ASSERT_TRUE(copy());
+
+        EXPECT_THAT(names(to), ElementsAre(foreign, "A.zozuvidozi", "B.zozuvidozi"));
+    }
+    EXPECT_TRUE(leftAPartialCopy);
+}
+
 TEST(CopyTreeTest, CopiesLinksAsLinksAndSkipsPipes) {
     TemporaryFolder folder;
     const fs::path source = folder.path() / "source";

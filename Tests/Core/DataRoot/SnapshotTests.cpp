@@ -48,6 +48,57 @@ TEST_F(SnapshotTest, AFailedMoveKeepsTheRestAndSkipsPruning) {
     EXPECT_TRUE(exists(snapshots() / "enable-1"));
 }
 
+TEST_F(SnapshotTest, AMoveThatFailsHalfWayPutsTheMovedItemsBack) {
+    writePackage(localExtensions(), "Foo.zozuvidozi", "foo");
+    writeSettings(VelmoPaths::settingsURL(local), VelmoSettings{});
+    auto breaking = context;
+    int steps = 0;
+    // After the packages went in, the settings file vanishes, so its move fails.
+    breaking.afterStep = [&] {
+        if (++steps == 2) fs::rename(VelmoPaths::settingsURL(local), temporary.path() / "aside.json");
+    };
+
+    EXPECT_FALSE(DataRootMigrator::takeSnapshot(local, "disable", 7, breaking));
+
+    EXPECT_THAT(names(localExtensions()), ElementsAre("Foo.zozuvidozi"));
+    EXPECT_THAT(names(snapshots()), IsEmpty());
+}
+
+// What the enable flow's snapshot leaves when the process dies after each of its steps, followed by
+// what the next launch may do before the snapshot is restored without the cloud folder.
+TEST_F(SnapshotTest, ASnapshotCutShortAtAnyStepIsRestoredWhole) {
+    enum class NextLaunch { restoresAtOnce, finishesTheEnableFirst, opensAnEmptyLibraryFirst };
+    for (NextLaunch next : {NextLaunch::restoresAtOnce, NextLaunch::finishesTheEnableFirst,
+                            NextLaunch::opensAnEmptyLibraryFirst}) {
+        bool killed = true;
+        for (int killAt = 1; killed; ++killAt) {
+            SCOPED_TRACE(::testing::Message()
+                         << "next launch " << static_cast<int>(next) << ", killed at step " << killAt);
+            fs::remove_all(local);
+            fs::create_directories(snapshots() / "first-100");
+            for (const std::string id : {"a.tool", "b.tool", "c.tool"})
+                writePackage(localExtensions(), id + ".zozuvidozi", id);
+            VelmoSettings settings;
+            setOption(settings, "a.tool", "key", "kept");
+            writeSettings(VelmoPaths::settingsURL(local), settings);
+
+            killed =
+                runKilledAt(killAt, [&](const auto& dying) { DataRootMigrator::finishEnable(local, dying); });
+            clock.advance(std::chrono::seconds(60));
+            if (next == NextLaunch::finishesTheEnableFirst) DataRootMigrator::finishEnable(local, context);
+            if (next == NextLaunch::opensAnEmptyLibraryFirst) fs::create_directories(localExtensions());
+            auto restored = DataRootMigrator::restoreLatestSnapshot(local, context);
+
+            ASSERT_TRUE(restored);
+            EXPECT_THAT(names(localExtensions()),
+                        ElementsAre("a.tool.zozuvidozi", "b.tool.zozuvidozi", "c.tool.zozuvidozi"));
+            EXPECT_EQ(readSettings(VelmoPaths::settingsURL(local)), settings);
+            for (const std::string& name : names(snapshots()))
+                EXPECT_FALSE(name.starts_with(".")) << name;
+        }
+    }
+}
+
 TEST_F(SnapshotTest, PruningRemovesOnlyDatedSwitchSnapshotsOlderThanThirtyDays) {
     const std::int64_t now = 5'000'000'000'000;
     const std::string tooOld = std::to_string(now - 2'592'000'001);
