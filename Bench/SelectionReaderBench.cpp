@@ -102,7 +102,7 @@ ReaderDesk* desk(std::string& whyNot) {
 std::optional<Selection> readOnce(SelectionReader& reader, std::optional<std::int64_t> primaryAtDown) {
     std::optional<Selection> result;
     reader.read(std::nullopt, std::nullopt, primaryAtDown,
-                [&](std::optional<Selection> read) { result = read; });
+                [&](SelectionRead read) { result = read.selection; });
     return result;
 }
 

@@ -5,6 +5,8 @@
 // the user deselects, so only a change of the count says that a new selection was made. Main thread
 // only.
 
+#include "Base/Expected.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -14,14 +16,21 @@ namespace velmo {
 
 namespace Platform {
 
+// Why the selection gave no text.
+enum class SelectionTextFailure {
+    unreadable, // no owner, no text, or no answer in time
+    tooLarge,   // more than the program reads from another program
+};
+
 class PrimarySelection {
 public:
     virtual ~PrimarySelection() = default;
     virtual std::int64_t changeCount() = 0;
     // The process that owns the selection now; nothing when nobody does or it cannot be told.
     virtual std::optional<std::int32_t> ownerProcessIdentifier() = 0;
-    // The selected text as its owner gives it, waiting at most `timeout` for the answer.
-    virtual std::optional<std::string> text(std::chrono::milliseconds timeout) = 0;
+    // The selected text as UTF-8, waiting at most `timeout` for the owner's answer (and for each
+    // part of an answer sent in parts).
+    virtual Expected<std::string, SelectionTextFailure> text(std::chrono::milliseconds timeout) = 0;
 };
 
 } // namespace Platform

@@ -53,14 +53,6 @@ bool isMetaTarget(const std::string& target) {
     return std::any_of(std::begin(meta), std::end(meta), [&](const char* name) { return target == name; });
 }
 
-std::string atomName(Display* display, Atom atom) {
-    char* name = XGetAtomName(display, atom);
-    if (!name) return {};
-    std::string text(name);
-    XFree(name);
-    return text;
-}
-
 Atom atom(Display* display, const char* name) {
     return XInternAtom(display, name, False);
 }
@@ -74,19 +66,6 @@ std::optional<std::string> latin1(const std::string& text) {
         bytes.push_back(static_cast<char>(character));
     }
     return bytes;
-}
-
-bool isSelectionNotify(const XEvent& event, unsigned long) {
-    return event.type == SelectionNotify;
-}
-
-bool isNewValueOf(const XEvent& event, unsigned long property) {
-    return event.type == PropertyNotify && event.xproperty.atom == property &&
-           event.xproperty.state == PropertyNewValue;
-}
-
-bool isPropertyNotifyOf(const XEvent& event, unsigned long property) {
-    return event.type == PropertyNotify && event.xproperty.atom == property;
 }
 
 } // namespace
@@ -113,12 +92,12 @@ LinuxPasteboard::LinuxPasteboard(std::shared_ptr<X11Connection> connection,
     : connection_(std::move(connection)), answerTimeout_(answerTimeout), requestorTimeout_(requestorTimeout) {
     Display* shared = connection_->display();
     if (!shared) return;
-    reading_ = XOpenDisplay(DisplayString(shared));
-    serving_ = reading_ ? XOpenDisplay(DisplayString(shared)) : nullptr;
+    reader_ = std::make_unique<X11SelectionReader>(shared, "CLIPBOARD");
+    serving_ = reader_->connected() ? XOpenDisplay(DisplayString(shared)) : nullptr;
     if (!serving_ || ::pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
         if (serving_) XCloseDisplay(serving_);
-        if (reading_) XCloseDisplay(reading_);
-        serving_ = reading_ = nullptr;
+        serving_ = nullptr;
+        reader_.reset();
         return;
     }
     long maxRequest = XExtendedMaxRequestSize(serving_);
@@ -127,9 +106,6 @@ LinuxPasteboard::LinuxPasteboard(std::shared_ptr<X11Connection> connection,
     wholeLimit_ = static_cast<std::size_t>(maxRequest) * 4 - 256;
 
     servingWindow_ = XCreateSimpleWindow(serving_, DefaultRootWindow(serving_), 0, 0, 1, 1, 0, 0, 0);
-    readingWindow_ = XCreateSimpleWindow(reading_, DefaultRootWindow(reading_), 0, 0, 1, 1, 0, 0, 0);
-    // Parts of a transfer and the server's time arrive as property changes on the reading window.
-    XSelectInput(reading_, readingWindow_, PropertyChangeMask);
     if (const auto& fixes = connection_->xFixes(); fixes.present) {
         watchWindow_ = XCreateSimpleWindow(shared, DefaultRootWindow(shared), 0, 0, 1, 1, 0, 0, 0);
         int type = fixes.eventBase + XFixesSelectionNotify;
@@ -142,7 +118,6 @@ LinuxPasteboard::LinuxPasteboard(std::shared_ptr<X11Connection> connection,
         XFlush(shared);
     }
     XSync(serving_, False);
-    XSync(reading_, False);
     servingThread_ = std::thread([this] { serve(); });
 }
 
@@ -156,7 +131,7 @@ LinuxPasteboard::~LinuxPasteboard() {
     servingThread_.join();
     // Closing the serving connection gives up the selection.
     XCloseDisplay(serving_);
-    XCloseDisplay(reading_);
+    reader_.reset();
     if (watchWindow_) {
         XDestroyWindow(connection_->display(), watchWindow_);
         XFlush(connection_->display());
@@ -389,8 +364,9 @@ void LinuxPasteboard::handOver() {
         for (const auto& [name, bytes] : targets_)
             atoms.push_back(name);
     }
-    if (XGetSelectionOwner(reading_, atom(reading_, "CLIPBOARD_MANAGER")) == None ||
-        XGetSelectionOwner(reading_, atom(reading_, "CLIPBOARD")) != servingWindow_) {
+    Display* reading = reader_->display();
+    if (XGetSelectionOwner(reading, atom(reading, "CLIPBOARD_MANAGER")) == None ||
+        reader_->owner() != servingWindow_) {
         return;
     }
     Atom property = atom(serving_, "VELMO_SAVE_TARGETS");
@@ -418,7 +394,7 @@ void LinuxPasteboard::noteOwner(const XEvent& event) {
 }
 
 bool LinuxPasteboard::ownsSelection() {
-    Window owner = XGetSelectionOwner(reading_, atom(reading_, "CLIPBOARD"));
+    Window owner = reader_->owner();
     MutexLock lock(lock_);
     if (owned_ && owner != servingWindow_) {
         // Another program copied; its notice may still be on the way.
@@ -444,125 +420,6 @@ std::int64_t LinuxPasteboard::changeCount() {
     return changeCount_;
 }
 
-bool LinuxPasteboard::awaitEvent(XEvent& event, bool (*wanted)(const XEvent&, unsigned long),
-                                 unsigned long argument, SteadyClock::time_point deadline) {
-    struct Filter {
-        bool (*wanted)(const XEvent&, unsigned long);
-        unsigned long argument;
-        unsigned long window;
-    } filter{wanted, argument, readingWindow_};
-    // Runs with Xlib's display lock held, so it only looks at the event.
-    auto matches = [](Display*, XEvent* candidate, XPointer pointer) -> Bool {
-        const auto& filter = *reinterpret_cast<const Filter*>(pointer);
-        return candidate->xany.window == filter.window && filter.wanted(*candidate, filter.argument) ? True
-                                                                                                     : False;
-    };
-    for (;;) {
-        if (XCheckIfEvent(reading_, &event, matches, reinterpret_cast<XPointer>(&filter))) return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-        if (left.count() <= 0) return false;
-        pollfd readable{ConnectionNumber(reading_), POLLIN, 0};
-        ::poll(&readable, 1, static_cast<int>(std::min<long>(left.count(), servingInterval)));
-        // Reads what arrived into the queue.
-        XEventsQueued(reading_, QueuedAfterReading);
-    }
-}
-
-unsigned long LinuxPasteboard::serverTime() {
-    // An empty append changes nothing but has the server stamp a property notice with its time.
-    Atom property = atom(reading_, "VELMO_TIME");
-    XChangeProperty(reading_, readingWindow_, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
-    XEvent event;
-    if (!awaitEvent(event, isPropertyNotifyOf, property, SteadyClock::now() + answerTimeout_))
-        return CurrentTime;
-    return event.xproperty.time;
-}
-
-std::optional<std::string> LinuxPasteboard::convert(const std::string& target, bool& refused) {
-    refused = false;
-    // Notices left by an earlier read that ended early would be taken for this one's.
-    XSync(reading_, False);
-    XEvent stale;
-    while (XCheckTypedWindowEvent(reading_, readingWindow_, PropertyNotify, &stale) ||
-           XCheckTypedWindowEvent(reading_, readingWindow_, SelectionNotify, &stale)) {
-    }
-    Atom property = atom(reading_, "VELMO_CLIPBOARD");
-    XDeleteProperty(reading_, readingWindow_, property);
-    XConvertSelection(reading_, atom(reading_, "CLIPBOARD"), atom(reading_, target.c_str()), property,
-                      readingWindow_, CurrentTime);
-    XFlush(reading_);
-    XEvent event;
-    if (!awaitEvent(event, isSelectionNotify, 0, SteadyClock::now() + answerTimeout_)) return std::nullopt;
-    if (event.xselection.property == None) {
-        refused = true;
-        return std::nullopt;
-    }
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(reading_, readingWindow_, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type,
-                           &format, &count, &remaining, &data) != Success) {
-        return std::nullopt;
-    }
-    std::optional<std::string> bytes;
-    if (type == atom(reading_, "INCR")) {
-        // Deleting the announcement, done by the read, asks for the first part.
-        if (data) XFree(data);
-        return readInParts(property);
-    }
-    if (format == 32) {
-        // Atom lists: one name per line.
-        std::string names;
-        for (unsigned long index = 0; index < count; ++index)
-            names += atomName(reading_, reinterpret_cast<const Atom*>(data)[index]) + "\n";
-        bytes = names;
-    } else if (data) {
-        bytes =
-            std::string(reinterpret_cast<const char*>(data), count * static_cast<unsigned long>(format / 8));
-    } else {
-        bytes = std::string();
-    }
-    if (data) XFree(data);
-    return bytes;
-}
-
-std::optional<std::string> LinuxPasteboard::readInParts(unsigned long property) {
-    // The declared size is only a lower bound, and not trusted for the buffer either.
-    std::string bytes;
-    for (;;) {
-        XEvent event;
-        if (!awaitEvent(event, isNewValueOf, property, SteadyClock::now() + answerTimeout_)) {
-            XDeleteProperty(reading_, readingWindow_, property);
-            XFlush(reading_);
-            return std::nullopt;
-        }
-        Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(reading_, readingWindow_, property, 0, LONG_MAX / 4, True, AnyPropertyType,
-                               &type, &format, &count, &remaining, &data) != Success) {
-            return std::nullopt;
-        }
-        // A notice of a part read already: the property is gone.
-        if (type == None) continue;
-        std::size_t size = count * static_cast<std::size_t>(format / 8);
-        if (size == 0) {
-            if (data) XFree(data);
-            return bytes;
-        }
-        if (bytes.size() + size > readLimit) {
-            XFree(data);
-            XDeleteProperty(reading_, readingWindow_, property);
-            XFlush(reading_);
-            return std::nullopt;
-        }
-        bytes.append(reinterpret_cast<const char*>(data), size);
-        XFree(data);
-    }
-}
-
 std::vector<std::vector<std::string>> LinuxPasteboard::itemTypes() {
     if (!serving_) return {};
     if (ownsSelection()) {
@@ -573,10 +430,10 @@ std::vector<std::vector<std::string>> LinuxPasteboard::itemTypes() {
             types.push_back(type);
         return {types};
     }
-    if (XGetSelectionOwner(reading_, atom(reading_, "CLIPBOARD")) == None) return {};
-    bool refused = false;
-    auto names = convert("TARGETS", refused);
-    if (!names) return {};
+    if (reader_->owner() == None) return {};
+    auto answer = reader_->read("TARGETS", answerTimeout_);
+    if (!answer) return {};
+    const std::string* names = &answer->bytes;
     std::vector<std::string> types;
     std::size_t start = 0;
     while (start < names->size()) {
@@ -598,12 +455,18 @@ std::optional<std::string> LinuxPasteboard::data(std::size_t item, const std::st
         }
         return std::nullopt;
     }
-    for (const auto& target : targetsFor(type)) {
-        bool refused = false;
-        if (auto bytes = convert(target, refused))
-            return type == PasteboardType::concealed ? std::string() : *bytes;
+    auto targets = targetsFor(type);
+    // Plain text only in Latin-1 is the last resort of old programs.
+    if (type == PasteboardType::plainText) targets.push_back("STRING");
+    for (const auto& target : targets) {
+        auto answer = reader_->read(target, answerTimeout_);
+        if (answer) {
+            if (type == PasteboardType::concealed) return std::string();
+            return type == PasteboardType::plainText ? X11SelectionReader::text(*answer)
+                                                     : std::move(answer->bytes);
+        }
         // An owner that does not answer in time, or sends too much, does so for the other names too.
-        if (!refused) break;
+        if (answer.error() != X11SelectionReader::Failure::refused) break;
     }
     return std::nullopt;
 }
@@ -622,7 +485,7 @@ void LinuxPasteboard::own(std::optional<PasteboardItemData> item) {
             }
         }
     }
-    auto time = serverTime();
+    auto time = reader_->serverTime(answerTimeout_);
     {
         MutexLock lock(lock_);
         targets_ = std::move(targets);

@@ -3,14 +3,15 @@
 // The general pasteboard over the X11 CLIPBOARD selection. X holds one item: a write keeps the
 // first item and owns the selection on a connection of the pasteboard's own, whose events a serving
 // thread handles, so other programs are answered whatever the main thread does and the caller never
-// waits for the programs that paste. Reading another owner's content asks it over a second
-// connection of the pasteboard's own, since that read blocks for the answer. The change count moves
+// waits for the programs that paste. Reading another owner's content goes through the X11 selection
+// reader of the CLIPBOARD selection (its own connection, its time-out and size rules). The change count moves
 // on each of the program's own changes at once, and on every change of owner by another program:
 // the XFixes notices come on the shared connection, and reading the count first takes in every
 // notice the server sent until then, and checks the owner (for a server without XFixes).
 //
 // Types: the program's own identifiers become MIME types ("public.utf8-plain-text" is
-// UTF8_STRING and "text/plain;charset=utf-8", and STRING when the text fits Latin-1;
+// UTF8_STRING and "text/plain;charset=utf-8", and STRING when the text fits Latin-1, which is
+// also the last target plain text is read under, as Latin-1;
 // "public.html" is "text/html" and so on); the concealed marker is KDE's
 // "x-kde-passwordManagerHint" with "secret". Types without a MIME counterpart keep their
 // identifier as target name. TARGETS, TIMESTAMP and MULTIPLE are answered as ICCCM asks.
@@ -19,7 +20,8 @@
 // announced with its size and sent a chunk each time the requestor deletes the property, each
 // requestor with a transfer of its own; a requestor that goes away or reads nothing for
 // `requestorTimeout` loses its transfer, and the others are served meanwhile. Read: each part must
-// come within `answerTimeout` of the one before, and content above 64 MiB is refused whole.
+// come within `answerTimeout` of the one before, and content above the reader's size limit (64 MiB)
+// is refused whole.
 //
 // When the pasteboard goes away while it owns the selection, it hands the content to the desktop's
 // clipboard manager (SAVE_TARGETS on CLIPBOARD_MANAGER), waiting at most one second for it.
@@ -31,6 +33,7 @@
 
 #include "Base/Mutex.h"
 #include "Platform/Linux/X11Connection.h"
+#include "Platform/Linux/X11SelectionReader.h"
 #include "Platform/Pasteboard.h"
 
 #include <atomic>
@@ -45,9 +48,6 @@ namespace Platform {
 
 class LinuxPasteboard : public Pasteboard {
 public:
-    // Content read from another program above this size is refused.
-    static constexpr std::size_t readLimit = 64u << 20;
-
     explicit LinuxPasteboard(std::shared_ptr<X11Connection> connection,
                              std::chrono::milliseconds answerTimeout = std::chrono::milliseconds(1000),
                              std::chrono::milliseconds requestorTimeout = std::chrono::milliseconds(5000));
@@ -100,15 +100,6 @@ private:
 
     // The handler of the shared connection's XFixes notices.
     void noteOwner(const _XEvent& notice) EXCLUDES(lock_);
-    // Another owner's content for one target, over the reading connection. `refused` tells an
-    // owner's answer that it has no such target from a read that failed.
-    std::optional<std::string> convert(const std::string& target, bool& refused);
-    std::optional<std::string> readInParts(unsigned long property);
-    // Waits on the reading connection for an event of the reading window that `wanted` takes.
-    bool awaitEvent(_XEvent& event, bool (*wanted)(const _XEvent&, unsigned long), unsigned long argument,
-                    std::chrono::steady_clock::time_point deadline);
-    // The server's time now, for owning the selection; CurrentTime when it does not say.
-    unsigned long serverTime();
     // Claims the selection for the item (none after a clear).
     void own(std::optional<PasteboardItemData> item) EXCLUDES(lock_);
     // True when the program owns the selection; notes a loss it had not seen yet.
@@ -118,9 +109,8 @@ private:
     std::chrono::milliseconds answerTimeout_;
     std::chrono::milliseconds requestorTimeout_;
     _XDisplay* serving_ = nullptr; // the pasteboard's own: owns the selection and answers, serving thread
-    _XDisplay* reading_ = nullptr; // the pasteboard's own: asks other owners; main thread only
+    std::unique_ptr<X11SelectionReader> reader_; // asks other owners; main thread only
     unsigned long servingWindow_ = 0;
-    unsigned long readingWindow_ = 0;
     unsigned long watchWindow_ = 0; // on the shared connection, for the XFixes notices
     std::size_t wholeLimit_ = 0;    // the most sent in one piece, or one part
     std::vector<X11Connection::Registration> handlers_;

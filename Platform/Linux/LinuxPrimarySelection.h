@@ -4,8 +4,10 @@
 // connection: every application that selects text (Qt, GTK, browsers) takes PRIMARY. A deselect
 // may leave the old owner and its stale text in place, so only a moved count says "new selection".
 //
-// The text is asked of the owner as UTF8_STRING over a connection of the reader's own, since the
-// read blocks for the owner's answer; an answer sent in parts (INCR, very long texts) is not taken.
+// The text is read through the X11 selection reader of PRIMARY, under the clipboard's rules: an
+// answer sent in parts (INCR, long texts) is taken part by part, each within the time-out, and one
+// above the reader's size limit is reported as too large. The text is asked as UTF8_STRING, then as
+// Latin-1 STRING from owners that have no UTF-8.
 //
 // Thread contract: main thread only. The notices are counted by the connection's dispatch;
 // `changeCount` first takes in those the server sent before the call. Without an X server or XFixes
@@ -13,6 +15,7 @@
 
 #include "Base/Mutex.h"
 #include "Platform/Linux/X11Connection.h"
+#include "Platform/Linux/X11SelectionReader.h"
 #include "Platform/PrimarySelection.h"
 
 #include <memory>
@@ -30,7 +33,7 @@ public:
 
     std::int64_t changeCount() override EXCLUDES(lock_);
     std::optional<std::int32_t> ownerProcessIdentifier() override;
-    std::optional<std::string> text(std::chrono::milliseconds timeout) override;
+    Expected<std::string, SelectionTextFailure> text(std::chrono::milliseconds timeout) override;
 
 private:
     void noteOwner(const _XEvent& event) EXCLUDES(lock_);
@@ -40,8 +43,7 @@ private:
     unsigned long window_ = 0;     // receives the notices
     int noticeType_ = 0;
     X11Connection::Registration notices_;
-    _XDisplay* reading_ = nullptr; // opened at the first text read
-    unsigned long readingWindow_ = 0;
+    std::unique_ptr<X11SelectionReader> reader_; // made at the first text read
     Mutex lock_;
     std::int64_t changeCount_ GUARDED_BY(lock_) = 0;
 };

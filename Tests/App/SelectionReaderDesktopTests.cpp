@@ -1,6 +1,6 @@
 // The selection reader against real programs: a Qt window on a private X server, read over the
 // accessibility bus of a private session, through its Edit menu, and through the primary selection
-// when accessibility is off.
+// when accessibility is off; a long selection in xterm comes in parts through the primary selection.
 
 #include "Actions/KeySender.h"
 #include "Base/VelmoLog.h"
@@ -14,14 +14,18 @@
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Support/PrivateDesktopSession.h"
 #include "Support/TemporaryFolder.h"
+#include "Support/Xclip.h"
 #include "Velmo/Controller/SelectionReader.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include "Support/DesktopWindows.h"
+
 #include <X11/Xlib.h>
 
 namespace velmo {
@@ -149,9 +153,13 @@ protected:
     std::optional<Selection> read(SelectionReader& reader, std::optional<Point> point = std::nullopt,
                                   std::optional<std::int64_t> countAtDown = std::nullopt,
                                   std::optional<std::int64_t> primaryAtDown = std::nullopt) {
-        std::optional<Selection> result;
-        reader.read(point, countAtDown, primaryAtDown,
-                    [&](std::optional<Selection> selection) { result = selection; });
+        return readWhole(reader, point, countAtDown, primaryAtDown).selection;
+    }
+    SelectionRead readWhole(SelectionReader& reader, std::optional<Point> point,
+                            std::optional<std::int64_t> countAtDown,
+                            std::optional<std::int64_t> primaryAtDown) {
+        SelectionRead result;
+        reader.read(point, countAtDown, primaryAtDown, [&](SelectionRead read) { result = std::move(read); });
         return result;
     }
 
@@ -226,6 +234,57 @@ TEST_F(SelectionReaderDesktopTest, WithAccessibilityOffThePrimarySelectionGivesT
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->context.text, "accessible");
     EXPECT_TRUE(parts->poster.posted().empty());
+}
+
+// xterm sends a selection longer than 256 kB in parts. Under the reader's limit it is read whole;
+// past it the read says too large, never nothing.
+TEST_F(SelectionReaderDesktopTest, ALongXtermSelectionComesInPartsThroughThePrimarySelection) {
+    if (!Xclip::installed()) GTEST_SKIP() << "xterm and xclip come together (scripts/setup-deps)";
+    Platform::LinuxAccessibility off({"unix:path=" + (parts->logFolder.path() / "no-bus").string()});
+    auto reader = makeReader(off);
+    Display* display = parts->connection->display();
+    for (std::size_t size : {std::size_t{600'000}, std::size_t{2'000'000}}) {
+        SCOPED_TRACE(size);
+        // Lines of 90 bytes with Hangul, an emoji and Latin-1 letters.
+        std::string text;
+        const std::string line =
+            "한😀 Grüße! " + std::string(90 - std::string("한😀 Grüße! ").size() - 1, 'x') + "\n";
+        while (text.size() < size)
+            text += line;
+        auto file = parts->logFolder.path() / "selected.txt";
+        Xclip::writeFile(file.string(), text);
+        // The title changes once all of it is on the screen or in the saved lines; a triple click
+        // then selects everything.
+        const std::string title = "velmo-xterm-" + std::to_string(size);
+        auto xterm = shared().session->spawn({"xterm", "-T", title, "-geometry", "100x30+0+0", "-sl", "60000",
+                                              "-xrm", "XTerm*on3Clicks: all", "-e", "sh", "-c",
+                                              "cat \"$0\"; printf '\\033]2;%s\\007' \"$1\"; exec sleep 600",
+                                              file.string(), title + "-shown"},
+                                             {"LC_ALL=C.UTF-8"});
+        ASSERT_TRUE(xterm);
+        std::optional<Window> window;
+        ASSERT_TRUE(DesktopWindows::eventually([&] {
+            window = DesktopWindows::titled(display, DefaultRootWindow(display), title + "-shown");
+            return window.has_value();
+        })) << "xterm did not show the text";
+        ASSERT_TRUE(desktop({"xdotool", "windowactivate", "--sync", std::to_string(*window)}));
+        auto countAtDown = parts->pasteboard.changeCount();
+        auto primaryAtDown = parts->primary.changeCount();
+        ASSERT_TRUE(desktop({"xdotool", "mousemove", "--window", std::to_string(*window), "100", "100",
+                             "click", "--repeat", "3", "--delay", "50", "1"}));
+        ASSERT_TRUE(eventually([&] { return parts->primary.changeCount() != primaryAtDown; }));
+        auto read = readWhole(*reader, Point{100, 100}, countAtDown, primaryAtDown);
+        if (size <= SelectionReader::largestText) {
+            ASSERT_TRUE(read.selection);
+            EXPECT_TRUE(read.selection->context.text == text)
+                << "read " << read.selection->context.text.size();
+        } else {
+            EXPECT_TRUE(read.tooLarge);
+            EXPECT_FALSE(read.selection);
+        }
+        EXPECT_TRUE(parts->poster.posted().empty());
+        ::kill(*xterm, SIGTERM);
+    }
 }
 
 } // namespace

@@ -59,13 +59,20 @@ public:
     std::optional<Selection> read(std::optional<Point> point = std::nullopt,
                                   std::optional<std::int64_t> countAtDown = std::nullopt,
                                   std::optional<std::int64_t> primaryAtDown = std::nullopt) {
-        std::optional<std::optional<Selection>> result;
+        auto result = readWhole(point, countAtDown, primaryAtDown);
+        EXPECT_FALSE(result.tooLarge);
+        return result.selection;
+    }
+    SelectionRead readWhole(std::optional<Point> point = std::nullopt,
+                            std::optional<std::int64_t> countAtDown = std::nullopt,
+                            std::optional<std::int64_t> primaryAtDown = std::nullopt) {
+        std::optional<SelectionRead> result;
         reader->read(point, countAtDown, primaryAtDown,
-                     [&](std::optional<Selection> selection) { result = std::move(selection); });
+                     [&](SelectionRead read) { result = std::move(read); });
         for (int step = 0; !result && step < 400; ++step)
             desktop.queue.advance(10ms);
         EXPECT_TRUE(result.has_value()) << "the read never ended";
-        return result ? *result : std::nullopt;
+        return result ? std::move(*result) : SelectionRead();
     }
 
     int keyPresses(std::uint16_t keyCode) const {
@@ -244,6 +251,40 @@ TEST_F(SelectionReaderTest, TakesThePrimarySelectionOfTheFrontApplication) {
             EXPECT_EQ(keyPresses(KeySender::keyC), copiesBefore) << c.name;
             EXPECT_FALSE(selection->rect.width > 2) << c.name;
         }
+        desktop.queue.advance(200ms);
+    }
+}
+
+TEST_F(SelectionReaderTest, SelectionsPastTheLimitAreToldAsTooLargeWithoutACopy) {
+    const auto limit = SelectionReader::largestText;
+    const std::string atLimit(limit, 'a'), pastLimit(limit + 1, 'a');
+    const struct {
+        const char* name;
+        std::function<void()> select;
+        std::optional<std::size_t> readSize; // nothing: too large
+    } cases[] = {
+        {"owner sends more than a read takes",
+         [&] { primary.select(editorProcess, Platform::SelectionTextFailure::tooLarge); }, std::nullopt},
+        {"primary text past the limit", [&] { primary.select(editorProcess, pastLimit); }, std::nullopt},
+        {"primary text at the limit", [&] { primary.select(editorProcess, atLimit); }, limit},
+        {"accessible text past the limit",
+         [&] {
+             focus("AXTextArea", pastLimit, {0, static_cast<std::int32_t>(pastLimit.size())});
+         },
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ax.setFocused(std::nullopt);
+        auto atDown = primary.changeCount();
+        c.select();
+        answerCopyAfter(60ms, textItem("via the key"));
+        int copiesBefore = keyPresses(KeySender::keyC);
+        auto result = readWhole(inField, desktop.pasteboard.changeCount(), atDown);
+        EXPECT_EQ(result.tooLarge, !c.readSize) << c.name;
+        EXPECT_EQ(result.selection ? std::optional(result.selection->context.text.size()) : std::nullopt,
+                  c.readSize)
+            << c.name;
+        EXPECT_EQ(keyPresses(KeySender::keyC), copiesBefore) << c.name;
         desktop.queue.advance(200ms);
     }
 }

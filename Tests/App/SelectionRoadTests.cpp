@@ -142,7 +142,7 @@ TEST_F(RoadFixture, ClicksOutsideAndSwitchesDismissWithTheirReasons) {
     EXPECT_EQ(count(lines, "[Context] 실행 중 문맥 변경: app-activated (token→2)"), 1);
 }
 
-TEST_F(RoadFixture, SelectionsOfExcludedAppsAndHugeOnesAreLeftAlone) {
+TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooLarge) {
     writeFile(VelmoPaths::settingsURL(local), R"({"excludedApps": ["com.secret"]})");
     auto& app = makeRoad();
     front.setFront(Platform::RunningApplication{7, "com.secret", "S", false});
@@ -152,12 +152,15 @@ TEST_F(RoadFixture, SelectionsOfExcludedAppsAndHugeOnesAreLeftAlone) {
     EXPECT_TRUE(reader.reads.empty());
 
     front.setFront(Platform::RunningApplication{7, "com.x", "X", false});
-    reader.next = selection(std::string(AppController::hugeSelection + 1, 'a'));
+    // Too large for the bar: the user is told at the pointer instead.
+    reader.next = SelectionRead::tooLargeText();
     app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(reader.reads.size(), 1u);
     EXPECT_TRUE(panel().shown.empty());
     EXPECT_EQ(app.contextToken(), 0);
+    ASSERT_EQ(parts.notice->shown.size(), 1u);
+    EXPECT_EQ(parts.notice->shown.back().text, L10n::t("notice.selectionTooLarge"));
 
     // Switched off: nothing is read until it is switched on again.
     reader.next = selection("hello");

@@ -6,6 +6,7 @@
 #include "Actions/PasteboardSnapshot.h"
 #include "Platform/Linux/LinuxPasteboard.h"
 #include "Platform/Linux/X11Connection.h"
+#include "Support/EndlessSelectionOwner.h"
 #include "Support/PumpedPasteboard.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/Xclip.h"
@@ -279,71 +280,10 @@ TEST_F(LinuxPasteboardTransfersTest, ReadersAtOnceVanishingOrStallingLeaveTheOth
     EXPECT_TRUE(xclipReads() == text);
 }
 
-// An owner over plain Xlib that answers every request in parts, announcing 4 GB, and then either
-// sends 1 MiB parts without end or nothing more.
-class EndlessOwner {
-public:
-    EndlessOwner(const std::string& name, bool sends) : sends_(sends) {
-        display_ = XOpenDisplay(name.c_str());
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
-        XSync(display_, False);
-        thread_ = std::thread([this] { run(); });
-    }
-    ~EndlessOwner() {
-        stop_ = true;
-        thread_.join();
-        XCloseDisplay(display_);
-    }
-
-private:
-    void run() {
-        std::string part(1u << 20, 'x');
-        Atom incr = XInternAtom(display_, "INCR", False);
-        while (!stop_) {
-            while (XPending(display_) > 0) {
-                XEvent event;
-                XNextEvent(display_, &event);
-                if (event.type == SelectionRequest) {
-                    const auto& request = event.xselectionrequest;
-                    XSelectInput(display_, request.requestor, PropertyChangeMask);
-                    long declared = 0xFFFFFFFFL;
-                    XChangeProperty(display_, request.requestor, request.property, incr, 32, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(&declared), 1);
-                    XSelectionEvent reply{};
-                    reply.type = SelectionNotify;
-                    reply.requestor = request.requestor;
-                    reply.selection = request.selection;
-                    reply.target = request.target;
-                    reply.property = request.property;
-                    reply.time = request.time;
-                    target_ = request.target;
-                    XSendEvent(display_, request.requestor, False, 0, reinterpret_cast<XEvent*>(&reply));
-                } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
-                           sends_) {
-                    XChangeProperty(display_, event.xproperty.window, event.xproperty.atom, target_, 8,
-                                    PropModeReplace, reinterpret_cast<const unsigned char*>(part.data()),
-                                    static_cast<int>(part.size()));
-                }
-            }
-            XFlush(display_);
-            pollfd readable{ConnectionNumber(display_), POLLIN, 0};
-            ::poll(&readable, 1, 10);
-        }
-    }
-
-    bool sends_;
-    Display* display_;
-    Window window_;
-    Atom target_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 TEST_F(LinuxPasteboardTransfersTest, OwnersSendingWithoutEndOrStoppingFailCleanly) {
     for (bool sends : {false, true}) {
         SCOPED_TRACE(sends ? "sends without end" : "stops after the announcement");
-        EndlessOwner owner(server->display(), sends);
+        EndlessSelectionOwner owner(server->display(), "CLIPBOARD", sends);
         PumpedPasteboard ours(server->display(), std::chrono::milliseconds(sends ? 20000 : 200));
         EXPECT_EQ(ours.pasteboard.data(0, PasteboardType::plainText), std::nullopt);
     }

@@ -13,7 +13,7 @@ namespace velmo {
 
 struct ScriptedReader : SelectionSource {
     void read(std::optional<Point> point, std::optional<std::int64_t>, std::optional<std::int64_t>,
-              std::function<void(std::optional<Selection>)> done) override {
+              std::function<void(SelectionRead)> done) override {
         reads.push_back(point);
         done(next);
     }
@@ -26,7 +26,7 @@ struct ScriptedReader : SelectionSource {
         done();
     }
     std::optional<std::string> selectedHTML() override { return std::nullopt; }
-    std::optional<Selection> next;
+    SelectionRead next;
     std::vector<std::optional<Point>> reads;
     std::vector<std::string> steps;
 };

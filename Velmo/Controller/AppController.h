@@ -251,8 +251,6 @@ public:
     int activationObservers() const { return activationObservers_; }
     SenseLevel senseDisplay() const { return senseDisplay_; }
     const std::optional<SelectionContext>& lastContext() const { return lastContext_; }
-    // Selections longer than this (in bytes) are left alone.
-    static constexpr std::size_t hugeSelection = 1 << 20;
     // The level a selection shows at first (sense mode's first decision).
     static SenseLevel initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,
                                    bool optionHeld, const std::optional<std::string>& appBundleID,
@@ -522,7 +520,8 @@ private:
     // Opens the entries that match the selection as a list with a Back control; none: failure.
     void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
     // A notice under the visible bar (else the remembered selection, else the pointer).
-    void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor);
+    void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor,
+                            const std::string& symbol = "doc.on.doc.fill");
     void writePlainText(const std::string& text);
     void pastePlainNow();
     void startRun(const ActionItem& item, const ExtensionPackage& package, const ExtensionAction& action,

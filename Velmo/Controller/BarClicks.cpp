@@ -261,8 +261,7 @@ void AppController::showCopyNotice(bool late) {
 }
 
 void AppController::showNoticeBelowBar(const std::string& text, bool atPointer,
-                                       std::chrono::milliseconds shownFor) {
-    const std::string symbol = "doc.on.doc.fill";
+                                       std::chrono::milliseconds shownFor, const std::string& symbol) {
     const Point mouse = env_.screens.mouseLocation();
     Rect anchor{mouse.x, mouse.y, 0, 0};
     if (!atPointer) {

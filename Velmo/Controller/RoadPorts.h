@@ -88,7 +88,7 @@ public:
     virtual ~SelectionSource() = default;
     virtual void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
                       std::optional<std::int64_t> primaryCountAtDown,
-                      std::function<void(std::optional<Selection>)> done) = 0;
+                      std::function<void(SelectionRead)> done) = 0;
     // A synthetic copy or cut of the selection in the front application; `done` when it is over.
     virtual void copySelection(std::function<void()> done) = 0;
     virtual void cutSelection(std::function<void()> done) = 0;
@@ -102,7 +102,7 @@ public:
     explicit ReaderSelectionSource(std::shared_ptr<SelectionReader> reader) : reader_(std::move(reader)) {}
     void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
               std::optional<std::int64_t> primaryCountAtDown,
-              std::function<void(std::optional<Selection>)> done) override {
+              std::function<void(SelectionRead)> done) override {
         reader_->read(point, pasteboardCountAtDown, primaryCountAtDown, std::move(done));
     }
     void copySelection(std::function<void()> done) override {

@@ -207,7 +207,13 @@ void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_
         auto& primary = environment_.primary;
         if (primary.changeCount() != *primaryCountAtDown &&
             primary.ownerProcessIdentifier() == std::optional<std::int32_t>(app->processIdentifier)) {
-            text = primary.text(primaryTimeout).value_or(std::string());
+            auto selected = primary.text(primaryTimeout);
+            if (selected) {
+                text = std::move(*selected);
+            } else if (selected.error() == Platform::SelectionTextFailure::tooLarge) {
+                // A copy would be as large.
+                return done(SelectionRead::tooLargeText());
+            }
         }
     }
 
@@ -239,8 +245,9 @@ void SelectionReader::finishRead(std::string text, std::optional<Rect> bounds,
     done(makeSelection(std::move(text), editable, rect, app));
 }
 
-Selection SelectionReader::makeSelection(std::string text, bool isEditable, Rect rect,
-                                         const RunningApplication& app) {
+SelectionRead SelectionReader::makeSelection(std::string text, bool isEditable, Rect rect,
+                                             const RunningApplication& app) {
+    if (text.size() > largestText) return SelectionRead::tooLargeText();
     bool pasteboardHasText = pasteboardString(environment_.pasteboard).has_value();
     auto guesses = SpellingCheck::guesses(text, environment_.spellChecker);
     SelectionContext context(std::move(text), std::nullopt, app.identifier, app.name, isEditable,

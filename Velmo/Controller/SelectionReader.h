@@ -6,8 +6,9 @@
 // selection or presses the application's own Copy menu item (when the focused field lies away from
 // the gesture), or takes what the application put on the clipboard or the primary selection during
 // the gesture, or provokes a copy with Control+C. A copy made for reading puts the user's clipboard
-// back. The reader also inspects clicks for the paste offer and owns the one synthetic-copy
-// mechanism that extension actions' copy and cut steps share.
+// back. A text longer than `largestText` bytes, or one whose owner sends more than the platform
+// reads, is not taken: the read says it is too large. The reader also inspects clicks for the paste
+// offer and owns the one synthetic-copy mechanism that extension actions' copy and cut steps share.
 //
 // Every accessibility read is bounded by the time-out in force (0.25 s); every tree or menu walk
 // by a deadline and a count. A key is pressed only when the focus is known and is not a terminal
@@ -49,6 +50,23 @@ struct Selection {
     Rect rect;
 };
 
+// What a read found: a selection, nothing, or a selection too large to take, of which the user is
+// told rather than left without a bar and without a word.
+struct SelectionRead {
+    // Implicit, so that a read ends with `done(std::nullopt)` or `done(selection)`.
+    SelectionRead() = default;
+    SelectionRead(std::nullopt_t) {}
+    SelectionRead(Selection found) : selection(std::move(found)) {}
+    static SelectionRead tooLargeText() {
+        SelectionRead read;
+        read.tooLarge = true;
+        return read;
+    }
+
+    std::optional<Selection> selection;
+    bool tooLarge = false;
+};
+
 // What a click found, for the paste offer.
 struct ClickProbe {
     bool isEditable = false;
@@ -76,7 +94,7 @@ public:
         std::optional<std::string> ownIdentifier;
     };
 
-    using SelectionHandler = std::function<void(std::optional<Selection>)>;
+    using SelectionHandler = std::function<void(SelectionRead)>;
     using TextHandler = std::function<void(std::optional<std::string>)>;
     using PageResult = BrowserPageScript::Page;
 
@@ -91,7 +109,10 @@ public:
     static constexpr std::chrono::milliseconds copyCheckInterval{20};
     // A restoring copy that saw no change keeps its snapshot this long for a late answer.
     static constexpr std::chrono::milliseconds lateCopyWindow{2000};
+    // For the answer of the primary selection's owner, and for each part of a long answer.
     static constexpr std::chrono::milliseconds primaryTimeout{250};
+    // Selections longer than this (in bytes) are not taken: the read says they are too large.
+    static constexpr std::size_t largestText = 1 << 20;
     static constexpr std::chrono::milliseconds menuWalkMinimum{150};
     static constexpr int menuReadBudget = 400;
     static constexpr int hitAncestors = 4;
@@ -147,8 +168,9 @@ private:
 
     void finishRead(std::string text, std::optional<Rect> bounds, const std::optional<Element>& focused,
                     const Platform::RunningApplication& app, const SelectionHandler& done);
-    Selection makeSelection(std::string text, bool isEditable, Rect rect,
-                            const Platform::RunningApplication& app);
+    // The selection of `text`, or too large.
+    SelectionRead makeSelection(std::string text, bool isEditable, Rect rect,
+                                const Platform::RunningApplication& app);
     Rect screenRect(const Rect& axRect) const;
     Rect squareAround(Point point) const;
     double primaryHeight() const;

@@ -142,24 +142,28 @@ void AppController::handleSelection(std::optional<Point> point, std::optional<Se
     const auto pasteboardCount = point ? r.monitor.pasteboardCountAtDown() : std::nullopt;
     const auto primaryCount = point ? r.monitor.primaryCountAtDown() : std::nullopt;
     std::weak_ptr<Life> weak = life_;
-    r.reader.read(
-        point, pasteboardCount, primaryCount,
-        [weak, gesture, instant, serial](std::optional<Selection> selection) {
-            auto life = weak.lock();
-            if (!life || !life->controller || !selection) return;
-            auto& self = *life->controller;
-            if (serial != self.showSerial_) return;
-            // A huge selection is left alone, as a secure one or one in our own window.
-            if (selection->context.text.size() > hugeSelection) return;
-            auto context = selection->context;
-            self.populateDynamicActions(context, [weak, selection = std::move(*selection), gesture, instant,
-                                                  serial](std::vector<ActionItem> dynamic) {
-                auto again = weak.lock();
-                if (again && again->controller) {
-                    again->controller->decideAndShow(selection, std::move(dynamic), gesture, instant, serial);
-                }
-            });
+    r.reader.read(point, pasteboardCount, primaryCount, [weak, gesture, instant, serial](SelectionRead read) {
+        auto life = weak.lock();
+        if (!life || !life->controller) return;
+        auto& self = *life->controller;
+        if (serial != self.showSerial_) return;
+        if (read.tooLarge) {
+            // No bar for it, but not silence either: the user would take that for a fault.
+            self.showNoticeBelowBar(L10n::t("notice.selectionTooLarge"), true,
+                                    std::chrono::milliseconds(4000), "exclamationmark.triangle.fill");
+            return;
+        }
+        if (!read.selection) return;
+        auto& selection = read.selection;
+        auto context = selection->context;
+        self.populateDynamicActions(context, [weak, selection = std::move(*selection), gesture, instant,
+                                              serial](std::vector<ActionItem> dynamic) {
+            auto again = weak.lock();
+            if (again && again->controller) {
+                again->controller->decideAndShow(selection, std::move(dynamic), gesture, instant, serial);
+            }
         });
+    });
 }
 
 SenseLevel AppController::initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,

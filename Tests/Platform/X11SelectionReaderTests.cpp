@@ -1,0 +1,86 @@
+// Text that another program offers only as STRING is Latin-1: the clipboard and the primary
+// selection both read it as such, while UTF-8 under UTF8_STRING is kept byte for byte.
+
+#include "Platform/Linux/LinuxPasteboard.h"
+#include "Platform/Linux/LinuxPrimarySelection.h"
+#include "Platform/Linux/X11Connection.h"
+#include "Support/PumpedPasteboard.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/Xclip.h"
+#include "Support/XvfbServer.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace velmo {
+
+namespace {
+
+namespace PasteboardType = Platform::PasteboardType;
+
+constexpr auto patience = std::chrono::seconds(20);
+
+struct X11SelectionReaderTest : ::testing::Test {
+    std::unique_ptr<XvfbServer> server;
+    TemporaryFolder folder;
+
+    void SetUp() override {
+        std::string whyNot;
+        server = XvfbServer::start(whyNot);
+        if (!server) GTEST_SKIP() << whyNot;
+        if (!Xclip::installed()) GTEST_SKIP() << "xclip is not installed (scripts/setup-deps installs it)";
+    }
+};
+
+TEST_F(X11SelectionReaderTest, StringIsReadAsLatin1FromBothSelections) {
+    struct Case {
+        const char* target;
+        std::string offered;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"STRING", "plain ASCII", "plain ASCII"},
+        {"STRING", "caf\xE9 \xA0\xFF", "café \u00A0ÿ"},
+        // UTF-8 bytes offered as STRING are two Latin-1 characters each.
+        {"STRING", "\xC3\xA9", "Ã©"},
+        {"UTF8_STRING", "café 한", "café 한"},
+    };
+    PumpedPasteboard clipboard(server->display(), patience);
+    Platform::LinuxPrimarySelection primary(clipboard.connection);
+    const auto input = (folder.path() / "in").string();
+    struct Selection {
+        const char* name;
+        std::function<std::int64_t()> count;
+        std::function<std::optional<std::string>()> text;
+    };
+    const Selection selections[] = {
+        {"clipboard", [&] { return clipboard.pasteboard.changeCount(); },
+         [&] { return clipboard.pasteboard.data(0, PasteboardType::plainText); }},
+        {"primary", [&] { return primary.changeCount(); },
+         [&]() -> std::optional<std::string> {
+             auto text = primary.text(patience);
+             return text ? std::optional<std::string>(*text) : std::nullopt;
+         }},
+    };
+    for (const auto& [target, offered, read] : cases) {
+        for (const auto& selection : selections) {
+            SCOPED_TRACE(std::string(selection.name) + " " + target + " " + offered);
+            Xclip::writeFile(input, offered);
+            auto before = selection.count();
+            // Offers that one target only.
+            pid_t xclip = Xclip::start(server->display(),
+                                       {"-quiet", "-selection", selection.name, "-t", target, "-i", input});
+            ASSERT_GT(xclip, 0);
+            auto end = std::chrono::steady_clock::now() + patience;
+            while (selection.count() == before && std::chrono::steady_clock::now() < end)
+                ::poll(nullptr, 0, 10);
+            auto got = selection.text();
+            Xclip::stop(xclip);
+            EXPECT_EQ(got, read);
+        }
+    }
+}
+
+} // namespace
+
+} // namespace velmo
