@@ -118,6 +118,7 @@ protected:
             }
             return true;
         };
+        services.secretsUsable = [this] { return keyring; };
         services.confirmation =
             std::make_shared<QtDestructiveConfirmation>(nullptr, [this](QMessageBox& box) {
                 answer(box);
@@ -148,6 +149,7 @@ protected:
     std::shared_ptr<SettingsModel> model;
     std::map<std::string, std::string> vault;
     bool vaultRefuses = false;
+    bool keyring = true;
     std::vector<std::pair<std::string, std::string>> writes;
     std::vector<VelmoSettings> saved;
     std::vector<fs::path> installs;
@@ -380,6 +382,7 @@ TEST_F(ExtensionsFixture, ASecretGoesToTheVaultOnlyOnReturn) {
     EXPECT_TRUE(writes.empty());
     EXPECT_EQ(vault[account], "old");
     emit field.secretField()->returnPressed();
+    main.runAll();
     EXPECT_EQ(vault[account], "new");
     EXPECT_FALSE(model->secretDrafts->count(account));
     EXPECT_EQ(model->secretCache->at(account), "new");
@@ -388,6 +391,7 @@ TEST_F(ExtensionsFixture, ASecretGoesToTheVaultOnlyOnReturn) {
     field.secretField()->setText("");
     emit field.secretField()->textEdited("");
     emit field.secretField()->returnPressed();
+    main.runAll();
     EXPECT_FALSE(vault.count(account));
 }
 
@@ -400,15 +404,62 @@ TEST_F(ExtensionsFixture, ARefusedSecretStaysADraftAndSaysSo) {
     field.secretField()->setText("new");
     emit field.secretField()->textEdited("new");
     emit field.secretField()->returnPressed();
+    main.runAll();
     EXPECT_EQ(model->secretDrafts->at(account), "new");
     EXPECT_EQ(model->secretCache->at(account), "old");
     EXPECT_FALSE(field.secretError()->isHidden());
     EXPECT_EQ(field.secretError()->text().toStdString(), L10n::t("extensions.secretNotSaved"));
 
+    // Typing on while the keychain is asked keeps what was typed as the draft.
     vaultRefuses = false;
     emit field.secretField()->returnPressed();
+    field.secretField()->setText("newer");
+    emit field.secretField()->textEdited("newer");
+    main.runAll();
     EXPECT_EQ(model->secretCache->at(account), "new");
+    EXPECT_EQ(model->secretDrafts->at(account), "newer");
+    EXPECT_EQ(field.secretField()->text(), "newer");
     EXPECT_TRUE(field.secretError()->isHidden());
+}
+
+// Without a keyring the field must not look as if it held a secret: it is empty, takes no typing
+// and says why, whether the first read or a later write found out.
+TEST_F(ExtensionsFixture, WithoutAKeyringTheSecretFieldSaysSoAndHoldsNothing) {
+    const std::string why = L10n::t("extensions.secretNoKeyring");
+    ASSERT_NE(why, "extensions.secretNoKeyring");
+    ASSERT_NE(why.find("Secret Service"), std::string::npos);
+    const auto expectRefusing = [&](OptionField& field) {
+        EXPECT_EQ(field.secretField()->text(), "");
+        EXPECT_FALSE(field.secretField()->isEnabled());
+        EXPECT_FALSE(field.secretError()->isHidden());
+        EXPECT_EQ(field.secretError()->text().toStdString(), why);
+        EXPECT_TRUE(field.secretHint()->isHidden());
+    };
+    {
+        SCOPED_TRACE("found when the field first reads");
+        keyring = false;
+        OptionField field(model, "p", option(ExtensionOption::Kind::secret, "token"));
+        field.show();
+        main.runAll();
+        expectRefusing(field);
+    }
+    {
+        SCOPED_TRACE("found when a typed secret is refused");
+        model->secretsUnavailable.set(false);
+        keyring = true;
+        OptionField field(model, "p", option(ExtensionOption::Kind::secret, "other"));
+        field.show();
+        main.runAll();
+        EXPECT_TRUE(field.secretField()->isEnabled());
+        keyring = false;
+        vaultRefuses = true;
+        field.secretField()->setText("typed");
+        emit field.secretField()->textEdited("typed");
+        emit field.secretField()->returnPressed();
+        main.runAll();
+        expectRefusing(field);
+    }
+    EXPECT_TRUE(vault.empty());
 }
 
 TEST_F(ExtensionsFixture, PasswordsShowNothingAndHeadingsStoreNothing) {

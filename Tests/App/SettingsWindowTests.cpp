@@ -586,5 +586,27 @@ TEST(ComposingTextFieldTest, PreeditReachesTheBindingAndOutsideChangesWaitForThe
     EXPECT_EQ(two->placeholderText(), "Find");
 }
 
+// The pages answer every keystroke by giving the field a new binding, from inside the setter the
+// keystroke called.
+TEST(ComposingTextFieldTest, ASetterThatReplacesTheBindingRunsToItsEnd) {
+    offscreenApplication();
+    std::vector<std::string> written;
+    ComposingTextField* field = nullptr;
+    std::function<ComposingTextField::Binding(std::string)> bind = [&](std::string tag) {
+        return ComposingTextField::Binding{[] { return std::string(); },
+                                           [&, tag](const std::string& value) {
+                                               field->update("Search", bind(tag + "+"));
+                                               written.push_back(tag + ": " + value);
+                                           }};
+    };
+    QWidget window;
+    field = new ComposingTextField("Search", bind("a binding whose tag outgrows any inline buffer"), &window);
+    window.show();
+    emit field->textEdited("x");
+    emit field->textEdited("y");
+    EXPECT_EQ(written, (std::vector<std::string>{"a binding whose tag outgrows any inline buffer: x",
+                                                 "a binding whose tag outgrows any inline buffer+: y"}));
+}
+
 } // namespace
 } // namespace velmo

@@ -1,3 +1,4 @@
+#include "Base/Files.h"
 #include "Base/Queue.h"
 #include "Locale/AppLanguage.h"
 #include "Locale/L10n.h"
@@ -5,6 +6,7 @@
 #include "Platform/Sim/SimURLOpener.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/StoreTesting.h"
+#include "Support/TemporaryFolder.h"
 #include "Support/WidgetGestures.h"
 #include "Velmo/Settings/ComposingTextField.h"
 #include "Velmo/Settings/StoreCard.h"
@@ -182,6 +184,105 @@ TEST_F(StorePageTest, CardAndDetailFollowTheStatus) {
             EXPECT_EQ(labels.front()->text(), tr("store.installed"));
         }
     }
+}
+
+// The page over a real store client and a loopback store that serves every entry's own package;
+// the client's blocking calls run at once and hand their results to the manual main queue.
+class StorePageInstallTest : public StorePageTest {
+protected:
+    StorePageInstallTest() {
+        StoreModel::Environment environment;
+        environment.main = &main;
+        environment.background = [](std::function<void()> work) { work(); };
+        environment.makeClient = [this] {
+            return std::make_shared<StoreClient>(
+                loopback.configuration(), folder.path() / "cache.json", StoreClient::Limits{},
+                [] { return Time::SystemTime{}; }, StoreEndpoint::indexURL());
+        };
+        environment.now = [] { return Time::SystemTime(std::chrono::seconds(1'800'000'000)); };
+        environment.downloadFolder = folder.path();
+        model = StoreModel::make(environment);
+        model->install = [this](const std::filesystem::path& file, const StoreEntry& used) {
+            installed.emplace_back(used.shortcode, Files::readAll(file).value_or("?"));
+            return StoreInstallResult::installed();
+        };
+        std::vector<StoreEntry> entries;
+        for (const auto& [shortcode, name] : {std::pair<std::string, std::string>{"lower", "Lower Case"},
+                                              {"upper", "Upper Case"},
+                                              {"title", "Title Case"}}) {
+            const auto bytes = "package of " + shortcode;
+            auto made = listedPackage(shortcode, "1.0", bytes);
+            made.name = name;
+            made.identifier = "id." + shortcode;
+            loopback.set(packagePath(shortcode, "1.0"), LoopbackStore::Reply::ok(bytes));
+            entries.push_back(std::move(made));
+        }
+        show(std::move(entries));
+        open();
+    }
+
+    void clickInstall(const std::string& shortcode) {
+        auto* view = card(shortcode);
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(view->actionButton()->isVisibleTo(view));
+        view->actionButton()->click();
+    }
+    void expectIdle(const std::string& shortcode) {
+        auto* view = card(shortcode);
+        ASSERT_NE(view, nullptr);
+        EXPECT_FALSE(view->progress()->isVisibleTo(view)) << shortcode;
+        EXPECT_TRUE(view->actionButton()->isVisibleTo(view)) << shortcode;
+    }
+
+    TemporaryFolder folder;
+    LoopbackStore loopback;
+    std::vector<std::pair<std::string, std::string>> installed;
+};
+
+// The page rebuilds its cards as the install marks the entry busy, which replaces the closure
+// that was clicked: the install must fetch and hand over the clicked entry all the same.
+TEST_F(StorePageInstallTest, ACardInstallsTheEntryClicked) {
+    clickInstall("upper");
+    EXPECT_TRUE(card("upper")->progress()->isVisibleTo(card("upper")));
+    main.runAll();
+    EXPECT_EQ(installed, (std::vector<std::pair<std::string, std::string>>{{"upper", "package of upper"}}));
+    for (const auto& [shortcode, hits] :
+         {std::pair<std::string, int>{"upper", 1}, {"lower", 0}, {"title", 0}})
+        EXPECT_EQ(loopback.hits(packagePath(shortcode, "1.0")), hits) << shortcode;
+    EXPECT_TRUE(model->busy.get().empty());
+    expectIdle("upper");
+}
+
+TEST_F(StorePageInstallTest, TwoCardsClickedInARowInstallTheirOwnEntries) {
+    clickInstall("title");
+    clickInstall("lower");
+    EXPECT_EQ(model->busy.get(), (std::set<std::string>{"lower", "title"}));
+    main.runAll();
+    EXPECT_EQ(installed, (std::vector<std::pair<std::string, std::string>>{{"title", "package of title"},
+                                                                           {"lower", "package of lower"}}));
+    EXPECT_TRUE(model->busy.get().empty());
+    expectIdle("title");
+    expectIdle("lower");
+}
+
+TEST_F(StorePageInstallTest, AFailedDownloadEndsTheBusyStateAndShowsWhy) {
+    loopback.set(packagePath("lower", "1.0"), LoopbackStore::Reply::withStatus(500));
+    clickInstall("lower");
+    main.runAll();
+    EXPECT_TRUE(installed.empty());
+    EXPECT_TRUE(model->busy.get().empty());
+    expectIdle("lower");
+    // With no detail pane open, the message shows under the grid; an open pane shows it instead.
+    const QString why = QStringLiteral("Lower Case: The store answered with HTTP status 500.");
+    EXPECT_TRUE(page->actionMessageLabel()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->actionMessageLabel()->text(), why);
+    model->selected.set("lower");
+    QApplication::processEvents();
+    EXPECT_FALSE(page->actionMessageLabel()->isVisibleTo(page.get()));
+    bool inPane = false;
+    for (auto* label : visibleOf<QLabel>(page->detailColumn()))
+        inPane = inPane || label->text() == why;
+    EXPECT_TRUE(inPane);
 }
 
 TEST_F(StorePageTest, RemoveShowsOnlyForAnInstalledPackageAndBusyShowsProgressAlone) {

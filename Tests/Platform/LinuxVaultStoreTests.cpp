@@ -108,6 +108,20 @@ TEST_F(LinuxVaultStoreTest, TheVaultCollectsOldItemsAndNoSecretIsLeftInClearText
     EXPECT_GE(keyringFiles, 1);
 }
 
+// What the settings window does with a typed secret: kept at once, and there after a restart.
+TEST_F(LinuxVaultStoreTest, ASecretKeptNowIsReadBackAfterARestart) {
+    const std::string secret = "typed-secret-in-keyring-75";
+    {
+        KeychainVault vault(std::make_shared<LinuxVaultStore>(defaults, log), log);
+        EXPECT_TRUE(vault.usable());
+        ASSERT_TRUE(vault.writeNow(secret, "ext/a/token"));
+        EXPECT_FALSE(vault.hasPendingWrite());
+    }
+    KeychainVault restarted(std::make_shared<LinuxVaultStore>(defaults, log), log);
+    EXPECT_EQ(restarted.read("ext/a/token"), secret);
+    EXPECT_TRUE(lines().empty());
+}
+
 // A secret that is not text never reaches the keyring, and does not keep the next one from it.
 TEST_F(LinuxVaultStoreTest, ASecretThatIsNoTextIsRefusedAndTheNextOneIsStored) {
     const std::string goodSecret = "good-secret-in-keyring-64";
@@ -136,7 +150,7 @@ bool refusesWithoutASecretService() {
     auto store = std::make_shared<LinuxVaultStore>(memory, childLog);
     KeychainVault vault(store, childLog);
     bool refused = !vault.write("secret", "a") && vault.state() == KeychainVault::State::failed &&
-                   !store->writeVault("{}") && !store->accounts("Velmo") &&
+                   !vault.usable() && !store->writeVault("{}") && !store->accounts("Velmo") &&
                    store->readItem("Zub", "a") == KeychainCopy::error();
     std::vector<std::string> expected{
         "[keychain] 금고 읽기 실패(거부 또는 오류) — 이번 실행에는 다시 묻지 않습니다",

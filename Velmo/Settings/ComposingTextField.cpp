@@ -37,7 +37,10 @@ void ComposingTextField::write(const QString& content) {
     if (!binding_.set) return;
     const std::string next = content.toStdString();
     if (binding_.get && binding_.get() == next) return;
-    binding_.set(next);
+    // The owner answers a write by handing over a new binding, which destroys the old setter: the
+    // copy keeps it whole until it returns.
+    const auto set = binding_.set;
+    set(next);
 }
 
 } // namespace velmo

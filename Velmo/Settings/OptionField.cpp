@@ -63,6 +63,7 @@ OptionField::OptionField(std::shared_ptr<SettingsModel> model, std::string exten
         tokens_.push_back(model_->secretDrafts.subscribe([this] { refresh(); }));
         tokens_.push_back(model_->secretCache.subscribe([this] { refresh(); }));
         tokens_.push_back(model_->secretErrors.subscribe([this] { refresh(); }));
+        tokens_.push_back(model_->secretsUnavailable.subscribe([this] { refresh(); }));
         model_->loadSecret(secretAccount());
     }
     if (shortcutArea_) {
@@ -171,7 +172,8 @@ void OptionField::build() {
         });
         connect(secret_, &QLineEdit::returnPressed, this, [this] { model_->commitSecret(secretAccount()); });
         stack_->addWidget(secret_);
-        stack_->addWidget(noteLine(localized("extensions.secretHint"), this));
+        secretHint_ = noteLine(localized("extensions.secretHint"), this);
+        stack_->addWidget(secretHint_);
         secretError_ = line(QString(), LineStyle::error, this);
         secretError_->setTextFormat(Qt::PlainText);
         secretError_->hide();
@@ -238,6 +240,15 @@ void OptionField::refresh() {
     }
     if (recorder_ && recorder_->value() != current.toStdString()) recorder_->setValue(current.toStdString());
     if (secret_) {
+        if (model_->secretsUnavailable.get()) {
+            // Nothing typed here could be kept: the field holds nothing and takes nothing.
+            if (!secret_->text().isEmpty()) secret_->clear();
+            secret_->setEnabled(false);
+            secretHint_->hide();
+            secretError_->setText(localized("extensions.secretNoKeyring"));
+            secretError_->show();
+            return;
+        }
         const std::string account = secretAccount();
         const auto& drafts = model_->secretDrafts.get();
         const auto& cache = model_->secretCache.get();

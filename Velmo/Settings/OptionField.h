@@ -5,7 +5,8 @@
 // list, a concealed field for a secret, or a heading. It shows the value the option resolves to
 // now and writes every change at once through the settings model (keystroke by keystroke, every
 // toggle and choice), so nothing waits for a Save. A secret stays a draft in the model until
-// Return sends it to the keychain vault; a refused write keeps the draft and shows why.
+// Return sends it to the keychain vault; a refused write keeps the draft and shows why. Where no
+// keyring keeps secrets, the secret field is empty and disabled and says so.
 //
 // Thread contract: main thread only.
 
@@ -50,6 +51,7 @@ public:
     QComboBox* picker() const { return picker_; }
     QLineEdit* secretField() const { return secret_; }
     QLabel* secretError() const { return secretError_; }
+    QLabel* secretHint() const { return secretHint_; }
     ShortcutRecorderView* recorder() const { return recorder_; }
     QPushButton* modeButton() const { return modeButton_; }
 
@@ -71,6 +73,7 @@ private:
     QCheckBox* check_ = nullptr;
     QComboBox* picker_ = nullptr;
     QLineEdit* secret_ = nullptr;
+    QLabel* secretHint_ = nullptr;
     QLabel* secretError_ = nullptr;
     ShortcutRecorderView* recorder_ = nullptr;
     QPushButton* modeButton_ = nullptr;

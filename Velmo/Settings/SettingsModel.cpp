@@ -59,12 +59,15 @@ void SettingsModel::loadSecret(const std::string& account) {
     secretLoading_.insert(account);
     std::weak_ptr<SettingsModel> weak = weak_from_this();
     auto read = services_.readSecret;
+    auto usable = services_.secretsUsable;
     TaskQueue* main = services_.main;
-    services_.background([weak, read, main, account] {
+    services_.background([weak, read, usable, main, account] {
+        const bool kept = !usable || usable();
         std::string secret = read(account).value_or(std::string());
-        main->async([weak, account, secret = std::move(secret)] {
+        main->async([weak, account, kept, secret = std::move(secret)] {
             auto self = weak.lock();
             if (!self) return;
+            if (!kept) self->secretsUnavailable.set(true);
             if (!self->secretCache->count(account))
                 self->secretCache.modify([&](auto& cache) { cache[account] = secret; });
             self->secretLoading_.erase(account);
@@ -132,13 +135,34 @@ void SettingsModel::commitSecret(const std::string& account) {
     const auto draft = secretDrafts->find(account);
     if (draft == secretDrafts->end()) return;
     const std::string text = draft->second;
-    if (!services_.writeSecret || !services_.writeSecret(account, text)) {
+    if (!services_.main || !services_.background || !services_.writeSecret) {
         secretErrors.modify([&](auto& errors) { errors[account] = L10n::t("extensions.secretNotSaved"); });
         return;
     }
-    if (secretErrors->count(account)) secretErrors.modify([&](auto& errors) { errors.erase(account); });
-    secretCache.modify([&](auto& cache) { cache[account] = text; });
-    secretDrafts.modify([&](auto& drafts) { drafts.erase(account); });
+    std::weak_ptr<SettingsModel> weak = weak_from_this();
+    auto write = services_.writeSecret;
+    auto usable = services_.secretsUsable;
+    TaskQueue* main = services_.main;
+    services_.background([weak, write, usable, main, account, text] {
+        const bool stored = write(account, text);
+        const bool kept = stored || !usable || usable();
+        main->async([weak, account, text, stored, kept] {
+            auto self = weak.lock();
+            if (!self) return;
+            if (!kept) self->secretsUnavailable.set(true);
+            if (!stored) {
+                self->secretErrors.modify(
+                    [&](auto& errors) { errors[account] = L10n::t("extensions.secretNotSaved"); });
+                return;
+            }
+            if (self->secretErrors->count(account))
+                self->secretErrors.modify([&](auto& errors) { errors.erase(account); });
+            self->secretCache.modify([&](auto& cache) { cache[account] = text; });
+            const auto typed = self->secretDrafts->find(account);
+            if (typed != self->secretDrafts->end() && typed->second == text)
+                self->secretDrafts.modify([&](auto& drafts) { drafts.erase(account); });
+        });
+    });
 }
 
 void SettingsModel::confirmRemoval() {

@@ -131,9 +131,12 @@ public:
         std::shared_ptr<StoreModel> store;
         std::shared_ptr<ExtensionMakerModel> maker;
         std::shared_ptr<DefaultAppModel> defaultApp;
-        // Stores a secret under a keychain account (the empty text removes it) and asks for the
-        // vault's flush; false when the vault refused the write and holds nothing new.
+        // Stores a secret under a keychain account (the empty text removes it) and writes it to the
+        // keychain; false when it is not kept there. Called on the background runner.
         std::function<bool(const std::string&, const std::string&)> writeSecret;
+        // Whether the vault can keep secrets at all (a keyring answered and let the program in);
+        // called on the background runner. Taken as usable without one.
+        std::function<bool()> secretsUsable;
     };
 
     static std::shared_ptr<SettingsModel> make(VelmoSettings settings,
@@ -174,6 +177,9 @@ public:
     Observable<std::optional<std::string>> syncNotice;
     // Why the last submitted secret of an account was not stored, by keychain account.
     Observable<std::map<std::string, std::string>> secretErrors;
+    // Set once a read or write found that no keyring keeps secrets this run: secret fields then
+    // say so and hold nothing.
+    Observable<bool> secretsUnavailable{false};
     Handlers handlers;
 
     // --- Constant parts --------------------------------------------------------------------------
@@ -202,9 +208,10 @@ public:
     // The user turned the start-at-login switch to `on`: registers or unregisters the login item unless
     // it already is in that state; on failure shows why and puts the switch to the real state.
     void changeLaunchAtLogin(bool on);
-    // Return in a secret field: writes the account's draft to the vault. Stored, the draft moves
-    // into `secretCache`; refused, the draft and the cache stay and `secretErrors` says why, so the
-    // field never shows a secret the vault does not hold. Nothing without a draft.
+    // Return in a secret field: writes the account's draft to the keychain on the background
+    // runner. Kept there, the draft moves into `secretCache` (unless typing changed it meanwhile);
+    // refused, the draft and the cache stay and `secretErrors` says why, so the field never shows
+    // a secret the keychain does not hold. Nothing without a draft.
     void commitSecret(const std::string& account);
     // Asks before removing the selected extension folder; once confirmed, removes it and clears
     // the selection. Nothing without a listed selection.

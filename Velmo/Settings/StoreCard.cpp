@@ -21,6 +21,14 @@ namespace velmo {
 
 namespace {
 
+// Runs a copy of `action`: what it sets off may give this card a new card (the page rebuilds its
+// cards on every change of the model), which would destroy the closure while it runs.
+void call(const std::function<void()>& action) {
+    if (!action) return;
+    const auto running = action;
+    running();
+}
+
 constexpr double padding = 10;
 constexpr double spacing = 6;
 constexpr double tileSide = 32;
@@ -113,16 +121,14 @@ StoreCardView::StoreCardView(const IconImageStore& icons, QWidget* parent) : QWi
     connect(check_, &QCheckBox::clicked, this, [this] {
         // The box shows the model's state, whatever the click made of it.
         check_->setChecked(card_.isChecked);
-        if (card_.onCheck) card_.onCheck();
+        call(card_.onCheck);
     });
     action_ = new QPushButton(this);
     action_->setFixedHeight(buttonHeight);
     QFont small = action_->font();
     small.setPointSizeF(std::max(8.0, small.pointSizeF() - 2));
     action_->setFont(small);
-    connect(action_, &QPushButton::clicked, this, [this] {
-        if (card_.onInstall) card_.onInstall();
-    });
+    connect(action_, &QPushButton::clicked, this, [this] { call(card_.onInstall); });
     progress_ = new QProgressBar(this);
     progress_->setRange(0, 0);
     progress_->setTextVisible(false);
@@ -265,7 +271,7 @@ void StoreCardView::paintEvent(QPaintEvent*) {
 
 void StoreCardView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && card_.onSelect) {
-        card_.onSelect();
+        call(card_.onSelect);
         event->accept();
         return;
     }
@@ -275,7 +281,7 @@ void StoreCardView::mouseReleaseEvent(QMouseEvent* event) {
 void StoreCardView::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         card_.onSelect) {
-        card_.onSelect();
+        call(card_.onSelect);
         event->accept();
         return;
     }

@@ -202,6 +202,12 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     listMessage_->setWordWrap(true);
     paint(listMessage_, SettingsColors::notice());
     column->addWidget(listMessage_);
+    actionMessage_ = plainLabel({}, catalogue);
+    actionMessage_->setObjectName(QStringLiteral("storeActionMessage"));
+    actionMessage_->setWordWrap(true);
+    actionMessage_->hide();
+    paint(actionMessage_, SettingsColors::error());
+    column->addWidget(actionMessage_);
     count_ = plainLabel({}, catalogue);
     makeSecondary(count_);
     column->addWidget(count_);
@@ -355,6 +361,9 @@ void StorePage::refreshDetail() {
     divider_->setVisible(entry.has_value());
     detailColumn_->setVisible(entry.has_value());
     if (entry) detail_->show(*entry);
+    const auto& message = model_.actionMessage.get();
+    actionMessage_->setVisible(message.has_value() && !entry);
+    actionMessage_->setText(message ? text(*message) : QString());
 }
 
 void StorePage::refreshBatch() {

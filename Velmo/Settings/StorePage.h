@@ -4,7 +4,9 @@
 // column (search field and reload button, filter segments with their counts, the show-unlisted
 // switch and select all, the card grid or its empty state, the spinner, the model's message and
 // the count-and-date line, then the batch panel or the batch bar); and, while an entry is
-// selected, its detail pane in a 290-point column. Every control writes a model field or calls a
+// selected, its detail pane in a 290-point column. The message of the last single install shows in
+// that pane, or under the grid while no pane is open, so that an install started from a card
+// never fails unseen. Every control writes a model field or calls a
 // model operation; the page keeps nothing between showings and asks the model for a load each
 // time it comes on screen.
 //
@@ -66,6 +68,7 @@ public:
     QWidget* detailColumn() const { return detailColumn_; }
     QLabel* emptyState() const { return empty_; }
     QLabel* countLabel() const { return count_; }
+    QLabel* actionMessageLabel() const { return actionMessage_; }
     QPushButton* selectAllButton() const { return selectAll_; }
     std::vector<QAbstractButton*> filterButtons() const;
 
@@ -96,6 +99,7 @@ private:
     StoreGrid* grid_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     QLabel* listMessage_ = nullptr;
+    QLabel* actionMessage_ = nullptr;
     QLabel* count_ = nullptr;
     QVBoxLayout* batchStack_ = nullptr;
     QWidget* batchArea_ = nullptr;

@@ -431,10 +431,9 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
     model.loginItem = std::make_shared<XdgAutostartItem>(XdgAutostartItem::forThisProgram());
     model.confirmation = std::make_shared<QtDestructiveConfirmation>();
     model.writeSecret = [](const std::string& account, const std::string& text) {
-        const bool stored = KeychainVault::shared().write(text, account);
-        if (stored) KeychainVault::requestFlush();
-        return stored;
+        return KeychainVault::shared().writeNow(text, account);
     };
+    model.secretsUsable = [] { return KeychainVault::shared().usable(); };
     model.previewBar =
         BarModel::create({desktop_.queue, desktop_.clock, desktop_.measurer, desktop_.preferences});
     model.defaultApp =

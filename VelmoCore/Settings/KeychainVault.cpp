@@ -231,6 +231,16 @@ bool KeychainVault::flush() {
     return true;
 }
 
+bool KeychainVault::writeNow(const std::string& value, const std::string& account) {
+    return write(value, account) && flush();
+}
+
+bool KeychainVault::usable() {
+    MutexLock guard(lock_);
+    loadIfNeeded();
+    return state_ == State::ready;
+}
+
 bool KeychainVault::hasPendingWrite() const {
     MutexLock guard(lock_);
     return dirty_;

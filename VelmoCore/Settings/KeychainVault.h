@@ -90,6 +90,13 @@ public:
     // never loaded included: a flush does not load), when the items cannot be encoded or when the
     // keychain refuses; the changes then stay pending for the next flush.
     bool flush() EXCLUDES(lock_);
+    // What a user's Return in a secret field does: `write`, then `flush` at once, so that the
+    // answer says whether the keychain now holds the change. False when either refused; a refused
+    // flush leaves the change pending, as `flush` does.
+    bool writeNow(const std::string& value, const std::string& account) EXCLUDES(lock_);
+    // Loads when nothing was read yet; whether the vault can keep secrets this run (false when no
+    // keyring answered or it refused).
+    bool usable() EXCLUDES(lock_);
     bool hasPendingWrite() const EXCLUDES(lock_);
     // Renames accounts in order, skipping a move whose source is empty, whose target already holds
     // a value or is not UTF-8 text. Not ok (nothing moved) when the vault is not ready.

@@ -321,7 +321,7 @@ void StoreModel::download(const StoreEntry& given, const StoreEntry& entry, std:
         });
 }
 
-void StoreModel::startInstall(const StoreEntry& entry) {
+void StoreModel::startInstall(StoreEntry entry) {
     if (blockedReason.get() || batchRunning.get() || downloads_.contains(entry.shortcode)) return;
     actionMessage.set(std::nullopt);
     auto working = busy.get();
@@ -330,10 +330,10 @@ void StoreModel::startInstall(const StoreEntry& entry) {
     const auto serial = ++downloadSerial_;
     auto task = std::make_shared<Task>();
     downloads_[entry.shortcode] = {serial, task};
-    runInstall(entry, serial, task);
+    runInstall(std::move(entry), serial, std::move(task));
 }
 
-void StoreModel::runInstall(const StoreEntry& entry, std::int64_t serial, std::shared_ptr<Task> task) {
+void StoreModel::runInstall(StoreEntry entry, std::int64_t serial, std::shared_ptr<Task> task) {
     const auto shortcode = entry.shortcode;
     installEntry(entry, std::nullopt, task,
                  [weak = weak_from_this(), shortcode, serial](StoreBatch::Outcome outcome) {

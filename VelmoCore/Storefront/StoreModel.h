@@ -98,7 +98,9 @@ public:
     // --- Operations -------------------------------------------------------------------------------
     void load(bool force);
     void cancelAll();
-    void startInstall(const StoreEntry& entry);
+    // Takes its own copy of `entry`: the caller's may go while the busy state is announced (a view
+    // that rebuilds its cards drops the closure that held it).
+    void startInstall(StoreEntry entry);
     void startBatch();
     void toggleChecked(const StoreEntry& entry);
     void checkAllVisible();
@@ -140,7 +142,7 @@ private:
     void finishLoad(bool force, std::shared_ptr<Task> task, StoreLoad load);
     void indexDidChange(const std::optional<StoreIndex>& old);
     void showUnlistedDidChange();
-    void runInstall(const StoreEntry& entry, std::int64_t serial, std::shared_ptr<Task> task);
+    void runInstall(StoreEntry entry, std::int64_t serial, std::shared_ptr<Task> task);
     void finishDownload(const std::string& shortcode, std::int64_t serial);
     void download(const StoreEntry& given, const StoreEntry& entry, std::shared_ptr<Task> task,
                   std::function<void(StoreBatch::Outcome)> done);

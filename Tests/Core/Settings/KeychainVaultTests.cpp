@@ -300,6 +300,35 @@ TEST_F(KeychainVaultTest, FlushNeverLoadsAndKeepsFailedChangesPending) {
     EXPECT_EQ(lines(), std::vector<std::string>{"[keychain] 금고 저장 실패"});
 }
 
+// A secret typed by the user counts as kept only once the keychain holds it: a vault whose keychain
+// refuses the write must not answer as if it had stored it.
+TEST_F(KeychainVaultTest, WriteNowAnswersWhetherTheKeychainHoldsTheSecret) {
+    {
+        SCOPED_TRACE("keychain takes it");
+        auto vault = makeVault();
+        EXPECT_TRUE(vault->usable());
+        EXPECT_TRUE(vault->writeNow("key-1", "ext/a/key"));
+        EXPECT_EQ(store->vaultText(), R"({"ext\/a\/key":"key-1"})");
+    }
+    {
+        SCOPED_TRACE("keychain refuses the write");
+        store->setWritesFail(true);
+        auto vault = makeVault();
+        EXPECT_TRUE(vault->usable());
+        EXPECT_FALSE(vault->writeNow("key-2", "ext/a/key"));
+        EXPECT_TRUE(vault->hasPendingWrite());
+        store->setWritesFail(false);
+    }
+    {
+        SCOPED_TRACE("keychain cannot be read");
+        store->failReading("Velmo", "vault");
+        auto vault = makeVault();
+        EXPECT_FALSE(vault->usable());
+        EXPECT_FALSE(vault->writeNow("key-3", "ext/a/key"));
+    }
+    EXPECT_EQ(store->vaultText(), R"({"ext\/a\/key":"key-1"})");
+}
+
 TEST_F(KeychainVaultTest, SecretsThatAreNoTextAreRefusedAndHoldNothingBack) {
     store->putItem("Velmo", "vault", R"({"a":"1","b":"2"})");
     auto vault = makeVault();
