@@ -152,11 +152,14 @@ X11SelectionReader::readInParts(unsigned long property, std::chrono::millisecond
         XFlush(display_);
         return unexpected(failure);
     };
-    // The announced size is only a lower bound, and not trusted for the buffer either.
+    // The announced size is only a lower bound, and not trusted for the buffer either. An owner that
+    // trickles small parts just inside the time-out must not hold the reading thread for long.
     Answer answer;
+    const auto wholeDeadline = after(timeout * wholeTransferTimeouts);
     for (;;) {
         XEvent event;
-        if (!awaitEvent(event, isNewValueOf, property, after(timeout))) return giveUp(Failure::unanswered);
+        if (!awaitEvent(event, isNewValueOf, property, std::min(after(timeout), wholeDeadline)))
+            return giveUp(Failure::unanswered);
         Atom type = None;
         int format = 0;
         unsigned long count = 0, remaining = 0;

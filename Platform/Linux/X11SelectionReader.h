@@ -4,7 +4,8 @@
 // own, since a read blocks for the owner's answer. The same rules hold for every selection:
 //
 // - The owner must answer within the time-out given to the read; content sent in parts (ICCCM's
-//   INCR) must bring each part within that time-out of the one before.
+//   INCR) must bring each part within that time-out of the one before, and the whole transfer
+//   within `wholeTransferTimeouts` time-outs.
 // - Content above `sizeLimit` is refused whole and reported as too large, however it was sent; the
 //   size an owner announces for a transfer in parts is not trusted.
 // - Atom lists (TARGETS) come back as one atom name per line.
@@ -28,6 +29,7 @@ namespace Platform {
 class X11SelectionReader {
 public:
     static constexpr std::size_t sizeLimit = 64u << 20;
+    static constexpr int wholeTransferTimeouts = 8;
 
     // An owner's answer: the X type it named and its bytes.
     struct Answer {

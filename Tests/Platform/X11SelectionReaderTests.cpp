@@ -4,6 +4,8 @@
 #include "Platform/Linux/LinuxPasteboard.h"
 #include "Platform/Linux/LinuxPrimarySelection.h"
 #include "Platform/Linux/X11Connection.h"
+#include "Platform/Linux/X11SelectionReader.h"
+#include "Support/EndlessSelectionOwner.h"
 #include "Support/PumpedPasteboard.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/Xclip.h"
@@ -79,6 +81,21 @@ TEST_F(X11SelectionReaderTest, StringIsReadAsLatin1FromBothSelections) {
             EXPECT_EQ(got, read);
         }
     }
+}
+
+// An owner that sends one byte at a time, each part well inside the time-out, would keep a reader
+// busy for hours before the size limit; the whole transfer has a time limit of its own.
+TEST_F(X11SelectionReaderTest, AnOwnerTricklingTinyPartsIsCutOffAsUnanswered) {
+    EndlessSelectionOwner owner(server->display(), "PRIMARY", /*sends=*/true, /*partSize=*/1);
+    Display* display = XOpenDisplay(server->display().c_str());
+    ASSERT_NE(display, nullptr);
+    {
+        Platform::X11SelectionReader reader(display, "PRIMARY");
+        auto answer = reader.read("UTF8_STRING", std::chrono::milliseconds(100));
+        ASSERT_FALSE(answer.has_value());
+        EXPECT_EQ(answer.error(), Platform::X11SelectionReader::Failure::unanswered);
+    }
+    XCloseDisplay(display);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // A hostile owner of an X selection for the readers' tests: it never ends its transfers.
 
 #include <atomic>
+#include <cstddef>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -13,10 +14,12 @@
 namespace velmo {
 
 // An owner of `selection` over plain Xlib that answers every request in parts, announcing 4 GB, and
-// then either sends 1 MiB parts without end or nothing more.
+// then either sends parts of `partSize` bytes (1 MiB unless told) without end or nothing more.
 class EndlessSelectionOwner {
 public:
-    EndlessSelectionOwner(const std::string& name, const char* selection, bool sends) : sends_(sends) {
+    EndlessSelectionOwner(const std::string& name, const char* selection, bool sends,
+                          std::size_t partSize = 1u << 20)
+        : sends_(sends), partSize_(partSize) {
         display_ = XOpenDisplay(name.c_str());
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
         XSetSelectionOwner(display_, XInternAtom(display_, selection, False), window_, CurrentTime);
@@ -31,7 +34,7 @@ public:
 
 private:
     void run() {
-        std::string part(1u << 20, 'x');
+        std::string part(partSize_, 'x');
         Atom incr = XInternAtom(display_, "INCR", False);
         while (!stop_) {
             while (XPending(display_) > 0) {
@@ -66,6 +69,7 @@ private:
     }
 
     bool sends_;
+    std::size_t partSize_;
     Display* display_;
     Window window_;
     Atom target_ = 0;
