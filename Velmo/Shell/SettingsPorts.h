@@ -158,6 +158,8 @@ struct ModalQuestion {
         std::string title;
         // "\x1b" for Escape, "\r" for Return, empty for none.
         std::string keyEquivalent;
+        // The refusing button: Escape picks it too, whatever its key equivalent.
+        bool refuses = false;
     };
     Style style = Style::informational;
     std::string message;
