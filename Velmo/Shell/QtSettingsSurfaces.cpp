@@ -66,6 +66,7 @@ void SettingsModelBridge::setHandlers(SettingsHandlers handlers) {
     if (handlers.senseDismiss) into.senseDismiss = std::move(handlers.senseDismiss);
     if (handlers.senseSetRule) into.senseSetRule = std::move(handlers.senseSetRule);
     if (handlers.senseSetIntent) into.senseSetIntent = std::move(handlers.senseSetIntent);
+    if (handlers.senseRelaySet) into.senseRelaySet = std::move(handlers.senseRelaySet);
     // The assistant's handlers answer at once here; the model takes answers through completions.
     if (handlers.chatgptLoad)
         into.chatgptLoad =
