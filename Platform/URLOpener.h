@@ -1,10 +1,13 @@
 #pragma once
 
 // Hands URLs to the system: to the default handler of their scheme, or to one application. The
-// request is made and the call returns; whether the opening succeeds is not reported, as nothing
-// the program does depends on it. `activates` asks for the opening application to come forward
-// (false: leave the user where they are).
+// request is made and the call returns; an opening the desktop refuses at once (no handler for
+// the scheme, an application that cannot start) comes back as a failure with the desktop's reason,
+// so that nothing claims an opening that did not happen. What the opened application does later is
+// not reported. `activates` asks for the opening application to come forward (false: leave the
+// user where they are).
 
+#include "Base/Expected.h"
 #include "Platform/ApplicationFinder.h"
 
 #include <string>
@@ -13,12 +16,20 @@ namespace velmo {
 
 namespace Platform {
 
+// Why an opening was refused, in the desktop's own words, for the user.
+struct OpenFailure {
+    std::string reason;
+    friend bool operator==(const OpenFailure&, const OpenFailure&) = default;
+};
+
+using OpenResult = Expected<void, OpenFailure>;
+
 // Implementations say their thread rule; the program opens from its main thread.
 class URLOpener {
 public:
     virtual ~URLOpener() = default;
-    virtual void open(const std::string& url, bool activates) = 0;
-    virtual void open(const std::string& url, const Application& application, bool activates) = 0;
+    virtual OpenResult open(const std::string& url, bool activates) = 0;
+    virtual OpenResult open(const std::string& url, const Application& application, bool activates) = 0;
 };
 
 } // namespace Platform

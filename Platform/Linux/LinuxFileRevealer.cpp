@@ -25,8 +25,9 @@ std::string fileURI(const std::filesystem::path& path) {
 }
 
 void openFolders(const std::vector<std::string>& folders) {
+    // The reveal has long returned to its caller; a refusal is in the log, written by the opener.
     for (const auto& folder : folders)
-        LinuxURLOpener::openWithDefaultHandler(folder);
+        (void)LinuxURLOpener::openWithDefaultHandler(folder);
 }
 
 void showItemsAnswered(GObject* source, GAsyncResult* answer, gpointer data) {

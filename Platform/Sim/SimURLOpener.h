@@ -1,7 +1,7 @@
 #pragma once
 
-// Records every URL the program asks to open, for a test to read. Main thread only, as the real
-// one.
+// Records every URL the program asks to open, for a test to read; with `refusal` set, every
+// opening is recorded and then refused with that reason. Main thread only, as the real one.
 
 #include "Platform/URLOpener.h"
 
@@ -22,14 +22,23 @@ public:
         friend bool operator==(const Request&, const Request&) = default;
     };
 
-    void open(const std::string& url, bool activates) override {
+    OpenResult open(const std::string& url, bool activates) override {
         requests.push_back({url, std::nullopt, activates});
+        return answer();
     }
-    void open(const std::string& url, const Application& application, bool activates) override {
+    OpenResult open(const std::string& url, const Application& application, bool activates) override {
         requests.push_back({url, application.identifier, activates});
+        return answer();
     }
 
     std::vector<Request> requests;
+    std::optional<std::string> refusal;
+
+private:
+    OpenResult answer() const {
+        if (refusal) return unexpected(OpenFailure{*refusal});
+        return {};
+    }
 };
 
 } // namespace Platform

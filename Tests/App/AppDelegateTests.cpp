@@ -154,7 +154,7 @@ TEST_F(AppDelegateTest, TheMenuHoldsItsItemsInOrderWithTheirKeys) {
                                         L10n::t("menu.settings"), L10n::t("menu.installSnippet"),
                                         L10n::t("menu.openAccessibility"), L10n::t("sense.log.menu"), "---",
                                         "Velmo " + std::string(VelmoInfo::version),
-                                        L10n::t("menu.checkUpdates"), L10n::t("menu.quit")}));
+                                        L10n::t("menu.updatesFromPackage"), L10n::t("menu.quit")}));
     std::vector<std::string> roles;
     for (const auto& item : view.menu)
         roles.push_back(item.role);
@@ -163,6 +163,9 @@ TEST_F(AppDelegateTest, TheMenuHoldsItsItemsInOrderWithTheirKeys) {
     EXPECT_TRUE(find(view.menu, "notice")->hidden);
     EXPECT_FALSE(find(view.menu, "version")->enabled);
     EXPECT_FALSE(find(view.menu, "version")->action);
+    // Nothing to check on this system: the item says where updates come from and does nothing.
+    EXPECT_FALSE(find(view.menu, "updates")->enabled);
+    EXPECT_FALSE(find(view.menu, "updates")->action);
     EXPECT_EQ(find(view.menu, "version")->title, "Velmo " + std::string(VelmoInfo::version));
     EXPECT_EQ(find(view.menu, "quit")->shortcut, "Ctrl+Q");
     EXPECT_EQ(find(view.menu, "settings")->shortcut, "Ctrl+,");

@@ -15,7 +15,8 @@ struct ScriptedModal : ModalQuestions {
     std::vector<ModalQuestion> asked;
 };
 
-TEST(ConsentQuestionsTest, AllowIsTheDefaultDontAllowTakesEscapeAndClosingRefuses) {
+// Return never sends text off the machine: Don't Allow is the default and also takes Escape.
+TEST(ConsentQuestionsTest, DontAllowIsTheDefaultTakesEscapeAndClosingRefuses) {
     struct Case {
         std::optional<int> answer;
         ChatGPTConsentPrompt::Answer expected;
@@ -34,8 +35,11 @@ TEST(ConsentQuestionsTest, AllowIsTheDefaultDontAllowTakesEscapeAndClosingRefuse
         const auto& buttons = modal.asked[2].buttons;
         ASSERT_EQ(buttons.size(), 2U);
         EXPECT_EQ(buttons[0].title, L10n::t("sense.consent.allow"));
-        EXPECT_EQ(buttons[0].keyEquivalent, "\r");
-        EXPECT_EQ(buttons[1].keyEquivalent, "\x1b");
+        EXPECT_EQ(buttons[0].keyEquivalent, "");
+        EXPECT_FALSE(buttons[0].refuses);
+        EXPECT_EQ(buttons[1].title, L10n::t("sense.consent.deny"));
+        EXPECT_EQ(buttons[1].keyEquivalent, "\r");
+        EXPECT_TRUE(buttons[1].refuses);
     }
 }
 
@@ -43,7 +47,7 @@ TEST(ConsentQuestionsTest, WithoutTheAssistantServiceItsHelpIsRefusedUnasked) {
     ScriptedModal modal;
     modal.answer = 0;
     ConsentQuestions questions(modal, [] { return nullptr; });
-    EXPECT_FALSE(questions.askAssistantConsent());
+    EXPECT_EQ(questions.askAssistantConsent(), std::nullopt);
     EXPECT_TRUE(modal.asked.empty());
 }
 

@@ -26,7 +26,12 @@ struct CountingApplications : DefaultApplications {
         return real->setDefault(entry, type);
     }
     std::string displayName(const std::string& entry) override { return real->displayName(entry); }
+    std::optional<std::string> installEntry(const std::string& entry) override {
+        ++installs;
+        return real->installEntry(entry);
+    }
     std::shared_ptr<DefaultApplications> real;
+    int installs = 0;
     std::string failing;
     int registrations = 0;
 };
@@ -41,22 +46,39 @@ protected:
             EXPECT_TRUE(Files::writeAtomically(file, std::string("[Desktop Entry]\nType=Application\nName=") +
                                                          name + "\nExec=/bin/true\n"));
         }
-        std::map<std::string, std::string> variables{
+        variables = {
             {"PATH", "/usr/bin:/bin"},
             {"HOME", folder.path().string()},
             {"XDG_CONFIG_HOME", (folder.path() / "config").string()},
             {"XDG_DATA_HOME", (folder.path() / "data").string()},
             {"XDG_DATA_DIRS", (folder.path() / "none").string()},
         };
-        xdg = std::make_shared<XdgDefaultApplications>(std::nullopt, variables);
+        use(std::make_shared<XdgDefaultApplications>(std::nullopt, variables, files));
+    }
+    void use(std::shared_ptr<XdgDefaultApplications> tool) {
+        xdg = std::move(tool);
         applications = std::make_shared<CountingApplications>(xdg);
         model = DefaultAppModel::create({applications, &main, &work, "velmo.desktop", types});
+    }
+    static bool haveTools() {
+        for (const char* tool : {"xdg-mime", "update-mime-database", "update-desktop-database"})
+            if (!fs::exists(fs::path("/usr/bin") / tool)) return false;
+        return true;
     }
     void setOpener(const std::string& entry, const std::string& type) {
         ASSERT_EQ(xdg->setDefault(entry, type), std::nullopt);
     }
 
     TemporaryFolder folder{"velmo-default-app-"};
+    std::map<std::string, std::string> variables;
+    XdgDefaultApplications::EntryFiles files{
+        "[Desktop Entry]\nType=Application\nName=Velmo\nExec=velmo "
+        "%U\nMimeType=application/x-velmo-zip;application/x-velmo-package;application/x-velmo-snippet;\n",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"application/x-velmo-snippet\"><comment>Snippet</comment>"
+        "<glob pattern=\"*.zoravevodu\"/></mime-type>\n</mime-info>\n",
+        "/opt/Velmo Build/velmo"};
     Time::FakeClock clock{Time::SystemTime(std::chrono::hours(1))};
     ManualQueue main{clock};
     ManualQueue work{clock};
@@ -85,7 +107,7 @@ TEST_F(DefaultAppModelTest, TheRowNamesTheCurrentOpener) {
 }
 
 TEST_F(DefaultAppModelTest, MakingDefaultRegistersEveryTypeOnceAndTellsTheLastFailure) {
-    if (!fs::exists("/usr/bin/xdg-mime")) GTEST_SKIP() << "xdg-mime (xdg-utils) is not installed";
+    if (!haveTools()) GTEST_SKIP() << "xdg-utils, shared-mime-info or desktop-file-utils is not installed";
     setOpener("other.desktop", types[0]);
     setOpener("other.desktop", types[1]);
     applications->failing = types[1];
@@ -97,6 +119,7 @@ TEST_F(DefaultAppModelTest, MakingDefaultRegistersEveryTypeOnceAndTellsTheLastFa
     work.runAll();
     main.runAll();
     EXPECT_EQ(applications->registrations, 3);
+    EXPECT_EQ(applications->installs, 1);
     EXPECT_FALSE(*model->busy);
     EXPECT_EQ(*model->error,
               std::optional<std::string>(L10n::f("settings.general.defaultApp.failed", {"refused"})));
@@ -112,6 +135,48 @@ TEST_F(DefaultAppModelTest, MakingDefaultRegistersEveryTypeOnceAndTellsTheLastFa
     work.runAll();
     main.runAll();
     EXPECT_TRUE(*model->isVelmo);
+}
+
+// The entry a default names is installed first, as the desktop-files script installs it, so the
+// desktop can open what it is told to open with it.
+TEST_F(DefaultAppModelTest, MakingDefaultInstallsTheEntryItNames) {
+    if (!haveTools()) GTEST_SKIP() << "xdg-utils, shared-mime-info or desktop-file-utils is not installed";
+    const auto entry = folder.path() / "data" / "applications" / "velmo.desktop";
+    fs::remove(entry);
+    model->makeDefault();
+    work.runAll();
+    main.runAll();
+    EXPECT_EQ(*model->error, std::nullopt);
+    EXPECT_TRUE(*model->isVelmo);
+    const auto text = Files::readAll(entry);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("\nExec=\"/opt/Velmo Build/velmo\" %U\n"), std::string::npos) << *text;
+    EXPECT_TRUE(fs::exists(folder.path() / "data" / "mime" / "packages" / "velmo.xml"));
+    EXPECT_TRUE(fs::exists(folder.path() / "data" / "mime" / "mime.cache"));
+}
+
+// Nothing to install from: the row says why and nothing names an entry that is not there.
+TEST_F(DefaultAppModelTest, WithoutAnEntryToInstallNothingIsRegisteredAndTheRowSaysWhy) {
+    use(std::make_shared<XdgDefaultApplications>(std::nullopt, variables));
+    model->makeDefault();
+    work.runAll();
+    main.runAll();
+    EXPECT_EQ(applications->registrations, 0);
+    EXPECT_EQ(*model->error,
+              std::optional<std::string>(
+                  L10n::f("settings.general.defaultApp.failed",
+                          {L10n::f("settings.general.defaultApp.noEntry", {std::string("velmo.desktop")})})));
+    EXPECT_FALSE(fs::exists(folder.path() / "config" / "mimeapps.list"));
+}
+
+TEST(XdgDefaultApplicationsTest, TheProgramIsOneArgumentOfTheExecLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/bin/velmo", "/usr/bin/velmo"},
+        {"/opt/my build/velmo", "\"/opt/my build/velmo\""},
+        {"/opt/$x\"q`\\/velmo", "\"/opt/\\$x\\\"q\\`\\\\/velmo\""},
+    };
+    for (const auto& [program, argument] : cases)
+        EXPECT_EQ(XdgDefaultApplications::execArgument(program), argument) << program;
 }
 
 } // namespace

@@ -386,7 +386,58 @@ TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
     EXPECT_EQ(panel().calls.at(panel().calls.size() - 2), "failure");
 }
 
+TEST_F(RoadFixture, ABuiltinTheDesktopCannotOpenShowsTheFailureAndWhy) {
+    auto& app = makeRoad();
+    reader.next = selection("hello world");
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    opener.refusal = "Operation not supported";
+    for (const auto& item : panel().shown.at(0)) {
+        if (item.id == "builtin.search") item.perform();
+    }
+    settle();
+    EXPECT_EQ(opener.requests.size(), 1u);
+    EXPECT_EQ(count(panel().calls, "success"), 0);
+    EXPECT_EQ(count(panel().calls, "failure"), 1);
+    ASSERT_EQ(parts.notice->shown.size(), 1u);
+    EXPECT_EQ(parts.notice->shown[0].text,
+              L10n::f("notice.actionFailed", {std::string("Operation not supported")}));
+    EXPECT_EQ(parts.notice->shown[0].symbol, "xmark.circle.fill");
+}
+
 // MARK: Runs
+
+// A script's request to open something the desktop refuses: the mark turns into a failure with the
+// reason beside the bar, and the run ends as a failure even when the script says it succeeded.
+TEST_F(RoadFixture, AnOpeningARunAskedForThatIsRefusedFailsTheRun) {
+    auto& app = makeRoad();
+    reader.next = selection("hello");
+    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    settle();
+    opener.refusal = "Operation not supported";
+    const auto token = app.contextToken();
+    std::optional<bool> answer;
+    app.deliverBridgeEffects(
+        {AfterEffect::openURL("dict://hello", std::nullopt, true), AfterEffect::success()}, nullptr, token,
+        true, 4242, [&](bool applied) { answer = applied; });
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_FALSE(*answer);
+    EXPECT_EQ(count(panel().calls, "success"), 0);
+    EXPECT_EQ(count(panel().calls, "failure"), 1);
+    ASSERT_EQ(parts.notice->shown.size(), 1u);
+    EXPECT_EQ(parts.notice->shown[0].text,
+              L10n::f("notice.actionFailed", {std::string("Operation not supported")}));
+
+    const AppController::RunStart run{token,
+                                      4242,
+                                      ExtensionAction("Look", ExtensionActionKind::NoOp{}),
+                                      "run.js",
+                                      ActionMatch("hello", "hello"),
+                                      selection("hello").context};
+    app.deliverOutcome(ActionOutcome::success(), run, [] {});
+    EXPECT_EQ(count(panel().calls, "success"), 0);
+    EXPECT_EQ(count(panel().calls, "failure"), 2);
+}
 
 class RunFixture : public RoadFixture {
 protected:
@@ -439,6 +490,16 @@ TEST_F(RunFixture, TheRunSeesOnlyTheFourModifierKeys) {
     clickGo();
     ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
     EXPECT_EQ(pasteboardText(), std::to_string(shift | command));
+}
+
+TEST_F(RunFixture, AFailedRunLeavesItsMessageBesideTheBar) {
+    auto& app = withShellAction("echo no such thing >&2; exit 1");
+    clickGo();
+    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_EQ(count(panel().calls, "failure"), 1);
+    ASSERT_EQ(parts.notice->shown.size(), 1u);
+    EXPECT_NE(parts.notice->shown[0].text.find("no such thing"), std::string::npos);
+    EXPECT_EQ(parts.notice->shown[0].symbol, "xmark.circle.fill");
 }
 
 TEST_F(RunFixture, ExitTwoAsksForTheSettings) {

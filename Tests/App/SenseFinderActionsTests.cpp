@@ -120,7 +120,7 @@ protected:
         StoreEndpoint::indexURL()));
 };
 
-TEST_F(SenseFinderActions, AssistantStepsEndUnavailableAndAskForConsentOnceInARun) {
+TEST_F(SenseFinderActions, AssistantStepsEndUnavailableAndAskNoConsentForAServiceThatCannotRun) {
     auto& model = openFinder();
     struct Step {
         const char* name;
@@ -161,7 +161,7 @@ TEST_F(SenseFinderActions, AssistantStepsEndUnavailableAndAskForConsentOnceInARu
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        // Switched on again each time: only the once-a-run rule keeps the question away.
+        // Switched on each time: the assistant cannot run, so no step asks.
         ASSERT_TRUE(defaults.set(ChatGPTService::senseEnabledKey, JSONValue(true)).has_value());
         model.gate.set(ChatGPTGate::off());
         step.press();
@@ -169,10 +169,8 @@ TEST_F(SenseFinderActions, AssistantStepsEndUnavailableAndAskForConsentOnceInARu
         EXPECT_EQ(model.gate.get(), ChatGPTGate::unavailable());
         EXPECT_EQ(model.busy.get(), step.busyAfter);
     }
-    // Refused the first time; the later steps asked nothing more.
-    EXPECT_EQ(prompt->asked, 1);
-    EXPECT_EQ(defaults.stringValue(ChatGPTService::senseConsentKey), "denied");
-    EXPECT_TRUE(chatgpt.consentAsked);
+    EXPECT_EQ(prompt->asked, 0);
+    EXPECT_EQ(defaults.stringValue(ChatGPTService::senseConsentKey), std::nullopt);
 }
 
 TEST_F(SenseFinderActions, TheSignInButtonReportsTheAssistantUnavailable) {

@@ -113,6 +113,31 @@ TEST_F(SensePageTest, TheNetworkSwitchNeverWritesUnknownBack) {
     EXPECT_EQ(model->settings->sense.consent, SenseConsent::denied);
 }
 
+// A consent given earlier does not make the judge reachable: without a relay host the switch is
+// off, cannot be turned on, and its note says why.
+TEST_F(SensePageTest, TheJudgeSwitchShowsWhetherARelayHostIsSet) {
+    setSense(true);
+    model->settings.modify([](VelmoSettings& next) { next.sense.consent = SenseConsent::granted; });
+    struct Case {
+        bool relay;
+        bool on;
+        const char* note;
+    };
+    for (const Case& c : {Case{false, false, "settings.sense.networkNoRelay"},
+                          Case{true, true, "settings.sense.networkNote"}}) {
+        SCOPED_TRACE(c.note);
+        model->handlers.senseRelaySet = [relay = c.relay] { return relay; };
+        page_.reset();
+        QCheckBox* judge = nullptr;
+        for (auto* box : widgets<QCheckBox>(&page(), "QCheckBox"))
+            if (box->accessibleName().toStdString() == L10n::t("settings.sense.network")) judge = box;
+        ASSERT_NE(judge, nullptr);
+        EXPECT_EQ(judge->isChecked(), c.on);
+        EXPECT_EQ(judge->isEnabledTo(&page()), c.on);
+        EXPECT_TRUE(shows(L10n::t(c.note)));
+    }
+}
+
 TEST_F(SensePageTest, ChosenAppsAreAddedOneSaveEachAndListedByIdentifier) {
     setSense(true);
     model->settings.modify([](VelmoSettings& next) { next.sense.alwaysBarApps.insert("org.b.Known"); });

@@ -1,8 +1,10 @@
 #include "Actions/ActionRegistry.h"
+#include "Assistant/ChatGPTService.h"
 #include "Base/Files.h"
 #include "Locale/AppLanguage.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
+#include "Sense/SenseRelay.h"
 #include "Sense/SenseStore.h"
 #include "Support/SenseRoadFixture.h"
 #include "Support/TLSLoopbackServer.h"
@@ -84,7 +86,13 @@ protected:
         const auto* text = members->at(name).stringPayload();
         return text ? *text : "<not text>";
     }
-    void allowJudge() { ASSERT_TRUE(defaults.set(DebugMode::sendKespKey, JSONValue(true)).has_value()); }
+    void allowJudge(bool withRelay = true) {
+        ASSERT_TRUE(defaults.set(DebugMode::sendKespKey, JSONValue(true)).has_value());
+        if (withRelay) {
+            ASSERT_TRUE(defaults.set(std::string(SenseRelay::hostDefaultsKey), JSONValue("relay.example"))
+                            .has_value());
+        }
+    }
 };
 
 // MARK: Session and local stages
@@ -185,6 +193,23 @@ TEST_F(SenseSession, TheJudgesConsentIsAskedOnceAndAllowContinues) {
     decide(undecided, matchesFor(undecided));
     EXPECT_EQ(questions.relayAsks, 1);
     EXPECT_EQ(questions.assistantAsks, 0);
+}
+
+// Nothing is asked for what cannot happen: no relay host, no judge; an assistant that cannot run,
+// no assistant; and its switch and consent stay as they were.
+TEST_F(SenseSession, NoConsentIsAskedForAServiceThatCannotRun) {
+    makeSense();
+    allowJudge(false);
+    EXPECT_EQ(decide(undecided).reason->kind, SenseReason::Kind::noConsent);
+    EXPECT_EQ(questions.relayAsks, 0);
+    EXPECT_EQ(controller->settings().sense.consent, SenseConsent::unknown);
+
+    makeSense();
+    ASSERT_TRUE(defaults.set(ChatGPTService::senseEnabledKey, JSONValue(true)).has_value());
+    questions.allowAssistant = std::nullopt;
+    decide(undecided);
+    EXPECT_EQ(defaults.flag(ChatGPTService::senseEnabledKey), true);
+    EXPECT_EQ(defaults.stringValue(ChatGPTService::senseConsentKey), std::nullopt);
 }
 
 TEST_F(SenseSession, ADeniedOrPausedJudgeIsNotAsked) {

@@ -353,6 +353,7 @@ TEST_F(SettingsWindowTest, TheGeneralPageListsItsChoicesInOrder) {
 }
 
 struct CountingUpdater : SoftwareUpdater {
+    bool isAvailable() const override { return true; }
     void setDelegate(Delegate) override {}
     void start() override {}
     bool automaticallyChecks() const override { return false; }
@@ -380,6 +381,24 @@ TEST_F(SettingsWindowTest, AnUpdaterAddsItsSectionAndTheNoticeComesFirst) {
     for (auto* button : controls<QPushButton>(general))
         if (button->text() == "Check Now") button->click();
     EXPECT_EQ(updater.checks, 1);
+}
+
+// Without an updater on the system the section offers no check: one line says where updates come
+// from, and nothing claims a check happened.
+TEST_F(SettingsWindowTest, WithoutAnUpdaterTheSectionSaysWhereUpdatesComeFrom) {
+    QWidget* general = page(SettingsPage::general);
+    model->updates.set(std::make_shared<UpdateChecker>(std::make_unique<NullUpdater>(), nullptr));
+    ASSERT_EQ(controls<QGroupBox>(general).size(), 5U);
+    QGroupBox* section = nullptr;
+    for (auto* box : controls<QGroupBox>(general))
+        if (box->title().toStdString() == L10n::t("settings.update.section")) section = box;
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(controls<QPushButton>(section).empty());
+    EXPECT_TRUE(controls<QCheckBox>(section).empty());
+    std::vector<std::string> lines;
+    for (auto* label : controls<QLabel>(section))
+        lines.push_back(label->text().toStdString());
+    EXPECT_EQ(lines, std::vector<std::string>{L10n::t("settings.update.fromPackage")});
 }
 
 TEST_F(SettingsWindowTest, ChoosingTheShownValueCallsNoHandlerAndAChangeWritesTheRecord) {

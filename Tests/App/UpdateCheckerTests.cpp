@@ -11,6 +11,7 @@ using namespace std::chrono_literals;
 
 // An updater the test drives: a check runs until the test ends it.
 struct ScriptedUpdater : SoftwareUpdater {
+    bool isAvailable() const override { return true; }
     void setDelegate(Delegate next) override { delegate = std::move(next); }
     void start() override { trail.push_back("start"); }
     bool automaticallyChecks() const override { return automatic; }
@@ -71,15 +72,17 @@ TEST(UpdateCheckerTest, TheCheckerFollowsItsUpdater) {
     EXPECT_EQ(activations, 2);
 }
 
-TEST(UpdateCheckerTest, TheNullUpdaterNeverChecksByItselfAndEndsARequestedCheckAtOnce) {
-    Time::FakeClock clock{Time::SystemTime(std::chrono::hours(1000))};
-    UpdateChecker checker(std::make_unique<NullUpdater>(clock), nullptr);
+// The system has no updater: a requested check does nothing and no check date is made up.
+TEST(UpdateCheckerTest, WithoutAnUpdaterNothingIsCheckedAndNoDateIsMadeUp) {
+    int activations = 0;
+    UpdateChecker checker(std::make_unique<NullUpdater>(), [&] { ++activations; });
     checker.start();
+    EXPECT_FALSE(checker.isAvailable());
     EXPECT_FALSE(*checker.autoCheck);
-    EXPECT_EQ(*checker.lastChecked, std::nullopt);
     checker.checkNow();
-    EXPECT_FALSE(*checker.checking);
-    EXPECT_EQ(*checker.lastChecked, std::optional<Time::SystemTime>(clock.now()));
+    EXPECT_EQ(activations, 0);
+    EXPECT_EQ(*checker.lastChecked, std::nullopt);
+    EXPECT_EQ(checker.lastCheckedNote(), L10n::t("settings.update.neverChecked"));
 }
 
 } // namespace

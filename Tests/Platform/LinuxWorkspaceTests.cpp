@@ -1,8 +1,10 @@
 // The logic of the Linux URL opening, reveal and application lookup: which desktop entry stands
-// for an application and what the file manager is handed. Nothing here opens a window.
+// for an application, what the file manager is handed, and an opening no handler takes. Nothing
+// here opens a window.
 
 #include "Platform/Linux/LinuxApplicationFinder.h"
 #include "Platform/Linux/LinuxFileRevealer.h"
+#include "Platform/Linux/LinuxURLOpener.h"
 #include "Support/TemporaryFolder.h"
 
 #include <fstream>
@@ -89,6 +91,20 @@ TEST(LinuxWorkspaceTests, RevealHandsOverFileURIsAndFallsBackToTheirFolders) {
                      "file://" + current + "/notes.txt", "file:///tmp/folder/"}));
     EXPECT_EQ(Platform::LinuxFileRevealer::folderURIs(paths),
               (Texts{"file:///tmp/a%20b", "file://" + current, "file:///tmp"}));
+}
+
+// A scheme nothing handles is refused with the desktop's reason, directly or through an
+// application that cannot be started.
+TEST(LinuxWorkspaceTests, AnOpeningNoHandlerTakesFailsWithTheReason) {
+    Platform::LinuxURLOpener opener;
+    const std::string url = "velmo-nothing-handles-this:word";
+    const auto direct = opener.open(url, true);
+    ASSERT_FALSE(direct.has_value());
+    EXPECT_FALSE(direct.error().reason.empty());
+    const Platform::Application missing{"org.example.Missing", "Missing", "/nonexistent/missing.desktop"};
+    const auto through = opener.open(url, missing, true);
+    ASSERT_FALSE(through.has_value());
+    EXPECT_EQ(through.error(), direct.error());
 }
 
 } // namespace

@@ -59,12 +59,13 @@ struct ScriptedQuestions : SenseConsentQuestions {
         ++relayAsks;
         return allowRelay;
     }
-    bool askAssistantConsent() override {
+    std::optional<bool> askAssistantConsent() override {
         ++assistantAsks;
         return allowAssistant;
     }
     bool allowRelay = true;
-    bool allowAssistant = false;
+    // Nothing: the assistant cannot run and nothing is asked.
+    std::optional<bool> allowAssistant = false;
     int relayAsks = 0;
     int assistantAsks = 0;
 };

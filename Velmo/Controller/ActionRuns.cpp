@@ -54,8 +54,10 @@ void AppController::runItem(const ActionItem& item, const ActionMatch& match, co
             tap = [weak, link = *app.link] {
                 auto life = weak.lock();
                 if (!life || !life->controller) return;
-                life->controller->road().opener.open(link, true);
-                life->controller->panel_->dismiss();
+                auto& self = *life->controller;
+                if (auto opened = self.road().opener.open(link, true); !opened)
+                    self.showFailureNotice(opened.error().reason);
+                self.panel_->dismiss();
             };
         }
         panel_->showResult(L10n::f("bar.appRequired", {app.name}), std::move(tap));
@@ -79,6 +81,7 @@ void AppController::startRun(const ActionItem& item, const ExtensionPackage& pac
             package.identifier);
     isRunning = true;
     runningToken_ = token;
+    runFailure_.reset();
 
     const auto packagePtr = item.kind.get<ActionKind::Extension>()->package;
     RunStart run{token, pid, action, package.identifier, match, context};

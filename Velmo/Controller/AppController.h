@@ -516,14 +516,18 @@ private:
                        std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
                        std::uint64_t serial);
     void recordPick(const std::string& id, const SelectionContext& context);
-    void feedbackAndClose(bool failed);
+    // The mark and the close; a failure with a reason also leaves the reason in a notice under the
+    // bar, as the mark alone lasts a moment.
+    void feedbackAndClose(bool failed, const std::optional<std::string>& reason = std::nullopt);
+    void showFailureNotice(const std::string& reason);
     // Opens the entries that match the selection as a list with a Back control; none: failure.
     void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
     // A notice under the visible bar (else the remembered selection, else the pointer).
     void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor,
                             const std::string& symbol = "doc.on.doc.fill");
     void writePlainText(const std::string& text);
-    void pastePlainNow();
+    // False when the paste keys could not be posted.
+    bool pastePlainNow();
     void startRun(const ActionItem& item, const ExtensionPackage& package, const ExtensionAction& action,
                   const ActionMatch& match, const SelectionContext& context, std::uint64_t modifiers);
     bool keysStillValid(std::int32_t frontPID) const;
@@ -593,6 +597,9 @@ private:
     std::uint64_t showSerial_ = 0;
     int activationObservers_ = 0;
     std::int64_t runningToken_ = 0;
+    // The first effect of a run that failed (an opening the desktop refused, paste keys not
+    // posted), by the run's token: the run then ends with a failure whatever its script answers.
+    std::optional<std::pair<std::int64_t, std::string>> runFailure_;
     std::optional<PendingFix> senseFix_;
     std::optional<SelectionContext> lastContext_;
     std::optional<SelectionContext> searchListContext_;

@@ -130,7 +130,8 @@ void AppController::openSubmenu(const std::vector<ActionItem>& items, const Sele
     panel_->pushItems(std::move(buttons));
 }
 
-void AppController::feedbackAndClose(bool failed) {
+void AppController::feedbackAndClose(bool failed, const std::optional<std::string>& reason) {
+    if (failed && reason) showFailureNotice(*reason);
     const auto generation = panel_->generation();
     panel_->showFeedback(failed ? BarFeedback::failure : BarFeedback::success);
     panel_->finishFeedback(generation, true);
@@ -169,7 +170,7 @@ void AppController::runBuiltinAction(BuiltinKind kind, const SelectionContext& c
     }
     const bool failed = result.kind != BuiltinRunResult::Kind::done;
     if (!failed && kind == BuiltinKind::copy) showCopyNotice(false);
-    feedbackAndClose(failed);
+    feedbackAndClose(failed, result.reason);
 }
 
 std::vector<BarItem> AppController::searchChoices(const SelectionContext& context) {
@@ -229,7 +230,7 @@ void AppController::searchAndNotify(const BuiltinRunResult& result, SearchEngine
     if (!failed && !SearchEngines::supportsQuery(engine)) {
         showNoticeBelowBar(L10n::t("notice.searchCopied"), false, std::chrono::milliseconds(1600));
     }
-    feedbackAndClose(failed);
+    feedbackAndClose(failed, result.reason);
 }
 
 void AppController::runSearchChoiceAction(const std::string& extensionID, const SelectionContext& context) {
@@ -258,6 +259,12 @@ void AppController::refreshSearchChoices() {
 void AppController::showCopyNotice(bool late) {
     showNoticeBelowBar(L10n::t(late ? "notice.copiedLate" : "notice.copied"), late,
                        std::chrono::milliseconds(late ? 4000 : 1600));
+}
+
+void AppController::showFailureNotice(const std::string& reason) {
+    // Long enough to read a sentence of the desktop's; the log keeps it after that.
+    showNoticeBelowBar(L10n::f("notice.actionFailed", {reason}), false, std::chrono::milliseconds(5000),
+                       "xmark.circle.fill");
 }
 
 void AppController::showNoticeBelowBar(const std::string& text, bool atPointer,

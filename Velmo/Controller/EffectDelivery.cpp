@@ -2,6 +2,7 @@
 // script asks for: planned, cut down to what is still safe once the user has moved on, logged,
 // and applied strictly in order.
 
+#include "Locale/L10n.h"
 #include "Velmo/Controller/AppController.h"
 
 #include <cstdio>
@@ -24,7 +25,14 @@ struct AppController::EffectRun {
     bool contextChanged = false;
     std::function<bool()> isCancelled;
     bool result = true;
+    // Why the first failed effect failed, for the user; a later success mark then shows failure.
+    std::optional<std::string> failure;
     std::function<void(bool)> done;
+
+    void fail(std::string reason) {
+        result = false;
+        if (!failure) failure = std::move(reason);
+    }
 };
 
 void AppController::writePlainText(const std::string& text) {
@@ -33,7 +41,7 @@ void AppController::writePlainText(const std::string& text) {
     pasteboard.writeItems({{{Platform::PasteboardType::plainText, text}}});
 }
 
-void AppController::pastePlainNow() {
+bool AppController::pastePlainNow() {
     auto& r = road();
     r.keySender.restorePasteboardNow();
     // The text alone, without the formatting that came with it.
@@ -44,7 +52,7 @@ void AppController::pastePlainNow() {
     if (holdsText) {
         if (auto text = r.pasteboard.data(0, Platform::PasteboardType::plainText)) writePlainText(*text);
     }
-    r.keySender.pressPaste();
+    return r.keySender.pressPaste();
 }
 
 void AppController::performBeforeStep(BeforeStep step, std::function<void()> done) {
@@ -61,7 +69,8 @@ void AppController::performBeforeStep(BeforeStep step, std::function<void()> don
         env_.main.asyncAfter(pastePause, std::move(done));
         return;
     case BeforeStep::pastePlain:
-        pastePlainNow();
+        // The run starts either way: a step before it has no mark of its own.
+        (void)pastePlainNow();
         env_.main.asyncAfter(pastePause, std::move(done));
         return;
     }
@@ -88,9 +97,17 @@ std::vector<AfterEffect> AppController::gateAndLog(const std::vector<AfterEffect
     return gated;
 }
 
-void AppController::deliverOutcome(const ActionOutcome& outcome, const RunStart& run,
+void AppController::deliverOutcome(const ActionOutcome& reported, const RunStart& run,
                                    std::function<void()> done) {
+    ActionOutcome outcome = reported;
+    if (runFailure_ && runFailure_->first == run.token) {
+        // The script asked for something that did not happen; its success would be a claim.
+        if (outcome.get<ActionOutcome::Succeeded>()) outcome = ActionOutcome::failure(runFailure_->second);
+        runFailure_.reset();
+    }
     if (outcome.get<ActionOutcome::NeedsSettings>() && onNeedsSettings) onNeedsSettings(run.extensionID);
+    if (const auto* failed = outcome.get<ActionOutcome::Failed>(); failed && !failed->message.empty())
+        showFailureNotice(failed->message);
     const auto planned = AfterPlan::effects(run.action.after, outcome, run.match.fullText(),
                                             run.context.isEditable, run.action.restorePasteboard);
     auto gated = gateAndLog(planned, run.token, run.frontPID);
@@ -141,7 +158,7 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
             writePlainText(copy->text);
             showCopyNotice(run->contextChanged);
         } else if (const auto* paste = effect.get<AfterEffect::PasteText>()) {
-            r.keySender.pasteText(paste->text, paste->restore);
+            if (!r.keySender.pasteText(paste->text, paste->restore)) run->fail(L10n::t("bar.failed.keys"));
             if (senseFix_ && senseFix_->token == run->token && senseFix_->original != paste->text) {
                 senseFix_.reset();
                 if (r.sense) r.sense->showFixedNotice();
@@ -163,11 +180,9 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
         } else if (const auto* open = effect.get<AfterEffect::OpenURL>()) {
             std::optional<Platform::Application> app;
             if (open->app) app = r.applications.application(*open->app);
-            if (app) {
-                r.opener.open(open->url, *app, open->activate);
-            } else {
-                r.opener.open(open->url, open->activate);
-            }
+            const auto opened = app ? r.opener.open(open->url, *app, open->activate)
+                                    : r.opener.open(open->url, open->activate);
+            if (!opened) run->fail(opened.error().reason);
         } else if (const auto* keys = effect.get<AfterEffect::PressKeys>()) {
             KeySender::Guard guard;
             guard.expectedProcessIdentifier = run->frontPID;
@@ -180,7 +195,7 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
             };
             guard.shouldStop = run->isCancelled;
             r.keySender.sendKeySteps(keys->steps, keys->target, guard, [weak, run](bool sent) {
-                if (!sent) run->result = false;
+                if (!sent) run->fail(L10n::t("run.keyTargetMissing"));
                 auto life = weak.lock();
                 if (life && life->controller) {
                     life->controller->applyFrom(run);
@@ -201,10 +216,10 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
                 showCopyNotice(false);
                 break;
             case AfterEffect::Simple::pressPaste:
-                r.keySender.pressPaste();
+                if (!r.keySender.pressPaste()) run->fail(L10n::t("bar.failed.keys"));
                 break;
             case AfterEffect::Simple::pastePlain:
-                pastePlainNow();
+                if (!pastePlainNow()) run->fail(L10n::t("bar.failed.keys"));
                 break;
             case AfterEffect::Simple::reappear:
                 panel_->dismiss();
@@ -212,15 +227,19 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
                 break;
             case AfterEffect::Simple::success:
             case AfterEffect::Simple::failure: {
+                // A step of this run that did not happen turns its success mark into a failure.
+                const bool succeeded = *simple == AfterEffect::Simple::success && !run->failure;
+                if (*simple == AfterEffect::Simple::success && run->failure) showFailureNotice(*run->failure);
                 const auto generation = panel_->generation();
-                panel_->showFeedback(*simple == AfterEffect::Simple::success ? BarFeedback::success
-                                                                             : BarFeedback::failure);
+                panel_->showFeedback(succeeded ? BarFeedback::success : BarFeedback::failure);
                 panel_->finishFeedback(generation, !run->stayVisible);
                 break;
             }
             }
         }
     }
+    if (run->failure && (!runFailure_ || runFailure_->first != run->token))
+        runFailure_.emplace(run->token, *run->failure);
     run->done(run->result);
 }
 
@@ -228,7 +247,7 @@ void AppController::pasteResultText(const std::string& text, std::int64_t token)
     auto& r = road();
     r.keySender.restorePasteboardNow();
     writePlainText(text);
-    r.keySender.pressPaste();
+    if (!r.keySender.pressPaste()) showFailureNotice(L10n::t("bar.failed.keys"));
     panel_->dismiss();
     if (senseFix_ && senseFix_->token == token && senseFix_->original != text) {
         senseFix_.reset();

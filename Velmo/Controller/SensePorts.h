@@ -112,8 +112,9 @@ public:
     virtual ~SenseConsentQuestions() = default;
     // May selections be sent to the remote judge? True on Allow.
     virtual bool askRelayConsent() = 0;
-    // May the assistant help with selections? True on Allow.
-    virtual bool askAssistantConsent() = 0;
+    // May the assistant help with selections? True on Allow; nothing, unasked, while the
+    // assistant cannot run.
+    virtual std::optional<bool> askAssistantConsent() = 0;
 };
 
 // The remote judge as the session asks it.

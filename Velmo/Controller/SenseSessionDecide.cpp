@@ -9,6 +9,7 @@
 #include "Sense/SenseCombine.h"
 #include "Sense/SenseEvidenceEngine.h"
 #include "Sense/SenseIntentClassifier.h"
+#include "Sense/SenseRelay.h"
 #include "Sense/SenseSignalWeights.h"
 #include "Sense/SenseSpell.h"
 #include "Sense/SenseState.h"
@@ -301,9 +302,10 @@ void SenseSessionRoad::askAssistantConsentOnce() {
         assistantConsentAsked_)
         return;
     assistantConsentAsked_ = true;
-    const bool allowed = services_.questions.askAssistantConsent();
-    (void)defaults.set(assistantConsentKey, JSONValue(allowed ? "granted" : "denied"));
-    if (!allowed) (void)defaults.set(assistantSwitchKey, JSONValue(false));
+    const auto allowed = services_.questions.askAssistantConsent();
+    if (!allowed) return; // the assistant cannot run: nothing was asked, nothing changes
+    (void)defaults.set(assistantConsentKey, JSONValue(*allowed ? "granted" : "denied"));
+    if (!*allowed) (void)defaults.set(assistantSwitchKey, JSONValue(false));
 }
 
 void SenseSessionRoad::askSenseConsentOnce() {
@@ -311,6 +313,8 @@ void SenseSessionRoad::askSenseConsentOnce() {
     if (!c || !c->settings_.sense.enabled || c->settings_.sense.consent != SenseConsent::unknown ||
         relayConsentAsked_)
         return;
+    // Without a relay host the judge cannot be reached: there is nothing to consent to.
+    if (!SenseRelay::fromDefaults(c->env_.defaults).isConfigured()) return;
     relayConsentAsked_ = true;
     const bool allowed = services_.questions.askRelayConsent();
     c = controller();

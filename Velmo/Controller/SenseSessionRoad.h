@@ -202,6 +202,7 @@ private:
                   std::optional<std::int64_t> spellErrors, std::function<void(DecisionResult)> done);
     std::optional<std::pair<SenseSuggestion, SenseReason>> scoreJudgeAnswers(const SenseAnswers& answers,
                                                                              const Judgement& judgement);
+    // The judge's consent, asked at most once per run, only while a relay host is set.
     void askSenseConsentOnce();
     // The assistant's consent, asked at most once per run while its switch is on.
     void askAssistantConsentOnce();

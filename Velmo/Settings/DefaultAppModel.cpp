@@ -41,10 +41,13 @@ void DefaultAppModel::makeDefault() {
     auto entry = env_.ownEntry;
     auto& main = *env_.main;
     env_.work->async([weak, applications, types, entry, &main] {
-        // One registration at a time; a failure does not stop the others, the last one is told.
-        std::optional<std::string> failure;
-        for (const auto& type : types)
-            if (auto failed = applications->setDefault(entry, type)) failure = failed;
+        // Without its entry nothing is registered. Then one registration at a time; a failure does
+        // not stop the others, the last one is told.
+        std::optional<std::string> failure = applications->installEntry(entry);
+        if (!failure) {
+            for (const auto& type : types)
+                if (auto failed = applications->setDefault(entry, type)) failure = failed;
+        }
         main.async([weak, failure] {
             auto model = weak.lock();
             if (!model) return;

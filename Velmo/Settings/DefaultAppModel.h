@@ -2,8 +2,10 @@
 
 // The general page's row that tells which application opens the program's documents (zipped
 // packages, package folders, one-file snippets) and makes this program their default opener.
-// `refresh` reads the current openers; `makeDefault` registers this program for every document
-// type, one type after another off the main thread, and reports the last failure in `error`.
+// `refresh` reads the current openers; `makeDefault` first installs this program's application
+// entry (a default naming an entry the desktop cannot find opens nothing), then registers it for
+// every document type, one type after another off the main thread, and reports the failure of
+// the install, or else the last failed registration, in `error`.
 //
 // Without the desktop's openers (or its queues) nothing is known and nothing changes.
 //
@@ -31,6 +33,9 @@ public:
                                                   const std::string& type) = 0;
     // The entry's display name (its "Name"), or the entry without ".desktop" when it has none.
     virtual std::string displayName(const std::string& desktopEntry) = 0;
+    // Puts the program's own entry and the document types it opens where the desktop finds them;
+    // the failure's text, or nothing. May block.
+    virtual std::optional<std::string> installEntry(const std::string& desktopEntry) = 0;
 };
 
 class DefaultAppModel : public std::enable_shared_from_this<DefaultAppModel> {

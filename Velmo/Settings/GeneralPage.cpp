@@ -172,6 +172,11 @@ void GeneralPage::buildUpdates() {
     box->setLayout(rows);
     updatesSlot_->addWidget(box);
     updates_ = box;
+    if (!checker->isAvailable()) {
+        // Nothing to check here: one line says where updates come from.
+        rows->addWidget(line(localized("settings.update.fromPackage"), LineStyle::note));
+        return;
+    }
     auto* automatic = new QCheckBox;
     row(rows, localized("settings.update.auto"), {}, automatic);
     auto* checkNow = new QPushButton(localized("settings.update.checkNow"));

@@ -196,8 +196,12 @@ void SensePage::refresh() {
         model.settings.modify([&](VelmoSettings& next) { next.sense.circleLayout = layouts[index]; });
     });
 
-    toggle(rows, "settings.sense.network", "settings.sense.networkNote",
-           sense.consent == SenseConsent::granted, on,
+    // Without a relay host no judge can be asked: the switch stays off and says why, whatever the
+    // stored consent.
+    const bool relaySet = model.handlers.senseRelaySet();
+    toggle(rows, "settings.sense.network",
+           relaySet ? "settings.sense.networkNote" : "settings.sense.networkNoRelay",
+           relaySet && sense.consent == SenseConsent::granted, on && relaySet,
            [&model](bool value) { SenseSection::setNetwork(model, value); });
     toggle(rows, "settings.sense.learn", "settings.sense.learnNote", sense.learn, on,
            write([](SenseSettings& s, bool v) { s.learn = v; }));

@@ -107,6 +107,8 @@ public:
         std::function<void(std::int64_t)> senseDismiss = [](std::int64_t) {};
         std::function<void(const std::string&, bool)> senseSetRule = [](const std::string&, bool) {};
         std::function<void(const std::string&, bool)> senseSetIntent = [](const std::string&, bool) {};
+        // Whether a relay host for the remote judge is set; without one nothing can be sent.
+        std::function<bool()> senseRelaySet = [] { return false; };
         // The asynchronous handlers answer through their completion, on the main thread.
         std::function<void(std::function<void(bool, ChatGPTLoginState)>)> chatgptLoad =
             [](std::function<void(bool, ChatGPTLoginState)> done) {

@@ -92,8 +92,7 @@ private:
 
 bool openStoreLink(Platform::URLOpener* opener, const std::string& url) {
     if (!StoreCatalog::isOpenableLink(url)) return false;
-    if (opener != nullptr) opener->open(url, true);
-    return true;
+    return opener == nullptr || opener->open(url, true).has_value();
 }
 
 std::optional<std::string> storeWebLink(const std::string& shortcode) {

@@ -28,7 +28,8 @@ class URLOpener;
 } // namespace Platform
 
 // Opens `url` with the user's default handler when it is an http or https address with a host;
-// true when it did. Nothing opens a link it refuses.
+// true when it did, false when the link is refused or the desktop cannot open it (the opener logs
+// why). Nothing opens a link it refuses.
 bool openStoreLink(Platform::URLOpener* opener, const std::string& url);
 
 // The address of the entry's folder in the store's public source repository, when that makes a

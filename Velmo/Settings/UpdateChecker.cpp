@@ -9,12 +9,6 @@
 
 namespace velmo {
 
-void NullUpdater::checkForUpdates() {
-    // Nothing to find: the cycle ends at once.
-    last_ = clock_.now();
-    if (delegate_.updateCycleFinished) delegate_.updateCycleFinished();
-}
-
 UpdateChecker::UpdateChecker(std::unique_ptr<SoftwareUpdater> updater, std::function<void()> activate)
     : updater_(std::move(updater)), activate_(std::move(activate)) {
     SoftwareUpdater::Delegate delegate;
@@ -37,6 +31,7 @@ void UpdateChecker::start() {
 }
 
 void UpdateChecker::checkNow() {
+    if (!updater_->isAvailable()) return;
     if (activate_) activate_();
     updater_->checkForUpdates();
 }

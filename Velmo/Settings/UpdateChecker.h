@@ -4,8 +4,9 @@
 // checked and whether a check runs, observed by the settings window's update section, and the
 // check the user asks for from that section or the tray menu.
 //
-// Linux has no update framework: updates come with the system's packages. The updater here is
-// `NullUpdater`, which never checks by itself and ends a requested check at once, finding nothing.
+// Linux has no update framework: updates come with the program's package or source tree. The
+// updater here is `NullUpdater`, which says it is not available and checks nothing; the update
+// section and the tray then say where updates come from instead of offering a check.
 //
 // Thread contract: main thread only.
 
@@ -29,6 +30,8 @@ public:
         std::function<void(bool willHandle)> willHandleShowingUpdate;
     };
     virtual ~SoftwareUpdater() = default;
+    // Whether there is an updater at all; without one nothing is checked or offered.
+    virtual bool isAvailable() const = 0;
     virtual void setDelegate(Delegate delegate) = 0;
     virtual void start() = 0;
     virtual bool automaticallyChecks() const = 0;
@@ -40,20 +43,15 @@ public:
 
 class NullUpdater final : public SoftwareUpdater {
 public:
-    explicit NullUpdater(const Time::Clock& clock) : clock_(clock) {}
-    void setDelegate(Delegate delegate) override { delegate_ = std::move(delegate); }
+    bool isAvailable() const override { return false; }
+    void setDelegate(Delegate) override {}
     void start() override {}
-    bool automaticallyChecks() const override { return automatic_; }
-    void setAutomaticallyChecks(bool on) override { automatic_ = on; }
-    std::optional<Time::SystemTime> lastCheckDate() const override { return last_; }
-    bool canCheckForUpdates() const override { return true; }
-    void checkForUpdates() override;
-
-private:
-    const Time::Clock& clock_;
-    Delegate delegate_;
-    bool automatic_ = false;
-    std::optional<Time::SystemTime> last_;
+    bool automaticallyChecks() const override { return false; }
+    void setAutomaticallyChecks(bool) override {}
+    // Never checked: no date is made up.
+    std::optional<Time::SystemTime> lastCheckDate() const override { return std::nullopt; }
+    bool canCheckForUpdates() const override { return false; }
+    void checkForUpdates() override {}
 };
 
 class UpdateChecker {
@@ -66,6 +64,8 @@ public:
     Observable<std::optional<Time::SystemTime>> lastChecked;
     Observable<bool> checking{false};
 
+    // False: the program does not update itself, and `checkNow` does nothing.
+    bool isAvailable() const { return updater_->isAvailable(); }
     void start();
     void checkNow();
     // Written through to the updater on every call.

@@ -171,7 +171,15 @@ void AppDelegate::buildStatusMenu() {
     version.title = "Velmo " + std::string(VelmoInfo::version);
     version.enabled = false;
     menu.push_back(std::move(version));
-    menu.push_back(command("updates", L10n::t("menu.checkUpdates"), &AppDelegate::checkForUpdates));
+    if (env_.services.checkForUpdates) {
+        menu.push_back(command("updates", L10n::t("menu.checkUpdates"), &AppDelegate::checkForUpdates));
+    } else {
+        StatusMenuItem updates;
+        updates.role = "updates";
+        updates.title = L10n::t("menu.updatesFromPackage");
+        updates.enabled = false;
+        menu.push_back(std::move(updates));
+    }
     StatusMenuItem quit;
     quit.role = "quit";
     quit.title = L10n::t("menu.quit");

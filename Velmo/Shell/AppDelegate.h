@@ -44,6 +44,7 @@ struct LaunchServices {
     // Builds the settings window without showing it.
     std::function<void()> makeSettingsWindow;
     std::function<void()> refreshSettingsModel;
+    // Empty where the program does not update itself: the menu then says where updates come from.
     std::function<void()> checkForUpdates;
     std::function<void()> openAccessibilitySettings;
     std::function<void()> startBarDemo;

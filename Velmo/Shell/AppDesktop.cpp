@@ -51,6 +51,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
@@ -59,6 +60,24 @@
 namespace velmo {
 
 namespace {
+
+std::string resourceText(const char* path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+// The entry and document types the desktop-files script installs, carried in the program, with
+// the running program's path for the entry's Exec line.
+std::optional<XdgDefaultApplications::EntryFiles> ownDesktopEntryFiles() {
+    XdgDefaultApplications::EntryFiles files{resourceText(":/velmo/velmo.desktop"),
+                                             resourceText(":/velmo/velmo-mime.xml"), "velmo"};
+    if (files.desktopEntry.empty() || files.mimeTypes.empty()) return std::nullopt;
+    std::error_code error;
+    auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) files.program = program;
+    return files;
+}
 
 // The probe for other applications' floating bars asks their accessibility trees from its own
 // queue, with time-outs of its own: it has a client of its own, kept alive with it. Nothing where
@@ -325,9 +344,9 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     };
     services.summonBar = [this] { delegate_->controller().summonBar(); };
 
-    updates_ = std::make_shared<UpdateChecker>(std::make_unique<NullUpdater>(desktop_.clock), nullptr);
+    updates_ = std::make_shared<UpdateChecker>(std::make_unique<NullUpdater>(), nullptr);
     updates_->start();
-    services.checkForUpdates = [this] { updates_->checkNow(); };
+    if (updates_->isAvailable()) services.checkForUpdates = [this] { updates_->checkNow(); };
     services.startBarDemo = [this] { delegate_->controller().startBarDemo(); };
     services.startFinderDemo = [this] { delegate_->controller().startFinderDemo(); };
     services.showSettings = [this] { settings_->showSettings(); };
@@ -436,12 +455,12 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
     model.secretsUsable = [] { return KeychainVault::shared().usable(); };
     model.previewBar =
         BarModel::create({desktop_.queue, desktop_.clock, desktop_.measurer, desktop_.preferences});
-    model.defaultApp =
-        DefaultAppModel::create({std::make_shared<XdgDefaultApplications>(),
-                                 &desktop_.queue,
-                                 &settingsWork_,
-                                 "velmo.desktop",
-                                 {"application/x-velmo-package", "application/x-velmo-snippet"}});
+    model.defaultApp = DefaultAppModel::create(
+        {std::make_shared<XdgDefaultApplications>(std::nullopt, std::nullopt, ownDesktopEntryFiles()),
+         &desktop_.queue,
+         &settingsWork_,
+         "velmo.desktop",
+         {"application/x-velmo-package", "application/x-velmo-snippet"}});
     auto mainVisibleFrame = [this]() -> std::optional<Rect> {
         auto screens = desktop_.screens.screens();
         if (screens.empty()) return std::nullopt;

@@ -9,7 +9,9 @@ ModalQuestion ConsentQuestions::question(const char* titleKey, const char* messa
     question.style = ModalQuestion::Style::informational;
     question.message = L10n::t(titleKey);
     question.informative = L10n::t(messageKey);
-    question.buttons = {{L10n::t("sense.consent.allow"), "\r"}, {L10n::t("sense.consent.deny"), "\x1b"}};
+    // Return must never send text off the machine by reflex: Don't Allow is the default.
+    question.buttons = {{L10n::t("sense.consent.allow"), "", false},
+                        {L10n::t("sense.consent.deny"), "\r", true}};
     return question;
 }
 
@@ -23,9 +25,10 @@ bool ConsentQuestions::askRelayConsent() {
     return ask("sense.consent.title", "sense.consent.message") == Answer::allow;
 }
 
-bool ConsentQuestions::askAssistantConsent() {
+std::optional<bool> ConsentQuestions::askAssistantConsent() {
     auto* assistant = assistant_ ? assistant_() : nullptr;
-    return assistant && assistant->askSenseConsent();
+    if (!assistant || !assistant->canRun()) return std::nullopt;
+    return assistant->askSenseConsent();
 }
 
 ChatGPTConsentPrompt::Answer ConsentQuestions::askChatGPTConsent() {

@@ -2,8 +2,9 @@
 
 // The consent questions of sense mode and of the assistant service, asked through the shell's
 // modal questions: whether selections may go to the remote judge, and whether the assistant may
-// help in sense mode or make extensions. Allow is the default (Return), Don't Allow takes Escape;
-// closing the question otherwise counts as Don't Allow.
+// help in sense mode or make extensions. Don't Allow is the default (Return) and takes Escape;
+// closing the question otherwise counts as Don't Allow too. The assistant's question is not asked
+// while the assistant cannot run.
 //
 // Thread contract: main thread only.
 
@@ -23,7 +24,7 @@ public:
 
     bool askRelayConsent() override;
     // The assistant's own consent, asked and stored by the service.
-    bool askAssistantConsent() override;
+    std::optional<bool> askAssistantConsent() override;
     Answer askChatGPTConsent() override;
     Answer askMakeConsent() override;
 

@@ -66,6 +66,7 @@ void SettingsModelBridge::setHandlers(SettingsHandlers handlers) {
     if (handlers.senseDismiss) into.senseDismiss = std::move(handlers.senseDismiss);
     if (handlers.senseSetRule) into.senseSetRule = std::move(handlers.senseSetRule);
     if (handlers.senseSetIntent) into.senseSetIntent = std::move(handlers.senseSetIntent);
+    if (handlers.senseRelaySet) into.senseRelaySet = std::move(handlers.senseRelaySet);
     // The assistant's handlers answer at once here; the model takes answers through completions.
     if (handlers.chatgptLoad)
         into.chatgptLoad =
@@ -254,15 +255,16 @@ std::optional<int> QtModalQuestions::ask(const ModalQuestion& question) {
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     std::vector<QPushButton*> buttons;
     for (const auto& button : question.buttons) {
-        auto* added =
-            box.addButton(QString::fromStdString(button.title),
-                          button.keyEquivalent == "\x1b" ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        const bool refuses = button.refuses || button.keyEquivalent == "\x1b";
+        auto* added = box.addButton(QString::fromStdString(button.title),
+                                    refuses ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
         added->setAutoDefault(false);
         added->setDefault(false);
         buttons.push_back(added);
     }
     for (std::size_t index = 0; index < buttons.size(); ++index) {
-        if (question.buttons[index].keyEquivalent == "\x1b") box.setEscapeButton(buttons[index]);
+        if (question.buttons[index].keyEquivalent == "\x1b" || question.buttons[index].refuses)
+            box.setEscapeButton(buttons[index]);
         if (question.buttons[index].keyEquivalent == "\r") box.setDefaultButton(buttons[index]);
     }
     if (shown_) QTimer::singleShot(0, &box, [this, &box] { shown_(box); });

@@ -51,6 +51,7 @@ struct SettingsHandlers {
     std::function<void(std::int64_t proposal)> senseDismiss;
     std::function<void(const std::string& rule, bool on)> senseSetRule;
     std::function<void(const std::string& intent, bool on)> senseSetIntent;
+    std::function<bool()> senseRelaySet;
     std::function<std::pair<bool, ChatGPTLoginState>()> chatgptLoad;
     std::function<bool(bool on)> chatgptSetEnabled;
     std::function<std::string()> chatgptLogin;
@@ -158,6 +159,8 @@ struct ModalQuestion {
         std::string title;
         // "\x1b" for Escape, "\r" for Return, empty for none.
         std::string keyEquivalent;
+        // The refusing button: Escape picks it too, whatever its key equivalent.
+        bool refuses = false;
     };
     Style style = Style::informational;
     std::string message;

@@ -2,6 +2,7 @@
 
 #include "Assistant/ChatGPTService.h"
 #include "Locale/L10n.h"
+#include "Sense/SenseRelay.h"
 #include "Sense/SenseStore.h"
 #include "Settings/VelmoInfo.h"
 #include "Velmo/Shell/SyncSwitch.h"
@@ -98,6 +99,10 @@ void SettingsWiring::wireHandlers() {
             store->saveLearning(learning);
             if (!app) store->resetRuleLearning();
         }
+    };
+    handlers.senseRelaySet = [wiringOf] {
+        auto* wiring = wiringOf();
+        return wiring && SenseRelay::fromDefaults(wiring->env_.defaults).isConfigured();
     };
     handlers.senseGrowth = [wiringOf] {
         auto* wiring = wiringOf();

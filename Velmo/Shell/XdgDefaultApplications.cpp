@@ -1,7 +1,9 @@
 #include "Velmo/Shell/XdgDefaultApplications.h"
 
 #include "Base/Environment.h"
+#include "Base/Files.h"
 #include "Base/Text.h"
+#include "Locale/L10n.h"
 #include "Platform/Linux/LinuxApplicationFinder.h"
 #include "Run/ProcessRunner.h"
 
@@ -40,8 +42,61 @@ std::map<std::string, std::string> processEnvironment() {
 } // namespace
 
 XdgDefaultApplications::XdgDefaultApplications(std::optional<std::string> tool,
-                                               std::optional<std::map<std::string, std::string>> environment)
-    : tool_(tool ? *tool : findTool("xdg-mime")), environment_(std::move(environment)) {}
+                                               std::optional<std::map<std::string, std::string>> environment,
+                                               std::optional<EntryFiles> files)
+    : tool_(tool ? *tool : findTool("xdg-mime")), environment_(std::move(environment)),
+      files_(std::move(files)) {}
+
+std::map<std::string, std::string> XdgDefaultApplications::variables() const {
+    return environment_ ? *environment_ : processEnvironment();
+}
+
+std::string XdgDefaultApplications::execArgument(const std::string& program) {
+    // Reserved characters make a quoted argument, inside which these four take a backslash.
+    if (program.find_first_of(" \t\n\"'\\><~|&;$*?#()`") == std::string::npos) return program;
+    std::string quoted = "\"";
+    for (char c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+std::optional<std::string> XdgDefaultApplications::refresh(const std::string& tool,
+                                                           const std::filesystem::path& folder) const {
+    ProcessSpec spec{findTool(tool), {folder.string()}, environment_, std::nullopt, std::nullopt};
+    auto result = ProcessRunner::execute(spec, timeout);
+    if (result.exitCode == 0 && !result.timedOut) return std::nullopt;
+    auto message = Text::trimmed(result.stderr, Text::Whitespace::whiteSpaceAndNewlines);
+    return message.empty() ? tool + " " + std::to_string(result.exitCode) : message;
+}
+
+std::optional<std::string> XdgDefaultApplications::installEntry(const std::string& desktopEntry) {
+    if (!files_) return L10n::f("settings.general.defaultApp.noEntry", {desktopEntry});
+    const auto environment = variables();
+    std::filesystem::path data;
+    if (auto found = environment.find("XDG_DATA_HOME");
+        found != environment.end() && std::filesystem::path(found->second).is_absolute()) {
+        data = found->second;
+    } else {
+        auto home = environment.find("HOME");
+        data = std::filesystem::path(home != environment.end() ? home->second : "/") / ".local" / "share";
+    }
+    const auto applications = data / "applications";
+    const auto mime = data / "mime";
+    std::error_code error;
+    std::filesystem::create_directories(applications, error);
+    if (!error) std::filesystem::create_directories(mime / "packages", error);
+    if (error) return error.message();
+    const std::string entry = Text::replacingAll(files_->desktopEntry, "\nExec=velmo ",
+                                                 "\nExec=" + execArgument(files_->program.string()) + " ");
+    if (auto written = Files::writeAtomically(applications / desktopEntry, entry); !written)
+        return written.error().description;
+    if (auto written = Files::writeAtomically(mime / "packages" / "velmo.xml", files_->mimeTypes); !written)
+        return written.error().description;
+    if (auto failed = refresh("update-mime-database", mime)) return failed;
+    return refresh("update-desktop-database", applications);
+}
 
 std::optional<std::string> XdgDefaultApplications::defaultFor(const std::string& type) {
     ProcessSpec spec{tool_, {"query", "default", type}, environment_, std::nullopt, std::nullopt};
@@ -64,8 +119,8 @@ std::optional<std::string> XdgDefaultApplications::setDefault(const std::string&
 std::string XdgDefaultApplications::displayName(const std::string& desktopEntry) {
     std::string identifier = desktopEntry;
     if (Text::hasSuffix(identifier, ".desktop")) identifier.resize(identifier.size() - 8);
-    auto variables = environment_ ? *environment_ : processEnvironment();
-    Platform::LinuxApplicationFinder finder(Platform::LinuxApplicationFinder::applicationFolders(variables));
+    Platform::LinuxApplicationFinder finder(
+        Platform::LinuxApplicationFinder::applicationFolders(variables()));
     if (auto application = finder.application(identifier); application && !application->name.empty())
         return application->name;
     return identifier;

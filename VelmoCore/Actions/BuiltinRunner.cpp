@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "Base/URL.h"
+#include "Locale/L10n.h"
 #include "Run/ScriptVariables.h"
 
 #include <algorithm>
@@ -24,6 +25,16 @@ bool isHangulSyllable(std::string_view character) {
 
 std::string trimmedText(std::string_view text) {
     return Text::trimmed(text, Text::Whitespace::whiteSpaceAndNewlines);
+}
+
+BuiltinRunResult opened(const Platform::OpenResult& result) {
+    if (result) return BuiltinRunResult::done();
+    return BuiltinRunResult::failed(result.error().reason);
+}
+
+BuiltinRunResult pressed(bool posted) {
+    if (posted) return BuiltinRunResult::done();
+    return BuiltinRunResult::failed(L10n::t("bar.failed.keys"));
 }
 
 } // namespace
@@ -54,8 +65,7 @@ BuiltinRunResult BuiltinRunner::run(BuiltinKind kind, const SelectionContext& co
         environment_.keySender.pressCopy();
         return BuiltinRunResult::done();
     case BuiltinKind::paste:
-        environment_.keySender.pressPaste();
-        return BuiltinRunResult::done();
+        return pressed(environment_.keySender.pressPaste());
     case BuiltinKind::search:
         return search(context.text, engine, background);
     case BuiltinKind::openLink:
@@ -72,7 +82,7 @@ BuiltinRunResult BuiltinRunner::run(BuiltinKind kind, const SelectionContext& co
         return lookUp(context);
     case BuiltinKind::spelling:
         if (context.spellingGuesses.empty()) return BuiltinRunResult::failed();
-        return {BuiltinRunResult::Kind::guesses, context.spellingGuesses};
+        return {BuiltinRunResult::Kind::guesses, context.spellingGuesses, std::nullopt};
     }
     return BuiltinRunResult::failed();
 }
@@ -83,9 +93,13 @@ BuiltinRunResult BuiltinRunner::openLinks(const SelectionContext& context, bool 
         if (URLText::isWebLink(url) && std::ranges::find(links, url) == links.end()) links.push_back(url);
     if (links.empty()) return BuiltinRunResult::failed();
     if (links.size() > linkLimit) links.resize(linkLimit);
-    for (const std::string& link : links)
-        environment_.opener.open(link, !background);
-    return BuiltinRunResult::done();
+    // Every link is tried; the first refusal is the one the user reads.
+    BuiltinRunResult result = BuiltinRunResult::done();
+    for (const std::string& link : links) {
+        BuiltinRunResult one = opened(environment_.opener.open(link, !background));
+        if (result.kind == BuiltinRunResult::Kind::done) result = std::move(one);
+    }
+    return result;
 }
 
 BuiltinRunResult BuiltinRunner::lookUp(const SelectionContext& context) {
@@ -95,8 +109,7 @@ BuiltinRunResult BuiltinRunner::lookUp(const SelectionContext& context) {
     std::optional<std::string> url = URLText::lenient("dict://" + zubURLEncoded(word));
     if (!url) return BuiltinRunResult::failed();
     // The dictionary always comes forward: a lookup in the background would show nothing.
-    environment_.opener.open(*url, true);
-    return BuiltinRunResult::done();
+    return opened(environment_.opener.open(*url, true));
 }
 
 BuiltinRunResult BuiltinRunner::search(std::string_view text, SearchEngine engine, bool background) {
@@ -114,8 +127,7 @@ BuiltinRunResult BuiltinRunner::search(std::string_view text, SearchEngine engin
 
 BuiltinRunResult BuiltinRunner::openURL(const std::optional<std::string>& url, bool background) {
     if (!url) return BuiltinRunResult::failed();
-    environment_.opener.open(*url, !background);
-    return BuiltinRunResult::done();
+    return opened(environment_.opener.open(*url, !background));
 }
 
 } // namespace velmo

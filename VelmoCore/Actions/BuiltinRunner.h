@@ -1,8 +1,9 @@
 #pragma once
 
 // Carries out the nine built-in actions of the bar on the selection the bar was shown for, and
-// says whether there was something to act on. Openings are requests: whether the desktop manages
-// them is not awaited.
+// says whether it was carried out. Openings are requests: what the opened application does is not
+// awaited, but an opening the desktop refuses, or paste keys that could not be posted, end as a
+// failure with the reason for the user.
 //
 // Thread contract: main thread only, as the key sender, the pasteboard and the desktop services it
 // uses; every operation returns at once (find file goes on in the finder).
@@ -25,15 +26,19 @@ namespace velmo {
 
 struct BuiltinRunResult {
     enum class Kind {
-        done,   // carried out (for an opening: requested)
-        failed, // nothing to act on
+        done,   // carried out (for an opening: accepted by the desktop)
+        failed, // nothing to act on, or refused by the desktop
         guesses // the selection's spelling guesses, for a bar of their own
     };
     Kind kind = Kind::done;
     std::vector<std::string> guesses;
+    // Why a failed run failed, for the user; none when there was nothing to act on.
+    std::optional<std::string> reason;
 
-    static BuiltinRunResult done() { return {Kind::done, {}}; }
-    static BuiltinRunResult failed() { return {Kind::failed, {}}; }
+    static BuiltinRunResult done() { return {Kind::done, {}, {}}; }
+    static BuiltinRunResult failed(std::optional<std::string> reason = std::nullopt) {
+        return {Kind::failed, {}, std::move(reason)};
+    }
     friend bool operator==(const BuiltinRunResult&, const BuiltinRunResult&) = default;
 };
 

@@ -80,6 +80,15 @@ std::optional<std::string> ExtensionRunner::readScriptText(const ScriptSource& s
     return std::move(*text);
 }
 
+namespace {
+
+ActionOutcome openedOutcome(const Platform::OpenResult& opened) {
+    if (opened) return ActionOutcome::success();
+    return ActionOutcome::failure(opened.error().reason);
+}
+
+} // namespace
+
 ActionOutcome ExtensionRunner::openURLAction(std::string_view urlTemplate, const ScriptInput& input,
                                              bool cleanQuery, bool spacesAsPlus) {
     const bool verbatim = (input.modifierFlags & optionFlag) != 0;
@@ -90,13 +99,10 @@ ActionOutcome ExtensionRunner::openURLAction(std::string_view urlTemplate, const
 
     // A web link chosen in a browser opens in that same browser.
     if (URLText::isWebLink(*url) && isKnownBrowser(input.appBundleID)) {
-        if (auto browser = environment_.applications.application(*input.appBundleID)) {
-            environment_.opener.open(*url, *browser, activates);
-            return ActionOutcome::success();
-        }
+        if (auto browser = environment_.applications.application(*input.appBundleID))
+            return openedOutcome(environment_.opener.open(*url, *browser, activates));
     }
-    environment_.opener.open(*url, activates);
-    return ActionOutcome::success();
+    return openedOutcome(environment_.opener.open(*url, activates));
 }
 
 bool ExtensionRunner::performService(const std::string& name, const std::string& text,

@@ -60,10 +60,11 @@ public:
     KeySender(const KeySender&) = delete;
     KeySender& operator=(const KeySender&) = delete;
 
-    void pressCut() { pressCommandKey(keyX); }
-    void pressCopy() { pressCommandKey(keyC); }
-    void pressPaste() { pressCommandKey(keyV); }
-    void pressCommandKey(std::uint16_t keyCode);
+    // Each answers whether every event of the press was posted.
+    bool pressCut() { return pressCommandKey(keyX); }
+    bool pressCopy() { return pressCommandKey(keyC); }
+    bool pressPaste() { return pressCommandKey(keyV); }
+    bool pressCommandKey(std::uint16_t keyCode);
 
     // Sends the steps in order; `done` learns whether every step was sent. Waits suspend on the
     // main queue, so other work runs between the steps.
@@ -72,8 +73,9 @@ public:
 
     // Pastes the text into the front application. With `restore`, the pasteboard the user had
     // before the first of several quick pastes comes back shortly after, unless someone else
-    // changed the pasteboard in between; without it the text stays on the pasteboard.
-    void pasteText(const std::string& text, bool restore);
+    // changed the pasteboard in between; without it the text stays on the pasteboard. False when
+    // the paste keys could not be posted.
+    bool pasteText(const std::string& text, bool restore);
     // Restores a pending snapshot at once; called before any other write of the program to the
     // pasteboard, so that a pending snapshot is never overwritten.
     void restorePasteboardNow();
@@ -90,7 +92,8 @@ public:
 private:
     struct StepRun;
 
-    void postEvents(std::uint16_t keyCode, std::uint64_t flags, Platform::KeyEventDestination destination,
+    // Whether every event was posted; one that could not be made is skipped, the rest still go.
+    bool postEvents(std::uint16_t keyCode, std::uint64_t flags, Platform::KeyEventDestination destination,
                     std::int32_t processIdentifier);
     void sendStep(std::shared_ptr<StepRun> run);
     void clearRestore();

@@ -58,6 +58,10 @@ ChatGPTService::ChatGPTService(Dependencies dependencies)
                                               ChatGPTClient::ModelOverride{}, &defaults_);
 }
 
+bool ChatGPTService::canRun() {
+    return session_->isSignedIn();
+}
+
 bool ChatGPTService::hasSenseConsent() const {
     return defaults_.stringValue(senseConsentKey) == "granted";
 }
@@ -67,6 +71,7 @@ bool ChatGPTService::hasMakeConsent() const {
 
 bool ChatGPTService::askSenseConsent() {
     if (hasSenseConsent()) return true;
+    if (!canRun()) return false;
     bool granted = prompt_->askChatGPTConsent() == ChatGPTConsentPrompt::Answer::allow;
     (void)defaults_.set(senseConsentKey, granted ? "granted" : "denied");
     if (!granted) (void)defaults_.set(senseEnabledKey, false);
@@ -86,6 +91,7 @@ bool ChatGPTService::setSenseEnabled(bool enabled) {
 
 bool ChatGPTService::askMakeConsent() {
     if (hasMakeConsent()) return true;
+    if (!canRun()) return false;
     bool granted = prompt_->askMakeConsent() == ChatGPTConsentPrompt::Answer::allow;
     (void)defaults_.set(makeConsentKey, granted ? "granted" : "denied");
     return granted;

@@ -52,7 +52,7 @@ private:
     std::function<void()> requestFlush_;
 };
 
-// A modal alert with an Allow and a Deny button, Allow the default (Return), Deny on Escape.
+// A modal alert with an Allow and a Deny button, Deny the default (Return) and on Escape.
 class ChatGPTConsentPrompt {
 public:
     enum class Answer {
@@ -88,13 +88,18 @@ public:
     explicit ChatGPTService(std::shared_ptr<ChatGPTConsentPrompt> prompt);
     explicit ChatGPTService(Dependencies dependencies);
 
+    // Whether the service can answer at all: only while signed in. Nobody is asked to consent to
+    // sending text to a service that cannot run.
+    bool canRun();
     bool hasSenseConsent() const;
     // True when consent is given, asking for it unless it was granted before. The answer is
-    // stored; a refusal also switches the sense help off.
+    // stored; a refusal also switches the sense help off. False, unasked and nothing stored, while
+    // the service cannot run.
     bool askSenseConsent();
     // Switching on asks for consent; switching off never asks. Gives the switch afterwards.
     bool setSenseEnabled(bool enabled);
     bool hasMakeConsent() const;
+    // As `askSenseConsent`, for making extensions.
     bool askMakeConsent();
     // Ends a sign-in in progress (its callback wait gives `invalid`) and signs out.
     void cancelLogin();

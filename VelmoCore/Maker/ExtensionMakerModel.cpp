@@ -54,7 +54,8 @@ bool ExtensionMakerModel::canMake() const {
 
 void ExtensionMakerModel::make() {
     if (!chatgpt || *phase == Phase::working || !canMake()) return;
-    if (!chatgpt->askMakeConsent()) return;
+    // A service that cannot run asks nothing: the make ends at once, saying it is signed out.
+    if (chatgpt->canRun() && !chatgpt->askMakeConsent()) return;
     message.set(std::nullopt);
     phase.set(Phase::working);
     std::weak_ptr<ExtensionMakerModel> weak = weak_from_this();

@@ -30,6 +30,8 @@ public:
     static SenseRelay fromDefaults(const DefaultsStore& defaults);
 
     const std::string& host() const { return host_; }
+    // Whether a relay host was set: the default names none, so nothing can reach a judge.
+    bool isConfigured() const { return host_ != defaultHost; }
     // "https://<host>/v1/decide".
     const std::string& endpoint() const { return endpoint_; }
     std::set<std::string> allowedHosts() const { return {host_}; }

@@ -102,7 +102,7 @@ TEST_F(BuiltinRunnerTest, RevealFindAndSpelling) {
     EXPECT_EQ(found, std::vector<std::string>{"Main.cpp"});
 
     EXPECT_EQ(run(BuiltinKind::spelling, selection),
-              (BuiltinRunResult{BuiltinRunResult::Kind::guesses, {"one", "two"}}));
+              (BuiltinRunResult{BuiltinRunResult::Kind::guesses, {"one", "two"}, std::nullopt}));
     EXPECT_EQ(run(BuiltinKind::spelling, context("word")), BuiltinRunResult::failed());
 }
 
@@ -116,6 +116,44 @@ TEST_F(BuiltinRunnerTest, DictionaryComesForwardWithAStrippedWord) {
     EXPECT_EQ(opener.requests[0].url, "dict://" + std::string(1000, 'a'));
 
     EXPECT_EQ(run(BuiltinKind::dictionary, context(" \n")), BuiltinRunResult::failed());
+}
+
+// A desktop without a handler for the scheme refuses the opening: the run fails with the desktop's
+// reason instead of claiming it opened.
+TEST_F(BuiltinRunnerTest, RefusedOpeningsFailWithTheDesktopsReason) {
+    SelectionContext links = context("links");
+    links.detected.urls = {"https://a.example", "https://b.example"};
+    struct Case {
+        const char* name;
+        BuiltinKind kind;
+        SelectionContext selection;
+        SearchEngine engine;
+        std::size_t tried;
+    };
+    const std::vector<Case> cases = {
+        {"dictionary", BuiltinKind::dictionary, context("word"), SearchEngine::google, 1},
+        {"search", BuiltinKind::search, context("word"), SearchEngine::google, 1},
+        {"search page without query", BuiltinKind::search, context("word"), SearchEngine::gemini, 1},
+        // Every link is still tried.
+        {"links", BuiltinKind::openLink, links, SearchEngine::google, 2},
+    };
+    opener.refusal = "Operation not supported";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        opener.requests.clear();
+        EXPECT_EQ(run(c.kind, c.selection, false, c.engine),
+                  BuiltinRunResult::failed("Operation not supported"));
+        EXPECT_EQ(opener.requests.size(), c.tried);
+    }
+    // Nothing to act on stays a failure without a reason.
+    EXPECT_EQ(run(BuiltinKind::dictionary, context(" ")), BuiltinRunResult::failed());
+}
+
+TEST_F(BuiltinRunnerTest, PasteKeysThatCannotBeMadeFail) {
+    poster.setUnmakeable({KeySender::keyV});
+    const auto result = run(BuiltinKind::paste, context("x"));
+    EXPECT_EQ(result.kind, BuiltinRunResult::Kind::failed);
+    EXPECT_TRUE(result.reason.has_value());
 }
 
 TEST(KoreanParticlesTest, Strip) {

@@ -139,6 +139,16 @@ TEST_F(ExtensionRunnerTest, URLActions) {
     EXPECT_TRUE(opener.requests.empty());
 }
 
+TEST_F(ExtensionRunnerTest, URLActionsTheDesktopRefusesFailWithItsReason) {
+    applications.install("com.apple.Safari", "Safari");
+    opener.refusal = "Operation not supported";
+    for (const auto& front : {std::optional<std::string>(), std::optional<std::string>("com.apple.Safari")}) {
+        EXPECT_EQ(runner.openURLAction("https://s.example/?q=***", input("word", 0, front), false, false),
+                  ActionOutcome::failure("Operation not supported"));
+    }
+    EXPECT_EQ(opener.requests.size(), 2u);
+}
+
 TEST_F(ExtensionRunnerTest, Services) {
     EXPECT_TRUE(runner.performService("Make Note", "text", "<b>text</b>"));
     serviceAnswer = false;

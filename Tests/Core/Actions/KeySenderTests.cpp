@@ -69,19 +69,20 @@ struct KeySenderTest : ::testing::Test {
 
 TEST_F(KeySenderTest, CommandKeysPostEveryEventWithTheMarkerAndHoldAfterTheKeyDown) {
     struct Case {
-        void (KeySender::*press)();
+        bool (KeySender::*press)();
         std::uint16_t keyCode;
     } cases[] = {{&KeySender::pressCut, 7}, {&KeySender::pressCopy, 8}, {&KeySender::pressPaste, 9}};
     for (const auto& testCase : cases) {
         SimKeyEventPoster fresh;
         KeySender own{{pasteboard, fresh, queue, log}};
-        (own.*testCase.press)();
+        EXPECT_TRUE((own.*testCase.press)());
         expectEntries(fresh.entries(),
                       pressEntries(testCase.keyCode, KeyComboParser::command, KeyEventDestination::hid, 0));
     }
-    // An event that cannot be made is skipped, and so is its hold; the rest still go out.
+    // An event that cannot be made is skipped, and so is its hold; the rest still go out, and the
+    // press says it was not whole.
     poster.setUnmakeable({8});
-    sender.pressCopy();
+    EXPECT_FALSE(sender.pressCopy());
     ASSERT_EQ(poster.entries().size(), 2u);
     EXPECT_TRUE(poster.entries()[0].posted->step.isModifier);
     EXPECT_TRUE(poster.entries()[1].posted->step.isModifier);

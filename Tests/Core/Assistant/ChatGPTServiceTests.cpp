@@ -45,8 +45,10 @@ public:
 
 class ChatGPTServiceTest : public ::testing::Test {
 protected:
+    // Signed in, so that the service can run and its questions are asked.
     ChatGPTServiceTest() {
         service.onChange = [this] { ++changes; };
+        store->tokens = ChatGPTTokens{"a", "r", "", "x"};
     }
     std::optional<std::string> text(const char* key) { return defaults.stringValue(key); }
 
@@ -116,6 +118,20 @@ TEST_F(ChatGPTServiceTest, MakeConsentAsksUntilGranted) {
     EXPECT_TRUE(service.askMakeConsent());
     EXPECT_EQ(prompt->makeAsked, 2);
     EXPECT_EQ(text(ChatGPTService::makeConsentKey), "granted");
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(ChatGPTServiceTest, ASignedOutServiceAsksNoConsentAndStoresNothing) {
+    store->tokens.reset();
+    prompt->answers = {Answer::allow, Answer::allow};
+    EXPECT_FALSE(service.canRun());
+    EXPECT_FALSE(service.askSenseConsent());
+    EXPECT_FALSE(service.askMakeConsent());
+    EXPECT_FALSE(service.setSenseEnabled(true));
+    EXPECT_EQ(prompt->senseAsked + prompt->makeAsked, 0);
+    EXPECT_EQ(text(ChatGPTService::senseConsentKey), std::nullopt);
+    EXPECT_EQ(text(ChatGPTService::makeConsentKey), std::nullopt);
+    EXPECT_EQ(defaults.boolValue(ChatGPTService::senseEnabledKey), std::nullopt);
     EXPECT_EQ(changes, 0);
 }
 

@@ -76,10 +76,10 @@ protected:
 
     MemoryDefaults defaults;
     std::shared_ptr<CountingPrompt> prompt = std::make_shared<CountingPrompt>();
+    std::shared_ptr<MemoryTokenStore> tokens = std::make_shared<MemoryTokenStore>();
     ChatGPTService service{ChatGPTService::Dependencies{
-        std::make_shared<MemoryTokenStore>(),
-        std::make_shared<ScriptedTransport>(std::vector<ScriptedTransport::Reply>{}), prompt, &defaults,
-        nullptr, testEndpoints(), HTTPClient()}};
+        tokens, std::make_shared<ScriptedTransport>(std::vector<ScriptedTransport::Reply>{}), prompt,
+        &defaults, nullptr, testEndpoints(), HTTPClient()}};
     std::shared_ptr<ManualQueue> queue = std::make_shared<ManualQueue>();
     std::shared_ptr<ExtensionMakerModel> model = ExtensionMakerModel::create(queue);
     std::vector<std::string> installs;
@@ -100,10 +100,14 @@ TEST_F(MakerModelTest, MakeEndsSignedOutBackAtTheRequest) {
     model->request.set(std::string(500, 'r'));
     EXPECT_EQ(model->questionText(), std::string(400, 'r'));
     model->message.set("earlier");
+    // A service that can run asks first; a refusal leaves everything as it was.
+    tokens->tokens = ChatGPTTokens{"a", "r", "", "x"};
     prompt->answer = Answer::deny;
     model->make();
+    EXPECT_EQ(prompt->asked, 1);
     EXPECT_EQ(*model->phase, Phase::input);
     EXPECT_EQ(*model->message, "earlier");
+    tokens->tokens.reset();
 
     prompt->answer = Answer::allow;
     model->loginState.set(ChatGPTLoginState::signedIn("me@example.com"));
@@ -112,6 +116,8 @@ TEST_F(MakerModelTest, MakeEndsSignedOutBackAtTheRequest) {
     EXPECT_EQ(*model->message, std::nullopt);
     model->make(); // already working: nothing more
     EXPECT_EQ(queue->pendingCount(), 1u);
+    // Signed out, the service cannot run: nobody was asked to send anything.
+    EXPECT_EQ(prompt->asked, 1);
     queue->runAll();
     EXPECT_EQ(*model->phase, Phase::input);
     EXPECT_EQ(*model->loginState, ChatGPTLoginState::signedOut());
