@@ -51,10 +51,10 @@ void AppController::performBeforeStep(BeforeStep step, std::function<void()> don
     auto& r = road();
     switch (step) {
     case BeforeStep::cut:
-        r.reader.cutSelection(std::move(done));
+        r.reader.cutSelection([done = std::move(done)](std::optional<std::string>) { done(); });
         return;
     case BeforeStep::copy:
-        r.reader.copySelection(std::move(done));
+        r.reader.copySelection([done = std::move(done)](std::optional<std::string>) { done(); });
         return;
     case BeforeStep::paste:
         r.keySender.pressPaste();
@@ -194,14 +194,23 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
         } else if (const auto* simple = effect.get<AfterEffect::Simple>()) {
             switch (*simple) {
             case AfterEffect::Simple::pressCut:
-                r.keySender.pressCut();
+                if (!r.keySender.pressCut()) run->result = false;
                 break;
             case AfterEffect::Simple::pressCopy:
-                r.keySender.pressCopy();
-                showCopyNotice(false);
-                break;
+                // "Copied" only once the application's copy reached the clipboard; the run goes on
+                // when the wait is over.
+                r.reader.copySelection([weak, run](std::optional<std::string> copied) {
+                    auto life = weak.lock();
+                    if (!life || !life->controller) return run->done(false);
+                    if (copied)
+                        life->controller->showCopyNotice(false);
+                    else
+                        run->result = false;
+                    life->controller->applyFrom(run);
+                });
+                return;
             case AfterEffect::Simple::pressPaste:
-                r.keySender.pressPaste();
+                if (!r.keySender.pressPaste()) run->result = false;
                 break;
             case AfterEffect::Simple::pastePlain:
                 pastePlainNow();
@@ -213,8 +222,9 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
             case AfterEffect::Simple::success:
             case AfterEffect::Simple::failure: {
                 const auto generation = panel_->generation();
-                panel_->showFeedback(*simple == AfterEffect::Simple::success ? BarFeedback::success
-                                                                             : BarFeedback::failure);
+                // A step that did not happen (a key refused, a copy that never came) is no success.
+                const bool succeeded = *simple == AfterEffect::Simple::success && run->result;
+                panel_->showFeedback(succeeded ? BarFeedback::success : BarFeedback::failure);
                 panel_->finishFeedback(generation, !run->stayVisible);
                 break;
             }

@@ -1,8 +1,10 @@
 #pragma once
 
 // Carries out the nine built-in actions of the bar on the selection the bar was shown for, and
-// says whether there was something to act on. Openings are requests: whether the desktop manages
-// them is not awaited.
+// says whether there was something to act on. Copy writes the selection's text to the clipboard
+// itself and is done only when the clipboard reads back as that text; Cut and Paste press their
+// keys and fail where the key sender refuses them (in a terminal). Openings are requests: whether the desktop
+// manages them is not awaited.
 //
 // Thread contract: main thread only, as the key sender, the pasteboard and the desktop services it
 // uses; every operation returns at once (find file goes on in the finder).
@@ -71,6 +73,8 @@ public:
     BuiltinRunResult openURL(const std::optional<std::string>& url, bool background);
 
 private:
+    // Puts the text on the clipboard; done only when the clipboard then holds it.
+    BuiltinRunResult copyText(const std::string& text);
     BuiltinRunResult openLinks(const SelectionContext& context, bool background);
     BuiltinRunResult lookUp(const SelectionContext& context);
 
