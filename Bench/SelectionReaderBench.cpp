@@ -82,7 +82,8 @@ struct ReaderDesk {
         accessibilityOff = std::make_unique<Platform::LinuxAccessibility>(
             Platform::LinuxAccessibility::Options{"unix:path=" + (folder.path() / "no-bus").string()});
         screens.setScreens({{{0, 0, 640, 480}, {0, 0, 640, 480}}});
-        sender = std::make_unique<KeySender>(KeySender::Environment{*pasteboard, poster, queue, log});
+        sender = std::make_unique<KeySender>(
+            KeySender::Environment{*pasteboard, poster, queue, log, *front, *accessibility});
         return true;
     }
 

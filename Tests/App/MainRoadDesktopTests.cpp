@@ -1,9 +1,9 @@
 // The main use of the built program on a private desktop: a selection in another application gets
-// the bar, Copy fills the clipboard, the hot key brings the bar back for the same selection, a
-// shell action's result replaces the selection, the tray's Settings item opens the settings window
-// whose start-at-login switch writes the autostart entry, and the tray's Quit ends the program; with
-// sense mode on, what a selection shows first. The controls are found as a screen reader finds
-// them, by their names on the accessibility bus, and clicked with the pointer.
+// the bar, Copy fills the clipboard (in terminals too, without a key that would interrupt them), the hot key
+// brings the bar back for the same selection, a shell action's result replaces the selection, the tray's
+// Settings item opens the settings window whose start-at-login switch writes the autostart entry, and the
+// tray's Quit ends the program; with sense mode on, what a selection shows first. The controls are found as a
+// screen reader finds them, by their names on the accessibility bus, and clicked with the pointer.
 
 #include "Platform/Linux/LinuxAccessibility.h"
 #include "Support/PrivateDesktopSession.h"
@@ -382,6 +382,149 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
         return (exitCode = PrivateDesktopSession::waitForExit(*velmo, std::chrono::seconds(2))).has_value();
     })) << "Quit did not end the program";
     EXPECT_EQ(exitCode, 0);
+}
+
+// What the bar's feedback mark is while it shows at the centre of the bar's body (the window's
+// opaque part, inside its shadow): a red cross, a check mark in the accent colour, or nothing yet.
+enum class Mark { none, check, cross };
+
+Mark shownMark(Display* display, const Frame& bar) {
+    const DesktopWindows::PassOverErrors passOver;
+    XImage* image = XGetImage(display, bar.window, 0, 0, static_cast<unsigned>(bar.width),
+                              static_cast<unsigned>(bar.height), AllPlanes, ZPixmap);
+    if (!image) return Mark::none;
+    int left = bar.width, right = -1, top = bar.height, bottom = -1;
+    for (int y = 0; y < bar.height; ++y)
+        for (int x = 0; x < bar.width; ++x)
+            if (((XGetPixel(image, x, y) >> 24) & 0xff) > 200) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    int red = 0, accent = 0;
+    const int side = 20, midX = (left + right) / 2, midY = (top + bottom) / 2;
+    for (int y = std::max(0, midY - side / 2); right >= left && y < std::min(bar.height, midY + side / 2);
+         ++y)
+        for (int x = std::max(0, midX - side / 2); x < std::min(bar.width, midX + side / 2); ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const int r = static_cast<int>((pixel >> 16) & 0xff), g = static_cast<int>((pixel >> 8) & 0xff),
+                      b = static_cast<int>(pixel & 0xff);
+            if (r > 180 && g < 120 && b < 110)
+                ++red;
+            else if (std::max({r, g, b}) - std::min({r, g, b}) > 80)
+                ++accent;
+        }
+    XDestroyImage(image);
+    if (red >= 6) return Mark::cross;
+    if (accent >= 6) return Mark::check;
+    return Mark::none;
+}
+
+// Whether the process is alive and not a zombie.
+bool running(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// In a terminal the bar's Copy must not press Control+C (it would interrupt the program running
+// there) and must still fill the clipboard; a copy step that cannot be made there shows the cross
+// and leaves the clipboard as it was. Two terminals of different makers, each running `sleep`.
+TEST_F(MainRoadDesktopTest, CopyInATerminalFillsTheClipboardAndInterruptsNothing) {
+    const fs::path user = folder.path() / "user";
+    auto variables = userFolders();
+    // An action whose last step copies with the application's key: refused in a terminal.
+    const fs::path keep = user / "data" / "Velmo" / "Extensions" / "Keep.zozuvidozi";
+    fs::create_directories(keep);
+    std::ofstream(keep / "Config.yaml") << "identifier: test.keep\nname: Keep\nactions:\n  - title: Keep\n"
+                                           "    shellscript: 'true'\n    interpreter: /bin/sh\n"
+                                           "    shellmode: none\n    after: copy\n";
+    std::ofstream(user / "data" / "Velmo" / "settings.json")
+        << R"({"actionOrder": ["builtin.copy", "ext.test.keep.0"]})";
+    auto velmo = session->spawn({program.string()}, variables);
+    ASSERT_TRUE(velmo);
+    ASSERT_TRUE(watcher->waitForItem(60s)) << "no tray item registered";
+    Platform::LinuxAccessibility ax(Platform::LinuxAccessibility::Options{session->busAddress(), 5000ms});
+    ASSERT_TRUE(ax.available());
+
+    const struct {
+        const char* program;
+        const char* titleOption;
+        const char* geometryOption;
+    } terminals[] = {{"xterm", "-T", "-geometry"}, {"stterm", "-t", "-g"}};
+    // Copy fills the clipboard with the check mark; then the copy step of the action, which cannot
+    // press its key in a terminal, shows the cross and leaves the clipboard as Copy left it. Each in
+    // a terminal of its own, whose `sleep` must survive.
+    const struct {
+        const char* button;
+        Mark mark;
+    } clicks[] = {{"Copy", Mark::check}, {"Keep", Mark::cross}};
+    for (const auto& terminal : terminals) {
+        for (const auto& click : clicks) {
+            SCOPED_TRACE(std::string(terminal.program) + " " + click.button);
+            // A word of each terminal's own, so that its Copy is seen to fill the clipboard.
+            const std::string word = std::string(terminal.program) + "word";
+            const std::string title = std::string("velmo-") + terminal.program + "-" + click.button;
+            const fs::path pidFile = folder.path() / (title + ".pid");
+            // `exec` keeps the shell's process for sleep, so the file names sleep's process.
+            auto term = session->spawn(
+                {terminal.program, terminal.titleOption, title, terminal.geometryOption, "40x6+40+60", "-e",
+                 "sh", "-c", "echo $$ > " + pidFile.string() + "; echo " + word + "; exec sleep 300"});
+            ASSERT_TRUE(term) << terminal.program << " is not installed (scripts/setup-deps installs it)";
+            pid_t sleeper = 0;
+            ASSERT_TRUE(eventually([&] {
+                std::ifstream(pidFile) >> sleeper;
+                return sleeper > 0;
+            })) << "the terminal ran no shell";
+            std::optional<Frame> window;
+            ASSERT_TRUE(eventually([&] { return (window = shownTitled(display, title)).has_value(); }));
+
+            // A double click on the first line's word selects it: the terminal takes the primary
+            // selection, and the bar comes up. A busy machine may drop the gesture (the double click
+            // read as two clicks): the word is selected again then, as a user would.
+            std::optional<Frame> bar;
+            for (int attempt = 0; attempt < 3 && !bar; ++attempt) {
+                ASSERT_TRUE(
+                    session->run({"xdotool", "windowactivate", "--sync", std::to_string(window->window)}));
+                // The program hears of the activation a moment later and hides any bar then.
+                std::this_thread::sleep_for(1s);
+                ASSERT_TRUE(eventually([&] { return !shownBar(display); }));
+                ASSERT_TRUE(session->run({"xdotool", "mousemove", std::to_string(window->x + 10),
+                                          std::to_string(window->y + 8), "click", "--repeat", "2", "--delay",
+                                          "80", "1"}));
+                eventually([&] { return (bar = shownBar(display)).has_value(); }, 10s);
+            }
+            ASSERT_TRUE(bar) << "the selection brought no bar";
+            std::optional<Rect> button;
+            eventually([&] {
+                auto application = ax.applicationElement(*velmo);
+                return application && (button = findNamed(ax, *application, click.button, *bar)).has_value();
+            });
+            ASSERT_TRUE(button) << "no button " << click.button;
+            // The mark shows for a fraction of a second before the bar goes: the bar is looked at
+            // from before the click until it goes, and the last mark seen counts (the hovered
+            // button's glow may come first; the pointer then leaves the bar).
+            auto clicker =
+                session->spawn({"xdotool", "mousemove", std::to_string(static_cast<int>(button->midX())),
+                                std::to_string(static_cast<int>(button->midY())), "sleep", "0.2", "click",
+                                "1", "mousemove", "0", "0"});
+            ASSERT_TRUE(clicker);
+            Mark mark = Mark::none;
+            const auto end = std::chrono::steady_clock::now() + patience;
+            while (std::chrono::steady_clock::now() < end && shownBar(display))
+                if (const Mark seen = shownMark(display, *bar); seen != Mark::none) mark = seen;
+            PrivateDesktopSession::waitForExit(*clicker, patience);
+            EXPECT_EQ(mark, click.mark);
+            EXPECT_TRUE(eventually([&] { return clipboard() == word; })) << clipboard();
+            EXPECT_TRUE(running(sleeper)) << "the click interrupted the program in the terminal";
+
+            ::kill(sleeper, SIGTERM);
+            PrivateDesktopSession::waitForExit(*term, patience);
+        }
+    }
+    ::kill(*velmo, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
 }
 
 // Sense mode in the program: two letters show no bar, only the summon dot 0.6 s after the selection

@@ -9,6 +9,7 @@
 #include "Platform/Linux/LinuxPasteboard.h"
 #include "Platform/Linux/LinuxPrimarySelection.h"
 #include "Platform/Linux/X11Connection.h"
+#include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimKeyEventPoster.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimSpellChecker.h"
@@ -116,7 +117,9 @@ struct DesktopParts {
     TemporaryFolder logFolder;
     VelmoLog log{logFolder.path() / "test.log", 1 << 20, true};
     ManualQueue queue;
-    KeySender sender{{pasteboard, poster, queue, log}};
+    // The sender tells a terminal by the real front window's names; its empty tree has no roles.
+    Platform::SimAccessibility senderTree;
+    KeySender sender{{pasteboard, poster, queue, log, front, senderTree}};
 };
 
 class SelectionReaderDesktopTest : public ::testing::Test {

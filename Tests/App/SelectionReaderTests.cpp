@@ -92,8 +92,9 @@ public:
     }
 
     SimDesktop desktop;
-    SimAccessibility ax;
-    Platform::SimFrontApplication front;
+    // The reader and its key sender see one tree and one front application.
+    SimAccessibility& ax = desktop.accessibility;
+    Platform::SimFrontApplication& front = desktop.front;
     Platform::SimPrimarySelection primary;
     Platform::SimScreens screens;
     Platform::SimSpellChecker speller;
@@ -175,6 +176,37 @@ TEST_F(SelectionReaderTest, ReadsNothingWithoutPressingAKey) {
         EXPECT_FALSE(read(Point{500, 100}, desktop.pasteboard.changeCount())) << c.name;
         EXPECT_EQ(keyPresses(KeySender::keyC), 0) << c.name;
         front.setFront(Platform::RunningApplication{editorProcess, "org.example.Editor", "Editor", false});
+    }
+}
+
+// A terminal hands Control+C to the program running in it: known by its window's names, it gets no
+// copy key even where its focused element would otherwise be copied from, and its selection is
+// never editable.
+TEST_F(SelectionReaderTest, ATerminalGetsNoCopyKeyAndNoEditableSelection) {
+    front.setFront(Platform::RunningApplication{editorProcess, "xterm", "XTerm", false});
+    focus("AXTextArea", "", {0, 0});
+    answerCopyAfter(60ms, textItem("via the key"));
+    EXPECT_FALSE(read(inField, desktop.pasteboard.changeCount()));
+    EXPECT_EQ(keyPresses(KeySender::keyC), 0);
+
+    std::optional<std::optional<std::string>> copied, cut;
+    reader->copySelection(false, [&](std::optional<std::string> text) { copied = std::move(text); });
+    reader->cutSelection(false, [&](std::optional<std::string> text) { cut = std::move(text); });
+    desktop.queue.advance(1s);
+    ASSERT_TRUE(copied && cut) << "a refused key must still end the copy";
+    EXPECT_FALSE(copied->has_value());
+    EXPECT_FALSE(cut->has_value());
+    EXPECT_TRUE(desktop.poster.posted().empty());
+
+    for (const char* role : {"AXTextArea", "AXTerminal"}) {
+        front.setFront(Platform::RunningApplication{editorProcess, "org.example.Shell",
+                                                    std::string(role) == "AXTextArea" ? "URxvt" : "Shell",
+                                                    false});
+        ax.node(focus(role, "ls -l", {0, 5})).valueSettable = true;
+        auto selection = read(inField);
+        ASSERT_TRUE(selection) << role;
+        EXPECT_EQ(selection->context.text, "ls -l") << role;
+        EXPECT_FALSE(selection->context.isEditable) << role;
     }
 }
 

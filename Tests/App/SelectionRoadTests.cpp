@@ -363,6 +363,93 @@ TEST_F(RoadFixture, PicksAreRecordedPerApplicationNewestLast) {
     EXPECT_EQ(app.senseRecents().byApp.size(), 1u);
 }
 
+// The bar's Copy writes the known text itself, so no key reaches a terminal; Copy and Cut confirm
+// with the check mark (and Copy with "Copied") only what the clipboard holds afterwards.
+TEST_F(RoadFixture, TheBarsCopyAndCutConfirmOnlyWhatTheClipboardHolds) {
+    auto& app = makeRoad();
+    const Platform::RunningApplication xterm{31, "xterm", "XTerm", false};
+    const Platform::RunningApplication editor{4242, "com.x", "X", false};
+    struct Case {
+        const char* name;
+        Platform::RunningApplication front;
+        const char* item;
+        bool clipboardKeepsNothing;
+        std::optional<std::string> cutBrings;
+        const char* feedback;
+        const char* clipboard;
+    } cases[] = {
+        {"copy in xterm", xterm, "builtin.copy", false, std::nullopt, "success", "hello world"},
+        {"copy in an editor", editor, "builtin.copy", false, std::nullopt, "success", "hello world"},
+        {"copy the clipboard does not keep", xterm, "builtin.copy", true, std::nullopt, "failure", "<none>"},
+        {"cut that reached the clipboard", editor, "builtin.cut", false, "hello world", "success", "before"},
+        {"cut that never came", editor, "builtin.cut", false, std::nullopt, "failure", "before"},
+        {"cut that brought other text", editor, "builtin.cut", false, "hello", "failure", "before"},
+    };
+    for (const auto& testCase : cases) {
+        front.setFront(testCase.front);
+        pasteboard.copyFromElsewhere({{{Platform::PasteboardType::plainText, "before"}}});
+        pasteboard.setUnanswered(testCase.clipboardKeepsNothing
+                                     ? std::set<std::string>{Platform::PasteboardType::plainText}
+                                     : std::set<std::string>{});
+        reader.copied = testCase.cutBrings;
+        reader.next = selection("hello world");
+        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        settle();
+        const auto notices = parts.notice->shown.size();
+        const auto keys = poster.posted().size();
+        const auto feedbacks = panel().calls.size();
+        bool clicked = false;
+        for (const auto& item : panel().shown.back()) {
+            if (item.id == testCase.item) {
+                item.perform();
+                clicked = true;
+            }
+        }
+        settle();
+        ASSERT_TRUE(clicked) << testCase.name;
+        const std::vector<std::string> calls(panel().calls.begin() + static_cast<std::ptrdiff_t>(feedbacks),
+                                             panel().calls.end());
+        EXPECT_EQ(count(calls, testCase.feedback), 1) << testCase.name;
+        EXPECT_EQ(count(calls, std::string(testCase.feedback) == "success" ? "failure" : "success"), 0)
+            << testCase.name;
+        const bool copied = std::string(testCase.item) == "builtin.copy" && !testCase.clipboardKeepsNothing;
+        EXPECT_EQ(parts.notice->shown.size(), notices + (copied ? 1 : 0)) << testCase.name;
+        if (copied) {
+            EXPECT_EQ(parts.notice->shown.back().text, L10n::t("notice.copied"));
+        }
+        EXPECT_EQ(poster.posted().size(), keys) << testCase.name;
+        EXPECT_EQ(pasteboardText(), testCase.clipboard) << testCase.name;
+    }
+}
+
+// An extension's copy step earns "Copied" and its check mark only when the copy came.
+TEST_F(RoadFixture, AnExtensionsCopyStepIsConfirmedByTheClipboard) {
+    auto& app = makeRoad();
+    for (const std::optional<std::string>& brings :
+         {std::optional<std::string>("hello"), std::optional<std::string>()}) {
+        reader.copied = brings;
+        reader.next = selection("hello");
+        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        settle();
+        const auto notices = parts.notice->shown.size();
+        const auto feedbacks = panel().calls.size();
+        std::optional<bool> answer;
+        app.deliverBridgeEffects({AfterEffect::pressCopy(), AfterEffect::success()}, nullptr,
+                                 app.contextToken(), false, 4242, [&](bool applied) { answer = applied; });
+        settle();
+        EXPECT_EQ(answer, brings.has_value());
+        // "Copied" when the copy came; otherwise the failure notice says that nothing came.
+        ASSERT_EQ(parts.notice->shown.size(), notices + 1);
+        if (!brings) {
+            EXPECT_NE(parts.notice->shown.back().text.find(L10n::t("bar.failed.copy")), std::string::npos);
+        }
+        const std::vector<std::string> calls(panel().calls.begin() + static_cast<std::ptrdiff_t>(feedbacks),
+                                             panel().calls.end());
+        EXPECT_EQ(count(calls, brings ? "success" : "failure"), 1);
+        EXPECT_EQ(count(calls, brings ? "failure" : "success"), 0);
+    }
+}
+
 TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
     auto& app = makeRoad();
     reader.next = selection("hello");

@@ -17,16 +17,18 @@ struct ScriptedReader : SelectionSource {
         reads.push_back(point);
         done(next);
     }
-    void copySelection(std::function<void()> done) override {
+    void copySelection(CopiedHandler done) override {
         steps.push_back("copy");
-        done();
+        done(copied);
     }
-    void cutSelection(std::function<void()> done) override {
+    void cutSelection(CopiedHandler done) override {
         steps.push_back("cut");
-        done();
+        done(copied);
     }
     std::optional<std::string> selectedHTML() override { return std::nullopt; }
     SelectionRead next;
+    // What a copy or cut finds on the clipboard.
+    std::optional<std::string> copied;
     std::vector<std::optional<Point>> reads;
     std::vector<std::string> steps;
 };

@@ -9,6 +9,7 @@
 #include "Actions/BuiltinRunner.h"
 #include "Actions/ExtensionRunner.h"
 #include "Actions/KeySender.h"
+#include "Platform/Sim/SimAccessibility.h"
 #include "Platform/Sim/SimApplicationFinder.h"
 #include "Platform/Sim/SimFileRevealer.h"
 #include "Platform/Sim/SimFrontApplication.h"
@@ -30,7 +31,8 @@ namespace velmo {
 struct SimRoadDesktop {
     // `queue` is the main queue; runs and their scripts use `scratch`.
     SimRoadDesktop(TaskQueue& queue, VelmoLog& log, const std::filesystem::path& scratch)
-        : monitor(input, pasteboard, primary, simScreens, queue), keySender({pasteboard, poster, queue, log}),
+        : monitor(input, pasteboard, primary, simScreens, queue),
+          keySender({pasteboard, poster, queue, log, front, accessibility}),
           extensionRunner({opener, applications, keySender, {}, {}, scratch}),
           runner({extensionRunner,
                   keySender,
@@ -57,6 +59,7 @@ struct SimRoadDesktop {
     Platform::SimScreens simScreens;
     Platform::SimFrontApplication front;
     Platform::SimKeyEventPoster poster;
+    Platform::SimAccessibility accessibility;
     Platform::SimURLOpener opener;
     Platform::SimApplicationFinder applications;
     Platform::SimFileRevealer revealer;

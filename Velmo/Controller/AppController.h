@@ -263,6 +263,8 @@ public:
                      bool fromSense);
     void showActionSubmenu(const ActionItem& item, const ActionMatch& match, const SelectionContext& context);
     void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense);
+    // The bar's Cut: the application's cut, confirmed by what the clipboard holds afterwards.
+    void cutAndConfirm(const SelectionContext& context);
     std::vector<BarItem> searchChoices(const SelectionContext& context);
     void pickSearchChoice(const SearchChoice& choice, const SelectionContext& context);
     void searchAndNotify(const BuiltinRunResult& result, SearchEngine engine);

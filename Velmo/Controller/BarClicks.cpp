@@ -3,6 +3,7 @@
 
 #include "Actions/ExtensionActions.h"
 #include "Base/JSON.h"
+#include "Base/Text.h"
 #include "Extension/KeyCombo.h"
 #include "Locale/L10n.h"
 #include "Run/ScriptVariables.h"
@@ -151,6 +152,10 @@ void AppController::runBuiltinAction(BuiltinKind kind, const SelectionContext& c
                         settings_.searchEngine);
         return;
     }
+    if (kind == BuiltinKind::cut) {
+        cutAndConfirm(context);
+        return;
+    }
     const auto result = r.builtins.run(kind, context, shift, settings_.searchEngine);
     if (result.kind == BuiltinRunResult::Kind::guesses && !result.guesses.empty()) {
         std::vector<BarItem> buttons;
@@ -171,6 +176,20 @@ void AppController::runBuiltinAction(BuiltinKind kind, const SelectionContext& c
     const bool failed = result.kind != BuiltinRunResult::Kind::done;
     if (!failed && kind == BuiltinKind::copy) showCopyNotice(false);
     feedbackAndClose(failed, result.reason);
+}
+
+void AppController::cutAndConfirm(const SelectionContext& context) {
+    // The application cuts, so that the text leaves its field; the bar confirms only once the
+    // clipboard holds that text (a refused key or a cut that never came is a failure).
+    const auto token = contextToken_;
+    std::weak_ptr<Life> weak = life_;
+    road().reader.cutSelection([weak, token, text = context.text](std::optional<std::string> copied) {
+        auto life = weak.lock();
+        if (!life || !life->controller) return;
+        auto& self = *life->controller;
+        if (self.contextToken_ != token) return;
+        self.feedbackAndClose(!copied || !Text::canonicallyEqual(*copied, text));
+    });
 }
 
 std::vector<BarItem> AppController::searchChoices(const SelectionContext& context) {

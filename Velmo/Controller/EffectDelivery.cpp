@@ -59,10 +59,10 @@ void AppController::performBeforeStep(BeforeStep step, std::function<void()> don
     auto& r = road();
     switch (step) {
     case BeforeStep::cut:
-        r.reader.cutSelection(std::move(done));
+        r.reader.cutSelection([done = std::move(done)](std::optional<std::string>) { done(); });
         return;
     case BeforeStep::copy:
-        r.reader.copySelection(std::move(done));
+        r.reader.copySelection([done = std::move(done)](std::optional<std::string>) { done(); });
         return;
     case BeforeStep::paste:
         r.keySender.pressPaste();
@@ -209,12 +209,21 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
         } else if (const auto* simple = effect.get<AfterEffect::Simple>()) {
             switch (*simple) {
             case AfterEffect::Simple::pressCut:
-                r.keySender.pressCut();
+                if (!r.keySender.pressCut()) run->fail(L10n::t("bar.failed.keys"));
                 break;
             case AfterEffect::Simple::pressCopy:
-                r.keySender.pressCopy();
-                showCopyNotice(false);
-                break;
+                // "Copied" only once the application's copy reached the clipboard; the run goes on
+                // when the wait is over.
+                r.reader.copySelection([weak, run](std::optional<std::string> copied) {
+                    auto life = weak.lock();
+                    if (!life || !life->controller) return run->done(false);
+                    if (copied)
+                        life->controller->showCopyNotice(false);
+                    else
+                        run->fail(L10n::t("bar.failed.copy"));
+                    life->controller->applyFrom(run);
+                });
+                return;
             case AfterEffect::Simple::pressPaste:
                 if (!r.keySender.pressPaste()) run->fail(L10n::t("bar.failed.keys"));
                 break;
@@ -227,8 +236,9 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
                 break;
             case AfterEffect::Simple::success:
             case AfterEffect::Simple::failure: {
-                // A step of this run that did not happen turns its success mark into a failure.
-                const bool succeeded = *simple == AfterEffect::Simple::success && !run->failure;
+                // A step of this run that did not happen (a key refused, a copy that never came, an
+                // opening refused) turns its success mark into a failure.
+                const bool succeeded = *simple == AfterEffect::Simple::success && run->result;
                 if (*simple == AfterEffect::Simple::success && run->failure) showFailureNotice(*run->failure);
                 const auto generation = panel_->generation();
                 panel_->showFeedback(succeeded ? BarFeedback::success : BarFeedback::failure);

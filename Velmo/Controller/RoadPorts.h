@@ -89,9 +89,12 @@ public:
     virtual void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
                       std::optional<std::int64_t> primaryCountAtDown,
                       std::function<void(SelectionRead)> done) = 0;
-    // A synthetic copy or cut of the selection in the front application; `done` when it is over.
-    virtual void copySelection(std::function<void()> done) = 0;
-    virtual void cutSelection(std::function<void()> done) = 0;
+    // A synthetic copy or cut of the selection in the front application; `done` when it is over,
+    // with the text the application put on the clipboard (nothing when none came, or when the key
+    // was refused for a terminal).
+    using CopiedHandler = std::function<void(std::optional<std::string>)>;
+    virtual void copySelection(CopiedHandler done) = 0;
+    virtual void cutSelection(CopiedHandler done) = 0;
     // The focused element's selection as HTML.
     virtual std::optional<std::string> selectedHTML() = 0;
 };
@@ -105,12 +108,8 @@ public:
               std::function<void(SelectionRead)> done) override {
         reader_->read(point, pasteboardCountAtDown, primaryCountAtDown, std::move(done));
     }
-    void copySelection(std::function<void()> done) override {
-        reader_->copySelection(false, [done](const std::optional<std::string>&) { done(); });
-    }
-    void cutSelection(std::function<void()> done) override {
-        reader_->cutSelection(false, [done](const std::optional<std::string>&) { done(); });
-    }
+    void copySelection(CopiedHandler done) override { reader_->copySelection(false, std::move(done)); }
+    void cutSelection(CopiedHandler done) override { reader_->cutSelection(false, std::move(done)); }
     std::optional<std::string> selectedHTML() override { return reader_->selectedHTML(); }
 
 private:

@@ -7,6 +7,7 @@
 #include "Capture/FocusPastePolicy.h"
 #include "Selection/EditableCheck.h"
 #include "Selection/SelectionGate.h"
+#include "Selection/TerminalCheck.h"
 #include "Velmo/Controller/SelectionHTML.h"
 
 #include <algorithm>
@@ -240,7 +241,10 @@ void SelectionReader::finishRead(std::string text, std::optional<Rect> bounds,
                                  const std::optional<Element>& focused, const RunningApplication& app,
                                  const SelectionHandler& done) {
     if (isBlank(text)) return done(std::nullopt);
-    bool editable = focused && isEditable(*focused);
+    // A terminal's text is output, never cut or replaced by keys (those go to the running program).
+    bool editable =
+        focused && isEditable(*focused) &&
+        !TerminalCheck::isTerminal(environment_.accessibility.role(*focused), app.identifier, app.name);
     Rect rect = bounds ? screenRect(*bounds) : squareAround(environment_.screens.mouseLocation());
     done(makeSelection(std::move(text), editable, rect, app));
 }
@@ -311,17 +315,8 @@ bool SelectionReader::allowsCopyFallback(const std::optional<Element>& focused,
 }
 
 bool SelectionReader::pressKeyUnlessTerminal(bool cut) {
-    auto app = environment_.frontApplication.frontApplication();
-    if (app) {
-        if (auto focused = focusedElement(app->processIdentifier)) {
-            if (environment_.accessibility.role(*focused) == terminalRole) return false;
-        }
-    }
-    if (cut)
-        environment_.keySender.pressCut();
-    else
-        environment_.keySender.pressCopy();
-    return true;
+    // The key sender refuses the key itself when the front application is a terminal.
+    return cut ? environment_.keySender.pressCut() : environment_.keySender.pressCopy();
 }
 
 // --- Web areas -------------------------------------------------------------------------------

@@ -11,8 +11,9 @@
 // offer and owns the one synthetic-copy mechanism that extension actions' copy and cut steps share.
 //
 // Every accessibility read is bounded by the time-out in force (0.25 s); every tree or menu walk
-// by a deadline and a count. A key is pressed only when the focus is known and is not a terminal
-// (Control+C would interrupt the program running in it), and never in the file manager.
+// by a deadline and a count. A key is pressed only when the focus is known, never in the file
+// manager, and never into a terminal (the key sender refuses: Control+C would interrupt the program
+// running in it); a terminal's selection is never editable.
 //
 // Thread contract: main thread only. Waits are delayed items on the main queue; each holds the
 // reader weakly. The environment's services must outlive the reader.
@@ -116,8 +117,6 @@ public:
     static constexpr std::chrono::milliseconds menuWalkMinimum{150};
     static constexpr int menuReadBudget = 400;
     static constexpr int hitAncestors = 4;
-    // The role of a terminal: no copy or cut key goes there.
-    static constexpr std::string_view terminalRole = "AXTerminal";
 
     static std::shared_ptr<SelectionReader> make(Environment environment);
     SelectionReader(const SelectionReader&) = delete;
@@ -182,7 +181,7 @@ private:
     std::optional<std::string> selectedText(const Element& element);
     bool isEditable(const Element& element);
     bool allowsCopyFallback(const std::optional<Element>& focused, const Platform::RunningApplication& app);
-    // The key press of a copy or cut: refused into a terminal.
+    // The key press of a copy or cut; false when refused for a terminal.
     bool pressKeyUnlessTerminal(bool cut);
 
     WebAreaResult readWebArea(const Platform::RunningApplication& app, const std::optional<Element>& focused,

@@ -59,11 +59,9 @@ BuiltinRunResult BuiltinRunner::run(BuiltinKind kind, const SelectionContext& co
                                     SearchEngine engine) {
     switch (kind) {
     case BuiltinKind::cut:
-        environment_.keySender.pressCut();
-        return BuiltinRunResult::done();
+        return pressed(environment_.keySender.pressCut());
     case BuiltinKind::copy:
-        environment_.keySender.pressCopy();
-        return BuiltinRunResult::done();
+        return copyText(context.text);
     case BuiltinKind::paste:
         return pressed(environment_.keySender.pressPaste());
     case BuiltinKind::search:
@@ -85,6 +83,24 @@ BuiltinRunResult BuiltinRunner::run(BuiltinKind kind, const SelectionContext& co
         return {BuiltinRunResult::Kind::guesses, context.spellingGuesses, std::nullopt};
     }
     return BuiltinRunResult::failed();
+}
+
+BuiltinRunResult BuiltinRunner::copyText(const std::string& text) {
+    if (text.empty()) return BuiltinRunResult::failed();
+    // The text is known already: written here, no key goes to the application (which may be a
+    // terminal, where Control+C interrupts). A pending restore of a paste would overwrite it.
+    auto& pasteboard = environment_.pasteboard;
+    environment_.keySender.restorePasteboardNow();
+    pasteboard.clearContents();
+    pasteboard.writeItems({{{Platform::PasteboardType::plainText, text}}});
+    // Copied only when the clipboard reads back as the text.
+    const auto types = pasteboard.itemTypes();
+    if (types.empty() ||
+        std::ranges::find(types.front(), Platform::PasteboardType::plainText) == types.front().end())
+        return BuiltinRunResult::failed();
+    const auto held = pasteboard.data(0, Platform::PasteboardType::plainText);
+    return held && Text::canonicallyEqual(*held, text) ? BuiltinRunResult::done()
+                                                       : BuiltinRunResult::failed();
 }
 
 BuiltinRunResult BuiltinRunner::openLinks(const SelectionContext& context, bool background) {

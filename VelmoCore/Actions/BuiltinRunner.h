@@ -1,8 +1,10 @@
 #pragma once
 
 // Carries out the nine built-in actions of the bar on the selection the bar was shown for, and
-// says whether it was carried out. Openings are requests: what the opened application does is not
-// awaited, but an opening the desktop refuses, or paste keys that could not be posted, end as a
+// says whether it was carried out. Copy writes the selection's text to the clipboard itself and is
+// done only when the clipboard reads back as that text; Cut and Paste press their keys and fail
+// where the key sender refuses them (in a terminal) or cannot post them. Openings are requests:
+// what the opened application does is not awaited, but an opening the desktop refuses ends as a
 // failure with the reason for the user.
 //
 // Thread contract: main thread only, as the key sender, the pasteboard and the desktop services it
@@ -76,6 +78,8 @@ public:
     BuiltinRunResult openURL(const std::optional<std::string>& url, bool background);
 
 private:
+    // Puts the text on the clipboard; done only when the clipboard then holds it.
+    BuiltinRunResult copyText(const std::string& text);
     BuiltinRunResult openLinks(const SelectionContext& context, bool background);
     BuiltinRunResult lookUp(const SelectionContext& context);
 

@@ -1,5 +1,7 @@
 #include "Actions/KeySender.h"
 
+#include "Selection/TerminalCheck.h"
+
 #include <cstdio>
 
 namespace velmo {
@@ -7,6 +9,8 @@ namespace velmo {
 namespace {
 
 constexpr std::string_view logSource = "KeySender";
+// The focused element's role is asked with the selection reader's patience.
+constexpr std::chrono::milliseconds roleTimeout{250};
 
 std::string upperHex(std::uint64_t value) {
     char buffer[24];
@@ -28,8 +32,29 @@ struct KeySender::StepRun {
 
 KeySender::KeySender(Environment environment) : environment_(environment) {}
 
+bool KeySender::readsAsControlCharacter(std::uint64_t flags) {
+    return (flags & (KeyComboParser::command | KeyComboParser::control)) != 0;
+}
+
+bool KeySender::frontIsTerminal() {
+    auto front = environment_.frontApplication.frontApplication();
+    // Without a front application the keys reach no application window.
+    if (!front) return false;
+    if (TerminalCheck::isTerminal(std::nullopt, front->identifier, front->name)) return true;
+    auto& ax = environment_.accessibility;
+    ax.setTimeout(roleTimeout);
+    auto focused = ax.focusedElement(front->processIdentifier);
+    return focused && TerminalCheck::isTerminal(ax.role(*focused), std::nullopt, std::nullopt);
+}
+
 bool KeySender::postEvents(std::uint16_t keyCode, std::uint64_t flags,
                            Platform::KeyEventDestination destination, std::int32_t processIdentifier) {
+    if (readsAsControlCharacter(flags) && frontIsTerminal()) {
+        environment_.log.write("키 입력 거부: 터미널(code=0x" + upperHex(keyCode) + " flags=0x" +
+                                   upperHex(flags) + ")",
+                               logSource);
+        return false;
+    }
     bool all = true;
     for (const auto& event : KeyEventSequence::build(keyCode, flags)) {
         if (!environment_.poster.post(event, eventMarker, destination, processIdentifier)) {
@@ -97,7 +122,10 @@ void KeySender::sendStep(std::shared_ptr<StepRun> run) {
         auto destination = Platform::KeyEventDestination::session;
         if (run->target == KeyComboTarget::app) destination = Platform::KeyEventDestination::process;
         if (run->target == KeyComboTarget::hid) destination = Platform::KeyEventDestination::hid;
-        (void)postEvents(press.keyCode, press.flags, destination, run->frontProcessIdentifier);
+        if (!postEvents(press.keyCode, press.flags, destination, run->frontProcessIdentifier)) {
+            if (run->done) run->done(false);
+            return;
+        }
     }
     if (run->done) run->done(true);
 }

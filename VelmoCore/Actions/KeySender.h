@@ -5,6 +5,11 @@
 // pasteboard operations that will end with a restore, so that watchers do not take the program's
 // writes for copies by the user.
 //
+// No key pressed with Control (or Command, which becomes Control) goes to a terminal: a terminal
+// reads it as a control character and hands it to the program running there (Control+C
+// interrupts it, Control+D ends its input). Every post passes that check, whoever asks for it; a
+// refused press says so to its caller.
+//
 // Thread contract: main thread only. Every operation, the delayed restore and the waits between
 // key steps run on the main queue handed in; the sender must outlive the items it puts there.
 
@@ -13,6 +18,8 @@
 #include "Base/VelmoLog.h"
 #include "Extension/ExtensionAction.h"
 #include "Extension/KeyCombo.h"
+#include "Platform/Accessibility.h"
+#include "Platform/FrontApplication.h"
 #include "Platform/KeyEventPoster.h"
 #include "Platform/Pasteboard.h"
 
@@ -33,6 +40,9 @@ public:
         Platform::KeyEventPoster& poster;
         TaskQueue& mainQueue;
         VelmoLog& log;
+        // Tell whether the front application is a terminal.
+        Platform::FrontApplication& frontApplication;
+        Platform::Accessibility& accessibility;
     };
 
     // Stops a key sequence between steps once its run no longer holds the front application.
@@ -60,21 +70,23 @@ public:
     KeySender(const KeySender&) = delete;
     KeySender& operator=(const KeySender&) = delete;
 
-    // Each answers whether every event of the press was posted.
+    // Each answers whether every event of the press was posted; false, with nothing posted, when
+    // the press was refused because the front application is a terminal.
     bool pressCut() { return pressCommandKey(keyX); }
     bool pressCopy() { return pressCommandKey(keyC); }
     bool pressPaste() { return pressCommandKey(keyV); }
     bool pressCommandKey(std::uint16_t keyCode);
 
-    // Sends the steps in order; `done` learns whether every step was sent. Waits suspend on the
-    // main queue, so other work runs between the steps.
+    // Sends the steps in order; `done` learns whether every step was sent (a press refused for a
+    // terminal stops the sequence). Waits suspend on the main queue, so other work runs between
+    // the steps.
     void sendKeySteps(std::vector<KeyStep> steps, KeyComboTarget target, std::optional<Guard> guard,
                       std::function<void(bool)> done);
 
     // Pastes the text into the front application. With `restore`, the pasteboard the user had
     // before the first of several quick pastes comes back shortly after, unless someone else
     // changed the pasteboard in between; without it the text stays on the pasteboard. False when
-    // the paste keys could not be posted.
+    // the paste keys could not be posted or were refused for a terminal.
     bool pasteText(const std::string& text, bool restore);
     // Restores a pending snapshot at once; called before any other write of the program to the
     // pasteboard, so that a pending snapshot is never overwritten.
@@ -92,7 +104,15 @@ public:
 private:
     struct StepRun;
 
+    // True when a key with these flags reaches a terminal as a control character: every key
+    // pressed with Control or Command, whatever else is held.
+    static bool readsAsControlCharacter(std::uint64_t flags);
+    // True when the front application is a terminal, by its window's names or its focused
+    // element's role.
+    bool frontIsTerminal();
+
     // Whether every event was posted; one that could not be made is skipped, the rest still go.
+    // False when refused for a terminal; nothing was posted then.
     bool postEvents(std::uint16_t keyCode, std::uint64_t flags, Platform::KeyEventDestination destination,
                     std::int32_t processIdentifier);
     void sendStep(std::shared_ptr<StepRun> run);

@@ -1,4 +1,5 @@
 #include "Actions/BuiltinRunner.h"
+#include "Locale/L10n.h"
 #include "Support/SimDesktop.h"
 
 #include <gtest/gtest.h>
@@ -25,16 +26,52 @@ struct BuiltinRunnerTest : ::testing::Test, SimDesktop {
     }
 };
 
-TEST_F(BuiltinRunnerTest, KeyActionsPressTheirKeys) {
-    for (BuiltinKind kind : {BuiltinKind::cut, BuiltinKind::copy, BuiltinKind::paste}) {
-        std::size_t before = poster.posted().size();
-        EXPECT_EQ(run(kind, context("x")), BuiltinRunResult::done());
-        EXPECT_GT(poster.posted().size(), before);
+// Cut and Paste press their keys; Copy writes the known text itself, so no key reaches the
+// application. In a terminal Cut and Paste fail without a key, and Copy still copies.
+TEST_F(BuiltinRunnerTest, CopyWritesTheTextWhileCutAndPastePressKeysOutsideTerminals) {
+    struct Case {
+        const char* name;
+        std::optional<Platform::RunningApplication> front;
+        BuiltinKind kind;
+        BuiltinRunResult expected;
+        std::optional<std::uint16_t> key;
+    } cases[] = {
+        {"cut in an editor", Platform::RunningApplication{5, "gedit", "Gedit", false}, BuiltinKind::cut,
+         BuiltinRunResult::done(), KeySender::keyX},
+        {"paste in an editor", Platform::RunningApplication{5, "gedit", "Gedit", false}, BuiltinKind::paste,
+         BuiltinRunResult::done(), KeySender::keyV},
+        {"copy in an editor", Platform::RunningApplication{5, "gedit", "Gedit", false}, BuiltinKind::copy,
+         BuiltinRunResult::done(), std::nullopt},
+        {"cut in xterm", Platform::RunningApplication{6, "xterm", "XTerm", false}, BuiltinKind::cut,
+         BuiltinRunResult::failed(L10n::t("bar.failed.keys")), std::nullopt},
+        {"paste in xterm", Platform::RunningApplication{6, "xterm", "XTerm", false}, BuiltinKind::paste,
+         BuiltinRunResult::failed(L10n::t("bar.failed.keys")), std::nullopt},
+        {"copy in xterm", Platform::RunningApplication{6, "xterm", "XTerm", false}, BuiltinKind::copy,
+         BuiltinRunResult::done(), std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        front.setFront(testCase.front);
+        pasteboard.copyFromElsewhere({{{Platform::PasteboardType::plainText, "before"}}});
+        const std::size_t before = poster.posted().size();
+        EXPECT_EQ(run(testCase.kind, context("sleep 300")), testCase.expected) << testCase.name;
+        std::optional<std::uint16_t> key;
+        const auto posted = poster.posted();
+        for (std::size_t index = before; index < posted.size(); ++index) {
+            const auto& step = posted[index].step;
+            if (!step.isModifier && step.isDown) key = step.keyCode;
+        }
+        EXPECT_EQ(key, testCase.key) << testCase.name;
+        const bool copies = testCase.kind == BuiltinKind::copy;
+        EXPECT_EQ(pasteboard.data(0, Platform::PasteboardType::plainText), copies ? "sleep 300" : "before")
+            << testCase.name;
     }
-    std::vector<std::uint16_t> keys;
-    for (const auto& posted : poster.posted())
-        if (!posted.step.isModifier && posted.step.isDown) keys.push_back(posted.step.keyCode);
-    EXPECT_EQ(keys, (std::vector<std::uint16_t>{KeySender::keyX, KeySender::keyC, KeySender::keyV}));
+}
+
+// "Copied" is owed only to a clipboard that holds the text afterwards.
+TEST_F(BuiltinRunnerTest, CopyFailsWhenTheClipboardDoesNotHoldTheText) {
+    pasteboard.setUnanswered({Platform::PasteboardType::plainText});
+    EXPECT_EQ(run(BuiltinKind::copy, context("words")), BuiltinRunResult::failed());
+    EXPECT_TRUE(poster.posted().empty());
 }
 
 TEST_F(BuiltinRunnerTest, Search) {

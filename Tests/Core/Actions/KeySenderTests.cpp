@@ -1,4 +1,6 @@
 #include "Actions/KeySender.h"
+#include "Platform/Sim/SimAccessibility.h"
+#include "Platform/Sim/SimFrontApplication.h"
 #include "Platform/Sim/SimKeyEventPoster.h"
 #include "Platform/Sim/SimPasteboard.h"
 #include "Support/LogFile.h"
@@ -28,7 +30,9 @@ struct KeySenderTest : ::testing::Test {
     ManualQueue queue{clock};
     SimPasteboard pasteboard;
     SimKeyEventPoster poster;
-    KeySender sender{{pasteboard, poster, queue, log}};
+    Platform::SimFrontApplication front;
+    Platform::SimAccessibility accessibility;
+    KeySender sender{{pasteboard, poster, queue, log, front, accessibility}};
     std::vector<bool> ended;
 
     KeySenderTest() {
@@ -74,7 +78,7 @@ TEST_F(KeySenderTest, CommandKeysPostEveryEventWithTheMarkerAndHoldAfterTheKeyDo
     } cases[] = {{&KeySender::pressCut, 7}, {&KeySender::pressCopy, 8}, {&KeySender::pressPaste, 9}};
     for (const auto& testCase : cases) {
         SimKeyEventPoster fresh;
-        KeySender own{{pasteboard, fresh, queue, log}};
+        KeySender own{{pasteboard, fresh, queue, log, front, accessibility}};
         EXPECT_TRUE((own.*testCase.press)());
         expectEntries(fresh.entries(),
                       pressEntries(testCase.keyCode, KeyComboParser::command, KeyEventDestination::hid, 0));
@@ -177,7 +181,7 @@ TEST_F(KeySenderTest, StepsWaitOnTheClockWithClampedPausesAndGoToTheirTarget) {
     for (const auto& testCase : cases) {
         SimKeyEventPoster fresh;
         fresh.setFrontProcessIdentifier(testCase.pid);
-        KeySender own{{pasteboard, fresh, queue, log}};
+        KeySender own{{pasteboard, fresh, queue, log, front, accessibility}};
         std::optional<bool> result;
         own.sendKeySteps({KeyStep::press(0x24, 0), KeyStep::wait(200),
                           KeyStep::press(0x0, KeyComboParser::shift), KeyStep::wait(-5), KeyStep::wait(20000),
@@ -244,7 +248,7 @@ TEST_F(KeySenderTest, GuardStopsTheSequenceBetweenSteps) {
         VelmoLog caseLog{caseFolder.path() / "test.log", 1 << 20, true};
         SimKeyEventPoster fresh;
         fresh.setFrontProcessIdentifier(77);
-        KeySender own{{pasteboard, fresh, queue, caseLog}};
+        KeySender own{{pasteboard, fresh, queue, caseLog, front, accessibility}};
         bool stop = false;
         std::uint64_t token = 5;
         KeySender::Guard guard{testCase.expectedPid, [&] { return token; }, 5, [&] { return stop; }};
@@ -261,6 +265,62 @@ TEST_F(KeySenderTest, GuardStopsTheSequenceBetweenSteps) {
                   testCase.stops)
             << testCase.name;
     }
+}
+
+// A terminal reads Control+C as an interrupt for the program running in it: no key pressed with
+// Control or Command goes there, whether the terminal is known by its window's names or by its
+// focused element's role, and whichever way the key was asked for.
+TEST_F(KeySenderTest, NoControlKeyReachesATerminal) {
+    using Platform::RunningApplication;
+    const std::optional<RunningApplication> xterm = RunningApplication{31, "xterm", "XTerm", false};
+    const std::optional<RunningApplication> editor = RunningApplication{32, "gedit", "Gedit", false};
+    struct Case {
+        const char* name;
+        std::optional<RunningApplication> front;
+        std::optional<std::string> focusedRole;
+        bool (KeySender::*press)();
+        bool posts;
+    } cases[] = {
+        {"copy into xterm", xterm, std::nullopt, &KeySender::pressCopy, false},
+        {"cut into xterm", xterm, std::nullopt, &KeySender::pressCut, false},
+        {"paste into a terminal class", RunningApplication{33, "org.gnome.Terminal", "Gnome-terminal", false},
+         std::nullopt, &KeySender::pressPaste, false},
+        {"copy into a terminal role", editor, "AXTerminal", &KeySender::pressCopy, false},
+        {"copy into an editor", editor, "AXTextArea", &KeySender::pressCopy, true},
+        {"copy with no front window", std::nullopt, std::nullopt, &KeySender::pressCopy, true},
+    };
+    for (const auto& testCase : cases) {
+        SimKeyEventPoster fresh;
+        Platform::SimFrontApplication caseFront;
+        Platform::SimAccessibility tree;
+        caseFront.setFront(testCase.front);
+        if (testCase.front) {
+            Platform::SimAccessibility::Node node;
+            node.role = testCase.focusedRole;
+            tree.setFocused(tree.add("/focus", node));
+        }
+        KeySender own{{pasteboard, fresh, queue, log, caseFront, tree}};
+        EXPECT_EQ((own.*testCase.press)(), testCase.posts) << testCase.name;
+        EXPECT_EQ(fresh.posted().empty(), !testCase.posts) << testCase.name;
+    }
+
+    // A sequence stops at its first control key; the plain keys before it still go.
+    front.setFront(xterm);
+    poster.setFrontProcessIdentifier(31);
+    std::optional<bool> result;
+    sender.sendKeySteps({KeyStep::press(0x24, 0),
+                         KeyStep::press(KeySender::keyC, KeyComboParser::control | KeyComboParser::shift),
+                         KeyStep::press(0x0, 0)},
+                        KeyComboTarget::session, std::nullopt, [&](bool sent) { result = sent; });
+    EXPECT_EQ(result, false);
+    expectEntries(poster.entries(), pressEntries(0x24, 0, KeyEventDestination::session, 31));
+    EXPECT_EQ(lines().back(), "[KeySender] 키 입력 거부: 터미널(code=0x8 flags=0x60000)");
+
+    // A paste into the terminal presses nothing, and the user's clipboard still comes back.
+    EXPECT_FALSE(sender.pasteText("pasted", true));
+    EXPECT_EQ(poster.posted().size(), 2u);
+    queue.advance(KeySender::restoreDelay);
+    EXPECT_EQ(sorted(pasteboard.items()), sorted(userContent));
 }
 
 } // namespace
