@@ -566,8 +566,10 @@ int runApplication(int& argc, char** argv) {
         if (!ProgramEntry::prepare(entry)) return 0;
     }
 
-    AppDesktop app(log, arguments, [] { QApplication::quit(); });
-    TerminationSignal polite([] { QApplication::quit(); });
+    // The menu's Quit, the signals and the session's end all quit the same way.
+    QuitRequests quitRequests;
+    AppDesktop app(log, arguments, quitApplication);
+    TerminationSignal polite(quitApplication);
     std::unique_ptr<DescriptorWatch> channelWatch;
     if (channel) {
         channelWatch = std::make_unique<DescriptorWatch>(channel->descriptor(), [&app, &channel] {
