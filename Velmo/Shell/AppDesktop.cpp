@@ -522,7 +522,9 @@ int runApplication(int& argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     const std::string display = qEnvironmentVariable("DISPLAY").toStdString();
     const auto socket = InstanceChannel::socketFor(InstanceLock::lockFile(display));
-    const auto handed = InstanceChannel::handedArguments(arguments);
+    // The running instance may work in another folder: relative paths are read against ours.
+    std::error_code noFolder;
+    const auto handed = InstanceChannel::handedArguments(arguments, std::filesystem::current_path(noFolder));
     auto lock = InstanceLock::acquire(display);
     if (!lock) {
         // What this start was asked to open goes to the instance that runs.
