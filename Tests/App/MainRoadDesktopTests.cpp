@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -468,6 +469,80 @@ TEST_F(MainRoadDesktopTest, SenseModeQuietsTwoLettersAnswersArithmeticAndGuardsA
     ASSERT_TRUE(shout && copy);
     EXPECT_EQ(ax.isEnabled(*shout), std::optional<bool>(false)) << "the shell action may send the card";
     EXPECT_EQ(ax.isEnabled(*copy), std::optional<bool>(true));
+
+    ::kill(*velmo, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+}
+
+// How many times each thread of the process has been put on a processor so far (the third field
+// of its schedstat), by thread id and name. Reading it does not wake the thread.
+std::map<std::string, unsigned long long> runSlices(pid_t pid) {
+    std::map<std::string, unsigned long long> slices;
+    std::error_code error;
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        unsigned long long onCPU = 0, waiting = 0, count = 0;
+        std::string name;
+        std::ifstream(task.path() / "schedstat") >> onCPU >> waiting >> count;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        slices[task.path().filename().string() + " " + name] = count;
+    }
+    return slices;
+}
+
+// Sense mode's surfaces (the summon dot, chips, full bars, intent circles and the finder dot) all
+// go once the bar is gone, and with them their timers: a glow or a tick left running would wake the
+// main thread 30 to 60 times a second. The pasteboard watch still reads the change count once a
+// second, a few run slices a time, so two seconds at rest allow a handful.
+TEST_F(MainRoadDesktopTest, AfterSenseBarsTheProgramRestsWithoutWakingUp) {
+    std::vector<Probe> probes;
+    for (const char* text : {"hi", "12*3+4", "4111 1111 1111 1111", "https://example.com/docs/start",
+                             "Guten Morgen, wie geht es dir heute?"}) {
+        auto probe = spawnProbe(text);
+        ASSERT_TRUE(probe) << "a probe window did not show";
+        probes.push_back(*probe);
+    }
+    auto velmo = session->spawn(
+        {program.string()},
+        userFolders(R"("sense": {"enabled": true, "basicBar": false, )"
+                    R"("basicBarDoubleClick": false, "intentCircles": true, "showDot": true})"));
+    ASSERT_TRUE(velmo);
+    ASSERT_TRUE(watcher->waitForItem(60s)) << "no tray item registered";
+
+    int shown = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& probe : probes) {
+            ASSERT_TRUE(activate(probe));
+            ASSERT_TRUE(dragAcrossText(probe));
+            if (eventually([&] { return !shownFloating(display).empty(); })) ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 2 * static_cast<int>(probes.size())) << "some selections showed nothing";
+    ASSERT_TRUE(activate(probes.front()));
+    ASSERT_TRUE(eventually([&] { return shownFloating(display).empty(); })) << "a sense surface stayed";
+
+    const std::string main = std::to_string(*velmo) + " ";
+    constexpr unsigned long long restingSlices = 8;
+    std::map<std::string, unsigned long long> before, after;
+    const bool rests = eventually(
+        [&] {
+            before = runSlices(*velmo);
+            // The span measured, not a wait for something to happen.
+            std::this_thread::sleep_for(2s);
+            after = runSlices(*velmo);
+            const auto thread = std::find_if(after.begin(), after.end(), [&](const auto& entry) {
+                return entry.first.rfind(main, 0) == 0;
+            });
+            return thread != after.end() && before.count(thread->first) &&
+                   thread->second - before[thread->first] <= restingSlices;
+        },
+        30s);
+    std::string woken;
+    for (const auto& [thread, count] : after)
+        if (before.count(thread) && count != before[thread])
+            woken += thread + ": " + std::to_string(count - before[thread]) + "; ";
+    EXPECT_TRUE(rests) << "woken in the last two seconds (thread: run slices): " << woken;
+    RecordProperty("woken", woken.empty() ? "none" : woken);
 
     ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
