@@ -101,6 +101,13 @@ std::optional<Frame> shownTitled(Display* display, const std::string& title) {
     return Frame{x, y, attributes.width, attributes.height, *window};
 }
 
+// The lightness of a pixel of a 24-bit image, 0 to 255.
+int lightness(unsigned long pixel) {
+    const int red = static_cast<int>((pixel >> 16) & 0xff), green = static_cast<int>((pixel >> 8) & 0xff),
+              blue = static_cast<int>(pixel & 0xff);
+    return (std::max({red, green, blue}) + std::min({red, green, blue})) / 2;
+}
+
 // The summon dot: a small mapped window of the program outside the window manager's stacking.
 std::optional<Frame> shownDot(Display* display) {
     for (const auto& frame : shownFloating(display))
@@ -553,37 +560,29 @@ TEST_F(MainRoadDesktopTest, TheBarDemoShowsAChromeGridOfNineItemsFullyRevealed) 
         std::vector<std::string>{program.string(), "--demo-bar", "--count=9", "--grid", "--theme=chrome"};
     auto velmo = session->spawn(arguments, userFolders());
     ASSERT_TRUE(velmo);
-    ASSERT_TRUE(waitForBar()) << "the demo showed no bar";
-    // The entrance takes well under a second; a busy machine may draw few frames of it, and the
-    // last one drawn must be the bar at rest.
-    std::this_thread::sleep_for(2s);
     auto bar = waitForBar();
-    ASSERT_TRUE(bar);
-    XImage* image = XGetImage(display, bar->window, 0, 0, static_cast<unsigned>(bar->width),
-                              static_cast<unsigned>(bar->height), AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    auto lightness = [&](int x, int y) {
-        const unsigned long pixel = XGetPixel(image, x, y);
-        const int red = static_cast<int>((pixel >> 16) & 0xff), green = static_cast<int>((pixel >> 8) & 0xff),
-                  blue = static_cast<int>(pixel & 0xff);
-        return (std::max({red, green, blue}) + std::min({red, green, blue})) / 2;
-    };
-    // The light body of the chrome theme: its box, and how much of the box it fills.
-    int left = bar->width, right = -1, top = bar->height, bottom = -1, light = 0;
-    for (int y = 0; y < bar->height; ++y)
-        for (int x = 0; x < bar->width; ++x)
-            if (lightness(x, y) > 150) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                ++light;
-            }
-    XDestroyImage(image);
-    ASSERT_GE(right, left) << "nothing light: the chrome body is missing";
-    const int width = right - left + 1, height = bottom - top + 1;
-    // Wider than tall (not a circle cut out of it), two rows of tiles high, and filled.
-    EXPECT_GT(width, height + 40) << width << "x" << height;
-    EXPECT_GT(height, 60) << "one row only";
-    EXPECT_GT(light, width * height * 8 / 10) << "the body is cut short";
+    ASSERT_TRUE(bar) << "the demo showed no bar";
+    // The light body of the chrome theme: its box, and how much of the box it fills, as last drawn.
+    // The entrance takes well under a second and a busy machine may draw few frames of it: each
+    // frame is probed until one shows the bar at rest.
+    int width = 0, height = 0, light = 0;
+    const bool atRest =
+        DesktopWindows::drawnFrameHolds(display, bar->window, [&](XImage* image, int w, int h) {
+            int left = w, right = -1, top = h, bottom = -1;
+            light = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (lightness(XGetPixel(image, x, y)) > 150) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                        ++light;
+                    }
+            width = std::max(right - left + 1, 0), height = std::max(bottom - top + 1, 0);
+            // Wider than tall (not a circle cut out of it), two rows of tiles high, and filled.
+            return width > height + 40 && height > 60 && light > width * height * 8 / 10;
+        });
+    EXPECT_TRUE(atRest) << "the last frame drawn: light body " << width << "x" << height << ", " << light
+                        << " light pixels; wider than tall, two rows high and filled was expected";
 
     ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
@@ -634,8 +633,18 @@ TEST_F(MainRoadDesktopTest, TheFinderDemoShowsTheChromeFinderBelowItsPlaceAndEsc
     std::optional<Frame> finder;
     ASSERT_TRUE(eventually([&] { return (finder = shownTitled(display, title)).has_value(); }))
         << "the demo showed no finder";
-    // Settled: the page is laid out and drawn.
-    std::this_thread::sleep_for(1s);
+    // The page laid out and drawn: the chrome theme's light body fills most of the window.
+    int light = 0, area = 0;
+    EXPECT_TRUE(DesktopWindows::drawnFrameHolds(display, finder->window,
+                                                [&](XImage* image, int w, int h) {
+                                                    light = 0, area = w * h;
+                                                    for (int y = 0; y < h; ++y)
+                                                        for (int x = 0; x < w; ++x)
+                                                            if (lightness(XGetPixel(image, x, y)) > 150)
+                                                                ++light;
+                                                    return light > area / 2;
+                                                }))
+        << "not the chrome body: " << light << " light pixels of " << area;
     finder = shownTitled(display, title);
     ASSERT_TRUE(finder);
     // 12 points below the made-up selection at (300, middle + 100) of the 1280 x 800 screen, whose
@@ -644,21 +653,6 @@ TEST_F(MainRoadDesktopTest, TheFinderDemoShowsTheChromeFinderBelowItsPlaceAndEsc
     EXPECT_NEAR(finder->y, 800 - (400 + 100 - 12), 3);
     EXPECT_GT(finder->width, 200);
     EXPECT_GT(finder->height, 100);
-
-    // The chrome theme's light body fills most of the window.
-    XImage* image = XGetImage(display, finder->window, 0, 0, static_cast<unsigned>(finder->width),
-                              static_cast<unsigned>(finder->height), AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    int light = 0;
-    for (int y = 0; y < finder->height; ++y)
-        for (int x = 0; x < finder->width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            const int red = static_cast<int>((pixel >> 16) & 0xff),
-                      green = static_cast<int>((pixel >> 8) & 0xff), blue = static_cast<int>(pixel & 0xff);
-            if ((std::max({red, green, blue}) + std::min({red, green, blue})) / 2 > 150) ++light;
-        }
-    XDestroyImage(image);
-    EXPECT_GT(light, finder->width * finder->height / 2) << "not the chrome body";
 
     // Escape is the finder's close: it goes away and the program runs on.
     ASSERT_TRUE(session->run({"xdotool", "windowactivate", std::to_string(finder->window)}));
