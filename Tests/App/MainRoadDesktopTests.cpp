@@ -43,8 +43,10 @@ struct Frame {
 };
 
 // The program's bar as the X server shows it: a mapped window of its own that takes no part in
-// the window manager's stacking, as large as a bar is.
+// the window manager's stacking, as large as a bar is. Windows that vanish during the walk are
+// passed over.
 std::optional<Frame> shownBar(Display* display) {
+    const DesktopWindows::PassOverErrors passOver;
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;
@@ -67,6 +69,7 @@ std::optional<Frame> shownBar(Display* display) {
 
 // Every mapped window of the program that takes no part in the window manager's stacking.
 std::vector<Frame> shownFloating(Display* display) {
+    const DesktopWindows::PassOverErrors passOver;
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     std::vector<Frame> frames;
