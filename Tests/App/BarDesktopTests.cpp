@@ -306,8 +306,9 @@ TEST_F(BarDesktopTest, EachThemeShowsItsBarTipAndButtonWithoutTakingTheFocus) {
                              << panel->model()->rawHoverX.value_or(-999) << " hovered "
                              << panel->model()->hovered.get().value_or("none") << " appeared "
                              << panel->model()->appeared.get();
-        pumpFor(std::chrono::milliseconds(300));
-        EXPECT_NE(screenshot().pixelColor(root), unhovered);
+        // Drawn and composited in their own time: the screen is read until the highlight shows.
+        EXPECT_TRUE(pumpUntil([&] { return screenshot().pixelColor(root) != unhovered; }))
+            << "no highlight under the hovered item";
 
         EXPECT_EQ(desktop->activeWindow(), writer);
         EXPECT_EQ(desktop->inputFocus(), writer);

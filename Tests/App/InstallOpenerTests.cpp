@@ -1,6 +1,7 @@
 #include "Locale/L10n.h"
 #include "Support/UpkeepFixture.h"
 #include "Velmo/Shell/InstallOpener.h"
+#include "Velmo/Shell/InstanceChannel.h"
 
 #include <algorithm>
 
@@ -219,6 +220,19 @@ TEST_F(InstallOpenerTest, OpenedFilesEachGetTheirQuestionAndAFileOfAnotherKindIs
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown.front().first, L10n::t("alert.installFailed"));
     EXPECT_EQ(refreshes, 1);
+}
+
+// A second start in another folder names its file relative to that folder; the running instance,
+// working elsewhere, installs it all the same.
+TEST_F(InstallOpenerTest, ARelativePathHandedOverInstalls) {
+    auto& links = makeOpener();
+    const auto offer = folder.path() / "offer";
+    writeFile(offer / "one.yaml", yamlSnippet("com.example.one"));
+    ASSERT_NE(std::filesystem::current_path(), offer);
+    links.openURLs(InstanceChannel::handedArguments({"velmo", "one.yaml"}, offer));
+    EXPECT_EQ(confirmation.asked.size(), 1u);
+    EXPECT_EQ(controller->extensions().size(), 1u);
+    EXPECT_TRUE(alerts.shown.empty());
 }
 
 TEST_F(InstallOpenerTest, FilesOpenedWhileEditsAreBlockedLogOnceAndAreEachRefused) {

@@ -49,11 +49,33 @@ TEST(InstanceChannelTest, AFolderOthersCanEnterIsNeverUsed) {
     EXPECT_EQ(InstanceChannel::listen(path), nullptr);
 }
 
-TEST(InstanceChannelTest, OnlyNonOptionArgumentsAreHanded) {
-    EXPECT_EQ(InstanceChannel::handedArguments(
-                  {"velmo", "--debug-sense", "velmo://install?shortcode=a", "-x", "/tmp/a.vizivaruzov"}),
-              (std::vector<std::string>{"velmo://install?shortcode=a", "/tmp/a.vizivaruzov"}));
-    EXPECT_TRUE(InstanceChannel::handedArguments({"velmo"}).empty());
+TEST(InstanceChannelTest, OnlyNonOptionArgumentsAreHandedWithRelativePathsMadeAbsolute) {
+    const fs::path here = "/home/a/Downloads";
+    struct Case {
+        std::vector<std::string> argv;
+        fs::path workingFolder;
+        std::vector<std::string> handed;
+    };
+    const std::vector<Case> cases = {
+        {{"velmo", "--debug-sense", "velmo://install?shortcode=a", "-x", "/tmp/a.vizivaruzov"},
+         here,
+         {"velmo://install?shortcode=a", "/tmp/a.vizivaruzov"}},
+        {{"velmo"}, here, {}},
+        // Paths against the starter's folder, tidied; links in any letter case stay as they are.
+        {{"velmo", "Tool.zoravevodu", "sub/../b c.yaml", "./c.yaml"},
+         here,
+         {"/home/a/Downloads/Tool.zoravevodu", "/home/a/Downloads/b c.yaml", "/home/a/Downloads/c.yaml"}},
+        {{"velmo", "VELMO://install?shortcode=b", "file:///tmp/x.yaml", "../x.yaml"},
+         here,
+         {"VELMO://install?shortcode=b", "file:///tmp/x.yaml", "/home/a/x.yaml"}},
+        // A colon alone does not make a link: the opener would read it as a path.
+        {{"velmo", "notes:v2.yaml"}, here, {"/home/a/Downloads/notes:v2.yaml"}},
+        // Without a working folder (it was removed) the paths go as they came.
+        {{"velmo", "Tool.zoravevodu"}, {}, {"Tool.zoravevodu"}},
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(InstanceChannel::handedArguments(each.argv, each.workingFolder), each.handed)
+            << each.argv.back();
 }
 
 } // namespace velmo

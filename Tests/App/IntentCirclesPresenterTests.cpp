@@ -199,6 +199,33 @@ TEST_F(IntentCirclesTest, OtherBarContentClosesThemAndRegularItemsReopenThem) {
     }
 }
 
+// A bar that closes by itself (Escape, a click elsewhere, an action run) takes its circles along:
+// once they are out, nothing keeps ticking, whether they had opened or were still waiting.
+TEST_F(IntentCirclesTest, TheBarClosingEndsTheTickOnceTheCirclesAreOut) {
+    const struct {
+        const char* name;
+        bool appeared;
+    } cases[] = {{"shown", true}, {"waiting for the bar", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.appeared) {
+            showCircles(3);
+            ASSERT_GT(secondsUntil(IntentCirclesPresenter::Phase::shown), 0);
+        } else {
+            show(Rect{400, 500, 100, 20});
+            records.clear();
+            presenter->show(specs(3), IntentCircleLayout::orbit, BarAppearance::Theme::glass, false, {});
+            ASSERT_TRUE(presenter->timerRunning());
+        }
+        panel->window().orderOut();
+        EXPECT_GE(secondsUntil(IntentCirclesPresenter::Phase::hidden), 0);
+        queue.advance(1s);
+        EXPECT_FALSE(presenter->timerRunning());
+        for (const auto& record : records)
+            EXPECT_FALSE(record->visible);
+    }
+}
+
 TEST_F(IntentCirclesTest, DismissWhileOpeningClosesFromTheReachedProgress) {
     showCircles(5, IntentCircleLayout::cascade);
     queue.advance(100ms);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -42,8 +43,10 @@ struct Frame {
 };
 
 // The program's bar as the X server shows it: a mapped window of its own that takes no part in
-// the window manager's stacking, as large as a bar is.
+// the window manager's stacking, as large as a bar is. Windows that vanish during the walk are
+// passed over.
 std::optional<Frame> shownBar(Display* display) {
+    const DesktopWindows::PassOverErrors passOver;
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;
@@ -66,6 +69,7 @@ std::optional<Frame> shownBar(Display* display) {
 
 // Every mapped window of the program that takes no part in the window manager's stacking.
 std::vector<Frame> shownFloating(Display* display) {
+    const DesktopWindows::PassOverErrors passOver;
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
     std::vector<Frame> frames;
@@ -98,6 +102,13 @@ std::optional<Frame> shownTitled(Display* display, const std::string& title) {
     Window child = 0;
     XTranslateCoordinates(display, *window, root, 0, 0, &x, &y, &child);
     return Frame{x, y, attributes.width, attributes.height, *window};
+}
+
+// The lightness of a pixel of a 24-bit image, 0 to 255.
+int lightness(unsigned long pixel) {
+    const int red = static_cast<int>((pixel >> 16) & 0xff), green = static_cast<int>((pixel >> 8) & 0xff),
+              blue = static_cast<int>(pixel & 0xff);
+    return (std::max({red, green, blue}) + std::min({red, green, blue})) / 2;
 }
 
 // The summon dot: a small mapped window of the program outside the window manager's stacking.
@@ -616,42 +627,108 @@ TEST_F(MainRoadDesktopTest, SenseModeQuietsTwoLettersAnswersArithmeticAndGuardsA
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
 }
 
+// How many times each thread of the process has been put on a processor so far (the third field
+// of its schedstat), by thread id and name. Reading it does not wake the thread.
+std::map<std::string, unsigned long long> runSlices(pid_t pid) {
+    std::map<std::string, unsigned long long> slices;
+    std::error_code error;
+    const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        unsigned long long onCPU = 0, waiting = 0, count = 0;
+        std::string name;
+        std::ifstream(task.path() / "schedstat") >> onCPU >> waiting >> count;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        slices[task.path().filename().string() + " " + name] = count;
+    }
+    return slices;
+}
+
+// Sense mode's surfaces (the summon dot, chips, full bars, intent circles and the finder dot) all
+// go once the bar is gone, and with them their timers: a glow or a tick left running would wake the
+// main thread 30 to 60 times a second. The pasteboard watch still reads the change count once a
+// second, a few run slices a time, so two seconds at rest allow a handful.
+TEST_F(MainRoadDesktopTest, AfterSenseBarsTheProgramRestsWithoutWakingUp) {
+    std::vector<Probe> probes;
+    for (const char* text : {"hi", "12*3+4", "4111 1111 1111 1111", "https://example.com/docs/start",
+                             "Guten Morgen, wie geht es dir heute?"}) {
+        auto probe = spawnProbe(text);
+        ASSERT_TRUE(probe) << "a probe window did not show";
+        probes.push_back(*probe);
+    }
+    auto velmo = session->spawn(
+        {program.string()},
+        userFolders(R"("sense": {"enabled": true, "basicBar": false, )"
+                    R"("basicBarDoubleClick": false, "intentCircles": true, "showDot": true})"));
+    ASSERT_TRUE(velmo);
+    ASSERT_TRUE(watcher->waitForItem(60s)) << "no tray item registered";
+
+    int shown = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& probe : probes) {
+            ASSERT_TRUE(activate(probe));
+            ASSERT_TRUE(dragAcrossText(probe));
+            if (eventually([&] { return !shownFloating(display).empty(); })) ++shown;
+        }
+    }
+    EXPECT_EQ(shown, 2 * static_cast<int>(probes.size())) << "some selections showed nothing";
+    ASSERT_TRUE(activate(probes.front()));
+    ASSERT_TRUE(eventually([&] { return shownFloating(display).empty(); })) << "a sense surface stayed";
+
+    const std::string main = std::to_string(*velmo) + " ";
+    constexpr unsigned long long restingSlices = 8;
+    std::map<std::string, unsigned long long> before, after;
+    const bool rests = eventually(
+        [&] {
+            before = runSlices(*velmo);
+            // The span measured, not a wait for something to happen.
+            std::this_thread::sleep_for(2s);
+            after = runSlices(*velmo);
+            const auto thread = std::find_if(after.begin(), after.end(), [&](const auto& entry) {
+                return entry.first.rfind(main, 0) == 0;
+            });
+            return thread != after.end() && before.count(thread->first) &&
+                   thread->second - before[thread->first] <= restingSlices;
+        },
+        30s);
+    std::string woken;
+    for (const auto& [thread, count] : after)
+        if (before.count(thread) && count != before[thread])
+            woken += thread + ": " + std::to_string(count - before[thread]) + "; ";
+    EXPECT_TRUE(rests) << "woken in the last two seconds (thread: run slices): " << woken;
+    RecordProperty("woken", woken.empty() ? "none" : woken);
+
+    ::kill(*velmo, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+}
+
 TEST_F(MainRoadDesktopTest, TheBarDemoShowsAChromeGridOfNineItemsFullyRevealed) {
     auto arguments =
         std::vector<std::string>{program.string(), "--demo-bar", "--count=9", "--grid", "--theme=chrome"};
     auto velmo = session->spawn(arguments, userFolders());
     ASSERT_TRUE(velmo);
-    ASSERT_TRUE(waitForBar()) << "the demo showed no bar";
-    // The entrance takes well under a second; a busy machine may draw few frames of it, and the
-    // last one drawn must be the bar at rest.
-    std::this_thread::sleep_for(2s);
     auto bar = waitForBar();
-    ASSERT_TRUE(bar);
-    XImage* image = XGetImage(display, bar->window, 0, 0, static_cast<unsigned>(bar->width),
-                              static_cast<unsigned>(bar->height), AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    auto lightness = [&](int x, int y) {
-        const unsigned long pixel = XGetPixel(image, x, y);
-        const int red = static_cast<int>((pixel >> 16) & 0xff), green = static_cast<int>((pixel >> 8) & 0xff),
-                  blue = static_cast<int>(pixel & 0xff);
-        return (std::max({red, green, blue}) + std::min({red, green, blue})) / 2;
-    };
-    // The light body of the chrome theme: its box, and how much of the box it fills.
-    int left = bar->width, right = -1, top = bar->height, bottom = -1, light = 0;
-    for (int y = 0; y < bar->height; ++y)
-        for (int x = 0; x < bar->width; ++x)
-            if (lightness(x, y) > 150) {
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                ++light;
-            }
-    XDestroyImage(image);
-    ASSERT_GE(right, left) << "nothing light: the chrome body is missing";
-    const int width = right - left + 1, height = bottom - top + 1;
-    // Wider than tall (not a circle cut out of it), two rows of tiles high, and filled.
-    EXPECT_GT(width, height + 40) << width << "x" << height;
-    EXPECT_GT(height, 60) << "one row only";
-    EXPECT_GT(light, width * height * 8 / 10) << "the body is cut short";
+    ASSERT_TRUE(bar) << "the demo showed no bar";
+    // The light body of the chrome theme: its box, and how much of the box it fills, as last drawn.
+    // The entrance takes well under a second and a busy machine may draw few frames of it: each
+    // frame is probed until one shows the bar at rest.
+    int width = 0, height = 0, light = 0;
+    const bool atRest =
+        DesktopWindows::drawnFrameHolds(display, bar->window, [&](XImage* image, int w, int h) {
+            int left = w, right = -1, top = h, bottom = -1;
+            light = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (lightness(XGetPixel(image, x, y)) > 150) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                        ++light;
+                    }
+            width = std::max(right - left + 1, 0), height = std::max(bottom - top + 1, 0);
+            // Wider than tall (not a circle cut out of it), two rows of tiles high, and filled.
+            return width > height + 40 && height > 60 && light > width * height * 8 / 10;
+        });
+    EXPECT_TRUE(atRest) << "the last frame drawn: light body " << width << "x" << height << ", " << light
+                        << " light pixels; wider than tall, two rows high and filled was expected";
 
     ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
@@ -702,8 +779,18 @@ TEST_F(MainRoadDesktopTest, TheFinderDemoShowsTheChromeFinderBelowItsPlaceAndEsc
     std::optional<Frame> finder;
     ASSERT_TRUE(eventually([&] { return (finder = shownTitled(display, title)).has_value(); }))
         << "the demo showed no finder";
-    // Settled: the page is laid out and drawn.
-    std::this_thread::sleep_for(1s);
+    // The page laid out and drawn: the chrome theme's light body fills most of the window.
+    int light = 0, area = 0;
+    EXPECT_TRUE(DesktopWindows::drawnFrameHolds(display, finder->window,
+                                                [&](XImage* image, int w, int h) {
+                                                    light = 0, area = w * h;
+                                                    for (int y = 0; y < h; ++y)
+                                                        for (int x = 0; x < w; ++x)
+                                                            if (lightness(XGetPixel(image, x, y)) > 150)
+                                                                ++light;
+                                                    return light > area / 2;
+                                                }))
+        << "not the chrome body: " << light << " light pixels of " << area;
     finder = shownTitled(display, title);
     ASSERT_TRUE(finder);
     // 12 points below the made-up selection at (300, middle + 100) of the 1280 x 800 screen, whose
@@ -712,21 +799,6 @@ TEST_F(MainRoadDesktopTest, TheFinderDemoShowsTheChromeFinderBelowItsPlaceAndEsc
     EXPECT_NEAR(finder->y, 800 - (400 + 100 - 12), 3);
     EXPECT_GT(finder->width, 200);
     EXPECT_GT(finder->height, 100);
-
-    // The chrome theme's light body fills most of the window.
-    XImage* image = XGetImage(display, finder->window, 0, 0, static_cast<unsigned>(finder->width),
-                              static_cast<unsigned>(finder->height), AllPlanes, ZPixmap);
-    ASSERT_NE(image, nullptr);
-    int light = 0;
-    for (int y = 0; y < finder->height; ++y)
-        for (int x = 0; x < finder->width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
-            const int red = static_cast<int>((pixel >> 16) & 0xff),
-                      green = static_cast<int>((pixel >> 8) & 0xff), blue = static_cast<int>(pixel & 0xff);
-            if ((std::max({red, green, blue}) + std::min({red, green, blue})) / 2 > 150) ++light;
-        }
-    XDestroyImage(image);
-    EXPECT_GT(light, finder->width * finder->height / 2) << "not the chrome body";
 
     // Escape is the finder's close: it goes away and the program runs on.
     ASSERT_TRUE(session->run({"xdotool", "windowactivate", std::to_string(finder->window)}));

@@ -63,18 +63,12 @@ struct Pixels {
     }
 };
 
-std::optional<Pixels> grab(Display* display, Window window) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes)) return std::nullopt;
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                              static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (!image) return std::nullopt;
-    Pixels pixels{attributes.width, attributes.height, {}};
-    pixels.rgb.reserve(static_cast<std::size_t>(attributes.width * attributes.height));
-    for (int y = 0; y < attributes.height; ++y)
-        for (int x = 0; x < attributes.width; ++x)
+Pixels pixelsOf(XImage* image, int width, int height) {
+    Pixels pixels{width, height, {}};
+    pixels.rgb.reserve(static_cast<std::size_t>(width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             pixels.rgb.push_back(XGetPixel(image, x, y) & 0xffffff);
-    XDestroyImage(image);
     return pixels;
 }
 
@@ -164,8 +158,6 @@ TEST_F(MakerDemoDesktopTest, TheResultStepShowsTheMadeExtensionTriedAndReadyToIn
     // As drawn: the install button filled with the accent colour at the trailing edge, inside the
     // content's 24-point margin, and the header's symbol on an accent-tinted square at the top
     // leading corner.
-    std::optional<Pixels> shown = grab(display, *window);
-    ASSERT_TRUE(shown);
     const auto accent = [](unsigned long pixel) { return Pixels::blue(pixel) - Pixels::red(pixel) > 100; };
     const auto tinted = [](unsigned long pixel) {
         const int lead = Pixels::blue(pixel) - Pixels::red(pixel);
@@ -173,6 +165,15 @@ TEST_F(MakerDemoDesktopTest, TheResultStepShowsTheMadeExtensionTriedAndReadyToIn
     };
     const int x0 = static_cast<int>(install->x) - left, y0 = static_cast<int>(install->y) - top;
     const int x1 = x0 + static_cast<int>(install->width), y1 = y0 + static_cast<int>(install->height);
+    // Probed as each frame is drawn, until one shows both: the face may be drawn after the
+    // accessibility bus already tells of the button.
+    std::optional<Pixels> shown;
+    DesktopWindows::drawnFrameHolds(display, *window, [&](XImage* image, int width, int height) {
+        shown = pixelsOf(image, width, height);
+        const auto button = shown->box(accent, x0, y0, x1, y1);
+        return button && button->count > (x1 - x0) * (y1 - y0) / 2 && shown->box(tinted, 0, 0, 100, 80);
+    });
+    ASSERT_TRUE(shown) << "the maker window was never drawn";
     const auto filled = shown->box(accent, x0, y0, x1, y1);
     ASSERT_TRUE(filled) << "the install button is not filled";
     EXPECT_GT(filled->count, (x1 - x0) * (y1 - y0) / 2) << "the install button is not filled";

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -178,10 +179,18 @@ TEST_F(SenseDesktopTest, CirclesStandBesideTheBarLetMarginClicksThroughAndTakeNo
     EXPECT_EQ(desktop->activeWindow(), writer);
     EXPECT_EQ(desktop->inputFocus(), writer);
 
-    // Each circle is drawn at its window's centre, beside the bar.
-    const QImage shot = screenshot();
+    // Each circle is drawn at its window's centre, beside the bar. The compositor shows the
+    // circles' frames in its own time: the screen is read until every centre has changed.
     const Rect bar = panel->barRect();
     ASSERT_EQ(presenter.windows().size(), 3u);
+    const auto centre = [](const auto& window) { return qtRectFromScreen(window->frame()).center(); };
+    QImage shot;
+    pumpUntil([&] {
+        shot = screenshot();
+        return std::all_of(presenter.windows().begin(), presenter.windows().end(), [&](const auto& window) {
+            return shot.pixelColor(centre(window)) != before.pixelColor(centre(window));
+        });
+    });
     for (const auto& window : presenter.windows()) {
         const QRect onScreen = qtRectFromScreen(window->frame());
         EXPECT_TRUE(desktop->isViewable(static_cast<QtCircleWindow&>(*window).widget()->winId()));

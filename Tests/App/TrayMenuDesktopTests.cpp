@@ -3,8 +3,13 @@
 #include "Support/StandInTrayWatcher.h"
 #include "Support/TemporaryFolder.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/stat.h>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include "Support/DesktopWindows.h"
 
 namespace velmo {
 
@@ -97,6 +102,56 @@ TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
     ASSERT_TRUE(watcher->waitForItem(60s, 1)) << "no tray item registered after a restart";
     ::kill(*again, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*again, 30s), 0);
+}
+
+// A logout sends SIGTERM (a closed session or terminal SIGHUP) to every program of the session and
+// kills what still runs soon after: the program ends as its Quit ends it, at once and with status
+// 0, though the settings window is open and refuses to close.
+TEST(TrayMenuDesktopTest, TheTerminationSignalsEndTheProgramWithTheSettingsWindowOpen) {
+    fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo";
+    ASSERT_TRUE(fs::exists(program)) << program << " is missing: build the velmo target";
+    TemporaryFolder folder;
+    std::string whyNot;
+    auto session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
+    if (!session) GTEST_SKIP() << whyNot;
+    auto watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
+    ASSERT_TRUE(watcher) << whyNot;
+    fs::path runtime = folder.path() / "runtime";
+    fs::create_directories(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    const std::vector<std::string> variables = {"QT_QPA_PLATFORM=xcb", "VELMO_LANGUAGE=en",
+                                                "XDG_RUNTIME_DIR=" + runtime.string()};
+
+    struct Case {
+        const char* name;
+        int signal;
+    };
+    const Case cases[] = {{"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    for (std::size_t index = 0; index < std::size(cases); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        auto pid = session->spawn({program.string()}, variables);
+        ASSERT_TRUE(pid);
+        auto item = watcher->waitForItem(60s, index);
+        ASSERT_TRUE(item) << "no tray item registered";
+        int settingsID = -1;
+        ASSERT_TRUE(DesktopWindows::eventually([&] {
+            for (const auto& entry :
+                 watcher->menu(item->service).value_or(std::vector<StandInTrayWatcher::MenuEntry>{}))
+                if (entry.label == "Settings\u2026") settingsID = entry.id;
+            return settingsID >= 0;
+        })) << "no Settings item";
+        ASSERT_TRUE(watcher->click(item->service, settingsID));
+        ASSERT_TRUE(DesktopWindows::eventually([&] {
+            return session->run({"xdotool", "search", "--onlyvisible", "--name", "^Velmo Settings$"});
+        })) << "no settings window";
+
+        // The menu is answered on the program's main loop: once it is, the window's making is over
+        // and the signal is measured from a program at rest.
+        ASSERT_TRUE(watcher->menu(item->service));
+
+        ::kill(*pid, cases[index].signal);
+        EXPECT_EQ(PrivateDesktopSession::waitForExit(*pid, 2s), 0);
+    }
 }
 
 } // namespace

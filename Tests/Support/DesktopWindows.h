@@ -1,16 +1,19 @@
 #pragma once
 
 // For tests of the built program on a private desktop: waiting, generously, for what the program
-// does, and finding its windows by title. The window manager puts each managed window into a frame
-// of its own, so a window is looked for through the whole tree below the root, not only among the
-// root's children.
+// does, finding its windows by title, and probing what a window shows each time the program draws
+// into it. The window manager puts each managed window into a frame of its own, so a window is
+// looked for through the whole tree below the root, not only among the root's children.
 //
 // Include it after the other headers: X11's macros (None, Bool, Status) clash with ordinary names.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
 #include <chrono>
 #include <optional>
+#include <poll.h>
 #include <string>
 #include <thread>
 
@@ -80,6 +83,59 @@ inline std::optional<Window> titled(Display* display, Window under, const std::s
     }
     if (children) XFree(children);
     return found;
+}
+
+// Waits for the X server's report that something was drawn into the damage's drawable; false once
+// `deadline` has passed. Other events of the connection are dropped: the tests select none.
+inline bool damageReported(Display* display, int damageEventBase, Damage damage,
+                           std::chrono::steady_clock::time_point deadline) {
+    for (;;) {
+        while (XPending(display) > 0) {
+            XEvent event{};
+            XNextEvent(display, &event);
+            if (event.type == damageEventBase + XDamageNotify &&
+                reinterpret_cast<const XDamageNotifyEvent&>(event).damage == damage)
+                return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd ready{ConnectionNumber(display), POLLIN, 0};
+        ::poll(&ready, 1, static_cast<int>(left.count()) + 1);
+    }
+}
+
+// Probes the image of `window` until `holds(image, width, height)` answers true: at once, then
+// after each frame the program draws into the window, never after a fixed time, so that a busy
+// machine that draws late is waited for and one that draws early is not. False when no frame
+// drawn within `limit` held, or the server has no damage reports.
+template <typename Holds>
+bool drawnFrameHolds(Display* display, Window window, Holds holds,
+                     std::chrono::milliseconds limit = patience) {
+    int eventBase = 0, errorBase = 0;
+    if (!XDamageQueryExtension(display, &eventBase, &errorBase)) return false;
+    const PassOverErrors passOver;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const Damage damage = XDamageCreate(display, window, XDamageReportNonEmpty);
+    bool held = false;
+    for (;;) {
+        // Cleared before the image is read: a frame drawn after this point reports anew.
+        XDamageSubtract(display, damage, 0, 0);
+        XSync(display, False);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+            XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+            if (image) {
+                held = holds(image, attributes.width, attributes.height);
+                XDestroyImage(image);
+            }
+        }
+        if (held || !damageReported(display, eventBase, damage, deadline)) break;
+    }
+    XDamageDestroy(display, damage);
+    XSync(display, False);
+    return held;
 }
 
 } // namespace velmo::DesktopWindows

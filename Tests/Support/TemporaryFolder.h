@@ -18,6 +18,12 @@ public:
         if (!made) std::abort();
         path_ = *made;
     }
+    // A fresh folder inside `parent` instead of the temporary folder.
+    TemporaryFolder(const std::string& prefix, const std::filesystem::path& parent) {
+        std::string pattern = (parent / (prefix + "XXXXXX")).string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
     ~TemporaryFolder() {
         std::error_code ignored;
         for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);

@@ -37,7 +37,8 @@ FinderDotView::FinderDotView(std::shared_ptr<FinderDotModel> model, std::functio
     frames_->setInterval(16);
     connect(frames_, &QTimer::timeout, this, [this] {
         update();
-        if (shownProgress() == (model_->shown.get() ? 1.0 : 0.0)) frames_->stop();
+        // Decided by the time passed: the eased value may miss its end by a rounding step.
+        if (fadeDone()) frames_->stop();
     });
     from_ = model_->shown.get() ? 1 : 0;
     tokens_.push_back(model_->shown.subscribe([this] {
@@ -58,6 +59,14 @@ double FinderDotView::shownProgress() const {
     const double t = std::clamp((secondsOf(services_.clock) - changedAt_) / fadeSeconds, 0.0, 1.0);
     const double eased = 1 - (1 - t) * (1 - t);
     return from_ + (target - from_) * eased;
+}
+
+bool FinderDotView::fadeDone() const {
+    return changedAt_ < 0 || secondsOf(services_.clock) - changedAt_ >= fadeSeconds;
+}
+
+void FinderDotView::hideEvent(QHideEvent*) {
+    frames_->stop();
 }
 
 double FinderDotView::opacity() const {

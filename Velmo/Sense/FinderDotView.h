@@ -42,11 +42,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     bool onCircle(const QPointF& at) const;
     void setHovering(bool hovering);
     double shownProgress() const;
+    bool fadeDone() const;
 
     std::shared_ptr<FinderDotModel> model_;
     std::function<void()> onTap_;

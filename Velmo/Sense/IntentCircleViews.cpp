@@ -31,7 +31,8 @@ double secondsOf(const Time::Clock& clock) {
     return static_cast<double>(clock.continuousNow()) / 1e9;
 }
 
-// Repaints `widget` 30 times a second while `wanted` says so and motion is not reduced.
+// Repaints `widget` 30 times a second while it glows, is shown and motion is not reduced; a paint
+// starts it again after a hidden window is shown.
 QTimer* pulseTimer(QWidget* widget) {
     auto* timer = new QTimer(widget);
     timer->setInterval(33);
@@ -130,6 +131,10 @@ void IntentCircleView::enterEvent(QEnterEvent* event) {
 
 void IntentCircleView::leaveEvent(QEvent*) {
     setHovering(false);
+}
+
+void IntentCircleView::hideEvent(QHideEvent*) {
+    pulse_->stop();
 }
 
 void IntentCircleView::mouseReleaseEvent(QMouseEvent* event) {
@@ -234,6 +239,10 @@ void IntentDrawerView::mouseMoveEvent(QMouseEvent* event) {
 
 void IntentDrawerView::leaveEvent(QEvent*) {
     setHovered(std::nullopt);
+}
+
+void IntentDrawerView::hideEvent(QHideEvent*) {
+    pulse_->stop();
 }
 
 void IntentDrawerView::mouseReleaseEvent(QMouseEvent* event) {

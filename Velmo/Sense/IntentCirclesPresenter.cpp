@@ -144,6 +144,13 @@ IntentCircles::BarState IntentCirclesPresenter::barState() const {
                                    model.appeared.get(), content);
 }
 
+// A closed bar never shows these circles again (the next bar is asked for circles of its own), so
+// waiting for it would only keep the tick running.
+bool IntentCirclesPresenter::barClosed() const {
+    const auto bar = bar_.lock();
+    return !bar || !bar->window().isVisible();
+}
+
 void IntentCirclesPresenter::tick() {
     const auto state = barState();
     const double now = seconds();
@@ -151,7 +158,7 @@ void IntentCirclesPresenter::tick() {
     switch (phase_) {
     case Phase::hidden:
         if (state != IntentCircles::BarState::live) {
-            if (!wanted_) hide();
+            if (!wanted_ || barClosed()) hide();
             return;
         }
         for (std::size_t index = 0; index < windows_.size() && index < specs_.size(); ++index) {
@@ -188,7 +195,7 @@ void IntentCirclesPresenter::tick() {
         if (elapsed >= IntentCircleMotion::closeDuration) {
             orderAllOut();
             phase_ = Phase::hidden;
-            if (!wanted_) hide();
+            if (!wanted_ || barClosed()) hide();
             return;
         }
         applyClosing(std::max(0.0, 1 - elapsed / IntentCircleMotion::closeDuration), closingFrom_);

@@ -121,6 +121,7 @@ private:
     };
 
     IntentCircles::BarState barState() const;
+    bool barClosed() const;
     std::optional<Placed> currentPlacement() const;
     void applyOpening(double elapsed);
     void applyClosing(double factor, const std::vector<double>& from);

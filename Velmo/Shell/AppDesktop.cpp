@@ -540,7 +540,9 @@ int runApplication(int& argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     const std::string display = qEnvironmentVariable("DISPLAY").toStdString();
     const auto socket = InstanceChannel::socketFor(InstanceLock::lockFile(display));
-    const auto handed = InstanceChannel::handedArguments(arguments);
+    // The running instance may work in another folder: relative paths are read against ours.
+    std::error_code noFolder;
+    const auto handed = InstanceChannel::handedArguments(arguments, std::filesystem::current_path(noFolder));
     auto lock = InstanceLock::acquire(display);
     if (!lock) {
         // What this start was asked to open goes to the instance that runs.
@@ -584,8 +586,10 @@ int runApplication(int& argc, char** argv) {
         if (!ProgramEntry::prepare(entry)) return 0;
     }
 
-    AppDesktop app(log, arguments, [] { QApplication::quit(); });
-    TerminationSignal polite([] { QApplication::quit(); });
+    // The menu's Quit, the signals and the session's end all quit the same way.
+    QuitRequests quitRequests;
+    AppDesktop app(log, arguments, quitApplication);
+    TerminationSignal polite(quitApplication);
     std::unique_ptr<DescriptorWatch> channelWatch;
     if (channel) {
         channelWatch = std::make_unique<DescriptorWatch>(channel->descriptor(), [&app, &channel] {

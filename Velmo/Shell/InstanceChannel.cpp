@@ -1,5 +1,9 @@
 #include "Velmo/Shell/InstanceChannel.h"
 
+#include "Base/Text.h"
+#include "Base/URL.h"
+#include "Library/InstallLink.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -50,10 +54,23 @@ fs::path InstanceChannel::socketFor(const fs::path& lockFile) {
     return socket;
 }
 
-std::vector<std::string> InstanceChannel::handedArguments(const std::vector<std::string>& argv) {
+std::vector<std::string> InstanceChannel::handedArguments(const std::vector<std::string>& argv,
+                                                          const fs::path& workingFolder) {
+    // The opener takes these two schemes as links; anything else it reads as a file's path.
+    const auto isLink = [](const std::string& argument) {
+        const auto scheme = URLText::scheme(argument);
+        if (!scheme) return false;
+        const auto lowered = Text::asciiLowercased(*scheme);
+        return lowered == InstallLink::scheme || lowered == "file";
+    };
     std::vector<std::string> handed;
     for (std::size_t index = 1; index < argv.size(); ++index) {
-        if (!argv[index].empty() && argv[index].front() != '-') handed.push_back(argv[index]);
+        const std::string& argument = argv[index];
+        if (argument.empty() || argument.front() == '-') continue;
+        if (workingFolder.empty() || isLink(argument) || fs::path(argument).is_absolute())
+            handed.push_back(argument);
+        else
+            handed.push_back((workingFolder / argument).lexically_normal().string());
     }
     return handed;
 }

@@ -19,8 +19,11 @@ public:
     // The socket's place for a lock file: the same folder, the lock's name with ".socket".
     static std::filesystem::path socketFor(const std::filesystem::path& lockFile);
     // The arguments a start hands on: every argument after the program's name that is not an
-    // option ("-" first).
-    static std::vector<std::string> handedArguments(const std::vector<std::string>& argv);
+    // option ("-" first). A relative file path is made absolute against `workingFolder`, the
+    // starter's own, since the running instance works in a folder of its own; links ("velmo:",
+    // "file:") pass unchanged, and so does everything when `workingFolder` is empty.
+    static std::vector<std::string> handedArguments(const std::vector<std::string>& argv,
+                                                    const std::filesystem::path& workingFolder);
 
     // Listens at `path`, replacing a socket left there by an instance that is gone; nothing when
     // the place cannot be used (not this user's folder, a file of another kind in the way).

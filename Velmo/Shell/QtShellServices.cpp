@@ -3,6 +3,8 @@
 #include "Base/Environment.h"
 #include "Base/Files.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -23,6 +25,17 @@ extern "C" void onTerminationSignal(int) {
     // Nothing else is safe here; a full pipe already holds a wake-up.
     [[maybe_unused]] auto written = ::write(terminationPipe[1], &byte, 1);
 }
+
+constexpr int terminationSignals[] = {SIGTERM, SIGHUP};
+
+class QuitFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != QCoreApplication::instance() || event->type() != QEvent::Quit) return false;
+        quitApplication();
+        return true;
+    }
+};
 
 } // namespace
 
@@ -62,6 +75,18 @@ DescriptorWatch::DescriptorWatch(int descriptor, std::function<void()> handler)
 
 DescriptorWatch::~DescriptorWatch() = default;
 
+void quitApplication() {
+    QCoreApplication::exit(0);
+}
+
+QuitRequests::QuitRequests() : filter_(std::make_unique<QuitFilter>()) {
+    QCoreApplication::instance()->installEventFilter(filter_.get());
+}
+
+QuitRequests::~QuitRequests() {
+    if (auto* application = QCoreApplication::instance()) application->removeEventFilter(filter_.get());
+}
+
 TerminationSignal::TerminationSignal(std::function<void()> handler) : handler_(std::move(handler)) {
     if (terminationPipe[0] < 0 && ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     watch_ = std::make_unique<DescriptorWatch>(terminationPipe[0], [this] {
@@ -74,14 +99,16 @@ TerminationSignal::TerminationSignal(std::function<void()> handler) : handler_(s
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int signal : terminationSignals)
+        ::sigaction(signal, &action, nullptr);
 }
 
 TerminationSignal::~TerminationSignal() {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (int signal : terminationSignals)
+        ::sigaction(signal, &action, nullptr);
     watch_.reset();
 }
 

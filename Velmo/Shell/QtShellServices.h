@@ -1,7 +1,8 @@
 #pragma once
 
-// Small pieces of the application's event loop: the one-instance lock, SIGTERM as the polite quit,
-// descriptors served on the loop, and the modal question about the earlier edition.
+// Small pieces of the application's event loop: the one-instance lock, the one way the program
+// quits, SIGTERM and SIGHUP as polite quits, descriptors served on the loop, and the modal question
+// about the earlier edition.
 //
 // Thread contract: main thread only (the signal handler itself only writes one byte to a pipe).
 
@@ -14,6 +15,7 @@
 #include <string>
 
 class QLockFile;
+class QObject;
 class QSocketNotifier;
 
 namespace velmo {
@@ -47,7 +49,27 @@ private:
     std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-// Turns SIGTERM into `handler` on the event loop. One per process.
+// Ends the event loop with status 0 whatever windows are open. Every quit of the program comes here:
+// the menu's Quit, the termination signals and the session's end.
+void quitApplication();
+
+// While it lives, every request to quit that reaches the application as Qt's quit event (the session
+// manager's order to end, QApplication::quit) ends the program through quitApplication. Qt would
+// first close each window and give up at the first that refuses, and the settings window refuses
+// (it only hides), so the request would merely hide it.
+class QuitRequests {
+public:
+    QuitRequests();
+    ~QuitRequests();
+    QuitRequests(const QuitRequests&) = delete;
+    QuitRequests& operator=(const QuitRequests&) = delete;
+
+private:
+    std::unique_ptr<QObject> filter_;
+};
+
+// Turns SIGTERM (the desktop ending the session, a plain kill) and SIGHUP (the session or terminal
+// gone) into `handler` on the event loop. One per process.
 class TerminationSignal {
 public:
     explicit TerminationSignal(std::function<void()> handler);

@@ -690,11 +690,34 @@ int exitCodeUnprivileged(const std::function<int()>& check) {
     return WEXITSTATUS(status);
 }
 
+// Whether a user other than the owner can pass through every folder from the root down to
+// `folder`.
+bool othersCanEnter(const fs::path& folder) {
+    for (fs::path at = folder;; at = at.parent_path()) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0) return false;
+        if (at == at.parent_path()) return true;
+    }
+}
+
 TEST_F(ZipArchiveTest, UnreadableFoldersFailTheLinkCheckButNotTheMeasure) {
+    // The child that root runs as another user must reach the tree: where the temporary folder is
+    // closed to others (a private TMPDIR), the tree goes into the shared /tmp instead.
+    std::optional<TemporaryFolder> reachable;
+    fs::path base = root_.path();
+    if (::geteuid() == 0 && !othersCanEnter(base.parent_path())) {
+        if (!othersCanEnter("/tmp"))
+            GTEST_SKIP() << "neither " << base.parent_path()
+                         << " nor /tmp lets another user through, and root reads every folder";
+        reachable.emplace("velmo-zip-", "/tmp");
+        base = reachable->path();
+    }
     // The walk goes through the staging folder: let the unprivileged child in.
-    fs::permissions(root_.path(), fs::perms::owner_all | fs::perms::others_exec);
-    fs::permissions(staging(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    const fs::path unzipped = staging() / "unzipped";
+    const fs::path staged = base / "staging";
+    fs::create_directories(staged);
+    fs::permissions(base, fs::perms::owner_all | fs::perms::others_exec);
+    fs::permissions(staged, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    const fs::path unzipped = staged / "unzipped";
     makeTree(unzipped, {{"Tool.zozuvidozi/Config.yaml", 1}, {"Tool.zozuvidozi/locked/inner", 1}});
     for (const fs::path& folder : {unzipped, unzipped / "Tool.zozuvidozi"})
         fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
