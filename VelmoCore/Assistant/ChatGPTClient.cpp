@@ -5,6 +5,7 @@
 #include "Base/Environment.h"
 #include "Base/JSON.h"
 #include "Base/Text.h"
+#include "Base/URL.h"
 #include "Base/UUID.h"
 
 #include <algorithm>
@@ -66,6 +67,7 @@ Expected<ChatGPTReply, ChatGPTError> ChatGPTClient::ask(const std::string& instr
                                                         std::chrono::nanoseconds timeout,
                                                         const std::string& effort,
                                                         const std::optional<ChatGPTResponseFormat>& format) {
+    if (!URLText::isSecureOrLoopback(endpoint())) return unexpected(ChatGPTError::network());
     Question question{instructions, input, effort, std::nullopt, {}, std::make_shared<HTTPCancellation>()};
     if (format) {
         auto schema = JSON::read(format->schema);

@@ -4,7 +4,9 @@
 // user's input to the streaming answer endpoint with the signed-in user's credentials, reads the
 // answer as server-sent events, falls back through the model names when a model is refused,
 // retries once after a refused token and once without the answer schema, and bounds the whole
-// question by a time limit on the continuous clock.
+// question by a time limit on the continuous clock. The answer endpoint's origin comes from the
+// user defaults: unless it is https or on 127.0.0.1 (`URLText::isSecureOrLoopback`), a question
+// fails with `network` before the credentials are asked for or anything is sent.
 //
 // Thread contract: `ask` may be called from any thread, also several at once; it blocks until the
 // answer or the failure. The only shared state, the model that answered last, is guarded by lock_.

@@ -1,5 +1,7 @@
 #include "Assistant/ChatGPTSession.h"
 
+#include "Base/URL.h"
+
 #include <future>
 
 namespace velmo {
@@ -101,8 +103,7 @@ ChatGPTSession::Result ChatGPTSession::performRefresh(const ChatGPTTokens& token
         MutexLock held(lock_);
         return unexpected(expire());
     }
-    auto reply =
-        transport_->send(ChatGPTAuth::refreshRequest(endpoints_, tokens.refreshToken), refresh->cancellation);
+    auto reply = send(ChatGPTAuth::refreshRequest(endpoints_, tokens.refreshToken), refresh->cancellation);
     MutexLock held(lock_);
     // A logout while the request ran has the last word: nothing it brought is stored.
     if (!reply || refresh->cancellation->isCancelled()) return unexpected(ChatGPTError::network());
@@ -112,6 +113,12 @@ ChatGPTSession::Result ChatGPTSession::performRefresh(const ChatGPTTokens& token
     if (!renewed) return unexpected(ChatGPTError::badResponse());
     store_->save(*renewed);
     return *renewed;
+}
+
+Expected<ChatGPTTransportReply, ChatGPTError>
+ChatGPTSession::send(const HTTPRequest& request, const std::shared_ptr<HTTPCancellation>& cancellation) {
+    if (!URLText::isSecureOrLoopback(request.url)) return unexpected(ChatGPTError::network());
+    return transport_->send(request, cancellation);
 }
 
 void ChatGPTSession::completeLogin(const ChatGPTTokens& tokens) {
@@ -135,7 +142,7 @@ void ChatGPTSession::logout() {
 
 Expected<ChatGPTTokens, ChatGPTError>
 ChatGPTSession::exchange(const std::string& code, const std::string& verifier, std::uint16_t port) {
-    auto reply = transport_->send(ChatGPTAuth::exchangeRequest(endpoints_, code, verifier, port), nullptr);
+    auto reply = send(ChatGPTAuth::exchangeRequest(endpoints_, code, verifier, port), nullptr);
     if (!reply) return unexpected(reply.error());
     if (reply->status != 200)
         return unexpected(ChatGPTError::loginFailed("HTTP " + std::to_string(reply->status)));

@@ -10,6 +10,10 @@
 // bound port opened in the browser; the callback awaited; on a code, `exchange` with the verifier
 // and the same port; the server stopped.
 //
+// The issuer comes from the user defaults, so an edited file could name a plain-http host: token
+// requests go only to an https issuer or to one on 127.0.0.1 (`URLText::isSecureOrLoopback`);
+// any other fails with `network` before anything is sent, and the tokens stay as they were.
+//
 // Thread contract: safe from any thread. Every call into the store happens under lock_, so the
 // store is never called from two threads at once; network requests are sent without it. At most
 // one refresh runs at a time: callers that need one while it runs wait for it and share its result.
@@ -64,6 +68,10 @@ private:
 
     Result sharedRefresh(const ChatGPTTokens& tokens) EXCLUDES(lock_);
     Result performRefresh(const ChatGPTTokens& tokens, const std::shared_ptr<Refresh>& refresh)
+        EXCLUDES(lock_);
+    // The transport's send, once the request's address passed the rule above.
+    Expected<ChatGPTTransportReply, ChatGPTError> send(const HTTPRequest& request,
+                                                       const std::shared_ptr<HTTPCancellation>& cancellation)
         EXCLUDES(lock_);
     // Clears the tokens, marks the sign-in expired and gives `signedOut`.
     ChatGPTError expire() REQUIRES(lock_);

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
@@ -15,6 +17,51 @@ namespace JSON {
 
 namespace {
 
+// The exact value of a JSON number written with a fraction or an exponent ("2.50e1") when that
+// value is a whole number within the 64-bit range; decided on the digits, never on a double.
+std::optional<std::int64_t> wholeNumber(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    if (negative) text.remove_prefix(1);
+    const auto exponentAt = text.find_first_of("eE");
+    long long exponent = 0;
+    if (exponentAt != std::string_view::npos) {
+        std::string_view digits = text.substr(exponentAt + 1);
+        const bool down = digits.starts_with('-');
+        if (down || digits.starts_with('+')) digits.remove_prefix(1);
+        for (const char c : digits) {
+            if (!Text::isASCIIDigit(c)) return std::nullopt;
+            // Far past any 64-bit integer either way; stop counting before it overflows.
+            if (exponent < 100'000) exponent = exponent * 10 + (c - '0');
+        }
+        if (down) exponent = -exponent;
+        text = text.substr(0, exponentAt);
+    }
+    std::string digits;
+    if (const auto point = text.find('.'); point != std::string_view::npos) {
+        digits = std::string(text.substr(0, point)) + std::string(text.substr(point + 1));
+        exponent -= static_cast<long long>(text.size() - point - 1);
+    } else {
+        digits = std::string(text);
+    }
+    while (!digits.empty() && digits.back() == '0') {
+        digits.pop_back();
+        ++exponent;
+    }
+    const auto first = digits.find_first_not_of('0');
+    // Negative zero stays a double, keeping its sign.
+    if (first == std::string::npos) return negative ? std::nullopt : std::optional<std::int64_t>(0);
+    digits.erase(0, first);
+    if (exponent < 0 || static_cast<long long>(digits.size()) + exponent > 19) return std::nullopt;
+    digits.append(static_cast<std::size_t>(exponent), '0');
+    return Numbers::parseDecimalInt64(negative ? "-" + digits : digits);
+}
+
+// Whether `number` is exactly `integer` (2^63 and beyond are no 64-bit integer).
+bool holdsExactly(double number, std::int64_t integer) {
+    return number >= -9223372036854775808.0 && number < 9223372036854775808.0 &&
+           static_cast<std::int64_t>(number) == integer;
+}
+
 // Builds JSONValue straight from nlohmann's event parser, which is itself iterative: with the
 // depth bound below no input can exhaust the stack, neither while reading nor when the value is
 // destroyed.
@@ -24,12 +71,19 @@ public:
 
     bool null() { return add(JSONValue()); }
     bool boolean(bool flag) { return add(JSONValue(flag)); }
-    // Integers of any size become the nearest double: there is no integer case.
-    bool number_integer(json::number_integer_t number) { return add(JSONValue(static_cast<double>(number))); }
+    // Whole numbers within the 64-bit range keep their exact value next to the nearest double.
+    bool number_integer(json::number_integer_t number) {
+        return add(JSONValue(static_cast<long long>(number)));
+    }
     bool number_unsigned(json::number_unsigned_t number) {
+        if (number <= static_cast<json::number_unsigned_t>(std::numeric_limits<std::int64_t>::max()))
+            return add(JSONValue(static_cast<long long>(number)));
         return add(JSONValue(static_cast<double>(number)));
     }
-    bool number_float(json::number_float_t number, const json::string_t&) { return add(JSONValue(number)); }
+    bool number_float(json::number_float_t number, const json::string_t& text) {
+        if (auto whole = wholeNumber(text)) return add(JSONValue(static_cast<long long>(*whole)));
+        return add(JSONValue(number));
+    }
     bool string(json::string_t& text) { return add(JSONValue(std::move(text))); }
     bool binary(json::binary_t&) { return fail("binary values are not JSON"); }
     bool start_object(std::size_t) { return open(JSONValue(JSONValue::Object{})); }
@@ -103,7 +157,13 @@ public:
             out += *value.boolPayload() ? "true" : "false";
             break;
         case JSONValue::Kind::number:
-            number(*value.numberPayload());
+            // A whole number that no double holds (past 2^53) keeps all its digits; every other
+            // number prints from its double, as before.
+            if (const auto* integer = value.integerPayload();
+                integer && !holdsExactly(*value.numberPayload(), *integer))
+                out += std::to_string(*integer);
+            else
+                number(*value.numberPayload());
             break;
         case JSONValue::Kind::string:
             string(*value.stringPayload());

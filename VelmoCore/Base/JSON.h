@@ -26,7 +26,8 @@ inline constexpr int maxDepth = 512;
 // even inside a string. Every reader that hands text to nlohmann asks this first.
 std::optional<ReadError> unreadableText(std::string_view text);
 
-// One JSON value (a bare scalar at the top is accepted). Every number becomes the nearest double;
+// One JSON value (a bare scalar at the top is accepted). Every number becomes the nearest double,
+// and a whole number within 64 bits also keeps its exact integer (`JSONValue::integerPayload`);
 // a member name given twice keeps its last value; text that is not UTF-8 is an error.
 Expected<JSONValue, ReadError> read(std::string_view text);
 
@@ -37,9 +38,10 @@ struct WriteOptions {
 };
 
 // Integral numbers of at most 15 digits print without a fraction (negative zero as 0); other
-// numbers with the shortest digits that read back as the same double. Not-a-number and infinities
-// print as null. Empty arrays and objects print as [] and {} in both forms. Bytes of a string that
-// are not UTF-8 are written as U+FFFD, so the output is always valid JSON.
+// numbers with the shortest digits that read back as the same double; an exact integer that no
+// double holds (2^53 + 1) with all its digits. Not-a-number and infinities print as null. Empty
+// arrays and objects print as [] and {} in both forms. Bytes of a string that are not UTF-8 are
+// written as U+FFFD, so the output is always valid JSON.
 std::string write(const JSONValue& value, const WriteOptions& options = {});
 
 } // namespace JSON

@@ -17,6 +17,7 @@ bool operator==(const JSONValue& a, const JSONValue& b) {
     case JSONValue::Kind::boolean:
         return *a.boolPayload() == *b.boolPayload();
     case JSONValue::Kind::number:
+        if (a.integerPayload() && b.integerPayload()) return *a.integerPayload() == *b.integerPayload();
         return *a.numberPayload() == *b.numberPayload(); // NaN compares unequal, itself included
     case JSONValue::Kind::string:
         return Text::canonicallyEqual(*a.stringPayload(), *b.stringPayload());

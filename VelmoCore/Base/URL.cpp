@@ -47,6 +47,50 @@ bool URLText::isWebLink(std::string_view url) {
     return lower == "http" || lower == "https";
 }
 
+bool URLText::isSecureOrLoopback(std::string_view url) {
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f || c == '\\') return false;
+    }
+    const auto name = scheme(url);
+    if (!name) return false;
+    const std::string lower = Text::asciiLowercased(*name);
+    if (lower != "https" && lower != "http") return false;
+    std::string_view rest = url.substr(name->size() + 1);
+    if (!rest.starts_with("//")) return false;
+    rest.remove_prefix(2);
+    const std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.find('@') != std::string_view::npos) return false;
+
+    std::string_view host = authority;
+    std::string_view port;
+    bool hasPort = false;
+    if (authority.starts_with('[')) {
+        const auto close = authority.find(']');
+        if (close == std::string_view::npos) return false;
+        host = authority.substr(0, close + 1);
+        const std::string_view after = authority.substr(close + 1);
+        if (!after.empty() && !after.starts_with(':')) return false;
+        hasPort = !after.empty();
+        if (hasPort) port = after.substr(1);
+    } else if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
+        host = authority.substr(0, colon);
+        port = authority.substr(colon + 1);
+        hasPort = true;
+    }
+    if (host.empty()) return false;
+    if (hasPort) {
+        if (port.empty() || port.size() > 5) return false;
+        unsigned number = 0;
+        for (const char c : port) {
+            if (!Text::isASCIIDigit(c)) return false;
+            number = number * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (number > 65535) return false;
+    }
+    return lower == "https" || host == "127.0.0.1";
+}
+
 std::optional<std::string> URLText::lenient(std::string_view text) {
     std::string out;
     out.reserve(text.size());

@@ -4,6 +4,7 @@
 #include "Base/JSON.h"
 #include "Base/Regex.h"
 #include "Base/Text.h"
+#include "Base/URL.h"
 #include "Extension/SnippetParser.h"
 #include "JS/Natives/URLParts.h"
 #include "Locale/L10n.h"
@@ -266,9 +267,10 @@ std::optional<std::string> baseURL(const DefaultsStore& defaults) {
     auto value = defaults.value(defaultsKey);
     if (!value || !value->stringPayload()) return std::nullopt;
     const std::string text = Text::trimmed(*value->stringPayload(), Text::Whitespace::whiteSpaceAndNewlines);
+    // The user's token and made extensions go there: never in the clear.
+    if (!URLText::isSecureOrLoopback(text)) return std::nullopt;
     auto parts = URLParts::parse(text, std::nullopt);
-    if (!parts || (parts->protocol != "https:" && parts->protocol != "http:") || parts->hostname.empty())
-        return std::nullopt;
+    if (!parts || parts->hostname.empty()) return std::nullopt;
     return text;
 }
 
@@ -276,6 +278,7 @@ std::optional<std::string> baseURL(const DefaultsStore& defaults) {
 
 Expected<std::string, StoreSubmissionClient::Error>
 StoreSubmissionClient::send(const HTTPRequest& request) const {
+    if (!URLText::isSecureOrLoopback(request.url)) return unexpected(Error{Error::Kind::connection, 0});
     // Replies are a small JSON object; anything larger is not one.
     auto response = client_.fetch(request, 1 << 20);
     if (!response) return unexpected(Error{Error::Kind::connection, 0});

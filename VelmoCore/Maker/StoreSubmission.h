@@ -97,7 +97,9 @@ namespace StoreAccountServer {
 inline constexpr const char* defaultsKey = "velmo.store.accountServer";
 // The vault's account of the user's token on that server, when the user has one.
 inline constexpr const char* tokenAccount = "velmo.store.accountToken";
-// The stored base URL when it is an http or https URL with a host; nothing otherwise.
+// The stored base URL when it is an https URL with a host, or an http one on 127.0.0.1
+// (`URLText::isSecureOrLoopback`); nothing otherwise, so that an edited defaults file cannot send
+// the user's token and extensions in the clear.
 std::optional<std::string> baseURL(const DefaultsStore& defaults);
 
 } // namespace StoreAccountServer
@@ -107,7 +109,8 @@ public:
     struct Error {
         enum class Kind {
             http,       // `status`: a reply outside 200...299
-            connection, // the request itself failed or timed out
+            connection, // the request itself failed or timed out, or its address was neither https
+                        // nor on 127.0.0.1 and nothing was sent
             unreadable, // a 2xx reply the parser did not accept
         };
         Kind kind = Kind::connection;

@@ -6,7 +6,6 @@
 #include "Locale/Localizer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <initializer_list>
 
 namespace velmo {
@@ -174,12 +173,10 @@ bool readTextList(const JSONValue& value, std::vector<std::string>& out) {
 }
 
 bool readSize(const JSONValue& value, std::int64_t& out) {
-    const auto* number = value.numberPayload();
-    // Integral and inside the range a 64-bit size holds (2^63 itself is out).
-    if (!number || *number != std::trunc(*number) || *number < -9.2233720368547758e18 ||
-        *number >= 9.2233720368547758e18)
-        return false;
-    out = static_cast<std::int64_t>(*number);
+    // Exactly a whole number within 64 bits: a size that only a rounded double could hold is none.
+    const auto* integer = value.integerPayload();
+    if (!integer) return false;
+    out = *integer;
     return true;
 }
 
@@ -304,7 +301,7 @@ JSONValue StoreEntry::toJSON() const {
     object.emplace("downloadURL", downloadURL);
     if (category) object.emplace("category", *category);
     object.emplace("sha256", sha256);
-    object.emplace("size", static_cast<double>(size));
+    object.emplace("size", JSONValue(static_cast<long long>(size)));
     object.emplace("license", license);
     if (upstream) object.emplace("upstream", *upstream);
     object.emplace("unlisted", unlisted);

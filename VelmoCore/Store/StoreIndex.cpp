@@ -24,8 +24,11 @@ std::optional<StoreIndex> StoreIndex::fromCacheBytes(std::string_view bytes) {
     const auto* entries = json->member("entries");
     if (!fetchedAt || !fetchedAt->stringPayload() || !entries || !entries->arrayPayload())
         return std::nullopt;
-    const auto date = Time::parseISO8601(*fetchedAt->stringPayload());
-    if (!date) return std::nullopt;
+    // Only the form the cache is written in (UTC, "Z", whole seconds): a fraction or an offset
+    // makes the file no cache, so that it is fetched again instead of trusted.
+    const auto& dateText = *fetchedAt->stringPayload();
+    const auto date = Time::parseISO8601(dateText);
+    if (!date || Time::iso8601(*date) != dateText) return std::nullopt;
     StoreIndex index;
     index.fetchedAt = std::chrono::time_point_cast<std::chrono::seconds>(*date);
     for (const auto& element : *entries->arrayPayload()) {

@@ -24,7 +24,8 @@ struct StoreIndex {
     // The cache file: {"fetchedAt": ISO 8601 with whole seconds, "entries": [cache form...]},
     // written compactly.
     std::string cacheBytes() const;
-    // Nothing for anything that does not decode as that object with every entry readable.
+    // Nothing for anything that does not decode as that object with every entry readable, and
+    // for a date in another form than the one written (a fraction of a second, an offset).
     static std::optional<StoreIndex> fromCacheBytes(std::string_view bytes);
 };
 

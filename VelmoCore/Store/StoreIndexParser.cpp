@@ -3,7 +3,6 @@
 #include "Base/JSON.h"
 #include "Base/Regex.h"
 
-#include <cmath>
 #include <set>
 
 namespace velmo {
@@ -30,13 +29,12 @@ const Regex& packageFilePattern() {
     return pattern;
 }
 
-// An integral JSON number inside the range of a 64-bit integer.
+// A JSON number that is exactly a whole number within the 64-bit range. A size past that range
+// would be rounded by any double, so it is no integer at all and drops its entry.
 std::optional<std::int64_t> integerValue(const JSONValue& value) {
-    const auto* number = value.numberPayload();
-    if (!number || *number != std::trunc(*number) || *number < -9.2233720368547758e18 ||
-        *number >= 9.2233720368547758e18)
-        return std::nullopt;
-    return static_cast<std::int64_t>(*number);
+    const auto* integer = value.integerPayload();
+    if (!integer) return std::nullopt;
+    return *integer;
 }
 
 // A required key: present with the given type.

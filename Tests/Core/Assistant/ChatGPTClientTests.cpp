@@ -171,6 +171,39 @@ TEST_F(ChatGPTClientTest, TheTimeLimitEndsAStalledAnswer) {
     EXPECT_EQ(question.get().error(), ChatGPTError::timeout());
 }
 
+// The answer endpoint's origin is read from the user defaults. The refused ones below that name
+// a port all lead to the loopback answer server, so only the rule keeps the question from it.
+TEST_F(ChatGPTClientTest, QuestionsGoOnlyToSecureOrLoopbackOrigins) {
+    answers.setEvents(AnswerServer::delta("ok"));
+    const std::string port = answers.origin().substr(answers.origin().rfind(':') + 1);
+    struct Case {
+        std::string origin;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:" + port, true},  {"HTTP://127.0.0.1:" + port, true},
+        {"http://localhost:" + port, false}, {"http://127.0.0.1@localhost:" + port, false},
+        {"http://example.org", false},
+    };
+    for (const auto& c : cases) {
+        auto endpoints = testEndpoints(answers.origin());
+        endpoints.responsesOrigin = c.origin;
+        auto other = std::make_shared<ChatGPTSession>(
+            store, transport, [] { return Time::SystemTime{}; }, endpoints);
+        ChatGPTClient asking(other, clock, HTTPClient(std::make_shared<NetworkSession>()),
+                             [] { return std::nullopt; });
+        const auto before = answers.seen().size();
+        const auto reply = asking.ask("be brief", "hello", 600s, "low", std::nullopt);
+        if (c.sent) {
+            EXPECT_EQ(reply.value().text, "ok") << c.origin;
+        } else {
+            EXPECT_EQ(reply.error(), ChatGPTError::network()) << c.origin;
+        }
+        EXPECT_EQ(answers.seen().size(), before + (c.sent ? 1 : 0)) << c.origin;
+    }
+    EXPECT_TRUE(transport->requests().empty());
+}
+
 TEST_F(ChatGPTClientTest, NoSignInNoRequest) {
     store->tokens.reset();
     EXPECT_EQ(ask().error(), ChatGPTError::signedOut());

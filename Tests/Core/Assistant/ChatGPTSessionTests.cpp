@@ -149,6 +149,47 @@ TEST_F(ChatGPTSessionTest, ExchangeStoresOnlyCompleteTokens) {
     }
 }
 
+// The issuer is read from the user defaults: a plain-http one must not receive the code or the
+// refresh token. Sent requests are answered with a status the session reports as such, so that
+// an accepted issuer shows by its reply.
+TEST_F(ChatGPTSessionTest, TokenRequestsGoOnlyToSecureOrLoopbackIssuers) {
+    struct Case {
+        std::string issuer;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"https://auth.example.org", true},
+        {"HTTPS://auth.example.org", true},
+        {"http://127.0.0.1:9", true},
+        {"HTTP://127.0.0.1:9", true},
+        {"http://example.org", false},
+        {"http://localhost:9", false},
+        {"http://[::1]:9", false},
+        {"http://127.0.0.1.example.org", false},
+        {"http://127.0.0.1@evil.org", false},
+    };
+    for (const auto& c : cases) {
+        endpoints = testEndpoints(c.issuer);
+        store = std::make_shared<MemoryTokenStore>();
+        makeSession({tokenReply(503, "busy")});
+        const auto exchanged = session->exchange("code", "verifier", 1455);
+        EXPECT_EQ(exchanged.error(), c.sent ? ChatGPTError::loginFailed("HTTP 503") : ChatGPTError::network())
+            << c.issuer;
+
+        store->tokens = expiring();
+        const auto before = store->tokens;
+        const auto refreshed = session->credentials();
+        EXPECT_EQ(refreshed.error(), c.sent ? ChatGPTError::http(503) : ChatGPTError::network()) << c.issuer;
+        EXPECT_EQ(store->tokens, before) << c.issuer;
+        EXPECT_FALSE(store->expiredFlag) << c.issuer;
+
+        const auto requests = transport->requests();
+        EXPECT_EQ(requests.size(), c.sent ? 2u : 0u) << c.issuer;
+        for (const auto& request : requests)
+            EXPECT_TRUE(request.url.starts_with(c.issuer + "/oauth/token")) << request.url;
+    }
+}
+
 TEST_F(ChatGPTSessionTest, LogoutDuringARefreshStoresNothingItBrings) {
     makeSession({tokenReply(200, renewedReply())});
     store->tokens = expiring();

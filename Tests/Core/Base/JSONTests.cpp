@@ -2,8 +2,10 @@
 #include "Base/JSONValue.h"
 
 #include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace velmo {
@@ -73,6 +75,47 @@ TEST(JSONRead, EveryNumberBecomesTheNearestDouble) {
         ASSERT_TRUE(value.numberPayload()) << c.text;
         EXPECT_EQ(*value.numberPayload(), c.value) << c.text;
     }
+}
+
+// Whole numbers keep their exact value next to the double, decided on the digits: counts and
+// sizes past 2^53 must not turn into their neighbours.
+TEST(JSONRead, WholeNumbersWithin64BitsAreKeptExactly) {
+    struct Case {
+        const char* text;
+        std::optional<std::int64_t> integer;
+        const char* written; // for whole numbers that print as integers
+    };
+    const Case cases[] = {
+        {"9007199254740993", 9'007'199'254'740'993, "9007199254740993"},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min(), nullptr}, // a double holds it
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max(), "9223372036854775807"},
+        {"9007199254740993.0", 9'007'199'254'740'993, "9007199254740993"},
+        {"2.0", 2, "2"},
+        {"2.50e1", 25, "25"},
+        {"1E3", 1000, "1000"},
+        {"120e-1", 12, "12"},
+        {"-0.0", std::nullopt, nullptr},
+        {"0.0e5", 0, "0"},
+        {"9223372036854775808", std::nullopt, nullptr},
+        {"18446744073709551615", std::nullopt, nullptr},
+        {"1e19", std::nullopt, nullptr},
+        {"1.5", std::nullopt, nullptr},
+        {"4503599627370496.5", std::nullopt, nullptr},
+        {"1e-1", std::nullopt, nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto value = readValue(c.text);
+        ASSERT_TRUE(value.numberPayload()) << c.text;
+        const auto* integer = value.integerPayload();
+        EXPECT_EQ(integer ? std::optional<std::int64_t>(*integer) : std::nullopt, c.integer) << c.text;
+        if (c.written) {
+            EXPECT_EQ(compact(value), c.written) << c.text;
+        }
+    }
+    EXPECT_FALSE(readValue("9007199254740993") == readValue("9007199254740992"));
+    EXPECT_TRUE(readValue("9007199254740993") == readValue("9007199254740993.0"));
+    EXPECT_EQ(JSONValue(2.0).integerPayload(), nullptr);
+    EXPECT_EQ(compact(JSONValue(9'007'199'254'740'993LL)), "9007199254740993");
 }
 
 TEST(JSONRead, StringsAreUnescapedToUTF8) {
@@ -284,7 +327,7 @@ TEST(JSONValue, KeptMembersWriteBackAsRead) {
         {R"({"n":1.50})", R"({"n":1.5})"},
         {R"({"n":3.0})", R"({"n":3})"},
         {R"({"n":null})", R"({"n":null})"},
-        {R"({"n":9007199254740993})", R"({"n":9007199254740992})"},
+        {R"({"n":9007199254740993})", R"({"n":9007199254740993})"},
         {R"([1,[true,null],{"t":"x"}])", R"([1,[true,null],{"t":"x"}])"},
         {R"({"url":"https:\/\/example.org"})", R"({"url":"https:\/\/example.org"})"},
         {R"({"k":"\u00e9"})", "{\"k\":\"\xc3\xa9\"}"},

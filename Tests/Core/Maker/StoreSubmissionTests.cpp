@@ -118,6 +118,14 @@ TEST(StoreSubmissionTest, AccountServerSetting) {
     EXPECT_EQ(StoreAccountServer::baseURL(defaults), std::nullopt);
     for (const auto& [stored, expected] : std::vector<std::pair<std::string, std::optional<std::string>>>{
              {"https://accounts.example", "https://accounts.example"},
+             {"HTTPS://accounts.example/api", "HTTPS://accounts.example/api"},
+             {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+             {"Http://127.0.0.1:8080/api", "Http://127.0.0.1:8080/api"},
+             {"http://example.org", std::nullopt},
+             {"http://localhost:8080", std::nullopt},
+             {"http://[::1]:8080", std::nullopt},
+             {"http://127.0.0.1.example.org", std::nullopt},
+             {"http://127.0.0.1@evil.org", std::nullopt},
              {"file:///etc", std::nullopt},
              {"", std::nullopt}}) {
         ASSERT_TRUE(defaults.set(StoreAccountServer::defaultsKey, JSONValue(stored)));
@@ -186,6 +194,21 @@ TEST(StoreSubmissionClientTest, TalksToTheAccountServer) {
     auto refused = client.submit(StoreSubmission::submitRequest("http://127.0.0.1:9", body, std::nullopt));
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().kind, StoreSubmissionClient::Error::Kind::connection);
+
+    // Addresses that lead to this very server but not in a form the rule accepts are refused
+    // before anything is sent.
+    const std::string port = server.url("").substr(server.url("").rfind(':') + 1);
+    for (const std::string& base : {"http://localhost:" + port, "http://127.0.0.1@localhost:" + port}) {
+        {
+            std::lock_guard guard(lock);
+            seen = {};
+        }
+        auto plain = client.submit(StoreSubmission::submitRequest(base, body, std::string("bearer-1")));
+        ASSERT_FALSE(plain) << base;
+        EXPECT_EQ(plain.error().kind, StoreSubmissionClient::Error::Kind::connection) << base;
+        std::lock_guard guard(lock);
+        EXPECT_EQ(seen.body, "") << base;
+    }
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "Store/StoreError.h"
 #include "Store/StoreIndexParser.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,47 @@ TEST(StoreIndexParser, EntryRulesDropOrKeep) {
         const auto parsed = StoreIndexParser::parse(indexText({entry, validEntry("other")}));
         ASSERT_TRUE(parsed) << c.key;
         EXPECT_EQ(parsed->size(), c.kept ? 2u : 1u) << c.key << " = " << JSON::write(c.value);
+    }
+}
+
+// Sizes are read from the text exactly: a double would read 2^53 + 1 as 2^53, and a size past
+// the 64-bit range or with a fraction is no integer, which drops the entry.
+TEST(StoreIndexParser, SizesAreReadExactlyOrDropTheEntry) {
+    struct Case {
+        std::string text;
+        std::optional<std::int64_t> size; // nothing: the entry is dropped
+    };
+    const std::vector<Case> cases{
+        {"9007199254740992", 9'007'199'254'740'992},
+        {"9007199254740993", 9'007'199'254'740'993},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"9007199254740993.0", 9'007'199'254'740'993},
+        {"2.50e1", 25},
+        {"1E3", 1000},
+        {"9223372036854775808", std::nullopt},
+        {"18446744073709551617", std::nullopt},
+        {"1e19", std::nullopt},
+        {"-1", std::nullopt},
+        {"-9007199254740993", std::nullopt},
+        {"0", std::nullopt},
+        {"-0.0", std::nullopt},
+        {"1.5", std::nullopt},
+        {"100.000001", std::nullopt},
+        {"4503599627370496.5", std::nullopt}, // its nearest double is a whole number
+        {"1e-1", std::nullopt},
+    };
+    const std::string original = indexText({validEntry(), validEntry("other")});
+    const std::string written = "\"size\":100";
+    ASSERT_NE(original.find(written), std::string::npos);
+    for (const auto& c : cases) {
+        std::string text = original;
+        text.replace(text.find(written), written.size(), "\"size\":" + c.text);
+        const auto parsed = StoreIndexParser::parse(text);
+        ASSERT_TRUE(parsed) << c.text;
+        ASSERT_EQ(parsed->size(), c.size ? 2u : 1u) << c.text;
+        if (c.size) {
+            EXPECT_EQ(parsed->front().size, *c.size) << c.text;
+        }
     }
 }
 
