@@ -31,6 +31,9 @@ const pn::PhoneNumberUtil& phoneUtil() {
     return *util;
 }
 
+// The shortest bare run of digits read as a phone number without being a valid one.
+constexpr std::size_t minimumBareDigits = 8;
+
 // Dates and clock times as people write them, and the relative day words the platform's detector
 // also reads as dates.
 constexpr std::array<std::string_view, 8> datePatterns = {
@@ -74,6 +77,25 @@ void addMatches(const std::vector<Regex>& patterns, Kind kind, std::string_view 
     }
 }
 
+void addPhones(std::string_view text, const std::string& region, pn::PhoneNumberMatcher::Leniency leniency,
+               bool bareDigitsOnly, std::vector<SenseFacts::Detection>& found) {
+    pn::PhoneNumberMatcher matcher(phoneUtil(), std::string(text), region, leniency, 65535);
+    while (matcher.HasNext()) {
+        pn::PhoneNumberMatch match;
+        if (!matcher.Next(&match) || match.start() < 0) break;
+        const std::string& raw = match.raw_string();
+        if (bareDigitsOnly &&
+            (raw.size() < minimumBareDigits ||
+             !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })))
+            continue;
+        // The matcher counts bytes of the UTF-8 text.
+        const auto start = static_cast<std::size_t>(match.start());
+        if (start + raw.size() > text.size()) continue;
+        const TextRange range{Text::utf16Length(text.substr(0, start)), Text::utf16Length(raw)};
+        if (!overlapsAny(range, found)) found.push_back({Kind::phone, range});
+    }
+}
+
 } // namespace
 
 std::vector<SenseFacts::Detection> detect(std::string_view text, const std::string& region) {
@@ -82,18 +104,11 @@ std::vector<SenseFacts::Detection> detect(std::string_view text, const std::stri
     for (const FoundLink& link : LinkScanner::scan(units, TopLevelDomains::shared()))
         found.push_back({link.scheme == "mailto" ? Kind::email : Kind::url, link.range});
 
-    pn::PhoneNumberMatcher matcher(phoneUtil(), std::string(text), region, pn::PhoneNumberMatcher::VALID,
-                                   65535);
-    while (matcher.HasNext()) {
-        pn::PhoneNumberMatch match;
-        if (!matcher.Next(&match) || match.start() < 0) break;
-        // The matcher counts bytes of the UTF-8 text.
-        const auto start = static_cast<std::size_t>(match.start());
-        if (start + match.raw_string().size() > text.size()) continue;
-        const TextRange range{Text::utf16Length(text.substr(0, start)),
-                              Text::utf16Length(match.raw_string())};
-        if (!overlapsAny(range, found)) found.push_back({Kind::phone, range});
-    }
+    addPhones(text, region, pn::PhoneNumberMatcher::VALID, false, found);
+    // A bare run of digits that could be a number of the region but is not a valid one, such as
+    // 12345678, is still read as a phone number, as the platform's detector does; later stages
+    // weigh it as a guess. Runs with separators stay valid-only, so dates and addresses are kept.
+    addPhones(text, region, pn::PhoneNumberMatcher::POSSIBLE, true, found);
 
     static const std::vector<Regex> dates = compileAll(datePatterns, true);
     static const std::vector<Regex> addresses = compileAll(addressPatterns, false);
