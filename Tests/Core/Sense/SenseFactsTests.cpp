@@ -141,6 +141,20 @@ TEST(SenseFacts, DetectorCodesBecomeLanguageTags) {
         "The quarterly planning meeting moved to Thursday afternoon in the large conference room.");
     ASSERT_TRUE(english);
     EXPECT_EQ(english->code, "en");
+    // Short phrases of real words keep their language; runs of random letters, which the detector
+    // still names Norwegian or Portuguese at over 90 per cent, are no language.
+    const std::vector<std::pair<std::string, std::optional<std::string>>> phrases = {
+        {"Muito obrigado", "pt"},
+        {"Jeg kommer hjem i morgen", "no"},
+        {"Ik kom morgen", "nl"},
+        {"dnkre de ipnb", std::nullopt},
+        {"fa im zqhzlcufrb iaxipgwfp em", std::nullopt},
+        {"bur tusot xphfabb amfhfby atr", std::nullopt},
+    };
+    for (const auto& [text, code] : phrases) {
+        const auto found = LanguageRecognizer::shared().dominantLanguage(text);
+        EXPECT_EQ(found ? std::optional<std::string>(found->code) : std::nullopt, code) << text;
+    }
 }
 
 TEST(SenseFacts, DetectorFindsLinksMailPhonesDatesAndAddresses) {
@@ -163,6 +177,17 @@ TEST(SenseFacts, DetectorFindsLinksMailPhonesDatesAndAddresses) {
     EXPECT_EQ(korean.detections[0], (SenseFacts::Detection{Kind::phone, {3, 13}}));
     EXPECT_EQ(factsOf("Ship to 1600 Pennsylvania Avenue, Washington, DC 20500").addresses, 1u);
     EXPECT_EQ(factsOf("서울특별시 중구 세종대로 110").addresses, 1u);
+
+    // A bare run of eight or more digits is read as a phone number even when it is no valid one;
+    // a shorter run, or digits around a hyphen that no valid number explains, are not.
+    const std::vector<std::pair<std::string, std::vector<SenseFacts::Detection>>> bare = {
+        {"12345678", {{Kind::phone, {0, 8}}}},
+        {"call 12345678 now", {{Kind::phone, {5, 8}}}},
+        {"1234567", {}},
+        {"900515-1234567", {}},
+    };
+    for (const auto& [digits, expected] : bare)
+        EXPECT_EQ(factsOf(digits, "KR").detections, expected) << digits;
 }
 
 TEST(SenseFacts, Amounts) {
