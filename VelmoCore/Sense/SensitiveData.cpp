@@ -63,11 +63,36 @@ constexpr std::array<std::string_view, 6> keyPatterns = {
     R"((?<![A-Za-z0-9_-])xox[baprs]-[A-Za-z0-9-]{10,})",
 };
 
-} // namespace
+// Characters that show nothing and can be slipped between the digits of a number to hide it.
+bool isInvisible(char16_t unit) {
+    return unit == u'\u200B' || unit == u'\u200C' || unit == u'\u200D' || unit == u'\u2060' ||
+           unit == u'\uFEFF';
+}
 
-std::vector<SenseFacts::Sensitive> find(std::string_view text) {
+// The text without its invisible characters, and where each of its units stood in the original.
+struct VisibleText {
+    std::u16string units;
+    std::vector<std::size_t> origins; // one per unit, then the original length
+
+    explicit VisibleText(std::u16string_view original) {
+        for (std::size_t i = 0; i < original.size(); ++i) {
+            if (isInvisible(original[i])) continue;
+            units.push_back(original[i]);
+            origins.push_back(i);
+        }
+        origins.push_back(original.size());
+    }
+
+    // A range of the visible text as a range of the original, invisible characters inside included.
+    TextRange original(TextRange range) const {
+        const std::size_t start = origins[range.location];
+        if (range.length == 0) return {start, 0};
+        return {start, origins[range.end() - 1] + 1 - start};
+    }
+};
+
+std::vector<SenseFacts::Sensitive> findVisible(std::string_view text, const std::u16string& units) {
     std::vector<SenseFacts::Sensitive> found;
-    const std::u16string units = Text::toUTF16(text);
 
     findCards(text, units, found);
     for (std::string_view pattern : keyPatterns) {
@@ -84,6 +109,26 @@ std::vector<SenseFacts::Sensitive> find(std::string_view text) {
         found.push_back({Kind::rrn, match.range()});
     }
 
+    return found;
+}
+
+} // namespace
+
+std::vector<SenseFacts::Sensitive> find(std::string_view text) {
+    const std::u16string units = Text::toUTF16(text);
+    const VisibleText visible(units);
+    std::vector<SenseFacts::Sensitive> found;
+    if (visible.units.size() == units.size()) {
+        found = findVisible(text, units);
+    } else {
+        // Searched without the invisible characters, so that none of them hides a number; the
+        // ranges then cover the original text, what was hidden inside included.
+        found = findVisible(Text::fromUTF16(visible.units), visible.units);
+        for (SenseFacts::Sensitive& entry : found) {
+            entry.range = visible.original(entry.range);
+            if (entry.kind == Kind::privateKey) entry.range.length = units.size() - entry.range.location;
+        }
+    }
     std::stable_sort(found.begin(), found.end(),
                      [](const SenseFacts::Sensitive& a, const SenseFacts::Sensitive& b) {
                          return a.range.location < b.range.location;
