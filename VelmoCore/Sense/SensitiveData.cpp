@@ -14,18 +14,31 @@ namespace {
 
 using Kind = SenseFacts::SensitiveKind;
 
-// The patterns are fixed: each is compiled once for the process.
-std::vector<RegexMatch> matchesOf(std::string_view pattern, std::string_view text) {
-    std::optional<Regex> regex = SensePatterns::compiled(pattern);
-    if (!regex) return {};
-    return regex->matches(text);
+const SensePattern cardRunPattern(R"((?<![\d-])(?:\d[ -]?){13,19}(?![\d-]))");
+const SensePattern residentWholePattern(R"(^\d{6}-[1-8]\d{6}$)");
+const SensePattern privateKeyPattern(R"(-----BEGIN [A-Z ]*PRIVATE KEY-----)");
+const SensePattern residentNumberPattern(R"((?<!\d)\d{6}-[1-8]\d{6}(?!\d))");
+
+// The vendors' published prefixes, each followed by the body its format allows.
+const std::array<SensePattern, 6> keyPatterns = {
+    SensePattern(R"((?<![A-Za-z0-9_-])sk-[A-Za-z0-9_-]{20,})"),
+    SensePattern(R"((?<![A-Za-z0-9_-])(?:ghp|gho|ghu|ghs|ghr)_[A-Za-z0-9]{30,})"),
+    SensePattern(R"((?<![A-Za-z0-9_-])github_pat_[A-Za-z0-9_]{30,})"),
+    SensePattern(R"((?<![A-Za-z0-9_-])AKIA[0-9A-Z]{16})"),
+    SensePattern(R"((?<![A-Za-z0-9_-])AIza[0-9A-Za-z_-]{35})"),
+    SensePattern(R"((?<![A-Za-z0-9_-])xox[baprs]-[A-Za-z0-9-]{10,})"),
+};
+
+std::vector<RegexMatch> matchesOf(const SensePattern& pattern, std::string_view text) {
+    if (!pattern) return {};
+    return pattern->matches(text);
 }
 
 void findCards(std::string_view text, const std::u16string& units,
                std::vector<SenseFacts::Sensitive>& found) {
-    const std::vector<RegexMatch> candidates = matchesOf(R"((?<![\d-])(?:\d[ -]?){13,19}(?![\d-]))", text);
+    const std::vector<RegexMatch> candidates = matchesOf(cardRunPattern, text);
     if (candidates.empty()) return;
-    std::optional<Regex> residentShape = SensePatterns::compiled(R"(^\d{6}-[1-8]\d{6}$)");
+    const std::optional<Regex>& residentShape = residentWholePattern.regex();
     for (const RegexMatch& match : candidates) {
         TextRange range = match.range();
         // The pattern may take one blank or hyphen after the last digit.
@@ -52,16 +65,6 @@ void findCards(std::string_view text, const std::u16string& units,
         found.push_back({Kind::card, range});
     }
 }
-
-// The vendors' published prefixes, each followed by the body its format allows.
-constexpr std::array<std::string_view, 6> keyPatterns = {
-    R"((?<![A-Za-z0-9_-])sk-[A-Za-z0-9_-]{20,})",
-    R"((?<![A-Za-z0-9_-])(?:ghp|gho|ghu|ghs|ghr)_[A-Za-z0-9]{30,})",
-    R"((?<![A-Za-z0-9_-])github_pat_[A-Za-z0-9_]{30,})",
-    R"((?<![A-Za-z0-9_-])AKIA[0-9A-Z]{16})",
-    R"((?<![A-Za-z0-9_-])AIza[0-9A-Za-z_-]{35})",
-    R"((?<![A-Za-z0-9_-])xox[baprs]-[A-Za-z0-9-]{10,})",
-};
 
 // Characters that show nothing and can be slipped between the digits of a number to hide it.
 bool isInvisible(char16_t unit) {
@@ -95,17 +98,17 @@ std::vector<SenseFacts::Sensitive> findVisible(std::string_view text, const std:
     std::vector<SenseFacts::Sensitive> found;
 
     findCards(text, units, found);
-    for (std::string_view pattern : keyPatterns) {
+    for (const SensePattern& pattern : keyPatterns) {
         for (const RegexMatch& match : matchesOf(pattern, text))
             found.push_back({Kind::apiKey, match.range()});
     }
     // Everything after the opening marker counts as the key.
-    const std::vector<RegexMatch> keyBlocks = matchesOf(R"(-----BEGIN [A-Z ]*PRIVATE KEY-----)", text);
+    const std::vector<RegexMatch> keyBlocks = matchesOf(privateKeyPattern, text);
     if (!keyBlocks.empty()) {
         const std::size_t start = keyBlocks.front().range().location;
         found.push_back({Kind::privateKey, {start, units.size() - start}});
     }
-    for (const RegexMatch& match : matchesOf(R"((?<!\d)\d{6}-[1-8]\d{6}(?!\d))", text)) {
+    for (const RegexMatch& match : matchesOf(residentNumberPattern, text)) {
         found.push_back({Kind::rrn, match.range()});
     }
 
@@ -116,11 +119,11 @@ std::vector<SenseFacts::Sensitive> findVisible(std::string_view text, const std:
 
 std::vector<SenseFacts::Sensitive> find(std::string_view text) {
     const std::u16string units = Text::toUTF16(text);
-    const VisibleText visible(units);
     std::vector<SenseFacts::Sensitive> found;
-    if (visible.units.size() == units.size()) {
+    if (std::none_of(units.begin(), units.end(), isInvisible)) {
         found = findVisible(text, units);
     } else {
+        const VisibleText visible(units);
         // Searched without the invisible characters, so that none of them hides a number; the
         // ranges then cover the original text, what was hidden inside included.
         found = findVisible(Text::fromUTF16(visible.units), visible.units);

@@ -200,6 +200,9 @@ TEST(SenseFacts, Amounts) {
         {"5 €", {}},
         {"$5 USD", {{5, "USD", {0, 2}}, {5, "USD", {1, 5}}}},
         {"１２원", {}}, // full-width digits match but do not read as numbers
+        // Commas before a number are no part of its range.
+        {"x,5원", {{5, "KRW", {2, 2}}}},
+        {"1,1,1,1원", {{1111, "KRW", {0, 8}}}},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(factsOf(text).amounts, expected) << text;
@@ -208,8 +211,13 @@ TEST(SenseFacts, Amounts) {
 TEST(SenseFacts, QuantitiesZonedTimesAndColors) {
     using Q = SenseFacts::Quantity;
     const std::vector<std::pair<std::string, std::vector<Q>>> quantities = {
-        {"120 km/h", {{120, "km/h", {0, 8}}}}, {"5 min", {}},
-        {"-3.5°C", {{-3.5, "°C", {0, 6}}}},    {"v1.5 kg", {}},
+        {"120 km/h", {{120, "km/h", {0, 8}}}},
+        {"5 min", {}},
+        {"5kg,3kg", {{5, "kg", {0, 3}}, {3, "kg", {4, 3}}}},
+        {"a,,-2 kg", {{-2, "kg", {3, 5}}}},
+        {"x1,2kg", {{2, "kg", {3, 3}}}}, // "1" follows a letter and starts no number; "2" does
+        {"-3.5°C", {{-3.5, "°C", {0, 6}}}},
+        {"v1.5 kg", {}},
         {"5 KM", {{5, "KM", {0, 4}}}},
     };
     for (const auto& [text, expected] : quantities)
