@@ -76,10 +76,13 @@ void SenseClassifierBarePatterns(benchmark::State& state) {
     const std::string sample = Text::graphemePrefix(text, 600);
     std::vector<const Regex*> whole;
     for (const SIC::Rule& rule : SIC::rules())
-        if (rule.regex) whole.push_back(&*rule.regex);
-    static const std::optional<Regex> fileRef = SIC::compile(
-        R"((?<![\w/.@:~\\-])(?:[\w-][\w.-]*/)*[\w-][\w.-]*\.(?:md|txt|pdf|json|swift|rs|py|js|ts|png|zip)(?![\w/-]))",
-        true);
+        if (rule.regex && *rule.regex) whole.push_back(&**rule.regex);
+    static const std::optional<Regex> fileRef = [] {
+        auto made = Regex::make(
+            R"((?<![\w/.@:~\\-])(?:[\w-][\w.-]*/)*[\w-][\w.-]*\.(?:md|txt|pdf|json|swift|rs|py|js|ts|png|zip)(?![\w/-]))",
+            RegexOptions{.caseInsensitive = true});
+        return made ? std::optional<Regex>(*made) : std::nullopt;
+    }();
     for (const auto* single :
          {&SIC::cardRunRegex(), &SIC::base64Regex(), &SIC::ipv6Regex(), &SIC::mediaURIRegex(),
           &SIC::multiSpaceRegex(), &SIC::flightNumberRegex(), &fileRef})
