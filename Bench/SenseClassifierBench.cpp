@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 #include <string>
+#include <vector>
 
 using namespace velmo;
 
@@ -57,12 +58,15 @@ void SenseClassifyMixed(benchmark::State& state) {
 BENCHMARK(SenseClassifyMixed)->Unit(benchmark::kMicrosecond);
 
 void SenseClassifyHostile(benchmark::State& state) {
-    static const std::vector<std::string> texts = {repeated("a.", 1000), repeated("#", 2000),
-                                                   repeated("1", 2000), repeated("ab_Cd-1.2 ", 200),
-                                                   repeated("x  y\n", 400)};
+    // The last three: a long run of digits, then a unit that the timer patterns wait for.
+    static const std::vector<std::string> texts = {
+        repeated("a.", 1000),        repeated("#", 2000),          repeated("1", 2000),
+        repeated("ab_Cd-1.2 ", 200), repeated("x  y\n", 400),      repeated("1", 1999) + "분",
+        repeated("1", 1999) + "分",  repeated("1", 1998) + "時間",
+    };
     classifyText(state, texts[static_cast<std::size_t>(state.range(0))]);
 }
-BENCHMARK(SenseClassifyHostile)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SenseClassifyHostile)->DenseRange(0, 7)->Unit(benchmark::kMicrosecond);
 
 // The floor: every pattern of the classifier once over the same text, the cues over 600
 // characters.
@@ -72,10 +76,13 @@ void SenseClassifierBarePatterns(benchmark::State& state) {
     const std::string sample = Text::graphemePrefix(text, 600);
     std::vector<const Regex*> whole;
     for (const SIC::Rule& rule : SIC::rules())
-        if (rule.regex) whole.push_back(&*rule.regex);
-    static const std::optional<Regex> fileRef = SIC::compile(
-        R"((?<![\w/.@:~\\-])(?:[\w-][\w.-]*/)*[\w-][\w.-]*\.(?:md|txt|pdf|json|swift|rs|py|js|ts|png|zip)(?![\w/-]))",
-        true);
+        if (rule.regex && *rule.regex) whole.push_back(&**rule.regex);
+    static const std::optional<Regex> fileRef = [] {
+        auto made = Regex::make(
+            R"((?<![\w/.@:~\\-])(?:[\w-][\w.-]*/)*[\w-][\w.-]*\.(?:md|txt|pdf|json|swift|rs|py|js|ts|png|zip)(?![\w/-]))",
+            RegexOptions{.caseInsensitive = true});
+        return made ? std::optional<Regex>(*made) : std::nullopt;
+    }();
     for (const auto* single :
          {&SIC::cardRunRegex(), &SIC::base64Regex(), &SIC::ipv6Regex(), &SIC::mediaURIRegex(),
           &SIC::multiSpaceRegex(), &SIC::flightNumberRegex(), &fileRef})

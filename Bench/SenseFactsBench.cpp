@@ -17,6 +17,7 @@
 #include <string>
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <vector>
 
 using namespace velmo;
 
@@ -98,6 +99,21 @@ void SenseFactsBareLibraries(benchmark::State& state) {
     }
 }
 BENCHMARK(SenseFactsBareLibraries)->Unit(benchmark::kMicrosecond);
+
+// Texts of 2,000 characters that make number patterns without a boundary try every start: digits
+// alone, "1," repeated, and a currency sign before digits.
+void SenseFactsNumberRuns(benchmark::State& state) {
+    static const std::vector<std::string> texts = [] {
+        std::string pairs;
+        for (int i = 0; i < 1000; ++i)
+            pairs += "1,";
+        return std::vector<std::string>{std::string(2000, '1'), pairs, "$" + std::string(1999, '1')};
+    }();
+    const std::string& text = texts[static_cast<std::size_t>(state.range(0))];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SenseFacts::analyze(text, {}, {nullptr, std::string("KR")}));
+}
+BENCHMARK(SenseFactsNumberRuns)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 // Ten megabytes of one digit line: the counts and the sensitive-data search cover it all.
 void SenseFactsHugeDigitLine(benchmark::State& state) {

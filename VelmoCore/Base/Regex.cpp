@@ -87,6 +87,22 @@ struct SearchGuard {
     }
 };
 
+// Counts the work ICU reports while it searches.
+struct WorkCounter {
+    Regex::Work work;
+    std::uint64_t maxQuanta;
+
+    static UBool onSteps(const void* context, int32_t) {
+        auto* counter = static_cast<WorkCounter*>(const_cast<void*>(context));
+        return ++counter->work.quanta <= counter->maxQuanta;
+    }
+    static UBool onPosition(const void* context, int64_t) {
+        auto* counter = static_cast<WorkCounter*>(const_cast<void*>(context));
+        ++counter->work.startPositions;
+        return true;
+    }
+};
+
 } // namespace
 
 Expected<Regex, RegexError> Regex::make(std::string_view pattern, RegexOptions options) {
@@ -210,6 +226,21 @@ Regex::firstMatchWhile(std::u16string_view text, TextRange range,
     if (U_FAILURE(status)) return unexpected(RegexError{describe(status)});
     if (!found) return std::optional<RegexMatch>();
     return std::optional<RegexMatch>(search.current());
+}
+
+Regex::Work Regex::workOfAllMatches(std::u16string_view text, std::uint64_t maxQuanta) const {
+    WorkCounter counter{{}, maxQuanta};
+    Search search(*compiled_->pattern, text);
+    if (!search.ready()) return counter.work;
+    UErrorCode status = U_ZERO_ERROR;
+    // One matcher for the whole enumeration: ICU keeps counting across its finds.
+    search.matcher().setMatchCallback(WorkCounter::onSteps, &counter, status);
+    search.matcher().setFindProgressCallback(WorkCounter::onPosition, &counter, status);
+    if (U_FAILURE(status)) return counter.work;
+    while (search.matcher().find(status) && U_SUCCESS(status)) {
+    }
+    counter.work.stopped = status == U_REGEX_STOPPED_BY_CALLER;
+    return counter.work;
 }
 
 } // namespace velmo

@@ -7,6 +7,7 @@
 #include "Base/Expected.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,18 @@ public:
     // caller reads itself.
     Expected<std::optional<RegexMatch>, RegexError>
     firstMatchWhile(std::u16string_view text, TextRange range, const std::function<bool()>& keepGoing) const;
+
+    // How much work enumerating every match of the pattern in `text` took, as ICU counts it: the
+    // backtracking states saved, in ICU's quanta of `stateSavesPerQuantum`, and the start positions
+    // tried. Deterministic, unlike a clock. The count stops (and `stopped` is set) once it passes
+    // `maxQuanta`, so that a pattern that backtracks catastrophically cannot hold the caller up.
+    struct Work {
+        static constexpr std::uint64_t stateSavesPerQuantum = 10000;
+        std::uint64_t quanta = 0;
+        std::uint64_t startPositions = 0;
+        bool stopped = false;
+    };
+    Work workOfAllMatches(std::u16string_view text, std::uint64_t maxQuanta) const;
 
     struct Compiled;
 

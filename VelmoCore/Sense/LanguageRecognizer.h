@@ -18,7 +18,7 @@ struct RecognizedLanguage {
 class LanguageRecognizer {
 public:
     virtual ~LanguageRecognizer() = default;
-    // The dominant language, or nothing when none was recognised.
+    // The dominant language, or nothing when none was recognised reliably.
     virtual std::optional<RecognizedLanguage> dominantLanguage(std::string_view text) const = 0;
 
     // The detector's recogniser, made once.

@@ -12,6 +12,7 @@
 #include "Base/Regex.h"
 #include "Sense/SenseIntent.h"
 #include "Sense/SenseIntentReport.h"
+#include "Sense/SensePatterns.h"
 
 #include <functional>
 #include <optional>
@@ -62,7 +63,7 @@ using PreTest = std::function<bool(const TextTraits&)>;
 
 struct Rule {
     std::string kind;
-    std::optional<Regex> regex;
+    std::optional<SensePattern> regex;
     std::function<bool(std::string_view)> accept;   // a match it refuses is dropped
     std::function<bool(std::string_view)> validate; // becomes the signal's `validated`
     PreTest needs;                                  // false: the pattern cannot match the text
@@ -72,7 +73,7 @@ struct Rule {
 
 struct Cue {
     SenseIntent intent;
-    std::optional<Regex> regex;
+    SensePattern regex;
     std::string label;
     PreTest needs;
 };
@@ -110,8 +111,6 @@ const std::set<std::string, std::less<>>& verdictReplacedKinds();
 // Hosts of video and music streaming services.
 const std::vector<std::string>& mediaHosts();
 
-// A pattern compiled once; nothing when it does not compile.
-std::optional<Regex> compile(std::string_view pattern, bool caseInsensitive = false);
 // Whether the pattern finds a match in the text.
 bool found(const std::optional<Regex>& regex, std::string_view text);
 

@@ -88,6 +88,11 @@ Hit when(bool condition, std::optional<std::string> detail = std::nullopt) {
     return condition ? hit(std::move(detail)) : std::nullopt;
 }
 
+bool matchesChunk(const SensePattern& pattern, std::string_view chunk) {
+    return pattern && pattern->firstMatch(chunk).has_value();
+}
+
+// A pattern of a locale table: data, compiled once per text.
 bool matchesChunk(std::string_view pattern, std::string_view chunk) {
     std::optional<Regex> regex = SensePatterns::compiled(pattern);
     return regex && regex->firstMatch(chunk).has_value();
@@ -127,8 +132,9 @@ bool dateIs(EvidenceContext& context, EvidenceContext::DateKind kind) {
     return context.date() && context.date()->kind == kind;
 }
 
-constexpr std::string_view upsShape = R"(^1Z[0-9A-Z]{16}$)";
-constexpr std::string_view biznoShape = R"(^\d{3}-\d{2}-\d{5}$)";
+const SensePattern upsShape(R"(^1Z[0-9A-Z]{16}$)");
+const SensePattern biznoShape(R"(^\d{3}-\d{2}-\d{5}$)");
+const SensePattern postalTrackingShape(R"(^[A-Z]{2}\d{9}[A-Z]{2}$)");
 
 std::optional<std::string> coverageDetail(EvidenceContext& context, bool half) {
     const double coverage = context.hypothesisCoverage();
@@ -246,7 +252,7 @@ const std::vector<NamedCheck>& table() {
          }},
         {"trackingS10",
          [](Context& c, const Rule&) -> Hit {
-             return when(matchesChunk(R"(^[A-Z]{2}\d{9}[A-Z]{2}$)", c.chunk), c.chunk);
+             return when(matchesChunk(postalTrackingShape, c.chunk), c.chunk);
          }},
         {"trackingDigits",
          [](Context& c, const Rule&) -> Hit {

@@ -27,9 +27,24 @@ std::string joinedNumbers(const std::vector<long long>& numbers, std::string_vie
     return text;
 }
 
-bool matches(std::string_view pattern, std::string_view text) {
-    std::optional<Regex> regex = SensePatterns::compiled(pattern);
-    return regex && regex->firstMatch(text).has_value();
+const SensePattern nanpNumberPattern(R"(^[2-9]\d\d[2-9]\d{6}$)");
+const SensePattern spacedMinusOrSlashPattern(R"(\s[-−/]\s)");
+const SensePattern timesSignPattern(R"(\d\s?[xX]\s?\d)");
+const SensePattern spacedMinusPattern(R"(\s[-−]\s)");
+const SensePattern leadingZeroPattern(R"((?<![\d.,])0\d+)");
+const SensePattern yearMonthDayTimePattern(
+    R"(^(\d{4})\s?[-./]\s?(\d{1,2})\s?[-./]\s?(\d{1,2})(?:\s+\d{1,2}:\d{2}(?::\d{2})?)?$)");
+const SensePattern koreanYearMonthDayPattern(R"(^(\d{4})\s?년\s?(\d{1,2})\s?월\s?(\d{1,2})\s?일$)");
+const SensePattern koreanYearMonthPattern(R"(^(\d{4})\s?년\s?(\d{1,2})\s?월$)");
+const SensePattern koreanMonthDayPattern(R"(^(\d{1,2})\s?월\s?(\d{1,2})\s?일$)");
+const SensePattern monthDayPattern(R"(^(\d{1,2})/(\d{1,2})$)");
+const SensePattern dayMonthYearPattern(R"(^(\d{1,2})[/.-](\d{1,2})[/.-](\d{2}|\d{4})$)");
+const SensePattern compactDatePattern(R"(^(\d{4})(\d{2})(\d{2})$)");
+const SensePattern clockPattern(R"(^(\d{1,2}):(\d{2})(?::(\d{2}))?$)");
+const SensePattern residentPartsPattern(R"(^(\d{2})(\d{2})(\d{2})-([1-8])(\d{6})$)");
+
+bool matches(const SensePattern& pattern, std::string_view text) {
+    return pattern && pattern->firstMatch(text).has_value();
 }
 
 bool isLineBreakScalar(char32_t c) {
@@ -248,7 +263,7 @@ const std::optional<std::string>& EvidenceContext::nanpHit() {
         } else {
             return nanpHit_.value;
         }
-        if (number.size() != 10 || !matches(R"(^[2-9]\d\d[2-9]\d{6}$)", number)) return nanpHit_.value;
+        if (number.size() != 10 || !matches(nanpNumberPattern, number)) return nanpHit_.value;
         std::vector<long long> written = groups();
         if (!written.empty() &&
             ((all.size() == 11 && !reading.hadPlus) || (reading.hadPlus && written.front() == 1)))
@@ -387,9 +402,9 @@ const std::optional<std::string>& EvidenceContext::clearOperator() {
         const std::size_t firstLength = characters_.empty() ? 0 : characters_.front().size();
         if (chunk.find('+', firstLength) != std::string::npos) {
             clearOperator_.value = "+";
-        } else if (matches(R"(\s[-−/]\s)", chunk)) {
+        } else if (matches(spacedMinusOrSlashPattern, chunk)) {
             clearOperator_.value = chunk.find('/') != std::string::npos ? "/" : "-";
-        } else if (matches(R"(\d\s?[xX]\s?\d)", chunk)) {
+        } else if (matches(timesSignPattern, chunk)) {
             clearOperator_.value = "x";
         }
     }
@@ -400,7 +415,7 @@ bool EvidenceContext::hyphenOnly() {
     if (!hyphenOnly_.done) {
         const bool dash = chunk.find('-') != std::string::npos || chunk.find("−") != std::string::npos;
         hyphenOnly_.value = dash && !clearOperator() && chunk.find('/') == std::string::npos &&
-                            !matches(R"(\s[-−]\s)", chunk);
+                            !matches(spacedMinusPattern, chunk);
         hyphenOnly_.done = true;
     }
     return hyphenOnly_.value;
@@ -409,7 +424,7 @@ bool EvidenceContext::hyphenOnly() {
 const std::optional<std::string>& EvidenceContext::leadingZeroOperand() {
     if (!leadingZeroOperand_.done) {
         leadingZeroOperand_.done = true;
-        std::optional<Regex> regex = SensePatterns::compiled(R"((?<![\d.,])0\d+)");
+        const std::optional<Regex>& regex = leadingZeroPattern.regex();
         if (regex)
             if (std::optional<RegexMatch> match = regex->firstMatch(chunk))
                 leadingZeroOperand_.value = match->text();
@@ -420,8 +435,8 @@ const std::optional<std::string>& EvidenceContext::leadingZeroOperand() {
 namespace {
 
 // The integers of the first match's groups that took part and convert.
-std::optional<std::vector<long long>> capturedInts(std::string_view pattern, std::string_view text) {
-    std::optional<Regex> regex = SensePatterns::compiled(pattern);
+std::optional<std::vector<long long>> capturedInts(const SensePattern& pattern, std::string_view text) {
+    const std::optional<Regex>& regex = pattern.regex();
     if (!regex) return std::nullopt;
     std::optional<RegexMatch> match = regex->firstMatch(text);
     if (!match) return std::nullopt;
@@ -448,29 +463,28 @@ const std::optional<EvidenceContext::DateShape>& EvidenceContext::date() {
     if (date_.done) return date_.value;
     date_.done = true;
     using SenseEvidenceChecks::isValidDate;
-    if (auto v = capturedInts(
-            R"(^(\d{4})\s?[-./]\s?(\d{1,2})\s?[-./]\s?(\d{1,2})(?:\s+\d{1,2}:\d{2}(?::\d{2})?)?$)", chunk)) {
+    if (auto v = capturedInts(yearMonthDayTimePattern, chunk)) {
         date_.value = DateShape{DateKind::ymd, isValidDate(at(*v, 0), at(*v, 1), at(*v, 2))};
-    } else if (auto v = capturedInts(R"(^(\d{4})\s?년\s?(\d{1,2})\s?월\s?(\d{1,2})\s?일$)", chunk)) {
+    } else if (auto v = capturedInts(koreanYearMonthDayPattern, chunk)) {
         date_.value = DateShape{DateKind::ymd, isValidDate(at(*v, 0), at(*v, 1), at(*v, 2))};
-    } else if (auto v = capturedInts(R"(^(\d{4})\s?년\s?(\d{1,2})\s?월$)", chunk)) {
+    } else if (auto v = capturedInts(koreanYearMonthPattern, chunk)) {
         const long long year = at(*v, 0);
         const long long month = at(*v, 1);
         date_.value = DateShape{DateKind::ymd, month >= 1 && month <= 12 && year >= 1000 && year < 3000};
-    } else if (auto v = capturedInts(R"(^(\d{1,2})\s?월\s?(\d{1,2})\s?일$)", chunk)) {
+    } else if (auto v = capturedInts(koreanMonthDayPattern, chunk)) {
         date_.value = DateShape{DateKind::md, validMonthDay(at(*v, 0), at(*v, 1))};
-    } else if (auto v = capturedInts(R"(^(\d{1,2})/(\d{1,2})$)", chunk)) {
+    } else if (auto v = capturedInts(monthDayPattern, chunk)) {
         date_.value = DateShape{DateKind::md, validMonthDay(at(*v, 0), at(*v, 1))};
-    } else if (auto v = capturedInts(R"(^(\d{1,2})[/.-](\d{1,2})[/.-](\d{2}|\d{4})$)", chunk)) {
+    } else if (auto v = capturedInts(dayMonthYearPattern, chunk)) {
         long long year = at(*v, 2);
         if (year >= 0 && year < 100) year += 2000;
         date_.value = DateShape{DateKind::mdy, isValidDate(year, at(*v, 0), at(*v, 1)) ||
                                                    isValidDate(year, at(*v, 1), at(*v, 0))};
-    } else if (auto v = capturedInts(R"(^(\d{4})(\d{2})(\d{2})$)", chunk)) {
+    } else if (auto v = capturedInts(compactDatePattern, chunk)) {
         const long long year = at(*v, 0);
         date_.value = DateShape{DateKind::compact,
                                 year >= 1900 && year <= 2100 && isValidDate(year, at(*v, 1), at(*v, 2))};
-    } else if (auto v = capturedInts(R"(^(\d{1,2}):(\d{2})(?::(\d{2}))?$)", chunk)) {
+    } else if (auto v = capturedInts(clockPattern, chunk)) {
         const bool seconds = v->size() < 3 || at(*v, 2) <= 59;
         date_.value = DateShape{DateKind::time, at(*v, 0) >= 0 && at(*v, 0) <= 23 && at(*v, 1) >= 0 &&
                                                     at(*v, 1) <= 59 && seconds};
@@ -556,7 +570,7 @@ const std::optional<std::string>& EvidenceContext::cardBrand() {
 const std::optional<EvidenceContext::RRN>& EvidenceContext::rrn() {
     if (rrn_.done) return rrn_.value;
     rrn_.done = true;
-    std::optional<Regex> shape = SensePatterns::compiled(R"(^(\d{2})(\d{2})(\d{2})-([1-8])(\d{6})$)");
+    const std::optional<Regex>& shape = residentPartsPattern.regex();
     std::optional<RegexMatch> match = shape ? shape->firstMatch(chunk) : std::nullopt;
     if (!match) return rrn_.value;
     // The shape allows digits of other scripts, which neither read as numbers here nor count.

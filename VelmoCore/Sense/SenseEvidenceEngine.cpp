@@ -7,6 +7,7 @@
 #include "Base/VelmoLog.h"
 #include "Sense/SenseDataDetector.h"
 #include "Sense/SenseEvidenceChecks.h"
+#include "Sense/SensePatterns.h"
 
 #include <algorithm>
 #include <fstream>
@@ -232,19 +233,21 @@ std::size_t SenseEvidenceEngine::digitCount(TextRange range, std::u16string_view
     return count;
 }
 
+namespace {
+
+// The run of number characters takes its closing parentheses itself, and the closing brackets
+// after it start with "]": the same tokens as a run followed by any closing marks, but a token
+// that ends in something else fails at once instead of trying every split of its closing marks.
+const SensePattern numericTokenPattern(R"(^[(\[+\-−]*\d[\d\-−().,/:+*×÷^xX]*(?:\][)\]]*)?[년월일]?$)");
+const SensePattern operatorTokenPattern(R"(^[*×÷+\-−/^xX=]$)");
+const SensePattern trackingTokenPattern(R"(^(?:1Z[0-9A-Z]{16}|[A-Z]{2}\d{9}[A-Z]{2})$)");
+
+} // namespace
+
 std::vector<TextRange> SenseEvidenceEngine::chunkRanges(std::u16string_view text) {
-    static const std::optional<Regex> numeric = [] {
-        auto made = Regex::make(R"(^[(\[+\-−]*\d[\d\-−().,/:+*×÷^xX]*[)\]]*[년월일]?$)");
-        return made ? std::optional<Regex>(*made) : std::nullopt;
-    }();
-    static const std::optional<Regex> operatorToken = [] {
-        auto made = Regex::make(R"(^[*×÷+\-−/^xX=]$)");
-        return made ? std::optional<Regex>(*made) : std::nullopt;
-    }();
-    static const std::optional<Regex> trackingToken = [] {
-        auto made = Regex::make(R"(^(?:1Z[0-9A-Z]{16}|[A-Z]{2}\d{9}[A-Z]{2})$)");
-        return made ? std::optional<Regex>(*made) : std::nullopt;
-    }();
+    const std::optional<Regex>& numeric = numericTokenPattern.regex();
+    const std::optional<Regex>& operatorToken = operatorTokenPattern.regex();
+    const std::optional<Regex>& trackingToken = trackingTokenPattern.regex();
     auto test = [&](const std::optional<Regex>& regex, TextRange range) {
         return regex && regex->firstMatch(text, range).has_value();
     };

@@ -3,6 +3,7 @@
 #include "Base/Numbers.h"
 #include "Base/Text.h"
 #include "Sense/Luhn.h"
+#include "Sense/SensePatterns.h"
 
 #include <algorithm>
 #include <map>
@@ -12,14 +13,9 @@ namespace velmo {
 
 namespace SenseFactExtractors {
 
-CachedPattern::CachedPattern(std::string_view pattern, bool caseInsensitive) {
-    if (auto regex = Regex::make(pattern, RegexOptions{.caseInsensitive = caseInsensitive}))
-        regex_ = std::move(*regex);
-}
-
 namespace {
 
-std::vector<RegexMatch> matchesOf(const CachedPattern& pattern, std::string_view text) {
+std::vector<RegexMatch> matchesOf(const SensePattern& pattern, std::string_view text) {
     if (!pattern) return {};
     return pattern->matches(text);
 }
@@ -32,6 +28,70 @@ const std::string& group(const RegexMatch& match, std::size_t index) {
 bool took(const RegexMatch& match, std::size_t index) {
     return index < match.texts.size() && match.texts[index].has_value();
 }
+
+// Every number pattern starts only where a run of digits and commas starts: a start inside the run
+// could only find what a start at the run's beginning finds, and trying each would cost the square
+// of the run's length. Where the run may begin with commas or with digits a number must not start
+// at, the match takes them in before group 1, and the entry's range starts at group 1.
+const SensePattern amountSymbolFirstPattern(R"(([₩$€£¥￥])\s?(\d[\d,]*(?:\.\d+)?))", true);
+const SensePattern amountWordAfterPattern(
+    R"((?<![\d,]),*+(\d[\d,]*(?:\.\d+)?)\s?(원|엔|円|元|위안|달러|유로|파운드|KRW|USD|EUR|GBP|JPY|CNY|RMB|BRL|SAR|AED|TWD|HKD|dollars?|euros?)(?![A-Za-z]))",
+    true);
+const SensePattern quantityPattern(
+    R"((?:(?<![\w.,])|(?<![\d,])\d*+,++)(-?\d[\d,]*(?:\.\d+)?)\s?(km/h|kph|mph|miles?|mi|mg|kg|km|mm|cm|ml|lbs?|oz|gal|feet|foot|ft|inch(?:es)?|in|yards?|yd|°C|°F|℃|℉|g|m|l)(?![A-Za-z°]))",
+    true);
+const SensePattern zonedTimePattern(
+    R"((?<!\d)(\d{1,2})(?::(\d{2}))?\s?(a\.?m\.?|p\.?m\.?)?\s?(PST|PDT|EST|EDT|CST|CDT|MST|MDT|UTC|GMT|KST|JST|CEST|CET|BST|IST)(?![A-Za-z]))",
+    true);
+const SensePattern hexColorPattern(R"((?<![\w#])#([0-9a-f]{8}|[0-9a-f]{6}|[0-9a-f]{3})(?![0-9a-z]))", true);
+const SensePattern rgbColorPattern(R"(rgb\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*\))", true);
+const SensePattern upsNumberPattern(R"((?<![A-Z0-9])1Z[0-9A-Z]{16}(?![A-Z0-9]))", true);
+
+// From group 1 to the end of the match.
+TextRange fromGroupOne(const RegexMatch& match) {
+    const TextRange whole = match.range();
+    if (match.ranges.size() < 2 || !match.ranges[1]) return whole;
+    return {match.ranges[1]->location, whole.end() - match.ranges[1]->location};
+}
+
+const std::vector<std::pair<std::string, std::vector<SensePattern>>> datePhrasePatterns = [] {
+    std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
+        {"ko",
+         {R"((다음|이번|지난)\s?주\s?[월화수목금토일]요일)", "모레|내일|어제|오늘|글피",
+          "[월화수목금토일]요일"}},
+        {"ja", {"(来週|今週|先週)の?[月火水木金土日]曜日", "明後日|明日|昨日|今日|明々後日"}},
+        {"zh", {"(下|这|本|上)(周|週|星期)[一二三四五六日天]", "后天|後天|明天|昨天|今天"}},
+        {"ar",
+         {R"((يوم\s)?(الأحد|الاثنين|الإثنين|الثلاثاء|الأربعاء|الخميس|الجمعة|السبت))",
+          "بعد غد|غدًا|غدا|أمس|اليوم", R"([٠-٩]{1,2}\s?(?:/|-)\s?[٠-٩]{1,2}(?:\s?(?:/|-)\s?[٠-٩]{2,4})?)"}},
+        {"de",
+         {R"((?:nächsten?|kommenden?|diesen)\s(?:Montag|Dienstag|Mittwoch|Donnerstag|Freitag|Samstag|Sonntag))",
+          R"(Ende\s(?:des\s)?(?:Monats|Woche|Jahres))", "übermorgen|morgen|gestern|heute"}},
+        {"fr",
+         {R"((?:lundi|mardi|mercredi|jeudi|vendredi|samedi|dimanche)\s(?:prochain|dernier))",
+          "après-demain|demain|hier|aujourd’hui|aujourd'hui", R"(fin\sdu\smois)"}},
+        {"es",
+         {R"(el\s(?:lunes|martes|miércoles|jueves|viernes|sábado|domingo)\sque\sviene)",
+          R"(pasado\smañana|mañana|ayer|hoy)", R"(finales?\sde\smes|fin\sde\smes)"}},
+        {"it",
+         {R"((?:lunedì|martedì|mercoledì|giovedì|venerdì|sabato|domenica)\s(?:prossimo|scorso))",
+          "dopodomani|domani|ieri|oggi", R"(fine\smese)"}},
+        {"pt",
+         {R"((?:segunda|terça|quarta|quinta|sexta)(?:-feira)?\sque\svem|(?:sábado|domingo)\sque\svem)",
+          R"(depois\sde\samanhã|amanhã|ontem|hoje)", R"(fim\sdo\smês)"}},
+        {"en",
+         {R"((?:next|this|last)\s(?:Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday))",
+          R"(day\safter\stomorrow|tomorrow|yesterday|tonight)", R"(end\sof\s(?:the\s)?(?:month|week|year))"}},
+    };
+    std::vector<std::pair<std::string, std::vector<SensePattern>>> built;
+    for (auto& [code, patterns] : rows) {
+        std::vector<SensePattern> list;
+        for (const std::string& pattern : patterns)
+            list.emplace_back(pattern, true);
+        built.emplace_back(code, std::move(list));
+    }
+    return built;
+}();
 
 // A number as the amount and quantity patterns take it: grouping commas and blanks dropped, then
 // read whole in the C locale. Digits of other scripts do not read.
@@ -70,42 +130,33 @@ const std::map<std::string, std::string, std::less<>>& currencyWords() {
 } // namespace
 
 std::vector<SenseFacts::Amount> amounts(std::string_view text) {
-    static const CachedPattern symbolFirst(R"(([₩$€£¥￥])\s?(\d[\d,]*(?:\.\d+)?))", true);
-    static const CachedPattern wordAfter(
-        R"((\d[\d,]*(?:\.\d+)?)\s?(원|엔|円|元|위안|달러|유로|파운드|KRW|USD|EUR|GBP|JPY|CNY|RMB|BRL|SAR|AED|TWD|HKD|dollars?|euros?)(?![A-Za-z]))",
-        true);
     std::vector<SenseFacts::Amount> found;
-    for (const RegexMatch& match : matchesOf(symbolFirst, text)) {
+    for (const RegexMatch& match : matchesOf(amountSymbolFirstPattern, text)) {
         auto code = currencySymbols().find(group(match, 1));
         std::optional<double> value = readNumber(group(match, 2));
         if (code != currencySymbols().end() && value) found.push_back({*value, code->second, match.range()});
     }
-    for (const RegexMatch& match : matchesOf(wordAfter, text)) {
+    for (const RegexMatch& match : matchesOf(amountWordAfterPattern, text)) {
         auto code = currencyWords().find(Text::lowercased(group(match, 2)));
         std::optional<double> value = readNumber(group(match, 1));
-        if (code != currencyWords().end() && value) found.push_back({*value, code->second, match.range()});
+        if (code != currencyWords().end() && value)
+            found.push_back({*value, code->second, fromGroupOne(match)});
     }
     return found;
 }
 
 std::vector<SenseFacts::Quantity> quantities(std::string_view text) {
-    static const CachedPattern pattern(
-        R"((?<![\w.])(-?\d[\d,]*(?:\.\d+)?)\s?(km/h|kph|mph|miles?|mi|mg|kg|km|mm|cm|ml|lbs?|oz|gal|feet|foot|ft|inch(?:es)?|in|yards?|yd|°C|°F|℃|℉|g|m|l)(?![A-Za-z°]))",
-        true);
     std::vector<SenseFacts::Quantity> found;
-    for (const RegexMatch& match : matchesOf(pattern, text)) {
+    for (const RegexMatch& match : matchesOf(quantityPattern, text)) {
         if (std::optional<double> value = readNumber(group(match, 1)))
-            found.push_back({*value, group(match, 2), match.range()});
+            found.push_back({*value, group(match, 2), fromGroupOne(match)});
     }
     return found;
 }
 
 std::vector<SenseFacts::ZonedTime> timeZones(std::string_view text) {
-    static const CachedPattern pattern(
-        R"((?<!\d)(\d{1,2})(?::(\d{2}))?\s?(a\.?m\.?|p\.?m\.?)?\s?(PST|PDT|EST|EDT|CST|CDT|MST|MDT|UTC|GMT|KST|JST|CEST|CET|BST|IST)(?![A-Za-z]))",
-        true);
     std::vector<SenseFacts::ZonedTime> found;
-    for (const RegexMatch& match : matchesOf(pattern, text)) {
+    for (const RegexMatch& match : matchesOf(zonedTimePattern, text)) {
         std::optional<int> hour = readInt(group(match, 1));
         if (!hour) continue;
         const int minute = took(match, 2) ? readInt(group(match, 2)).value_or(0) : 0;
@@ -122,10 +173,8 @@ std::vector<SenseFacts::ZonedTime> timeZones(std::string_view text) {
 }
 
 std::vector<SenseFacts::ColorCode> colors(std::string_view text) {
-    static const CachedPattern hex(R"((?<![\w#])#([0-9a-f]{8}|[0-9a-f]{6}|[0-9a-f]{3})(?![0-9a-z]))", true);
-    static const CachedPattern rgb(R"(rgb\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*\))", true);
     std::vector<SenseFacts::ColorCode> found;
-    for (const RegexMatch& match : matchesOf(hex, text)) {
+    for (const RegexMatch& match : matchesOf(hexColorPattern, text)) {
         std::string digits = group(match, 1);
         if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
         std::optional<std::int64_t> value = Numbers::parseHexInt64(digits.substr(0, 6));
@@ -133,7 +182,7 @@ std::vector<SenseFacts::ColorCode> colors(std::string_view text) {
         found.push_back({static_cast<int>((*value >> 16) & 0xFF), static_cast<int>((*value >> 8) & 0xFF),
                          static_cast<int>(*value & 0xFF), true, match.range()});
     }
-    for (const RegexMatch& match : matchesOf(rgb, text)) {
+    for (const RegexMatch& match : matchesOf(rgbColorPattern, text)) {
         std::optional<int> red = readInt(group(match, 1));
         std::optional<int> green = readInt(group(match, 2));
         std::optional<int> blue = readInt(group(match, 3));
@@ -144,9 +193,8 @@ std::vector<SenseFacts::ColorCode> colors(std::string_view text) {
 }
 
 std::vector<SenseFacts::Tracking> tracking(std::string_view trimmed) {
-    static const CachedPattern ups(R"((?<![A-Z0-9])1Z[0-9A-Z]{16}(?![A-Z0-9]))", true);
     std::vector<SenseFacts::Tracking> found;
-    for (const RegexMatch& match : matchesOf(ups, trimmed))
+    for (const RegexMatch& match : matchesOf(upsNumberPattern, trimmed))
         found.push_back({"UPS", match.text()});
     if (!found.empty() || trimmed.empty()) return found;
 
@@ -170,51 +218,13 @@ std::vector<SenseFacts::Tracking> tracking(std::string_view trimmed) {
 }
 
 std::vector<std::string> datePhrases(std::string_view text, const std::optional<std::string>& language) {
-    static const std::map<std::string, std::vector<CachedPattern>, std::less<>> table = [] {
-        const std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
-            {"ko",
-             {R"((다음|이번|지난)\s?주\s?[월화수목금토일]요일)", "모레|내일|어제|오늘|글피",
-              "[월화수목금토일]요일"}},
-            {"ja", {"(来週|今週|先週)の?[月火水木金土日]曜日", "明後日|明日|昨日|今日|明々後日"}},
-            {"zh", {"(下|这|本|上)(周|週|星期)[一二三四五六日天]", "后天|後天|明天|昨天|今天"}},
-            {"ar",
-             {R"((يوم\s)?(الأحد|الاثنين|الإثنين|الثلاثاء|الأربعاء|الخميس|الجمعة|السبت))",
-              "بعد غد|غدًا|غدا|أمس|اليوم",
-              R"([٠-٩]{1,2}\s?(?:/|-)\s?[٠-٩]{1,2}(?:\s?(?:/|-)\s?[٠-٩]{2,4})?)"}},
-            {"de",
-             {R"((?:nächsten?|kommenden?|diesen)\s(?:Montag|Dienstag|Mittwoch|Donnerstag|Freitag|Samstag|Sonntag))",
-              R"(Ende\s(?:des\s)?(?:Monats|Woche|Jahres))", "übermorgen|morgen|gestern|heute"}},
-            {"fr",
-             {R"((?:lundi|mardi|mercredi|jeudi|vendredi|samedi|dimanche)\s(?:prochain|dernier))",
-              "après-demain|demain|hier|aujourd’hui|aujourd'hui", R"(fin\sdu\smois)"}},
-            {"es",
-             {R"(el\s(?:lunes|martes|miércoles|jueves|viernes|sábado|domingo)\sque\sviene)",
-              R"(pasado\smañana|mañana|ayer|hoy)", R"(finales?\sde\smes|fin\sde\smes)"}},
-            {"it",
-             {R"((?:lunedì|martedì|mercoledì|giovedì|venerdì|sabato|domenica)\s(?:prossimo|scorso))",
-              "dopodomani|domani|ieri|oggi", R"(fine\smese)"}},
-            {"pt",
-             {R"((?:segunda|terça|quarta|quinta|sexta)(?:-feira)?\sque\svem|(?:sábado|domingo)\sque\svem)",
-              R"(depois\sde\samanhã|amanhã|ontem|hoje)", R"(fim\sdo\smês)"}},
-            {"en",
-             {R"((?:next|this|last)\s(?:Monday|Tuesday|Wednesday|Thursday|Friday|Saturday|Sunday))",
-              R"(day\safter\stomorrow|tomorrow|yesterday|tonight)",
-              R"(end\sof\s(?:the\s)?(?:month|week|year))"}},
-        };
-        std::map<std::string, std::vector<CachedPattern>, std::less<>> built;
-        for (const auto& [code, patterns] : rows) {
-            std::vector<CachedPattern>& list = built[code];
-            for (const std::string& pattern : patterns)
-                list.emplace_back(pattern, true);
-        }
-        return built;
-    }();
     if (!language) return {};
     const std::string base = language->substr(0, language->find('-'));
-    auto patterns = table.find(base);
-    if (patterns == table.end()) return {};
+    auto patterns = std::find_if(datePhrasePatterns.begin(), datePhrasePatterns.end(),
+                                 [&](const auto& row) { return row.first == base; });
+    if (patterns == datePhrasePatterns.end()) return {};
     std::vector<std::string> phrases;
-    for (const CachedPattern& pattern : patterns->second) {
+    for (const SensePattern& pattern : patterns->second) {
         for (const RegexMatch& match : matchesOf(pattern, text)) {
             const std::string& phrase = match.text();
             const bool known = std::any_of(phrases.begin(), phrases.end(), [&](const std::string& collected) {

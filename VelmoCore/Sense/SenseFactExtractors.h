@@ -24,18 +24,6 @@ std::vector<SenseFacts::ColorCode> colors(std::string_view text);
 std::vector<SenseFacts::Tracking> tracking(std::string_view trimmedText);
 std::vector<std::string> datePhrases(std::string_view text, const std::optional<std::string>& language);
 
-// A pattern compiled on first use and kept; nothing when it does not compile.
-class CachedPattern {
-public:
-    CachedPattern(std::string_view pattern, bool caseInsensitive);
-    const Regex* operator->() const { return regex_ ? &*regex_ : nullptr; }
-    explicit operator bool() const { return regex_.has_value(); }
-    const Regex& operator*() const { return *regex_; }
-
-private:
-    std::optional<Regex> regex_;
-};
-
 } // namespace SenseFactExtractors
 
 } // namespace velmo

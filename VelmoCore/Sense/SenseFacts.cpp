@@ -7,6 +7,7 @@
 #include "Sense/MathExpression.h"
 #include "Sense/SenseDataDetector.h"
 #include "Sense/SenseFactExtractors.h"
+#include "Sense/SensePatterns.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,8 @@
 namespace velmo {
 
 namespace {
+
+const SensePattern numberedLine(R"(^\d+[.)]\s)");
 
 constexpr RawNameTable<SenseFacts::LooksLike, 5> looksLikeNames = {{
     {SenseFacts::LooksLike::word, "word"},
@@ -115,13 +118,12 @@ std::vector<SenseFacts::LooksLike> shapeOf(const std::string& trimmed, std::size
     });
     if (tokens >= 3 && !holds(LooksLike::json)) shapes.push_back(LooksLike::code);
 
-    static const SenseFactExtractors::CachedPattern numbered(R"(^\d+[.)]\s)", false);
     const std::vector<std::string> pieces = linePieces(trimmed);
     const bool list =
         pieces.size() >= 2 && std::all_of(pieces.begin(), pieces.end(), [](const std::string& line) {
             const std::string piece = Text::trimmed(line, Text::Whitespace::blanksAndTabs);
             if (piece.starts_with("-") || piece.starts_with("*") || piece.starts_with("•")) return true;
-            return numbered && numbered->firstMatch(piece).has_value();
+            return numberedLine && numberedLine->firstMatch(piece).has_value();
         });
     if (list) shapes.push_back(LooksLike::list);
 

@@ -7,9 +7,37 @@
 #include "Base/Regex.h"
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmo {
+
+// A fixed pattern of the facts, the evidence checks or the classifier. Each is declared at
+// namespace scope, so `all()` lists every one of them from the program's start (a check walks that
+// list to prove that none of them backtracks without bound); it is compiled on first use, once.
+// A copy refers to the same pattern. Safe from any thread once the program runs.
+class SensePattern {
+public:
+    explicit SensePattern(std::string_view text, bool caseInsensitive = false);
+
+    // The compiled pattern, or nothing when it does not compile.
+    const std::optional<Regex>& regex() const;
+    const Regex* operator->() const { return regex() ? &*regex() : nullptr; }
+    explicit operator bool() const { return regex().has_value(); }
+    const Regex& operator*() const { return *regex(); }
+
+    const std::string& text() const;
+    bool caseInsensitive() const;
+
+    static std::vector<SensePattern> all();
+
+    struct Entry;
+
+private:
+    explicit SensePattern(const Entry* entry) : entry_(entry) {}
+    const Entry* entry_;
+};
 
 namespace SensePatterns {
 

@@ -64,6 +64,10 @@ double SenseRule::decayed(double count, double days) {
 double SenseRule::factor(double hits, double misses) {
     double h = hits > 0 ? hits : 0;
     double m = misses > 0 ? misses : 0;
+    // Endless counts would make the ratio infinity over infinity; take its limit instead: endless
+    // hits alone tend to 2, endless misses alone to 0, and both at once weigh each other out.
+    if (std::isinf(h) && std::isinf(m)) return 1;
+    if (std::isinf(h)) return 1.5;
     return std::clamp(2 * (h + prior) / (h + m + 2 * prior), 0.5, 1.5);
 }
 

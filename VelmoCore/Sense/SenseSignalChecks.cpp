@@ -19,6 +19,14 @@ namespace SenseIntentClassifier {
 
 namespace {
 
+const SensePattern dateWordPattern("[A-Za-z]|[년월일시분초年月日時]|오전|오후|午前|午後");
+const SensePattern yearFirstDatePattern(R"((?<!\d)\d{4}\s?[-/.]\s?\d{1,2}\s?[-/.]\s?\d{1,2}(?!\d))");
+const SensePattern clockTimePattern(R"((?<!\d)\d{1,2}:\d{2})");
+const SensePattern dayMonthDatePattern(R"((?<!\d)\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}(?!\d))");
+const SensePattern groupedNumberPattern(R"(^\s*[-+−]?[₩$€£¥]?\d{1,3}(?:,\d{3})+(?:\.\d+)?\s*$)");
+const SensePattern degreesPattern(R"((?<!\d)(\d+(?:\.\d+)?)\s?°)");
+const SensePattern plainNumberPattern(R"(-?\d+(?:\.\d+)?)");
+
 bool isLetter(char32_t c) {
     return u_isalpha(static_cast<UChar32>(c));
 }
@@ -68,13 +76,11 @@ bool containsScalar(std::u32string_view set, char32_t c) {
 } // namespace
 
 bool isDateLike(std::string_view text) {
-    static const auto words = compile("[A-Za-z]|[년월일시분초年月日時]|오전|오후|午前|午後");
-    static const auto yearFirst = compile(R"((?<!\d)\d{4}\s?[-/.]\s?\d{1,2}\s?[-/.]\s?\d{1,2}(?!\d))");
-    static const auto clock = compile(R"((?<!\d)\d{1,2}:\d{2})");
-    static const auto dayMonth = compile(R"((?<!\d)\d{1,2}[/.-]\d{1,2}[/.-]\d{2,4}(?!\d))");
-    if (found(words, text) || found(yearFirst, text) || found(clock, text)) return true;
-    if (!dayMonth) return false;
-    const auto match = dayMonth->firstMatch(text);
+    if (found(dateWordPattern.regex(), text) || found(yearFirstDatePattern.regex(), text) ||
+        found(clockTimePattern.regex(), text))
+        return true;
+    if (!dayMonthDatePattern) return false;
+    const auto match = dayMonthDatePattern->firstMatch(text);
     if (!match) return false;
     std::vector<long long> numbers;
     for (std::string_view piece : pieces(match->text(), "/.-"))
@@ -139,7 +145,6 @@ bool looksLikeShellCommand(std::string_view line) {
 
 std::vector<TextRange> tableRows(const std::vector<Line>& lines) {
     if (lines.size() < 2) return {};
-    static const auto groupedNumber = compile(R"(^\s*[-+−]?[₩$€£¥]?\d{1,3}(?:,\d{3})+(?:\.\d+)?\s*$)");
     for (char delimiter : {'\t', '|', ','}) {
         std::vector<std::size_t> counts;
         std::map<std::size_t, std::size_t> lineCounts; // occurrences → lines
@@ -160,8 +165,8 @@ std::vector<TextRange> tableRows(const std::vector<Line>& lines) {
             ranges.push_back(row->range);
         if (delimiter != ',') return ranges;
         if (modal == 1 && rows.size() <= 2) return {};
-        if (groupedNumber && std::all_of(rows.begin(), rows.end(), [](const Line* row) {
-                return groupedNumber->matchesWhole(row->text);
+        if (groupedNumberPattern && std::all_of(rows.begin(), rows.end(), [](const Line* row) {
+                return groupedNumberPattern->matchesWhole(row->text);
             }))
             return {};
         std::size_t cells = 0, characters = 0;
@@ -237,15 +242,13 @@ bool isBase64Text(std::string_view text) {
 bool isValidCoordinate(std::string_view text) {
     std::vector<double> numbers;
     if (text.find("°") != std::string_view::npos) {
-        static const auto degrees = compile(R"((\d+(?:\.\d+)?)\s?°)");
-        if (degrees)
-            for (const RegexMatch& match : degrees->matches(text))
+        if (degreesPattern)
+            for (const RegexMatch& match : degreesPattern->matches(text))
                 if (match.texts.size() > 1 && match.texts[1])
                     if (auto value = readDouble(*match.texts[1])) numbers.push_back(*value);
     } else {
-        static const auto plain = compile(R"(-?\d+(?:\.\d+)?)");
-        if (plain)
-            for (const RegexMatch& match : plain->matches(text))
+        if (plainNumberPattern)
+            for (const RegexMatch& match : plainNumberPattern->matches(text))
                 if (auto value = readDouble(match.text())) numbers.push_back(*value);
     }
     return numbers.size() >= 2 && std::fabs(numbers[0]) <= 90 && std::fabs(numbers[1]) <= 180;

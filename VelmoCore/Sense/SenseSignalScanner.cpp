@@ -20,6 +20,8 @@ namespace SenseIntentClassifier {
 
 namespace {
 
+const SensePattern residentShapePattern(R"(^\d{6}-[1-8]\d{6}$)");
+
 Mutex snippetLock;
 SnippetTest snippetTestHook GUARDED_BY(snippetLock);
 
@@ -315,7 +317,6 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
         return count;
     };
     if (cardRunRegex() && (!services.preTests || (traits.number && numberCount() >= 13))) {
-        static const auto rrnShape = compile(R"(^\d{6}-[1-8]\d{6}$)");
         for (const RegexMatch& match : cardRunRegex()->matches(scanText)) {
             TextRange range = match.range();
             std::u16string_view run = std::u16string_view(ns).substr(range.location, range.length);
@@ -331,7 +332,7 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
             if (digitCount == 13 && (digits.starts_with("978") || digits.starts_with("979")) &&
                 isValidISBN(digits))
                 continue;
-            if (rrnShape && rrnShape->matchesWhole(shortened)) continue;
+            if (residentShapePattern && residentShapePattern->matchesWhole(shortened)) continue;
             add("card", range, Luhn::isValid(digits));
         }
     }
@@ -348,8 +349,8 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
             }
             continue;
         }
-        if (!rule.regex) continue;
-        for (const RegexMatch& match : rule.regex->matches(scanText)) {
+        if (!rule.regex || !*rule.regex) continue;
+        for (const RegexMatch& match : (*rule.regex)->matches(scanText)) {
             const std::string& matched = match.text();
             if (rule.accept && !rule.accept(matched)) continue;
             add(rule.kind, match.range(),

@@ -4,6 +4,7 @@
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,9 +38,11 @@ SenseLocaleData korea() {
 }
 
 TEST(SenseRuleLearning, FactorWeightAndDecay) {
+    const double inf = std::numeric_limits<double>::infinity();
     const std::vector<std::tuple<double, double, double>> factors = {
-        {0, 0, 1},    {10, 0, 4.0 / 3}, {30, 0, 1.5},         {0, 20, 0.5},
-        {0, 30, 0.5}, {-5, 0, 1},       {std::nan(""), 0, 1},
+        {0, 0, 1},     {10, 0, 4.0 / 3}, {30, 0, 1.5},         {0, 20, 0.5},
+        {0, 30, 0.5},  {-5, 0, 1},       {std::nan(""), 0, 1}, {inf, 0, 1.5},
+        {0, inf, 0.5}, {inf, inf, 1},    {inf, 1e300, 1.5},
     };
     for (const auto& [hits, misses, factor] : factors)
         EXPECT_DOUBLE_EQ(SenseRule::factor(hits, misses), factor) << hits << " " << misses;

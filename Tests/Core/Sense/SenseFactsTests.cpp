@@ -141,6 +141,20 @@ TEST(SenseFacts, DetectorCodesBecomeLanguageTags) {
         "The quarterly planning meeting moved to Thursday afternoon in the large conference room.");
     ASSERT_TRUE(english);
     EXPECT_EQ(english->code, "en");
+    // Short phrases of real words keep their language; runs of random letters, which the detector
+    // still names Norwegian or Portuguese at over 90 per cent, are no language.
+    const std::vector<std::pair<std::string, std::optional<std::string>>> phrases = {
+        {"Muito obrigado", "pt"},
+        {"Jeg kommer hjem i morgen", "no"},
+        {"Ik kom morgen", "nl"},
+        {"dnkre de ipnb", std::nullopt},
+        {"fa im zqhzlcufrb iaxipgwfp em", std::nullopt},
+        {"bur tusot xphfabb amfhfby atr", std::nullopt},
+    };
+    for (const auto& [text, code] : phrases) {
+        const auto found = LanguageRecognizer::shared().dominantLanguage(text);
+        EXPECT_EQ(found ? std::optional<std::string>(found->code) : std::nullopt, code) << text;
+    }
 }
 
 TEST(SenseFacts, DetectorFindsLinksMailPhonesDatesAndAddresses) {
@@ -163,6 +177,17 @@ TEST(SenseFacts, DetectorFindsLinksMailPhonesDatesAndAddresses) {
     EXPECT_EQ(korean.detections[0], (SenseFacts::Detection{Kind::phone, {3, 13}}));
     EXPECT_EQ(factsOf("Ship to 1600 Pennsylvania Avenue, Washington, DC 20500").addresses, 1u);
     EXPECT_EQ(factsOf("서울특별시 중구 세종대로 110").addresses, 1u);
+
+    // A bare run of eight or more digits is read as a phone number even when it is no valid one;
+    // a shorter run, or digits around a hyphen that no valid number explains, are not.
+    const std::vector<std::pair<std::string, std::vector<SenseFacts::Detection>>> bare = {
+        {"12345678", {{Kind::phone, {0, 8}}}},
+        {"call 12345678 now", {{Kind::phone, {5, 8}}}},
+        {"1234567", {}},
+        {"900515-1234567", {}},
+    };
+    for (const auto& [digits, expected] : bare)
+        EXPECT_EQ(factsOf(digits, "KR").detections, expected) << digits;
 }
 
 TEST(SenseFacts, Amounts) {
@@ -175,6 +200,9 @@ TEST(SenseFacts, Amounts) {
         {"5 €", {}},
         {"$5 USD", {{5, "USD", {0, 2}}, {5, "USD", {1, 5}}}},
         {"１２원", {}}, // full-width digits match but do not read as numbers
+        // Commas before a number are no part of its range.
+        {"x,5원", {{5, "KRW", {2, 2}}}},
+        {"1,1,1,1원", {{1111, "KRW", {0, 8}}}},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(factsOf(text).amounts, expected) << text;
@@ -183,8 +211,13 @@ TEST(SenseFacts, Amounts) {
 TEST(SenseFacts, QuantitiesZonedTimesAndColors) {
     using Q = SenseFacts::Quantity;
     const std::vector<std::pair<std::string, std::vector<Q>>> quantities = {
-        {"120 km/h", {{120, "km/h", {0, 8}}}}, {"5 min", {}},
-        {"-3.5°C", {{-3.5, "°C", {0, 6}}}},    {"v1.5 kg", {}},
+        {"120 km/h", {{120, "km/h", {0, 8}}}},
+        {"5 min", {}},
+        {"5kg,3kg", {{5, "kg", {0, 3}}, {3, "kg", {4, 3}}}},
+        {"a,,-2 kg", {{-2, "kg", {3, 5}}}},
+        {"x1,2kg", {{2, "kg", {3, 3}}}}, // "1" follows a letter and starts no number; "2" does
+        {"-3.5°C", {{-3.5, "°C", {0, 6}}}},
+        {"v1.5 kg", {}},
         {"5 KM", {{5, "KM", {0, 4}}}},
     };
     for (const auto& [text, expected] : quantities)

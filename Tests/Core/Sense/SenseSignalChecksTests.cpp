@@ -12,7 +12,7 @@ namespace SIC = SenseIntentClassifier;
 TEST(SenseClassifierPatterns, EveryPatternCompiles) {
     ASSERT_EQ(SIC::rules().size(), 44u);
     for (const SIC::Rule& rule : SIC::rules())
-        EXPECT_TRUE(rule.regex || rule.find) << rule.kind;
+        EXPECT_TRUE((rule.regex && *rule.regex) || rule.find) << rule.kind;
     ASSERT_EQ(SIC::cues().size(), 6u);
     for (const SIC::Cue& cue : SIC::cues())
         EXPECT_TRUE(cue.regex) << cue.label;

@@ -168,8 +168,9 @@ TEST(SenseSignalScanner, VerdictsReplaceTheDetectorsGuesses) {
     EXPECT_TRUE(phones[0]->certain);
     EXPECT_TRUE(phones[0]->score);
 
-    // A resident number whose check digit is wrong: the pattern reads it as one, and the engine's
-    // strong guess then takes its place. Neither reads it as a card.
+    // A resident number whose check digit is wrong: the pattern reads it as one that failed its check,
+    // and the engine's failed check keeps its shape from becoming a stronger guess that would hide
+    // that. Neither reads it as a card.
     const std::string rrn = "900515-1234567";
     const SenseFacts rrnFacts = SenseFacts::analyze(rrn, Time::SystemTime{}, {nullptr, std::string("KR")});
     const SIC::Scan shaped = scan(rrn, rrnFacts);
@@ -177,7 +178,14 @@ TEST(SenseSignalScanner, VerdictsReplaceTheDetectorsGuesses) {
     EXPECT_EQ(first(shaped, "rrn")->validated, false);
     EXPECT_FALSE(first(shaped, "card"));
     const SIC::Scan judged = scan(rrn, rrnFacts, shippedEngine());
-    EXPECT_EQ(kinds(judged), std::vector<std::string>{"rrnGuess"});
+    EXPECT_EQ(kinds(judged), std::vector<std::string>{"rrn"});
+    EXPECT_EQ(first(judged, "rrn")->validated, false);
+
+    // Eight bare digits are too weak for the engine and reach the scanner as the detector's guess.
+    const std::string digits = "12345678";
+    const SenseFacts digitFacts =
+        SenseFacts::analyze(digits, Time::SystemTime{}, {nullptr, std::string("KR")});
+    EXPECT_EQ(kinds(scan(digits, digitFacts, shippedEngine())), std::vector<std::string>{"phoneGuess"});
 }
 
 TEST(SenseSignalScanner, HostileTextsStayInsideTheScannedText) {

@@ -107,6 +107,15 @@ TEST(SenseStageZeroTest, SensitiveDataGuardsBeforeAnyAnswer) {
     ASSERT_TRUE(guard);
     EXPECT_EQ(guard->kinds, (std::vector<Kind>{Kind::card, Kind::apiKey}));
     EXPECT_EQ(guard->masked, "•••• •••• •••• 1111 sk-•••••••• •••• •••• •••• 4444 = 2+2");
+
+    // A card split by zero-width characters is found all the same and masked with them.
+    const std::string hidden = "card 4111\u200B1111\u2060 1111\uFEFF1111 ok";
+    const SenseS0 split =
+        SenseDecider::decide(hidden, SenseFacts::analyze(hidden, tuesdayNoon), options("en_US"));
+    const auto* splitGuard = std::get_if<SenseGuardInfo>(&split);
+    ASSERT_TRUE(splitGuard);
+    EXPECT_EQ(splitGuard->kinds, std::vector<Kind>{Kind::card});
+    EXPECT_EQ(splitGuard->masked, "card •••• •••• •••• 1111 ok");
 }
 
 TEST(SenseStageZeroTest, MaskingMergesNestedFindingsAndLeavesMisfitsAlone) {

@@ -46,6 +46,20 @@ TEST(SensitiveData, FindsEachKindWhereItStands) {
          "900101-1234563 " + awsKey + " 4111111111111111",
          {{Kind::rrn, {0, 14}}, {Kind::apiKey, {15, 20}}, {Kind::card, {36, 16}}}},
         {"plain prose", "Meet me at 10:30 on the 3rd floor.", {}},
+        // Invisible characters between the digits hide nothing; the range covers them too.
+        {"card split by zero-width spaces",
+         "pay 4111\u200B1111\u200B1111\u200B1111",
+         {{Kind::card, {4, 19}}}},
+        {"card split by every invisible joiner",
+         "4\u200C1\u200D1\u20601\uFEFF111111111111 x",
+         {{Kind::card, {0, 20}}}},
+        {"invisible characters before shift later findings",
+         "\u200B\u200B900101-1234563 " + awsKey,
+         {{Kind::rrn, {2, 14}}, {Kind::apiKey, {17, 20}}}},
+        {"private key after an invisible character still reaches the end",
+         "\uFEFF" + pem + "\u200B",
+         {{Kind::privateKey, {1, pem.size() + 1}}}},
+        {"invisible characters do not make a card of a failing number", "4111\u200B1111 1111 1112", {}},
     };
     for (const FinderCase& testCase : cases) {
         EXPECT_EQ(findingsOf(testCase.text), testCase.expected) << testCase.name;
