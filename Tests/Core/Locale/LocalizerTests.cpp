@@ -15,7 +15,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace velmo {
 
@@ -425,20 +428,32 @@ TEST(StringsTable, ParsesTheTableFormat) {
 namespace velmo {
 namespace {
 
+// The bundled table of a language, straight from the source tree; nothing when the language has
+// no table there.
+std::optional<StringsTable::Entries> sourceTable(AppLanguage language) {
+    const char* data = std::getenv("VELMO_TEST_DATA");
+    if (data == nullptr) return std::nullopt;
+    const auto root = fs::path(data).parent_path().parent_path();
+    auto bytes = Files::readAll(root / "VelmoCore" / "Resources" /
+                                (std::string(rawValue(language)) + ".lproj") / "Localizable.strings");
+    if (!bytes) return std::nullopt;
+    return StringsTable::parse(*bytes);
+}
+
 // Every key the program's sources look up by a literal (`L10n::t("…")`, `L10n::f("…"`, the views'
-// `localized("…")`) has an English and a Korean text: a missing one shows the bare key to the user.
-TEST(LocalizationTableTest, EveryKeyTheSourcesLookUpHasEnglishAndKoreanTexts) {
+// `localized("…")`) has a text in every offered language that has a table: a key missing in English
+// shows the bare key to the user, one missing in another language leaves English in its interface.
+TEST(LocalizationTableTest, EveryKeyTheSourcesLookUpHasATextInEveryTable) {
     const char* data = std::getenv("VELMO_TEST_DATA");
     ASSERT_NE(data, nullptr);
-    const std::filesystem::path root = std::filesystem::path(data).parent_path().parent_path();
-    auto table = [&](const char* language) {
-        auto bytes = Files::readAll(root / "VelmoCore" / "Resources" / (std::string(language) + ".lproj") /
-                                    "Localizable.strings");
-        return bytes ? StringsTable::parse(*bytes) : StringsTable::Entries{};
-    };
-    const auto english = table("en");
-    const auto korean = table("ko");
-    ASSERT_FALSE(english.empty());
+    const fs::path root = fs::path(data).parent_path().parent_path();
+    std::vector<std::pair<AppLanguage, StringsTable::Entries>> tables;
+    for (const auto language : AppLanguages::supported()) {
+        if (auto table = sourceTable(language)) tables.emplace_back(language, std::move(*table));
+    }
+    ASSERT_FALSE(tables.empty());
+    ASSERT_EQ(tables.front().first, AppLanguage::en);
+    ASSERT_FALSE(tables.front().second.empty());
     // A dotted key right after one of the lookups' opening quote; one ending in a dot is the first
     // half of a key made at run time.
     auto keysIn = [](const std::string& text) {
@@ -461,21 +476,31 @@ TEST(LocalizationTableTest, EveryKeyTheSourcesLookUpHasEnglishAndKoreanTexts) {
     };
     std::size_t looked = 0;
     for (const char* folder : {"Velmo", "VelmoCore"}) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+        for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             const auto extension = entry.path().extension();
             if (extension != ".cpp" && extension != ".h") continue;
             auto text = Files::readAll(entry.path());
             if (!text) continue;
             for (const auto& key : keysIn(*text)) {
                 ++looked;
-                EXPECT_TRUE(english.count(key))
-                    << key << " (" << entry.path().filename() << ") has no English text";
-                EXPECT_TRUE(korean.count(key))
-                    << key << " (" << entry.path().filename() << ") has no Korean text";
+                for (const auto& [language, table] : tables) {
+                    EXPECT_TRUE(table.count(key)) << key << " (" << entry.path().filename()
+                                                  << ") has no text in " << rawValue(language);
+                }
             }
         }
     }
     EXPECT_GT(looked, 100U);
+}
+
+// The language picker offers every supported language; one without a table of its own leaves the
+// interface in English (or, written right to left, mirrors an English interface).
+TEST(LocalizationTableTest, EveryOfferedLanguageHasATable) {
+    ASSERT_NE(std::getenv("VELMO_TEST_DATA"), nullptr);
+    for (const auto language : AppLanguages::supported()) {
+        const auto table = sourceTable(language);
+        EXPECT_TRUE(table && !table->empty()) << rawValue(language) << " is offered but has no table";
+    }
 }
 
 } // namespace
