@@ -40,6 +40,7 @@
 #include "Velmo/Settings/QtSettingsDialogs.h"
 #include "Velmo/Settings/ShortcutRecorder.h"
 #include "Velmo/Settings/UpdateChecker.h"
+#include "Velmo/Shell/DisplayLoss.h"
 #include "Velmo/Shell/InstanceChannel.h"
 #include "Velmo/Shell/RunApplication.h"
 #include "Velmo/Shell/SenseDesktop.h"
@@ -567,6 +568,9 @@ int runApplication(int& argc, char** argv) {
     }
 
     AppDesktop app(log, arguments, [] { QApplication::quit(); });
+    // From here on a lost X server ends the program in order, whichever connection notices first.
+    DisplayLoss displayLoss(app.desktop().connection, log,
+                            [&app] { app.delegate().applicationWillTerminate(); });
     TerminationSignal polite([] { QApplication::quit(); });
     std::unique_ptr<DescriptorWatch> channelWatch;
     if (channel) {
