@@ -55,6 +55,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace velmo {
@@ -516,6 +517,9 @@ AppDesktop::~AppDesktop() {
 }
 
 int runApplication(int& argc, char** argv) {
+    // Before the toolkit and the backends look for a session bus.
+    if (auto address = ProgramEntry::sessionBusAddress(Environment::variables()))
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
     QApplication application(argc, argv);
     QApplication::setApplicationName("velmo");
     std::vector<std::string> arguments(argv, argv + argc);
