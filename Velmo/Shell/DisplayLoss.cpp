@@ -75,7 +75,7 @@ void DisplayLoss::notice() {
 void DisplayLoss::toolkitMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     auto* loss = current.load();
     if (loss && loss->previousMessages_) loss->previousMessages_(type, context, message);
-    // The toolkit says so from its event reader thread and exits right after: that thread waits here.
+    // The toolkit reports a broken connection just before it exits: the ending comes first.
     if (loss && toolkitConnectionBroken()) notice();
 }
 

@@ -10,9 +10,9 @@
 // dead display.
 //
 // Notices: the shared connection's loss (its watcher on the main loop dispatches it), the toolkit's
-// connection breaking (checked whenever the toolkit reports something, which it does on its event
-// reader thread just before it would exit), and a backend's second connection breaking (the X11
-// loss handler). A notice on another thread hands the ending to the main thread and holds its own
+// connection breaking (checked whenever the toolkit reports something, which it does just before it
+// exits over a broken connection), and a backend's second connection breaking (the X11 loss
+// handler). A notice on another thread hands the ending to the main thread and holds its own
 // thread until the process ends.
 //
 // Thread contract: made and dropped on the main thread, after the QApplication; one at a time.
