@@ -99,13 +99,16 @@ X11Connection::X11Connection(const std::string& displayName) {
     // Xlib ends the process after an I/O error unless the display has an exit handler of its own;
     // with this one it marks the display dead and returns from the failed call.
     XSetIOErrorExitHandler(display_, &X11Connection::connectionBroke, this);
+    handlesX11Loss(display_, true);
     xInput2_ = queryXInput2(display_);
     xFixes_ = queryXFixes(display_);
     xTest_ = queryXTest(display_);
 }
 
 X11Connection::~X11Connection() {
-    if (display_) XCloseDisplay(display_);
+    if (!display_) return;
+    handlesX11Loss(display_, false);
+    XCloseDisplay(display_);
 }
 
 int X11Connection::fileDescriptor() const {

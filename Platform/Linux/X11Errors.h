@@ -4,8 +4,10 @@
 // errors are routine here: a window of another program can vanish between two requests that name
 // it (BadWindow). The handler records each error for the traps set on its display and drops the
 // others; it never exits. Its I/O error handler does not exit either: a display with an exit
-// handler of its own (every X11Connection's) is then marked lost and its calls return; any other
-// display still ends the process, as Xlib does by default.
+// handler of its own (every X11Connection's, listed with `handlesX11Loss`) is then marked lost and
+// its calls return; any other display (a backend's second connection, the toolkit's) still ends the
+// process, as Xlib does by default, after the loss handler set with `setX11LossHandler` had its
+// turn to end it in order.
 //
 // A trap collects the errors of one display from its creation to its destruction. Errors arrive
 // asynchronously: `synced` makes a round trip first, so it holds every error of the requests sent
@@ -33,6 +35,14 @@ struct X11Error {
 
 // Installs the handler; any number of calls, from any thread, install it once.
 void installX11ErrorHandler();
+
+// Called, on the thread that found the loss and holding that display's lock, when a display that is not
+// listed with `handlesX11Loss` breaks; when it returns, Xlib ends the process with status 1. Null
+// (the default) calls nothing. Safe from any thread.
+void setX11LossHandler(void (*handler)());
+// Lists `display` as one whose own exit handler takes its loss, or takes it off the list (before the
+// display closes).
+void handlesX11Loss(_XDisplay* display, bool handles);
 
 class X11ErrorTrap {
 public:

@@ -4,7 +4,12 @@
 #include "Sync/BundleIDMigrator.h"
 #include "Velmo/Shell/ProgramEntry.h"
 
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace velmo {
 
@@ -108,6 +113,43 @@ TEST_F(ProgramEntryTest, EveryEarlierInstanceIsAskedToQuitAndWaitedForAtMostFive
         EXPECT_EQ(migrated(), c.goesOn);
         loop.advance(10s);
     }
+}
+
+// Without a session bus the program starts none: every library would launch one of its own.
+TEST(ProgramEntrySessionBusTest, ABusIsUsedWhereTheSessionHasOneAndNoneIsLaunchedWhereItHasNone) {
+    TemporaryFolder folder;
+    const auto withBus = folder.path() / "with-bus";
+    const auto withFile = folder.path() / "with-file";
+    std::filesystem::create_directories(withBus);
+    std::filesystem::create_directories(withFile);
+    std::ofstream(withFile / "bus") << "not a socket";
+    // A listening socket stands for the user's bus.
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const auto socketPath = (withBus / "bus").string();
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+
+    struct Case {
+        const char* name;
+        Environment::Variables variables;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"an address given", {{"DBUS_SESSION_BUS_ADDRESS", "unix:path=/run/user/1000/bus"}}, std::nullopt},
+        {"the user's bus", {{"XDG_RUNTIME_DIR", withBus.string()}}, std::nullopt},
+        {"an empty address, the user's bus",
+         {{"DBUS_SESSION_BUS_ADDRESS", ""}, {"XDG_RUNTIME_DIR", withBus.string()}},
+         std::nullopt},
+        {"no bus at all", {}, "disabled:"},
+        {"an empty address", {{"DBUS_SESSION_BUS_ADDRESS", ""}}, "disabled:"},
+        {"a runtime folder without a bus", {{"XDG_RUNTIME_DIR", folder.path().string()}}, "disabled:"},
+        {"a file where the bus would be", {{"XDG_RUNTIME_DIR", withFile.string()}}, "disabled:"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramEntry::sessionBusAddress(c.variables), c.expected) << c.name;
+    ::close(socket);
 }
 
 } // namespace

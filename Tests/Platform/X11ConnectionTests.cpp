@@ -3,9 +3,11 @@
 // and a pump dispatches on a thread of its own; a lost server is told, not fatal.
 
 #include "Platform/Linux/X11Connection.h"
+#include "Platform/Linux/X11Errors.h"
 #include "Support/XvfbServer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -194,6 +196,48 @@ TEST_F(X11ConnectionTest, APumpTellsTheLossFoundByAnotherThreadsRequestAndStops)
     XSync(connection->display(), False);
     ASSERT_EQ(toldOn.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     EXPECT_NE(toldOn.get(), std::this_thread::get_id());
+}
+
+// The program's loss handler hears of a display that has no exit handler of its own (a backend's
+// second connection, the toolkit's) before Xlib ends the process; the shared connection's loss it
+// does not hear of, that connection taking its loss itself. Run in a child process, which the loss
+// ends.
+int lossStage = 0;
+
+TEST_F(X11ConnectionTest, TheLossHandlerHearsOfOtherDisplaysBeforeXlibEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            X11Connection connection(server->display());
+            Platform::setX11LossHandler([] { std::_Exit(lossStage); });
+            server->kill();
+            lossStage = 3;
+            XSync(connection.display(), False);
+            connection.dispatchPending();
+            lossStage = 7;
+            XSync(other, False);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(7), "");
+}
+
+// A trap made or dropped while the process ends, by an object kept in a static made before the
+// first trap (as a benchmark keeps its desktop), finds the traps' list in place.
+TEST(X11ErrorTrapTest, TrapsStillWorkWhileTheProcessEnds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct KeptDesktop {
+        ~KeptDesktop() {
+            Platform::X11ErrorTrap late(nullptr);
+            if (!late.collected().empty()) std::abort();
+        }
+    };
+    EXPECT_EXIT(
+        {
+            static KeptDesktop kept;
+            { Platform::X11ErrorTrap first(nullptr); }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(X11ConnectionWithoutServerTest, HasNoDisplayNoExtensionsAndDispatchesNothing) {

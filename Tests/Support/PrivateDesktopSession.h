@@ -50,6 +50,8 @@ public:
 
     const std::string& display() const { return x_->display(); }
     const std::string& busAddress() const { return address_; }
+    // Ends the X server at once, as a crash or a dropped session would; the bus stays.
+    void killXServer() { x_->kill(); }
 
     // The session's environment with these variables added; they replace the test's own of the
     // same names (a program reads the first of two).

@@ -40,6 +40,7 @@
 #include "Velmo/Settings/QtSettingsDialogs.h"
 #include "Velmo/Settings/ShortcutRecorder.h"
 #include "Velmo/Settings/UpdateChecker.h"
+#include "Velmo/Shell/DisplayLoss.h"
 #include "Velmo/Shell/InstanceChannel.h"
 #include "Velmo/Shell/RunApplication.h"
 #include "Velmo/Shell/SenseDesktop.h"
@@ -55,6 +56,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace velmo {
@@ -533,6 +535,9 @@ AppDesktop::~AppDesktop() {
 }
 
 int runApplication(int& argc, char** argv) {
+    // Before the toolkit and the backends look for a session bus.
+    if (auto address = ProgramEntry::sessionBusAddress(Environment::variables()))
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
     QApplication application(argc, argv);
     QApplication::setApplicationName("velmo");
     std::vector<std::string> arguments(argv, argv + argc);
@@ -589,6 +594,9 @@ int runApplication(int& argc, char** argv) {
     // The menu's Quit, the signals and the session's end all quit the same way.
     QuitRequests quitRequests;
     AppDesktop app(log, arguments, quitApplication);
+    // From here on a lost X server ends the program in order, whichever connection notices first.
+    DisplayLoss displayLoss(app.desktop().connection, log,
+                            [&app] { app.delegate().applicationWillTerminate(); });
     TerminationSignal polite(quitApplication);
     std::unique_ptr<DescriptorWatch> channelWatch;
     if (channel) {

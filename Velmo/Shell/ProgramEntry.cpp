@@ -49,6 +49,18 @@ bool prepare(const ProgramEntryEnvironment& environment) {
     return true;
 }
 
+std::optional<std::string> sessionBusAddress(const Environment::Variables& variables) {
+    auto given = variables.find("DBUS_SESSION_BUS_ADDRESS");
+    if (given != variables.end() && !given->second.empty()) return std::nullopt;
+    auto runtime = variables.find("XDG_RUNTIME_DIR");
+    if (runtime != variables.end() && !runtime->second.empty()) {
+        std::error_code error;
+        if (std::filesystem::is_socket(std::filesystem::path(runtime->second) / "bus", error))
+            return std::nullopt;
+    }
+    return std::string("disabled:");
+}
+
 } // namespace ProgramEntry
 
 } // namespace velmo

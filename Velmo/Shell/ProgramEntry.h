@@ -9,6 +9,7 @@
 // serves the main loop in slices of 0.1 s meanwhile.
 
 #include "Base/Defaults.h"
+#include "Base/Environment.h"
 #include "Base/Queue.h"
 #include "Base/Time.h"
 #include "Base/VelmoLog.h"
@@ -67,6 +68,13 @@ void migrate(const ProgramEntryEnvironment& environment);
 // All of the above in order, then the vault's first read queued on the utility queue. False when
 // the program must end now.
 bool prepare(const ProgramEntryEnvironment& environment);
+
+// The session bus address the program sets for itself before any library looks for the bus, or
+// nothing to keep the environment's. Without DBUS_SESSION_BUS_ADDRESS and without the user's bus
+// at $XDG_RUNTIME_DIR/bus, every D-Bus library in the process would autolaunch a bus of its own
+// for the display (and the keyring and the accessibility bus behind it); the program runs without
+// the services that need a bus instead: an address no library connects to or launches from.
+std::optional<std::string> sessionBusAddress(const Environment::Variables& variables);
 
 } // namespace ProgramEntry
 

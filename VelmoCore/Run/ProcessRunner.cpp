@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -417,6 +418,30 @@ private:
     char scratch_[readChunk];
 };
 
+// The children launched and not yet reaped, for `stopAll`. A child leaves before it is reaped, so
+// its process group cannot have been handed to another program while it is listed.
+struct RunningChildren {
+    Mutex lock;
+    std::set<pid_t> groups GUARDED_BY(lock);
+};
+
+RunningChildren& runningChildren() {
+    static RunningChildren running;
+    return running;
+}
+
+void listChild(pid_t pid) {
+    auto& running = runningChildren();
+    MutexLock locked(running.lock);
+    running.groups.insert(pid);
+}
+
+void unlistChild(pid_t pid) {
+    auto& running = runningChildren();
+    MutexLock locked(running.lock);
+    running.groups.erase(pid);
+}
+
 // Waits for the child, which has ended or been sent SIGKILL, and makes the run's result: the exit
 // status or the number of the ending signal (-1 when the child cannot be reaped) and the kept
 // output with invalid UTF-8 repaired.
@@ -488,8 +513,17 @@ ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
 
     auto child = spawn(spec, cancellation != nullptr);
     if (!child) return launchFailure(child.error());
+    listChild(child->pid);
     const bool timedOut = Supervision(*child, spec.stdin, timeout, cancellation).run();
+    unlistChild(child->pid);
     return reap(*child, timedOut);
+}
+
+void stopAll() {
+    auto& running = runningChildren();
+    MutexLock locked(running.lock);
+    for (pid_t group : running.groups)
+        ::kill(-group, SIGKILL);
 }
 
 void run(ProcessSpec spec, std::chrono::nanoseconds timeout,

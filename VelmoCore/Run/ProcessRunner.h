@@ -99,6 +99,11 @@ std::size_t argumentSize(const ProcessSpec& spec);
 ProcessResult execute(const ProcessSpec& spec, std::chrono::nanoseconds timeout,
                       const std::shared_ptr<ProcessCancellation>& cancellation = nullptr);
 
+// Sends SIGKILL to the process group of every child whose run has not reaped it yet: for a program
+// that must end at once (its display went away) and leaves no child behind. The runs then end as
+// after a kill from outside. Safe from any thread, also while runs start and end.
+void stopAll();
+
 // Runs `execute` on a thread of its own and hands the result to `completion` on `deliverOn`,
 // which must outlive the run.
 void run(ProcessSpec spec, std::chrono::nanoseconds timeout,

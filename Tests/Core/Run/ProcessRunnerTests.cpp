@@ -287,6 +287,35 @@ TEST(ProcessRunnerTests, CancellationBeforeAndDuringARun) {
     }
 }
 
+// A program that must end at once takes its running children and what they started with it; a
+// child that ignores SIGTERM goes too.
+TEST(ProcessRunnerTests, StopAllEndsEveryRunningGroup) {
+    TemporaryFolder folder;
+    std::vector<std::filesystem::path> marks = {folder.path() / "first", folder.path() / "second"};
+    std::vector<std::future<ProcessResult>> runs;
+    for (const auto& mark : marks) {
+        runs.push_back(std::async(std::launch::async, [mark] {
+            return ProcessRunner::execute(shell("trap '' TERM; sleep 30 & echo $! > '" + mark.string() +
+                                                ".tmp'; mv '" + mark.string() + ".tmp' '" + mark.string() +
+                                                "'; wait"),
+                                          generous);
+        }));
+    }
+    for (const auto& mark : marks)
+        ASSERT_TRUE(waitForFile(mark));
+    const auto started = std::chrono::steady_clock::now();
+    ProcessRunner::stopAll();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].get().exitCode, SIGKILL);
+        std::ifstream background(marks[i]);
+        pid_t pid = 0;
+        background >> pid;
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(hasStopped(pid)) << "the background process of run " << i << " still runs";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+}
+
 TEST(ProcessRunnerTests, RunDeliversOnTheGivenQueue) {
     ManualQueue queue;
     std::optional<ProcessResult> delivered;
