@@ -4,8 +4,8 @@
 // the runtime's own cost: the hop to the host queue, the wrapper's evaluation, the durador input,
 // the effect chain and the drain.
 
+#include "Extension/JSBridge.h"
 #include "JS/Engine/EngineHost.h"
-#include "JS/Engine/JSBridge.h"
 
 #include <benchmark/benchmark.h>
 #include <future>

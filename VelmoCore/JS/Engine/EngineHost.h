@@ -18,6 +18,7 @@
 #include "Base/Time.h"
 #include "Extension/ConfigValue.h"
 #include "Extension/ExtensionAction.h"
+#include "Extension/JSBridge.h"
 #include "Extension/JSHost.h"
 #include "Extension/JSInvocation.h"
 #include "JS/Engine/DesktopServices.h"
@@ -27,7 +28,6 @@
 #include "JS/Engine/EngineNetwork.h"
 #include "JS/Engine/EngineTimers.h"
 #include "JS/Engine/EngineTypes.h"
-#include "JS/Engine/JSBridge.h"
 #include "JS/Engine/NativeParts.h"
 #include "JS/Engine/RunState.h"
 #include "JS/Natives/ScriptCalls.h"
@@ -167,7 +167,7 @@ public:
     // host are answered at once.
     void run(const ExtensionActionKind& kind, std::optional<DynamicToken> dynamic,
              const JSInvocation& invocation, std::shared_ptr<JSBridge> bridge,
-             std::chrono::nanoseconds timeout, std::function<void(ActionOutcome)> completion);
+             std::chrono::nanoseconds timeout, std::function<void(ActionOutcome)> completion) override;
     // Calls `then` once every effect queued when it was called has been delivered, or once
     // `seconds` have passed, whichever comes first; on any thread, exactly once.
     void drain(double seconds, std::function<void()> then);
