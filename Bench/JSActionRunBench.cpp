@@ -6,6 +6,7 @@
 
 #include "Extension/JSBridge.h"
 #include "JS/Engine/EngineHost.h"
+#include "JS/Natives/AllNatives.h"
 
 #include <benchmark/benchmark.h>
 #include <future>
@@ -35,7 +36,7 @@ ActionOutcome runOnce(EngineHost& host, const ExtensionActionKind& kind, const J
 }
 
 void runAction(benchmark::State& state, const std::string& script) {
-    auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {});
+    auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {}, AllNatives::install);
     host->setOnPrint([](const std::string&) {});
     auto bridge = std::make_shared<ImmediateBridge>();
     JSInvocation invocation;
