@@ -4,8 +4,9 @@
 // the runtime's own cost: the hop to the host queue, the wrapper's evaluation, the durador input,
 // the effect chain and the drain.
 
+#include "Extension/JSBridge.h"
 #include "JS/Engine/EngineHost.h"
-#include "JS/Engine/JSBridge.h"
+#include "JS/Natives/AllNatives.h"
 
 #include <benchmark/benchmark.h>
 #include <future>
@@ -35,7 +36,7 @@ ActionOutcome runOnce(EngineHost& host, const ExtensionActionKind& kind, const J
 }
 
 void runAction(benchmark::State& state, const std::string& script) {
-    auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {});
+    auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {}, AllNatives::install);
     host->setOnPrint([](const std::string&) {});
     auto bridge = std::make_shared<ImmediateBridge>();
     JSInvocation invocation;

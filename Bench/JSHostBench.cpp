@@ -6,6 +6,7 @@
 // process of its own: run each memory benchmark alone (--benchmark_filter=ResidentMemoryPerFurtherHost).
 
 #include "JS/Engine/EngineHost.h"
+#include "JS/Natives/AllNatives.h"
 #include "JS/Preludes/BasePrelude.h"
 #include "JS/Preludes/DuradorPrelude.h"
 #include "JS/Preludes/NetworkPrelude.h"
@@ -26,7 +27,7 @@ using namespace velmo;
 namespace {
 
 std::shared_ptr<EngineHost> builtHost() {
-    auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {});
+    auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {}, AllNatives::install);
     host->setOnPrint([](const std::string&) {});
     auto built =
         host->syncCall<int>(std::nullopt, [](JSContextRef) -> Expected<int, JSHostError> { return 0; });

@@ -5,6 +5,7 @@
 
 #include "Base/Files.h"
 #include "JS/Engine/EngineHost.h"
+#include "JS/Natives/AllNatives.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <benchmark/benchmark.h>
@@ -83,7 +84,7 @@ const Package& package() {
 void BM_ExtensionModuleLoadCold(benchmark::State& state) {
     const Package& files = package();
     for (auto _ : state) {
-        auto host = EngineHost::make(files.root, "com.example.bench.modules", {});
+        auto host = EngineHost::make(files.root, "com.example.bench.modules", {}, AllNatives::install);
         host->setOnPrint([](const std::string&) {});
         auto loaded = host->loadModule("main.js");
         if (!loaded || loaded->empty()) state.SkipWithError("the module did not load");

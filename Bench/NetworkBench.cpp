@@ -7,6 +7,7 @@
 
 #include "JS/Engine/EngineHost.h"
 #include "JS/Engine/EngineValues.h"
+#include "JS/Natives/AllNatives.h"
 #include "Support/LoopbackServer.h"
 
 #include <JavaScriptCore/JavaScript.h>
@@ -43,7 +44,8 @@ LoopbackServer& server() {
 
 // A host in the action phase of a current run, with the network entitlement.
 std::shared_ptr<EngineHost> networkHost() {
-    auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {"network"});
+    auto host =
+        EngineHost::make("/tmp/bench-extension", "com.example.bench", {"network"}, AllNatives::install);
     host->setOnPrint([](const std::string&) {});
     auto ready = host->syncCall<int>(std::nullopt, [&host](JSContextRef) -> Expected<int, JSHostError> {
         host->setCurrentRun(std::make_shared<RunState>());

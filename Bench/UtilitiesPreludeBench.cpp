@@ -6,6 +6,7 @@
 // the same size: what the engine's memory alone costs at each size, to read the others against.
 
 #include "JS/Engine/EngineHost.h"
+#include "JS/Natives/AllNatives.h"
 
 #include <benchmark/benchmark.h>
 #include <string>
@@ -34,7 +35,7 @@ var buffer = Buffer.from(latin1, 'latin1');
 
 // Evaluates `measured` in a host set up for `state.range(0)` bytes; counts those bytes per run.
 void measure(benchmark::State& state, const std::string& measured) {
-    auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {});
+    auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {}, AllNatives::install);
     host->setLimits({120.0, 120.0, 120.0});
     host->setOnPrint([](const std::string&) {});
     auto prepared = host->evaluate("var n = " + std::to_string(state.range(0)) + ";" + setup);

@@ -18,6 +18,14 @@ set(VELMO_CORE_LAYERS
     "Assistant"
     "Maker")
 
+# The rows inside JS, lowest first. A subfolder of VelmoCore/JS/ may include the subfolders of its
+# own row and of lower rows: the engine, the source transforms and the preludes work hand in hand,
+# and the natives are built on the engine, which never names a native. Every subfolder of
+# VelmoCore/JS/ must have a row here.
+set(VELMO_JS_LAYERS
+    "Engine Transform Preludes"
+    "Natives")
+
 # The first folder of every quoted include, by include root: the core's folders (VelmoCore/), the
 # platform layer and the application (the repository root), the test support (Tests/) and the
 # benchmarks' own helpers.
@@ -51,6 +59,21 @@ function(velmo_check_layers root result)
     endif()
   endforeach()
 
+  set(rank 0)
+  foreach(layer IN LISTS VELMO_JS_LAYERS)
+    string(REPLACE " " ";" folders "${layer}")
+    foreach(folder IN LISTS folders)
+      set(js_rank_of_${folder} ${rank})
+    endforeach()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+  file(GLOB present LIST_DIRECTORIES true RELATIVE ${root}/VelmoCore/JS ${root}/VelmoCore/JS/*)
+  foreach(folder IN LISTS present)
+    if(IS_DIRECTORY ${root}/VelmoCore/JS/${folder} AND NOT DEFINED js_rank_of_${folder})
+      list(APPEND problems "VelmoCore/JS/${folder}: the folder has no row in cmake/VelmoLayers.cmake")
+    endif()
+  endforeach()
+
   set(known_roots ${core_folders} ${VELMO_INCLUDE_ROOTS})
   file(GLOB_RECURSE sources RELATIVE ${root}
        ${root}/VelmoCore/*.h ${root}/VelmoCore/*.cpp ${root}/VelmoCore/*.h.in
@@ -65,6 +88,11 @@ function(velmo_check_layers root result)
     if(source MATCHES "^VelmoCore/([^/]+)/")
       set(own_folder ${CMAKE_MATCH_1})
       set(own_rank ${rank_of_${own_folder}})
+    endif()
+    set(own_js_rank "")
+    if(source MATCHES "^VelmoCore/JS/([^/]+)/")
+      set(own_js_folder ${CMAKE_MATCH_1})
+      set(own_js_rank ${js_rank_of_${own_js_folder}})
     endif()
     set(platform_port FALSE)
     if(source MATCHES "^Platform/([^/]+\\.h|Sim/)")
@@ -103,6 +131,12 @@ function(velmo_check_layers root result)
             list(APPEND problems "${where}: the core folder ${own_folder} includes ${folder}, which is outside the core")
           elseif(NOT rank_of_${folder} LESS own_rank)
             list(APPEND problems "${where}: ${own_folder} includes ${folder}, which is not in a lower layer")
+          endif()
+        endif()
+        if(NOT own_js_rank STREQUAL "" AND path MATCHES "^JS/([^/]+)/")
+          set(js_folder ${CMAKE_MATCH_1})
+          if(DEFINED js_rank_of_${js_folder} AND js_rank_of_${js_folder} GREATER own_js_rank)
+            list(APPEND problems "${where}: JS/${own_js_folder} includes JS/${js_folder}, which is not in a lower row")
           endif()
         endif()
         if(platform_port AND NOT folder STREQUAL "Platform" AND NOT folder IN_LIST VELMO_PLATFORM_CORE_FOLDERS)

@@ -6,7 +6,7 @@ namespace Platform {
 
 bool SimKeyEventPoster::post(const KeyEventStep& step, std::uint32_t marker, KeyEventDestination destination,
                              std::int32_t processIdentifier) {
-    if (unmakeable_.count(step.keyCode) != 0) return false;
+    if (step.keyCode > lastKeyCode || unmakeable_.count(step.keyCode) != 0) return false;
     entries_.push_back({Posted{step, marker, destination, processIdentifier}, 0});
     return true;
 }

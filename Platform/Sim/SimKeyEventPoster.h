@@ -1,7 +1,8 @@
 #pragma once
 
 // Records the events the key sender posts and the holds between them, with a scriptable front
-// application and key codes that cannot be made into events. Main thread only.
+// application and key codes that cannot be made into events. A code past the keyboard's virtual
+// key codes is never made, as no key carries it. Main thread only.
 
 #include "Platform/KeyEventPoster.h"
 
@@ -27,6 +28,9 @@ public:
         std::optional<Posted> posted;
         std::int64_t holdMilliseconds = 0;
     };
+
+    // The highest of the program's virtual key codes.
+    static constexpr std::uint16_t lastKeyCode = 127;
 
     std::int32_t frontProcessIdentifier() override { return front_; }
     bool post(const KeyEventStep& step, std::uint32_t marker, KeyEventDestination destination,

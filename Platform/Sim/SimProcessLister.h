@@ -1,7 +1,9 @@
 #pragma once
 
-// Instances a test says are running. A terminate request is recorded; the instance ends when the
-// test ends it (or at once with `quitOnRequest`). Main thread only, as the real one.
+// Instances a test says are running; a lower process number counts as the older instance. A
+// terminate request to a running instance is recorded and the instance ends when the test ends it
+// (or at once with `quitOnRequest`); one that has ended cannot be asked. Main thread only, as the
+// real one.
 
 #include "Platform/ProcessLister.h"
 
@@ -21,11 +23,14 @@ public:
         return found;
     }
     bool terminate(const RunningInstance& instance) override {
+        if (isTerminated(instance)) return false;
         requests.push_back(instance.pid);
         if (quitOnRequest) ended.insert(instance.pid);
         return true;
     }
-    bool isTerminated(const RunningInstance& instance) override { return ended.count(instance.pid) != 0; }
+    bool isTerminated(const RunningInstance& instance) override {
+        return ended.count(instance.pid) != 0 || identifiers.count(instance.pid) == 0;
+    }
 
     void launch(std::int32_t pid, const std::string& identifier) { identifiers[pid] = identifier; }
 

@@ -34,6 +34,10 @@ set(cases
     "a backend header on X11%Platform/Linux/LinuxKeys.h%#pragma once|#include <X11/Xlib.h>%Platform/Linux/LinuxKeys.h:2: <X11/Xlib.h> is included outside a source file"
     "the application on X11%Velmo/Bar/Panel.cpp%#include <X11/Xatom.h>%Velmo/Bar/Panel.cpp:1: <X11/Xatom.h> is included outside a source file"
     "X11 in a platform test and Qt in the application%Tests/Platform/KeysTests.cpp%#include <X11/Xlib.h>|#include <QWidget>%"
-    "a core folder without a layer%VelmoCore/Gadgets/Gadget.h%#pragma once%VelmoCore/Gadgets: the folder has no layer")
+    "a core folder without a layer%VelmoCore/Gadgets/Gadget.h%#pragma once%VelmoCore/Gadgets: the folder has no layer"
+    "the natives on the engine%VelmoCore/JS/Natives/Print.cpp%#include \"JS/Engine/Host.h\"%"
+    "the engine on a native%VelmoCore/JS/Engine/Context.cpp%#include \"Base/Text.h\"|#include \"JS/Natives/Print.h\"%VelmoCore/JS/Engine/Context.cpp:2: JS/Engine includes JS/Natives, which is not in a lower row"
+    "the engine and the transforms together%VelmoCore/JS/Transform/Resolver.cpp%#include \"JS/Engine/Syntax.h\"%"
+    "a script folder without a row%VelmoCore/JS/Gadgets/Gadget.h%#pragma once%VelmoCore/JS/Gadgets: the folder has no row")
 
 velmo_check_planted_cases(${WORK} plant_base_tree velmo_check_layers ${cases})

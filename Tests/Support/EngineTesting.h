@@ -5,6 +5,7 @@
 // clock, for timers, deadlines and the order of events.
 
 #include "JS/Engine/EngineHost.h"
+#include "JS/Natives/AllNatives.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <chrono>
@@ -71,7 +72,7 @@ struct ManualHost {
     PrintedTexts printed;
 
     explicit ManualHost(const HostSetup& setup = {})
-        : host(EngineHost::make(setup.directory, setup.identifier, setup.entitlements,
+        : host(EngineHost::make(setup.directory, setup.identifier, setup.entitlements, AllNatives::install,
                                 {queue, timeouts, &clock, setup.effectsOnHostQueue ? queue : nullptr})) {
         host->setOnPrint(printed.handler());
     }
@@ -115,7 +116,7 @@ struct ManualHost {
 // the waiting side gets a generous margin: tests of the limit must see the engine stop the script,
 // not the caller give up. Tests of giving up set their own short margin.
 inline std::shared_ptr<EngineHost> serialHost(EngineLimits limits = {}) {
-    auto host = EngineHost::make("/tmp/extension", "com.example.serial", {});
+    auto host = EngineHost::make("/tmp/extension", "com.example.serial", {}, AllNatives::install);
     host->setLimits(limits);
     host->setDebugWallClockMargin(std::chrono::seconds(30));
     host->setOnPrint([](const std::string&) {});

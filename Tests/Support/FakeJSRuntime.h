@@ -266,6 +266,12 @@ private:
             record_->currentLists.clear();
             ++record_->releases;
         }
+        // Runs no script: a run is answered at once, as for a package without a script engine.
+        void run(const ExtensionActionKind&, std::optional<DynamicToken>, const JSInvocation&,
+                 std::shared_ptr<JSBridge>, std::chrono::nanoseconds,
+                 std::function<void(ActionOutcome)> completion) override {
+            completion(ActionOutcome::failure(L10n::t("run.noJSEnvironment")));
+        }
         const std::shared_ptr<HostRecord>& record() const { return record_; }
 
     private:

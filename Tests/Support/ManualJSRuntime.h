@@ -5,7 +5,8 @@
 // every host was made with.
 
 #include "JS/Engine/EngineHost.h"
-#include "JS/Engine/EngineRuntime.h"
+#include "JS/Natives/AllNatives.h"
+#include "JS/Natives/EngineRuntime.h"
 
 #include <chrono>
 #include <memory>
@@ -24,7 +25,8 @@ public:
                                      const std::vector<std::string>& entitlements) const override {
         madeWithEntitlements.push_back(entitlements);
         // Effect requests start on the host queue too, so that the test runs them.
-        return EngineHost::make(directory, identifier, entitlements, {queue, timeouts, &clock, queue});
+        return EngineHost::make(directory, identifier, entitlements, AllNatives::install,
+                                {queue, timeouts, &clock, queue});
     }
     Expected<std::string, ExtensionLoadError> stripTypeScript(std::string_view text) const override {
         return EngineRuntime().stripTypeScript(text);

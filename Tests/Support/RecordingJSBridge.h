@@ -7,7 +7,7 @@
 // Thread contract: any thread; every field is guarded by lock_, and answers run without it.
 
 #include "Base/Mutex.h"
-#include "JS/Engine/JSBridge.h"
+#include "Extension/JSBridge.h"
 
 #include <cstddef>
 #include <deque>

@@ -10,7 +10,7 @@
 #include "Base/Environment.h"
 #include "Base/Files.h"
 #include "Extension/IconifyLocal.h"
-#include "JS/Engine/EngineRuntime.h"
+#include "JS/Natives/EngineRuntime.h"
 #include "Locale/Localizer.h"
 #include "Maker/StoreSubmission.h"
 #include "Platform/Linux/LinuxApplicationFinder.h"

@@ -1,7 +1,7 @@
 #include "Actions/ActionKindRunner.h"
 
 #include "Base/Text.h"
-#include "JS/Engine/EngineHost.h"
+#include "Extension/JSHost.h"
 #include "Locale/L10n.h"
 #include "Run/OsaInvocation.h"
 #include "Run/ScriptVariables.h"
@@ -144,7 +144,7 @@ void ActionKindRunner::runAction(const ExtensionAction& action,
         return;
     }
     if (kind.is<ExtensionActionKind::JavaScript>() || kind.is<ExtensionActionKind::ModuleAction>()) {
-        auto host = std::dynamic_pointer_cast<EngineHost>(package->jsHost);
+        auto host = package->jsHost;
         if (!host) {
             finish(ActionOutcome::failure(L10n::t("run.noJSEnvironment")));
             return;

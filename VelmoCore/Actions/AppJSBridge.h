@@ -10,7 +10,7 @@
 
 #include "Actions/ExtensionRunner.h"
 #include "Base/Queue.h"
-#include "JS/Engine/JSBridge.h"
+#include "Extension/JSBridge.h"
 #include "Platform/FileRevealer.h"
 #include "Run/AfterPlan.h"
 

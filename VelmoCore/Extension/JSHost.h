@@ -1,18 +1,23 @@
 #pragma once
 
-// What the extension readers need of the JavaScript runtime: a host per package that evaluates
-// the package's module, and the two text checks that decide whether a script is a module. The
+// What the extension readers and the action runners need of the JavaScript runtime: a host per
+// package that evaluates the package's module and runs its JavaScript actions, and the two text
+// checks that decide whether a script is a module. The
 // runtime is handed to the readers explicitly; a reader given none runs no JavaScript at all and
 // reports a module or script-form configuration it would have to evaluate as not loadable.
 
 #include "Base/Expected.h"
+#include "Extension/ActionOutcome.h"
 #include "Extension/ConfigValue.h"
 #include "Extension/ExtensionAction.h"
 #include "Extension/ExtensionLoadError.h"
+#include "Extension/JSBridge.h"
 #include "Extension/JSInvocation.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,6 +74,16 @@ public:
     // `populationMark` read earlier) it does nothing once a population has begun since. Runs on
     // the host's queue within the population limit and reports no failure.
     virtual void releaseDynamic(std::optional<std::int64_t> ifMark) = 0;
+
+    // Runs an action of the JavaScript kinds (a script or a module function, `dynamic` naming the
+    // list an action of a dynamic list came from) with `invocation` as its input and `bridge` as
+    // the way out for its effects. Answers `completion` exactly once, on any thread, after the
+    // effects it asked for were delivered within `timeout`. Never fails: every failure is an
+    // outcome, and a stale dynamic action, a kind the host cannot run and an unusable host are
+    // answered at once.
+    virtual void run(const ExtensionActionKind& kind, std::optional<DynamicToken> dynamic,
+                     const JSInvocation& invocation, std::shared_ptr<JSBridge> bridge,
+                     std::chrono::nanoseconds timeout, std::function<void(ActionOutcome)> completion) = 0;
 };
 
 // Makes hosts and tokenises scripts. Implementations are safe to use from any thread.

@@ -5,10 +5,9 @@
 #include "Base/Mutex.h"
 #include "Base/UUID.h"
 #include "Extension/ConfigLoader.h"
+#include "Extension/JSBridge.h"
 #include "Extension/ShortcutCombo.h"
 #include "Extension/SnippetParser.h"
-#include "JS/Engine/EngineHost.h"
-#include "JS/Engine/JSBridge.h"
 #include "Locale/L10n.h"
 #include "Run/ScriptVariables.h"
 #include "Selection/SelectionContext.h"
@@ -185,7 +184,8 @@ struct Trial : std::enable_shared_from_this<Trial> {
 
     // True when the run was started: its completion goes on with the next action.
     bool runJavaScript(const ExtensionActionKind& kind) {
-        auto host = std::dynamic_pointer_cast<EngineHost>(package->jsHost);
+        // Held for the whole call: a run answered at once may let the package go.
+        auto host = package->jsHost;
         if (!host) {
             lines.push_back({TrialLine::Kind::error, "JavaScript"});
             return false;

@@ -14,7 +14,8 @@ namespace {
 // --- Construction, health and retirement ------------------------------------------------------
 
 TEST(EngineHostLifecycleTest, ANewHostIsHealthyWithDefaultsAndNoEngineYet) {
-    auto host = EngineHost::make("/tmp/a/../extension", "com.example.new", {"Network", "network", "SCRIPT"});
+    auto host = EngineHost::make("/tmp/a/../extension", "com.example.new", {"Network", "network", "SCRIPT"},
+                                 AllNatives::install);
     EXPECT_EQ(host->directory(), std::filesystem::path("/tmp/extension"));
     EXPECT_EQ(host->entitlements(), (std::set<std::string>{"network", "script"}));
     EXPECT_EQ(host->limits(), (EngineLimits{5.0, 30.0, 1.0}));

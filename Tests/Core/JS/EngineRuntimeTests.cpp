@@ -1,6 +1,6 @@
 #include "Base/Files.h"
 #include "Extension/ModuleExtension.h"
-#include "JS/Engine/EngineRuntime.h"
+#include "JS/Natives/EngineRuntime.h"
 #include "Support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>

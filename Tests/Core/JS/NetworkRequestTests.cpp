@@ -1,7 +1,7 @@
 #include "Base/HTTP.h"
-#include "JS/Natives/HTTPStatusText.h"
-#include "JS/Natives/NetworkRequest.h"
-#include "JS/Natives/NetworkTracker.h"
+#include "JS/Engine/HTTPStatusText.h"
+#include "JS/Engine/NetworkRequest.h"
+#include "JS/Engine/NetworkTracker.h"
 #include "Locale/L10n.h"
 #include "Support/LoopbackServer.h"
 

@@ -1,4 +1,5 @@
 #include "Base/Files.h"
+#include "JS/Natives/ScriptCalls.h"
 #include "Locale/L10n.h"
 #include "Support/EngineTesting.h"
 #include "Support/TemporaryFolder.h"
@@ -19,8 +20,8 @@ class ScriptHost {
 public:
     explicit ScriptHost(std::vector<std::string> entitlements = {"script"}) {
         std::filesystem::create_directory(package);
-        host =
-            EngineHost::make(package, "com.example.scripts", entitlements, {queue, timeouts, &clock, queue});
+        host = EngineHost::make(package, "com.example.scripts", entitlements, AllNatives::install,
+                                {queue, timeouts, &clock, queue});
         host->setOnPrint(printed.handler());
         tools.temporaryDirectory = temporary.path();
         host->setScriptTools(tools);

@@ -7,12 +7,6 @@
 #include "JS/Engine/EngineExceptions.h"
 #include "JS/Engine/EngineValues.h"
 #include "JS/Engine/NativeParts.h"
-#include "JS/Natives/BaseNatives.h"
-#include "JS/Natives/EffectNatives.h"
-#include "JS/Natives/ModuleNatives.h"
-#include "JS/Natives/NetworkNatives.h"
-#include "JS/Natives/ScriptNatives.h"
-#include "JS/Natives/UtilityNatives.h"
 #include "JS/Preludes/BasePrelude.h"
 #include "JS/Preludes/DuradorPrelude.h"
 #include "JS/Preludes/NetworkPrelude.h"
@@ -51,7 +45,8 @@ void NativeParts::install(JSContextRef context, JSObjectRef natives, const char*
     JSStringRelease(key);
 }
 
-Expected<JSContextRef, JSHostError> EngineContext::ensure(std::string_view identifier, NativeParts& parts) {
+Expected<JSContextRef, JSHostError> EngineContext::ensure(std::string_view identifier, NativeParts& parts,
+                                                          NativeInstaller installNatives) {
     if (handles_.context) return static_cast<JSContextRef>(handles_.context);
     JSContextGroupRef group = JSContextGroupCreate();
     handles_.group = group;
@@ -73,14 +68,7 @@ Expected<JSContextRef, JSHostError> EngineContext::ensure(std::string_view ident
     JSObjectRef natives = JSObjectMake(context, nullptr, nullptr);
     handles_.natives = natives;
     JSValueProtect(context, natives);
-    NativeParts::install(context, natives, "print", BaseNatives::print);
-    NativeParts::install(context, natives, "timer", BaseNatives::timer);
-    ModuleNatives::install(context, natives);
-    NativeParts::install(context, natives, "phase", BaseNatives::phase);
-    UtilityNatives::install(context, natives);
-    EffectNatives::install(context, natives);
-    NetworkNatives::install(context, natives);
-    ScriptNatives::install(context, natives);
+    installNatives(context, natives);
 
     // Each prelude with the index that names its source URL, in the order they are evaluated.
     struct Prelude {

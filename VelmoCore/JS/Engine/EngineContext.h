@@ -10,6 +10,7 @@
 
 #include "Base/Expected.h"
 #include "JS/Engine/EngineTypes.h"
+#include "JS/Engine/NativeParts.h"
 
 #include <cstdint>
 #include <string_view>
@@ -33,9 +34,11 @@ public:
     EngineContext& operator=(const EngineContext&) = delete;
 
     // The context, built when there is none: named after the extension's `identifier`, with
-    // `parts` on its global object, the natives and the preludes. Fails with `setup` when the
+    // `parts` on its global object, the natives `installNatives` puts on the natives object, and
+    // the preludes. Fails with `setup` when the
     // engine or a prelude fails, leaving no engine behind.
-    Expected<JSContextRef, JSHostError> ensure(std::string_view identifier, NativeParts& parts);
+    Expected<JSContextRef, JSHostError> ensure(std::string_view identifier, NativeParts& parts,
+                                               NativeInstaller installNatives);
     JSGlobalContextRef context() const { return handles_.context; }
     // The base prelude's timer table; none without a context.
     JSObjectRef timerTable() const { return handles_.timerTable; }

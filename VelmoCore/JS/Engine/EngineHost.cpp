@@ -91,15 +91,17 @@ std::string JSHostError::description() const {
 
 std::shared_ptr<EngineHost> EngineHost::make(const std::filesystem::path& directory, std::string identifier,
                                              const std::vector<std::string>& entitlements,
-                                             EngineMachinery machinery) {
+                                             NativeInstaller installNatives, EngineMachinery machinery) {
     return std::shared_ptr<EngineHost>(
-        new EngineHost(directory, std::move(identifier), entitlements, std::move(machinery)));
+        new EngineHost(directory, std::move(identifier), entitlements, installNatives, std::move(machinery)));
 }
 
 EngineHost::EngineHost(const std::filesystem::path& directory, std::string identifier,
-                       const std::vector<std::string>& entitlements, EngineMachinery machinery)
+                       const std::vector<std::string>& entitlements, NativeInstaller installNatives,
+                       EngineMachinery machinery)
     : directory_(directory.lexically_normal()), identifier_(std::move(identifier)),
-      entitlements_(lowercasedNames(entitlements)), ownsQueue_(!machinery.queue),
+      entitlements_(lowercasedNames(entitlements)), installNatives_(installNatives),
+      ownsQueue_(!machinery.queue),
       queue_(machinery.queue ? std::move(machinery.queue) : IdleHostQueues::shared().take()),
       timeoutQueue_(machinery.timeoutQueue ? std::move(machinery.timeoutQueue) : sharedTimeoutQueue()),
       clock_(machinery.clock ? *machinery.clock : Time::systemClock()),
@@ -202,7 +204,7 @@ Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
         MutexLock guard(stateLock_);
         if (retired_) return unexpected(JSHostError::unusable());
     }
-    return engine_.ensure(identifier_, natives_);
+    return engine_.ensure(identifier_, natives_, installNatives_);
 }
 
 void EngineHost::reset(bool discardContext) {

@@ -18,6 +18,7 @@
 #include "Base/Time.h"
 #include "Extension/ConfigValue.h"
 #include "Extension/ExtensionAction.h"
+#include "Extension/JSBridge.h"
 #include "Extension/JSHost.h"
 #include "Extension/JSInvocation.h"
 #include "JS/Engine/DesktopServices.h"
@@ -27,10 +28,9 @@
 #include "JS/Engine/EngineNetwork.h"
 #include "JS/Engine/EngineTimers.h"
 #include "JS/Engine/EngineTypes.h"
-#include "JS/Engine/JSBridge.h"
 #include "JS/Engine/NativeParts.h"
 #include "JS/Engine/RunState.h"
-#include "JS/Natives/ScriptCalls.h"
+#include "JS/Engine/ScriptTools.h"
 
 #include <array>
 #include <atomic>
@@ -65,10 +65,11 @@ public:
         std::function<Expected<JSValueRef, JSHostError>(JSContextRef context, JSValueRef* exception)>;
     using PrintHandler = std::function<void(const std::string&)>;
 
-    // Never fails. Entitlement names are kept lower-cased. No engine exists until a call needs it.
+    // Never fails. Entitlement names are kept lower-cased. No engine exists until a call needs it;
+    // each one built gets the natives `installNatives` puts on it (AllNatives::install).
     static std::shared_ptr<EngineHost> make(const std::filesystem::path& directory, std::string identifier,
                                             const std::vector<std::string>& entitlements,
-                                            EngineMachinery machinery = {});
+                                            NativeInstaller installNatives, EngineMachinery machinery = {});
     ~EngineHost() override;
     EngineHost(const EngineHost&) = delete;
     EngineHost& operator=(const EngineHost&) = delete;
@@ -167,7 +168,7 @@ public:
     // host are answered at once.
     void run(const ExtensionActionKind& kind, std::optional<DynamicToken> dynamic,
              const JSInvocation& invocation, std::shared_ptr<JSBridge> bridge,
-             std::chrono::nanoseconds timeout, std::function<void(ActionOutcome)> completion);
+             std::chrono::nanoseconds timeout, std::function<void(ActionOutcome)> completion) override;
     // Calls `then` once every effect queued when it was called has been delivered, or once
     // `seconds` have passed, whichever comes first; on any thread, exactly once.
     void drain(double seconds, std::function<void()> then);
@@ -176,8 +177,8 @@ public:
     void setDebugDisableWatchdog(bool disabled) { debugDisableWatchdog_ = disabled; }
     void setDebugWallClockMargin(std::chrono::nanoseconds margin) { debugWallClockMargin_ = margin; }
     // Where script calls find the system's tools; tests hand in stand-ins. Set before the first call.
-    void setScriptTools(JSScriptOps::Tools tools) { scriptTools_ = std::move(tools); }
-    const JSScriptOps::Tools& scriptTools() const { return scriptTools_; }
+    void setScriptTools(ScriptTools tools) { scriptTools_ = std::move(tools); }
+    const ScriptTools& scriptTools() const { return scriptTools_; }
 
     // --- Host queue ---------------------------------------------------------------------------
     // The context, built with the natives and the preludes when there is none. Fails with
@@ -246,7 +247,8 @@ public:
 
 private:
     EngineHost(const std::filesystem::path& directory, std::string identifier,
-               const std::vector<std::string>& entitlements, EngineMachinery machinery);
+               const std::vector<std::string>& entitlements, NativeInstaller installNatives,
+               EngineMachinery machinery);
 
     // A timed-out call's clean-up has run; read and written under the host's stateLock_.
     struct CleanupFlag {
@@ -278,6 +280,7 @@ private:
     const std::filesystem::path directory_;
     const std::string identifier_;
     const std::set<std::string> entitlements_;
+    const NativeInstaller installNatives_;
     // The queue was made for the host rather than handed in, so it may serve the next host.
     const bool ownsQueue_;
     // Not const: a released host hands its queue on.
@@ -312,7 +315,7 @@ private:
     std::atomic<bool> limitReached_{false};
     bool debugDisableWatchdog_ = false;
     std::chrono::nanoseconds debugWallClockMargin_ = std::chrono::seconds(1);
-    JSScriptOps::Tools scriptTools_;
+    ScriptTools scriptTools_;
 
     // Any thread: the chain has its own lock.
     EffectChain effectChain_;

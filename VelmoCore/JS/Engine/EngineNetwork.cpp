@@ -1,7 +1,7 @@
 #include "JS/Engine/EngineNetwork.h"
 
 #include "Base/HTTP.h"
-#include "JS/Natives/NetworkTracker.h"
+#include "JS/Engine/NetworkTracker.h"
 
 #include <JavaScriptCore/JavaScript.h>
 

@@ -27,6 +27,10 @@ class TaskQueue;
 using NativeCallback = JSValueRef (*)(JSContextRef context, JSObjectRef function, JSObjectRef thisObject,
                                       std::size_t count, const JSValueRef arguments[], JSValueRef* exception);
 
+// Puts the natives on the natives object the preludes take, when a context is built. The host is
+// given them where it is made, since the natives are a layer above the engine.
+using NativeInstaller = void (*)(JSContextRef context, JSObjectRef natives);
+
 struct NativeParts {
     EngineHost& host;
     TaskQueue& queue;

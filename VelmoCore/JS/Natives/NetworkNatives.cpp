@@ -9,8 +9,8 @@
 #include "JS/Engine/EngineNetwork.h"
 #include "JS/Engine/EngineValues.h"
 #include "JS/Engine/NativeParts.h"
-#include "JS/Natives/NetworkRequest.h"
-#include "JS/Natives/NetworkTracker.h"
+#include "JS/Engine/NetworkRequest.h"
+#include "JS/Engine/NetworkTracker.h"
 #include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>

@@ -21,6 +21,7 @@
 #include "Base/Expected.h"
 #include "Base/JSONValue.h"
 #include "Extension/ExtensionLoadError.h"
+#include "JS/Engine/ScriptTools.h"
 #include "Run/OsaInvocation.h"
 #include "Run/ProcessRunner.h"
 
@@ -39,16 +40,7 @@ using Request = JSONValue::Object;
 using Reply = JSONValue::Object;
 
 // Where the operations find the system's tools and put the files of a run.
-struct Tools {
-    std::string osascript = std::string(OsaInvocation::program);
-    std::string shortcuts = "/usr/bin/shortcuts";
-    // The shell that wraps login and non-login runs and probes interpreter names; absent: the
-    // user's login shell.
-    std::optional<std::string> loginShell;
-    // Where Shortcut folders and AppleScript handler files go; absent: the user's private
-    // temporary folder.
-    std::optional<std::filesystem::path> temporaryDirectory;
-};
+using Tools = ScriptTools;
 
 // Error texts and standard error reach the script cut to this many characters and "…".
 inline constexpr std::size_t messageCut = 2000;

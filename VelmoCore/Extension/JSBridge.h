@@ -7,7 +7,7 @@
 // Thread contract: the host's effect chain calls these one request at a time, from its effect
 // queue; an implementation may answer on any thread, but answers exactly once.
 
-#include "Run/AfterPlan.h"
+#include "Extension/ActionOutcome.h"
 
 #include <functional>
 #include <string>

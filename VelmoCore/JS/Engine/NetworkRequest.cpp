@@ -1,7 +1,7 @@
-#include "JS/Natives/NetworkRequest.h"
+#include "JS/Engine/NetworkRequest.h"
 
 #include "Base/Text.h"
-#include "JS/Natives/HTTPStatusText.h"
+#include "JS/Engine/HTTPStatusText.h"
 #include "Locale/L10n.h"
 
 #include <algorithm>

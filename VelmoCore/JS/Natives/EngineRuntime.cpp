@@ -1,7 +1,8 @@
-#include "JS/Engine/EngineRuntime.h"
+#include "JS/Natives/EngineRuntime.h"
 
 #include "JS/Engine/EngineHost.h"
 #include "JS/Engine/ScriptSyntax.h"
+#include "JS/Natives/AllNatives.h"
 #include "JS/Transform/ModuleTransform.h"
 #include "JS/Transform/TSStripper.h"
 
@@ -10,7 +11,7 @@ namespace velmo {
 std::shared_ptr<JSHost> EngineRuntime::makeHost(const std::filesystem::path& directory,
                                                 const std::string& identifier,
                                                 const std::vector<std::string>& entitlements) const {
-    auto host = EngineHost::make(directory, identifier, entitlements);
+    auto host = EngineHost::make(directory, identifier, entitlements, AllNatives::install);
     if (pasteboard_) host->desktop().setPasteboard(pasteboard_);
     return host;
 }

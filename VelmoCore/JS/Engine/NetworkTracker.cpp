@@ -1,4 +1,4 @@
-#include "JS/Natives/NetworkTracker.h"
+#include "JS/Engine/NetworkTracker.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 // and no task is made, resumed or cancelled while either is held.
 
 #include "Base/Mutex.h"
-#include "JS/Natives/NetworkRequest.h"
+#include "JS/Engine/NetworkRequest.h"
 
 #include <cstddef>
 #include <cstdint>

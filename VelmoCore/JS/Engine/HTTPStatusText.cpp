@@ -1,4 +1,4 @@
-#include "JS/Natives/HTTPStatusText.h"
+#include "JS/Engine/HTTPStatusText.h"
 
 #include <algorithm>
 #include <array>
