@@ -35,6 +35,61 @@ const pn::PhoneNumberUtil& phoneUtil() {
 // The shortest bare run of digits read as a phone number without being a valid one.
 constexpr std::size_t minimumBareDigits = 8;
 
+// No phone number has more digits than this, so a longer run of digits holds none.
+constexpr std::size_t maximumPhoneDigits = 17;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The text the phone-number matcher reads: every run of digits too long to be a phone number is
+// blanked out with letters, byte for byte, so the matcher does not try candidates all along it
+// and nothing glued to it passes for a number. Offsets stay those of the text.
+std::string phoneCandidateText(std::string_view text) {
+    std::string masked(text);
+    for (std::size_t start = 0; start < masked.size();) {
+        if (!isDigit(masked[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < masked.size() && isDigit(masked[end]))
+            ++end;
+        if (end - start > maximumPhoneDigits)
+            std::fill(masked.begin() + static_cast<std::ptrdiff_t>(start),
+                      masked.begin() + static_cast<std::ptrdiff_t>(end), 'a');
+        start = end;
+    }
+    return masked;
+}
+
+// Whether some group of digits, joined only by what may sit inside a phone number (spaces,
+// dashes, dots, slashes, brackets, a plus sign), holds enough digits to be a valid number of any
+// region. Letters outside ASCII may be digits of another script, so they count as digits here.
+bool hasDigitGroup(std::string_view text) {
+    constexpr std::size_t fewestDigits = 3;
+    constexpr std::string_view glue = " \t\n\r\v\f-./()[]~+";
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (isDigit(c) || static_cast<unsigned char>(c) >= 0x80)
+            ++digits;
+        else if (glue.find(c) == std::string_view::npos)
+            digits = 0;
+        if (digits >= fewestDigits) return true;
+    }
+    return false;
+}
+
+// Whether the text holds a bare run of digits long enough to be read as a possible number.
+bool hasBareDigitRun(std::string_view text) {
+    std::size_t run = 0;
+    for (const char c : text) {
+        run = isDigit(c) ? run + 1 : 0;
+        if (run >= minimumBareDigits) return true;
+    }
+    return false;
+}
+
 // Dates and clock times as people write them, and the relative day words the platform's detector
 // also reads as dates.
 const std::array<SensePattern, 8> datePatterns = {
@@ -81,9 +136,10 @@ void addMatches(const std::array<SensePattern, count>& patterns, Kind kind, std:
     }
 }
 
-void addPhones(std::string_view text, const std::string& region, pn::PhoneNumberMatcher::Leniency leniency,
-               bool bareDigitsOnly, std::vector<SenseFacts::Detection>& found) {
-    pn::PhoneNumberMatcher matcher(phoneUtil(), std::string(text), region, leniency, 65535);
+void addPhones(std::string_view text, const std::string& candidates, const std::string& region,
+               pn::PhoneNumberMatcher::Leniency leniency, bool bareDigitsOnly,
+               std::vector<SenseFacts::Detection>& found) {
+    pn::PhoneNumberMatcher matcher(phoneUtil(), candidates, region, leniency, 65535);
     while (matcher.HasNext()) {
         pn::PhoneNumberMatch match;
         if (!matcher.Next(&match) || match.start() < 0) break;
@@ -108,11 +164,14 @@ std::vector<SenseFacts::Detection> detect(std::string_view text, const std::stri
     for (const FoundLink& link : LinkScanner::scan(units, TopLevelDomains::shared()))
         found.push_back({link.scheme == "mailto" ? Kind::email : Kind::url, link.range});
 
-    addPhones(text, region, pn::PhoneNumberMatcher::VALID, false, found);
+    const std::string candidates = phoneCandidateText(text);
+    if (hasDigitGroup(candidates))
+        addPhones(text, candidates, region, pn::PhoneNumberMatcher::VALID, false, found);
     // A bare run of digits that could be a number of the region but is not a valid one, such as
     // 12345678, is still read as a phone number, as the platform's detector does; later stages
     // weigh it as a guess. Runs with separators stay valid-only, so dates and addresses are kept.
-    addPhones(text, region, pn::PhoneNumberMatcher::POSSIBLE, true, found);
+    if (hasBareDigitRun(candidates))
+        addPhones(text, candidates, region, pn::PhoneNumberMatcher::POSSIBLE, true, found);
 
     addMatches(datePatterns, Kind::date, text, found);
     addMatches(addressPatterns, Kind::address, text, found);

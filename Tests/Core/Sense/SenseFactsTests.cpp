@@ -179,12 +179,17 @@ TEST(SenseFacts, DetectorFindsLinksMailPhonesDatesAndAddresses) {
     EXPECT_EQ(factsOf("서울특별시 중구 세종대로 110").addresses, 1u);
 
     // A bare run of eight or more digits is read as a phone number even when it is no valid one;
-    // a shorter run, or digits around a hyphen that no valid number explains, are not.
+    // a shorter run, digits around a hyphen that no valid number explains, or a run too long for
+    // any phone number are not, and a number next to such a run keeps its place.
     const std::vector<std::pair<std::string, std::vector<SenseFacts::Detection>>> bare = {
         {"12345678", {{Kind::phone, {0, 8}}}},
         {"call 12345678 now", {{Kind::phone, {5, 8}}}},
         {"1234567", {}},
         {"900515-1234567", {}},
+        {std::string(41, '1'), {}},
+        {std::string(40, '7') + " 010-1234-5678", {{Kind::phone, {41, 13}}}},
+        {"1,2,3,4,5,6,7,8 010-1234-5678", {{Kind::phone, {16, 13}}}},
+        {"\uFF10\uFF11\uFF10-\uFF11\uFF12\uFF13\uFF14-\uFF15\uFF16\uFF17\uFF18", {{Kind::phone, {0, 13}}}},
     };
     for (const auto& [digits, expected] : bare)
         EXPECT_EQ(factsOf(digits, "KR").detections, expected) << digits;
