@@ -18,6 +18,21 @@ set(VELMO_CORE_LAYERS
     "Assistant"
     "Maker")
 
+# The floor plan of the application, lowest layer first, read as the core's: a folder of Velmo/
+# includes its own headers, those of folders in lower layers, the core and the platform's
+# interfaces. Every folder of Velmo/ must have a layer here.
+set(VELMO_APP_LAYERS
+    "Bar"
+    "Settings"
+    "Controller"
+    "Maker Sense"
+    "Shell")
+
+# The folders of Velmo/ that put the program together and so may name a platform backend. Every
+# other file of Velmo/ counts as a view (a widget, or a model or port that views see) and reaches
+# the desktop through the platform's interfaces only, so that it runs over the simulated backends.
+set(VELMO_APP_COMPOSITION_FOLDERS Shell)
+
 # The first folder of every quoted include, by include root: the core's folders (VelmoCore/), the
 # platform layer and the application (the repository root), the test support (Tests/) and the
 # benchmarks' own helpers.
@@ -51,6 +66,24 @@ function(velmo_check_layers root result)
     endif()
   endforeach()
 
+  set(rank 0)
+  foreach(layer IN LISTS VELMO_APP_LAYERS)
+    string(REPLACE " " ";" folders "${layer}")
+    foreach(folder IN LISTS folders)
+      set(app_rank_of_${folder} ${rank})
+    endforeach()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+
+  file(GLOB present LIST_DIRECTORIES true RELATIVE ${root}/Velmo ${root}/Velmo/*)
+  foreach(folder IN LISTS present)
+    if(IS_DIRECTORY ${root}/Velmo/${folder} AND NOT folder STREQUAL "Resources"
+       AND NOT DEFINED app_rank_of_${folder})
+      list(APPEND problems "Velmo/${folder}: the folder has no layer in cmake/VelmoLayers.cmake")
+    endif()
+  endforeach()
+
+  list(JOIN VELMO_APP_COMPOSITION_FOLDERS ", " composition_text)
   set(known_roots ${core_folders} ${VELMO_INCLUDE_ROOTS})
   file(GLOB_RECURSE sources RELATIVE ${root}
        ${root}/VelmoCore/*.h ${root}/VelmoCore/*.cpp ${root}/VelmoCore/*.h.in
@@ -69,6 +102,15 @@ function(velmo_check_layers root result)
     set(platform_port FALSE)
     if(source MATCHES "^Platform/([^/]+\\.h|Sim/)")
       set(platform_port TRUE)
+    endif()
+    set(app_folder "")
+    if(source MATCHES "^Velmo/([^/]+)/")
+      set(app_folder ${CMAKE_MATCH_1})
+    endif()
+    # What the program is made of, as against its tests, benchmarks and fuzzers.
+    set(product FALSE)
+    if(source MATCHES "^(VelmoCore|Platform|Velmo|Tools)/")
+      set(product TRUE)
     endif()
 
     file(READ ${root}/${source} content)
@@ -93,6 +135,12 @@ function(velmo_check_layers root result)
           list(APPEND problems "${where}: \"${path}\" starts with no include root (${folder}/)")
           continue()
         endif()
+        if(product AND folder STREQUAL "Support")
+          # Test helpers serve the tests, benchmarks and fuzzers; the program never holds one.
+          get_filename_component(own_place ${source} DIRECTORY)
+          list(APPEND problems "${where}: ${own_place} includes the test helper ${path}")
+          continue()
+        endif()
         if(NOT own_rank STREQUAL "" AND NOT folder STREQUAL own_folder)
           if(folder STREQUAL "Platform")
             # The core uses the platform's interfaces, never a backend.
@@ -104,6 +152,20 @@ function(velmo_check_layers root result)
           elseif(NOT rank_of_${folder} LESS own_rank)
             list(APPEND problems "${where}: ${own_folder} includes ${folder}, which is not in a lower layer")
           endif()
+        endif()
+        if(NOT app_folder STREQUAL "" AND path MATCHES "^Velmo/([^/]+)/")
+          set(included ${CMAKE_MATCH_1})
+          if(NOT included STREQUAL app_folder AND DEFINED app_rank_of_${app_folder}
+             AND (NOT DEFINED app_rank_of_${included} OR NOT app_rank_of_${included} LESS app_rank_of_${app_folder}))
+            list(APPEND problems "${where}: Velmo/${app_folder} includes Velmo/${included}, which is not in a lower layer")
+          endif()
+        endif()
+        if(NOT app_folder STREQUAL "" AND NOT app_folder IN_LIST VELMO_APP_COMPOSITION_FOLDERS
+           AND path MATCHES "^Platform/Linux/")
+          list(APPEND problems "${where}: the view folder Velmo/${app_folder} includes the Linux backend ${path}, which only the composition folders (${composition_text}) may name")
+        endif()
+        if(source MATCHES "^Platform/Linux/" AND folder STREQUAL "Velmo")
+          list(APPEND problems "${where}: Platform/Linux includes ${path}, from the application above it")
         endif()
         if(platform_port AND NOT folder STREQUAL "Platform" AND NOT folder IN_LIST VELMO_PLATFORM_CORE_FOLDERS)
           list(APPEND problems "${where}: a platform interface or simulation includes ${folder}/")

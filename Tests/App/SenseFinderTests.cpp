@@ -9,7 +9,7 @@
 #include "Sense/SenseIntentReport.h"
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Bar/IconImageStore.h"
-#include "Velmo/Sense/SenseFinderModel.h"
+#include "Velmo/Controller/SenseFinderModel.h"
 #include "Velmo/Sense/SenseFinderPanel.h"
 #include "Velmo/Settings/ComposingTextField.h"
 #include "Velmo/Settings/FinderControls.h"

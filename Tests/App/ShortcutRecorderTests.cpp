@@ -199,7 +199,12 @@ protected:
     QApplication& application = offscreenApplication();
     QWidget window;
     QLineEdit* before = new QLineEdit;
-    ShortcutRecorderView* view = new ShortcutRecorderView(main);
+    ShortcutRecorderView* view =
+        new ShortcutRecorderView(main, [](unsigned long symbol) -> std::optional<SymbolKey> {
+            const auto key = Platform::LinuxKeySymbols::key(symbol);
+            if (!key) return std::nullopt;
+            return SymbolKey{key->keyCode, key->numericPad};
+        });
 };
 
 TEST_F(ShortcutRecorderViewTest, KeyboardFocusDoesNotRecordAndAClickSwallowsTheKeysOfEveryControl) {

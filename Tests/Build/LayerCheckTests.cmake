@@ -15,6 +15,12 @@ function(plant_base_tree root)
   file(WRITE ${root}/Platform/Pasteboard.h "#pragma once\n#include \"Base/Text.h\"\n#include <vector>\n")
   file(WRITE ${root}/Platform/Linux/LinuxPasteboard.cpp "#include <X11/Xlib.h>\n#include \"Actions/Runner.h\"\n")
   file(WRITE ${root}/Tests/Core/Actions/RunnerTests.cpp "#include \"Actions/Runner.h\"\n#include \"Support/Fixture.h\"\n")
+  file(WRITE ${root}/Velmo/Bar/BarView.cpp
+       "#include \"Velmo/Bar/BarView.h\"\n\n#include \"Actions/Runner.h\"\n#include \"Platform/Pasteboard.h\"\n#include <QWidget>\n")
+  file(WRITE ${root}/Velmo/Settings/Page.cpp "#include \"Velmo/Settings/Page.h\"\n#include \"Velmo/Bar/BarView.h\"\n")
+  file(WRITE ${root}/Velmo/Shell/Desktop.cpp
+       "#include \"Platform/Linux/LinuxPasteboard.h\"\n#include \"Velmo/Settings/Page.h\"\n#include \"Velmo/Shell/Desktop.h\"\n")
+  file(WRITE ${root}/Bench/BarBench.cpp "#include \"Support/Fixture.h\"\n#include \"Velmo/Bar/BarView.h\"\n")
 endfunction()
 
 # Each case as velmo_check_planted_cases reads it.
@@ -34,6 +40,16 @@ set(cases
     "a backend header on X11%Platform/Linux/LinuxKeys.h%#pragma once|#include <X11/Xlib.h>%Platform/Linux/LinuxKeys.h:2: <X11/Xlib.h> is included outside a source file"
     "the application on X11%Velmo/Bar/Panel.cpp%#include <X11/Xatom.h>%Velmo/Bar/Panel.cpp:1: <X11/Xatom.h> is included outside a source file"
     "X11 in a platform test and Qt in the application%Tests/Platform/KeysTests.cpp%#include <X11/Xlib.h>|#include <QWidget>%"
-    "a core folder without a layer%VelmoCore/Gadgets/Gadget.h%#pragma once%VelmoCore/Gadgets: the folder has no layer")
+    "a core folder without a layer%VelmoCore/Gadgets/Gadget.h%#pragma once%VelmoCore/Gadgets: the folder has no layer"
+    "an application folder on a higher one%Velmo/Bar/Look.cpp%#include \"Velmo/Settings/Page.h\"%Velmo/Bar/Look.cpp:1: Velmo/Bar includes Velmo/Settings, which is not in a lower layer"
+    "an application folder on the shell%Velmo/Bar/Look.cpp%// look|#include \"Velmo/Shell/QtTaskQueue.h\"%Velmo/Bar/Look.cpp:2: Velmo/Bar includes Velmo/Shell, which is not in a lower layer"
+    "an application folder on a sibling%Velmo/Sense/Panel.h%#pragma once|#include \"Velmo/Maker/Row.h\"%Velmo/Sense/Panel.h:2: Velmo/Sense includes Velmo/Maker, which is not in a lower layer"
+    "an application folder on one without a layer%Velmo/Sense/Panel.h%#include \"Velmo/Gadgets/Gadget.h\"%Velmo/Sense/Panel.h:1: Velmo/Sense includes Velmo/Gadgets, which is not in a lower layer"
+    "an application folder without a layer%Velmo/Gadgets/Gadget.h%#pragma once%Velmo/Gadgets: the folder has no layer"
+    "a view on a Linux backend%Velmo/Settings/Dialogs.cpp%#include \"Velmo/Settings/Dialogs.h\"|#include \"Platform/Linux/LinuxApplicationFinder.h\"%Velmo/Settings/Dialogs.cpp:2: the view folder Velmo/Settings includes the Linux backend Platform/Linux/LinuxApplicationFinder.h"
+    "a Linux backend on the application%Platform/Linux/LinuxKeys.cpp%#include <X11/Xlib.h>|#include \"Velmo/Shell/Desktop.h\"%Platform/Linux/LinuxKeys.cpp:2: Platform/Linux includes Velmo/Shell/Desktop.h, from the application above it"
+    "the application on a test helper%Velmo/Shell/Line.cpp%#include \"Support/TemporaryFolder.h\"%Velmo/Shell/Line.cpp:1: Velmo/Shell includes the test helper Support/TemporaryFolder.h"
+    "the core on a test helper%VelmoCore/Base/Files.cpp%#include \"Support/TemporaryFolder.h\"%VelmoCore/Base/Files.cpp:1: VelmoCore/Base includes the test helper Support/TemporaryFolder.h"
+    "a Linux backend on a test helper%Platform/Linux/LinuxKeys.cpp%#include \"Support/Xvfb.h\"%Platform/Linux/LinuxKeys.cpp:1: Platform/Linux includes the test helper Support/Xvfb.h")
 
 velmo_check_planted_cases(${WORK} plant_base_tree velmo_check_layers ${cases})

@@ -13,8 +13,8 @@
 #include "Sense/IntentCircleLayout.h"
 #include "Store/StoreEntry.h"
 #include "Velmo/Bar/BarModel.h"
+#include "Velmo/Controller/SenseFinderModel.h"
 #include "Velmo/Controller/SensePorts.h"
-#include "Velmo/Sense/SenseFinderModel.h"
 
 #include <chrono>
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include "Sense/SenseQuestions.h"
 #include "Sense/SenseState.h"
 #include "Store/StoreEntry.h"
-#include "Velmo/Sense/SenseFinderModel.h"
+#include "Velmo/Controller/SenseFinderModel.h"
 
 #include <functional>
 #include <memory>

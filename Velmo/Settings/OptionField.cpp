@@ -201,7 +201,7 @@ void OptionField::buildShortcut() {
     plainMode_ = !main || model_->plainTextShortcuts->count(shortcutKey()) != 0;
     const QString label = text(option_.label);
     if (!plainMode_) {
-        recorder_ = new ShortcutRecorderView(*main, shortcutArea_);
+        recorder_ = new ShortcutRecorderView(*main, model_->keySymbols(), shortcutArea_);
         recorder_->setFixedHeight(26);
         recorder_->setValue(currentText());
         name(recorder_, label, localized("extensions.shortcutHint"));

@@ -29,6 +29,7 @@
 #include "Velmo/Settings/DesignerModel.h"
 #include "Velmo/Settings/LanguageModel.h"
 #include "Velmo/Settings/SettingsServices.h"
+#include "Velmo/Settings/ShortcutRecorder.h"
 #include "Velmo/Settings/UpdateChecker.h"
 
 #include <array>
@@ -122,6 +123,7 @@ public:
     // are made by the caller, which knows their environments.
     struct Services {
         TaskQueue* main = nullptr;                             // the model's thread
+        KeySymbolReader keySymbols;                            // the keys of pressed key symbols
         std::function<void(std::function<void()>)> background; // runs blocking reads elsewhere
         // The secret under a keychain account; called on the background runner.
         std::function<std::optional<std::string>(const std::string&)> readSecret;
@@ -191,6 +193,7 @@ public:
     const std::shared_ptr<DefaultAppModel>& defaultApp() const { return services_.defaultApp; }
     const std::set<std::string>& secretLoading() const { return secretLoading_; }
     TaskQueue* mainQueue() const { return services_.main; }
+    const KeySymbolReader& keySymbols() const { return services_.keySymbols; }
 
     // --- Operations ------------------------------------------------------------------------------
     // The entry of `extensions` whose folder is `selectedExtension`.

@@ -30,6 +30,14 @@ void setOnRecordingChange(std::function<void(bool)> hook);
 
 } // namespace ShortcutRecorder
 
+// The program's key of a key symbol the desktop's keyboard reports, and whether it sits on the
+// keypad; nothing for a symbol the program has no key for. The desktop's backend holds the table.
+struct SymbolKey {
+    std::uint16_t keyCode = 0;
+    bool numericPad = false;
+};
+using KeySymbolReader = std::function<std::optional<SymbolKey>(unsigned long keySymbol)>;
+
 class ShortcutRecording {
 public:
     // How long a first press waits for the same combination again.

@@ -14,6 +14,7 @@
 #include "Locale/Localizer.h"
 #include "Maker/StoreSubmission.h"
 #include "Platform/Linux/LinuxApplicationFinder.h"
+#include "Platform/Linux/LinuxKeySymbols.h"
 #include "Platform/Linux/LinuxVaultStore.h"
 #include "Run/ShellInvocation.h"
 #include "Settings/KeychainVault.h"
@@ -426,6 +427,11 @@ SyncFlow AppDesktop::syncFlow() {
 void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
     SettingsModel::Services model;
     model.main = &desktop_.queue;
+    model.keySymbols = [](unsigned long symbol) -> std::optional<SymbolKey> {
+        const auto key = Platform::LinuxKeySymbols::key(symbol);
+        if (!key) return std::nullopt;
+        return SymbolKey{key->keyCode, key->numericPad};
+    };
     model.background = [this](std::function<void()> work) { settingsWork_.async(std::move(work)); };
     model.readSecret = [](const std::string& account) { return KeychainVault::shared().read(account); };
     model.loginItem = std::make_shared<XdgAutostartItem>(XdgAutostartItem::forThisProgram());
@@ -451,7 +457,8 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
         .language = delegate_->languageModel(),
         .services = std::move(model),
         .desktop = &desktop_.preferences,
-        .applicationPicker = std::make_shared<QtApplicationPicker>(),
+        .applicationPicker = std::make_shared<QtApplicationPicker>(
+            Platform::LinuxApplicationFinder::applicationFolders(Environment::variables())),
         .applicationFinder = std::make_shared<Platform::LinuxApplicationFinder>(),
         .icons = &icons_,
         .urlOpener = &desktop_.opener,

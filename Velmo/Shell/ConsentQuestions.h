@@ -9,7 +9,7 @@
 
 #include "Assistant/ChatGPTService.h"
 #include "Velmo/Controller/SensePorts.h"
-#include "Velmo/Shell/SettingsPorts.h"
+#include "Velmo/Controller/SettingsPorts.h"
 
 #include <functional>
 

@@ -6,9 +6,9 @@
 //
 // Thread contract: main thread only.
 
+#include "Velmo/Controller/SettingsPorts.h"
 #include "Velmo/Settings/SettingsLook.h"
 #include "Velmo/Settings/SettingsModel.h"
-#include "Velmo/Shell/SettingsPorts.h"
 
 #include <functional>
 #include <memory>

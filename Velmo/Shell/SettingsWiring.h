@@ -17,7 +17,7 @@
 #include "Base/Time.h"
 #include "Settings/DebugMode.h"
 #include "Velmo/Controller/AppController.h"
-#include "Velmo/Shell/SettingsPorts.h"
+#include "Velmo/Controller/SettingsPorts.h"
 
 #include <chrono>
 #include <functional>

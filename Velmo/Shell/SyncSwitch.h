@@ -13,7 +13,7 @@
 #include "DataRoot/DataRootMigrator.h"
 #include "DataRoot/SyncFlow.h"
 #include "Velmo/Controller/AppController.h"
-#include "Velmo/Shell/SettingsPorts.h"
+#include "Velmo/Controller/SettingsPorts.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Velmo/Maker/ExtensionMakerRow.h"
+#include "Velmo/Settings/ExtensionMakerRow.h"
 
 #include "Locale/L10n.h"
 #include "Velmo/Bar/BarPainting.h"

@@ -1,4 +1,4 @@
-#include "Velmo/Sense/SenseCircleFace.h"
+#include "Velmo/Bar/SenseCircleFace.h"
 
 #include "Velmo/Bar/BarBackground.h"
 #include "Velmo/Bar/IconView.h"
