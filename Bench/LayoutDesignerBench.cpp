@@ -7,7 +7,7 @@
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Support/SettingsLookTesting.h"
 #include "Velmo/Settings/LayoutDesignerPage.h"
-#include "Velmo/Settings/SettingsModel.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QApplication>
 #include <QListView>

@@ -3,8 +3,8 @@
 #include "Support/BarModelTesting.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/WidgetGestures.h"
-#include "Velmo/Settings/ShortcutRecorder.h"
 #include "Velmo/Settings/ShortcutRecorderView.h"
+#include "VelmoLogic/Settings/ShortcutRecorder.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "Extension/ShortcutCombo.h"
 #include "Locale/L10n.h"
 #include "Settings/OptionResolver.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/ShortcutRecorderView.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

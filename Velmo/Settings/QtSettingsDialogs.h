@@ -5,7 +5,7 @@
 //
 // Thread contract: main thread only.
 
-#include "Velmo/Settings/SettingsServices.h"
+#include "VelmoLogic/Settings/SettingsServices.h"
 
 #include <functional>
 

@@ -8,7 +8,7 @@
 //
 // Thread contract: main thread only.
 
-#include "Velmo/Settings/ShortcutRecorder.h"
+#include "VelmoLogic/Settings/ShortcutRecorder.h"
 
 #include <QWidget>
 #include <functional>

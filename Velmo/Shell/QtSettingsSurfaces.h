@@ -6,9 +6,9 @@
 //
 // Thread contract: main thread only.
 
-#include "Velmo/Controller/SettingsPorts.h"
 #include "Velmo/Settings/SettingsLook.h"
-#include "Velmo/Settings/SettingsModel.h"
+#include "VelmoLogic/Controller/SettingsPorts.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <functional>
 #include <memory>
