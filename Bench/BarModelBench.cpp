@@ -8,7 +8,7 @@
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimTextMeasurer.h"
 #include "Support/OffscreenGuiApplication.h"
-#include "Velmo/Bar/BarModel.h"
+#include "VelmoLogic/Bar/BarModel.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

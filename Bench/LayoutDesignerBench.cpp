@@ -5,8 +5,9 @@
 #include "Base/Defaults.h"
 #include "Locale/Localizer.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
+#include "Support/SettingsLookTesting.h"
 #include "Velmo/Settings/LayoutDesignerPage.h"
-#include "Velmo/Settings/SettingsModel.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QApplication>
 #include <QListView>
@@ -47,7 +48,7 @@ void DesignerDragMove(benchmark::State& state) {
         std::make_shared<LanguageModel>(AppLanguage::en, DevicePrefs(defaults), Localizer::shared());
     auto model = SettingsModel::make(VelmoSettings(), language, [](const VelmoSettings&) {}, {});
     model->allActions.set(benchActions());
-    LayoutDesignerPage page(model, desktop, SettingsLook{});
+    LayoutDesignerPage page(model, desktop, testing::desktopLook());
     page.resize(1200, 1400);
     page.show();
     QApplication::processEvents();

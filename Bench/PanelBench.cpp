@@ -8,8 +8,8 @@
 #include "Bar/OtherBars.h"
 #include "Bench/PanelBenchDesktop.h"
 #include "Platform/Sim/SimScreens.h"
-#include "Velmo/Bar/OtherBarFinder.h"
 #include "Velmo/Bar/QtPanelWindow.h"
+#include "VelmoLogic/Bar/OtherBarFinder.h"
 
 #include <QWidget>
 #include <benchmark/benchmark.h>

@@ -13,9 +13,9 @@
 #include "Platform/Sim/SimTextMeasurer.h"
 #include "Support/PanelDesktop.h"
 #include "Support/TemporaryFolder.h"
-#include "Velmo/Bar/CollapseButtonPanel.h"
-#include "Velmo/Bar/PopupPanel.h"
 #include "Velmo/Shell/QtTaskQueue.h"
+#include "VelmoLogic/Bar/CollapseButtonPanel.h"
+#include "VelmoLogic/Bar/PopupPanel.h"
 
 #include <QApplication>
 #include <chrono>

@@ -9,8 +9,8 @@
 #include "Platform/Sim/SimScreens.h"
 #include "Support/OffscreenGuiApplication.h"
 #include "Support/XvfbServer.h"
-#include "Velmo/Controller/SelectionMonitor.h"
 #include "Velmo/Shell/QtTaskQueue.h"
+#include "VelmoLogic/Controller/SelectionMonitor.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -13,7 +13,7 @@
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Support/PrivateDesktopSession.h"
 #include "Support/TemporaryFolder.h"
-#include "Velmo/Controller/SelectionReader.h"
+#include "VelmoLogic/Controller/SelectionReader.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

@@ -8,7 +8,7 @@
 #include "Sense/SenseStageZero.h"
 #include "Settings/VelmoInfo.h"
 #include "Support/TLSLoopbackServer.h"
-#include "Velmo/Sense/SenseClient.h"
+#include "VelmoLogic/Sense/SenseClient.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>

@@ -12,12 +12,12 @@
 #include "Platform/Sim/SimTextMeasurer.h"
 #include "Platform/Sim/SimWindowList.h"
 #include "Sense/SenseIntentReport.h"
-#include "Velmo/Bar/CollapseButtonPanel.h"
 #include "Velmo/Bar/IconImageStore.h"
-#include "Velmo/Bar/PopupPanel.h"
 #include "Velmo/Sense/IntentCircleViews.h"
-#include "Velmo/Sense/IntentCirclesPresenter.h"
 #include "Velmo/Sense/SenseFinderPanel.h"
+#include "VelmoLogic/Bar/CollapseButtonPanel.h"
+#include "VelmoLogic/Bar/PopupPanel.h"
+#include "VelmoLogic/Sense/IntentCirclesPresenter.h"
 
 #include <QApplication>
 #include <QPaintEvent>

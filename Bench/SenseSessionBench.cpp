@@ -11,7 +11,7 @@
 #include "Settings/DebugMode.h"
 #include "Settings/VelmoPaths.h"
 #include "Support/SenseRoadDoubles.h"
-#include "Velmo/Controller/SenseSessionRoad.h"
+#include "VelmoLogic/Controller/SenseSessionRoad.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,7 @@
 #include "Extension/ExtensionPackage.h"
 #include "Locale/Localizer.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
+#include "Support/SettingsLookTesting.h"
 #include "Velmo/Settings/SettingsWindow.h"
 
 #include <QApplication>
@@ -197,6 +198,7 @@ void SettingsWindowFirstPaint(benchmark::State& state, bool plain) {
                 SettingsWindow::Parts parts;
                 parts.model = model;
                 parts.desktop = &desktop;
+                parts.look = testing::desktopLook();
                 return std::make_unique<SettingsWindow>(parts);
             });
     }

@@ -26,10 +26,34 @@ set(VELMO_JS_LAYERS
     "Engine Transform Preludes"
     "Natives")
 
+# The floor plan of the application, lowest layer first, read as the core's: a folder of
+# VelmoLogic/ or Velmo/ includes its own headers, those of folders in lower layers, the core and
+# the platform's interfaces. VelmoLogic/ is the application's logic without Qt (the controller and
+# its services, the road, the sense session and client, the models views observe), below every
+# folder of widgets in Velmo/. Every folder of either must have a layer here.
+set(VELMO_APP_LAYERS
+    "VelmoLogic/Bar"
+    "VelmoLogic/Settings"
+    "VelmoLogic/Controller"
+    "VelmoLogic/Sense"
+    "Velmo/Bar"
+    "Velmo/Settings"
+    "Velmo/Controller"
+    "Velmo/Maker Velmo/Sense"
+    "Velmo/Shell")
+
+# The application's logic, which never includes a Qt header.
+set(VELMO_APP_QT_FREE_ROOT VelmoLogic)
+
+# The folders that put the program together and so may name a platform backend. Every other file
+# of the application counts as a view (a widget, or a model or port that views see) and reaches the
+# desktop through the platform's interfaces only, so that it runs over the simulated backends.
+set(VELMO_APP_COMPOSITION_FOLDERS Velmo/Shell)
+
 # The first folder of every quoted include, by include root: the core's folders (VelmoCore/), the
 # platform layer and the application (the repository root), the test support (Tests/) and the
 # benchmarks' own helpers.
-set(VELMO_INCLUDE_ROOTS Platform Velmo Support Bench)
+set(VELMO_INCLUDE_ROOTS Platform Velmo VelmoLogic Support Bench)
 
 # Platform interfaces and their in-memory backends may use the standard library and these core
 # folders only.
@@ -74,10 +98,29 @@ function(velmo_check_layers root result)
     endif()
   endforeach()
 
+  set(rank 0)
+  foreach(layer IN LISTS VELMO_APP_LAYERS)
+    string(REPLACE " " ";" folders "${layer}")
+    foreach(folder IN LISTS folders)
+      set(app_rank_of_${folder} ${rank})
+    endforeach()
+    math(EXPR rank "${rank} + 1")
+  endforeach()
+
+  file(GLOB present LIST_DIRECTORIES true RELATIVE ${root} ${root}/Velmo/* ${root}/VelmoLogic/*)
+  foreach(folder IN LISTS present)
+    if(IS_DIRECTORY ${root}/${folder} AND NOT folder STREQUAL "Velmo/Resources"
+       AND NOT DEFINED app_rank_of_${folder})
+      list(APPEND problems "${folder}: the folder has no layer in cmake/VelmoLayers.cmake")
+    endif()
+  endforeach()
+
+  list(JOIN VELMO_APP_COMPOSITION_FOLDERS ", " composition_text)
   set(known_roots ${core_folders} ${VELMO_INCLUDE_ROOTS})
   file(GLOB_RECURSE sources RELATIVE ${root}
        ${root}/VelmoCore/*.h ${root}/VelmoCore/*.cpp ${root}/VelmoCore/*.h.in
        ${root}/Platform/*.h ${root}/Platform/*.cpp ${root}/Velmo/*.h ${root}/Velmo/*.cpp
+       ${root}/VelmoLogic/*.h ${root}/VelmoLogic/*.cpp
        ${root}/Tests/*.h ${root}/Tests/*.cpp ${root}/Bench/*.h ${root}/Bench/*.cpp
        ${root}/Fuzz/*.cpp ${root}/Tools/*.cpp)
   foreach(source IN LISTS sources)
@@ -97,6 +140,15 @@ function(velmo_check_layers root result)
     set(platform_port FALSE)
     if(source MATCHES "^Platform/([^/]+\\.h|Sim/)")
       set(platform_port TRUE)
+    endif()
+    set(app_folder "")
+    if(source MATCHES "^((Velmo|VelmoLogic)/[^/]+)/")
+      set(app_folder ${CMAKE_MATCH_1})
+    endif()
+    # What the program is made of, as against its tests, benchmarks and fuzzers.
+    set(product FALSE)
+    if(source MATCHES "^(VelmoCore|Platform|Velmo|VelmoLogic|Tools)/")
+      set(product TRUE)
     endif()
 
     file(READ ${root}/${source} content)
@@ -121,6 +173,12 @@ function(velmo_check_layers root result)
           list(APPEND problems "${where}: \"${path}\" starts with no include root (${folder}/)")
           continue()
         endif()
+        if(product AND folder STREQUAL "Support")
+          # Test helpers serve the tests, benchmarks and fuzzers; the program never holds one.
+          get_filename_component(own_place ${source} DIRECTORY)
+          list(APPEND problems "${where}: ${own_place} includes the test helper ${path}")
+          continue()
+        endif()
         if(NOT own_rank STREQUAL "" AND NOT folder STREQUAL own_folder)
           if(folder STREQUAL "Platform")
             # The core uses the platform's interfaces, never a backend.
@@ -138,6 +196,20 @@ function(velmo_check_layers root result)
           if(DEFINED js_rank_of_${js_folder} AND js_rank_of_${js_folder} GREATER own_js_rank)
             list(APPEND problems "${where}: JS/${own_js_folder} includes JS/${js_folder}, which is not in a lower row")
           endif()
+        endif()
+        if(NOT app_folder STREQUAL "" AND path MATCHES "^((Velmo|VelmoLogic)/[^/]+)/")
+          set(included ${CMAKE_MATCH_1})
+          if(NOT included STREQUAL app_folder AND DEFINED app_rank_of_${app_folder}
+             AND (NOT DEFINED app_rank_of_${included} OR NOT app_rank_of_${included} LESS app_rank_of_${app_folder}))
+            list(APPEND problems "${where}: ${app_folder} includes ${included}, which is not in a lower layer")
+          endif()
+        endif()
+        if(NOT app_folder STREQUAL "" AND NOT app_folder IN_LIST VELMO_APP_COMPOSITION_FOLDERS
+           AND path MATCHES "^Platform/Linux/")
+          list(APPEND problems "${where}: ${app_folder} includes the Linux backend ${path}, which only ${composition_text} may name")
+        endif()
+        if(source MATCHES "^Platform/Linux/" AND (folder STREQUAL "Velmo" OR folder STREQUAL "VelmoLogic"))
+          list(APPEND problems "${where}: Platform/Linux includes ${path}, from the application above it")
         endif()
         if(platform_port AND NOT folder STREQUAL "Platform" AND NOT folder IN_LIST VELMO_PLATFORM_CORE_FOLDERS)
           list(APPEND problems "${where}: a platform interface or simulation includes ${folder}/")
@@ -159,6 +231,8 @@ function(velmo_check_layers root result)
           endif()
         elseif(NOT own_rank STREQUAL "" AND qt_header)
           list(APPEND problems "${where}: the core includes Qt's <${header}>")
+        elseif(source MATCHES "^${VELMO_APP_QT_FREE_ROOT}/" AND qt_header)
+          list(APPEND problems "${where}: the Qt-free application folder ${app_folder} includes Qt's <${header}>")
         elseif(header MATCHES "^X11/" AND NOT source MATCHES "^(Platform/Linux/.*\\.cpp|(Tests|Bench)/.*)$")
           # X11's macros (None, Bool, Status, KeyPress...) must not reach anything that includes us.
           list(APPEND problems "${where}: <${header}> is included outside a source file of Platform/Linux/, the tests or the benchmarks")

@@ -17,7 +17,7 @@ function(velmo_check_references root result)
   set(problems "")
   file(GLOB_RECURSE files RELATIVE ${root}
        ${root}/VelmoCore/*.h ${root}/VelmoCore/*.cpp ${root}/VelmoCore/*.in ${root}/VelmoCore/*.strings
-       ${root}/Platform/* ${root}/Velmo/* ${root}/Tests/*.h ${root}/Tests/*.cpp ${root}/Tests/*.cmake
+       ${root}/Platform/* ${root}/Velmo/* ${root}/VelmoLogic/* ${root}/Tests/*.h ${root}/Tests/*.cpp ${root}/Tests/*.cmake
        ${root}/Tests/*.txt ${root}/Bench/* ${root}/Fuzz/* ${root}/Tools/* ${root}/scripts/*
        ${root}/cmake/* ${root}/.ci/* ${root}/*.md ${root}/CMakeLists.txt)
   list(JOIN VELMO_OUTSIDE_REFERENCES "|" any)

@@ -5,7 +5,7 @@
 #include "Platform/Linux/LinuxAccessibility.h"
 #include "Support/PrivateDesktopSession.h"
 #include "Support/TemporaryFolder.h"
-#include "Velmo/Bar/AXObstacleProbe.h"
+#include "VelmoLogic/Bar/AXObstacleProbe.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

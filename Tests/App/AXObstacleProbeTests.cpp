@@ -1,6 +1,6 @@
 #include "Platform/Sim/SimAccessibility.h"
 #include "Support/GeometryTesting.h"
-#include "Velmo/Bar/AXObstacleProbe.h"
+#include "VelmoLogic/Bar/AXObstacleProbe.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 
 #include "Base/Defaults.h"
 #include "Support/BarModelTesting.h"
-#include "Velmo/Settings/AppearancePreview.h"
-#include "Velmo/Settings/ChipFlow.h"
-#include "Velmo/Settings/SettingsModel.h"
+#include "VelmoLogic/Settings/AppearancePreview.h"
+#include "VelmoLogic/Settings/ChipFlow.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <gtest/gtest.h>
 

@@ -13,14 +13,14 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/Xdotool.h"
 #include "Velmo/Bar/BarView.h"
-#include "Velmo/Bar/CollapseButtonFollower.h"
 #include "Velmo/Bar/CollapseButtonView.h"
-#include "Velmo/Bar/FloatingHoverTip.h"
-#include "Velmo/Bar/PopupPanel.h"
 #include "Velmo/Bar/QtFloatingWindow.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/TipView.h"
 #include "Velmo/Shell/QtTaskQueue.h"
+#include "VelmoLogic/Bar/CollapseButtonFollower.h"
+#include "VelmoLogic/Bar/FloatingHoverTip.h"
+#include "VelmoLogic/Bar/PopupPanel.h"
 
 #include <QApplication>
 #include <QImage>

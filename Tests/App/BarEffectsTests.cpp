@@ -1,5 +1,5 @@
 #include "Support/BarModelTesting.h"
-#include "Velmo/Bar/BarEffects.h"
+#include "VelmoLogic/Bar/BarEffects.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 #include "Support/PixelTesting.h"
 #include "Velmo/Bar/BarBackground.h"
 #include "Velmo/Bar/GlassCapsule.h"
-#include "Velmo/Bar/IconContent.h"
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Bar/SeparatorGroove.h"
 #include "Velmo/Bar/TileViews.h"
+#include "VelmoLogic/Bar/IconContent.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,7 +4,7 @@
 
 #include "Support/BarModelTesting.h"
 #include "Support/PanelTesting.h"
-#include "Velmo/Bar/CollapseButtonFollower.h"
+#include "VelmoLogic/Bar/CollapseButtonFollower.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "Base/Queue.h"
 #include "Locale/L10n.h"
 #include "Support/TemporaryFolder.h"
-#include "Velmo/Settings/DefaultAppModel.h"
 #include "Velmo/Shell/XdgDefaultApplications.h"
+#include "VelmoLogic/Settings/DefaultAppModel.h"
 
 #include <gtest/gtest.h>
 

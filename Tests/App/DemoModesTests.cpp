@@ -2,8 +2,8 @@
 #include "Maker/MadeExtensionCheck.h"
 #include "Sense/IntentName.h"
 #include "Support/ControllerFixture.h"
-#include "Velmo/Controller/DemoModes.h"
 #include "Velmo/Shell/SettingsWiring.h"
+#include "VelmoLogic/Controller/DemoModes.h"
 
 #include <gtest/gtest.h>
 

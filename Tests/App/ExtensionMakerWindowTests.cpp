@@ -5,10 +5,10 @@
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Maker/ChipFlow.h"
-#include "Velmo/Maker/ExtensionMakerRow.h"
 #include "Velmo/Maker/ExtensionMakerView.h"
 #include "Velmo/Maker/ExtensionMakerWindow.h"
 #include "Velmo/Maker/MakerRequestEditor.h"
+#include "Velmo/Settings/ExtensionMakerRow.h"
 #include "Velmo/Settings/FinderControls.h"
 
 #include <QAccessible>

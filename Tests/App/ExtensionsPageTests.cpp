@@ -9,13 +9,13 @@
 #include "Support/OffscreenApplication.h"
 #include "Support/StoreTesting.h"
 #include "Velmo/Settings/ExtensionDetailPane.h"
-#include "Velmo/Settings/ExtensionListing.h"
 #include "Velmo/Settings/ExtensionRowViews.h"
 #include "Velmo/Settings/ExtensionsPage.h"
 #include "Velmo/Settings/OptionField.h"
 #include "Velmo/Settings/QtSettingsDialogs.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/ShortcutRecorderView.h"
+#include "VelmoLogic/Settings/ExtensionListing.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

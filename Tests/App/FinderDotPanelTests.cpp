@@ -2,7 +2,7 @@
 
 #include "Sense/SenseDisplay.h"
 #include "Support/PanelTesting.h"
-#include "Velmo/Sense/FinderDotPanel.h"
+#include "VelmoLogic/Sense/FinderDotPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "Base/Queue.h"
 #include "Platform/Sim/SimScreens.h"
-#include "Velmo/Bar/FloatingHoverTip.h"
+#include "VelmoLogic/Bar/FloatingHoverTip.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "Support/LoopbackServer.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/TemporaryFolder.h"
-#include "Velmo/Bar/IconContent.h"
 #include "Velmo/Bar/IconImageStore.h"
+#include "VelmoLogic/Bar/IconContent.h"
 
 #include <atomic>
 #include <fstream>

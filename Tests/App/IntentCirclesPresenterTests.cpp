@@ -2,7 +2,7 @@
 // follow the bar's content, the margins that take no clicks, the hover tips, and the drawer's rows.
 
 #include "Support/PanelTesting.h"
-#include "Velmo/Sense/IntentCirclesPresenter.h"
+#include "VelmoLogic/Sense/IntentCirclesPresenter.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "Extension/ExtensionPackage.h"
 #include "Locale/Localizer.h"
 #include "Support/BarModelTesting.h"
-#include "Velmo/Settings/LayoutDesigner.h"
-#include "Velmo/Settings/SettingsModel.h"
+#include "VelmoLogic/Settings/LayoutDesigner.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <gtest/gtest.h>
 

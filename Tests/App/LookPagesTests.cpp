@@ -13,8 +13,8 @@
 #include "Velmo/Settings/ActionsTab.h"
 #include "Velmo/Settings/AppearancePage.h"
 #include "Velmo/Settings/LayoutDesignerPage.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/ThemeCards.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

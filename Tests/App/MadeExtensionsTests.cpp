@@ -2,7 +2,7 @@
 #include "Library/ExtensionLibrary.h"
 #include "Locale/L10n.h"
 #include "Support/ControllerFixture.h"
-#include "Velmo/Controller/SenseTexts.h"
+#include "VelmoLogic/Controller/SenseTexts.h"
 
 #include <gtest/gtest.h>
 

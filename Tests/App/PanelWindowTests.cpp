@@ -16,13 +16,13 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/Xdotool.h"
 #include "Velmo/Bar/IconImageStore.h"
-#include "Velmo/Bar/PoofPresenter.h"
-#include "Velmo/Bar/PopupPanel.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/QtPoofWindow.h"
 #include "Velmo/Sense/QtSummonDotWindow.h"
-#include "Velmo/Sense/SummonDotPanel.h"
 #include "Velmo/Shell/QtTaskQueue.h"
+#include "VelmoLogic/Bar/PoofPresenter.h"
+#include "VelmoLogic/Bar/PopupPanel.h"
+#include "VelmoLogic/Sense/SummonDotPanel.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -4,8 +4,8 @@
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Sense/SenseDot.h"
 #include "Support/GeometryTesting.h"
-#include "Velmo/Bar/PoofPresenter.h"
-#include "Velmo/Sense/SummonDotPanel.h"
+#include "VelmoLogic/Bar/PoofPresenter.h"
+#include "VelmoLogic/Sense/SummonDotPanel.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "Platform/Sim/SimScreens.h"
 #include "Support/Xdotool.h"
 #include "Support/XvfbServer.h"
-#include "Velmo/Controller/SelectionMonitor.h"
-#include "Velmo/Settings/ShortcutRecorder.h"
+#include "VelmoLogic/Controller/SelectionMonitor.h"
+#include "VelmoLogic/Settings/ShortcutRecorder.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

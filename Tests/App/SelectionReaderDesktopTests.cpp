@@ -16,7 +16,7 @@
 #include "Support/PrivateDesktopSession.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/Xclip.h"
-#include "Velmo/Controller/SelectionReader.h"
+#include "VelmoLogic/Controller/SelectionReader.h"
 
 #include <csignal>
 #include <cstdlib>

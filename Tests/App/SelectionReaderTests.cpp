@@ -4,7 +4,7 @@
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimSpellChecker.h"
 #include "Support/SimDesktop.h"
-#include "Velmo/Controller/SelectionReader.h"
+#include "VelmoLogic/Controller/SelectionReader.h"
 
 #include <gtest/gtest.h>
 

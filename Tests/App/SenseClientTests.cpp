@@ -3,8 +3,8 @@
 #include "Base/Text.h"
 #include "Base/UUID.h"
 #include "Support/TLSLoopbackServer.h"
-#include "Velmo/Sense/SenseClient.h"
-#include "Velmo/Sense/SenseClientJudge.h"
+#include "VelmoLogic/Sense/SenseClient.h"
+#include "VelmoLogic/Sense/SenseClientJudge.h"
 
 #include <atomic>
 #include <condition_variable>

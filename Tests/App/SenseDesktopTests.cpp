@@ -14,11 +14,11 @@
 #include "Support/TemporaryFolder.h"
 #include "Support/Xdotool.h"
 #include "Velmo/Bar/IconImageStore.h"
-#include "Velmo/Bar/PopupPanel.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Sense/IntentCircleViews.h"
 #include "Velmo/Sense/QtSensePanels.h"
 #include "Velmo/Shell/QtTaskQueue.h"
+#include "VelmoLogic/Bar/PopupPanel.h"
 
 #include <QApplication>
 #include <QImage>

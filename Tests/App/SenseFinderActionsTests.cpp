@@ -5,7 +5,7 @@
 #include "Support/StoreTesting.h"
 #include "Support/UpkeepFixture.h"
 #include "Support/ZipTesting.h"
-#include "Velmo/Controller/SenseTexts.h"
+#include "VelmoLogic/Controller/SenseTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -9,10 +9,10 @@
 #include "Sense/SenseIntentReport.h"
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Bar/IconImageStore.h"
-#include "Velmo/Sense/SenseFinderModel.h"
 #include "Velmo/Sense/SenseFinderPanel.h"
 #include "Velmo/Settings/ComposingTextField.h"
 #include "Velmo/Settings/FinderControls.h"
+#include "VelmoLogic/Controller/SenseFinderModel.h"
 
 #include <QAccessible>
 #include <QApplication>

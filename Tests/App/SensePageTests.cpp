@@ -9,8 +9,8 @@
 #include "Support/OffscreenApplication.h"
 #include "Support/TemporaryFolder.h"
 #include "Velmo/Settings/SensePage.h"
-#include "Velmo/Settings/SettingsModel.h"
-#include "Velmo/Settings/SettingsServices.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
+#include "VelmoLogic/Settings/SettingsServices.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
-#include "Velmo/Sense/SenseTraceStyle.h"
+#include "VelmoLogic/Sense/SenseTraceStyle.h"
 
 #include <QScreen>
 #include <QTextBlock>

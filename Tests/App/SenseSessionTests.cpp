@@ -8,9 +8,9 @@
 #include "Sense/SenseStore.h"
 #include "Support/SenseRoadFixture.h"
 #include "Support/TLSLoopbackServer.h"
-#include "Velmo/Controller/SenseStoreStartup.h"
-#include "Velmo/Sense/SenseClient.h"
-#include "Velmo/Sense/SenseClientJudge.h"
+#include "VelmoLogic/Controller/SenseStoreStartup.h"
+#include "VelmoLogic/Sense/SenseClient.h"
+#include "VelmoLogic/Sense/SenseClientJudge.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "Base/Defaults.h"
 #include "Platform/Sim/SimSpellChecker.h"
-#include "Velmo/Controller/SenseTexts.h"
+#include "VelmoLogic/Controller/SenseTexts.h"
 
 #include <clocale>
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "Locale/Localizer.h"
 #include "Support/BarModelTesting.h"
 #include "Support/TemporaryFolder.h"
-#include "Velmo/Settings/DefaultAppModel.h"
-#include "Velmo/Settings/DesignerModel.h"
-#include "Velmo/Settings/ExcludedApps.h"
-#include "Velmo/Settings/SettingsModel.h"
+#include "VelmoLogic/Settings/DefaultAppModel.h"
+#include "VelmoLogic/Settings/DesignerModel.h"
+#include "VelmoLogic/Settings/ExcludedApps.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <fstream>
 #include <gtest/gtest.h>

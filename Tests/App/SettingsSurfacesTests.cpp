@@ -3,6 +3,7 @@
 #include "Locale/Localizer.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Support/OffscreenApplication.h"
+#include "Support/SettingsLookTesting.h"
 #include "Support/TemporaryFolder.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Settings/SettingsWindow.h"
@@ -108,6 +109,7 @@ protected:
         parts.services.main = &main;
         parts.services.background = [](std::function<void()> work) { work(); };
         parts.desktop = &desktop;
+        parts.look = testing::desktopLook();
         surfaces = std::make_unique<QtSettingsSurfaces>(std::move(parts));
         port = surfaces->makeModel(VelmoSettings());
         model = static_cast<SettingsModelBridge&>(*port).model();

@@ -5,6 +5,7 @@
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Support/BarModelTesting.h"
 #include "Support/OffscreenApplication.h"
+#include "Support/SettingsLookTesting.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/WidgetGestures.h"
 #include "Velmo/Settings/ComposingTextField.h"
@@ -111,8 +112,13 @@ protected:
 
     SettingsWindow& window() {
         if (!window_) {
-            window_ =
-                std::make_unique<SettingsWindow>(SettingsWindow::Parts{model, &desktop, picker, finder});
+            window_ = std::make_unique<SettingsWindow>(SettingsWindow::Parts{
+                .model = model,
+                .desktop = &desktop,
+                .applicationPicker = picker,
+                .applicationFinder = finder,
+                .look = testing::desktopLook(),
+            });
             window_->show();
             QApplication::processEvents();
         }

@@ -3,8 +3,8 @@
 #include "Support/BarModelTesting.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/WidgetGestures.h"
-#include "Velmo/Settings/ShortcutRecorder.h"
 #include "Velmo/Settings/ShortcutRecorderView.h"
+#include "VelmoLogic/Settings/ShortcutRecorder.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -199,7 +199,12 @@ protected:
     QApplication& application = offscreenApplication();
     QWidget window;
     QLineEdit* before = new QLineEdit;
-    ShortcutRecorderView* view = new ShortcutRecorderView(main);
+    ShortcutRecorderView* view =
+        new ShortcutRecorderView(main, [](unsigned long symbol) -> std::optional<SymbolKey> {
+            const auto key = Platform::LinuxKeySymbols::key(symbol);
+            if (!key) return std::nullopt;
+            return SymbolKey{key->keyCode, key->numericPad};
+        });
 };
 
 TEST_F(ShortcutRecorderViewTest, KeyboardFocusDoesNotRecordAndAClickSwallowsTheKeysOfEveryControl) {

@@ -1,5 +1,5 @@
 #include "Locale/L10n.h"
-#include "Velmo/Settings/UpdateChecker.h"
+#include "VelmoLogic/Settings/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 

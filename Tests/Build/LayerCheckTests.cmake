@@ -15,6 +15,14 @@ function(plant_base_tree root)
   file(WRITE ${root}/Platform/Pasteboard.h "#pragma once\n#include \"Base/Text.h\"\n#include <vector>\n")
   file(WRITE ${root}/Platform/Linux/LinuxPasteboard.cpp "#include <X11/Xlib.h>\n#include \"Actions/Runner.h\"\n")
   file(WRITE ${root}/Tests/Core/Actions/RunnerTests.cpp "#include \"Actions/Runner.h\"\n#include \"Support/Fixture.h\"\n")
+  file(WRITE ${root}/VelmoLogic/Bar/BarModel.h "#pragma once\n#include \"Actions/Runner.h\"\n#include \"Platform/Pasteboard.h\"\n")
+  file(WRITE ${root}/VelmoLogic/Controller/Road.cpp "#include \"VelmoLogic/Bar/BarModel.h\"\n")
+  file(WRITE ${root}/Velmo/Bar/BarView.cpp
+       "#include \"Velmo/Bar/BarView.h\"\n\n#include \"Actions/Runner.h\"\n#include \"VelmoLogic/Controller/Road.h\"\n#include <QWidget>\n")
+  file(WRITE ${root}/Velmo/Settings/Page.cpp "#include \"Velmo/Settings/Page.h\"\n#include \"Velmo/Bar/BarView.h\"\n")
+  file(WRITE ${root}/Velmo/Shell/Desktop.cpp
+       "#include \"Platform/Linux/LinuxPasteboard.h\"\n#include \"Velmo/Settings/Page.h\"\n#include \"Velmo/Shell/Desktop.h\"\n")
+  file(WRITE ${root}/Bench/BarBench.cpp "#include \"Support/Fixture.h\"\n#include \"Velmo/Bar/BarView.h\"\n")
 endfunction()
 
 # Each case as velmo_check_planted_cases reads it.
@@ -38,6 +46,21 @@ set(cases
     "the natives on the engine%VelmoCore/JS/Natives/Print.cpp%#include \"JS/Engine/Host.h\"%"
     "the engine on a native%VelmoCore/JS/Engine/Context.cpp%#include \"Base/Text.h\"|#include \"JS/Natives/Print.h\"%VelmoCore/JS/Engine/Context.cpp:2: JS/Engine includes JS/Natives, which is not in a lower row"
     "the engine and the transforms together%VelmoCore/JS/Transform/Resolver.cpp%#include \"JS/Engine/Syntax.h\"%"
-    "a script folder without a row%VelmoCore/JS/Gadgets/Gadget.h%#pragma once%VelmoCore/JS/Gadgets: the folder has no row")
+    "a script folder without a row%VelmoCore/JS/Gadgets/Gadget.h%#pragma once%VelmoCore/JS/Gadgets: the folder has no row"
+    "an application folder on a higher one%Velmo/Bar/Look.cpp%#include \"Velmo/Settings/Page.h\"%Velmo/Bar/Look.cpp:1: Velmo/Bar includes Velmo/Settings, which is not in a lower layer"
+    "an application folder on the shell%Velmo/Bar/Look.cpp%// look|#include \"Velmo/Shell/QtTaskQueue.h\"%Velmo/Bar/Look.cpp:2: Velmo/Bar includes Velmo/Shell, which is not in a lower layer"
+    "an application folder on a sibling%Velmo/Sense/Panel.h%#pragma once|#include \"Velmo/Maker/Row.h\"%Velmo/Sense/Panel.h:2: Velmo/Sense includes Velmo/Maker, which is not in a lower layer"
+    "an application folder on one without a layer%Velmo/Sense/Panel.h%#include \"Velmo/Gadgets/Gadget.h\"%Velmo/Sense/Panel.h:1: Velmo/Sense includes Velmo/Gadgets, which is not in a lower layer"
+    "an application folder without a layer%Velmo/Gadgets/Gadget.h%#pragma once%Velmo/Gadgets: the folder has no layer"
+    "a view on a Linux backend%Velmo/Settings/Dialogs.cpp%#include \"Velmo/Settings/Dialogs.h\"|#include \"Platform/Linux/LinuxApplicationFinder.h\"%Velmo/Settings/Dialogs.cpp:2: Velmo/Settings includes the Linux backend Platform/Linux/LinuxApplicationFinder.h"
+    "the application's logic on a Linux backend%VelmoLogic/Controller/Keys.cpp%#include \"Platform/Linux/LinuxKeySymbols.h\"%VelmoLogic/Controller/Keys.cpp:1: VelmoLogic/Controller includes the Linux backend Platform/Linux/LinuxKeySymbols.h"
+    "the application's logic on a view%VelmoLogic/Controller/Road.cpp%#include \"Velmo/Bar/BarView.h\"%VelmoLogic/Controller/Road.cpp:1: VelmoLogic/Controller includes Velmo/Bar, which is not in a lower layer"
+    "the application's logic on a higher folder of it%VelmoLogic/Bar/BarModel.cpp%#include \"VelmoLogic/Controller/Road.h\"%VelmoLogic/Bar/BarModel.cpp:1: VelmoLogic/Bar includes VelmoLogic/Controller, which is not in a lower layer"
+    "the application's logic on Qt%VelmoLogic/Bar/BarModel.cpp%#include <string>|#include <QString>%VelmoLogic/Bar/BarModel.cpp:2: the Qt-free application folder VelmoLogic/Bar includes Qt's <QString>"
+    "a logic folder without a layer%VelmoLogic/Gadgets/Gadget.h%#pragma once%VelmoLogic/Gadgets: the folder has no layer"
+    "a Linux backend on the application%Platform/Linux/LinuxKeys.cpp%#include <X11/Xlib.h>|#include \"Velmo/Shell/Desktop.h\"%Platform/Linux/LinuxKeys.cpp:2: Platform/Linux includes Velmo/Shell/Desktop.h, from the application above it"
+    "the application on a test helper%Velmo/Shell/Line.cpp%#include \"Support/TemporaryFolder.h\"%Velmo/Shell/Line.cpp:1: Velmo/Shell includes the test helper Support/TemporaryFolder.h"
+    "the core on a test helper%VelmoCore/Base/Files.cpp%#include \"Support/TemporaryFolder.h\"%VelmoCore/Base/Files.cpp:1: VelmoCore/Base includes the test helper Support/TemporaryFolder.h"
+    "a Linux backend on a test helper%Platform/Linux/LinuxKeys.cpp%#include \"Support/Xvfb.h\"%Platform/Linux/LinuxKeys.cpp:1: Platform/Linux includes the test helper Support/Xvfb.h")
 
 velmo_check_planted_cases(${WORK} plant_base_tree velmo_check_layers ${cases})

@@ -8,7 +8,7 @@
 #include "Locale/Localizer.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimTextMeasurer.h"
-#include "Velmo/Bar/BarModel.h"
+#include "VelmoLogic/Bar/BarModel.h"
 
 #include <chrono>
 #include <memory>

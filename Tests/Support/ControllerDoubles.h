@@ -6,7 +6,7 @@
 #include "Base/Time.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimTextMeasurer.h"
-#include "Velmo/Controller/RoadPorts.h"
+#include "VelmoLogic/Controller/RoadPorts.h"
 
 #include <functional>
 #include <memory>

@@ -13,7 +13,7 @@
 #include "Support/ControllerDoubles.h"
 #include "Support/LogFile.h"
 #include "Support/TemporaryFolder.h"
-#include "Velmo/Controller/AppController.h"
+#include "VelmoLogic/Controller/AppController.h"
 
 #include <gtest/gtest.h>
 

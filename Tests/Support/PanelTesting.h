@@ -15,7 +15,7 @@
 #include "Platform/Sim/SimWindowList.h"
 #include "Support/LogFile.h"
 #include "Support/TemporaryFolder.h"
-#include "Velmo/Bar/PopupPanel.h"
+#include "VelmoLogic/Bar/PopupPanel.h"
 
 #include <memory>
 #include <string>

@@ -2,7 +2,7 @@
 
 // Recording doubles of what the selection road asks of the reader, the desktop and the sense mode.
 
-#include "Velmo/Controller/RoadPorts.h"
+#include "VelmoLogic/Controller/RoadPorts.h"
 
 #include <functional>
 #include <optional>

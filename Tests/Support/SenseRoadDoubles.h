@@ -3,7 +3,7 @@
 // Recording doubles of the sense surfaces, scripted consent questions and a scripted judge.
 
 #include "Base/Queue.h"
-#include "Velmo/Controller/SensePorts.h"
+#include "VelmoLogic/Controller/SensePorts.h"
 
 #include <memory>
 #include <vector>

@@ -10,7 +10,7 @@
 #include "Settings/DebugMode.h"
 #include "Support/RoadFixture.h"
 #include "Support/SenseRoadDoubles.h"
-#include "Velmo/Controller/SenseSessionRoad.h"
+#include "VelmoLogic/Controller/SenseSessionRoad.h"
 
 namespace velmo {
 

@@ -20,7 +20,7 @@
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimURLOpener.h"
 #include "Support/RoadDoubles.h"
-#include "Velmo/Controller/AppController.h"
+#include "VelmoLogic/Controller/AppController.h"
 
 #include <chrono>
 #include <filesystem>

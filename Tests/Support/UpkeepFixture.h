@@ -5,7 +5,7 @@
 // notice with an undo button.
 
 #include "Support/RoadFixture.h"
-#include "Velmo/Controller/UpkeepPorts.h"
+#include "VelmoLogic/Controller/UpkeepPorts.h"
 
 #include <deque>
 

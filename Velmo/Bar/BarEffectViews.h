@@ -7,8 +7,8 @@
 //
 // Thread contract: main thread only.
 
-#include "Velmo/Bar/BarEffects.h"
 #include "Velmo/Bar/BarPainting.h"
+#include "VelmoLogic/Bar/BarEffects.h"
 
 #include <QColor>
 #include <QPainter>

@@ -24,11 +24,11 @@
 #include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
 #include "Velmo/Bar/BarBackground.h"
-#include "Velmo/Bar/BarEffects.h"
-#include "Velmo/Bar/BarModel.h"
-#include "Velmo/Bar/BarViewLayout.h"
-#include "Velmo/Bar/BarViewMotion.h"
 #include "Velmo/Bar/IconImageStore.h"
+#include "VelmoLogic/Bar/BarEffects.h"
+#include "VelmoLogic/Bar/BarModel.h"
+#include "VelmoLogic/Bar/BarViewLayout.h"
+#include "VelmoLogic/Bar/BarViewMotion.h"
 
 #include <QTransform>
 #include <QWidget>

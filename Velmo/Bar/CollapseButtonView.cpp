@@ -5,7 +5,7 @@
 #include "Locale/L10n.h"
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Bar/QtFloatingWindow.h"
-#include "Velmo/Sense/SenseCircleFace.h"
+#include "Velmo/Bar/SenseCircleFace.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

@@ -15,7 +15,7 @@
 #include "Base/Observable.h"
 #include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
-#include "Velmo/Bar/CollapseButtonFollower.h"
+#include "VelmoLogic/Bar/CollapseButtonFollower.h"
 
 #include <QWidget>
 #include <functional>

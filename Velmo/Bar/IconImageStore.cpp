@@ -4,7 +4,7 @@
 #include "Base/Text.h"
 #include "Extension/PackagePath.h"
 #include "Sync/CloudFiles.h"
-#include "Velmo/Bar/IconContent.h"
+#include "VelmoLogic/Bar/IconContent.h"
 
 #include <QByteArray>
 #include <QSvgRenderer>

@@ -2,7 +2,7 @@
 
 #include "Extension/IconifyLocal.h"
 #include "Velmo/Bar/BarPainting.h"
-#include "Velmo/Bar/IconContent.h"
+#include "VelmoLogic/Bar/IconContent.h"
 
 #include <QFont>
 #include <QFontMetricsF>

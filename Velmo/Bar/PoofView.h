@@ -6,10 +6,10 @@
 //
 // Thread contract: main thread only.
 
-#include "Velmo/Bar/BarEffects.h"
-#include "Velmo/Bar/BarModel.h"
 #include "Velmo/Bar/BarPainting.h"
 #include "Velmo/Bar/IconImageStore.h"
+#include "VelmoLogic/Bar/BarEffects.h"
+#include "VelmoLogic/Bar/BarModel.h"
 
 #include <QPainter>
 #include <QRectF>

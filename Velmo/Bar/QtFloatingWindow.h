@@ -6,8 +6,8 @@
 //
 // Thread contract: main thread only, after the QApplication exists.
 
-#include "Velmo/Bar/FloatingWindow.h"
 #include "Velmo/Bar/QtPanelWindow.h"
+#include "VelmoLogic/Bar/FloatingWindow.h"
 
 #include <memory>
 

@@ -11,7 +11,7 @@
 // Thread contract: main thread only, after the QApplication exists.
 
 #include "Velmo/Bar/BarView.h"
-#include "Velmo/Bar/PanelWindow.h"
+#include "VelmoLogic/Bar/PanelWindow.h"
 
 #include <memory>
 

@@ -7,7 +7,7 @@
 // Thread contract: main thread only, after the QApplication exists.
 
 #include "Platform/DesktopPreferences.h"
-#include "Velmo/Bar/PoofPresenter.h"
+#include "VelmoLogic/Bar/PoofPresenter.h"
 
 #include <memory>
 

@@ -16,9 +16,9 @@
 
 #include "Bar/BarAppearance.h"
 #include "Base/Geometry.h"
-#include "Velmo/Bar/BarModel.h"
 #include "Velmo/Bar/BarPainting.h"
 #include "Velmo/Bar/IconImageStore.h"
+#include "VelmoLogic/Bar/BarModel.h"
 
 #include <QPainter>
 

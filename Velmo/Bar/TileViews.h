@@ -9,9 +9,9 @@
 // Thread contract: main thread only.
 
 #include "Extension/IconSpec.h"
-#include "Velmo/Bar/BarModel.h"
 #include "Velmo/Bar/BarPainting.h"
 #include "Velmo/Bar/IconView.h"
+#include "VelmoLogic/Bar/BarModel.h"
 
 #include <QPainter>
 #include <QRectF>

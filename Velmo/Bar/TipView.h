@@ -13,7 +13,7 @@
 #include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
 #include "Velmo/Bar/BarBackground.h"
-#include "Velmo/Bar/FloatingHoverTip.h"
+#include "VelmoLogic/Bar/FloatingHoverTip.h"
 
 #include <QWidget>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Velmo/Controller/ControllerPorts.h"
+#include "VelmoLogic/Controller/ControllerPorts.h"
 
 namespace velmo {
 

@@ -8,7 +8,7 @@
 // Thread contract: main thread only.
 
 #include "Maker/ExtensionMakerModel.h"
-#include "Velmo/Shell/SettingsPorts.h"
+#include "VelmoLogic/Controller/SettingsPorts.h"
 
 #include <QWidget>
 #include <memory>

@@ -2,8 +2,8 @@
 
 #include "Locale/L10n.h"
 #include "Velmo/Bar/IconView.h"
+#include "Velmo/Bar/SenseCircleFace.h"
 #include "Velmo/Bar/TileViews.h"
-#include "Velmo/Sense/SenseCircleFace.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

@@ -10,8 +10,8 @@
 // Thread contract: main thread only.
 
 #include "Base/Observable.h"
-#include "Velmo/Sense/FinderDotPanel.h"
 #include "Velmo/Sense/IntentCircleViews.h"
+#include "VelmoLogic/Sense/FinderDotPanel.h"
 
 #include <QWidget>
 #include <functional>

@@ -3,8 +3,8 @@
 #include "Sense/IntentCircles.h"
 #include "Velmo/Bar/BarBackground.h"
 #include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Bar/SenseCircleFace.h"
 #include "Velmo/Bar/TileViews.h"
-#include "Velmo/Sense/SenseCircleFace.h"
 
 #include <QEnterEvent>
 #include <QMouseEvent>

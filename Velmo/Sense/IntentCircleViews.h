@@ -13,8 +13,8 @@
 #include "Base/Observable.h"
 #include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
-#include "Velmo/Sense/IntentCircleModels.h"
-#include "Velmo/Sense/IntentCirclesPresenter.h"
+#include "VelmoLogic/Sense/IntentCircleModels.h"
+#include "VelmoLogic/Sense/IntentCirclesPresenter.h"
 
 #include <QWidget>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 
-#include "Velmo/Sense/SenseTraceStyle.h"
+#include "VelmoLogic/Sense/SenseTraceStyle.h"
 
 #include <QCursor>
 #include <QFontDatabase>

@@ -8,7 +8,7 @@
 //
 // Thread contract: main thread only, with a QApplication.
 
-#include "Velmo/Controller/ControllerPorts.h"
+#include "VelmoLogic/Controller/ControllerPorts.h"
 
 #include <memory>
 

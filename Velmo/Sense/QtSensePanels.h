@@ -11,9 +11,9 @@
 #include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
 #include "Platform/Screens.h"
-#include "Velmo/Controller/SensePorts.h"
-#include "Velmo/Sense/FinderDotPanel.h"
-#include "Velmo/Sense/IntentCirclesPresenter.h"
+#include "VelmoLogic/Controller/SensePorts.h"
+#include "VelmoLogic/Sense/FinderDotPanel.h"
+#include "VelmoLogic/Sense/IntentCirclesPresenter.h"
 
 #include <functional>
 #include <memory>

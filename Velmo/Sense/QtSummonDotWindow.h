@@ -9,7 +9,7 @@
 //
 // Thread contract: main thread only, after the QApplication exists.
 
-#include "Velmo/Sense/SummonDotPanel.h"
+#include "VelmoLogic/Sense/SummonDotPanel.h"
 
 #include <memory>
 

@@ -13,8 +13,8 @@
 
 #include "Platform/DesktopPreferences.h"
 #include "Platform/Screens.h"
-#include "Velmo/Controller/SensePorts.h"
-#include "Velmo/Sense/SenseFinderModel.h"
+#include "VelmoLogic/Controller/SenseFinderModel.h"
+#include "VelmoLogic/Controller/SensePorts.h"
 
 #include <QWidget>
 #include <memory>

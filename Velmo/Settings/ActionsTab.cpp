@@ -3,10 +3,10 @@
 #include "Velmo/Bar/BarPainting.h"
 #include "Velmo/Bar/IconImageStore.h"
 #include "Velmo/Bar/IconView.h"
-#include "Velmo/Settings/LayoutDesigner.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/ThemedActionIcon.h"
+#include "VelmoLogic/Settings/LayoutDesigner.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>

@@ -1,12 +1,12 @@
 #include "Velmo/Settings/AppearancePage.h"
 
 #include "Locale/L10n.h"
-#include "Velmo/Bar/BarModel.h"
 #include "Velmo/Bar/BarView.h"
 #include "Velmo/Bar/IconView.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/ThemeCards.h"
+#include "VelmoLogic/Bar/BarModel.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

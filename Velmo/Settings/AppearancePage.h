@@ -9,8 +9,8 @@
 
 #include "Base/Observable.h"
 #include "Platform/DesktopPreferences.h"
-#include "Velmo/Settings/AppearancePreview.h"
 #include "Velmo/Settings/SettingsLook.h"
+#include "VelmoLogic/Settings/AppearancePreview.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "Velmo/Settings/ExcludedAppsPage.h"
 
 #include "Platform/ApplicationFinder.h"
-#include "Velmo/Settings/ExcludedApps.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/SettingsWidgets.h"
+#include "VelmoLogic/Settings/ExcludedApps.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,8 +5,8 @@
 #include "Maker/ExtensionMakerModel.h"
 #include "Velmo/Settings/ExtensionRowViews.h"
 #include "Velmo/Settings/OptionField.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/SettingsWidgets.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

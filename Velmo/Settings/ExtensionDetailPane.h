@@ -11,7 +11,7 @@
 // Thread contract: main thread only.
 
 #include "Library/LoadedExtension.h"
-#include "Velmo/Settings/ExtensionListing.h"
+#include "VelmoLogic/Settings/ExtensionListing.h"
 
 #include <QFrame>
 #include <QScrollArea>

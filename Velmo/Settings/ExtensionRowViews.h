@@ -8,8 +8,8 @@
 // Thread contract: main thread only.
 
 #include "Base/Observable.h"
-#include "Velmo/Settings/ExtensionListing.h"
 #include "Velmo/Settings/FinderControls.h"
+#include "VelmoLogic/Settings/ExtensionListing.h"
 
 #include <QWidget>
 #include <filesystem>

@@ -3,10 +3,10 @@
 #include "Locale/L10n.h"
 #include "Storefront/StoreModel.h"
 #include "Velmo/Settings/ExtensionDetailPane.h"
-#include "Velmo/Settings/ExtensionListing.h"
 #include "Velmo/Settings/ExtensionRowViews.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/SettingsWidgets.h"
+#include "VelmoLogic/Settings/ExtensionListing.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -3,8 +3,8 @@
 #include "Actions/SearchChoices.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/SettingsWidgets.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>

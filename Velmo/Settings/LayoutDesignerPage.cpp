@@ -10,11 +10,11 @@
 #include "Velmo/Bar/SeparatorGroove.h"
 #include "Velmo/Bar/TileViews.h"
 #include "Velmo/Settings/ActionsTab.h"
-#include "Velmo/Settings/ChipFlow.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/ThemeCards.h"
 #include "Velmo/Settings/ThemedActionIcon.h"
+#include "VelmoLogic/Settings/ChipFlow.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

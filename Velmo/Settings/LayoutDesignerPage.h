@@ -14,8 +14,8 @@
 #include "Base/Observable.h"
 #include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
-#include "Velmo/Settings/LayoutDesigner.h"
 #include "Velmo/Settings/SettingsLook.h"
+#include "VelmoLogic/Settings/LayoutDesigner.h"
 
 #include <QPixmap>
 #include <QRectF>

@@ -3,9 +3,9 @@
 #include "Extension/ShortcutCombo.h"
 #include "Locale/L10n.h"
 #include "Settings/OptionResolver.h"
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "Velmo/Settings/ShortcutRecorderView.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -201,7 +201,7 @@ void OptionField::buildShortcut() {
     plainMode_ = !main || model_->plainTextShortcuts->count(shortcutKey()) != 0;
     const QString label = text(option_.label);
     if (!plainMode_) {
-        recorder_ = new ShortcutRecorderView(*main, shortcutArea_);
+        recorder_ = new ShortcutRecorderView(*main, model_->keySymbols(), shortcutArea_);
         recorder_->setFixedHeight(26);
         recorder_->setValue(currentText());
         name(recorder_, label, localized("extensions.shortcutHint"));

@@ -1,8 +1,6 @@
 #include "Velmo/Settings/QtSettingsDialogs.h"
 
-#include "Base/Environment.h"
 #include "Locale/L10n.h"
-#include "Platform/Linux/LinuxApplicationFinder.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -35,15 +33,16 @@ bool QtDestructiveConfirmation::confirm(const std::string& message, const std::s
     return box.clickedButton() == remove;
 }
 
-QtApplicationPicker::QtApplicationPicker(QWidget* parent) : parent_(parent) {}
+QtApplicationPicker::QtApplicationPicker(std::vector<std::filesystem::path> applicationFolders,
+                                         QWidget* parent)
+    : folders_(std::move(applicationFolders)), parent_(parent) {}
 
 std::optional<std::vector<std::filesystem::path>> QtApplicationPicker::chooseApplications() {
-    const auto folders = Platform::LinuxApplicationFinder::applicationFolders(Environment::variables());
     QFileDialog dialog(parent_);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(QStringLiteral("*.desktop"));
     dialog.setWindowTitle(QString::fromStdString(L10n::t("settings.excluded.add")));
-    if (!folders.empty()) dialog.setDirectory(QString::fromStdString(folders.back().string()));
+    if (!folders_.empty()) dialog.setDirectory(QString::fromStdString(folders_.back().string()));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     std::vector<std::filesystem::path> chosen;
     for (const auto& file : dialog.selectedFiles())

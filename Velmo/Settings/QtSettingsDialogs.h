@@ -5,7 +5,7 @@
 //
 // Thread contract: main thread only.
 
-#include "Velmo/Settings/SettingsServices.h"
+#include "VelmoLogic/Settings/SettingsServices.h"
 
 #include <functional>
 
@@ -29,11 +29,14 @@ private:
 
 class QtApplicationPicker : public ApplicationPicker {
 public:
-    // Starts in the first applications folder of the environment.
-    explicit QtApplicationPicker(QWidget* parent = nullptr);
+    // Starts in the least important of the desktop's applications folders (most important first),
+    // the system's own; the desktop's backend names them.
+    explicit QtApplicationPicker(std::vector<std::filesystem::path> applicationFolders,
+                                 QWidget* parent = nullptr);
     std::optional<std::vector<std::filesystem::path>> chooseApplications() override;
 
 private:
+    std::vector<std::filesystem::path> folders_;
     QWidget* parent_;
 };
 

@@ -6,10 +6,10 @@
 #include "Locale/Localizer.h"
 #include "Platform/ApplicationFinder.h"
 #include "Sense/IntentName.h"
-#include "Velmo/Settings/ExcludedApps.h"
-#include "Velmo/Settings/SettingsModel.h"
-#include "Velmo/Settings/SettingsServices.h"
 #include "Velmo/Settings/SettingsWidgets.h"
+#include "VelmoLogic/Settings/ExcludedApps.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
+#include "VelmoLogic/Settings/SettingsServices.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,5 @@
 #include "Velmo/Settings/SettingsLook.h"
 
-#include "Platform/Linux/LinuxTextMeasurer.h"
-#include "Velmo/Bar/IconImageStore.h"
-#include "Velmo/Shell/QtTaskQueue.h"
-
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -27,20 +23,6 @@ const Platform::DesktopPreferences& preferencesOrDefault(const Platform::Desktop
 SettingsLook SettingsLook::resolved() const {
     SettingsLook look = *this;
     if (!look.clock) look.clock = &Time::systemClock();
-    if (!look.measurer) {
-        static Platform::LinuxTextMeasurer measurer;
-        look.measurer = &measurer;
-    }
-    if (!look.icons) {
-        // Kept for the process, as the application's own store is.
-        static QtTaskQueue* main = new QtTaskQueue();
-        static IconImageStore* store = new IconImageStore([] {
-            IconImageStore::Options options;
-            options.mainQueue = main;
-            return options;
-        }());
-        look.icons = store;
-    }
     if (!look.mainScreenFrame) {
         look.mainScreenFrame = []() -> std::optional<Rect> {
             const QScreen* screen = QGuiApplication::primaryScreen();

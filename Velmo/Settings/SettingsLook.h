@@ -2,7 +2,8 @@
 
 // What the appearance and layout pages draw and measure with: the clock the live preview moves
 // on, the icon images, the label measurer and the main screen's visible frame. The application
-// hands in its own; a window made without them gets the defaults of `resolved`.
+// hands in its own; the icons and the measurer are the desktop's and always given, the clock and
+// the frame fall back to the defaults of `resolved`.
 //
 // Thread contract: main thread only.
 
@@ -25,8 +26,8 @@ struct SettingsLook {
     // The main screen's visible frame; nothing without a screen.
     std::function<std::optional<Rect>()> mainScreenFrame;
 
-    // Every part present: the system clock, a store that loads images on the Qt main loop, the Qt
-    // label measurer and the primary screen of the Qt application.
+    // The clock and the frame present: the system clock and the primary screen of the Qt
+    // application where none was given.
     SettingsLook resolved() const;
 };
 

@@ -13,7 +13,7 @@
 
 #include "Base/Observable.h"
 #include "Velmo/Settings/SettingsLook.h"
-#include "Velmo/Settings/SettingsModel.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QPalette>
 #include <QWidget>

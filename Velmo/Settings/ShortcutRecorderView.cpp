@@ -2,7 +2,6 @@
 
 #include "Extension/KeyCombo.h"
 #include "Locale/L10n.h"
-#include "Platform/Linux/LinuxKeySymbols.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -44,9 +43,10 @@ bool isModifierKey(int key) {
 
 } // namespace
 
-std::optional<ShortcutRecorderView::Press> ShortcutRecorderView::pressOf(const QKeyEvent& event) {
-    if (isModifierKey(event.key())) return std::nullopt;
-    const auto key = Platform::LinuxKeySymbols::key(keySymbolOf(event));
+std::optional<ShortcutRecorderView::Press> ShortcutRecorderView::pressOf(const QKeyEvent& event,
+                                                                         const KeySymbolReader& keys) {
+    if (isModifierKey(event.key()) || !keys) return std::nullopt;
+    const auto key = keys(keySymbolOf(event));
     if (!key) return std::nullopt;
     const auto modifiers = event.modifiers();
     std::uint64_t flags = 0;
@@ -60,8 +60,8 @@ std::optional<ShortcutRecorderView::Press> ShortcutRecorderView::pressOf(const Q
     return Press{key->keyCode, flags};
 }
 
-ShortcutRecorderView::ShortcutRecorderView(TaskQueue& main, QWidget* parent)
-    : QWidget(parent), recording_(main) {
+ShortcutRecorderView::ShortcutRecorderView(TaskQueue& main, KeySymbolReader keys, QWidget* parent)
+    : QWidget(parent), recording_(main), keys_(std::move(keys)) {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
@@ -125,7 +125,7 @@ bool ShortcutRecorderView::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (auto press = pressOf(*key)) {
+        if (auto press = pressOf(*key, keys_)) {
             recording_.keyDown(press->keyCode, press->flags, key->isAutoRepeat(),
                                static_cast<double>(key->timestamp()) / 1000.0);
         }

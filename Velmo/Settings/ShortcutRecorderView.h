@@ -8,7 +8,7 @@
 //
 // Thread contract: main thread only.
 
-#include "Velmo/Settings/ShortcutRecorder.h"
+#include "VelmoLogic/Settings/ShortcutRecorder.h"
 
 #include <QWidget>
 #include <functional>
@@ -21,7 +21,8 @@ namespace velmo {
 
 class ShortcutRecorderView : public QWidget {
 public:
-    ShortcutRecorderView(TaskQueue& main, QWidget* parent = nullptr);
+    // `keys` reads the key symbols of key presses; without it no press records.
+    ShortcutRecorderView(TaskQueue& main, KeySymbolReader keys, QWidget* parent = nullptr);
     ~ShortcutRecorderView() override;
 
     // Called with each recorded, cleared or confirmed combination.
@@ -41,7 +42,7 @@ public:
         std::uint16_t keyCode = 0;
         std::uint64_t flags = 0;
     };
-    static std::optional<Press> pressOf(const QKeyEvent& event);
+    static std::optional<Press> pressOf(const QKeyEvent& event, const KeySymbolReader& keys);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -57,6 +58,7 @@ private:
     void stopRecording();
 
     ShortcutRecording recording_;
+    KeySymbolReader keys_;
     QLabel* label_ = nullptr;
     QToolButton* clear_ = nullptr;
     bool filtering_ = false;

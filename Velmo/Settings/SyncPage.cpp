@@ -1,7 +1,7 @@
 #include "Velmo/Settings/SyncPage.h"
 
-#include "Velmo/Settings/SettingsModel.h"
 #include "Velmo/Settings/SettingsWidgets.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

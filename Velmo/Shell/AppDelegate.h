@@ -19,9 +19,9 @@
 #include "Platform/DesktopPreferences.h"
 #include "Platform/GlobalHotKeys.h"
 #include "Sync/SyncEditGate.h"
-#include "Velmo/Controller/AppController.h"
-#include "Velmo/Settings/LanguageModel.h"
 #include "Velmo/Shell/StatusMenu.h"
+#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Settings/LanguageModel.h"
 
 #include <chrono>
 #include <filesystem>

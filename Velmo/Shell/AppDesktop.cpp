@@ -14,6 +14,7 @@
 #include "Locale/Localizer.h"
 #include "Maker/StoreSubmission.h"
 #include "Platform/Linux/LinuxApplicationFinder.h"
+#include "Platform/Linux/LinuxKeySymbols.h"
 #include "Platform/Linux/LinuxVaultStore.h"
 #include "Run/ShellInvocation.h"
 #include "Settings/KeychainVault.h"
@@ -21,25 +22,16 @@
 #include "Storefront/StoreClient.h"
 #include "Sync/CloudFiles.h"
 #include "Sync/DevicePrefs.h"
-#include "Velmo/Bar/AXObstacleProbe.h"
-#include "Velmo/Bar/CollapseButtonFollower.h"
 #include "Velmo/Bar/CollapseButtonView.h"
-#include "Velmo/Bar/FloatingHoverTip.h"
-#include "Velmo/Bar/PoofPresenter.h"
-#include "Velmo/Bar/PopupPanel.h"
 #include "Velmo/Bar/QtFloatingWindow.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/QtPoofWindow.h"
 #include "Velmo/Bar/TipView.h"
 #include "Velmo/Controller/MessageBoxAlertPresenter.h"
-#include "Velmo/Controller/RoadPorts.h"
-#include "Velmo/Controller/SenseStoreStartup.h"
 #include "Velmo/Maker/ExtensionMakerWindow.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 #include "Velmo/Settings/QtSettingsDialogs.h"
-#include "Velmo/Settings/ShortcutRecorder.h"
-#include "Velmo/Settings/UpdateChecker.h"
 #include "Velmo/Shell/DisplayLoss.h"
 #include "Velmo/Shell/InstanceChannel.h"
 #include "Velmo/Shell/RunApplication.h"
@@ -48,6 +40,15 @@
 #include "Velmo/Shell/SyncSwitch.h"
 #include "Velmo/Shell/XdgAutostartItem.h"
 #include "Velmo/Shell/XdgDefaultApplications.h"
+#include "VelmoLogic/Bar/AXObstacleProbe.h"
+#include "VelmoLogic/Bar/CollapseButtonFollower.h"
+#include "VelmoLogic/Bar/FloatingHoverTip.h"
+#include "VelmoLogic/Bar/PoofPresenter.h"
+#include "VelmoLogic/Bar/PopupPanel.h"
+#include "VelmoLogic/Controller/RoadPorts.h"
+#include "VelmoLogic/Controller/SenseStoreStartup.h"
+#include "VelmoLogic/Settings/ShortcutRecorder.h"
+#include "VelmoLogic/Settings/UpdateChecker.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -447,6 +448,11 @@ SyncFlow AppDesktop::syncFlow() {
 void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
     SettingsModel::Services model;
     model.main = &desktop_.queue;
+    model.keySymbols = [](unsigned long symbol) -> std::optional<SymbolKey> {
+        const auto key = Platform::LinuxKeySymbols::key(symbol);
+        if (!key) return std::nullopt;
+        return SymbolKey{key->keyCode, key->numericPad};
+    };
     model.background = [this](std::function<void()> work) { settingsWork_.async(std::move(work)); };
     model.readSecret = [](const std::string& account) { return KeychainVault::shared().read(account); };
     model.loginItem = std::make_shared<XdgAutostartItem>(XdgAutostartItem::forThisProgram());
@@ -472,7 +478,8 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
         .language = delegate_->languageModel(),
         .services = std::move(model),
         .desktop = &desktop_.preferences,
-        .applicationPicker = std::make_shared<QtApplicationPicker>(),
+        .applicationPicker = std::make_shared<QtApplicationPicker>(
+            Platform::LinuxApplicationFinder::applicationFolders(Environment::variables())),
         .applicationFinder = std::make_shared<Platform::LinuxApplicationFinder>(),
         .icons = &icons_,
         .urlOpener = &desktop_.opener,

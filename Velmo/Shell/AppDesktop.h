@@ -12,8 +12,6 @@
 #include "Platform/Linux/LinuxSoundPlayer.h"
 #include "Platform/VaultStore.h"
 #include "Velmo/Bar/IconImageStore.h"
-#include "Velmo/Controller/SelectionMonitor.h"
-#include "Velmo/Controller/SelectionReader.h"
 #include "Velmo/Shell/AppDelegate.h"
 #include "Velmo/Shell/InstallOpener.h"
 #include "Velmo/Shell/LinuxDesktop.h"
@@ -21,6 +19,8 @@
 #include "Velmo/Shell/QtShellServices.h"
 #include "Velmo/Shell/QtStatusItem.h"
 #include "Velmo/Shell/QtUpkeepServices.h"
+#include "VelmoLogic/Controller/SelectionMonitor.h"
+#include "VelmoLogic/Controller/SelectionReader.h"
 
 #include <QMetaObject>
 #include <array>

@@ -9,8 +9,8 @@
 // Thread contract: main thread only.
 
 #include "Assistant/ChatGPTService.h"
-#include "Velmo/Controller/SensePorts.h"
-#include "Velmo/Shell/SettingsPorts.h"
+#include "VelmoLogic/Controller/SensePorts.h"
+#include "VelmoLogic/Controller/SettingsPorts.h"
 
 #include <functional>
 

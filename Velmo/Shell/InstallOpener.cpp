@@ -5,7 +5,7 @@
 #include "Base/URL.h"
 #include "Library/InstallLink.h"
 #include "Locale/L10n.h"
-#include "Velmo/Controller/AppController.h"
+#include "VelmoLogic/Controller/AppController.h"
 
 #include <algorithm>
 

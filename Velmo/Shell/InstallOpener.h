@@ -12,7 +12,7 @@
 #include "Base/Queue.h"
 #include "Base/VelmoLog.h"
 #include "Storefront/StoreClient.h"
-#include "Velmo/Controller/ControllerPorts.h"
+#include "VelmoLogic/Controller/ControllerPorts.h"
 
 #include <filesystem>
 #include <functional>

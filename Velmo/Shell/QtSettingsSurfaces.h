@@ -7,8 +7,8 @@
 // Thread contract: main thread only.
 
 #include "Velmo/Settings/SettingsLook.h"
-#include "Velmo/Settings/SettingsModel.h"
-#include "Velmo/Shell/SettingsPorts.h"
+#include "VelmoLogic/Controller/SettingsPorts.h"
+#include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <functional>
 #include <memory>

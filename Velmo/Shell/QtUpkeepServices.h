@@ -6,7 +6,7 @@
 //
 // Thread contract: main thread only, with a QApplication.
 
-#include "Velmo/Controller/UpkeepPorts.h"
+#include "VelmoLogic/Controller/UpkeepPorts.h"
 
 #include <functional>
 #include <memory>

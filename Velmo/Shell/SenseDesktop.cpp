@@ -4,13 +4,13 @@
 #include "Sense/SenseCaseRecorder.h"
 #include "Sense/SenseEvidenceEngine.h"
 #include "Settings/VelmoInfo.h"
-#include "Velmo/Controller/AppController.h"
-#include "Velmo/Controller/DemoModes.h"
-#include "Velmo/Controller/SenseSessionRoad.h"
 #include "Velmo/Sense/QtSensePanels.h"
 #include "Velmo/Sense/QtSummonDotWindow.h"
-#include "Velmo/Sense/SenseClientJudge.h"
 #include "Velmo/Shell/ConsentQuestions.h"
+#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/DemoModes.h"
+#include "VelmoLogic/Controller/SenseSessionRoad.h"
+#include "VelmoLogic/Sense/SenseClientJudge.h"
 
 #include <limits>
 #include <optional>

@@ -14,7 +14,7 @@
 
 #include "Base/Queue.h"
 #include "Base/Time.h"
-#include "Velmo/Controller/RoadPorts.h"
+#include "VelmoLogic/Controller/RoadPorts.h"
 
 #include <filesystem>
 #include <functional>

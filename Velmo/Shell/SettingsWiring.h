@@ -16,8 +16,8 @@
 #include "Base/Queue.h"
 #include "Base/Time.h"
 #include "Settings/DebugMode.h"
-#include "Velmo/Controller/AppController.h"
-#include "Velmo/Shell/SettingsPorts.h"
+#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/SettingsPorts.h"
 
 #include <chrono>
 #include <functional>

@@ -12,8 +12,8 @@
 #include "Base/VelmoLog.h"
 #include "DataRoot/DataRootMigrator.h"
 #include "DataRoot/SyncFlow.h"
-#include "Velmo/Controller/AppController.h"
-#include "Velmo/Shell/SettingsPorts.h"
+#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/SettingsPorts.h"
 
 #include <filesystem>
 #include <functional>

@@ -7,7 +7,7 @@
 //
 // Thread contract: safe from any thread; each call reads or writes the file afresh.
 
-#include "Velmo/Settings/SettingsServices.h"
+#include "VelmoLogic/Settings/SettingsServices.h"
 
 #include <filesystem>
 

@@ -8,7 +8,7 @@
 //
 // Thread contract: safe from any thread; each call runs one child process and waits for it.
 
-#include "Velmo/Settings/DefaultAppModel.h"
+#include "VelmoLogic/Settings/DefaultAppModel.h"
 
 #include <chrono>
 #include <filesystem>

@@ -3,6 +3,7 @@
 
 #include "Base/Defaults.h"
 #include "Locale/Localizer.h"
+#include "Support/SettingsLookTesting.h"
 #include "Velmo/Settings/SettingsWindow.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
         velmo::SettingsModel::make(velmo::VelmoSettings(), language, [](const velmo::VelmoSettings&) {}, {});
     velmo::SettingsWindow::Parts parts;
     parts.model = model;
+    parts.look = velmo::testing::desktopLook();
     velmo::SettingsWindow window(parts);
     window.show();
     QTimer::singleShot(200, [] {

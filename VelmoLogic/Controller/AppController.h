@@ -1,0 +1,637 @@
+#pragma once
+
+// The one object between the data root, the settings, the extensions and the windows of the
+// program. It loads the settings and the extensions of its data root, follows changes made by hand
+// or on another device, waits for iCloud Drive when the data root lives there and the drive is
+// gone (refusing edits meanwhile), merges every settings edit onto the newest file with secrets
+// kept out, and gives the debug mode's texts.
+//
+// Thread contract: main thread only. Work that waits runs on the main queue given at construction
+// and holds the controller weakly: once the controller is gone it does nothing. Loading extensions
+// runs on the background queue and comes back to the main queue with its result.
+
+#include "Actions/ActionItem.h"
+#include "Actions/ActionKindRunner.h"
+#include "Actions/BuiltinRunner.h"
+#include "Actions/DynamicPopulation.h"
+#include "Actions/DynamicReleasePolicy.h"
+#include "Actions/PasteboardSnapshot.h"
+#include "Actions/RecoveryThrottle.h"
+#include "Actions/SearchChoices.h"
+#include "Base/Defaults.h"
+#include "Base/Notifications.h"
+#include "Base/Queue.h"
+#include "Base/Time.h"
+#include "Base/VelmoLog.h"
+#include "Capture/AutoCopyPolicy.h"
+#include "Capture/SmartCopy.h"
+#include "Extension/ExtensionLoadError.h"
+#include "Extension/ExtensionNames.h"
+#include "Extension/JSInvocation.h"
+#include "Library/ExtensionLibrary.h"
+#include "Library/InstallSummary.h"
+#include "Library/LoadedExtension.h"
+#include "Maker/ExtensionEditing.h"
+#include "Platform/FileEvents.h"
+#include "Platform/FrontApplication.h"
+#include "Sense/SenseGrowthSnapshot.h"
+#include "Sense/SenseLearning.h"
+#include "Sense/SenseLog.h"
+#include "Sense/SenseRelay.h"
+#include "Sense/SenseSignature.h"
+#include "Settings/SettingsStore.h"
+#include "Settings/VelmoSettings.h"
+#include "Storefront/StoreGallery.h"
+#include "Sync/DirectoryWatcher.h"
+#include "Sync/RetryBackoff.h"
+#include "Sync/SyncEditGate.h"
+#include "VelmoLogic/Controller/ControllerPorts.h"
+#include "VelmoLogic/Controller/RoadPorts.h"
+#include "VelmoLogic/Controller/SelectionMonitor.h"
+#include "VelmoLogic/Controller/SenseTexts.h"
+#include "VelmoLogic/Controller/StoreSubmissions.h"
+#include "VelmoLogic/Controller/UpkeepPorts.h"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace velmo {
+
+class ChatGPTService;
+class JSRuntime;
+class KeychainVault;
+class SenseStore;
+class StoreService;
+class SenseFinderPort;
+struct SenseFinderFlows;
+class SenseFinderModel;
+namespace DemoOptions {
+struct Circles;
+struct CircleTip;
+struct Finder;
+} // namespace DemoOptions
+
+// What the selection road runs on: the watch and the reader of selections, the desktop, the
+// runners of actions and, when sense mode is built in, its parts.
+struct SelectionRoadServices {
+    SelectionMonitor& monitor;
+    SelectionSource& reader;
+    RoadDesktop& desktop;
+    Platform::FrontApplication& front;
+    Platform::Pasteboard& pasteboard;
+    Platform::ApplicationFinder& applications;
+    Platform::URLOpener& opener;
+    KeySender& keySender;
+    BuiltinRunner& builtins;
+    ActionKindRunner& runner;
+    // Without it every selection takes the road of sense mode switched off.
+    SenseRoad* sense = nullptr;
+    // Where dynamic action lists are gathered; none means the standard machinery.
+    const PopulationMachinery* population = nullptr;
+};
+
+// What the controller runs on and talks to; every reference must outlive the controller.
+struct AppControllerEnvironment {
+    TaskQueue& main;
+    TaskQueue& background;
+    const Time::Clock& clock;
+    DefaultsStore& defaults;
+    VelmoLog& log;
+    Platform::FileEvents& fileEvents;
+    ControllerParts& parts;
+    PointerScreens& screens;
+    AlertPresenter& alerts;
+    StoreIndexSource& storeIndex;
+    KeychainVault& vault;
+    // Makes the hosts of JavaScript packages; without one such packages do not load.
+    std::shared_ptr<const JSRuntime> runtime;
+    // Where installs are staged.
+    std::filesystem::path stagingParent;
+    // Asks for the vault to be written after secrets moved into it.
+    std::function<void()> requestVaultFlush;
+    // The process's launch arguments (for "--debug-sense").
+    std::vector<std::string> arguments;
+    // Whether the settings file is still only in iCloud Drive, and the request to download it;
+    // empty means the settings store's own.
+    SettingsStore::PendingCheck settingsPendingCheck;
+    SettingsStore::DownloadRequest settingsDownloadRequest;
+    // How an undecodable settings file is kept aside; empty means the settings store's own.
+    SettingsStore::SetAsideFile settingsSetAside;
+    // The process-wide sense case store, opened and bootstrapped once by the application; without
+    // one the controller learns no habits and shows no growth.
+    std::shared_ptr<SenseStore> senseStore;
+    // The selection road; without it the controller watches no selections.
+    SelectionRoadServices* road = nullptr;
+    // The desktop services of installs, the automatic copy and the focus-paste offer.
+    UpkeepServices upkeep{};
+};
+
+class AppController {
+public:
+    AppController(std::filesystem::path dataRoot, SyncEditGate editGate, std::filesystem::path cloudFolder,
+                  AppControllerEnvironment environment);
+    ~AppController();
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // Hooks to the application; each is called only when set.
+    std::function<void()> onSettingsChanged;
+    std::function<void()> onExtensionsChanged;
+    std::function<void(const std::optional<std::string>&)> onEditRejected;
+    std::function<void(const std::string& extensionID)> onNeedsSettings;
+    // The maker, asked for a new search extension for the selection.
+    std::function<void(const SelectionContext&)> onOpenSearchMaker;
+
+    const std::filesystem::path& dataRoot() const { return dataRoot_; }
+    const VelmoSettings& settings() const { return settings_; }
+    const SyncEditGate& editGate() const { return editGate_; }
+    const std::vector<LoadedExtension>& extensions() const { return extensions_; }
+    const std::vector<ActionItem>& extensionItems() const { return extensionItems_; }
+    const SenseRecents& senseRecents() const { return senseRecents_; }
+    bool isWatching() const { return watcher_ != nullptr; }
+    std::int64_t contextToken() const { return contextToken_; }
+    std::int64_t loadEpoch() const { return loadEpoch_; }
+    const RetryBackoff& watcherBackoff() const { return watcherBackoff_; }
+    const RetryBackoff& settingsBackoff() const { return settingsBackoff_; }
+    const RetryBackoff& extensionBackoff() const { return extensionBackoff_; }
+    const std::vector<std::string>& senseTrace() const { return senseTrace_; }
+    const std::vector<std::string>& lastDebugLines() const { return lastDebugLines_; }
+    std::int64_t lastDebugToken() const { return lastDebugToken_; }
+    // An extension action is running (context changes are logged meanwhile).
+    bool isRunning = false;
+    // Dynamic action lists being filled and whether any were since the last release; the flows
+    // that fill them keep it.
+    DynamicReleasePolicy releasePolicy;
+    // The habits learned from the user's picks; the flows that record picks change it.
+    SenseLearning senseLearning;
+    // The latest sense decisions, for the tray menu.
+    SenseLog senseLog;
+    BarPanelPort& panel() { return *panel_; }
+
+    // Context and trace.
+    void noteContextChange(const std::string& reason);
+    void traceSense(const std::string& line);
+    bool debugEnabled() const;
+    SenseRecents loadSenseRecents() const;
+
+    // Data root and iCloud Drive.
+    void startWatchingDataRoot();
+    bool checkICloudRoot();
+    void waitForICloud(std::filesystem::path folder);
+    void switchDataRoot(std::filesystem::path root);
+    bool editsBlocked(bool alert, const std::string& title);
+
+    // Settings.
+    void loadSettings();
+    void reloadSettingsFromDisk();
+    void scheduleSettingsRetry();
+    void applySettingsAfterDownload(const std::filesystem::path& url);
+    bool saveSettings(const VelmoSettings& edited);
+
+    // Extensions.
+    void loadExtensions();
+    void reloadExtensionsNow();
+    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth);
+    std::vector<LoadedExtension> localizedExtensions(const std::vector<LoadedExtension>& loaded);
+    const ExtensionNames& cachedStoreNames();
+    void refreshStoreNames();
+    // The bar closed: release what dynamic lists left in the scripts.
+    void barClosed();
+    void scheduleDynamicRelease();
+
+    // Debug mode.
+    void showSenseDebugGreeting();
+    void observeDebugMode(NotificationCenter& center);
+    void debugModeChanged();
+    void toggleDebugMode(NotificationCenter& center);
+    void showPointerNotice(const std::string& text, const std::string& symbol);
+    void updateSenseDebugWindow(const std::vector<std::string>& lines);
+    // Shows the current trace framed by the closing lines of a presented decision.
+    void logSenseOutcome(const SenseTexts::Outcome& outcome);
+    // Where a notice of `size` goes: its top edge 34 points above the pointer, centred on it, kept
+    // 4 points inside the visible frame.
+    static Rect pointerNoticeFrame(Point mouse, Rect visible, Size size);
+
+    // Sense growth and habits.
+    SenseGrowthSnapshot senseGrowthSnapshot() const;
+    bool acceptSenseProposal(std::int64_t id);
+    // The decayed (shown, accepted) of an action in the situation of one decision.
+    using HabitLookup = std::function<std::optional<std::pair<double, double>>(const std::string& actionID)>;
+    // The lookup a decision hands to the judge's scoring, over a copy of the habits as they are
+    // now; none when learning is off.
+    std::optional<HabitLookup> habitLookup(bool learn, const SenseSignature& signature,
+                                           Time::SystemTime now) const;
+
+    // --- Selection road: entry, dismissal, summon --------------------------------------------------
+    // Trust, the selection watch, its callbacks and the activation observer; true once watching.
+    // Safe to call again and again: the watch and the observer start once.
+    bool startMonitoring(bool prompt);
+    // A selection gesture ended (point in accessibility coordinates).
+    void selectionEnded(std::optional<Point> point, std::optional<SelectionGesture> gesture);
+    // A press (with its screen point), a scroll or a key that hides the bar.
+    void dismissForClickOutside(std::optional<Point> point);
+    void dismissForAppActivation();
+    // The hot key: the bar for the current selection of the front application.
+    void summonBar();
+    // Switches the program on or off through the settings (the menu's switch); false when the
+    // settings refused the edit. Switching off hides the bar.
+    bool setEnabled(bool enabled);
+    void notifySettingsChanged();
+    std::int64_t inputSerial() const { return inputSerial_; }
+    bool pressStartedOnSelf() const { return pressStartedOnSelf_; }
+    int activationObservers() const { return activationObservers_; }
+    SenseLevel senseDisplay() const { return senseDisplay_; }
+    const std::optional<SelectionContext>& lastContext() const { return lastContext_; }
+    // The level a selection shows at first (sense mode's first decision).
+    static SenseLevel initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,
+                                   bool optionHeld, const std::optional<std::string>& appBundleID,
+                                   const SenseFirstLook& look);
+
+    // --- Bar buttons and clicks ----------------------------------------------------------------------
+    BarItem makeBarItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
+                        bool fromSense);
+    void itemClicked(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
+                     bool fromSense);
+    void showActionSubmenu(const ActionItem& item, const ActionMatch& match, const SelectionContext& context);
+    void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense);
+    // The bar's Cut: the application's cut, confirmed by what the clipboard holds afterwards.
+    void cutAndConfirm(const SelectionContext& context);
+    std::vector<BarItem> searchChoices(const SelectionContext& context);
+    void pickSearchChoice(const SearchChoice& choice, const SelectionContext& context);
+    void searchAndNotify(const BuiltinRunResult& result, SearchEngine engine);
+    void runSearchChoiceAction(const std::string& extensionID, const SelectionContext& context);
+    // Rebuilds a shown list of search choices after the extensions or the settings changed.
+    void refreshSearchChoices();
+    void showCopyNotice(bool late);
+
+    // --- Runs and their effects ----------------------------------------------------------------------
+    void runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
+                 bool fromSense);
+    std::int64_t runningToken() const { return runningToken_; }
+    void performBeforeStep(BeforeStep step, std::function<void()> done);
+    // The end of a run: its outcome turned into effects, those still safe applied, the run over.
+    struct RunStart {
+        std::int64_t token = 0;
+        std::int32_t frontPID = 0;
+        ExtensionAction action;
+        std::string extensionID;
+        ActionMatch match;
+        SelectionContext context;
+    };
+    void deliverOutcome(const ActionOutcome& outcome, const RunStart& run, std::function<void()> done);
+    // Effects a running script asks for; `done` learns whether all of them were applied.
+    void deliverBridgeEffects(std::vector<AfterEffect> effects, std::function<bool()> isCancelled,
+                              std::int64_t token, bool stayVisible, std::int32_t frontPID,
+                              std::function<void(bool)> done);
+    void applyEffects(std::vector<AfterEffect> effects, bool stayVisible, std::int64_t token,
+                      std::int32_t frontPID, bool contextChanged, std::function<bool()> isCancelled,
+                      std::function<void(bool)> done);
+    // The tap on a result text in the bar.
+    void pasteResultText(const std::string& text, std::int64_t token);
+
+    // --- Dynamic actions and the bar's own edits -----------------------------------------------------
+    void populateDynamicActions(const SelectionContext& context,
+                                std::function<void(std::vector<ActionItem>)> done);
+    bool disableActionFromBar(const std::string& id);
+    bool removeFillerFromOrder(const std::string& id);
+    bool handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove);
+    bool knowsAction(const std::string& id) const;
+    const std::set<std::string>& unhealthyExtensions() const { return unhealthyExtensions_; }
+
+    // Store submissions, kept on this device.
+    StoreSubmissions::Collection loadStoreSubmissions() const;
+    void saveStoreSubmissions(const StoreSubmissions::Collection& submissions);
+
+    // --- Sense session (the sense road's access to the controller) --------------------------------
+    // The sense road reads and writes the selection's sense state kept here (display level, full
+    // bar, summon rectangle, pending fix, trace) and uses the controller's queue, clock, settings,
+    // store, notice and bar.
+    friend class SenseSessionRoad;
+    // Gives the controller while it exists, else null.
+    std::function<AppController*()> handle();
+    // A spelling guess chosen from the bar: pasted (the pasteboard restored afterwards), the bar
+    // closed with success and, for a sense suggestion that changes the selected text, the fixed
+    // notice.
+    void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
+    // --- End of the sense session block ------------------------------------------------------------
+    // --- Made and fixed extensions, store submissions and the bar demonstration --------------------
+    // (MadeExtensions.cpp, StoreSubmissionTasks.cpp, BarDemo.cpp)
+    // The install road these flows end in: the controller's own install operations unless
+    // replaced. Each is called only when set.
+    struct InstallRoad {
+        // Confirms (a modal question only when `ask`) and commits a staged install; the installed
+        // package identifier, or none when it failed (already reported) or was cancelled.
+        std::function<std::optional<std::string>(const StagedInstall& staged, bool ask)> confirmAndCommit;
+        // The whole install of a downloaded store package.
+        std::function<StoreInstallResult(const std::filesystem::path& file, const StoreEntry& entry)>
+            installPackage;
+        // The action identifiers of one loaded extension, in the extension's order.
+        std::function<std::vector<std::string>(const std::string& extensionID)> extensionActionIDs;
+    };
+    InstallRoad installRoad;
+    void bindInstallRoad();
+    // Account server of the store's review queue and the user's token there (none without one).
+    std::function<std::optional<std::string>()> accountServer;
+    std::function<std::optional<std::string>()> accountToken;
+    // Sends one submission request and reads its reply (blocking; run on the background queue);
+    // an HTTP client over the shared session when unset.
+    std::function<Expected<HTTPResponse, HTTPError>(const HTTPRequest& request)> sendSubmission;
+
+    std::string identifierForMadeSnippet(const std::string& snippet) const;
+    std::optional<std::string> installMadeSnippet(const std::string& snippet,
+                                                  const std::vector<std::string>& intents);
+    void placeMadeAfterSearch(const std::string& extensionID);
+    std::vector<EditableExtension> editableExtensions() const;
+    std::optional<std::string> saveFixedExtension(const std::string& snippet,
+                                                  const EditableExtension& editable,
+                                                  const std::vector<std::string>& intents);
+    void recordMadeIntents(const std::string& extensionID, const std::vector<std::string>& intents);
+
+    void sendStoreSubmissionTask(HTTPRequest request, const std::string& extensionID,
+                                 StoreSubmission::Kind kind);
+    void refreshStoreSubmissions();
+    static bool submissionNeedsStatusCheck(const StoreSubmissionRecord& record, Time::SystemTime now);
+    void storeSubmissionStatusTask(std::vector<std::pair<std::string, StoreSubmissionRecord>> due,
+                                   std::string base, std::optional<std::string> bearer,
+                                   Time::SystemTime started);
+    bool submissionsRefreshing() const { return submissionsRefreshing_; }
+    static constexpr std::size_t maxSubmissionReply = 64 * 1024;
+    // The switch of the data root marks the gate busy while it runs; whether the flag changed.
+    bool setEditGateBusy(bool busy) {
+        const bool changed = editGate_.busy != busy;
+        editGate_.busy = busy;
+        return changed;
+    }
+    // The "--demo-bar" demonstration: a made-up bar in the middle of the main screen.
+    void startBarDemo();
+    // The intent circles' demonstration beside the demo bar ("--circles"): shows them with the
+    // bar's appearance and, with "--tip=", hovers its target 1.5 s later.
+    void startIntentCirclesDemo(const BarAppearance& appearance);
+    // The "--demo-finder" demonstration: the sense finder with made-up content, left of the middle
+    // of the main screen.
+    void startFinderDemo();
+    // The sense surfaces the demonstrations show; each does nothing while unset.
+    struct DemoSurfaces {
+        std::function<void(const BarAppearance& appearance, const DemoOptions::Circles& options)> showCircles;
+        std::function<void(const DemoOptions::CircleTip& tip)> hover;
+        std::function<void(const DemoOptions::Finder& options, const Rect& anchor)> showFinder;
+    };
+    DemoSurfaces demoSurfaces;
+    // --- End of made extensions, submissions and demonstrations --------------------------------------
+
+    // --- Sense finder actions (SenseFinderActions.cpp) ------------------------------------------------
+    // The finder's buttons bound to the controller that `controller` gives; each does nothing once
+    // it gives none.
+    static SenseFinderFlows senseFinderFlows(std::function<AppController*()> controller);
+    // What the sense session keeps of the open finder: its panel, the selection and the application
+    // in front when it opened, and the intent the user wants ("custom" for a typed wish).
+    struct FinderState {
+        SenseFinderPort* panel = nullptr;
+        std::optional<SelectionContext> context;
+        std::optional<Platform::RunningApplication> app;
+        std::string wantID;
+    };
+    const FinderState& finderState() const { return finder_; }
+    // The assistant service whose sense consent the finder's steps ask for; none: never asked.
+    ChatGPTService* chatgpt = nullptr;
+    // Makes the store client of a finder install; unset: the program's default client.
+    std::function<std::shared_ptr<StoreService>()> makeFinderStore;
+    // Brings an application to the front again; unset: nothing is activated.
+    std::function<void(const Platform::RunningApplication& app)> activateApplication;
+    // How long after a finder install the new action runs on the finder's selection.
+    static constexpr std::chrono::milliseconds madeActionDelay{350};
+
+    // The assistant's consent (asked at most once in a run), then the finder's assistant state
+    // set to unavailable; `clearBusy` ends the finder's busy state too.
+    void finderConsentStep(SenseFinderModel& model, bool clearBusy);
+    void searchFinderConsentTask(SenseFinderModel& model);
+    void finderMakeConsentTask(SenseFinderModel& model);
+    void finderUnavailableTask(SenseFinderModel& model);
+    void finderAskChatGPT(SenseFinderModel& model);
+    void finderMakeSearch(SenseFinderModel& model);
+    void finderStoreInstallTask(const StoreEntry& entry, SenseFinderModel& model);
+    void finderInstallSnippet(SenseFinderModel& model);
+    void finishFinderInstall(const std::optional<std::string>& extensionID,
+                             const std::optional<std::string>& intentID);
+    void runMadeActionSoon(const std::string& extensionID, SelectionContext context);
+    void closeFinderAndReactivate();
+    // --- End of sense finder actions -------------------------------------------------------------------
+
+    // Errors.
+    using ErrorValue = std::variant<ExtensionLoadError, SettingsSaveError>;
+    static std::string errorMessage(const ErrorValue& error);
+    void presentError(const ErrorValue& error, const std::string& title);
+
+    // --- Installs and upkeep: installing packages, placing new actions, the snippet offer, the
+    // --- clipboard install, removal, extension health, the automatic copy, the focus-paste offer
+    struct InstallOutcome {
+        enum class Kind { installed, failed, cancelled };
+        Kind kind = Kind::cancelled;
+        std::string identifier; // installed
+        std::string message;    // failed
+        friend bool operator==(const InstallOutcome&, const InstallOutcome&) = default;
+    };
+    // Stages the package file, asks, commits, reloads and keeps the store record; failures were
+    // shown already when it returns.
+    StoreInstallResult installPackage(const std::filesystem::path& file,
+                                      const std::optional<StoreEntry>& entry);
+    // The common second half of every install; the staged install is committed or discarded.
+    InstallOutcome confirmAndCommitInstall(const StagedInstall& staged,
+                                           const std::optional<StoreEntry>& entry, bool confirm);
+    std::vector<std::string> extensionActionIDs(const std::string& extensionID) const;
+    // Puts an installed extension's actions into the bar order at a position of the visible bar
+    // (none: at its end).
+    void placeNewActions(const std::string& extensionID, std::optional<std::int64_t> position);
+    struct NewBarItems {
+        std::vector<BarItem> items;
+        std::vector<BarItem> inserted;
+    };
+    NewBarItems barItemsWithNewActions(const std::string& extensionID, std::optional<std::int64_t> position);
+    struct SnippetOffer {
+        std::string text;
+        SnippetPreview preview;
+    };
+    // Selected texts longer than this (in characters) are never offered.
+    static constexpr std::size_t snippetLimit = 5000;
+    std::optional<SnippetOffer> makeSnippetOffer(std::string_view text) const;
+    BarItem snippetGhostItem(const SnippetOffer& offer);
+    void installSnippetOffer(std::optional<std::int64_t> index, bool fromCard);
+    const std::optional<SnippetOffer>& snippetOffer() const { return snippetOffer_; }
+    bool snippetInstalling() const { return snippetInstalling_; }
+    void installSnippetFromClipboard();
+    void removeExtension(const std::filesystem::path& folder);
+
+    // Extension health.
+    JSInvocation invocationInput(const ExtensionPackage& package, const ActionMatch& match,
+                                 const SelectionContext& context) const;
+    void pauseExtension(const std::string& identifier);
+    void pauseHungExtensions();
+    void scheduleExtensionRecovery(const std::string& identifier);
+    void scheduleRecoveryRetry(const std::string& identifier);
+    const std::set<std::string>& retryScheduled() const { return retryScheduled_; }
+
+    // The pasteboard watch and the automatic copy of a dragged selection.
+    void startClipboardWatch();
+    void noteOwnPasteboardWrite(bool own);
+    void pollPasteboardChangeCount();
+    // `factsSensitive`: what the sense facts of the selection said, when they were found.
+    void scheduleAutoCopy(const std::string& text, std::optional<bool> factsSensitive,
+                          Time::Nanoseconds endedAt, Time::Nanoseconds barShownAt);
+    void autoCopy(const std::string& text, bool sensitive);
+    struct CopyUndo {
+        Time::Nanoseconds copiedAt = 0;
+        std::int64_t countAfterCopy = 0;
+        PasteboardSnapshot replaced;
+    };
+    void undoAutoCopy(const CopyUndo& undo);
+    const SmartCopy::Tracker& clipTracker() const { return clipTracker_; }
+    bool autoCopyPending() const { return autoCopyTask_.valid(); }
+
+    // A click into a text field.
+    void offerFocusPaste(Point point, bool optionClick);
+
+private:
+    struct PendingFix {
+        std::int64_t token = 0;
+        std::string original;
+    };
+    SelectionRoadServices& road() const { return *env_.road; }
+    std::int32_t frontPID() const;
+    void cancelShowTask() { ++showSerial_; }
+    void handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
+                         Time::Nanoseconds instant, std::uint64_t serial);
+    void decideAndShow(const Selection& selection, std::vector<ActionItem> dynamic,
+                       std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
+                       std::uint64_t serial);
+    void setBarCallbacks();
+    // The automatic copy of a drag and the snippet card, once a new bar was handled.
+    void afterBarShown(const std::string& text, std::optional<bool> factsSensitive,
+                       std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
+                       std::uint64_t serial);
+    void recordPick(const std::string& id, const SelectionContext& context);
+    // The mark and the close; a failure with a reason also leaves the reason in a notice under the
+    // bar, as the mark alone lasts a moment.
+    void feedbackAndClose(bool failed, const std::optional<std::string>& reason = std::nullopt);
+    void showFailureNotice(const std::string& reason);
+    // Opens the entries that match the selection as a list with a Back control; none: failure.
+    void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
+    // A notice under the visible bar (else the remembered selection, else the pointer).
+    void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor,
+                            const std::string& symbol = "doc.on.doc.fill");
+    void writePlainText(const std::string& text);
+    // False when the paste keys could not be posted.
+    bool pastePlainNow();
+    void startRun(const ActionItem& item, const ExtensionPackage& package, const ExtensionAction& action,
+                  const ActionMatch& match, const SelectionContext& context, std::uint64_t modifiers);
+    bool keysStillValid(std::int32_t frontPID) const;
+    std::vector<AfterEffect> gateAndLog(const std::vector<AfterEffect>& planned, std::int64_t token,
+                                        std::int32_t frontPID);
+    struct EffectRun;
+    void applyFrom(std::shared_ptr<EffectRun> run);
+    bool editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit);
+    struct Life {
+        AppController* controller;
+    };
+    // Runs `body` on the main queue after `delay` while the controller exists.
+    TaskHandle later(std::chrono::nanoseconds delay, std::function<void(AppController&)> body);
+    void cancel(TaskHandle& task);
+    void makeRootParts();
+    void stopWatcher();
+    void watcherChanged(const DirectoryWatcher::Changes& changes);
+    void settingsLoadedFromFile(VelmoSettings record);
+    void startStoreNamesWarmUp();
+    void logLine(const std::string& message, const std::string& source);
+
+    AppControllerEnvironment env_;
+    std::shared_ptr<Life> life_;
+    std::filesystem::path cloudFolder_;
+
+    std::unique_ptr<BarPresenter> panel_;
+    SenseRecents senseRecents_;
+    std::unique_ptr<SenseNoticePort> senseNotice_;
+    std::unique_ptr<SenseDebugWindowPort> senseDebugWindow_;
+
+    std::filesystem::path dataRoot_;
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<ExtensionLibrary> library_;
+    VelmoSettings settings_;
+    SyncEditGate editGate_;
+
+    std::vector<LoadedExtension> extensions_;
+    std::vector<LoadedExtension> rawLoaded_;
+    // The editable extensions of the current load, read once, in name order; whether each saves as a
+    // copy is decided at every call, as it follows the settings.
+    mutable std::optional<std::vector<EditableExtension>> editableOfLoad_;
+    std::vector<ActionItem> extensionItems_;
+    std::optional<ExtensionNames> storeNames_;
+    std::int64_t loadEpoch_ = 0;
+    bool extensionsLoadedOnce_ = false;
+    std::string lastExtensionSignature_;
+    std::vector<std::string> lastLoggedExtensionIDs_;
+    std::map<std::string, std::int64_t> loadedDiscardCounts_;
+    std::set<std::string> unhealthyExtensions_;
+
+    std::unique_ptr<DirectoryWatcher> watcher_;
+    RetryBackoff watcherBackoff_;
+    TaskHandle watcherRetryTask_;
+    TaskHandle cloudWaitTask_;
+    RetryBackoff settingsBackoff_;
+    TaskHandle settingsRetryTask_;
+    RetryBackoff extensionBackoff_;
+    TaskHandle extensionRetryTask_;
+    // Done when the latest release of dynamic state has finished; releases run one after another.
+    std::shared_future<void> releaseTask_;
+
+    std::int64_t contextToken_ = 0;
+    // Selection road.
+    std::int64_t inputSerial_ = 0;
+    bool pressStartedOnSelf_ = false;
+    // The one show task: a handling goes on only while this still holds its own number.
+    std::uint64_t showSerial_ = 0;
+    int activationObservers_ = 0;
+    std::int64_t runningToken_ = 0;
+    // The first effect of a run that failed (an opening the desktop refused, paste keys not
+    // posted), by the run's token: the run then ends with a failure whatever its script answers.
+    std::optional<std::pair<std::int64_t, std::string>> runFailure_;
+    std::optional<PendingFix> senseFix_;
+    std::optional<SelectionContext> lastContext_;
+    std::optional<SelectionContext> searchListContext_;
+    FinderState finder_;
+    SenseLevel senseDisplay_ = SenseLevel::full;
+    std::vector<BarItem> senseFullItems_;
+    std::optional<std::pair<Rect, BarAppearance>> senseSummon_;
+    std::uint64_t submenuSerial_ = 0;
+    std::vector<std::string> senseTrace_;
+    std::vector<std::string> lastDebugLines_;
+    std::int64_t lastDebugToken_ = -1;
+    bool debugWasOn_ = false;
+    std::vector<NotificationCenter::Token> debugObservers_;
+
+    // Installs and upkeep.
+    void refreshAfterQuietInstall(std::vector<BarItem> items, std::set<std::string> newIDs);
+    void resetCard();
+    void cancelAutoCopy();
+    void autoCopyDue(std::string text, bool sensitive, AutoCopyPolicy::Ticket ticket);
+    void pollLater();
+    std::optional<SnippetOffer> snippetOffer_;
+    bool snippetInstalling_ = false;
+    RecoveryThrottle recoveryThrottle_{std::chrono::seconds(300)};
+    std::set<std::string> retryScheduled_;
+    SmartCopy::Tracker clipTracker_;
+    bool clipWatching_ = false;
+    TaskHandle clipWatch_;
+    TaskHandle autoCopyTask_;
+    std::uint64_t autoCopySerial_ = 0;
+    bool submissionsRefreshing_ = false;
+};
+
+} // namespace velmo

@@ -1,0 +1,70 @@
+// A click into an empty text field is a good moment to paste: the bar with the one Paste button
+// appears at the click when the rule allows it (an Option-click also over a selection, and for
+// rich pasteboard contents). Every refusal is silent and leaves the screen as it was.
+
+#include "Capture/FocusPastePolicy.h"
+#include "Platform/Screens.h"
+#include "VelmoLogic/Controller/AppController.h"
+
+#include <algorithm>
+
+namespace velmo {
+
+void AppController::offerFocusPaste(Point point, bool optionClick) {
+    if (!env_.road || !settings_.enabled) return;
+    if (!settings_.focusPaste && !(optionClick && settings_.optionClickPaste)) return;
+    auto& r = road();
+    const auto front = r.front.frontApplication();
+    const auto bundleID = front ? front->identifier : std::nullopt;
+    const auto builtins = BuiltinActions::all();
+    const auto paste = std::find_if(builtins.begin(), builtins.end(),
+                                    [](const ActionItem& item) { return item.id == "builtin.paste"; });
+    if (paste == builtins.end()) return;
+    auto* reader = env_.upkeep.clickReader;
+    const auto probe = reader ? reader->probeClick(point) : std::nullopt;
+    if (!probe) return;
+
+    const auto screens = env_.upkeep.screens ? env_.upkeep.screens->screens() : std::vector<ScreenGeometry>{};
+    const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height;
+    const bool ownWindow =
+        env_.upkeep.ownWindows && env_.upkeep.ownWindows->contain(Point{point.x, primaryHeight - point.y});
+    const bool inside = FocusPastePolicy::isInsideField(point, probe->fieldFrame);
+    const bool onBarOrDock = inside && FocusPastePolicy::isOnMenuBarOrDock(point, screens, primaryHeight);
+
+    FocusPastePolicy::OfferFacts facts;
+    facts.enabled = settings_.focusPaste;
+    facts.appEnabled = settings_.enabled;
+    facts.appExcluded = bundleID && settings_.excludedApps.count(*bundleID) != 0;
+    facts.pasteDisabled = settings_.disabledActionIDs.count(paste->id) != 0;
+    facts.isEditable = probe->isEditable;
+    facts.hasSelection = probe->hasSelection;
+    facts.isSecure = probe->isSecure;
+    facts.sameElementAsBefore = probe->sameElementAsBefore;
+    facts.clickInsideField = inside && !onBarOrDock && !ownWindow;
+    const auto itemTypes = r.pasteboard.itemTypes();
+    for (std::size_t item = 0; item < itemTypes.size(); ++item) {
+        for (const auto& type : itemTypes[item]) {
+            facts.clipboardTypes.insert(type);
+            if (!facts.clipboardText && type == Platform::PasteboardType::plainText)
+                facts.clipboardText = r.pasteboard.data(item, type);
+        }
+    }
+    facts.optionClick = optionClick;
+    facts.optionClickEnabled = settings_.optionClickPaste;
+    if (!FocusPastePolicy::shouldOffer(facts)) return;
+
+    const SelectionContext context("", std::nullopt, bundleID, front ? front->name : std::nullopt, true, true,
+                                   {});
+    const auto match = paste->match(context, settings_.extensionOptions);
+    if (!match) return;
+    senseSummon_.reset();
+    noteContextChange("focus-paste");
+    auto button = makeBarItem(*paste, *match, context, false);
+    senseDisplay_ = SenseLevel::full;
+    senseFullItems_ = {button};
+    // The 2 by 2 square centred on the click, in screen coordinates.
+    const Rect rect{point.x - 1, primaryHeight - (point.y - 1) - 2, 2, 2};
+    panel_->show({std::move(button)}, settings_.showLabels, settings_.appearance, rect);
+}
+
+} // namespace velmo

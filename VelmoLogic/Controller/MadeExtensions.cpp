@@ -1,0 +1,191 @@
+// Extensions the maker makes or fixes: their identifiers, their install, their place on the bar
+// right after the search button, the extensions the maker may fix, and the in-place save of a fix.
+
+#include "Actions/ActionRegistry.h"
+#include "Base/Text.h"
+#include "Extension/SnippetParser.h"
+#include "Library/InstallSummary.h"
+#include "Locale/L10n.h"
+#include "Maker/MadeExtensionIdentifier.h"
+#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/SenseTexts.h"
+
+#include <algorithm>
+
+namespace velmo {
+
+namespace {
+
+std::string snippetName(const std::string& snippet) {
+    auto parsed = SnippetParser::parse(snippet, true);
+    if (!parsed) return {};
+    const auto* value = parsed->config["name"];
+    return value && value->stringPayload() ? *value->stringPayload() : std::string();
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (const auto& part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+} // namespace
+
+std::string AppController::identifierForMadeSnippet(const std::string& snippet) const {
+    std::set<std::string> taken;
+    for (const auto& loaded : extensions_)
+        if (const auto* package = loaded.package()) taken.insert(package->identifier);
+    return MadeExtensionIdentifier::generate(snippetName(snippet), taken);
+}
+
+void AppController::recordMadeIntents(const std::string& extensionID,
+                                      const std::vector<std::string>& intents) {
+    if (intents.empty()) return;
+    auto record = SenseTexts::storedMadeIntents(env_.defaults);
+    record[extensionID] = intents;
+    JSONValue::Object object;
+    for (const auto& [identifier, list] : record) {
+        JSONValue::Array array;
+        for (const auto& intent : list)
+            array.emplace_back(intent);
+        object[identifier] = JSONValue(std::move(array));
+    }
+    (void)env_.defaults.set(SenseTexts::madeIntentsKey, JSONValue(std::move(object)));
+}
+
+std::optional<std::string> AppController::installMadeSnippet(const std::string& snippet,
+                                                             const std::vector<std::string>& intents) {
+    const std::string title = L10n::t("alert.installFailed");
+    if (editsBlocked(true, title)) return std::nullopt;
+    auto staged = library_->stageSnippet(snippet);
+    if (!staged) {
+        presentError(staged.error(), title);
+        return std::nullopt;
+    }
+    // A made snippet asks only when it wants a permission or replaces an installed extension; new
+    // entitlements alone do not make it ask.
+    const bool replaces = !staged->replaces.empty();
+    const bool ask = SnippetPreview(staged->package, replaces).isDangerous() || replaces;
+    if (!installRoad.confirmAndCommit) {
+        library_->discard(*staged);
+        return std::nullopt;
+    }
+    auto installed = installRoad.confirmAndCommit(*staged, ask);
+    if (!installed) return std::nullopt;
+    recordMadeIntents(*installed, intents);
+    placeMadeAfterSearch(*installed);
+    if (onExtensionsChanged) onExtensionsChanged();
+    if (onSettingsChanged) onSettingsChanged();
+    return installed;
+}
+
+void AppController::bindInstallRoad() {
+    std::weak_ptr<Life> weak = life_;
+    installRoad.confirmAndCommit = [weak](const StagedInstall& staged,
+                                          bool ask) -> std::optional<std::string> {
+        auto life = weak.lock();
+        if (!life || !life->controller) return std::nullopt;
+        auto outcome = life->controller->confirmAndCommitInstall(staged, std::nullopt, ask);
+        if (outcome.kind != InstallOutcome::Kind::installed) return std::nullopt;
+        return outcome.identifier;
+    };
+    installRoad.installPackage = [weak](const std::filesystem::path& file, const StoreEntry& entry) {
+        auto life = weak.lock();
+        if (!life || !life->controller) return StoreInstallResult::cancelled();
+        return life->controller->installPackage(file, entry);
+    };
+    installRoad.extensionActionIDs = [weak](const std::string& extensionID) {
+        auto life = weak.lock();
+        if (!life || !life->controller) return std::vector<std::string>();
+        return life->controller->extensionActionIDs(extensionID);
+    };
+}
+
+void AppController::placeMadeAfterSearch(const std::string& extensionID) {
+    auto actionIDs = [&] {
+        return installRoad.extensionActionIDs ? installRoad.extensionActionIDs(extensionID)
+                                              : std::vector<std::string>();
+    };
+    auto newIDs = actionIDs();
+    if (newIDs.empty()) {
+        reloadExtensionsNow();
+        newIDs = actionIDs();
+    }
+    if (newIDs.empty()) {
+        logLine("만든 확장의 액션을 찾지 못해 바에 놓지 못했습니다", extensionID);
+        return;
+    }
+    auto edited = settings_;
+    auto items = BuiltinActions::all();
+    items.insert(items.end(), extensionItems_.begin(), extensionItems_.end());
+    std::vector<std::string> order;
+    for (const auto& item : ActionRegistry::ordered(items, edited.actionOrder))
+        order.push_back(item.id);
+    edited.actionOrder = MadeExtensionPlacement::afterSearch(order, newIDs);
+    for (const auto& id : newIDs)
+        edited.disabledActionIDs.erase(id);
+    if (saveSettings(edited))
+        logLine("만든 확장을 바의 검색 버튼 뒤에 놓았습니다: " + joined(newIDs, ", "), extensionID);
+}
+
+std::vector<EditableExtension> AppController::editableExtensions() const {
+    if (!editableOfLoad_) {
+        struct Entry {
+            std::string key;
+            EditableExtension editable;
+        };
+        std::vector<Entry> entries;
+        for (const auto& loaded : extensions_) {
+            const auto* package = loaded.package();
+            if (loaded.isSyncing || !package) continue;
+            auto snippet = ExtensionEditSource::snippet(loaded.directory);
+            if (!snippet) continue;
+            EditableExtension editable;
+            editable.identifier = package->identifier;
+            editable.name = package->name;
+            editable.icon = package->icon;
+            editable.directory = loaded.directory;
+            editable.snippet = std::move(*snippet);
+            entries.push_back({Text::localizedStandardSortKey(editable.name), std::move(editable)});
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        auto& sorted = editableOfLoad_.emplace();
+        sorted.reserve(entries.size());
+        for (auto& entry : entries)
+            sorted.push_back(std::move(entry.editable));
+    }
+    std::set<std::string> storeIDs;
+    for (const auto& [identifier, record] : settings_.storeInstalls)
+        storeIDs.insert(identifier);
+    auto result = *editableOfLoad_;
+    for (auto& editable : result)
+        editable.savesAsCopy = ExtensionEditSource::savesAsCopy(editable.identifier, storeIDs);
+    return result;
+}
+
+std::optional<std::string> AppController::saveFixedExtension(const std::string& snippet,
+                                                             const EditableExtension& editable,
+                                                             const std::vector<std::string>& intents) {
+    if (editable.savesAsCopy) return installMadeSnippet(snippet, intents);
+    if (editsBlocked(true, L10n::t("alert.installFailed"))) return std::nullopt;
+    auto replaced = library_->replaceContents(editable.directory, snippet, false);
+    if (!replaced) {
+        logLine("고친 확장 저장 실패(원본으로 되돌림): " + errorMessage(replaced.error()),
+                editable.identifier);
+        presentError(replaced.error(), L10n::t("make.saveFailed"));
+        reloadExtensionsNow();
+        return std::nullopt;
+    }
+    recordMadeIntents(editable.identifier, intents);
+    reloadExtensionsNow();
+    logLine("ChatGPT로 고친 확장을 저장했습니다(식별자·바 자리 유지)", editable.identifier);
+    if (onExtensionsChanged) onExtensionsChanged();
+    if (onSettingsChanged) onSettingsChanged();
+    return editable.identifier;
+}
+
+} // namespace velmo

@@ -1,0 +1,345 @@
+// The intent circles a session shows around the bar, running a chosen circle, bringing back a
+// recent quiet session, and the sense finder: its dot, its opening and its buttons.
+
+#include "Base/Text.h"
+#include "Locale/L10n.h"
+#include "Sense/IntentCircles.h"
+#include "Sense/IntentName.h"
+#include "Sense/SenseEvidenceEngine.h"
+#include "Sense/SenseIntentClassifier.h"
+#include "Sense/SenseSignalWeights.h"
+#include "Sense/SenseState.h"
+#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/SenseSessionRoad.h"
+
+#include <algorithm>
+
+namespace velmo {
+
+namespace {
+
+std::string layoutName(IntentCircleLayout layout) {
+    switch (layout) {
+    case IntentCircleLayout::orbit:
+        return "orbit";
+    case IntentCircleLayout::cascade:
+        return "cascade";
+    case IntentCircleLayout::drawer:
+        return "drawer";
+    }
+    return "orbit";
+}
+
+const ActionRegistry::AvailableMatch* matchOf(const SenseSessionRoad::Matches& matches,
+                                              const std::optional<std::string>& id) {
+    if (!id) return nullptr;
+    for (const auto& entry : matches)
+        if (entry.item.id == *id) return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+// MARK: Circles
+
+void SenseSessionRoad::offerCircles(const SelectionContext& context, const SenseFirstLook&,
+                                    const Matches& matches, const BarAppearance& appearance) {
+    const auto* first = firstLook(context);
+    if (first) showIntentCircles(context, first->facts, std::nullopt, matches, appearance);
+}
+
+void SenseSessionRoad::showIntentCircles(const SelectionContext& context, const SenseFacts& facts,
+                                         const std::optional<SenseIntentReport>& given,
+                                         const Matches& matches, const BarAppearance& appearance) {
+    auto* c = controller();
+    if (!c) return;
+    const auto& sense = c->settings_.sense;
+    if (!sense.enabled || !sense.intentCircles) return;
+    if (Text::graphemeCount(Text::trimmed(context.text, Text::Whitespace::whiteSpaceAndNewlines)) <= 2)
+        return;
+    const std::string language = userLanguage();
+    const SenseIntentReport report =
+        given ? *given
+              : SenseIntentClassifier::classify(context.text, facts, language, std::nullopt, std::nullopt,
+                                                *SenseEvidenceEngine::shared(), SenseSignalWeights::shared(),
+                                                SenseAppKind::kind(context.appBundleID));
+    const auto pool = candidatePool(matches).first;
+
+    std::set<std::string> onBar;
+    for (const auto& item : c->panel_->model().items.get())
+        onBar.insert(item.id);
+    SenseIntentReport reduced = report;
+    std::erase_if(reduced.intents, [&](const SenseIntentMatch& match) {
+        const auto pick = SenseIntentClassifier::pickAction(rawValue(match.intent), report, pool, language);
+        return pick.actionID && onBar.count(*pick.actionID) != 0;
+    });
+
+    IntentCircles::IntentSet installed;
+    for (const auto& match : IntentCircles::ordered(reduced.intents, {})) {
+        const std::string id(rawValue(match.intent));
+        const auto pick = SenseIntentClassifier::pickAction(id, report, pool, language);
+        if (matchOf(matches, pick.actionID)) installed.insert(id);
+    }
+    std::vector<IntentCircleSpec> specs;
+    for (const auto& match : IntentCircles::shown(reduced.intents, installed)) {
+        const std::string id(rawValue(match.intent));
+        const auto pick = SenseIntentClassifier::pickAction(id, report, pool, language);
+        const auto* entry = matchOf(matches, pick.actionID);
+        const std::optional<std::string> title =
+            entry ? std::optional<std::string>(entry->item.title) : std::nullopt;
+        specs.push_back(IntentCircleSpec::forIntent(id, title, match.certainty));
+    }
+    SenseCirclesInfo info;
+    info.count = static_cast<std::int64_t>(specs.size());
+    info.layout = layoutName(sense.circleLayout);
+    for (const auto& spec : specs)
+        info.intents.push_back(spec.id);
+    circlesInfo_ = info;
+    circleSession_ = CircleSession{context, report, matches};
+
+    std::weak_ptr<bool> alive = alive_;
+    services_.finderDot.setBadge(sense.circleLayout != IntentCircleLayout::orbit);
+    services_.circles.plusFrame = [this, alive]() -> std::optional<Rect> {
+        if (alive.expired()) return std::nullopt;
+        return services_.finderDot.avoidFrame();
+    };
+    services_.circles.show(std::move(specs), sense.circleLayout, appearance.theme, appearance.colorTiles,
+                           [this, alive](const std::string& intentID) {
+                               if (!alive.expired()) runIntentCircle(intentID);
+                           });
+}
+
+void SenseSessionRoad::runIntentCircle(const std::string& intentID) {
+    auto* c = controller();
+    if (!c || !circleSession_) return;
+    const auto circle = *circleSession_;
+    const std::string language = userLanguage();
+    const auto pool = candidatePool(circle.matches).first;
+    const auto pick = SenseIntentClassifier::pickAction(intentID, circle.report, pool, language);
+    if (const auto* entry = matchOf(circle.matches, pick.actionID)) {
+        recordSessionEvent(SenseSessionEvent::chose(entry->item.id, intentID), entry->item.id);
+        recordSessionEvent(SenseSessionEvent::chose(entry->item.id), entry->item.id);
+        c->senseRecents_.record(entry->item.id, circle.context.appBundleID);
+        (void)c->env_.defaults.set("velmo.sense.recents", JSONValue(JSON::write(c->senseRecents_.json())));
+        if (entry->item.isFiller()) return;
+        if (const auto* builtin = entry->item.kind.get<ActionKind::Builtin>()) {
+            c->runBuiltinAction(builtin->kind, circle.context, true);
+        } else {
+            c->runItem(entry->item, entry->match, circle.context, true);
+        }
+        return;
+    }
+    recordSessionEvent(SenseSessionEvent::pickedIntent(intentID), std::nullopt);
+    const Rect anchor = noticeAnchor(true);
+    std::vector<std::string> intents;
+    for (const auto& match : circle.report.intents)
+        intents.emplace_back(rawValue(match.intent));
+    openSenseFinder(intentID, SenseTexts::alsoPossibleIntents(intents, intentID, {}), circle.context, anchor);
+}
+
+Rect SenseSessionRoad::noticeAnchor(bool preferBar) const {
+    auto* c = controller();
+    if (!c) return {};
+    if (preferBar && c->panel_->isVisible()) return c->panel_->frame();
+    if (c->senseSummon_) return c->senseSummon_->first;
+    const Point mouse = c->env_.screens.mouseLocation();
+    return Rect{mouse.x, mouse.y, 0, 0};
+}
+
+void SenseSessionRoad::restoreQuietSession(const SelectionContext& context, const SenseFirstLook&) {
+    const auto* first = firstLook(context);
+    if (first) restoreQuietSession(SenseSignature(context.appBundleID, signatureFacts(first->facts)));
+}
+
+void SenseSessionRoad::restoreQuietSession(const SenseSignature& signature) {
+    auto* c = controller();
+    if (!c || !lastQuiet_ || lastQuiet_->resolved) return;
+    if (lastQuiet_->signature.app != signature.app || lastQuiet_->signature.key != signature.key) return;
+    if (c->env_.clock.now() - lastQuiet_->at >= quietRestoreWindow) return;
+    session_ = lastQuiet_;
+}
+
+std::string SenseSessionRoad::circlesDebugLine(const SenseCirclesInfo& info) {
+    return "   ◯ " + info.line() + " [" + Text::joined(info.intents, ", ") + "]";
+}
+
+// MARK: Finder
+
+void SenseSessionRoad::showFinderDot(const std::string& intentID,
+                                     const std::vector<std::string>& alsoPossible,
+                                     const SelectionContext& context, const BarAppearance& appearance,
+                                     std::vector<BarItem> basicItems, const Rect& rect) {
+    auto* c = controller();
+    if (!c) return;
+    services_.summonDot.hide();
+    basicShown_ = !basicItems.empty();
+    std::weak_ptr<bool> alive = alive_;
+    FinderDotPlacement placement;
+    placement.appearance = appearance;
+    placement.onTap = [this, alive, intentID, alsoPossible, context, rect] {
+        if (!alive.expired()) openSenseFinder(intentID, alsoPossible, context, rect);
+    };
+    if (!basicItems.empty()) {
+        c->senseDisplay_ = SenseLevel::chip;
+        c->panel_->show(std::move(basicItems), c->settings_.showLabels, appearance, rect);
+        placement.tipContext = [this, alive] {
+            if (alive.expired()) return CircleTipContext{};
+            const auto frames = services_.circles.avoidFrames();
+            return CircleTipContext{frames.empty(), frames};
+        };
+        placement.followBar = true;
+    } else {
+        placement.tipContext = [] { return CircleTipContext{true, {}}; };
+        const double x = L10n::isRightToLeft() ? rect.minX() - 36 : rect.maxX() + 36;
+        placement.standalone = Rect{x, rect.minY(), 1, 30};
+    }
+    services_.finderDot.show(std::move(placement));
+}
+
+void SenseSessionRoad::openSenseFinder(const std::string& intentID,
+                                       const std::vector<std::string>& alsoPossible,
+                                       const SelectionContext& context, const Rect& anchor) {
+    auto* c = controller();
+    if (!c) return;
+    if (!madeFinder()) return;
+    finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
+    noteFinderOpened(*c, context);
+    c->panel_->dismiss();
+    bool cached = false;
+    const auto entries = candidatePool({}, &cached).second;
+    std::set<std::string> installed;
+    for (const auto& loaded : c->extensions())
+        if (const auto* package = loaded.package()) installed.insert(package->identifier);
+    auto listed = listedStoreEntries(intentID, entries, installed);
+    if (listed.size() > 3) listed.resize(3);
+    auto& model = finder_->model();
+    model.intentName.set(IntentName::shortName(intentID));
+    std::vector<IntentChoice> choices;
+    for (const auto& id : alsoPossible)
+        choices.push_back(IntentChoice{id, IntentName::shortName(id), IntentName::sentence(id)});
+    model.choices.set(std::move(choices));
+    model.customText.set({});
+    model.snippet.set({});
+    model.busy.set(false);
+    model.step.set(listed.empty() ? SenseFinderModel::Step::ask : SenseFinderModel::Step::store);
+    model.message.set(listed.empty() ? std::optional<std::string>(L10n::t(
+                                           cached ? "sense.finder.noStore" : "sense.finder.storeUnavailable"))
+                                     : std::nullopt);
+    model.hint.set(std::nullopt);
+    model.storeEntries.set(std::move(listed));
+    wireFinderCallbacks();
+    finder_->showNear(anchor);
+}
+
+void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context) {
+    auto* c = controller();
+    if (!c) return;
+    if (!madeFinder()) return;
+    finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
+    const Rect anchor = noticeAnchor(true);
+    noteFinderOpened(*c, context);
+    c->finder_.wantID = searchExtensionIntent;
+    c->panel_->dismiss();
+    auto& model = finder_->model();
+    model.site.set({});
+    model.snippet.set({});
+    model.busy.set(false);
+    model.message.set(std::nullopt);
+    model.hint.set(std::nullopt);
+    model.step.set(SenseFinderModel::Step::search);
+    wireFinderCallbacks();
+    finder_->showNear(anchor);
+    c->searchFinderConsentTask(model);
+}
+
+IntentCircleSpec IntentCircleSpec::forIntent(const std::string& id, const std::optional<std::string>& action,
+                                             SenseCertainty certainty) {
+    return IntentCircleSpec{
+        .id = id,
+        .symbol = IntentCircles::symbol(id),
+        .name = IntentName::sentence(id),
+        .hint = action ? L10n::f("sense.circle.run", {*action}) : L10n::t("sense.plus.tooltip"),
+        .tip = IntentCircles::tipText(IntentName::shortName(id), action, 24),
+        .certainty = certainty,
+        .installed = action.has_value(),
+    };
+}
+
+SenseFinderPort* SenseSessionRoad::madeFinder() {
+    if (!finder_ && services_.makeFinder) finder_ = services_.makeFinder();
+    return finder_.get();
+}
+
+void SenseSessionRoad::noteFinderOpened(AppController& c, const SelectionContext& context) {
+    c.finder_.panel = finder_.get();
+    c.finder_.context = context;
+    c.finder_.app = c.env_.road ? c.env_.road->front.frontApplication() : std::nullopt;
+}
+
+void SenseSessionRoad::wireFinderCallbacks() {
+    if (!finder_) return;
+    auto& model = finder_->model();
+    std::weak_ptr<bool> alive = alive_;
+    auto guarded = [this, alive](auto body) {
+        return [this, alive, body](auto&&... args) {
+            if (!alive.expired() && controller()) body(args...);
+        };
+    };
+    model.onInstallStore = guarded([this](const StoreEntry& entry) { finderInstallStoreEntry(entry); });
+    model.onChoose = guarded([this](const IntentChoice& choice) { finderChoose(choice.id, choice.want); });
+    model.onSubmitCustom = guarded([this] { onFinderSubmitText(); });
+    model.onMake = guarded([this] { finderMake(); });
+    model.onMakeSearch = guarded([this] {
+        if (finder_ && services_.finderFlows.makeSearch) services_.finderFlows.makeSearch(finder_->model());
+    });
+    model.onInstallSnippet = guarded([this] {
+        if (finder_ && services_.finderFlows.installSnippet)
+            services_.finderFlows.installSnippet(finder_->model());
+    });
+    model.onLogin = guarded([this] {
+        if (finder_ && services_.finderFlows.login) services_.finderFlows.login(finder_->model());
+    });
+    model.onClose = guarded([this] {
+        if (services_.finderFlows.close) services_.finderFlows.close();
+    });
+}
+
+void SenseSessionRoad::finderInstallStoreEntry(const StoreEntry& entry) {
+    if (!finder_ || finder_->model().busy.get()) return;
+    auto& model = finder_->model();
+    model.busy.set(true);
+    model.message.set(std::nullopt);
+    model.installError.set(std::nullopt);
+    model.installingID.set(entry.shortcode);
+    if (services_.finderFlows.installStoreEntry) services_.finderFlows.installStoreEntry(model, entry);
+}
+
+void SenseSessionRoad::finderChoose(const std::string& id, const std::string& want) {
+    auto* c = controller();
+    if (!finder_ || !c) return;
+    auto& model = finder_->model();
+    c->finder_.wantID = id;
+    model.wantName.set(want);
+    model.message.set(std::nullopt);
+    model.step.set(SenseFinderModel::Step::make);
+    c->finderUnavailableTask(model);
+}
+
+void SenseSessionRoad::onFinderSubmitText() {
+    if (!finder_) return;
+    const auto wish =
+        Text::trimmed(finder_->model().customText.get(), Text::Whitespace::whiteSpaceAndNewlines);
+    if (!wish.empty()) finderChoose("custom", wish);
+}
+
+void SenseSessionRoad::finderMake() {
+    auto* c = controller();
+    if (!finder_ || !c || !c->finder_.context || finder_->model().busy.get()) return;
+    auto& model = finder_->model();
+    model.busy.set(true);
+    model.message.set(std::nullopt);
+    if (services_.finderFlows.make)
+        services_.finderFlows.make(model, c->finder_.wantID, model.wantName.get());
+}
+
+} // namespace velmo
