@@ -80,7 +80,7 @@ TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
                                          {"Install from Clipboard", true},
                                          {"---", true},
                                          {"Velmo " + std::string(VelmoInfo::version), false},
-                                         {"Check for Updates…", true},
+                                         {"Updates come with the package or source tree", false},
                                          {"Quit Velmo", true}};
     std::string listed;
     for (const auto& entry : shown)

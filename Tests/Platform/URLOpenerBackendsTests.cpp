@@ -76,7 +76,7 @@ TYPED_TEST_SUITE(URLOpenerBackends, Backends, BackendName);
 TYPED_TEST(URLOpenerBackends, AURLOpenedWithAnApplicationReachesItWhole) {
     const Application recorder = this->backend->installRecorder();
     const std::string url = "https://search.example/find?q=Gr%C3%BC%C3%9Fe%20und%26mehr&lang=de#top";
-    this->backend->opener().open(url, recorder, false);
+    EXPECT_TRUE(this->backend->opener().open(url, recorder, false).has_value());
     EXPECT_EQ(this->backend->received(recorder), url);
 }
 
