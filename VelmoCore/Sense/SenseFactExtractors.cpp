@@ -32,13 +32,15 @@ bool took(const RegexMatch& match, std::size_t index) {
 // Every number pattern starts only where a run of digits and commas starts: a start inside the run
 // could only find what a start at the run's beginning finds, and trying each would cost the square
 // of the run's length. Where the run may begin with commas or with digits a number must not start
-// at, the match takes them in before group 1, and the entry's range starts at group 1.
+// at, the match takes them in before group 1, and the entry's range starts at group 1. A number
+// before a unit or a currency word never gives back its digits or commas, since neither can begin
+// the word: trying each shorter number would only cost a pass over the run per start.
 const SensePattern amountSymbolFirstPattern(R"(([₩$€£¥￥])\s?(\d[\d,]*(?:\.\d+)?))", true);
 const SensePattern amountWordAfterPattern(
-    R"((?<![\d,]),*+(\d[\d,]*(?:\.\d+)?)\s?(원|엔|円|元|위안|달러|유로|파운드|KRW|USD|EUR|GBP|JPY|CNY|RMB|BRL|SAR|AED|TWD|HKD|dollars?|euros?)(?![A-Za-z]))",
+    R"((?<![\d,]),*+(\d[\d,]*+(?:\.\d++)?)\s?(원|엔|円|元|위안|달러|유로|파운드|KRW|USD|EUR|GBP|JPY|CNY|RMB|BRL|SAR|AED|TWD|HKD|dollars?|euros?)(?![A-Za-z]))",
     true);
 const SensePattern quantityPattern(
-    R"((?:(?<![\w.,])|(?<![\d,])\d*+,++)(-?\d[\d,]*(?:\.\d+)?)\s?(km/h|kph|mph|miles?|mi|mg|kg|km|mm|cm|ml|lbs?|oz|gal|feet|foot|ft|inch(?:es)?|in|yards?|yd|°C|°F|℃|℉|g|m|l)(?![A-Za-z°]))",
+    R"((?:(?<![\w.,])|(?<![\d,])\d*+,++)(-?\d[\d,]*+(?:\.\d++)?)\s?(km/h|kph|mph|miles?|mi|mg|kg|km|mm|cm|ml|lbs?|oz|gal|feet|foot|ft|inch(?:es)?|in|yards?|yd|°C|°F|℃|℉|g|m|l)(?![A-Za-z°]))",
     true);
 const SensePattern zonedTimePattern(
     R"((?<!\d)(\d{1,2})(?::(\d{2}))?\s?(a\.?m\.?|p\.?m\.?)?\s?(PST|PDT|EST|EDT|CST|CDT|MST|MDT|UTC|GMT|KST|JST|CEST|CET|BST|IST)(?![A-Za-z]))",
