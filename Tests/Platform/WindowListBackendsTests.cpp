@@ -68,15 +68,18 @@ struct LinuxWindowsBackend {
                             static_cast<unsigned>(window.bounds.width),
                             static_cast<unsigned>(window.bounds.height), window.above);
     }
-    // The manager maps and frames windows on its own time.
+    // The manager maps and frames windows on its own time: a window counts once its frame has
+    // at least the size asked for.
     std::vector<ListedWindow> listedOnceItHas(const std::vector<Shown>& shown) {
-        return ManagedDesktop::askUntil([&] { return real.onScreenWindows(); },
-                                        [&](const std::vector<ListedWindow>& windows) {
-                                            return std::all_of(
-                                                shown.begin(), shown.end(), [&](const Shown& window) {
-                                                    return ofProcess(windows, window.pid) != nullptr;
-                                                });
-                                        });
+        return ManagedDesktop::askUntil(
+            [&] { return real.onScreenWindows(); },
+            [&](const std::vector<ListedWindow>& windows) {
+                return std::all_of(shown.begin(), shown.end(), [&](const Shown& window) {
+                    const ListedWindow* listed = ofProcess(windows, window.pid);
+                    return listed && listed->bounds.width >= window.bounds.width &&
+                           listed->bounds.height >= window.bounds.height;
+                });
+            });
     }
 
     std::unique_ptr<ManagedDesktop> desktop;
