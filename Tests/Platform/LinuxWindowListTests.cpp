@@ -122,7 +122,9 @@ TEST_F(LinuxWindowListTest, ListsClientsWithOwnersLayersAndOpacity) {
     const auto listed = listUntil(list, [&](const std::vector<ListedWindow>& windows) {
         for (const char* name : {"Editor", "Palette", "Panel", "Backdrop", "Odd", "Popup"})
             if (!named(windows, name)) return false;
-        return true;
+        // The manager frames the editor on its own time; until then its frame is a stub.
+        const ListedWindow* framing = named(windows, "Editor");
+        return framing->bounds.width >= 300 && framing->bounds.height >= 200;
     });
     const ListedWindow* editor = named(listed, "Editor");
     const ListedWindow* palette = named(listed, "Palette");
