@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <climits>
+#include <memory>
+#include <optional>
 #include <poll.h>
 
 namespace velmo {
@@ -13,6 +15,30 @@ namespace Platform {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// A window property read whole and deleted, as a selection's answer and each of its parts are.
+struct TakenProperty {
+    struct Free {
+        void operator()(unsigned char* data) const { XFree(data); }
+    };
+    Atom type = None; // None: the property was gone
+    int format = 0;
+    unsigned long count = 0;
+    std::unique_ptr<unsigned char, Free> data;
+
+    std::size_t size() const { return count * static_cast<std::size_t>(format / 8); }
+};
+
+std::optional<TakenProperty> takeProperty(Display* display, Window window, Atom property) {
+    TakenProperty taken;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, LONG_MAX / 4, True, AnyPropertyType, &taken.type,
+                           &taken.format, &taken.count, &remaining, &data) != Success)
+        return std::nullopt;
+    taken.data.reset(data);
+    return taken;
+}
 
 // How long a wait sleeps at most before it looks at Xlib's queue again: another request on the
 // connection may have read the awaited event into it, which leaves the descriptor quiet.
@@ -118,29 +144,19 @@ X11SelectionReader::read(const std::string& target, std::chrono::milliseconds ti
     XEvent event;
     if (!awaitEvent(event, isSelectionNotify, 0, after(timeout))) return unexpected(Failure::unanswered);
     if (event.xselection.property == None) return unexpected(Failure::refused);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display_, window_, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type,
-                           &format, &count, &remaining, &data) != Success) {
-        return unexpected(Failure::unanswered);
-    }
-    Answer answer{atomName(display_, type), {}};
-    if (type == XInternAtom(display_, "INCR", False)) {
-        // Deleting the announcement, done by the read, asks for the first part.
-        if (data) XFree(data);
-        return readInParts(property, timeout);
-    }
-    if (format == 32) {
+    auto taken = takeProperty(display_, window_, property);
+    if (!taken) return unexpected(Failure::unanswered);
+    // Deleting the announcement, done by the read, asks for the first part.
+    if (taken->type == XInternAtom(display_, "INCR", False)) return readInParts(property, timeout);
+    Answer answer{atomName(display_, taken->type), {}};
+    if (taken->format == 32) {
         // Atom lists: one name per line.
-        for (unsigned long index = 0; index < count; ++index)
-            answer.bytes += atomName(display_, reinterpret_cast<const Atom*>(data)[index]) + "\n";
-    } else if (data) {
-        answer.bytes.assign(reinterpret_cast<const char*>(data),
-                            count * static_cast<unsigned long>(format / 8));
+        for (unsigned long index = 0; index < taken->count; ++index)
+            answer.bytes +=
+                atomName(display_, reinterpret_cast<const Atom*>(taken->data.get())[index]) + "\n";
+    } else if (taken->data) {
+        answer.bytes.assign(reinterpret_cast<const char*>(taken->data.get()), taken->size());
     }
-    if (data) XFree(data);
     if (answer.bytes.size() > sizeLimit) return unexpected(Failure::tooLarge);
     return answer;
 }
@@ -160,29 +176,16 @@ X11SelectionReader::readInParts(unsigned long property, std::chrono::millisecond
         XEvent event;
         if (!awaitEvent(event, isNewValueOf, property, std::min(after(timeout), wholeDeadline)))
             return giveUp(Failure::unanswered);
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, window_, property, 0, LONG_MAX / 4, True, AnyPropertyType, &type,
-                               &format, &count, &remaining, &data) != Success) {
-            return giveUp(Failure::unanswered);
-        }
+        auto part = takeProperty(display_, window_, property);
+        if (!part) return giveUp(Failure::unanswered);
         // A notice of a part read already: the property is gone.
-        if (type == None) continue;
-        std::size_t size = count * static_cast<std::size_t>(format / 8);
-        if (size == 0) {
-            if (data) XFree(data);
-            return answer;
-        }
-        if (answer.bytes.size() + size > sizeLimit) {
-            XFree(data);
-            return giveUp(Failure::tooLarge);
-        }
+        if (part->type == None) continue;
+        const std::size_t size = part->size();
+        if (size == 0) return answer;
+        if (answer.bytes.size() + size > sizeLimit) return giveUp(Failure::tooLarge);
         // The parts carry the content's own type.
-        if (answer.type.empty()) answer.type = atomName(display_, type);
-        answer.bytes.append(reinterpret_cast<const char*>(data), size);
-        XFree(data);
+        if (answer.type.empty()) answer.type = atomName(display_, part->type);
+        answer.bytes.append(reinterpret_cast<const char*>(part->data.get()), size);
     }
 }
 
