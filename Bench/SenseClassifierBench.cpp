@@ -5,8 +5,8 @@
 // hostile texts show the worst case.
 
 #include "Base/Text.h"
-#include "Sense/SenseClassifierPatterns.h"
-#include "Sense/SenseIntentClassifier.h"
+#include "Sense/Classifier/SenseClassifierPatterns.h"
+#include "Sense/Classifier/SenseIntentClassifier.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

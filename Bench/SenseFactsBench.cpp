@@ -5,8 +5,8 @@
 // that floor.
 
 #include "Base/Text.h"
-#include "Sense/SenseEvidenceEngine.h"
-#include "Sense/SenseFacts.h"
+#include "Sense/Facts/SenseEvidenceEngine.h"
+#include "Sense/Facts/SenseFacts.h"
 
 #include <benchmark/benchmark.h>
 #include <cld2/public/compact_lang_det.h>

@@ -4,8 +4,8 @@
 // the same rectangle tests in the same order, to show what the search adds. The second measure is
 // one animation tick of five circles: their opening progress and their look.
 
-#include "Sense/IntentCircleMotion.h"
-#include "Sense/IntentCircles.h"
+#include "Sense/Display/IntentCircleMotion.h"
+#include "Sense/Display/IntentCircles.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdint>

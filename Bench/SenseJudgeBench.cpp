@@ -5,7 +5,7 @@
 
 #include "Base/Defaults.h"
 #include "Base/Queue.h"
-#include "Sense/SenseStageZero.h"
+#include "Sense/Facts/SenseStageZero.h"
 #include "Settings/VelmoInfo.h"
 #include "Support/TLSLoopbackServer.h"
 #include "VelmoLogic/Sense/SenseClient.h"

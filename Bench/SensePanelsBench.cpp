@@ -11,7 +11,7 @@
 #include "Platform/Sim/SimScreens.h"
 #include "Platform/Sim/SimTextMeasurer.h"
 #include "Platform/Sim/SimWindowList.h"
-#include "Sense/SenseIntentReport.h"
+#include "Sense/Classifier/SenseIntentReport.h"
 #include "Velmo/Bar/IconImageStore.h"
 #include "Velmo/Sense/IntentCircleViews.h"
 #include "Velmo/Sense/SenseFinderPanel.h"

@@ -5,7 +5,7 @@
 // cost its caller a few microseconds).
 
 #include "Base/Files.h"
-#include "Sense/SenseStore.h"
+#include "Sense/Store/SenseStore.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>

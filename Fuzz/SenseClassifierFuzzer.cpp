@@ -4,9 +4,9 @@
 // certain intent only when some match is certain.
 
 #include "Base/Text.h"
-#include "Sense/SenseClassifierPatterns.h"
-#include "Sense/SenseIntentClassifier.h"
-#include "Sense/SenseSignalChecks.h"
+#include "Sense/Classifier/SenseClassifierPatterns.h"
+#include "Sense/Classifier/SenseIntentClassifier.h"
+#include "Sense/Classifier/SenseSignalChecks.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // texts with whatever they accept: a file either decodes whole or not at all, and an engine of any
 // decoded rules and tables judges without failing.
 
-#include "Sense/SenseEvidenceEngine.h"
+#include "Sense/Facts/SenseEvidenceEngine.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // the text, sensitive findings in order, at most six verdicts, each inside the text and in order.
 
 #include "Base/Text.h"
-#include "Sense/MathExpression.h"
-#include "Sense/SenseEvidenceEngine.h"
-#include "Sense/SenseFacts.h"
+#include "Sense/Facts/MathExpression.h"
+#include "Sense/Facts/SenseEvidenceEngine.h"
+#include "Sense/Facts/SenseFacts.h"
 
 #include <cmath>
 #include <cstddef>

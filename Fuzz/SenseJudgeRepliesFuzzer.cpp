@@ -2,10 +2,10 @@
 // assistant judge's reply and the live debug file. None may crash, and what they accept must hold
 // to their documented bounds.
 
-#include "Sense/SenseAnswers.h"
-#include "Sense/SenseCaseRecord.h"
-#include "Sense/SenseCaseRecorder.h"
-#include "Sense/SenseChatGPT.h"
+#include "Sense/Session/SenseAnswers.h"
+#include "Sense/Session/SenseChatGPT.h"
+#include "Sense/Store/SenseCaseRecord.h"
+#include "Sense/Store/SenseCaseRecorder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the readers of the habit learning file and of growth proposal payloads,
 // and checks that what they accept writes back to a stable form.
 
-#include "Sense/SenseLearning.h"
-#include "Sense/SenseProposals.h"
+#include "Sense/Store/SenseLearning.h"
+#include "Sense/Store/SenseProposals.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "Base/JSON.h"
 #include "Platform/Sim/SimFileEvents.h"
 #include "Platform/Sim/SimVaultStore.h"
-#include "Sense/SenseStore.h"
+#include "Sense/Store/SenseStore.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/VelmoPaths.h"
 #include "Support/ControllerDoubles.h"

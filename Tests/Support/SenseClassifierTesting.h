@@ -5,11 +5,11 @@
 
 #include "Base/Resources.h"
 #include "Base/Text.h"
-#include "Sense/NameTagger.h"
-#include "Sense/SenseClassifierPatterns.h"
-#include "Sense/SenseEvidenceEngine.h"
-#include "Sense/SenseFacts.h"
-#include "Sense/SenseIntentClassifier.h"
+#include "Sense/Classifier/NameTagger.h"
+#include "Sense/Classifier/SenseClassifierPatterns.h"
+#include "Sense/Classifier/SenseIntentClassifier.h"
+#include "Sense/Facts/SenseEvidenceEngine.h"
+#include "Sense/Facts/SenseFacts.h"
 
 #include <memory>
 #include <optional>

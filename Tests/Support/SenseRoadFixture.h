@@ -5,8 +5,8 @@
 // store there too. Time runs on the fixture's manual queue and fake clock.
 
 #include "Platform/Sim/SimSpellChecker.h"
-#include "Sense/SenseEvidenceEngine.h"
-#include "Sense/SenseSignalWeights.h"
+#include "Sense/Classifier/SenseSignalWeights.h"
+#include "Sense/Facts/SenseEvidenceEngine.h"
 #include "Settings/DebugMode.h"
 #include "Support/RoadFixture.h"
 #include "Support/SenseRoadDoubles.h"

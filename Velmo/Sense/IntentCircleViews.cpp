@@ -1,6 +1,6 @@
 #include "Velmo/Sense/IntentCircleViews.h"
 
-#include "Sense/IntentCircles.h"
+#include "Sense/Display/IntentCircles.h"
 #include "Velmo/Bar/BarBackground.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/SenseCircleFace.h"

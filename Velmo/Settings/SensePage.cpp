@@ -5,7 +5,7 @@
 #include "Locale/ListFormat.h"
 #include "Locale/Localizer.h"
 #include "Platform/ApplicationFinder.h"
-#include "Sense/IntentName.h"
+#include "Sense/Classifier/IntentName.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "VelmoLogic/Settings/ExcludedApps.h"
 #include "VelmoLogic/Settings/SettingsModel.h"

@@ -10,8 +10,8 @@
 // Thread contract: main thread only.
 
 #include "Base/Observable.h"
-#include "Sense/SenseGrowthSnapshot.h"
-#include "Sense/SenseLearning.h"
+#include "Sense/Store/SenseGrowthSnapshot.h"
+#include "Sense/Store/SenseLearning.h"
 
 #include <QWidget>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "Velmo/Shell/SenseDesktop.h"
 
 // The sense headers come before Qt's: their records have fields that Qt's keywords would take.
-#include "Sense/SenseCaseRecorder.h"
-#include "Sense/SenseEvidenceEngine.h"
+#include "Sense/Facts/SenseEvidenceEngine.h"
+#include "Sense/Store/SenseCaseRecorder.h"
 #include "Settings/VelmoInfo.h"
 #include "Velmo/Sense/QtSensePanels.h"
 #include "Velmo/Sense/QtSummonDotWindow.h"

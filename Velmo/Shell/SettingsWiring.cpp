@@ -2,8 +2,8 @@
 
 #include "Assistant/ChatGPTService.h"
 #include "Locale/L10n.h"
-#include "Sense/SenseRelay.h"
-#include "Sense/SenseStore.h"
+#include "Sense/Session/SenseRelay.h"
+#include "Sense/Store/SenseStore.h"
 #include "Settings/VelmoInfo.h"
 #include "Velmo/Shell/SyncSwitch.h"
 

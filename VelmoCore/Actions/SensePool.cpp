@@ -2,7 +2,7 @@
 
 #include "Actions/ExtensionActions.h"
 #include "Base/Text.h"
-#include "Sense/SenseCategories.h"
+#include "Sense/Session/SenseCategories.h"
 
 #include <algorithm>
 #include <array>

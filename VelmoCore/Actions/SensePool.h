@@ -5,7 +5,7 @@
 // yes-or-no question of their own. And which actions send the selected text out of the machine,
 // which a guarded selection must not run. Pure.
 #include "Actions/ActionItem.h"
-#include "Sense/SenseCandidate.h"
+#include "Sense/Classifier/SenseCandidate.h"
 
 #include <map>
 #include <set>

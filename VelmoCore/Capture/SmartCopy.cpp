@@ -1,7 +1,7 @@
 #include "Capture/SmartCopy.h"
 
 #include "Base/Text.h"
-#include "Sense/SenseFacts.h"
+#include "Sense/Facts/SenseFacts.h"
 
 namespace velmo {
 

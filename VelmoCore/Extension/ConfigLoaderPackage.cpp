@@ -6,7 +6,7 @@
 #include "Extension/ConfigReadings.h"
 #include "Extension/JSHost.h"
 #include "Locale/L10n.h"
-#include "Sense/SenseCategories.h"
+#include "Sense/Session/SenseCategories.h"
 
 namespace velmo {
 

@@ -1,8 +1,8 @@
 #include "Extension/ExtensionPackage.h"
 
 #include "Locale/L10n.h"
-#include "Sense/IntentCircles.h"
-#include "Sense/SenseIntentCatalog.h"
+#include "Sense/Classifier/SenseIntentCatalog.h"
+#include "Sense/Display/IntentCircles.h"
 
 #include <algorithm>
 #include <utility>

@@ -4,7 +4,7 @@
 #include "Locale/L10n.h"
 #include "Maker/MadeExtensionIdentifier.h"
 #include "Maker/SenseExtensionBuilder.h"
-#include "Sense/SenseIntentCatalog.h"
+#include "Sense/Classifier/SenseIntentCatalog.h"
 
 #include <algorithm>
 #include <array>

@@ -13,7 +13,7 @@
 #include "Base/JSON.h"
 #include "Base/JSONValue.h"
 #include "Extension/OptionValue.h"
-#include "Sense/SenseSettings.h"
+#include "Sense/Display/SenseSettings.h"
 #include "Settings/SearchEngine.h"
 #include "Settings/SnippetInstallMode.h"
 #include "Settings/StoreInstallRecord.h"

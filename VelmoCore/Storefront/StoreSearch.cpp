@@ -4,7 +4,7 @@
 #include "Base/URL.h"
 #include "Locale/AppLanguage.h"
 #include "Locale/Localizer.h"
-#include "Sense/IntentName.h"
+#include "Sense/Classifier/IntentName.h"
 
 #include <algorithm>
 #include <memory>

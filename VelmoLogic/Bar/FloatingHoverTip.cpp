@@ -1,7 +1,7 @@
 #include "VelmoLogic/Bar/FloatingHoverTip.h"
 
 #include "Bar/TipPlacement.h"
-#include "Sense/IntentCircles.h"
+#include "Sense/Display/IntentCircles.h"
 
 #include <chrono>
 

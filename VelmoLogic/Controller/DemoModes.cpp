@@ -2,8 +2,8 @@
 
 #include "Base/RawNames.h"
 #include "Locale/L10n.h"
-#include "Sense/IntentCircles.h"
-#include "Sense/IntentName.h"
+#include "Sense/Classifier/IntentName.h"
+#include "Sense/Display/IntentCircles.h"
 
 #include <algorithm>
 #include <limits>

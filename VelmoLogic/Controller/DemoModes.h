@@ -10,7 +10,7 @@
 // Thread contract: pure functions; safe from any thread.
 
 #include "Bar/BarAppearance.h"
-#include "Sense/IntentCircleLayout.h"
+#include "Sense/Display/IntentCircleLayout.h"
 #include "Store/StoreEntry.h"
 #include "VelmoLogic/Bar/BarModel.h"
 #include "VelmoLogic/Controller/SenseFinderModel.h"

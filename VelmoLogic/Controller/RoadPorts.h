@@ -11,7 +11,7 @@
 #include "Base/Time.h"
 #include "Library/InstallSummary.h"
 #include "Selection/SelectionContext.h"
-#include "Sense/SenseDisplay.h"
+#include "Sense/Display/SenseDisplay.h"
 #include "VelmoLogic/Bar/BarModel.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/SelectionReader.h"

@@ -3,12 +3,12 @@
 
 #include "Base/Text.h"
 #include "Locale/L10n.h"
-#include "Sense/IntentCircles.h"
-#include "Sense/IntentName.h"
-#include "Sense/SenseEvidenceEngine.h"
-#include "Sense/SenseIntentClassifier.h"
-#include "Sense/SenseSignalWeights.h"
-#include "Sense/SenseState.h"
+#include "Sense/Classifier/IntentName.h"
+#include "Sense/Classifier/SenseIntentClassifier.h"
+#include "Sense/Classifier/SenseSignalWeights.h"
+#include "Sense/Display/IntentCircles.h"
+#include "Sense/Facts/SenseEvidenceEngine.h"
+#include "Sense/Session/SenseState.h"
 #include "VelmoLogic/Controller/AppController.h"
 #include "VelmoLogic/Controller/SenseSessionRoad.h"
 

@@ -4,10 +4,10 @@
 
 #include "Base/UUID.h"
 #include "Locale/Localizer.h"
-#include "Sense/IntentName.h"
-#include "Sense/SenseIntentClassifier.h"
-#include "Sense/SenseProposals.h"
-#include "Sense/SenseStore.h"
+#include "Sense/Classifier/IntentName.h"
+#include "Sense/Classifier/SenseIntentClassifier.h"
+#include "Sense/Store/SenseProposals.h"
+#include "Sense/Store/SenseStore.h"
 #include "VelmoLogic/Controller/AppController.h"
 #include "VelmoLogic/Controller/SenseSessionRoad.h"
 

@@ -7,7 +7,7 @@
 #include "Base/Text.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
-#include "Sense/SenseDisplay.h"
+#include "Sense/Display/SenseDisplay.h"
 #include "Settings/DebugMode.h"
 #include "VelmoLogic/Controller/AppController.h"
 

@@ -1,10 +1,10 @@
 #include "VelmoLogic/Controller/SenseStoreStartup.h"
 
-#include "Sense/SenseEvidenceEngine.h"
-#include "Sense/SenseIntentCatalog.h"
-#include "Sense/SenseSignalKinds.h"
-#include "Sense/SenseSignalWeights.h"
-#include "Sense/SenseStore.h"
+#include "Sense/Classifier/SenseIntentCatalog.h"
+#include "Sense/Classifier/SenseSignalKinds.h"
+#include "Sense/Classifier/SenseSignalWeights.h"
+#include "Sense/Facts/SenseEvidenceEngine.h"
+#include "Sense/Store/SenseStore.h"
 
 namespace velmo {
 

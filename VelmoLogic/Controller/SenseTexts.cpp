@@ -2,7 +2,7 @@
 
 #include "Actions/SpellingCheck.h"
 #include "Base/Format.h"
-#include "Sense/IntentCircles.h"
+#include "Sense/Display/IntentCircles.h"
 
 #include <algorithm>
 #include <limits>

@@ -7,7 +7,7 @@
 
 #include "Base/Defaults.h"
 #include "Platform/SpellChecker.h"
-#include "Sense/SenseAnswers.h"
+#include "Sense/Session/SenseAnswers.h"
 
 #include <cstddef>
 #include <cstdint>

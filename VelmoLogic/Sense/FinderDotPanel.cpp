@@ -1,7 +1,7 @@
 #include "VelmoLogic/Sense/FinderDotPanel.h"
 
 #include "Locale/L10n.h"
-#include "Sense/SenseDisplay.h"
+#include "Sense/Display/SenseDisplay.h"
 
 #include <algorithm>
 

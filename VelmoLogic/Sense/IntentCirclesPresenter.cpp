@@ -1,6 +1,6 @@
 #include "VelmoLogic/Sense/IntentCirclesPresenter.h"
 
-#include "Sense/IntentCircleMotion.h"
+#include "Sense/Display/IntentCircleMotion.h"
 
 #include <algorithm>
 #include <chrono>

@@ -15,7 +15,7 @@
 #include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
 #include "Platform/Screens.h"
-#include "Sense/IntentCircles.h"
+#include "Sense/Display/IntentCircles.h"
 #include "VelmoLogic/Bar/HoverTip.h"
 #include "VelmoLogic/Bar/PopupPanel.h"
 #include "VelmoLogic/Controller/SensePorts.h"

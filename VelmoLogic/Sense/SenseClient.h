@@ -11,9 +11,9 @@
 #include "Base/HTTP.h"
 #include "Base/Queue.h"
 #include "Base/Time.h"
-#include "Sense/SenseAnswers.h"
-#include "Sense/SenseQuestions.h"
-#include "Sense/SenseRelay.h"
+#include "Sense/Session/SenseAnswers.h"
+#include "Sense/Session/SenseQuestions.h"
+#include "Sense/Session/SenseRelay.h"
 
 #include <chrono>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "VelmoLogic/Sense/SummonDotPanel.h"
 
 #include "Locale/L10n.h"
-#include "Sense/SenseDot.h"
+#include "Sense/Display/SenseDot.h"
 
 namespace velmo {
 

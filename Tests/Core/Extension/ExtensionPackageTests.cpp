@@ -2,7 +2,7 @@
 #include "Extension/ExtensionPackage.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
-#include "Sense/SenseIntentCatalog.h"
+#include "Sense/Classifier/SenseIntentCatalog.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,0 +1,192 @@
+#include "Sense/Facts/SenseDataDetector.h"
+
+#include "Base/Text.h"
+#include "Detection/LinkScanner.h"
+#include "Detection/TopLevelDomains.h"
+#include "Sense/Facts/SensePatterns.h"
+
+#include <algorithm>
+#include <array>
+#include <phonenumbers/logger.h>
+#include <phonenumbers/phonenumbermatch.h>
+#include <phonenumbers/phonenumbermatcher.h>
+#include <phonenumbers/phonenumberutil.h>
+#include <unicode/locid.h>
+
+namespace velmo {
+
+namespace SenseDataDetector {
+
+namespace {
+
+using Kind = SenseFacts::Detection::Kind;
+namespace pn = i18n::phonenumbers;
+
+const pn::PhoneNumberUtil& phoneUtil() {
+    // The library logs to standard error by default; its findings are ours to report.
+    static pn::PhoneNumberUtil* const util = [] {
+        pn::PhoneNumberUtil* instance = pn::PhoneNumberUtil::GetInstance();
+        instance->SetLogger(new pn::NullLogger());
+        return instance;
+    }();
+    return *util;
+}
+
+// The shortest bare run of digits read as a phone number without being a valid one.
+constexpr std::size_t minimumBareDigits = 8;
+
+// No phone number has more digits than this, so a longer run of digits holds none.
+constexpr std::size_t maximumPhoneDigits = 17;
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The text the phone-number matcher reads: every run of digits too long to be a phone number is
+// blanked out with letters, byte for byte, so the matcher does not try candidates all along it
+// and nothing glued to it passes for a number. Offsets stay those of the text.
+std::string phoneCandidateText(std::string_view text) {
+    std::string masked(text);
+    for (std::size_t start = 0; start < masked.size();) {
+        if (!isDigit(masked[start])) {
+            ++start;
+            continue;
+        }
+        std::size_t end = start;
+        while (end < masked.size() && isDigit(masked[end]))
+            ++end;
+        if (end - start > maximumPhoneDigits)
+            std::fill(masked.begin() + static_cast<std::ptrdiff_t>(start),
+                      masked.begin() + static_cast<std::ptrdiff_t>(end), 'a');
+        start = end;
+    }
+    return masked;
+}
+
+// Whether some group of digits, joined only by what may sit inside a phone number (spaces,
+// dashes, dots, slashes, brackets, a plus sign), holds enough digits to be a valid number of any
+// region. Letters outside ASCII may be digits of another script, so they count as digits here.
+bool hasDigitGroup(std::string_view text) {
+    constexpr std::size_t fewestDigits = 3;
+    constexpr std::string_view glue = " \t\n\r\v\f-./()[]~+";
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (isDigit(c) || static_cast<unsigned char>(c) >= 0x80)
+            ++digits;
+        else if (glue.find(c) == std::string_view::npos)
+            digits = 0;
+        if (digits >= fewestDigits) return true;
+    }
+    return false;
+}
+
+// Whether the text holds a bare run of digits long enough to be read as a possible number.
+bool hasBareDigitRun(std::string_view text) {
+    std::size_t run = 0;
+    for (const char c : text) {
+        run = isDigit(c) ? run + 1 : 0;
+        if (run >= minimumBareDigits) return true;
+    }
+    return false;
+}
+
+// Dates and clock times as people write them, and the relative day words the platform's detector
+// also reads as dates.
+const std::array<SensePattern, 8> datePatterns = {
+    SensePattern(
+        R"((?<![\d.])\d{4}\s?([-./])\s?(?:0?[1-9]|1[0-2])\s?\1\s?(?:0?[1-9]|[12]\d|3[01])(?:\s+\d{1,2}:\d{2}(?::\d{2})?)?(?![\d.]))",
+        true),
+    SensePattern(R"(\d{4}\s?년\s?\d{1,2}\s?월(?:\s?\d{1,2}\s?일)?|(?<!\d)\d{1,2}\s?월\s?\d{1,2}\s?일)", true),
+    SensePattern(
+        R"((?<![\d/.])(?:0?[1-9]|1[0-2]|[12]\d|3[01])([/.-])(?:0?[1-9]|1[0-2]|[12]\d|3[01])\1(?:\d{4}|\d{2})(?![\d/.]))",
+        true),
+    SensePattern(
+        R"(\b(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\.?\s+\d{1,2}(?:st|nd|rd|th)?(?:,?\s+\d{4})?\b)",
+        true),
+    SensePattern(
+        R"(\b\d{1,2}(?:st|nd|rd|th)?\s+(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\.?(?:,?\s+\d{4})?\b)",
+        true),
+    SensePattern(R"((?<![\d:])(?:[01]?\d|2[0-3]):[0-5]\d(?::[0-5]\d)?(?:\s?[ap]\.?m\b\.?)?(?![\d:]))", true),
+    SensePattern(R"(\b(?:1[0-2]|0?[1-9])\s?[ap]\.?m\b\.?)", true),
+    SensePattern(R"(\b(?:today|tomorrow|yesterday|tonight)\b|오늘|내일|모레|어제)", true),
+};
+
+const std::array<SensePattern, 2> addressPatterns = {
+    SensePattern(
+        R"(\b\d{1,6}\s+(?:[A-Za-z0-9.'-]+\s+){1,4}(?:Street|St|Avenue|Ave|Road|Rd|Boulevard|Blvd|Lane|Ln|Drive|Dr|Way|Court|Ct|Place|Pl|Terrace|Parkway|Pkwy)\b\.?(?:,\s*(?:[A-Z][A-Za-z]+\s?){1,3},\s*[A-Z]{2}(?:\s+\d{5}(?:-\d{4})?)?)?)"),
+    SensePattern(
+        R"((?<![가-힣])(?:[가-힣]+(?:특별시|광역시|특별자치시|특별자치도|도|시)\s+)?(?:[가-힣]+(?:시|군|구)\s+){1,2}[가-힣0-9]+(?:로|길)\s?\d+(?:-\d+)?)"),
+};
+
+bool overlapsAny(const TextRange& range, const std::vector<SenseFacts::Detection>& found) {
+    return std::any_of(found.begin(), found.end(), [&](const SenseFacts::Detection& other) {
+        return std::max(range.location, other.range.location) < std::min(range.end(), other.range.end());
+    });
+}
+
+template <std::size_t count>
+void addMatches(const std::array<SensePattern, count>& patterns, Kind kind, std::string_view text,
+                std::vector<SenseFacts::Detection>& found) {
+    for (const SensePattern& pattern : patterns) {
+        if (!pattern) continue;
+        for (const RegexMatch& match : pattern->matches(text)) {
+            if (match.range().length > 0 && !overlapsAny(match.range(), found))
+                found.push_back({kind, match.range()});
+        }
+    }
+}
+
+void addPhones(std::string_view text, const std::string& candidates, const std::string& region,
+               pn::PhoneNumberMatcher::Leniency leniency, bool bareDigitsOnly,
+               std::vector<SenseFacts::Detection>& found) {
+    pn::PhoneNumberMatcher matcher(phoneUtil(), candidates, region, leniency, 65535);
+    while (matcher.HasNext()) {
+        pn::PhoneNumberMatch match;
+        if (!matcher.Next(&match) || match.start() < 0) break;
+        const std::string& raw = match.raw_string();
+        if (bareDigitsOnly &&
+            (raw.size() < minimumBareDigits ||
+             !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })))
+            continue;
+        // The matcher counts bytes of the UTF-8 text.
+        const auto start = static_cast<std::size_t>(match.start());
+        if (start + raw.size() > text.size()) continue;
+        const TextRange range{Text::utf16Length(text.substr(0, start)), Text::utf16Length(raw)};
+        if (!overlapsAny(range, found)) found.push_back({Kind::phone, range});
+    }
+}
+
+} // namespace
+
+std::vector<SenseFacts::Detection> detect(std::string_view text, const std::string& region) {
+    std::vector<SenseFacts::Detection> found;
+    const std::u16string units = Text::toUTF16(text);
+    for (const FoundLink& link : LinkScanner::scan(units, TopLevelDomains::shared()))
+        found.push_back({link.scheme == "mailto" ? Kind::email : Kind::url, link.range});
+
+    const std::string candidates = phoneCandidateText(text);
+    if (hasDigitGroup(candidates))
+        addPhones(text, candidates, region, pn::PhoneNumberMatcher::VALID, false, found);
+    // A bare run of digits that could be a number of the region but is not a valid one, such as
+    // 12345678, is still read as a phone number, as the platform's detector does; later stages
+    // weigh it as a guess. Runs with separators stay valid-only, so dates and addresses are kept.
+    if (hasBareDigitRun(candidates))
+        addPhones(text, candidates, region, pn::PhoneNumberMatcher::POSSIBLE, true, found);
+
+    addMatches(datePatterns, Kind::date, text, found);
+    addMatches(addressPatterns, Kind::address, text, found);
+
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.range.location < b.range.location; });
+    return found;
+}
+
+std::string currentRegion() {
+    const char* country = icu::Locale::getDefault().getCountry();
+    if (!country || !*country) return "US";
+    return country;
+}
+
+} // namespace SenseDataDetector
+
+} // namespace velmo

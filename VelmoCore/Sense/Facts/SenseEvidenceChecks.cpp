@@ -1,0 +1,383 @@
+#include "Sense/Facts/SenseEvidenceChecks.h"
+
+#include "Base/Format.h"
+#include "Base/Numbers.h"
+#include "Base/Text.h"
+#include "Sense/Facts/Luhn.h"
+#include "Sense/Facts/SenseEvidenceEngine.h"
+#include "Sense/Facts/SensePatterns.h"
+#include "Sense/Facts/SenseVerdict.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace velmo {
+
+namespace SenseEvidenceChecks {
+
+std::optional<std::string> matchedPrefix(const SensePhoneEntry& entry, const std::string& national) {
+    if (entry.prefixes) {
+        const std::string* best = nullptr;
+        for (const std::string& prefix : *entry.prefixes) {
+            if (national.starts_with(prefix) && (!best || prefix.size() > best->size())) best = &prefix;
+        }
+        if (best) return *best;
+    }
+    if (entry.prefixPattern) {
+        std::optional<Regex> regex = SensePatterns::compiled(*entry.prefixPattern);
+        if (!regex) return std::nullopt;
+        if (std::optional<RegexMatch> match = regex->firstMatch(national)) return match->text();
+    }
+    return std::nullopt;
+}
+
+std::string formatMathValue(double value) {
+    if (std::fabs(value) < 1e12) {
+        if (std::optional<std::string> whole = Numbers::integralText(value, 1e12)) return *whole;
+    }
+    return Format::format("%.4g", {value});
+}
+
+bool isValidDate(long long year, long long month, long long day) {
+    if (month < 1 || month > 12 || day < 1 || year < 1000 || year >= 3000) return false;
+    static constexpr int lengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    const int length = month == 2 && leap ? 29 : lengths[month - 1];
+    return day <= length;
+}
+
+namespace {
+
+bool isLetterScalar(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+} // namespace
+
+bool containsWord(std::string_view text, std::string_view word) {
+    if (word.empty()) return false;
+    const std::u32string wordScalars = Text::codePoints(word);
+    const bool latin = isLetterScalar(wordScalars.front()) && isLetterScalar(wordScalars.back());
+    const std::u32string haystack = Text::codePoints(Text::lowercased(text));
+    const std::u32string needle = Text::codePoints(Text::lowercased(word));
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t found = haystack.find(needle, from);
+        if (found == std::u32string::npos) return false;
+        if (!latin) return true;
+        const bool clearBefore = found == 0 || !isLetterScalar(haystack[found - 1]);
+        const std::size_t end = found + needle.size();
+        const bool clearAfter = end >= haystack.size() || !isLetterScalar(haystack[end]);
+        if (clearBefore && clearAfter) return true;
+        from = end;
+    }
+}
+
+} // namespace SenseEvidenceChecks
+
+namespace {
+
+using Hit = std::optional<EvidenceHit>;
+
+Hit hit(std::optional<std::string> detail = std::nullopt, double factor = 1) {
+    return EvidenceHit{std::move(detail), factor};
+}
+
+Hit when(bool condition, std::optional<std::string> detail = std::nullopt) {
+    return condition ? hit(std::move(detail)) : std::nullopt;
+}
+
+bool matchesChunk(const SensePattern& pattern, std::string_view chunk) {
+    return pattern && pattern->firstMatch(chunk).has_value();
+}
+
+// A pattern of a locale table: data, compiled once per text.
+bool matchesChunk(std::string_view pattern, std::string_view chunk) {
+    std::optional<Regex> regex = SensePatterns::compiled(pattern);
+    return regex && regex->firstMatch(chunk).has_value();
+}
+
+bool overlaps(const TextRange& a, const TextRange& b) {
+    return std::max(a.location, b.location) < std::min(a.end(), b.end());
+}
+
+bool detected(EvidenceContext& context, SenseFacts::Detection::Kind kind) {
+    return std::any_of(context.detections.begin(), context.detections.end(),
+                       [&](const SenseFacts::Detection& found) {
+                           return found.kind == kind && overlaps(found.range, context.range);
+                       });
+}
+
+std::string count(std::size_t value) {
+    return Numbers::decimalText(std::uint64_t{value});
+}
+
+std::string trackingCarrier(std::size_t digits) {
+    switch (digits) {
+    case 10:
+    case 12:
+        return "CJ·롯데";
+    case 15:
+        return "FedEx";
+    case 20:
+    case 22:
+        return "USPS";
+    default:
+        return {};
+    }
+}
+
+bool dateIs(EvidenceContext& context, EvidenceContext::DateKind kind) {
+    return context.date() && context.date()->kind == kind;
+}
+
+const SensePattern upsShape(R"(^1Z[0-9A-Z]{16}$)");
+const SensePattern biznoShape(R"(^\d{3}-\d{2}-\d{5}$)");
+const SensePattern postalTrackingShape(R"(^[A-Z]{2}\d{9}[A-Z]{2}$)");
+
+std::optional<std::string> coverageDetail(EvidenceContext& context, bool half) {
+    const double coverage = context.hypothesisCoverage();
+    const bool holds = half ? coverage >= SenseEvidenceEngine::partialCoverage &&
+                                  coverage < SenseEvidenceEngine::halfCoverage
+                            : coverage < SenseEvidenceEngine::partialCoverage;
+    if (!holds) return std::nullopt;
+    return SenseNumbers::percentText(coverage);
+}
+
+struct NamedCheck {
+    std::string_view name;
+    SenseEvidenceChecks::Check check;
+};
+
+using Context = EvidenceContext;
+using Rule = SenseRule;
+using DateKind = EvidenceContext::DateKind;
+
+const std::vector<NamedCheck>& table() {
+    static const std::vector<NamedCheck> checks = {
+        // Phones.
+        {"phoneTable",
+         [](Context& c, const Rule&) -> Hit {
+             return c.phoneTableHit() ? hit(c.phoneTableHit()->first) : std::nullopt;
+         }},
+        {"phonePartial",
+         [](Context& c, const Rule&) -> Hit {
+             return c.phonePartialHit() ? hit(*c.phonePartialHit()) : std::nullopt;
+         }},
+        {"phoneNone",
+         [](Context& c, const Rule&) -> Hit {
+             return c.phoneNoneHit() ? hit(*c.phoneNoneHit()) : std::nullopt;
+         }},
+        {"phoneNANP",
+         [](Context& c, const Rule&) -> Hit { return c.nanpHit() ? hit(*c.nanpHit()) : std::nullopt; }},
+        {"phoneIntl",
+         [](Context& c, const Rule&) -> Hit { return c.intlHit() ? hit(*c.intlHit()) : std::nullopt; }},
+        {"phoneGroups",
+         [](Context& c, const Rule&) -> Hit {
+             return c.isPhoneShaped() && c.phoneGroupShape() ? hit(*c.phoneGroupShape()) : std::nullopt;
+         }},
+        {"phoneLength",
+         [](Context& c, const Rule&) -> Hit {
+             if (!c.isPhoneShaped()) return std::nullopt;
+             const std::size_t n = c.digits().size();
+             if (n <= 6) return hit("자릿수 " + count(n) + "자리는 전화번호엔 모자람");
+             if (n > (c.phone().hadPlus ? 15u : 12u))
+                 return hit("자릿수 " + count(n) + "자리는 전화번호엔 너무 많음");
+             return std::nullopt;
+         }},
+        {"detectorPhone",
+         [](Context& c, const Rule&) -> Hit {
+             return when(detected(c, SenseFacts::Detection::Kind::phone));
+         }},
+        // Accounts.
+        {"accountBank",
+         [](Context& c, const Rule&) -> Hit {
+             return c.bankHit() ? hit(c.bankHit()->first, c.bankHit()->second) : std::nullopt;
+         }},
+        {"accountGeneric",
+         [](Context& c, const Rule&) -> Hit {
+             const std::size_t n = c.digits().size();
+             return when(c.isAccountShaped() && c.groups().size() > 2 && n >= 10 && n <= 16, c.groupsText());
+         }},
+        // Arithmetic.
+        {"mathParses",
+         [](Context& c, const Rule&) -> Hit {
+             return c.mathValue() ? hit("= " + SenseEvidenceChecks::formatMathValue(*c.mathValue()))
+                                  : std::nullopt;
+         }},
+        {"mathOperator",
+         [](Context& c, const Rule&) -> Hit {
+             return c.mathValue() && c.clearOperator() ? hit(*c.clearOperator()) : std::nullopt;
+         }},
+        {"mathHyphenOnly",
+         [](Context& c, const Rule&) -> Hit { return when(c.mathValue() && c.hyphenOnly()); }},
+        {"mathLeadingZero",
+         [](Context& c, const Rule&) -> Hit {
+             return c.mathValue() && c.leadingZeroOperand() ? hit("「" + *c.leadingZeroOperand() + "」")
+                                                            : std::nullopt;
+         }},
+        {"mathPartial",
+         [](Context& c, const Rule&) -> Hit {
+             return when(c.mathValue() && c.coverage < 0.8, SenseNumbers::percentText(c.coverage));
+         }},
+        // Dates and times.
+        {"dateYMD", [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::ymd), c.chunk); }},
+        {"dateMD", [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::md), c.chunk); }},
+        {"dateMDY", [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::mdy), c.chunk); }},
+        {"dateCompact",
+         [](Context& c, const Rule&) -> Hit {
+             return when(dateIs(c, DateKind::compact) && c.date()->valid, c.chunk);
+         }},
+        {"dateTime",
+         [](Context& c, const Rule&) -> Hit {
+             return when(dateIs(c, DateKind::time) && c.date()->valid, c.chunk);
+         }},
+        {"dateValid",
+         [](Context& c, const Rule&) -> Hit {
+             return when(c.date() && c.date()->valid && c.date()->kind != DateKind::time, c.chunk);
+         }},
+        {"dateInvalid",
+         [](Context& c, const Rule&) -> Hit {
+             return when(c.date() && !c.date()->valid && c.date()->kind != DateKind::compact,
+                         "없는 날짜·시각 " + c.chunk);
+         }},
+        {"detectorDate",
+         [](Context& c, const Rule&) -> Hit { return when(detected(c, SenseFacts::Detection::Kind::date)); }},
+        // Tracking numbers.
+        {"trackingUPS", [](Context& c, const Rule&) -> Hit { return when(matchesChunk(upsShape, c.chunk)); }},
+        {"trackingUPSCheck",
+         [](Context& c, const Rule&) -> Hit {
+             return when(matchesChunk(upsShape, c.chunk) && c.upsCheckOK());
+         }},
+        {"trackingS10",
+         [](Context& c, const Rule&) -> Hit {
+             return when(matchesChunk(postalTrackingShape, c.chunk), c.chunk);
+         }},
+        {"trackingDigits",
+         [](Context& c, const Rule&) -> Hit {
+             const std::string carrier = c.isAllDigits() ? trackingCarrier(c.digits().size()) : std::string();
+             return when(!carrier.empty(), count(c.digits().size()) + "자리 (" + carrier + ")");
+         }},
+        // Cards.
+        {"cardShape",
+         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() == 1.0, c.groupsText()); }},
+        {"cardShapeLoose",
+         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() == 0.4, c.groupsText()); }},
+        {"cardLuhnPass",
+         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() && Luhn::isValid(c.digits())); }},
+        {"cardLuhnFail",
+         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() && !Luhn::isValid(c.digits())); }},
+        {"cardBrand",
+         [](Context& c, const Rule&) -> Hit {
+             return c.cardFactor() && c.cardBrand() ? hit(*c.cardBrand()) : std::nullopt;
+         }},
+        {"cardPlus",
+         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() && c.hasLeadingPlus()); }},
+        // Resident and business registration numbers.
+        {"rrnShape", [](Context& c, const Rule&) -> Hit { return when(c.rrn().has_value()); }},
+        {"rrnBirth",
+         [](Context& c, const Rule&) -> Hit {
+             return c.rrn() && c.rrn()->birthOK ? hit(c.rrn()->birth) : std::nullopt;
+         }},
+        {"rrnBirthInvalid",
+         [](Context& c, const Rule&) -> Hit {
+             return c.rrn() && !c.rrn()->birthOK ? hit(c.rrn()->birth) : std::nullopt;
+         }},
+        {"rrnCheckPass", [](Context& c, const Rule&) -> Hit { return when(c.rrn() && c.rrn()->checkOK); }},
+        {"rrnCheckFail", [](Context& c, const Rule&) -> Hit { return when(c.rrn() && !c.rrn()->checkOK); }},
+        {"biznoShape",
+         [](Context& c, const Rule&) -> Hit { return when(matchesChunk(biznoShape, c.chunk)); }},
+        {"biznoCheckPass",
+         [](Context& c, const Rule&) -> Hit {
+             return when(matchesChunk(biznoShape, c.chunk) && c.biznoCheckOK());
+         }},
+        {"biznoCheckFail",
+         [](Context& c, const Rule&) -> Hit {
+             return when(matchesChunk(biznoShape, c.chunk) && !c.biznoCheckOK());
+         }},
+        // Postal codes and identity digits.
+        {"postalShape",
+         [](Context& c, const Rule&) -> Hit {
+             const SenseLocaleData* locale = c.engine.locale(c.region);
+             if (!locale) return std::nullopt;
+             for (const SensePostalEntry& entry : locale->postal) {
+                 if (matchesChunk(entry.pattern, c.chunk)) return hit(entry.label);
+             }
+             return std::nullopt;
+         }},
+        {"idnumGroups",
+         [](Context& c, const Rule&) -> Hit {
+             const std::size_t n = c.digits().size();
+             return when(c.isAccountShaped() && !c.isAllDigits() && c.groups().size() > 1 && n >= 8 &&
+                             n <= 20,
+                         c.groupsText());
+         }},
+        {"idnumDigits",
+         [](Context& c, const Rule&) -> Hit {
+             const std::size_t n = c.digits().size();
+             return when(c.isAllDigits() && n >= 6 && n <= 20, count(n) + "자리");
+         }},
+        // Coverage and the rule's own data.
+        {"coverHalf",
+         [](Context& c, const Rule&) -> Hit {
+             std::optional<std::string> detail = coverageDetail(c, true);
+             return detail ? hit(std::move(detail)) : std::nullopt;
+         }},
+        {"coverPartial",
+         [](Context& c, const Rule&) -> Hit {
+             std::optional<std::string> detail = coverageDetail(c, false);
+             return detail ? hit(std::move(detail)) : std::nullopt;
+         }},
+        {"cue",
+         [](Context& c, const Rule& rule) -> Hit {
+             for (const std::string& word : rule.words) {
+                 if (word.empty()) continue;
+                 if (SenseEvidenceChecks::containsWord(c.before(), word) ||
+                     SenseEvidenceChecks::containsWord(c.after(), word))
+                     return hit("「" + word + "」");
+             }
+             return std::nullopt;
+         }},
+        {"chunkPattern",
+         [](Context& c, const Rule& rule) -> Hit {
+             if (!rule.pattern) return std::nullopt;
+             std::optional<Regex> regex = c.engine.regex(*rule.pattern);
+             if (!regex) return std::nullopt;
+             // A user's pattern may backtrack without end; one that runs out of time found nothing.
+             auto match =
+                 regex->firstMatchWithTimeLimit(c.chunk, SenseEvidenceEngine::patternTimeLimitMilliseconds);
+             return when(match && match->has_value(), c.chunk);
+         }},
+    };
+    return checks;
+}
+
+} // namespace
+
+namespace SenseEvidenceChecks {
+
+const std::vector<std::string>& names() {
+    static const std::vector<std::string> list = [] {
+        std::vector<std::string> result;
+        for (const NamedCheck& entry : table())
+            result.emplace_back(entry.name);
+        return result;
+    }();
+    return list;
+}
+
+Check find(std::string_view name) {
+    static const std::unordered_map<std::string_view, Check> index = [] {
+        std::unordered_map<std::string_view, Check> result;
+        for (const NamedCheck& entry : table())
+            result.emplace(entry.name, entry.check);
+        return result;
+    }();
+    auto found = index.find(name);
+    return found == index.end() ? nullptr : found->second;
+}
+
+} // namespace SenseEvidenceChecks
+
+} // namespace velmo

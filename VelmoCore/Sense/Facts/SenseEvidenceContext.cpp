@@ -1,0 +1,668 @@
+#include "Base/Numbers.h"
+#include "Base/Text.h"
+#include "Sense/Facts/Luhn.h"
+#include "Sense/Facts/MathExpression.h"
+#include "Sense/Facts/SenseEvidenceChecks.h"
+#include "Sense/Facts/SenseEvidenceEngine.h"
+#include "Sense/Facts/SensePatterns.h"
+#include "Sense/Facts/SenseVerdict.h"
+
+#include <algorithm>
+#include <array>
+
+namespace velmo {
+
+namespace {
+
+bool isDigitCharacter(std::string_view character) {
+    return character.size() == 1 && Text::isASCIIDigit(character[0]);
+}
+
+std::string joinedNumbers(const std::vector<long long>& numbers, std::string_view separator) {
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) text += separator;
+        text += Numbers::decimalText(static_cast<std::int64_t>(numbers[i]));
+    }
+    return text;
+}
+
+const SensePattern nanpNumberPattern(R"(^[2-9]\d\d[2-9]\d{6}$)");
+const SensePattern spacedMinusOrSlashPattern(R"(\s[-−/]\s)");
+const SensePattern timesSignPattern(R"(\d\s?[xX]\s?\d)");
+const SensePattern spacedMinusPattern(R"(\s[-−]\s)");
+const SensePattern leadingZeroPattern(R"((?<![\d.,])0\d+)");
+const SensePattern yearMonthDayTimePattern(
+    R"(^(\d{4})\s?[-./]\s?(\d{1,2})\s?[-./]\s?(\d{1,2})(?:\s+\d{1,2}:\d{2}(?::\d{2})?)?$)");
+const SensePattern koreanYearMonthDayPattern(R"(^(\d{4})\s?년\s?(\d{1,2})\s?월\s?(\d{1,2})\s?일$)");
+const SensePattern koreanYearMonthPattern(R"(^(\d{4})\s?년\s?(\d{1,2})\s?월$)");
+const SensePattern koreanMonthDayPattern(R"(^(\d{1,2})\s?월\s?(\d{1,2})\s?일$)");
+const SensePattern monthDayPattern(R"(^(\d{1,2})/(\d{1,2})$)");
+const SensePattern dayMonthYearPattern(R"(^(\d{1,2})[/.-](\d{1,2})[/.-](\d{2}|\d{4})$)");
+const SensePattern compactDatePattern(R"(^(\d{4})(\d{2})(\d{2})$)");
+const SensePattern clockPattern(R"(^(\d{1,2}):(\d{2})(?::(\d{2}))?$)");
+const SensePattern residentPartsPattern(R"(^(\d{2})(\d{2})(\d{2})-([1-8])(\d{6})$)");
+
+bool matches(const SensePattern& pattern, std::string_view text) {
+    return pattern && pattern->firstMatch(text).has_value();
+}
+
+bool isLineBreakScalar(char32_t c) {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+std::vector<std::string> nonEmptyLinePieces(std::u16string_view units) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char32_t c : Text::codePoints(Text::fromUTF16(units))) {
+        if (isLineBreakScalar(c)) {
+            if (!piece.empty()) pieces.push_back(std::move(piece));
+            piece.clear();
+        } else {
+            piece += Text::fromCodePoint(c);
+        }
+    }
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+int monthLength(long long month, bool leap) {
+    static constexpr std::array<int, 12> lengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    return month == 2 && leap ? 29 : lengths[static_cast<std::size_t>(month - 1)];
+}
+
+} // namespace
+
+std::size_t nonWhitespaceCharacters(std::string_view text) {
+    std::size_t count = 0;
+    Text::forEachGrapheme(text, [&](std::string_view character) {
+        const std::u32string scalars = Text::codePoints(character);
+        if (!scalars.empty() && !Text::isWhitespace(scalars.front(), Text::Whitespace::whiteSpaceAndNewlines))
+            ++count;
+    });
+    return count;
+}
+
+EvidenceContext::EvidenceContext(const SenseEvidenceEngine& engine, const std::u16string& ns, TextRange range,
+                                 std::string region, const std::vector<SenseFacts::Detection>& detections,
+                                 const std::map<std::string, std::vector<std::string>>& cueWords,
+                                 std::size_t total)
+    : engine(engine), ns(ns), range(range), region(std::move(region)), detections(detections),
+      chunk(Text::fromUTF16(std::u16string_view(ns).substr(range.location, range.length))),
+      cueWords(cueWords), total(total), characters_(Text::graphemes(chunk)) {}
+
+// --- Shared -------------------------------------------------------------------------------------
+
+const std::string& EvidenceContext::digits() {
+    if (!digits_.done) {
+        for (const std::string& character : characters_)
+            if (isDigitCharacter(character)) digits_.value += character;
+        digits_.done = true;
+    }
+    return digits_.value;
+}
+
+const std::vector<long long>& EvidenceContext::groups() {
+    if (!groups_.done) {
+        long long run = 0;
+        for (const std::string& character : characters_) {
+            if (isDigitCharacter(character)) {
+                ++run;
+            } else if (run > 0) {
+                groups_.value.push_back(run);
+                run = 0;
+            }
+        }
+        if (run > 0) groups_.value.push_back(run);
+        groups_.done = true;
+    }
+    return groups_.value;
+}
+
+std::string EvidenceContext::groupsText() {
+    return joinedNumbers(groups(), "-");
+}
+
+bool EvidenceContext::isAllDigits() const {
+    return !characters_.empty() && std::all_of(characters_.begin(), characters_.end(), isDigitCharacter);
+}
+
+bool EvidenceContext::hasLeadingPlus() const {
+    for (const std::string& character : characters_) {
+        if (character == "(" || character == " ") continue;
+        return character == "+";
+    }
+    return false;
+}
+
+const std::string& EvidenceContext::before() {
+    if (!before_.done) {
+        const std::size_t start = range.location > 24 ? range.location - 24 : 0;
+        const std::vector<std::string> pieces =
+            nonEmptyLinePieces(std::u16string_view(ns).substr(start, range.location - start));
+        if (!pieces.empty()) before_.value = pieces.back();
+        before_.done = true;
+    }
+    return before_.value;
+}
+
+const std::string& EvidenceContext::after() {
+    if (!after_.done) {
+        const std::size_t start = std::min(range.end(), ns.size());
+        const std::vector<std::string> pieces = nonEmptyLinePieces(std::u16string_view(ns).substr(start, 14));
+        if (!pieces.empty()) after_.value = pieces.front();
+        after_.done = true;
+    }
+    return after_.value;
+}
+
+// --- Phones -------------------------------------------------------------------------------------
+
+bool EvidenceContext::isPhoneShaped() {
+    if (!phoneShaped_.done) {
+        static constexpr std::string_view allowed = "0123456789 ()+-.\t";
+        phoneShaped_.value =
+            std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
+                return character.size() == 1 && allowed.find(character[0]) != std::string_view::npos;
+            });
+        phoneShaped_.done = true;
+    }
+    return phoneShaped_.value;
+}
+
+const EvidenceContext::Phone& EvidenceContext::phone() {
+    if (!phone_.done) {
+        Phone& reading = phone_.value;
+        reading.hadPlus = hasLeadingPlus();
+        const std::string& all = digits();
+        reading.national = all;
+        if (!reading.hadPlus) {
+            reading.locale = engine.locale(region);
+        } else {
+            for (std::size_t length = 1; length <= 3 && length < all.size(); ++length) {
+                if (engine.knownCallingCodes().count(all.substr(0, length))) {
+                    reading.cc = all.substr(0, length);
+                    break;
+                }
+            }
+            if (reading.cc) {
+                reading.national = all.substr(reading.cc->size());
+                reading.locale = engine.localeForCallingCode(*reading.cc);
+                if (reading.locale && reading.locale->trunk && !reading.locale->trunk->empty() &&
+                    !reading.national.starts_with(*reading.locale->trunk))
+                    reading.national = *reading.locale->trunk + reading.national;
+            }
+        }
+        phone_.done = true;
+    }
+    return phone_.value;
+}
+
+const std::optional<std::pair<std::string, const SensePhoneEntry*>>& EvidenceContext::phoneTableHit() {
+    if (!phoneTableHit_.done) {
+        phoneTableHit_.done = true;
+        if (isPhoneShaped() && phone().locale) {
+            const Phone& reading = phone();
+            const SensePhoneEntry* best = nullptr;
+            std::string bestPrefix;
+            for (const SensePhoneEntry& entry : reading.locale->phone) {
+                std::optional<std::string> prefix =
+                    SenseEvidenceChecks::matchedPrefix(entry, reading.national);
+                const auto length = static_cast<long long>(reading.national.size());
+                if (!prefix ||
+                    std::find(entry.lengths.begin(), entry.lengths.end(), length) == entry.lengths.end())
+                    continue;
+                if (!best || prefix->size() > bestPrefix.size()) {
+                    best = &entry;
+                    bestPrefix = *prefix;
+                }
+            }
+            if (best)
+                phoneTableHit_.value =
+                    std::make_pair(reading.locale->name + " " + best->label + " " + bestPrefix, best);
+        }
+    }
+    return phoneTableHit_.value;
+}
+
+const std::optional<std::string>& EvidenceContext::phonePartialHit() {
+    if (!phonePartialHit_.done) {
+        phonePartialHit_.done = true;
+        if (isPhoneShaped() && !phoneTableHit() && phone().national.size() > 6 && phone().locale &&
+            !phone().locale->phone.empty()) {
+            const Phone& reading = phone();
+            for (const SensePhoneEntry& entry : reading.locale->phone) {
+                if (std::optional<std::string> prefix =
+                        SenseEvidenceChecks::matchedPrefix(entry, reading.national)) {
+                    phonePartialHit_.value =
+                        *prefix + "은 " + reading.locale->name + " " + entry.label + " 국번이나 자릿수 " +
+                        Numbers::decimalText(std::uint64_t{reading.national.size()}) + "자리가 안 맞음";
+                    break;
+                }
+            }
+        }
+    }
+    return phonePartialHit_.value;
+}
+
+const std::optional<std::string>& EvidenceContext::nanpHit() {
+    if (!nanpHit_.done) {
+        nanpHit_.done = true;
+        if (!isPhoneShaped()) return nanpHit_.value;
+        const Phone& reading = phone();
+        const std::string& all = digits();
+        std::string number;
+        if (reading.hadPlus) {
+            if (reading.cc != "1") return nanpHit_.value;
+            number = reading.national;
+        } else if (all.size() == 11 && all.front() == '1') {
+            number = all.substr(1);
+        } else if (all.size() == 10) {
+            number = all;
+        } else {
+            return nanpHit_.value;
+        }
+        if (number.size() != 10 || !matches(nanpNumberPattern, number)) return nanpHit_.value;
+        std::vector<long long> written = groups();
+        if (!written.empty() &&
+            ((all.size() == 11 && !reading.hadPlus) || (reading.hadPlus && written.front() == 1)))
+            written.erase(written.begin());
+        const SenseLocaleData* table = engine.locale(region);
+        const bool accepted = reading.hadPlus || chunk.find('(') != std::string::npos ||
+                              written == std::vector<long long>{3, 3, 4} ||
+                              (isAllDigits() && table && table->callingCode == "1");
+        if (accepted)
+            nanpHit_.value = "(" + number.substr(0, 3) + ") " + number.substr(3, 3) + "-" + number.substr(6);
+    }
+    return nanpHit_.value;
+}
+
+const std::optional<std::string>& EvidenceContext::intlHit() {
+    if (!intlHit_.done) {
+        intlHit_.done = true;
+        if (!isPhoneShaped() || !phone().hadPlus || !phone().cc || *phone().cc == "1") return intlHit_.value;
+        const std::string& code = *phone().cc;
+        const SenseLocaleData* table = engine.localeForCallingCode(code);
+        if (table && !table->phone.empty()) return intlHit_.value;
+        const SenseIntlEntry* entry = engine.intlEntry(code);
+        if (!entry) return intlHit_.value;
+        const auto length = static_cast<long long>(phone().national.size());
+        if (std::find(entry->lengths.begin(), entry->lengths.end(), length) != entry->lengths.end())
+            intlHit_.value = "+" + code + " " + entry->label;
+    }
+    return intlHit_.value;
+}
+
+const std::optional<std::string>& EvidenceContext::phoneNoneHit() {
+    if (!phoneNoneHit_.done) {
+        phoneNoneHit_.done = true;
+        if (!isPhoneShaped() || phoneTableHit() || phonePartialHit() || nanpHit() || intlHit())
+            return phoneNoneHit_.value;
+        const Phone& reading = phone();
+        if (reading.hadPlus && !reading.cc) {
+            phoneNoneHit_.value = "알 수 없는 국가번호";
+            return phoneNoneHit_.value;
+        }
+        if (!reading.locale || reading.locale->phone.empty()) return phoneNoneHit_.value;
+        const std::size_t count =
+            groups().size() >= 2 ? static_cast<std::size_t>(groups().front()) : std::size_t{3};
+        phoneNoneHit_.value = digits().substr(0, count) + "은 " + reading.locale->name + " 국번 아님";
+    }
+    return phoneNoneHit_.value;
+}
+
+const std::optional<std::string>& EvidenceContext::phoneGroupShape() {
+    if (!phoneGroupShape_.done) {
+        phoneGroupShape_.done = true;
+        std::vector<long long> shape = groups();
+        const Phone& reading = phone();
+        if (reading.hadPlus && reading.cc && !shape.empty() &&
+            shape.front() == static_cast<long long>(reading.cc->size()))
+            shape.erase(shape.begin());
+        static const std::vector<std::vector<long long>> typical = {{3, 4, 4}, {3, 3, 4}, {2, 4, 4},
+                                                                    {2, 3, 4}, {4, 4},    {3, 4}};
+        if (shape.size() >= 2 && std::find(typical.begin(), typical.end(), shape) != typical.end())
+            phoneGroupShape_.value = joinedNumbers(shape, "-");
+    }
+    return phoneGroupShape_.value;
+}
+
+// --- Accounts, arithmetic, dates, tracking --------------------------------------------------------
+
+bool EvidenceContext::isAccountShaped() {
+    if (!accountShaped_.done) {
+        accountShaped_.value =
+            std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
+                return isDigitCharacter(character) || character == "-" || character == " ";
+            });
+        accountShaped_.done = true;
+    }
+    return accountShaped_.value;
+}
+
+const std::optional<std::pair<std::string, double>>& EvidenceContext::bankHit() {
+    if (!bankHit_.done) {
+        bankHit_.done = true;
+        const SenseLocaleData* table = isAccountShaped() ? engine.locale(region) : nullptr;
+        if (!table) return bankHit_.value;
+        const std::string& all = digits();
+        const SenseAccountEntry* best = nullptr;
+        double bestStrength = 0;
+        for (const SenseAccountEntry& entry : table->account) {
+            const std::vector<std::string> prefixes = entry.prefixes.value_or(std::vector<std::string>{});
+            const double factor = entry.factor.value_or(1);
+            std::optional<double> strength;
+            if (groups() == entry.groups) {
+                const long long first = groups().empty() ? 0 : groups().front();
+                const bool fits =
+                    prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [&](const auto& p) {
+                        return all.starts_with(p) && first >= static_cast<long long>(p.size());
+                    });
+                if (fits) strength = factor;
+            } else if (isAllDigits() && !prefixes.empty()) {
+                long long sum = 0;
+                for (long long length : entry.groups)
+                    sum += length;
+                const bool fits = sum == static_cast<long long>(all.size()) &&
+                                  std::any_of(prefixes.begin(), prefixes.end(),
+                                              [&](const auto& p) { return all.starts_with(p); });
+                if (fits) strength = factor * 0.6;
+            }
+            if (strength && (!best || *strength > bestStrength)) {
+                best = &entry;
+                bestStrength = *strength;
+            }
+        }
+        if (best)
+            bankHit_.value =
+                std::make_pair(best->bank + " " + joinedNumbers(best->groups, "-"), bestStrength);
+    }
+    return bankHit_.value;
+}
+
+const std::optional<double>& EvidenceContext::mathValue() {
+    if (!mathValue_.done) {
+        mathValue_.value = MathExpression::evaluate(chunk);
+        mathValue_.done = true;
+    }
+    return mathValue_.value;
+}
+
+const std::optional<std::string>& EvidenceContext::clearOperator() {
+    if (!clearOperator_.done) {
+        clearOperator_.done = true;
+        static const std::array<std::string_view, 6> marks = {"*", "×", "÷", "^", "(", ")"};
+        for (const std::string& character : characters_) {
+            if (std::find(marks.begin(), marks.end(), character) != marks.end()) {
+                clearOperator_.value = character;
+                return clearOperator_.value;
+            }
+        }
+        const std::size_t firstLength = characters_.empty() ? 0 : characters_.front().size();
+        if (chunk.find('+', firstLength) != std::string::npos) {
+            clearOperator_.value = "+";
+        } else if (matches(spacedMinusOrSlashPattern, chunk)) {
+            clearOperator_.value = chunk.find('/') != std::string::npos ? "/" : "-";
+        } else if (matches(timesSignPattern, chunk)) {
+            clearOperator_.value = "x";
+        }
+    }
+    return clearOperator_.value;
+}
+
+bool EvidenceContext::hyphenOnly() {
+    if (!hyphenOnly_.done) {
+        const bool dash = chunk.find('-') != std::string::npos || chunk.find("−") != std::string::npos;
+        hyphenOnly_.value = dash && !clearOperator() && chunk.find('/') == std::string::npos &&
+                            !matches(spacedMinusPattern, chunk);
+        hyphenOnly_.done = true;
+    }
+    return hyphenOnly_.value;
+}
+
+const std::optional<std::string>& EvidenceContext::leadingZeroOperand() {
+    if (!leadingZeroOperand_.done) {
+        leadingZeroOperand_.done = true;
+        const std::optional<Regex>& regex = leadingZeroPattern.regex();
+        if (regex)
+            if (std::optional<RegexMatch> match = regex->firstMatch(chunk))
+                leadingZeroOperand_.value = match->text();
+    }
+    return leadingZeroOperand_.value;
+}
+
+namespace {
+
+// The integers of the first match's groups that took part and convert.
+std::optional<std::vector<long long>> capturedInts(const SensePattern& pattern, std::string_view text) {
+    const std::optional<Regex>& regex = pattern.regex();
+    if (!regex) return std::nullopt;
+    std::optional<RegexMatch> match = regex->firstMatch(text);
+    if (!match) return std::nullopt;
+    std::vector<long long> values;
+    for (std::size_t index = 1; index < match->texts.size(); ++index) {
+        if (!match->texts[index]) continue;
+        if (std::optional<std::int64_t> value = Numbers::parseDecimalInt64(*match->texts[index]))
+            values.push_back(*value);
+    }
+    return values;
+}
+
+bool validMonthDay(long long month, long long day) {
+    return month >= 1 && month <= 12 && day >= 1 && day <= monthLength(month, true);
+}
+
+long long at(const std::vector<long long>& values, std::size_t index) {
+    return index < values.size() ? values[index] : -1;
+}
+
+} // namespace
+
+const std::optional<EvidenceContext::DateShape>& EvidenceContext::date() {
+    if (date_.done) return date_.value;
+    date_.done = true;
+    using SenseEvidenceChecks::isValidDate;
+    if (auto v = capturedInts(yearMonthDayTimePattern, chunk)) {
+        date_.value = DateShape{DateKind::ymd, isValidDate(at(*v, 0), at(*v, 1), at(*v, 2))};
+    } else if (auto v = capturedInts(koreanYearMonthDayPattern, chunk)) {
+        date_.value = DateShape{DateKind::ymd, isValidDate(at(*v, 0), at(*v, 1), at(*v, 2))};
+    } else if (auto v = capturedInts(koreanYearMonthPattern, chunk)) {
+        const long long year = at(*v, 0);
+        const long long month = at(*v, 1);
+        date_.value = DateShape{DateKind::ymd, month >= 1 && month <= 12 && year >= 1000 && year < 3000};
+    } else if (auto v = capturedInts(koreanMonthDayPattern, chunk)) {
+        date_.value = DateShape{DateKind::md, validMonthDay(at(*v, 0), at(*v, 1))};
+    } else if (auto v = capturedInts(monthDayPattern, chunk)) {
+        date_.value = DateShape{DateKind::md, validMonthDay(at(*v, 0), at(*v, 1))};
+    } else if (auto v = capturedInts(dayMonthYearPattern, chunk)) {
+        long long year = at(*v, 2);
+        if (year >= 0 && year < 100) year += 2000;
+        date_.value = DateShape{DateKind::mdy, isValidDate(year, at(*v, 0), at(*v, 1)) ||
+                                                   isValidDate(year, at(*v, 1), at(*v, 0))};
+    } else if (auto v = capturedInts(compactDatePattern, chunk)) {
+        const long long year = at(*v, 0);
+        date_.value = DateShape{DateKind::compact,
+                                year >= 1900 && year <= 2100 && isValidDate(year, at(*v, 1), at(*v, 2))};
+    } else if (auto v = capturedInts(clockPattern, chunk)) {
+        const bool seconds = v->size() < 3 || at(*v, 2) <= 59;
+        date_.value = DateShape{DateKind::time, at(*v, 0) >= 0 && at(*v, 0) <= 23 && at(*v, 1) >= 0 &&
+                                                    at(*v, 1) <= 59 && seconds};
+    }
+    return date_.value;
+}
+
+bool EvidenceContext::upsCheckOK() {
+    if (upsCheckOK_.done) return upsCheckOK_.value;
+    upsCheckOK_.done = true;
+    if (characters_.size() != 18) return false;
+    std::vector<char> rest;
+    for (std::size_t i = 2; i < characters_.size(); ++i) {
+        if (characters_[i].size() != 1) return false;
+        rest.push_back(characters_[i][0]);
+    }
+    if (!Text::isASCIIDigit(rest[15])) return false;
+    int sum = 0;
+    for (std::size_t i = 0; i < 15; ++i) {
+        int value = 0;
+        if (Text::isASCIIDigit(rest[i]))
+            value = rest[i] - '0';
+        else if (rest[i] >= 'A' && rest[i] <= 'Z')
+            value = (rest[i] - 63) % 10;
+        else
+            return false;
+        sum += i % 2 == 1 ? value * 2 : value;
+    }
+    upsCheckOK_.value = (10 - sum % 10) % 10 == rest[15] - '0';
+    return upsCheckOK_.value;
+}
+
+// --- Cards, identity numbers, coverage -------------------------------------------------------------
+
+const std::optional<double>& EvidenceContext::cardFactor() {
+    if (cardFactor_.done) return cardFactor_.value;
+    cardFactor_.done = true;
+    if (!isAccountShaped()) {
+        const bool plusForm =
+            hasLeadingPlus() &&
+            std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
+                return isDigitCharacter(character) || character == "+" || character == "-" ||
+                       character == " ";
+            });
+        if (!plusForm) return cardFactor_.value;
+    }
+    const std::size_t count = digits().size();
+    if (count < 13 || count > 19) return cardFactor_.value;
+    if (isAllDigits()) {
+        cardFactor_.value = count == 15 || count == 16 ? 1.0 : 0.4;
+    } else {
+        static const std::vector<std::vector<long long>> cardGroups = {
+            {4, 4, 4, 4}, {4, 6, 5}, {4, 4, 4, 4, 3}};
+        cardFactor_.value =
+            std::find(cardGroups.begin(), cardGroups.end(), groups()) != cardGroups.end() ? 1.0 : 0.4;
+    }
+    return cardFactor_.value;
+}
+
+const std::optional<std::string>& EvidenceContext::cardBrand() {
+    if (cardBrand_.done) return cardBrand_.value;
+    cardBrand_.done = true;
+    const std::string& all = digits();
+    if (all.starts_with("4")) {
+        cardBrand_.value = "Visa";
+        return cardBrand_.value;
+    }
+    const int p2 = all.size() >= 2 ? std::stoi(all.substr(0, 2)) : -1;
+    const int p4 = all.size() >= 4 ? std::stoi(all.substr(0, 4)) : -1;
+    if ((p2 >= 51 && p2 <= 55) || (p4 >= 2221 && p4 <= 2720))
+        cardBrand_.value = "Mastercard";
+    else if (p2 == 34 || p2 == 37)
+        cardBrand_.value = "Amex";
+    else if (p2 == 35)
+        cardBrand_.value = "JCB";
+    else if (p2 == 62)
+        cardBrand_.value = "UnionPay";
+    else if (p2 == 60 || p2 == 65)
+        cardBrand_.value = "Discover";
+    return cardBrand_.value;
+}
+
+const std::optional<EvidenceContext::RRN>& EvidenceContext::rrn() {
+    if (rrn_.done) return rrn_.value;
+    rrn_.done = true;
+    const std::optional<Regex>& shape = residentPartsPattern.regex();
+    std::optional<RegexMatch> match = shape ? shape->firstMatch(chunk) : std::nullopt;
+    if (!match) return rrn_.value;
+    // The shape allows digits of other scripts, which neither read as numbers here nor count.
+    const std::optional<std::int64_t> month = Numbers::parseDecimalInt64(*match->texts[2]);
+    const std::optional<std::int64_t> day = Numbers::parseDecimalInt64(*match->texts[3]);
+    RRN reading;
+    reading.birth = *match->texts[1] + "-" + (month ? Numbers::decimalText(*month) : *match->texts[2]) + "-" +
+                    (day ? Numbers::decimalText(*day) : *match->texts[3]);
+    reading.birthOK = month && day && validMonthDay(*month, *day);
+    const std::string& all = digits();
+    if (all.size() == 13) {
+        static constexpr std::array<int, 12> weights = {2, 3, 4, 5, 6, 7, 8, 9, 2, 3, 4, 5};
+        int sum = 0;
+        for (std::size_t i = 0; i < 12; ++i)
+            sum += (all[i] - '0') * weights[i];
+        reading.checkOK = (11 - sum % 11) % 10 == all[12] - '0';
+    }
+    rrn_.value = reading;
+    return rrn_.value;
+}
+
+bool EvidenceContext::biznoCheckOK() {
+    if (biznoCheckOK_.done) return biznoCheckOK_.value;
+    biznoCheckOK_.done = true;
+    const std::string& all = digits();
+    if (all.size() != 10) return false;
+    static constexpr std::array<int, 9> weights = {1, 3, 7, 1, 3, 7, 1, 3, 5};
+    int sum = 0;
+    for (std::size_t i = 0; i < 9; ++i)
+        sum += (all[i] - '0') * weights[i];
+    sum += (all[8] - '0') * 5 / 10;
+    biznoCheckOK_.value = (10 - sum % 10) % 10 == all[9] - '0';
+    return biznoCheckOK_.value;
+}
+
+bool EvidenceContext::isCueWordBeside(std::string_view word) {
+    return !word.empty() && (SenseEvidenceChecks::containsWord(before(), word) ||
+                             SenseEvidenceChecks::containsWord(after(), word));
+}
+
+double EvidenceContext::hypothesisCoverage() {
+    const std::string key = hypothesis.value_or("");
+    if (auto cached = sharedCache.find(key); cached != sharedCache.end()) return cached->second;
+
+    std::vector<TextRange> ranges;
+    for (const TextRange& other : beside)
+        if (other.length > 0 && other.end() <= ns.size()) ranges.push_back(other);
+    if (range.length > 0 && range.end() <= ns.size()) ranges.push_back(range);
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const TextRange& a, const TextRange& b) { return a.location < b.location; });
+    std::vector<TextRange> merged;
+    for (const TextRange& next : ranges) {
+        if (!merged.empty() && next.location <= merged.back().end()) {
+            merged.back().length = std::max(merged.back().end(), next.end()) - merged.back().location;
+        } else {
+            merged.push_back(next);
+        }
+    }
+    std::size_t sum = 0;
+    for (const TextRange& part : merged)
+        sum += nonWhitespaceCharacters(
+            Text::fromUTF16(std::u16string_view(ns).substr(part.location, part.length)));
+
+    if (hypothesis) {
+        if (auto words = cueWords.find(*hypothesis); words != cueWords.end()) {
+            std::vector<std::string> candidates;
+            for (const std::string& word : words->second) {
+                if (std::find(candidates.begin(), candidates.end(), word) == candidates.end() &&
+                    isCueWordBeside(word))
+                    candidates.push_back(word);
+            }
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const std::string& a, const std::string& b) {
+                                 return Text::graphemeCount(a) > Text::graphemeCount(b);
+                             });
+            std::vector<std::string> accepted;
+            for (const std::string& word : candidates) {
+                const std::string lower = Text::lowercased(word);
+                const bool inside =
+                    std::any_of(accepted.begin(), accepted.end(), [&](const std::string& taken) {
+                        return taken.find(lower) != std::string::npos;
+                    });
+                if (inside) continue;
+                accepted.push_back(lower);
+                sum += nonWhitespaceCharacters(word);
+            }
+        }
+    }
+    const double value =
+        total == 0 ? 0 : std::min(1.0, static_cast<double>(sum) / static_cast<double>(total));
+    sharedCache[key] = value;
+    return value;
+}
+
+} // namespace velmo

@@ -1,0 +1,60 @@
+#pragma once
+// Writes each finished sense case to the case store and, in debug mode, to the live debug file
+// "sense-live.js": "window.SENSE_LIVE = " and one JSON object with the last 200 debug cases, the
+// evidence rules and the time of writing. The selected text reaches the store only in debug mode,
+// and then masked when it holds sensitive data.
+//
+// Thread contract: `record` runs on the caller's thread and never waits for the disk; the live
+// list and the live file are touched only on the recorder's own serial queue, one case after
+// another in the order recorded. `flush` must not run on that queue or the store's.
+#include "Base/JSONValue.h"
+#include "Base/Queue.h"
+#include "Sense/Facts/SenseRule.h"
+#include "Sense/Store/SenseCaseRecord.h"
+#include "Sense/Store/SenseCaseRow.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace velmo {
+
+class SenseStore;
+
+class SenseCaseRecorder {
+public:
+    static constexpr std::size_t liveCount = 200;
+    static constexpr std::string_view liveFile = "sense-live.js";
+    static std::filesystem::path defaultDirectory(const std::filesystem::path& root) {
+        return root / "debug";
+    }
+
+    // `store` may be null: cases then go only to the live file, in debug mode.
+    SenseCaseRecorder(std::filesystem::path directory, std::shared_ptr<SenseStore> store,
+                      std::shared_ptr<SenseRuleEngine> engine);
+    ~SenseCaseRecorder();
+    SenseCaseRecorder(const SenseCaseRecorder&) = delete;
+    SenseCaseRecorder& operator=(const SenseCaseRecorder&) = delete;
+
+    void record(const SenseCaseRecord& record, bool debug);
+    // Waits for every live-file write queued so far, then for the store's queue.
+    void flush();
+
+    // The store row of a case.
+    static SenseCaseRow row(const SenseCaseRecord& record, bool debug);
+    // The cases of a live file's text; empty for anything unreadable.
+    static std::vector<JSONValue> readLive(std::string_view text);
+
+private:
+    void update(JSONValue caseObject);
+
+    const std::filesystem::path directory_;
+    const std::shared_ptr<SenseStore> store_;
+    const std::shared_ptr<SenseRuleEngine> engine_;
+    std::optional<std::vector<JSONValue>> live_; // only on queue_
+    SerialQueue queue_;                          // last: stops before the rest goes
+};
+
+} // namespace velmo

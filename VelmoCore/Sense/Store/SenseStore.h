@@ -1,0 +1,176 @@
+#pragma once
+
+// The local case database "sense.db": every decided case with its evidence (the newest `maxCases`
+// kept), the rules and intents with their learned state, habit learning, labels, growth proposals
+// and daily figures. One serial queue runs every statement; the connection is opened in SQLite's
+// serialised mode besides. Failures are silent: a store that could not open does nothing on
+// writes, gives empty reads and false from the operations that answer with a truth value.
+//
+// Thread rule: any thread may call. Operations marked "queued" return at once; the others wait on
+// the queue and must not be called from work running on it. pendingLearning_ and
+// learningScheduled_ are guarded by lock_; everything else behind the queue is touched only by it.
+
+#include "Base/Mutex.h"
+#include "Base/Queue.h"
+#include "Base/Time.h"
+#include "Sense/Classifier/SenseIntentCatalog.h"
+#include "Sense/Classifier/SenseSignalWeights.h"
+#include "Sense/Facts/SenseRule.h"
+#include "Sense/Store/SenseCaseRow.h"
+#include "Sense/Store/SenseGrowthSnapshot.h"
+#include "Sense/Store/SenseLearning.h"
+#include "Sense/Store/SenseProposals.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace velmo {
+
+struct SenseDailyStat {
+    std::string day; // YYYY-MM-DD, UTC
+    std::int64_t cases = 0;
+    std::int64_t suggested = 0;
+    std::int64_t accepted = 0;
+    std::int64_t quiet = 0;
+    std::int64_t missed = 0;
+    std::int64_t dismissed = 0;
+
+    std::optional<double> acceptRate() const;
+    std::optional<double> missRate() const;
+    friend bool operator==(const SenseDailyStat&, const SenseDailyStat&) = default;
+};
+
+// How a store is set up beyond its file, cap, engine, weights and clock.
+struct SenseStoreOptions {
+    int busyTimeoutMs = 2000;
+    // The learnable signal kinds, one "signal." rule each.
+    std::vector<std::string> signalKinds;
+    // The catalogue user intents are registered with; the shared one when absent.
+    SenseIntentCatalog::Catalog* catalog = nullptr;
+    // Whether a text names a built-in intent (the growth snapshot); the shared catalogue's
+    // built-in list when absent.
+    SenseIsIntent isIntent;
+};
+
+class SenseStore {
+public:
+    static constexpr std::int64_t defaultMaxCases = 10000;
+    static constexpr int schemaVersion = 3;
+    static constexpr int defaultBusyTimeoutMs = 2000;
+
+    using Clock = std::function<Time::SystemTime()>;
+    using Bind = std::variant<std::int64_t, double, std::string, std::monostate>;
+
+    using Options = SenseStoreOptions;
+
+    SenseStore(std::filesystem::path url, std::shared_ptr<SenseRuleEngine> engine, std::int64_t maxCases,
+               SenseSignalWeights* signals, Clock clock, Options options = {});
+    // Runs every queued operation, then closes the connection.
+    ~SenseStore();
+    SenseStore(const SenseStore&) = delete;
+    SenseStore& operator=(const SenseStore&) = delete;
+
+    const std::filesystem::path& url() const { return url_; }
+    std::int64_t maxCases() const { return maxCases_; }
+    bool isOpen();
+
+    // Cases (queued, one transaction each).
+    void insert(SenseCaseRow row);
+    // Returns once everything queued before it has run.
+    void flush();
+
+    // Rules and intents.
+    void bootstrap(const std::vector<SenseIntentInfo>& intents,
+                   std::shared_ptr<SenseRuleEngine> engine = nullptr);
+    std::vector<std::pair<SenseIntentInfo, bool>> dataIntentRows();
+    std::vector<SenseIntentInfo> dataIntents();
+    std::vector<SenseRule> dataRules();
+    std::map<std::string, SenseRuleState> allRuleStates();
+    std::optional<SenseRuleState> ruleState(const std::string& id);
+    void recordOutcome(const std::vector<std::string>& hits,
+                       const std::vector<std::string>& misses);            // queued
+    void recordOutcome(const std::vector<std::string>& ruleIDs, bool hit); // queued
+    void resetRuleLearning();                                              // queued
+    void setRuleEnabled(const std::string& id, bool enabled);
+    static bool isValidRuleID(std::string_view id);
+    bool addRule(const SenseRule& rule);
+    bool setIntentEnabled(const std::string& id, bool enabled);
+    bool addIntent(const SenseIntentInfo& info);
+
+    // Outcomes, labels and habits.
+    void setOutcome(const std::string& session, SenseCaseOutcome outcome,
+                    const std::optional<std::string>& action); // queued
+    void recordLabel(const std::optional<std::string>& session, const std::string& source,
+                     const std::string& intent, double confidence,
+                     const std::optional<std::string>& why); // queued
+    SenseLearning loadLearning();
+    // Queued; saves made before the write runs are coalesced into one write of the newest.
+    void saveLearning(const SenseLearning& learning);
+    bool migrateLegacyLearning(const std::filesystem::path& file);
+
+    // Growth proposals.
+    void recordProposal(SenseProposalKind kind, const std::string& key, const std::string& payload,
+                        const std::string& source); // queued
+    std::vector<SenseProposal> proposals(std::optional<SenseProposalKind> kind, SenseProposalStatus status,
+                                         std::int64_t minCount);
+    bool acceptProposal(std::int64_t id);
+    void dismissProposal(std::int64_t id);
+
+    // Daily figures.
+    void rollupDaily(); // queued
+    std::vector<SenseDailyStat> dailyStats();
+
+    SenseGrowthSnapshot growthSnapshot(std::string_view languageCode);
+
+private:
+    class Statement;
+
+    template <typename Work> auto sync(Work work) -> decltype(work());
+
+    // Queue-only helpers.
+    void open();
+    bool prepareSchema();
+    void exec(const char* sql);
+    Statement statement(std::string_view sql, const std::vector<Bind>& binds = {});
+    // Runs `work` inside BEGIN IMMEDIATE … COMMIT; false when the transaction could not begin.
+    bool transaction(const std::function<void()>& work);
+    std::string nowText() const;
+    std::map<std::string, SenseRuleState> ruleStatesOnQueue();
+    std::vector<std::pair<SenseIntentInfo, bool>> intentRowsOnQueue();
+    std::vector<SenseRule> userRulesOnQueue();
+    std::vector<SenseProposal> proposalsOnQueue(std::optional<SenseProposalKind> kind,
+                                                SenseProposalStatus status, std::int64_t minCount);
+    void pushStates(const std::map<std::string, SenseRuleState>& states);
+    void writeLearning(const SenseLearning& learning);
+    std::vector<SenseDailyStat> liveDailyFigures();
+    SenseIntentCatalog::Catalog& catalog();
+
+    const std::filesystem::path url_;
+    const std::int64_t maxCases_;
+    std::shared_ptr<SenseRuleEngine> engine_;
+    SenseSignalWeights* signals_;
+    Clock clock_;
+    Options options_;
+    sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> cache_; // prepared statements, by SQL text
+    Mutex lock_;
+    std::optional<SenseLearning> pendingLearning_ GUARDED_BY(lock_);
+    bool learningScheduled_ GUARDED_BY(lock_) = false;
+    std::unique_ptr<SerialQueue> queue_; // last: destroyed first, running what is queued
+};
+
+} // namespace velmo
