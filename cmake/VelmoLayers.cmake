@@ -26,6 +26,23 @@ set(VELMO_JS_LAYERS
     "Engine Transform Preludes"
     "Natives")
 
+# The rows inside Sense, read as those of JS: the facts of a text and the evidence weighed on them;
+# the classifier, which judges a text by its facts and names its intents; how sense mode shows
+# itself (the intent circles, the summon dot, the basic bar, the sense settings), from the
+# classifier's report; the case store and habit learning; and the session's policies (the remote
+# judge's questions, answers and relay, and what a reaction teaches). Every subfolder of
+# VelmoCore/Sense/ must have a row here.
+set(VELMO_SENSE_LAYERS
+    "Facts"
+    "Classifier"
+    "Display"
+    "Store"
+    "Session")
+
+# The core folders split into rows of subfolders, each with its table above. Every file of such a
+# folder lies in one of its subfolders.
+set(VELMO_SPLIT_FOLDERS JS Sense)
+
 # The floor plan of the application, lowest layer first, read as the core's: a folder of
 # VelmoLogic/ or Velmo/ includes its own headers, those of folders in lower layers, the core and
 # the platform's interfaces. VelmoLogic/ is the application's logic without Qt (the controller and
@@ -83,19 +100,26 @@ function(velmo_check_layers root result)
     endif()
   endforeach()
 
-  set(rank 0)
-  foreach(layer IN LISTS VELMO_JS_LAYERS)
-    string(REPLACE " " ";" folders "${layer}")
-    foreach(folder IN LISTS folders)
-      set(js_rank_of_${folder} ${rank})
+  foreach(split IN LISTS VELMO_SPLIT_FOLDERS)
+    string(TOUPPER ${split} upper)
+    set(rank 0)
+    foreach(layer IN LISTS VELMO_${upper}_LAYERS)
+      string(REPLACE " " ";" folders "${layer}")
+      foreach(folder IN LISTS folders)
+        set(row_of_${split}/${folder} ${rank})
+      endforeach()
+      math(EXPR rank "${rank} + 1")
     endforeach()
-    math(EXPR rank "${rank} + 1")
-  endforeach()
-  file(GLOB present LIST_DIRECTORIES true RELATIVE ${root}/VelmoCore/JS ${root}/VelmoCore/JS/*)
-  foreach(folder IN LISTS present)
-    if(IS_DIRECTORY ${root}/VelmoCore/JS/${folder} AND NOT DEFINED js_rank_of_${folder})
-      list(APPEND problems "VelmoCore/JS/${folder}: the folder has no row in cmake/VelmoLayers.cmake")
-    endif()
+    file(GLOB present LIST_DIRECTORIES true RELATIVE ${root}/VelmoCore/${split} ${root}/VelmoCore/${split}/*)
+    foreach(folder IN LISTS present)
+      if(IS_DIRECTORY ${root}/VelmoCore/${split}/${folder})
+        if(NOT DEFINED row_of_${split}/${folder})
+          list(APPEND problems "VelmoCore/${split}/${folder}: the folder has no row in cmake/VelmoLayers.cmake")
+        endif()
+      else()
+        list(APPEND problems "VelmoCore/${split}/${folder}: the file lies in none of the folder's rows")
+      endif()
+    endforeach()
   endforeach()
 
   set(rank 0)
@@ -132,10 +156,12 @@ function(velmo_check_layers root result)
       set(own_folder ${CMAKE_MATCH_1})
       set(own_rank ${rank_of_${own_folder}})
     endif()
-    set(own_js_rank "")
-    if(source MATCHES "^VelmoCore/JS/([^/]+)/")
-      set(own_js_folder ${CMAKE_MATCH_1})
-      set(own_js_rank ${js_rank_of_${own_js_folder}})
+    set(own_row "")
+    if(source MATCHES "^VelmoCore/([^/]+/[^/]+)/")
+      set(own_subfolder ${CMAKE_MATCH_1})
+      if(DEFINED row_of_${own_subfolder})
+        set(own_row ${row_of_${own_subfolder}})
+      endif()
     endif()
     set(platform_port FALSE)
     if(source MATCHES "^Platform/([^/]+\\.h|Sim/)")
@@ -191,10 +217,11 @@ function(velmo_check_layers root result)
             list(APPEND problems "${where}: ${own_folder} includes ${folder}, which is not in a lower layer")
           endif()
         endif()
-        if(NOT own_js_rank STREQUAL "" AND path MATCHES "^JS/([^/]+)/")
-          set(js_folder ${CMAKE_MATCH_1})
-          if(DEFINED js_rank_of_${js_folder} AND js_rank_of_${js_folder} GREATER own_js_rank)
-            list(APPEND problems "${where}: JS/${own_js_folder} includes JS/${js_folder}, which is not in a lower row")
+        if(NOT own_row STREQUAL "" AND path MATCHES "^([^/]+/[^/]+)/")
+          set(subfolder ${CMAKE_MATCH_1})
+          if(subfolder MATCHES "^${own_folder}/" AND DEFINED row_of_${subfolder}
+             AND row_of_${subfolder} GREATER own_row)
+            list(APPEND problems "${where}: ${own_subfolder} includes ${subfolder}, which is not in a lower row")
           endif()
         endif()
         if(NOT app_folder STREQUAL "" AND path MATCHES "^((Velmo|VelmoLogic)/[^/]+)/")
