@@ -3,7 +3,7 @@
 #include "Locale/L10n.h"
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Bar/TileViews.h"
-#include "Velmo/Maker/ChipFlow.h"
+#include "Velmo/Maker/ChipFlowLayout.h"
 #include "Velmo/Maker/MakerRequestEditor.h"
 #include "Velmo/Settings/FinderControls.h"
 

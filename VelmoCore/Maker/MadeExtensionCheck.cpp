@@ -2,8 +2,8 @@
 
 #include "Base/Regex.h"
 #include "Base/Text.h"
+#include "Base/URLParts.h"
 #include "Extension/SnippetParser.h"
-#include "JS/Natives/URLParts.h"
 #include "JS/Transform/ModuleTransform.h"
 #include "Locale/L10n.h"
 #include "Maker/SnippetLines.h"

@@ -2,8 +2,8 @@
 
 #include "Base/Regex.h"
 #include "Base/Text.h"
+#include "Base/URLParts.h"
 #include "Extension/SnippetParser.h"
-#include "JS/Natives/URLParts.h"
 #include "Maker/MadeExtensionCheck.h"
 #include "Maker/MakerPromptBlocks.h"
 

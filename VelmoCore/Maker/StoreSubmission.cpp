@@ -5,8 +5,8 @@
 #include "Base/Regex.h"
 #include "Base/Text.h"
 #include "Base/URL.h"
+#include "Base/URLParts.h"
 #include "Extension/SnippetParser.h"
-#include "JS/Natives/URLParts.h"
 #include "Locale/L10n.h"
 #include "Maker/MadeExtensionCheck.h"
 

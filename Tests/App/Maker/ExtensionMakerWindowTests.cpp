@@ -4,7 +4,7 @@
 #include "Locale/Localizer.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Support/OffscreenApplication.h"
-#include "Velmo/Maker/ChipFlow.h"
+#include "Velmo/Maker/ChipFlowLayout.h"
 #include "Velmo/Maker/ExtensionMakerView.h"
 #include "Velmo/Maker/ExtensionMakerWindow.h"
 #include "Velmo/Maker/MakerRequestEditor.h"

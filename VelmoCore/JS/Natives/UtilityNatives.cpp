@@ -2,12 +2,12 @@
 
 #include "Base/Encoding.h"
 #include "Base/Text.h"
+#include "Base/URLParts.h"
 #include "Extension/HTMLText.h"
 #include "JS/Engine/DesktopServices.h"
 #include "JS/Engine/EngineValues.h"
 #include "JS/Engine/NativeParts.h"
 #include "JS/Natives/ScriptUtilities.h"
-#include "JS/Natives/URLParts.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
 

@@ -1,4 +1,4 @@
-#include "Velmo/Maker/ChipFlow.h"
+#include "Velmo/Maker/ChipFlowLayout.h"
 
 #include <QWidget>
 #include <algorithm>

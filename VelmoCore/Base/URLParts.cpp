@@ -1,4 +1,4 @@
-#include "JS/Natives/URLParts.h"
+#include "Base/URLParts.h"
 
 #include "Base/Text.h"
 #include "Base/URL.h"
