@@ -4,6 +4,23 @@ namespace velmo {
 
 namespace Platform {
 
+namespace {
+
+// Where character `index` of a UTF-8 text starts (the text's size just past its last character),
+// or npos beyond that.
+std::size_t byteOffset(const std::string& text, std::int32_t index) {
+    std::size_t at = 0;
+    for (std::int32_t counted = 0; counted < index; ++counted) {
+        if (at >= text.size()) return std::string::npos;
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
+            ++at;
+    }
+    return at;
+}
+
+} // namespace
+
 AccessibleElement SimAccessibility::add(const std::string& path, Node node) {
     AccessibleElement element{":1.1", path};
     nodes_[element] = std::move(node);
@@ -103,11 +120,12 @@ std::optional<TextSpan> SimAccessibility::selectedRange(const AccessibleElement&
 
 std::optional<std::string> SimAccessibility::text(const AccessibleElement& element, TextSpan span) {
     auto node = read(element);
-    if (!node || span.start < 0 || span.end < span.start ||
-        static_cast<std::size_t>(span.end) > node->text.size())
-        return std::nullopt;
-    // The simulated texts are ASCII: characters are bytes.
-    return node->text.substr(static_cast<std::size_t>(span.start), static_cast<std::size_t>(span.length()));
+    if (!node || span.start < 0 || span.end < span.start) return std::nullopt;
+    // Ranges count characters, as the real tree's do; the texts are UTF-8.
+    const std::size_t from = byteOffset(node->text, span.start);
+    const std::size_t to = byteOffset(node->text, span.end);
+    if (to == std::string::npos) return std::nullopt;
+    return node->text.substr(from, to - from);
 }
 
 std::optional<Rect> SimAccessibility::bounds(const AccessibleElement& element, TextSpan) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Records every reveal the program asks for, for a test to read. Main thread only, as the real
-// one.
+// Records every reveal the program asks for, for a test to read; a reveal of no paths reaches no
+// file manager, as with the real one, and is not recorded. Main thread only, as the real one.
 
 #include "Platform/FileRevealer.h"
 
@@ -11,7 +11,9 @@ namespace Platform {
 
 class SimFileRevealer : public FileRevealer {
 public:
-    void reveal(const std::vector<std::string>& paths) override { reveals.push_back(paths); }
+    void reveal(const std::vector<std::string>& paths) override {
+        if (!paths.empty()) reveals.push_back(paths);
+    }
 
     std::vector<std::vector<std::string>> reveals;
 };
