@@ -95,8 +95,6 @@ Rect defaultFrame(const Settled& in) {
 
 struct PlacementCandidate {
     Rect frame;
-    // The bar must not overlap the selection.
-    bool clearsSelection = false;
     // The y the candidate's row asked for before clamping; 0 for rows that may shift.
     double rowY = 0;
     // Clamping may move the row vertically without disqualifying it.
@@ -143,11 +141,12 @@ std::optional<Rect> findSpot(bool blockedAbove, const Settled& in, double gap, d
         for (const Rect& obstacle : in.obstacles) {
             if (obstacle.overlaps(padded)) return false;
         }
-        return !candidate.clearsSelection || !barRect.overlaps(s);
+        // The whole window, with the room for the bar's tooltip above the bar, stays off the
+        // selection, wherever the search put it and however clamping moved it.
+        return !candidate.frame.overlaps(s);
     };
-    auto at = [&](Point origin, bool clearsSelection, double rowY, bool rowMayShift) {
-        return PlacementCandidate{panelAt(origin, size, in.visible, in.margin), clearsSelection, rowY,
-                                  rowMayShift};
+    auto at = [&](Point origin, double rowY, bool rowMayShift) {
+        return PlacementCandidate{panelAt(origin, size, in.visible, in.margin), rowY, rowMayShift};
     };
 
     const double above = anchor.y + AvoidGap::aboveCursor;
@@ -155,7 +154,7 @@ std::optional<Rect> findSpot(bool blockedAbove, const Settled& in, double gap, d
     const std::array<double, 2> anchorRows =
         blockedAbove ? std::array{below, above} : std::array{above, below};
     for (double row : anchorRows) {
-        const PlacementCandidate candidate = at({anchor.x - size.width / 2, row}, false, row, false);
+        const PlacementCandidate candidate = at({anchor.x - size.width / 2, row}, row, false);
         if (acceptable(candidate)) return candidate.frame;
     }
 
@@ -165,8 +164,7 @@ std::optional<Rect> findSpot(bool blockedAbove, const Settled& in, double gap, d
     besideAnchor.insert(besideAnchor.end(), sides.begin(), sides.end());
     sortByDistance(besideAnchor, anchor.x);
     for (double x : besideAnchor) {
-        const PlacementCandidate candidate =
-            at({x - size.width / 2, anchor.y - bar.height / 2}, false, 0, true);
+        const PlacementCandidate candidate = at({x - size.width / 2, anchor.y - bar.height / 2}, 0, true);
         if (acceptable(candidate)) return candidate.frame;
     }
 
@@ -176,14 +174,14 @@ std::optional<Rect> findSpot(bool blockedAbove, const Settled& in, double gap, d
                                                     ? std::array{selectionBelow, selectionAbove}
                                                     : std::array{selectionAbove, selectionBelow};
     for (double row : selectionRows) {
-        const PlacementCandidate candidate = at({s.midX() - size.width / 2, row}, true, 0, true);
+        const PlacementCandidate candidate = at({s.midX() - size.width / 2, row}, 0, true);
         if (acceptable(candidate)) return candidate.frame;
     }
     std::vector<double> besideObstacles = sides;
     sortByDistance(besideObstacles, s.midX());
     for (double row : selectionRows) {
         for (double x : besideObstacles) {
-            const PlacementCandidate candidate = at({x - size.width / 2, row}, true, 0, true);
+            const PlacementCandidate candidate = at({x - size.width / 2, row}, 0, true);
             if (acceptable(candidate)) return candidate.frame;
         }
     }
@@ -195,7 +193,7 @@ std::optional<Rect> findSpot(bool blockedAbove, const Settled& in, double gap, d
         lowest = std::min(lowest, obstacle.minY());
     }
     for (double row : {highest + padding, lowest - padding - bar.height}) {
-        const PlacementCandidate candidate = at({s.midX() - size.width / 2, row}, true, 0, true);
+        const PlacementCandidate candidate = at({s.midX() - size.width / 2, row}, 0, true);
         if (acceptable(candidate)) return candidate.frame;
     }
     return std::nullopt;

@@ -6,9 +6,10 @@
 // growing upwards, so "above" means a larger y.
 //
 // The panel is larger than the bar it holds: inside a panel frame F the bar is horizontally centred
-// and rests on F's bottom edge, and every obstacle test looks at that bar rectangle only. What the
-// search cannot place it leaves at the default frame above (or, near the top of the screen, below)
-// the selection.
+// and rests on F's bottom edge, and every obstacle test looks at that bar rectangle only; the
+// selection is kept clear of the whole panel, the room above the bar included, since the panel's
+// window covers what lies under it. What the search cannot place it leaves at the default frame
+// above (or, near the top of the screen, below) the selection.
 //
 // Input that is not finite, decided here because nothing else decides it:
 // - a visible frame or panel size with a non-finite value leaves nowhere to place: the frame is

@@ -15,6 +15,8 @@ constexpr auto tickInterval = std::chrono::nanoseconds(1'000'000'000 / 60);
 constexpr double reduceFadeSeconds = 0.15;
 constexpr double openingAlphaFactor = 1.6;
 constexpr double lift = 14;
+// The strip the drawer's window keeps on the side away from the bar.
+constexpr double drawerStrip = 12;
 
 double clamp01(double value) {
     return std::clamp(std::isfinite(value) ? value : 0.0, 0.0, 1.0);
@@ -220,14 +222,19 @@ std::optional<IntentCirclesPresenter::Placed> IntentCirclesPresenter::currentPla
     const bool rtl = services_.rightToLeft();
     const std::optional<Rect> plus = plusFrame ? plusFrame() : std::nullopt;
     const auto& obstacles = bar->obstacles();
+    // The circles' windows, not only the circles, stay off the selection: their margin and, for the
+    // drawer, the strip its window keeps beside the box.
+    const double windowRoom = layout_ == IntentCircleLayout::drawer ? margin + drawerStrip : margin;
+    const Rect keepOff = bar->selection().grownBy(windowRoom);
     constexpr double inf = std::numeric_limits<double>::infinity();
     std::vector<Rect> key = {barRect, visible, plus.value_or(Rect{inf, inf, 0, 0}),
-                             rtl ? Rect{-inf, -inf, inf, inf} : Rect{}};
+                             rtl ? Rect{-inf, -inf, inf, inf} : Rect{}, keepOff};
     key.insert(key.end(), obstacles.begin(), obstacles.end());
     const int count = static_cast<int>(specs_.size());
     if (!cache_ || cache_->count != count || cache_->layout != layout_ || cache_->key != key) {
-        cache_ = Cache{std::move(key), count, layout_,
-                       IntentCircles::layout(layout_, count, barRect, rtl, visible, plus, obstacles)};
+        cache_ =
+            Cache{std::move(key), count, layout_,
+                  IntentCircles::layout(layout_, count, barRect, rtl, visible, plus, obstacles, keepOff)};
     }
     return Placed{cache_->placement, barRect};
 }
@@ -290,8 +297,8 @@ void IntentCirclesPresenter::render(const Placed& placed, double alphaFactor, bo
     model.columns.set(std::max(columns, 1));
     const double first = current_.empty() ? 0 : current_.front();
     model.progress.set(reduce ? 1 : first);
-    const Rect frame = Rect{drawer.minX(), placement.flipped ? drawer.minY() : drawer.minY() - 12,
-                            drawer.width, drawer.height + 12}
+    const Rect frame = Rect{drawer.minX(), placement.flipped ? drawer.minY() : drawer.minY() - drawerStrip,
+                            drawer.width, drawer.height + drawerStrip}
                            .grownBy(margin);
     if (!sameFrame(drawerWindow_->frame(), frame)) drawerWindow_->setFrame(frame);
     drawerWindow_->setAlpha(clamp01(first * (reduce ? 1 : alphaFactor)));

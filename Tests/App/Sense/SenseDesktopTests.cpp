@@ -129,8 +129,10 @@ struct SenseDesktopTest : ::testing::Test {
         }
         BarAppearance look;
         look.motion = BarAppearance::Motion::none;
+        // A selection near the top of the screen: the bar goes below it, and the circles below the
+        // bar, clear of the selection and of the bar's window.
         const int height = QGuiApplication::primaryScreen()->geometry().height();
-        panel->show(items, false, look, {200, static_cast<double>(height - 160), 100, 16});
+        panel->show(items, false, look, {200, static_cast<double>(height - 40), 100, 16});
         ASSERT_TRUE(pumpUntil([&] {
             return desktop->isViewable(panelWindow->widget()->winId()) && panel->model()->appeared.get();
         }));

@@ -85,30 +85,59 @@ TEST(PopupPlacementTest, SearchesBesideTheAnchorClearOfObstacles) {
     EXPECT_EQ(far, (Point{800, 510}));
 
     // Anchor rows blocked above and below, the line through the anchor free: of the steps left and
-    // right (equally far), the left one.
-    PopupPlacement::Request shortScreen = request({600, 40, 200, 18}, {{0, -10, 1440, 20}}, Point{700, 50});
+    // right (equally far), the left one. The selection lies below the anchor's line, clear of both.
+    PopupPlacement::Request shortScreen = request({600, 0, 200, 10}, {{0, -10, 1440, 21}}, Point{700, 50});
     shortScreen.visibleFrame = {0, 0, 1440, 100};
 
     // An obstacle centred on the anchor hides both steps; of its left and right sides, the left.
     const Rect wide{550, 340, 300, 120};
 
     // The row just above the anchor would be clamped down by 6 (more than half a point), so it is
-    // passed over, and the bar goes beside the obstacle instead.
+    // passed over; the row below it would lay the window over the selection; the bar goes below
+    // the selection, beside the obstacle.
     const Rect low{650, 740, 100, 20};
 
     expectPlacements({
-        {"cursor anchor, row below",
+        // The row below the anchor would lay the room above the bar over the selection: the
+        // selection's own row below it is taken.
+        {"cursor anchor, row below the selection",
          request(selection, {toolbar}, Point{790, 510}),
-         {{688, 464, 204, 64}, 6}},
-        {"selection's end anchor", request(selection, {toolbar}, far), {{698, 464, 204, 64}, 6}},
+         {{598, 430, 204, 70}, 6}},
+        {"selection's end anchor", request(selection, {toolbar}, far), {{598, 430, 204, 70}, 6}},
         {"left step before right step", shortScreen, {{532, 32, 204, 68}, 6}},
         {"obstacle's left side before its right",
          request({600, 395, 200, 18}, {wide}, Point{700, 400}),
          {{384, 382, 204, 64}, 6}},
         {"shifted anchor row skipped",
          request({600, 800, 200, 18}, {low}, Point{790, 805}),
-         {{712, 787, 204, 76}, 6}},
+         {{484, 730, 204, 70}, 6}},
     });
+}
+
+TEST(PopupPlacementTest, TheWholeWindowStaysOffTheSelection) {
+    // Obstacles that send the search through each kind of candidate, with the selection at the
+    // screen's edges: the panel, the room above its bar included, never covers the selection.
+    const struct {
+        const char* name;
+        Rect selection;
+        std::vector<Rect> obstacles;
+        Point cursor;
+    } cases[] = {
+        {"middle, toolbar above", selection, {toolbar}, {790, 510}},
+        {"middle, cursor on a tall selection", {600, 400, 200, 120}, {{650, 526, 100, 30}}, {700, 450}},
+        {"top edge", {600, 850, 200, 18}, {{650, 800, 100, 30}}, {700, 860}},
+        {"bottom edge", {600, 4, 200, 18}, {{650, 28, 100, 30}}, {700, 10}},
+        {"left edge", {0, 500, 120, 18}, {{0, 524, 100, 30}}, {110, 510}},
+        {"right edge", {1320, 500, 120, 18}, {{1340, 524, 100, 30}}, {1330, 510}},
+        {"obstacle rows above and below", selection, {{0, 524, 1440, 40}, {0, 420, 1440, 60}}, {700, 510}},
+    };
+    const Rect visible{0, 0, 1440, 875};
+    for (const auto& c : cases) {
+        const PopupPlacement::Placement placed =
+            PopupPlacement::resolve(request(c.selection, c.obstacles, c.cursor));
+        EXPECT_FALSE(placed.frame.overlaps(c.selection)) << c.name;
+        EXPECT_TRUE(visible.contains(placed.frame)) << c.name;
+    }
 }
 
 TEST(PopupPlacementTest, TighterSecondSearch) {

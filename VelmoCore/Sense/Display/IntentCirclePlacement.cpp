@@ -232,22 +232,26 @@ Choice lastResort(const Bounds& below, const Bounds& above, const Rect& area) {
     return {flipped, clampShift(chosen, area), dy};
 }
 
+bool hasArea(const Rect& frame) {
+    return frame.maxX() - frame.minX() > 0 && frame.maxY() - frame.minY() > 0;
+}
+
 Choice search(const std::vector<Rect>& below, const std::vector<Rect>& above, const Rect& visible,
-              const std::optional<Rect>& plus, const std::vector<Rect>& avoid, bool rtl) {
+              const std::optional<Rect>& plus, const std::vector<Rect>& avoid,
+              const std::optional<Rect>& keepOff, bool rtl) {
     const Rect area = visible.insetBy(screenMargin, screenMargin);
     std::vector<Rect> everything;
     for (const auto& frame : avoid) {
-        if (frame.maxX() - frame.minX() > 0 && frame.maxY() - frame.minY() > 0)
-            everything.push_back(frame.grownBy(avoidMargin));
+        if (hasArea(frame)) everything.push_back(frame.grownBy(avoidMargin));
     }
-    std::vector<Rect> plusOnly;
-    if (plus) {
-        everything.push_back(plus->grownBy(plusMargin));
-        plusOnly.push_back(plus->grownBy(plusMargin));
-    }
+    // What the circles keep clear of even when the other obstacles leave no room.
+    std::vector<Rect> always;
+    if (plus) always.push_back(plus->grownBy(plusMargin));
+    if (keepOff && hasArea(*keepOff)) always.push_back(keepOff->grownBy(avoidMargin));
+    everything.insert(everything.end(), always.begin(), always.end());
     const Bounds belowBounds = unionOf(below);
     const Bounds aboveBounds = unionOf(above);
-    for (const auto* obstacles : {&everything, &plusOnly}) {
+    for (const auto* obstacles : {&everything, &always}) {
         const auto under = fitSide(below, belowBounds, false, area, *obstacles, rtl);
         const auto over = fitSide(above, aboveBounds, true, area, *obstacles, rtl);
         if (under && over) {
@@ -264,12 +268,12 @@ Choice search(const std::vector<Rect>& below, const std::vector<Rect>& above, co
 
 IntentCirclePlacement layout(IntentCircleLayout kind, int count, const Rect& bar, bool rtl,
                              const Rect& visible, const std::optional<Rect>& plus,
-                             const std::vector<Rect>& avoid) {
+                             const std::vector<Rect>& avoid, const std::optional<Rect>& keepOff) {
     if (count < 1) return {};
     const Rows rows = rowsFor(kind, count, visible);
     auto below = shapeFor(kind, rows, bar, rtl, false);
     auto above = shapeFor(kind, rows, bar, rtl, true);
-    const Choice choice = search(below, above, visible, plus, avoid, rtl);
+    const Choice choice = search(below, above, visible, plus, avoid, keepOff, rtl);
 
     IntentCirclePlacement placement;
     placement.flipped = choice.flipped;

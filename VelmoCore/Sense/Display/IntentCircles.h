@@ -63,12 +63,15 @@ std::vector<SenseIntentMatch> shown(const std::vector<SenseIntentMatch>& matches
                                     SenseIntentCatalog::Catalog& catalog = SenseIntentCatalog::shared());
 
 // Frames for `count` circles beside `bar` on the screen area `visible`, keeping clear of the
-// plus button and of the frames in `avoid` where any place allows it. A count below 1 places
-// nothing. Equal inputs give equal placements. Non-finite input never loops or traps: the search
-// for a free place gives up past a fixed reach and the last resort keeps whatever it computes.
+// plus button and of the frames in `avoid` where any place allows it. `keepOff` (the selection the
+// bar answers) is kept clear like the plus button: a place beside the bar that covers it counts
+// only in the last resort, when no side fits on the screen. A count below 1 places nothing. Equal
+// inputs give equal placements. Non-finite input never loops or traps: the search for a free place
+// gives up past a fixed reach and the last resort keeps whatever it computes.
 IntentCirclePlacement layout(IntentCircleLayout kind, int count, const Rect& bar, bool rtl,
                              const Rect& visible, const std::optional<Rect>& plus,
-                             const std::vector<Rect>& avoid);
+                             const std::vector<Rect>& avoid,
+                             const std::optional<Rect>& keepOff = std::nullopt);
 
 // `name` and `action` joined by " · " (empty or absent ones left out), clipped to `limit`.
 std::string tipText(std::string_view name, const std::optional<std::string>& action, int limit);

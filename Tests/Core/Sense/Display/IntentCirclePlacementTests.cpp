@@ -46,6 +46,7 @@ struct Case {
     Rect visible = screen;
     std::optional<Rect> plus = std::nullopt;
     std::vector<Rect> avoid = {};
+    std::optional<Rect> keepOff = std::nullopt;
     std::vector<Point> frames = {};
     bool flipped = false;
     std::optional<Rect> drawer = std::nullopt;
@@ -64,7 +65,8 @@ const std::vector<Point> orbitThree = {{185, 462}, {147, 457}, {223, 457}};
 
 void check(const Case& c) {
     SCOPED_TRACE(c.name);
-    const auto placement = IntentCircles::layout(c.kind, c.count, c.bar, c.rtl, c.visible, c.plus, c.avoid);
+    const auto placement =
+        IntentCircles::layout(c.kind, c.count, c.bar, c.rtl, c.visible, c.plus, c.avoid, c.keepOff);
     EXPECT_EQ(origins(placement), c.frames);
     EXPECT_EQ(placement.flipped, c.flipped);
     EXPECT_EQ(placement.drawer, c.drawer);
@@ -247,6 +249,70 @@ TEST(IntentCircleLayout, SearchChoosesASideAndAShift) {
     };
     for (const auto& c : cases)
         check(c);
+}
+
+TEST(IntentCircleLayout, TheSelectionIsKeptClearOnEverySideOfTheScreen) {
+    // The bar above the selection (its usual place) leaves the side below it to the selection: the
+    // circles go above the bar, or beside the selection below it, even over other windows.
+    const std::vector<Case> exact = {
+        {.name = "bar above the selection",
+         .kind = IntentCircleLayout::orbit,
+         .count = 3,
+         .keepOff = Rect{120, 470, 150, 18},
+         .frames = {{185, 548}, {147, 553}, {223, 553}},
+         .flipped = true},
+        {.name = "another window above the bar: below, shifted past the selection",
+         .kind = IntentCircleLayout::orbit,
+         .count = 3,
+         .avoid = {{0, 545, 1440, 100}},
+         .keepOff = Rect{120, 470, 150, 18},
+         .frames = {{311, 462}, {273, 457}, {349, 457}}},
+        {.name = "other windows on both sides give way to the selection",
+         .kind = IntentCircleLayout::orbit,
+         .count = 3,
+         .avoid = {{0, 545, 1440, 100}, {0, 400, 1440, 90}},
+         .keepOff = Rect{120, 470, 150, 18},
+         .frames = {{185, 548}, {147, 553}, {223, 553}},
+         .flipped = true},
+        {.name = "bar below a selection at the top of the screen",
+         .kind = IntentCircleLayout::orbit,
+         .count = 3,
+         .bar = {100, 820, 200, 40},
+         .keepOff = Rect{120, 866, 150, 18},
+         .frames = {{185, 782}, {147, 777}, {223, 777}}},
+    };
+    for (const Case& c : exact)
+        check(c);
+
+    // Wherever the bar and its selection lie on the screen, no circle and no drawer covers the
+    // selection, and everything stays on the screen.
+    const struct {
+        const char* name;
+        Rect bar;
+        Rect selection;
+    } places[] = {
+        {"middle, selection below the bar", {600, 500, 200, 40}, {620, 470, 160, 18}},
+        {"top edge, selection below a bar that cannot go higher", {600, 856, 200, 40}, {560, 830, 280, 18}},
+        {"bottom edge, selection above the bar", {600, 4, 200, 40}, {620, 50, 160, 18}},
+        {"left edge", {2, 500, 200, 40}, {0, 470, 120, 18}},
+        {"right edge", {1238, 500, 200, 40}, {1300, 470, 140, 18}},
+        {"a tall selection below the bar", {600, 500, 200, 40}, {300, 200, 800, 290}},
+    };
+    for (const auto& place : places) {
+        for (IntentCircleLayout kind :
+             {IntentCircleLayout::orbit, IntentCircleLayout::cascade, IntentCircleLayout::drawer}) {
+            SCOPED_TRACE(std::string(place.name) + ", layout " + std::to_string(static_cast<int>(kind)));
+            const auto placement =
+                IntentCircles::layout(kind, 5, place.bar, false, screen, std::nullopt, {}, place.selection);
+            std::vector<Rect> shown = placement.frames;
+            if (placement.drawer) shown.push_back(*placement.drawer);
+            ASSERT_EQ(placement.frames.size(), 5u);
+            for (const Rect& frame : shown) {
+                EXPECT_FALSE(frame.overlaps(place.selection)) << frame.x << ", " << frame.y;
+                EXPECT_TRUE(screen.contains(frame)) << frame.x << ", " << frame.y;
+            }
+        }
+    }
 }
 
 TEST(IntentCircleLayout, NothingToPlace) {
