@@ -3,6 +3,7 @@
 
 #include "Base/Queue.h"
 #include "Extension/IconifyLocal.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/OffscreenGuiApplication.h"
 #include "Velmo/Bar/BarBackground.h"
 #include "Velmo/Bar/IconImageStore.h"
@@ -25,10 +26,7 @@ OffscreenGuiApplication& barLookApplication() {
 
 void BM_GlassRowOfEightColourTiles(benchmark::State& state) {
     barLookApplication();
-    ManualQueue queue;
-    IconImageStore::Options options;
-    options.mainQueue = &queue;
-    IconImageStore store(std::move(options));
+    IconImageStore& store = velmo::testing::emptyIconStore();
     const std::vector<std::string> symbols = {
         "doc.on.doc", "scissors", "doc.on.clipboard",      "magnifyingglass",
         "link",       "folder",   "character.book.closed", "sparkles"};

@@ -4,6 +4,7 @@
 // run them apart from the other Qt measurements (--benchmark_filter=BarView).
 
 #include "Bench/PanelBenchDesktop.h"
+#include "Support/EmptyIconStore.h"
 #include "Velmo/Bar/BarView.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 
@@ -25,16 +26,6 @@ std::vector<BarItem> eightItems() {
         items.push_back(item);
     }
     return items;
-}
-
-IconImageStore& benchStore() {
-    static ManualQueue queue;
-    static IconImageStore store([] {
-        IconImageStore::Options options;
-        options.mainQueue = &queue;
-        return options;
-    }());
-    return store;
 }
 
 enum class Measure { firstShow, reshow, hover };
@@ -61,7 +52,7 @@ void BarViewOnDesktop(benchmark::State& state) {
                 parts.services(),
                 [&](const std::shared_ptr<BarModel>& model) {
                     auto made = QtPanelWindow::hostingBar(
-                        model, {parts.preferences, benchStore(), Time::systemClock()});
+                        model, {parts.preferences, velmo::testing::emptyIconStore(), Time::systemClock()});
                     window = made.get();
                     return made;
                 },

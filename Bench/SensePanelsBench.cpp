@@ -12,6 +12,7 @@
 #include "Platform/Sim/SimTextMeasurer.h"
 #include "Platform/Sim/SimWindowList.h"
 #include "Sense/Classifier/SenseIntentReport.h"
+#include "Support/EmptyIconStore.h"
 #include "Velmo/Bar/IconImageStore.h"
 #include "Velmo/Sense/IntentCircleViews.h"
 #include "Velmo/Sense/SenseFinderPanel.h"
@@ -37,16 +38,6 @@ QApplication& application() {
         return new QApplication(argc, argv);
     }();
     return *made;
-}
-
-IconImageStore& icons() {
-    static ManualQueue queue;
-    static IconImageStore store([] {
-        IconImageStore::Options options;
-        options.mainQueue = &queue;
-        return options;
-    }());
-    return store;
 }
 
 class StillWindow : public PanelWindow {
@@ -92,7 +83,7 @@ void IntentCirclesTick(benchmark::State& state) {
     }
     panel->show(items, false, BarAppearance{}, {400, 500, 100, 20});
     panel->model()->appeared.set(true);
-    const CircleViewServices views{preferences, icons(), clock};
+    const CircleViewServices views{preferences, velmo::testing::emptyIconStore(), clock};
     auto presenter = IntentCirclesPresenter::create({
         .mainQueue = queue,
         .clock = clock,
@@ -166,7 +157,7 @@ void FinderFirstPaint(benchmark::State& state) {
     }
     for (auto _ : state) {
         PaintWatch watch;
-        SenseFinderPanel panel(screens, preferences, icons());
+        SenseFinderPanel panel(screens, preferences, velmo::testing::emptyIconStore());
         panel.model().storeEntries.set(entries);
         panel.model().step.set(SenseFinderModel::Step::store);
         panel.window()->installEventFilter(&watch);

@@ -1,68 +1,74 @@
 #include "Velmo/Maker/ChipFlowLayout.h"
 
+#include "VelmoLogic/Settings/ChipFlow.h"
+
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
 namespace velmo {
 
-ChipFlow::Packing ChipFlow::pack(const std::vector<QSize>& sizes, int width, int spacing) {
-    Packing packing;
-    long long x = 0;
-    long long y = 0;
-    long long rowHeight = 0;
-    long long widest = 0;
-    for (const QSize& size : sizes) {
-        if (x > 0 && x + size.width() > width) {
-            y += rowHeight + spacing;
-            x = 0;
-            rowHeight = 0;
+ChipFlowLayout::Packing ChipFlowLayout::pack(const std::vector<QSize>& sizes, int width, int spacing) {
+    std::vector<Size> chips;
+    chips.reserve(sizes.size());
+    for (const QSize& size : sizes)
+        chips.push_back({static_cast<double>(size.width()), static_cast<double>(size.height())});
+    const ChipFlow flow{static_cast<double>(spacing)};
+    Packing packing{std::vector<QPoint>(sizes.size()), QSize(0, 0)};
+    if (sizes.empty()) return packing;
+    const auto lines = flow.rows(chips, width == unbounded ? std::nullopt : std::optional<double>(width));
+    double widest = 0;
+    for (const ChipFlow::Row& line : lines) {
+        double x = 0;
+        for (const std::int64_t index : line.indices) {
+            const auto at = static_cast<std::size_t>(index);
+            packing.positions[at] = QPoint(static_cast<int>(x), static_cast<int>(line.y));
+            x += chips[at].width + spacing;
         }
-        packing.positions.emplace_back(static_cast<int>(x), static_cast<int>(y));
-        rowHeight = std::max<long long>(rowHeight, size.height());
-        x += size.width() + spacing;
-        widest = std::max(widest, x - spacing);
+        widest = std::max(widest, line.width);
     }
-    packing.size = QSize(static_cast<int>(widest), static_cast<int>(y + rowHeight));
+    packing.size = QSize(static_cast<int>(widest), static_cast<int>(lines.back().y + lines.back().height));
     return packing;
 }
 
-ChipFlow::ChipFlow(int spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) {
+ChipFlowLayout::ChipFlowLayout(int spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) {
     setContentsMargins(0, 0, 0, 0);
 }
 
-ChipFlow::~ChipFlow() {
+ChipFlowLayout::~ChipFlowLayout() {
     while (!items_.isEmpty())
         delete items_.takeFirst();
 }
 
-void ChipFlow::addItem(QLayoutItem* item) {
+void ChipFlowLayout::addItem(QLayoutItem* item) {
     items_.append(item);
 }
 
-QLayoutItem* ChipFlow::itemAt(int index) const {
+QLayoutItem* ChipFlowLayout::itemAt(int index) const {
     return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
 }
 
-QLayoutItem* ChipFlow::takeAt(int index) {
+QLayoutItem* ChipFlowLayout::takeAt(int index) {
     return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
 }
 
-std::vector<QSize> ChipFlow::sizes() const {
+std::vector<QSize> ChipFlowLayout::sizes() const {
     std::vector<QSize> measured;
     for (auto* item : items_)
         measured.push_back(item->sizeHint());
     return measured;
 }
 
-int ChipFlow::heightForWidth(int width) const {
+int ChipFlowLayout::heightForWidth(int width) const {
     return pack(sizes(), width, spacing_).size.height();
 }
 
-QSize ChipFlow::sizeHint() const {
+QSize ChipFlowLayout::sizeHint() const {
     return pack(sizes(), unbounded, spacing_).size;
 }
 
-QSize ChipFlow::minimumSize() const {
+QSize ChipFlowLayout::minimumSize() const {
     // The largest chip; the height for a given width comes from `heightForWidth`.
     QSize largest;
     for (const QSize& size : sizes())
@@ -70,7 +76,7 @@ QSize ChipFlow::minimumSize() const {
     return largest;
 }
 
-void ChipFlow::setGeometry(const QRect& rect) {
+void ChipFlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     const auto measured = sizes();
     const auto packing = pack(measured, rect.width(), spacing_);

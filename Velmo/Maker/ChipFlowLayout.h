@@ -1,9 +1,9 @@
 #pragma once
 
-// The maker's flow of example chips: items in order on rows from the leading edge, `spacing` apart
-// in both directions, each item at its ideal size and at the top of its row. An item wraps to a
-// new row when it would pass the width, except the first of a row (which stays even when wider),
-// and an item ending exactly at the width stays. Without a width everything stays on one row.
+// The maker's flow of example chips as a Qt layout: the lines of `ChipFlow` (items in order from
+// the leading edge, `spacing` apart in both directions, a new line where the next item would pass
+// the width, an item ending exactly at the width staying), each item at its ideal size and at the
+// top of its line. Without a width everything stays on one line.
 //
 // Thread contract: main thread only.
 
@@ -16,7 +16,7 @@
 
 namespace velmo {
 
-class ChipFlow : public QLayout {
+class ChipFlowLayout : public QLayout {
 public:
     struct Packing {
         std::vector<QPoint> positions;
@@ -26,8 +26,8 @@ public:
     static Packing pack(const std::vector<QSize>& sizes, int width, int spacing);
     static constexpr int unbounded = std::numeric_limits<int>::max();
 
-    explicit ChipFlow(int spacing, QWidget* parent = nullptr);
-    ~ChipFlow() override;
+    explicit ChipFlowLayout(int spacing, QWidget* parent = nullptr);
+    ~ChipFlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
     int count() const override { return static_cast<int>(items_.size()); }

@@ -367,7 +367,7 @@ QWidget* ExtensionMakerView::inputFace(QWidget* parent) {
 
     if (!modify) {
         chips_ = new QWidget(face);
-        auto* flow = new ChipFlow(8, chips_);
+        auto* flow = new ChipFlowLayout(8, chips_);
         for (const auto& [key, symbol] : {std::pair{"extensions.make.example.upper", "textformat"},
                                           std::pair{"extensions.make.example.search", "magnifyingglass"},
                                           std::pair{"extensions.make.example.days", "calendar"}}) {

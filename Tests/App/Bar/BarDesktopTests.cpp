@@ -9,6 +9,7 @@
 #include "Platform/Linux/LinuxWindowList.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimTextMeasurer.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/PanelDesktop.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/Xdotool.h"
@@ -89,16 +90,6 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-IconImageStore& desktopStore() {
-    static ManualQueue queue;
-    static IconImageStore store([] {
-        IconImageStore::Options options;
-        options.mainQueue = &queue;
-        return options;
-    }());
-    return store;
-}
-
 struct BarDesktopTest : ::testing::Test {
     static inline std::unique_ptr<PanelDesktop> desktop;
     static inline std::unique_ptr<Compositor> compositor;
@@ -151,8 +142,8 @@ struct BarDesktopTest : ::testing::Test {
             {*mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, *windows, *front,
              nullptr, log, static_cast<std::int32_t>(::getpid())},
             [this](const std::shared_ptr<BarModel>& model) {
-                auto made =
-                    QtPanelWindow::hostingBar(model, {preferences, desktopStore(), Time::systemClock()});
+                auto made = QtPanelWindow::hostingBar(
+                    model, {preferences, velmo::testing::emptyIconStore(), Time::systemClock()});
                 panelWindow = made.get();
                 return made;
             },

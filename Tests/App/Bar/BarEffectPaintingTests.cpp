@@ -1,4 +1,5 @@
 #include "Base/Queue.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/PixelTesting.h"
 #include "Velmo/Bar/BarEffectViews.h"
 #include "Velmo/Bar/PoofView.h"
@@ -21,16 +22,6 @@ const QColor accent(0, 122, 255);
 
 template <typename Draw> QImage drawn(Draw&& draw) {
     return renderPoints(canvasWidth, canvasHeight, 2, std::forward<Draw>(draw));
-}
-
-IconImageStore& emptyStore() {
-    static ManualQueue queue;
-    static IconImageStore store([] {
-        IconImageStore::Options options;
-        options.mainQueue = &queue;
-        return options;
-    }());
-    return store;
 }
 
 bool isWhite(const QColor& color) {
@@ -238,7 +229,7 @@ QImage poofAt(const BarItem& item, bool reduce, bool tiles, double now) {
     BarEnvironment environment;
     environment.accent = accent;
     return renderPoints(80, 80, 2, [&](QPainter& painter) {
-        view.draw(painter, QRectF(0, 0, 80, 80), now, environment, emptyStore());
+        view.draw(painter, QRectF(0, 0, 80, 80), now, environment, velmo::testing::emptyIconStore());
     });
 }
 
@@ -252,7 +243,7 @@ TEST(PoofPainting, DotsFlyOutBetweenTheAxesAndFade) {
     const QImage atRest = renderPoints(80, 80, 2, [&](QPainter& painter) {
         BarEnvironment environment;
         environment.accent = accent;
-        resting.draw(painter, QRectF(0, 0, 80, 80), 5, environment, emptyStore());
+        resting.draw(painter, QRectF(0, 0, 80, 80), 5, environment, velmo::testing::emptyIconStore());
     });
     EXPECT_EQ(colorAt(atRest, 40, 40).alpha(), 255) << "before the run the dots sit whole at the centre";
 

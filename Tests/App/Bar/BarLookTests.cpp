@@ -1,5 +1,6 @@
 #include "Extension/IconifyLocal.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/PixelTesting.h"
 #include "Velmo/Bar/BarBackground.h"
 #include "Velmo/Bar/GlassCapsule.h"
@@ -27,16 +28,6 @@ template <typename Draw> QImage render(double width, double height, qreal ratio,
 
 QColor at(const QImage& image, double x, double y) {
     return colorAt(image, x, y);
-}
-
-IconImageStore& emptyStore() {
-    static ManualQueue queue;
-    static IconImageStore store([] {
-        IconImageStore::Options options;
-        options.mainQueue = &queue;
-        return options;
-    }());
-    return store;
 }
 
 } // namespace
@@ -254,7 +245,7 @@ TEST(BarLook, ColourTileAtEveryPixelRatio) {
     EXPECT_EQ(tile.glyph().width, 36);
     for (const qreal ratio : {1.0, 2.0, 4.0}) {
         const QImage image = render(40, 40, ratio, [&](QPainter& painter) {
-            tile.draw(painter, QRectF(0, 0, 40, 40), Qt::black, emptyStore());
+            tile.draw(painter, QRectF(0, 0, 40, 40), Qt::black, velmo::testing::emptyIconStore());
         });
         const QColor base = at(image, 20, 38);
         EXPECT_NEAR(base.redF(), 0.92, 0.02) << ratio;
@@ -281,7 +272,7 @@ TEST(BarLook, PlatesAndDots) {
 
     const ColorDot dot{ColorButton{SearchBadge{"A", 0xFF8000, false}, false}, false, 20};
     const QImage image = render(24, 24, 2, [&](QPainter& painter) {
-        dot.draw(painter, QRectF(0, 0, 24, 24), BarEnvironment{}, emptyStore());
+        dot.draw(painter, QRectF(0, 0, 24, 24), BarEnvironment{}, velmo::testing::emptyIconStore());
     });
     const QColor fill = at(image, 5, 12);
     EXPECT_EQ(fill.red(), 255);
@@ -295,7 +286,7 @@ TEST(BarLook, FilledBadgeIsClearUnderItsGlyph) {
     spec.filled = true;
     const IconView view{spec, std::nullopt, 32, std::nullopt};
     const QImage image = render(36, 36, 2, [&](QPainter& painter) {
-        view.draw(painter, QRectF(0, 0, 36, 36), Qt::black, emptyStore());
+        view.draw(painter, QRectF(0, 0, 36, 36), Qt::black, velmo::testing::emptyIconStore());
     });
     EXPECT_LT(at(image, 18, 18).alpha(), 30) << "the glyph cuts through the badge";
     EXPECT_GT(at(image, 10, 10).alpha(), 220) << "the badge stays filled around it";

@@ -4,6 +4,7 @@
 
 #include "Locale/L10n.h"
 #include "Support/BarModelTesting.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/WidgetGestures.h"
 #include "Velmo/Bar/BarAccessibility.h"
@@ -26,22 +27,13 @@ using Hover = BarAppearance::Hover;
 using Motion = BarAppearance::Motion;
 using Theme = BarAppearance::Theme;
 
-IconImageStore& emptyStore() {
-    static ManualQueue queue;
-    static IconImageStore store([] {
-        IconImageStore::Options options;
-        options.mainQueue = &queue;
-        return options;
-    }());
-    return store;
-}
-
 class BarViewTest : public testing::BarModelTest {
 protected:
     BarViewTest() { offscreenApplication(); }
 
     BarView& makeView(double width = 420, double height = 120) {
-        view = std::make_unique<BarView>(model, BarView::Services{preferences, emptyStore(), clock});
+        view = std::make_unique<BarView>(
+            model, BarView::Services{preferences, velmo::testing::emptyIconStore(), clock});
         view->resize(static_cast<int>(width), static_cast<int>(height));
         view->show();
         QApplication::processEvents();
@@ -545,7 +537,8 @@ TEST_F(BarViewMotionTest, APaintSlowerThanTheRestOfAMoveStillAsksForTheFrameWher
     look.motion = Motion::spread;
     model->layout(iconItems({"a", "b", "c"}), false, look, false, std::nullopt, 400, 600);
     model->appeared.set(false);
-    view = std::make_unique<BarView>(model, BarView::Services{preferences, emptyStore(), slow});
+    view = std::make_unique<BarView>(model,
+                                     BarView::Services{preferences, velmo::testing::emptyIconStore(), slow});
     view->resize(420, 120);
     view->show();
     QApplication::processEvents();

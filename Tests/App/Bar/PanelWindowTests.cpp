@@ -11,6 +11,7 @@
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimSoundPlayer.h"
 #include "Platform/Sim/SimTextMeasurer.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/LogFile.h"
 #include "Support/PanelDesktop.h"
 #include "Support/TemporaryFolder.h"
@@ -232,10 +233,7 @@ bool pointer(const std::string& display, std::vector<std::string> arguments,
 }
 
 TEST_F(PanelWindowTest, ThePoofLetsClicksThroughAndTakesNoFocus) {
-    ManualQueue iconQueue;
-    IconImageStore::Options options;
-    options.mainQueue = &iconQueue;
-    IconImageStore icons(options);
+    IconImageStore& icons = velmo::testing::emptyIconStore();
     Platform::SimSoundPlayer sounds;
     QtPoofWindow* poofWindow = nullptr;
     auto presenter = PoofPresenter::create({*mainQueue, preferences, sounds}, [&] {

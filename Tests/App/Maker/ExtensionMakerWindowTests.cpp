@@ -96,7 +96,7 @@ private:
     AppLanguage previous_;
 };
 
-TEST(ChipFlow, PacksRowsByTheGivenWidth) {
+TEST(ChipFlowLayout, PacksRowsByTheGivenWidth) {
     const std::vector<QSize> chips{{100, 30}, {80, 30}, {60, 20}};
     struct Case {
         const char* name;
@@ -105,18 +105,18 @@ TEST(ChipFlow, PacksRowsByTheGivenWidth) {
         QSize size;
     };
     const Case cases[] = {
-        {"no width", ChipFlow::unbounded, {{0, 0}, {108, 0}, {196, 0}}, {256, 30}},
+        {"no width", ChipFlowLayout::unbounded, {{0, 0}, {108, 0}, {196, 0}}, {256, 30}},
         {"narrower than one chip", 50, {{0, 0}, {0, 38}, {0, 76}}, {100, 96}},
         {"exactly two chips and a spacing", 188, {{0, 0}, {108, 0}, {0, 38}}, {188, 58}},
         {"one point short of two", 187, {{0, 0}, {0, 38}, {88, 38}}, {148, 68}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto packing = ChipFlow::pack(chips, c.width, 8);
+        const auto packing = ChipFlowLayout::pack(chips, c.width, 8);
         EXPECT_EQ(packing.positions, c.positions);
         EXPECT_EQ(packing.size, c.size);
     }
-    EXPECT_EQ(ChipFlow::pack({}, 100, 8).size, QSize(0, 0));
+    EXPECT_EQ(ChipFlowLayout::pack({}, 100, 8).size, QSize(0, 0));
 }
 
 TEST_F(MakerWindowTest, EmptyRequestKeepsMakeDisabledAtTheEditorsLeastHeight) {

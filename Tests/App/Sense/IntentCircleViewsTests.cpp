@@ -6,6 +6,7 @@
 #include "Base/Queue.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Sense/Classifier/SenseIntentReport.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Bar/BarPainting.h"
 #include "Velmo/Bar/IconImageStore.h"
@@ -20,16 +21,6 @@ namespace velmo {
 namespace {
 
 using namespace std::chrono_literals;
-
-IconImageStore& store() {
-    static ManualQueue queue;
-    static IconImageStore images([] {
-        IconImageStore::Options options;
-        options.mainQueue = &queue;
-        return options;
-    }());
-    return images;
-}
 
 IntentCircleSpec spec(const std::string& id, SenseCertainty certainty = SenseCertainty::certain,
                       bool installed = true) {
@@ -82,7 +73,8 @@ public:
     }
 
     QImage drawn(const std::shared_ptr<IntentCircleModel>& model, const Time::Clock* when = nullptr) {
-        IntentCircleView view(model, {}, {preferences, store(), when ? *when : clock});
+        IntentCircleView view(model, {},
+                              {preferences, velmo::testing::emptyIconStore(), when ? *when : clock});
         view.resize(view.sizeHint());
         return onWhite(view);
     }
@@ -91,7 +83,7 @@ public:
 
     Time::FakeClock clock;
     Platform::SimDesktopPreferences preferences;
-    CircleViewServices services{preferences, store(), clock};
+    CircleViewServices services{preferences, velmo::testing::emptyIconStore(), clock};
 };
 
 // A circle's view is 50 points square with the 30-point circle in the middle.

@@ -10,6 +10,7 @@
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimTextMeasurer.h"
 #include "Sense/Classifier/SenseIntentReport.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/PanelDesktop.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/Xdotool.h"
@@ -31,16 +32,6 @@
 namespace velmo {
 
 namespace {
-
-IconImageStore& desktopStore() {
-    static ManualQueue queue;
-    static IconImageStore store([] {
-        IconImageStore::Options options;
-        options.mainQueue = &queue;
-        return options;
-    }());
-    return store;
-}
 
 // The bar here has no collapse button.
 struct NoCollapseButton : CollapseButtonPanel {
@@ -78,8 +69,8 @@ struct SenseDesktopTest : ::testing::Test {
             {*mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, *windows, *front,
              nullptr, log, static_cast<std::int32_t>(::getpid())},
             [this](const std::shared_ptr<BarModel>& model) {
-                auto made =
-                    QtPanelWindow::hostingBar(model, {preferences, desktopStore(), Time::systemClock()});
+                auto made = QtPanelWindow::hostingBar(
+                    model, {preferences, velmo::testing::emptyIconStore(), Time::systemClock()});
                 panelWindow = made.get();
                 return made;
             },
@@ -89,7 +80,7 @@ struct SenseDesktopTest : ::testing::Test {
             .clock = Time::systemClock(),
             .preferences = preferences,
             .screens = screens,
-            .icons = desktopStore(),
+            .icons = velmo::testing::emptyIconStore(),
             .tip = nullptr,
             .bar = [this] { return panel; },
         });

@@ -7,6 +7,7 @@
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Sense/Classifier/SenseIntentReport.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Bar/IconImageStore.h"
 #include "Velmo/Sense/SenseFinderPanel.h"
@@ -142,17 +143,7 @@ public:
     SenseFinderPages() {
         offscreenApplication();
         screens.setScreens({{{0, 0, 1440, 900}, {0, 0, 1440, 875}}});
-        panel = std::make_unique<SenseFinderPanel>(screens, preferences, store());
-    }
-
-    static IconImageStore& store() {
-        static ManualQueue queue;
-        static IconImageStore images([] {
-            IconImageStore::Options options;
-            options.mainQueue = &queue;
-            return options;
-        }());
-        return images;
+        panel = std::make_unique<SenseFinderPanel>(screens, preferences, velmo::testing::emptyIconStore());
     }
 
     SenseFinderModel& model() { return panel->model(); }

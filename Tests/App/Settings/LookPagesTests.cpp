@@ -6,6 +6,7 @@
 #include "Extension/ExtensionPackage.h"
 #include "Locale/L10n.h"
 #include "Support/BarModelTesting.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/WidgetGestures.h"
 #include "Velmo/Bar/BarView.h"
@@ -30,16 +31,6 @@ namespace {
 using namespace gestures;
 using testing::LanguageScope;
 using Theme = BarAppearance::Theme;
-
-IconImageStore& emptyStore() {
-    static ManualQueue queue;
-    static IconImageStore store([] {
-        IconImageStore::Options options;
-        options.mainQueue = &queue;
-        return options;
-    }());
-    return store;
-}
 
 ActionItem extensionItem(const std::string& extension) {
     auto package = std::make_shared<ExtensionPackage>(extension, "Tidy", "/tmp/none");
@@ -72,7 +63,7 @@ protected:
         services.previewBar = model;
         settings = SettingsModel::make(
             VelmoSettings(), language, [this](const VelmoSettings&) { ++saves; }, services);
-        look = SettingsLook{&clock, &emptyStore(), &measurer, [] {
+        look = SettingsLook{&clock, &velmo::testing::emptyIconStore(), &measurer, [] {
                                 return std::optional<Rect>(Rect{0, 0, 1440, 900});
                             }};
     }
