@@ -297,9 +297,9 @@ IconImageStore::Options iconOptions(TaskQueue& main, std::array<SerialQueue, 3>&
 } // namespace
 
 AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::function<void()> quit)
-    : desktop_(log), icons_(iconOptions(desktop_.queue, iconWork_)),
-      pointerScreens_(std::make_unique<Screens>(desktop_)), storeIndex_(std::make_unique<StoreIndex>()),
-      parts_(std::make_unique<Parts>(*this)),
+    : desktop_(log), shaper_(SurfaceShaper::shared(), std::make_shared<SurfaceShaper>(desktop_.windowShapes)),
+      icons_(iconOptions(desktop_.queue, iconWork_)), pointerScreens_(std::make_unique<Screens>(desktop_)),
+      storeIndex_(std::make_unique<StoreIndex>()), parts_(std::make_unique<Parts>(*this)),
       scriptPasteboard_(std::make_shared<MainQueuePasteboard>(desktop_.pasteboard, desktop_.queue)),
       runtime_(std::make_shared<EngineRuntime>(scriptPasteboard_)),
       monitor_(desktop_.input, desktop_.pasteboard, desktop_.primary, desktop_.screens, desktop_.queue),
