@@ -23,6 +23,7 @@
 #include "Sync/CloudFiles.h"
 #include "Sync/DevicePrefs.h"
 #include "Velmo/Bar/CollapseButtonView.h"
+#include "Velmo/Bar/DesktopLook.h"
 #include "Velmo/Bar/QtFloatingWindow.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/QtPoofWindow.h"
@@ -298,6 +299,7 @@ IconImageStore::Options iconOptions(TaskQueue& main, std::array<SerialQueue, 3>&
 
 AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::function<void()> quit)
     : desktop_(log), shaper_(SurfaceShaper::shared(), std::make_shared<SurfaceShaper>(desktop_.windowShapes)),
+      look_(DesktopLook::prefersDark(), [this] { return desktop_.preferences.prefersDark(); }),
       icons_(iconOptions(desktop_.queue, iconWork_)), pointerScreens_(std::make_unique<Screens>(desktop_)),
       storeIndex_(std::make_unique<StoreIndex>()), parts_(std::make_unique<Parts>(*this)),
       scriptPasteboard_(std::make_shared<MainQueuePasteboard>(desktop_.pasteboard, desktop_.queue)),

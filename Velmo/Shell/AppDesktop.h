@@ -73,6 +73,8 @@ private:
     LinuxDesktop desktop_;
     // Every see-through window made from here on is shaped for the desktop it is shown on.
     ProcessWideOverride<std::shared_ptr<SurfaceShaper>> shaper_;
+    // The tray menu and the message boxes follow the desktop's colour scheme.
+    ProcessWideOverride<std::function<bool()>> look_;
     SerialQueue background_;
     SerialQueue probeQueue_;
     // Blocking reads of the settings window (secrets, the login item, the default opener) and the
