@@ -559,8 +559,9 @@ int runApplication(int& argc, char** argv) {
     const auto handed = InstanceChannel::handedArguments(arguments, std::filesystem::current_path(noFolder));
     auto lock = InstanceLock::acquire(display);
     if (!lock) {
-        // What this start was asked to open goes to the instance that runs.
-        if (!handed.empty() && InstanceChannel::send(socket, handed)) return 0;
+        // What this start was asked to open goes to the instance that runs; a start with nothing
+        // to open (the desktop's launcher) brings up the running instance's settings.
+        if (InstanceChannel::send(socket, handed)) return 0;
         std::fputs("Velmo is already running on this display.\n", stderr);
         return 0;
     }
@@ -610,10 +611,18 @@ int runApplication(int& argc, char** argv) {
     std::unique_ptr<DescriptorWatch> channelWatch;
     if (channel) {
         channelWatch = std::make_unique<DescriptorWatch>(channel->descriptor(), [&app, &channel] {
-            if (auto received = channel->receive()) app.openURLs(*received);
+            auto received = channel->receive();
+            if (!received) return;
+            if (received->empty())
+                app.delegate().openSettings();
+            else
+                app.openURLs(*received);
         });
     }
     app.delegate().applicationDidFinishLaunching();
+    // The application entry's Settings action starts the program this way when it is not running.
+    if (std::find(arguments.begin(), arguments.end(), "--settings") != arguments.end())
+        app.delegate().openSettings();
     app.openURLs(handed);
     QApplication::exec();
     app.delegate().applicationWillTerminate();
