@@ -75,6 +75,8 @@ bool SurfaceShaping::eventFilter(QObject* watched, QEvent* event) {
         reshape();
         break;
     case QEvent::Resize:
+    // A child's repaint reaches the window as a request to bring its backing store up to date.
+    case QEvent::UpdateRequest:
         schedule();
         break;
     case QEvent::WinIdChange:
@@ -113,6 +115,9 @@ void SurfaceShaping::reshape() {
         SurfaceShape::paintedRegion(image.constBits(), image.width(), image.height(),
                                     static_cast<std::size_t>(image.bytesPerLine()), 4, alphaOffset),
         !window_->windowFlags().testFlag(Qt::WindowTransparentForInput), options_.glass};
+    // A window cut to nothing counts as hidden, and the toolkit stops drawing it: its fade would
+    // never end. A frame that paints nothing keeps the shape it had.
+    if (parts.painted.empty()) return;
     shaped_ = window_->winId();
     const auto plan = shaper_->shape(static_cast<Platform::WindowHandle>(shaped_), parts);
 
