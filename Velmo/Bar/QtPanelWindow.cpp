@@ -1,5 +1,7 @@
 #include "Velmo/Bar/QtPanelWindow.h"
 
+#include "Velmo/Bar/SurfaceShaping.h"
+
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QPalette>
@@ -36,7 +38,8 @@ Rect screenRectFromQt(const QRect& rect) {
             static_cast<double>(rect.width()), static_cast<double>(rect.height())};
 }
 
-QtPanelWindow::QtPanelWindow(std::unique_ptr<QWidget> content) : window_(std::make_unique<QWidget>()) {
+QtPanelWindow::QtPanelWindow(std::unique_ptr<QWidget> content, bool glass)
+    : window_(std::make_unique<QWidget>()) {
     window_->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                             Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint);
     window_->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -46,6 +49,7 @@ QtPanelWindow::QtPanelWindow(std::unique_ptr<QWidget> content) : window_(std::ma
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     if (content) layout->addWidget(content.release());
+    SurfaceShaping::attach(window_.get(), {.glass = glass});
 
     animation_ = new QPropertyAnimation(window_.get(), "geometry", window_.get());
     QEasingCurve easeOut(QEasingCurve::BezierSpline);
@@ -64,7 +68,7 @@ std::unique_ptr<QtPanelWindow> QtPanelWindow::hostingBar(std::shared_ptr<BarMode
                                                          BarView::Services services) {
     auto view = std::make_unique<BarView>(std::move(model), services);
     BarView* hosted = view.get();
-    auto window = std::make_unique<QtPanelWindow>(std::move(view));
+    auto window = std::make_unique<QtPanelWindow>(std::move(view), true);
     window->barView_ = hosted;
     return window;
 }

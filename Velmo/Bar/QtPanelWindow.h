@@ -28,8 +28,9 @@ Rect screenRectFromQt(const QRect& rect);
 
 class QtPanelWindow : public PanelWindow {
 public:
-    // Hosts `content` (the bar's view), which fills the window.
-    explicit QtPanelWindow(std::unique_ptr<QWidget> content);
+    // Hosts `content` (the bar's view), which fills the window; `glass` when its paint is the bar's
+    // glass, which the desktop may blur behind.
+    explicit QtPanelWindow(std::unique_ptr<QWidget> content, bool glass = false);
     // The bar panel's window: the bar's view of `model` fills it.
     static std::unique_ptr<QtPanelWindow> hostingBar(std::shared_ptr<BarModel> model,
                                                      BarView::Services services);

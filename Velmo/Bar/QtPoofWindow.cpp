@@ -2,6 +2,7 @@
 
 #include "Velmo/Bar/PoofView.h"
 #include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Bar/SurfaceShaping.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -31,6 +32,7 @@ public:
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
+        SurfaceShaping::attach(this, {});
         frames_.setInterval(16);
         QObject::connect(&frames_, &QTimer::timeout, this, [this] {
             update();

@@ -1,5 +1,7 @@
 #include "Velmo/Controller/MessageBoxAlertPresenter.h"
 
+#include "Velmo/Bar/DesktopLook.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
@@ -12,6 +14,7 @@ void MessageBoxAlertPresenter::present(const std::string& title, const std::stri
     box.setInformativeText(QString::fromStdString(informative));
     box.setStandardButtons(QMessageBox::Ok);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    DesktopLook::apply(box);
     box.show();
     box.raise();
     box.activateWindow();

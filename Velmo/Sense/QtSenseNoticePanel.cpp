@@ -2,6 +2,7 @@
 
 #include "Locale/L10n.h"
 #include "Velmo/Bar/IconView.h"
+#include "Velmo/Bar/SurfaceShaping.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -53,6 +54,7 @@ public:
         setAttribute(Qt::WA_TranslucentBackground);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        SurfaceShaping::attach(this, {});
     }
 
 protected:

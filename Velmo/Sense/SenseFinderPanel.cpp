@@ -5,6 +5,7 @@
 #include "Locale/L10n.h"
 #include "Velmo/Bar/BarBackground.h"
 #include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Bar/SurfaceShaping.h"
 #include "Velmo/Bar/TileViews.h"
 #include "Velmo/Settings/ComposingTextField.h"
 #include "Velmo/Settings/FinderControls.h"
@@ -533,6 +534,7 @@ public:
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         setAttribute(Qt::WA_TranslucentBackground);
         setWindowTitle(q(L10n::t("sense.finder.title")));
+        SurfaceShaping::attach(this, {});
     }
 
 protected:

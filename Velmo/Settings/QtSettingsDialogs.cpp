@@ -1,6 +1,7 @@
 #include "Velmo/Settings/QtSettingsDialogs.h"
 
 #include "Locale/L10n.h"
+#include "Velmo/Bar/DesktopLook.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
@@ -27,6 +28,7 @@ bool QtDestructiveConfirmation::confirm(const std::string& message, const std::s
         button->setDefault(false);
     }
     cancel->setFocus();
+    DesktopLook::apply(box);
     if (shown_) QTimer::singleShot(0, &box, [this, &box] { shown_(box); });
     box.activateWindow();
     box.exec();

@@ -23,6 +23,7 @@
 #include "Sync/CloudFiles.h"
 #include "Sync/DevicePrefs.h"
 #include "Velmo/Bar/CollapseButtonView.h"
+#include "Velmo/Bar/DesktopLook.h"
 #include "Velmo/Bar/QtFloatingWindow.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/QtPoofWindow.h"
@@ -297,9 +298,10 @@ IconImageStore::Options iconOptions(TaskQueue& main, std::array<SerialQueue, 3>&
 } // namespace
 
 AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::function<void()> quit)
-    : desktop_(log), icons_(iconOptions(desktop_.queue, iconWork_)),
-      pointerScreens_(std::make_unique<Screens>(desktop_)), storeIndex_(std::make_unique<StoreIndex>()),
-      parts_(std::make_unique<Parts>(*this)),
+    : desktop_(log), shaper_(SurfaceShaper::shared(), std::make_shared<SurfaceShaper>(desktop_.windowShapes)),
+      look_(DesktopLook::prefersDark(), [this] { return desktop_.preferences.prefersDark(); }),
+      icons_(iconOptions(desktop_.queue, iconWork_)), pointerScreens_(std::make_unique<Screens>(desktop_)),
+      storeIndex_(std::make_unique<StoreIndex>()), parts_(std::make_unique<Parts>(*this)),
       scriptPasteboard_(std::make_shared<MainQueuePasteboard>(desktop_.pasteboard, desktop_.queue)),
       runtime_(std::make_shared<EngineRuntime>(scriptPasteboard_)),
       monitor_(desktop_.input, desktop_.pasteboard, desktop_.primary, desktop_.screens, desktop_.queue),
@@ -557,8 +559,9 @@ int runApplication(int& argc, char** argv) {
     const auto handed = InstanceChannel::handedArguments(arguments, std::filesystem::current_path(noFolder));
     auto lock = InstanceLock::acquire(display);
     if (!lock) {
-        // What this start was asked to open goes to the instance that runs.
-        if (!handed.empty() && InstanceChannel::send(socket, handed)) return 0;
+        // What this start was asked to open goes to the instance that runs; a start with nothing
+        // to open (the desktop's launcher) brings up the running instance's settings.
+        if (InstanceChannel::send(socket, handed)) return 0;
         std::fputs("Velmo is already running on this display.\n", stderr);
         return 0;
     }
@@ -608,10 +611,18 @@ int runApplication(int& argc, char** argv) {
     std::unique_ptr<DescriptorWatch> channelWatch;
     if (channel) {
         channelWatch = std::make_unique<DescriptorWatch>(channel->descriptor(), [&app, &channel] {
-            if (auto received = channel->receive()) app.openURLs(*received);
+            auto received = channel->receive();
+            if (!received) return;
+            if (received->empty())
+                app.delegate().openSettings();
+            else
+                app.openURLs(*received);
         });
     }
     app.delegate().applicationDidFinishLaunching();
+    // The application entry's Settings action starts the program this way when it is not running.
+    if (std::find(arguments.begin(), arguments.end(), "--settings") != arguments.end())
+        app.delegate().openSettings();
     app.openURLs(handed);
     QApplication::exec();
     app.delegate().applicationWillTerminate();

@@ -19,6 +19,7 @@
 #include "Velmo/Shell/QtShellServices.h"
 #include "Velmo/Shell/QtStatusItem.h"
 #include "Velmo/Shell/QtUpkeepServices.h"
+#include "VelmoLogic/Bar/SurfaceShaper.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
 #include "VelmoLogic/Controller/SelectionReader.h"
 
@@ -70,6 +71,10 @@ private:
     SyncFlow syncFlow();
 
     LinuxDesktop desktop_;
+    // Every see-through window made from here on is shaped for the desktop it is shown on.
+    ProcessWideOverride<std::shared_ptr<SurfaceShaper>> shaper_;
+    // The tray menu and the message boxes follow the desktop's colour scheme.
+    ProcessWideOverride<std::function<bool()>> look_;
     SerialQueue background_;
     SerialQueue probeQueue_;
     // Blocking reads of the settings window (secrets, the login item, the default opener) and the

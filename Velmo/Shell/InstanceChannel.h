@@ -2,7 +2,9 @@
 
 // How a second start of the program hands what it was asked to open to the instance that runs: a
 // local stream socket beside the one-instance lock, in a folder only this user can enter, taking
-// only peers of this user. A message is the arguments, each ended by a NUL byte.
+// only peers of this user. A message is the arguments, each ended by a NUL byte; a start without
+// arguments sends an empty message, which asks the running instance for its settings window (on a
+// desktop without a tray nothing else leads there).
 //
 // Thread contract: main thread only; reads are bounded in size and time.
 

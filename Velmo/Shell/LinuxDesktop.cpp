@@ -11,6 +11,7 @@ LinuxDesktop::LinuxDesktop(VelmoLog& log)
       input(connection, {.ownKeys = &poster, .marker = KeySender::eventMarker}), primary(connection),
       front(connection), windows(connection), hotKeys(connection),
       // The earlier edition's program is named after its product.
-      processes(std::map<std::string, std::string>{{ProgramEntry::earlierEditionIdentifier, "zub"}}) {}
+      processes(std::map<std::string, std::string>{{ProgramEntry::earlierEditionIdentifier, "zub"}}),
+      windowShapes(std::make_shared<Platform::LinuxWindowShapes>(connection)) {}
 
 } // namespace velmo

@@ -27,6 +27,7 @@
 #include "Platform/Linux/LinuxTextMeasurer.h"
 #include "Platform/Linux/LinuxURLOpener.h"
 #include "Platform/Linux/LinuxWindowList.h"
+#include "Platform/Linux/LinuxWindowShapes.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Velmo/Shell/QtTaskQueue.h"
 
@@ -62,6 +63,8 @@ struct LinuxDesktop {
     Platform::LinuxGlobalHotKeys hotKeys;
     Platform::LinuxFileEvents fileEvents;
     Platform::LinuxProcessLister processes;
+    // Shared with the shaper of the program's see-through windows.
+    std::shared_ptr<Platform::LinuxWindowShapes> windowShapes;
 };
 
 } // namespace velmo

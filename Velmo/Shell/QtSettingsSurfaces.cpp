@@ -2,6 +2,7 @@
 
 #include "Maker/ExtensionMakerModel.h"
 #include "Storefront/StoreModel.h"
+#include "Velmo/Bar/DesktopLook.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Settings/SettingsWindow.h"
 
@@ -267,6 +268,7 @@ std::optional<int> QtModalQuestions::ask(const ModalQuestion& question) {
             box.setEscapeButton(buttons[index]);
         if (question.buttons[index].keyEquivalent == "\r") box.setDefaultButton(buttons[index]);
     }
+    DesktopLook::apply(box);
     if (shown_) QTimer::singleShot(0, &box, [this, &box] { shown_(box); });
     box.activateWindow();
     box.exec();

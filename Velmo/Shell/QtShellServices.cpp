@@ -2,6 +2,7 @@
 
 #include "Base/Environment.h"
 #include "Base/Files.h"
+#include "Velmo/Bar/DesktopLook.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -120,6 +121,7 @@ bool confirmWithAlert(const EarlierEditionAlert& alert) {
     box.addButton(QString::fromStdString(alert.exitButton), QMessageBox::RejectRole);
     box.setDefaultButton(proceed);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    DesktopLook::apply(box);
     box.exec();
     return box.clickedButton() == proceed;
 }

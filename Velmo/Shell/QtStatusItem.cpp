@@ -1,5 +1,7 @@
 #include "Velmo/Shell/QtStatusItem.h"
 
+#include "Velmo/Bar/DesktopLook.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -94,6 +96,8 @@ QtStatusItem::QtStatusItem() : menu_(std::make_unique<QMenu>()) {
     initialiseIcons();
     QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] {
         if (onMenuWillOpen) onMenuWillOpen();
+        // The desktop's scheme as it is now: the menu is filled anew for each opening.
+        DesktopLook::apply(*menu_);
     });
     appearanceFilter_ = std::make_unique<AppearanceFilter>(onAppearanceChanged);
     qApp->installEventFilter(appearanceFilter_.get());

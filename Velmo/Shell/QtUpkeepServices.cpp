@@ -1,5 +1,7 @@
 #include "Velmo/Shell/QtUpkeepServices.h"
 
+#include "Velmo/Bar/DesktopLook.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -58,6 +60,7 @@ bool QtInstallConfirmation::confirm(const InstallQuestion& question) {
     box.installEventFilter(&filter);
     for (QPushButton* button : {cancel, accept})
         button->installEventFilter(&filter);
+    DesktopLook::apply(box);
     if (onShown) {
         QTimer::singleShot(0, &box, [this, &box] { onShown(box); });
     }

@@ -9,6 +9,7 @@
 #include "Platform/Linux/LinuxWindowList.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimTextMeasurer.h"
+#include "Support/Compositor.h"
 #include "Support/EmptyIconStore.h"
 #include "Support/PanelDesktop.h"
 #include "Support/TemporaryFolder.h"
@@ -31,55 +32,13 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace velmo {
 
 namespace {
-
-// The compositing manager on the test's display, stopped with the value.
-class Compositor {
-public:
-    static std::unique_ptr<Compositor> start(const std::string& display, std::string& whyNot) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const std::string variable = "DISPLAY=" + display;
-        std::vector<char*> environment;
-        for (char** each = environ; *each; ++each)
-            if (std::string(*each).rfind("DISPLAY=", 0) != 0) environment.push_back(*each);
-        environment.push_back(const_cast<char*>(variable.c_str()));
-        environment.push_back(nullptr);
-        const char* argv[] = {"xcompmgr", nullptr};
-        pid_t pid = 0;
-        const int failed =
-            posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environment.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (failed) {
-            whyNot = "xcompmgr is not installed (scripts/setup-deps installs it)";
-            return nullptr;
-        }
-        return std::unique_ptr<Compositor>(new Compositor(pid));
-    }
-    ~Compositor() {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-
-private:
-    explicit Compositor(pid_t pid) : pid_(pid) {}
-    pid_t pid_;
-};
 
 // A window of our own below the tip that counts the clicks it gets.
 class ClickTarget : public QWidget {

@@ -73,7 +73,8 @@ protected:
     std::map<std::string, std::string> variables;
     XdgDefaultApplications::EntryFiles files{
         "[Desktop Entry]\nType=Application\nName=Velmo\nExec=velmo "
-        "%U\nMimeType=application/x-velmo-zip;application/x-velmo-package;application/x-velmo-snippet;\n",
+        "%U\nMimeType=application/x-velmo-zip;application/x-velmo-package;application/x-velmo-snippet;\n"
+        "Actions=Settings;\n\n[Desktop Action Settings]\nName=Settings\nExec=velmo --settings\n",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
         "  <mime-type type=\"application/x-velmo-snippet\"><comment>Snippet</comment>"
@@ -151,6 +152,8 @@ TEST_F(DefaultAppModelTest, MakingDefaultInstallsTheEntryItNames) {
     const auto text = Files::readAll(entry);
     ASSERT_TRUE(text.has_value());
     EXPECT_NE(text->find("\nExec=\"/opt/Velmo Build/velmo\" %U\n"), std::string::npos) << *text;
+    // The Settings action starts the same program.
+    EXPECT_NE(text->find("\nExec=\"/opt/Velmo Build/velmo\" --settings\n"), std::string::npos) << *text;
     EXPECT_TRUE(fs::exists(folder.path() / "data" / "mime" / "packages" / "velmo.xml"));
     EXPECT_TRUE(fs::exists(folder.path() / "data" / "mime" / "mime.cache"));
 }

@@ -26,6 +26,9 @@ TEST(InstanceChannelTest, ASecondStartHandsItsArgumentsToTheRunningInstance) {
                                              ""};
     ASSERT_TRUE(InstanceChannel::send(path, handed));
     EXPECT_EQ(channel->receive(), handed);
+    // A start with nothing to hand on still reaches the instance, with no arguments.
+    ASSERT_TRUE(InstanceChannel::send(path, {}));
+    EXPECT_EQ(channel->receive(), std::optional<std::vector<std::string>>(std::vector<std::string>{}));
 
     // A socket left by an instance that is gone is taken over.
     channel.reset();

@@ -42,7 +42,8 @@ TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
     auto item = watcher->waitForItem(60s);
     ASSERT_TRUE(item) << "no tray item registered";
 
-    // One program per user and display: a second start ends at once, without a tray item.
+    // One program per user and display: a second start ends at once, without a tray item (it
+    // brings up the running one's settings, which the test below follows).
     auto second = session->spawn({program.string()}, variables);
     ASSERT_TRUE(second);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*second, 30s), 0);
@@ -151,6 +152,83 @@ TEST(TrayMenuDesktopTest, TheTerminationSignalsEndTheProgramWithTheSettingsWindo
 
         ::kill(*pid, cases[index].signal);
         EXPECT_EQ(PrivateDesktopSession::waitForExit(*pid, 2s), 0);
+    }
+}
+
+// With or without a tray host, a second start of the program without arguments (what the desktop's
+// launcher does) brings up the running instance's settings window and ends.
+TEST(TrayMenuDesktopTest, ASecondStartOpensTheRunningInstancesSettings) {
+    fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo";
+    ASSERT_TRUE(fs::exists(program)) << program << " is missing: build the velmo target";
+    for (const bool withTray : {false, true}) {
+        SCOPED_TRACE(withTray ? "with a tray" : "without a tray");
+        TemporaryFolder folder;
+        std::string whyNot;
+        auto session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
+        if (!session) GTEST_SKIP() << whyNot;
+        std::unique_ptr<StandInTrayWatcher> watcher;
+        if (withTray) {
+            watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
+            ASSERT_TRUE(watcher) << whyNot;
+        }
+        fs::path runtime = folder.path() / "runtime";
+        fs::create_directories(runtime);
+        ::chmod(runtime.c_str(), 0700);
+        const std::vector<std::string> variables = {"QT_QPA_PLATFORM=xcb", "VELMO_LANGUAGE=en",
+                                                    "XDG_RUNTIME_DIR=" + runtime.string()};
+        auto first = session->spawn({program.string()}, variables);
+        ASSERT_TRUE(first);
+        if (watcher) {
+            ASSERT_TRUE(watcher->waitForItem(60s)) << "no tray item registered";
+        }
+        // The running instance takes messages once its channel's socket is there.
+        ASSERT_TRUE(DesktopWindows::eventually([&] {
+            std::error_code error;
+            for (const auto& entry : fs::directory_iterator(runtime, error))
+                if (entry.path().extension() == ".socket") return true;
+            return false;
+        })) << "the program never listened for a second start";
+        const auto settingsShown = [&] {
+            return session->run({"xdotool", "search", "--onlyvisible", "--name", "^Velmo Settings$"});
+        };
+        ASSERT_FALSE(settingsShown());
+
+        // The first time the window is made.
+        auto second = session->spawn({program.string()}, variables);
+        ASSERT_TRUE(second);
+        ASSERT_TRUE(DesktopWindows::eventually(settingsShown)) << "no settings window";
+        EXPECT_EQ(PrivateDesktopSession::waitForExit(*second, 30s), 0);
+        // The user closes it through the window manager, and later starts the program again.
+        ASSERT_TRUE(session->run({"xdotool", "search", "--onlyvisible", "--name", "^Velmo Settings$",
+                                  "windowactivate", "--sync", "key", "alt+F4"}));
+        ASSERT_TRUE(DesktopWindows::eventually([&] { return !settingsShown(); })) << "the window stayed";
+
+        const auto started = std::chrono::steady_clock::now();
+        auto third = session->spawn({program.string()}, variables);
+        ASSERT_TRUE(third);
+        ASSERT_TRUE(DesktopWindows::eventually(settingsShown)) << "no settings window the second time";
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        RecordProperty(withTray ? "settingsShownWithTrayMilliseconds"
+                                : "settingsShownWithoutTrayMilliseconds",
+                       static_cast<int>(took.count()));
+        // The user waits for this one: the second start is brief and the window is there to show.
+        EXPECT_LE(took, 1000ms);
+        EXPECT_EQ(PrivateDesktopSession::waitForExit(*third, 30s), 0);
+        // Neither start stayed: no second tray item.
+        if (watcher) {
+            EXPECT_FALSE(watcher->waitForItem(0ms, 1));
+        }
+        ::kill(*first, SIGTERM);
+        EXPECT_EQ(PrivateDesktopSession::waitForExit(*first, 30s), 0);
+        if (withTray) continue;
+
+        // The application entry's Settings action starts the program with its settings window.
+        auto fromAction = session->spawn({program.string(), "--settings"}, variables);
+        ASSERT_TRUE(fromAction);
+        EXPECT_TRUE(DesktopWindows::eventually(settingsShown)) << "no settings window after --settings";
+        ::kill(*fromAction, SIGTERM);
+        EXPECT_EQ(PrivateDesktopSession::waitForExit(*fromAction, 30s), 0);
     }
 }
 

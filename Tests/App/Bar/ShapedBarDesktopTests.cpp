@@ -1,0 +1,248 @@
+// The bar's window on a private X server with openbox, without a compositing manager, with one, and
+// after it stopped while the bar is shown: the window's margin around the capsule shows the window
+// below (never black) and a click there reaches that window.
+
+#include "Base/Queue.h"
+#include "Base/VelmoLog.h"
+#include "Platform/Linux/LinuxFrontApplication.h"
+#include "Platform/Linux/LinuxScreens.h"
+#include "Platform/Linux/LinuxWindowList.h"
+#include "Platform/Linux/LinuxWindowShapes.h"
+#include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimTextMeasurer.h"
+#include "Support/Compositor.h"
+#include "Support/PanelDesktop.h"
+#include "Support/TemporaryFolder.h"
+#include "Support/Xdotool.h"
+#include "Velmo/Bar/CollapseButtonView.h"
+#include "Velmo/Bar/QtFloatingWindow.h"
+#include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Bar/TipView.h"
+#include "Velmo/Shell/QtTaskQueue.h"
+#include "VelmoLogic/Bar/CollapseButtonFollower.h"
+#include "VelmoLogic/Bar/FloatingHoverTip.h"
+#include "VelmoLogic/Bar/PopupPanel.h"
+#include "VelmoLogic/Bar/SurfaceShaper.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextCursor>
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace velmo {
+
+namespace {
+
+IconImageStore& shapedStore() {
+    static ManualQueue queue;
+    static IconImageStore store([] {
+        IconImageStore::Options options;
+        options.mainQueue = &queue;
+        return options;
+    }());
+    return store;
+}
+
+struct ShapedBarDesktopTest : ::testing::Test {
+    static inline std::unique_ptr<PanelDesktop> desktop;
+    static inline std::unique_ptr<QApplication> application;
+    static inline std::string whyNot;
+    static inline int argc = 1;
+    static inline char name[] = "velmo";
+    static inline char* argv[] = {name, nullptr};
+
+    static void SetUpTestSuite() {
+        desktop = PanelDesktop::start(whyNot);
+        if (!desktop) return;
+        ::setenv("DISPLAY", desktop->display().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        application = std::make_unique<QApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() {
+        application.reset();
+        desktop.reset();
+    }
+
+    void SetUp() override {
+        if (!application) GTEST_SKIP() << whyNot;
+        ASSERT_FALSE(desktop->hasCompositor());
+        connection = std::make_shared<Platform::X11Connection>(desktop->display());
+        shaper.emplace(
+            SurfaceShaper::shared(),
+            std::make_shared<SurfaceShaper>(std::make_shared<Platform::LinuxWindowShapes>(connection)));
+        windows = std::make_unique<Platform::LinuxWindowList>(connection);
+        front = std::make_unique<Platform::LinuxFrontApplication>(connection);
+        mainQueue = std::make_unique<QtTaskQueue>();
+        tip = FloatingHoverTip::create(*mainQueue, screens, [this](HoverTipModel& model) {
+            return std::make_unique<QtFloatingWindow>(std::make_unique<TipView>(model, preferences), true);
+        });
+        panel = PopupPanel::create(
+            {*mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, *windows, *front,
+             nullptr, log, static_cast<std::int32_t>(::getpid())},
+            [this](const std::shared_ptr<BarModel>& model) {
+                auto made =
+                    QtPanelWindow::hostingBar(model, {preferences, shapedStore(), Time::systemClock()});
+                panelWindow = made.get();
+                return made;
+            },
+            std::make_unique<CollapseButtonFollower>(
+                CollapseButtonFollower::Services{*mainQueue, Time::systemClock(), screens, *tip},
+                CollapseButtonView::windowMaker(preferences)));
+    }
+    void TearDown() override {
+        panel.reset();
+        tip.reset();
+        mainQueue.reset();
+        shaper.reset();
+    }
+
+    // Serves the toolkit and the shared connection, as the program's main loop does.
+    bool pumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            pumpOnce();
+        }
+        return true;
+    }
+
+    void pumpOnce() {
+        connection->dispatchPending();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    static QImage screenshot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
+
+    std::shared_ptr<Platform::X11Connection> connection;
+    std::optional<ProcessWideOverride<std::shared_ptr<SurfaceShaper>>> shaper;
+    std::unique_ptr<Platform::LinuxWindowList> windows;
+    std::unique_ptr<Platform::LinuxFrontApplication> front;
+    std::unique_ptr<QtTaskQueue> mainQueue;
+    SerialQueue probeQueue;
+    Platform::SimTextMeasurer measurer;
+    Platform::SimDesktopPreferences preferences;
+    Platform::LinuxScreens screens;
+    TemporaryFolder folder;
+    VelmoLog log{folder.path() / "velmo.log", 1 << 20, true};
+    QtPanelWindow* panelWindow = nullptr;
+    std::shared_ptr<FloatingHoverTip> tip;
+    std::shared_ptr<PopupPanel> panel;
+};
+
+} // namespace
+
+TEST_F(ShapedBarDesktopTest, TheMarginShowsAndPassesClicksToTheWindowBelowWithOrWithoutACompositor) {
+    // The user's text window under the bar: bright, still (no caret drawn, no frame), its caret at the
+    // start until a click moves it.
+    QPlainTextEdit text;
+    text.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    text.setFrameStyle(QFrame::NoFrame);
+    text.setCursorWidth(0);
+    QPalette palette = text.palette();
+    palette.setColor(QPalette::Base, QColor(255, 0, 255));
+    text.setPalette(palette);
+    QString lines;
+    for (int line = 0; line < 40; ++line)
+        lines += QStringLiteral("a line of the user's own text to click into\n");
+    text.setPlainText(lines);
+    text.setGeometry(0, 0, 640, 480);
+    text.show();
+    ASSERT_TRUE(pumpUntil([&] { return desktop->isViewable(text.winId()); }));
+    ASSERT_TRUE(pumpUntil([&] { return screenshot().pixelColor(320, 470) == QColor(255, 0, 255); }));
+
+    std::vector<BarItem> items;
+    for (int i = 0; i < 6; ++i) {
+        BarItem item;
+        item.id = "item" + std::to_string(i);
+        item.title = item.id;
+        item.icon = IconSpec::parse("star");
+        items.push_back(item);
+    }
+    BarAppearance look;
+    look.motion = BarAppearance::Motion::none;
+    panel->show(items, false, look, {200, 480 - 226, 100, 16});
+    ASSERT_TRUE(pumpUntil([&] {
+        return desktop->isViewable(panelWindow->widget()->winId()) && panel->model()->appeared.get();
+    }));
+
+    // Points of the window's margin well clear of the capsule and its soft shadow, spread over it.
+    const QRect window = panelWindow->widget()->geometry();
+    const Rect bar = panel->barRect();
+    const QRect capsule(static_cast<int>(bar.x), static_cast<int>(480 - bar.maxY()),
+                        static_cast<int>(bar.width), static_cast<int>(bar.height));
+    std::vector<QPoint> candidates;
+    for (int y = window.top() + 1; y < window.bottom(); y += 3)
+        for (int x = window.left() + 1; x < window.right(); x += 7)
+            if (!capsule.adjusted(-12, -12, 12, 12).contains(x, y)) candidates.emplace_back(x, y);
+    ASSERT_GE(candidates.size(), 20u) << "window " << window.width() << "x" << window.height();
+    std::vector<QPoint> margin;
+    for (std::size_t i = 0; i < 20; ++i)
+        margin.push_back(candidates[i * candidates.size() / 20]);
+    const QPoint inside = capsule.center();
+
+    // The text window is painted anew in the phase's colour while the bar is shown: the margin must
+    // show it as it is now, not black and not what was there when the bar came.
+    QImage below;
+    const auto paintBelow = [&](QColor colour) {
+        QPalette repainted = text.palette();
+        repainted.setColor(QPalette::Base, colour);
+        text.setPalette(repainted);
+        text.viewport()->update();
+        below = text.grab().toImage();
+    };
+    const auto expected = [&](QPoint point) { return below.pixelColor(point - text.geometry().topLeft()); };
+    const auto showsBelow = [&](const QImage& shot) {
+        return std::all_of(margin.begin(), margin.end(),
+                           [&](QPoint point) { return shot.pixelColor(point) == expected(point); }) &&
+               shot.pixelColor(inside) != expected(inside);
+    };
+    const auto probe = [&](const char* phase, QColor colour) {
+        SCOPED_TRACE(phase);
+        paintBelow(colour);
+        QImage shot;
+        // Each frame drawn (or composited) in its own time: the screen is read until it holds.
+        pumpUntil([&] {
+            shot = screenshot();
+            return showsBelow(shot);
+        });
+        for (const QPoint point : margin) {
+            EXPECT_EQ(shot.pixelColor(point), expected(point)) << point.x() << "," << point.y();
+            EXPECT_NE(shot.pixelColor(point), QColor(Qt::black)) << point.x() << "," << point.y();
+        }
+        EXPECT_NE(shot.pixelColor(inside), expected(inside)) << "the capsule is not shown";
+    };
+    const auto clickReachesText = [&](const char* phase, QPoint point) {
+        SCOPED_TRACE(phase);
+        QTextCursor start = text.textCursor();
+        start.setPosition(0);
+        text.setTextCursor(start);
+        ASSERT_TRUE(Xdotool::run(
+            desktop->display(),
+            {"mousemove", std::to_string(point.x()), std::to_string(point.y()), "click", "1"},
+            [this] { pumpOnce(); }, [] { return true; }, std::chrono::seconds(20)));
+        EXPECT_TRUE(pumpUntil([&] { return text.textCursor().position() > 0; }))
+            << "the click at " << point.x() << "," << point.y() << " did not reach the text";
+        ASSERT_TRUE(panelWindow->isVisible());
+    };
+
+    probe("no compositing manager", QColor(0, 255, 255));
+    clickReachesText("no compositing manager", margin.front());
+
+    std::string notStarted;
+    auto compositor = Compositor::start(desktop->display(), notStarted);
+    ASSERT_TRUE(compositor) << notStarted;
+    ASSERT_TRUE(pumpUntil([&] { return desktop->hasCompositor(); })) << "xcompmgr did not start";
+    probe("with a compositing manager", QColor(255, 255, 0));
+    clickReachesText("with a compositing manager", margin.back());
+
+    compositor.reset();
+    ASSERT_TRUE(pumpUntil([&] { return !desktop->hasCompositor(); }));
+    probe("after the compositing manager stopped", QColor(0, 255, 0));
+}
+
+} // namespace velmo
