@@ -115,8 +115,18 @@ QWidget* row(QVBoxLayout* rows, const QString& title, const QString& note, QWidg
     auto* line = new QWidget;
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(settingLabel(title, note, line), 1);
+    // The title is the control's sibling and labels it: screen readers on this desktop read a combo
+    // or spin box by the label it is labelled by, its own name being its value.
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, line);
+    titleLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    if (!note.isEmpty()) texts->addWidget(SettingsWidgets::line(note, LineStyle::note, line));
+    layout->addLayout(texts, 1);
     control->setParent(line);
+    titleLabel->setBuddy(control);
     layout->addWidget(control, 0, Qt::AlignVCenter);
     name(control, title, note);
     rows->addWidget(line);
@@ -129,6 +139,10 @@ QVBoxLayout* formPage(QWidget* page) {
     auto* scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form wraps to the page's width and scrolls only down; the keyboard reaches its controls,
+    // never the area itself, which shows no focus.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     auto* form = new QVBoxLayout(content);
     form->setContentsMargins(20, 20, 20, 20);
