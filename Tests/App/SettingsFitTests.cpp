@@ -14,10 +14,15 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <map>
 #include <sstream>
 
 namespace velmo {
@@ -53,6 +58,37 @@ std::string describe(QWidget* widget) {
         out << " in " << widget->parentWidget()->metaObject()->className() << " "
             << widget->parentWidget()->width() << "x" << widget->parentWidget()->height();
     return out.str();
+}
+
+// The contrast ratio of two colours by their relative luminance.
+double contrast(const QColor& one, const QColor& other) {
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+               0.0722 * channel(color.blueF());
+    };
+    const double a = luminance(one), b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// How a control's text reads on what it stands on: the colour covering most of its rectangle is
+// the ground, and the pixel furthest from it in contrast is the ink.
+double inkContrast(const QImage& image, const QRect& area) {
+    std::map<QRgb, int> counts;
+    const QRect pixels = area.intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000U];
+    if (counts.empty()) return 21;
+    const QColor ground(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                        })->first);
+    double strongest = 1;
+    for (const auto& [rgb, count] : counts)
+        strongest = std::max(strongest, contrast(QColor(rgb), ground));
+    return strongest;
 }
 
 class SettingsFitTest : public ::testing::Test {
@@ -166,6 +202,59 @@ TEST_F(SettingsFitTest, EveryPageFitsTheWindowAtItsDefaultAndMinimumSize) {
                 EXPECT_EQ(window->size(), size);
                 for (const auto& line : misfits(page))
                     ADD_FAILURE() << line;
+            }
+        }
+    }
+}
+
+// Every text a page shows reads at 4.5:1 or more against what it stands on, in the light and the
+// dark scheme and at scale 1 and 2. Prints the lowest ratio of each page.
+TEST_F(SettingsFitTest, EveryTextOfEveryPageKeepsItsContrastInBothSchemes) {
+    for (const bool dark : {false, true}) {
+        desktop.dark = dark;
+        auto window = makeWindow();
+        window->resize(SettingsWindow::idealWidth, SettingsWindow::idealHeight);
+        for (const auto which : allSettingsPages) {
+            model->page.set(which);
+            QApplication::processEvents();
+            QWidget* page = window->currentPage();
+            for (const int scale : {1, 2}) {
+                QImage image(window->size() * scale, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(scale);
+                image.fill(Qt::transparent);
+                window->render(&image);
+                double lowest = 21;
+                std::string weakest;
+                for (auto* widget : descendants(page)) {
+                    if (!widget->isVisibleTo(window.get()) || !widget->isEnabled() || widget->width() < 2)
+                        continue;
+                    const bool texted =
+                        (widget->inherits("QLabel") && !static_cast<QLabel*>(widget)->text().isEmpty() &&
+                         static_cast<QLabel*>(widget)->pixmap().isNull()) ||
+                        (widget->inherits("QAbstractButton") &&
+                         !static_cast<QAbstractButton*>(widget)->text().isEmpty());
+                    if (!texted) continue;
+                    const QRect area(widget->mapTo(window.get(), QPoint(0, 0)) * scale,
+                                     widget->size() * scale);
+                    // Only what the page's scroll area shows is drawn.
+                    QWidget* clip = widget->parentWidget();
+                    while (clip && clip->objectName() != "qt_scrollarea_viewport")
+                        clip = clip->parentWidget();
+                    const QRect shown =
+                        clip ? QRect(clip->mapTo(window.get(), QPoint(0, 0)) * scale, clip->size() * scale)
+                             : area;
+                    if (!shown.contains(area)) continue;
+                    const double ratio = inkContrast(image, area);
+                    if (ratio < lowest) {
+                        lowest = ratio;
+                        weakest = describe(widget);
+                    }
+                }
+                std::cout << "contrast " << (dark ? "dark" : "light") << " scale " << scale << " page "
+                          << std::string(titleKey(which)) << ": lowest " << lowest << " (" << weakest
+                          << ")\n";
+                EXPECT_GE(lowest, 4.5) << (dark ? "dark " : "light ") << "scale " << scale << " page "
+                                       << std::string(titleKey(which)) << ": " << weakest;
             }
         }
     }

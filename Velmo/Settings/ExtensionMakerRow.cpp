@@ -87,6 +87,9 @@ ExtensionMakerRow::ExtensionMakerRow(ExtensionMakerModel& model, QWidget* parent
         FinderButton::Kind::primary,
         {SettingsWidgets::localized("extensions.make.open"), "wand.and.stars", false, true}, panel);
     open_->setFont(SettingsFonts::emphasis());
+    FinderLook look = open_->look();
+    look.followScheme = true;
+    open_->setLook(look);
     connect(open_, &QAbstractButton::clicked, open_, [&model] {
         if (model.openWindow) model.openWindow();
     });

@@ -44,11 +44,10 @@ FinderButton* button(const QString& title, const std::string& symbol, FinderButt
     // At the size of the page's text: the finder's larger bold face would leave the list's other
     // buttons no room for their titles.
     control->setFont(SettingsFonts::emphasis());
-    if (destructive) {
-        FinderLook look = control->look();
-        look.primaryText = SettingsColors::error();
-        control->setLook(look);
-    }
+    FinderLook look = control->look();
+    look.destructive = destructive;
+    look.followScheme = true;
+    control->setLook(look);
     return control;
 }
 

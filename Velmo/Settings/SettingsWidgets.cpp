@@ -7,7 +7,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -56,6 +58,36 @@ QFont smallCode() {
     return sized(12, QFont::Normal, true);
 }
 } // namespace SettingsFonts
+
+namespace {
+
+// A flat button drawn as a link, in the link colour of the scheme it is drawn in, with a focus
+// ring while the keyboard is on it.
+class LinkButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 8, metrics.height() + 4};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const auto group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+        painter.setPen(palette().color(group, isEnabled() ? QPalette::Link : QPalette::WindowText));
+        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeading | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        }
+    }
+};
+
+} // namespace
 
 namespace SettingsWidgets {
 
@@ -131,6 +163,15 @@ QWidget* row(QVBoxLayout* rows, const QString& title, const QString& note, QWidg
     name(control, title, note);
     rows->addWidget(line);
     return line;
+}
+
+QPushButton* linkButton(const QString& title, QWidget* parent) {
+    auto* button = new LinkButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(SettingsFonts::note());
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return button;
 }
 
 QVBoxLayout* formPage(QWidget* page) {

@@ -98,6 +98,7 @@ QPalette darkPalette() {
     // White on the highlight reads at 4.5:1, and the highlight stands out 3:1 from the window.
     palette.setColor(QPalette::Highlight, QColor(0x2a, 0x6f, 0xe0));
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x6e, 0xa8, 0xff));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6c, 0x6d, 0x75));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6c, 0x6d, 0x75));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6c, 0x6d, 0x75));
@@ -118,6 +119,7 @@ QPalette lightPalette() {
     palette.setColor(QPalette::PlaceholderText, QColor(0x5c, 0x5c, 0x61));
     palette.setColor(QPalette::Highlight, QColor(0x0a, 0x64, 0xd8));
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x0a, 0x5c, 0xc8));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0xa0, 0xa0, 0xa5));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xa0, 0xa0, 0xa5));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xa0, 0xa0, 0xa5));

@@ -86,18 +86,6 @@ QIcon symbolIcon(const char* symbol, const QColor& color) {
     return QIcon(pixmap);
 }
 
-QPushButton* linkButton(const QString& title, const QColor& accent, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(SettingsFonts::note());
-    QPalette colors = button->palette();
-    colors.setColor(QPalette::ButtonText, accent);
-    button->setPalette(colors);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; }"));
-    return button;
-}
-
 } // namespace
 
 StorePage::StorePage(Parts parts, QWidget* parent)
@@ -165,7 +153,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     connect(showUnlisted_, &QCheckBox::clicked, this, [this](bool on) { model_.setShowUnlisted(on); });
     options->addWidget(showUnlisted_);
     options->addStretch(1);
-    selectAll_ = linkButton(localized("store.selectAll"), parts_.environment.accent, catalogue);
+    selectAll_ = linkButton(localized("store.selectAll"), catalogue);
     connect(selectAll_, &QPushButton::clicked, this, [this] { model_.checkAllVisible(); });
     options->addWidget(selectAll_);
     column->addLayout(options);
