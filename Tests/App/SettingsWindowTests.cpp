@@ -27,6 +27,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -82,6 +83,9 @@ template <> const char* qtClassName<QProgressBar>() {
 }
 template <> const char* qtClassName<QListWidget>() {
     return "QListWidget";
+}
+template <> const char* qtClassName<QSpinBox>() {
+    return "QSpinBox";
 }
 template <> const char* qtClassName<QWidget>() {
     return "QWidget";
@@ -593,6 +597,26 @@ TEST_F(SettingsWindowTest, EveryComboBoxIsLabelledByItsTitle) {
             EXPECT_FALSE(combo->accessibleName().isEmpty());
         }
     }
+}
+
+// The grid's column count shows once, in its box, which its title labels.
+TEST_F(SettingsWindowTest, TheColumnsBoxIsLabelledByItsTitleAndShowsTheCountOnce) {
+    model->settings.modify([](VelmoSettings& record) {
+        record.appearance.layout = BarAppearance::Layout::grid;
+        record.appearance.setGridColumns(8);
+    });
+    const auto boxes = controls<QSpinBox>(page(SettingsPage::actions));
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes.front()->value(), 8);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(boxes.front());
+    ASSERT_NE(box, nullptr);
+    QStringList labels;
+    for (const auto& [other, relation] : box->relations(QAccessible::Label))
+        labels << other->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{"Columns"});
+    EXPECT_EQ(boxes.front()->accessibleName(), "Columns");
+    for (auto* label : controls<QLabel>(page(SettingsPage::actions)))
+        EXPECT_FALSE(label->text().contains("8")) << label->text().toStdString();
 }
 
 TEST(DestructiveConfirmationTest, ReturnConfirmsNothingAndEscapeCancels) {
