@@ -29,6 +29,25 @@ using namespace SettingsWidgets;
 
 namespace {
 
+// A kind badge: text on a soft grey capsule, both taken from the window's scheme when
+// drawn, so that a change of scheme keeps it readable.
+class BadgeLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(128, 128, 128, 46));
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 // The action's icon as the bar shows it, 24 points square.
 class ActionIconView : public QWidget {
 public:
@@ -150,12 +169,10 @@ void ActionsTab::rebuild() {
             columns->addWidget(trash);
             columns->addSpacing(6);
         }
-        auto* badge =
-            new QLabel(localized(extension ? "settings.actions.extension" : "settings.actions.builtin"), row);
+        auto* badge = new BadgeLabel(
+            localized(extension ? "settings.actions.extension" : "settings.actions.builtin"), row);
         badge->setFont(SettingsFonts::caption());
-        badge->setForegroundRole(QPalette::PlaceholderText);
         badge->setContentsMargins(7, 2, 7, 2);
-        badge->setStyleSheet(QStringLiteral("border-radius: 8px; background: rgba(128, 128, 128, 0.18);"));
         if (const auto* action = item.kind.get<ActionKind::Extension>())
             badge->setToolTip(text(action->package->name));
         columns->addWidget(badge);

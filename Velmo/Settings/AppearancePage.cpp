@@ -104,7 +104,8 @@ void AppearancePage::build() {
 
     auto* theme = section(form, localized("settings.appearance.theme"));
     auto* cardRow = new QHBoxLayout;
-    cardRow->setContentsMargins(10, 10, 10, 10);
+    // No side margins: the four cards fit the page at the window's least width.
+    cardRow->setContentsMargins(0, 10, 0, 10);
     cardRow->setSpacing(10);
     for (const auto each : BarAppearance::allThemes) {
         auto* card = new ThemeCard(each);

@@ -87,6 +87,8 @@ ExtensionDetailPane::ExtensionDetailPane(std::shared_ptr<SettingsModel> model, c
     : QScrollArea(parent), model_(std::move(model)) {
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
+    // The pane wraps to its column and scrolls only down.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(20, 20, 20, 20);

@@ -79,12 +79,17 @@ ExtensionMakerRow::ExtensionMakerRow(ExtensionMakerModel& model, QWidget* parent
     note->setTextFormat(Qt::PlainText);
     note->setFont(SettingsFonts::note());
     note->setForegroundRole(QPalette::PlaceholderText);
+    note->setWordWrap(true);
     texts->addWidget(note);
     row->addLayout(texts, 1);
     row->addSpacing(8);
     open_ = new FinderButton(
         FinderButton::Kind::primary,
         {SettingsWidgets::localized("extensions.make.open"), "wand.and.stars", false, true}, panel);
+    open_->setFont(SettingsFonts::emphasis());
+    FinderLook look = open_->look();
+    look.followScheme = true;
+    open_->setLook(look);
     connect(open_, &QAbstractButton::clicked, open_, [&model] {
         if (model.openWindow) model.openWindow();
     });

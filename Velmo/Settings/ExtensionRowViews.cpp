@@ -6,6 +6,8 @@
 #include "Velmo/Bar/TileViews.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,11 +41,13 @@ QColor tintColor(Tint tint, const QPalette& palette) {
 FinderButton* button(const QString& title, const std::string& symbol, FinderButton::Kind kind,
                      bool destructive, QWidget* parent) {
     auto* control = new FinderButton(kind, FinderLabel{title, symbol}, parent);
-    if (destructive) {
-        FinderLook look = control->look();
-        look.primaryText = SettingsColors::error();
-        control->setLook(look);
-    }
+    // At the size of the page's text: the finder's larger bold face would leave the list's other
+    // buttons no room for their titles.
+    control->setFont(SettingsFonts::emphasis());
+    FinderLook look = control->look();
+    look.destructive = destructive;
+    look.followScheme = true;
+    control->setLook(look);
     return control;
 }
 
@@ -214,10 +218,40 @@ void ElidedLabel::paintEvent(QPaintEvent*) {
 
 // --- Row ------------------------------------------------------------------------------------------
 
+namespace {
+
+// Screen readers meet a row as an item of the list, selectable, named after its extension.
+class RowAccessible : public QAccessibleWidget {
+public:
+    explicit RowAccessible(ExtensionListRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<const ExtensionListRow*>(widget())->isSelected();
+        return state;
+    }
+};
+
+QAccessibleInterface* rowAccessible(const QString&, QObject* object) {
+    if (auto* row = dynamic_cast<ExtensionListRow*>(object)) return new RowAccessible(row);
+    return nullptr;
+}
+
+void describeRowsToScreenReaders() {
+    static const bool installed = [] {
+        QAccessible::installFactory(rowAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
 ExtensionListRow::ExtensionListRow(const LoadedExtension& entry, ExtensionListing::RowState state,
                                    IconImageStore* icons, std::function<void()> onSelect, QWidget* parent)
     : QWidget(parent), directory_(entry.directory), state_(std::move(state)),
       subtitle_(ExtensionListing::subtitle(entry)), onSelect_(std::move(onSelect)) {
+    describeRowsToScreenReaders();
     setFixedHeight(height);
     hoverToken_ = hover_.on.subscribe([this] { update(); });
     auto* line = new QHBoxLayout(this);
@@ -228,13 +262,14 @@ ExtensionListRow::ExtensionListRow(const LoadedExtension& entry, ExtensionListin
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const std::string title = ExtensionListing::title(entry);
-    title_ = new QLabel(text(title), this);
-    title_->setTextFormat(Qt::PlainText);
+    setAccessibleName(text(title));
+    setAccessibleDescription(text(subtitle_.text));
+    // A long name ends in an ellipsis in a narrow list.
+    title_ = new ElidedLabel(text(title), this);
     QFont titleFont = font();
     titleFont.setPointSizeF(SettingsFonts::caption().pointSizeF() + 3);
     titleFont.setWeight(QFont::Medium);
     title_->setFont(titleFont);
-    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addWidget(title_);
     subtitleLabel_ = new ElidedLabel(text(subtitle_.text), this);
     subtitleLabel_->setFont(SettingsFonts::note());
@@ -282,6 +317,10 @@ void ExtensionListRow::setSelected(bool selected) {
     if (state_.selected == selected) return;
     state_.selected = selected;
     update();
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 double ExtensionListRow::fillOpacity() const {

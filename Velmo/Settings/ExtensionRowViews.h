@@ -146,7 +146,7 @@ private:
     std::function<void()> onSelect_;
     HoverFlag hover_;
     Signal::Token hoverToken_;
-    QLabel* title_ = nullptr;
+    ElidedLabel* title_ = nullptr;
     ElidedLabel* subtitleLabel_ = nullptr;
     ExtensionTagView* kindTag_ = nullptr;
     ExtensionTagView* statusTag_ = nullptr;

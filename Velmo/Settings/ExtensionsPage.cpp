@@ -8,6 +8,7 @@
 #include "VelmoLogic/Settings/ExtensionListing.h"
 #include "VelmoLogic/Settings/SettingsModel.h"
 
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace velmo {
@@ -285,11 +287,14 @@ void ExtensionsPage::chooseFileToInstall() {
     if (parts_.chooseFile) {
         chosen = parts_.chooseFile();
     } else {
-        // One file or folder: an extension is either.
-        QFileDialog dialog(this, localized("extensions.pickMessage"));
+        // One file or folder: an extension is either. The dialog starts in the home folder and
+        // lists the kinds the library installs: package folders, packed packages and snippets.
+        QFileDialog dialog(this, localized("extensions.pickMessage"), QDir::homePath());
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontUseNativeDialog, false);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setNameFilter(QStringLiteral("*.zozuvidozi *.vizivaruzov *.yaml *.yml *.zoravevodu "
+                                            "*.applescript *.txt *.js *.ts"));
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             chosen = std::filesystem::path(dialog.selectedFiles().front().toStdString());
     }
@@ -319,9 +324,15 @@ void ExtensionsPage::fitButtons(int width) {
                                    compact_.count(static_cast<ButtonID>(index)) != 0);
 }
 
+int ExtensionsPage::listWidthFor(int pageWidth) {
+    return std::clamp(pageWidth - detailLeastWidth, listLeastWidth, listColumnWidth);
+}
+
 void ExtensionsPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    fitButtons(listColumn_->width() - 12 - 8);
+    const int listWidth = listWidthFor(width());
+    listColumn_->setFixedWidth(listWidth);
+    fitButtons(listWidth - 12 - 8);
 }
 
 void ExtensionsPage::rebuildList() {

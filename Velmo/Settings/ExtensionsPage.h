@@ -62,7 +62,13 @@ private:
 
 class ExtensionsPage : public QWidget {
 public:
+    // The list column's width when the page has room, and the least it narrows to so that the
+    // detail column keeps `detailLeastWidth`.
     static constexpr int listColumnWidth = 300;
+    static constexpr int listLeastWidth = 230;
+    static constexpr int detailLeastWidth = 270;
+    // The list column's width on a page `pageWidth` wide.
+    static int listWidthFor(int pageWidth);
 
     enum class ButtonID { install, clipboard, remove };
 

@@ -189,33 +189,49 @@ void FinderButton::setSpinnerAngle(double degrees) {
 QColor FinderButton::fillColor(bool hovered) const {
     switch (kind_) {
     case Kind::primary:
-        return brightened(look_.accent, hovered ? 0.1 : 0);
+        return brightened(accentFill(), hovered ? 0.1 : 0);
     case Kind::secondary:
-        return withAlpha(look_.accent, hovered ? 0.12 : 0);
+        return withAlpha(accentText(), hovered ? 0.12 : 0);
     case Kind::quiet:
-        return withAlpha(look_.primaryText, hovered ? 0.16 : 0.09);
+        return withAlpha(quietInk(), hovered ? 0.16 : 0.09);
     case Kind::link:
-        return withAlpha(look_.accent, hovered ? 0.10 : 0);
+        return withAlpha(accentText(), hovered ? 0.10 : 0);
     }
     return {};
 }
 
 QColor FinderButton::borderColor(bool hovered) const {
     if (kind_ != Kind::secondary) return QColor(0, 0, 0, 0);
-    return withAlpha(look_.accent, hovered ? 1.0 : 0.75);
+    return withAlpha(accentText(), hovered ? 1.0 : 0.75);
 }
 
-QColor FinderButton::textColor(bool hovered) const {
+QColor FinderButton::textColor(bool) const {
     switch (kind_) {
     case Kind::primary:
         return QColor(Qt::white);
     case Kind::secondary:
     case Kind::link:
-        return look_.accent;
+        return accentText();
     case Kind::quiet:
-        return withAlpha(look_.primaryText, hovered ? 0.9 : 0.7);
+        // Full strength: the text keeps its contrast on the button's own tint; hovering deepens
+        // the tint instead.
+        return quietInk();
     }
     return {};
+}
+
+QColor FinderButton::accentFill() const {
+    return look_.followScheme ? palette().color(QPalette::Highlight) : look_.accent;
+}
+
+QColor FinderButton::accentText() const {
+    return look_.followScheme ? palette().color(QPalette::Link) : look_.accent;
+}
+
+QColor FinderButton::quietInk() const {
+    if (!look_.destructive) return look_.primaryText;
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    return dark ? QColor(0xff, 0x8a, 0x80) : QColor(0xb0, 0x18, 0x10);
 }
 
 double FinderButton::pressScale() const {

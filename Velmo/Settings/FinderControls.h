@@ -45,6 +45,11 @@ struct FinderLook {
     QColor accent{0, 122, 255};
     QColor primaryText{0, 0, 0};
     bool reduceMotion = false;
+    // A destructive action: its text is red, a red that reads on the scheme it is drawn in.
+    bool destructive = false;
+    // Takes the accent from the scheme it is drawn in instead of `accent`: the highlight behind
+    // white text and the link colour for text, each readable on that scheme.
+    bool followScheme = false;
 
     // The application palette's highlight and text colours.
     static FinderLook fromPalette(bool reduceMotion = false);
@@ -67,6 +72,9 @@ public:
     QColor fillColor(bool hovered) const;
     QColor borderColor(bool hovered) const;
     QColor textColor(bool hovered) const;
+    QColor quietInk() const;
+    QColor accentFill() const;
+    QColor accentText() const;
     // The scale drawn for the current pressed state and motion setting.
     double pressScale() const;
     // The spinner's turn while busy, in degrees; moved on by the spinner's timer.

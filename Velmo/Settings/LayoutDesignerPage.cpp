@@ -318,8 +318,11 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     stepperRow_ = new QWidget;
     auto* stepperLine = new QHBoxLayout(stepperRow_);
     stepperLine->setContentsMargins(0, 0, 0, 0);
-    stepperLabel_ = new QLabel(stepperRow_);
+    // The title names the number the box shows; the box alone says how many.
+    stepperLabel_ = new QLabel(localized("settings.appearance.gridColumnsLabel"), stepperRow_);
     stepper_ = new QSpinBox(stepperRow_);
+    stepperLabel_->setBuddy(stepper_);
+    stepper_->setAccessibleName(stepperLabel_->text());
     stepper_->setRange(static_cast<int>(BarAppearance::minGridColumns),
                        static_cast<int>(BarAppearance::maxGridColumns));
     stepper_->setSingleStep(1);
@@ -424,9 +427,6 @@ void LayoutDesignerPage::refreshLayoutSection() {
         const QSignalBlocker block(stepper_);
         stepper_->setValue(static_cast<int>(look.gridColumns()));
     }
-    const QString columns = text(L10n::f("settings.appearance.gridColumns", {look.gridColumns()}));
-    stepperLabel_->setText(columns);
-    stepper_->setAccessibleName(columns);
     pushNote_->setVisible(grid && look.hover == BarAppearance::Hover::push);
 }
 

@@ -37,16 +37,6 @@ QLabel* noteLine(const QString& content, QWidget* parent) {
     return label;
 }
 
-QPushButton* linkButton(const QString& title, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setFont(SettingsFonts::note());
-    button->setCursor(Qt::PointingHandCursor);
-    button->setForegroundRole(QPalette::Highlight);
-    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return button;
-}
-
 } // namespace
 
 OptionField::OptionField(std::shared_ptr<SettingsModel> model, std::string extension, ExtensionOption option,

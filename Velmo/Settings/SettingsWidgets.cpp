@@ -7,7 +7,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -56,6 +58,36 @@ QFont smallCode() {
     return sized(12, QFont::Normal, true);
 }
 } // namespace SettingsFonts
+
+namespace {
+
+// A flat button drawn as a link, in the link colour of the scheme it is drawn in, with a focus
+// ring while the keyboard is on it.
+class LinkButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 8, metrics.height() + 4};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const auto group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+        painter.setPen(palette().color(group, isEnabled() ? QPalette::Link : QPalette::WindowText));
+        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeading | Qt::AlignVCenter, text());
+        if (hasFocus()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+        }
+    }
+};
+
+} // namespace
 
 namespace SettingsWidgets {
 
@@ -115,12 +147,31 @@ QWidget* row(QVBoxLayout* rows, const QString& title, const QString& note, QWidg
     auto* line = new QWidget;
     auto* layout = new QHBoxLayout(line);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(settingLabel(title, note, line), 1);
+    // The title is the control's sibling and labels it: screen readers on this desktop read a combo
+    // or spin box by the label it is labelled by, its own name being its value.
+    auto* texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    auto* titleLabel = new QLabel(title, line);
+    titleLabel->setWordWrap(true);
+    texts->addWidget(titleLabel);
+    if (!note.isEmpty()) texts->addWidget(SettingsWidgets::line(note, LineStyle::note, line));
+    layout->addLayout(texts, 1);
     control->setParent(line);
+    titleLabel->setBuddy(control);
     layout->addWidget(control, 0, Qt::AlignVCenter);
     name(control, title, note);
     rows->addWidget(line);
     return line;
+}
+
+QPushButton* linkButton(const QString& title, QWidget* parent) {
+    auto* button = new LinkButton(title, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(SettingsFonts::note());
+    button->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return button;
 }
 
 QVBoxLayout* formPage(QWidget* page) {
@@ -129,6 +180,10 @@ QVBoxLayout* formPage(QWidget* page) {
     auto* scroll = new QScrollArea(page);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The form wraps to the page's width and scrolls only down; the keyboard reaches its controls,
+    // never the area itself, which shows no focus.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* content = new QWidget;
     auto* form = new QVBoxLayout(content);
     form->setContentsMargins(20, 20, 20, 20);

@@ -15,6 +15,7 @@
 class QBoxLayout;
 class QGroupBox;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace velmo {
@@ -58,6 +59,8 @@ QVBoxLayout* section(QVBoxLayout* form, const QString& header, QGroupBox** box =
 QWidget* row(QVBoxLayout* rows, const QString& title, const QString& note, QWidget* control);
 // A scrolling form page: returns the layout that takes its sections.
 QVBoxLayout* formPage(QWidget* page);
+// A flat button that reads as a link: the scheme's link colour, a focus ring while focused.
+QPushButton* linkButton(const QString& title, QWidget* parent = nullptr);
 // Names a control for screen readers.
 void name(QWidget* control, const QString& title, const QString& note = {});
 

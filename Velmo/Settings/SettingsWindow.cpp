@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,9 +25,11 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -92,8 +95,10 @@ QPalette darkPalette() {
     palette.setColor(QPalette::ToolTipBase, base);
     palette.setColor(QPalette::ToolTipText, text);
     palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9b, 0xa3));
-    palette.setColor(QPalette::Highlight, QColor(0x2f, 0x7c, 0xf6));
+    // White on the highlight reads at 4.5:1, and the highlight stands out 3:1 from the window.
+    palette.setColor(QPalette::Highlight, QColor(0x2a, 0x6f, 0xe0));
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x6e, 0xa8, 0xff));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6c, 0x6d, 0x75));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6c, 0x6d, 0x75));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6c, 0x6d, 0x75));
@@ -110,9 +115,11 @@ QPalette lightPalette() {
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, QColor(0xfb, 0xfb, 0xfd));
     palette.setColor(QPalette::ButtonText, text);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x6e, 0x6e, 0x73));
+    // Secondary text keeps 4.5:1 on the window and on the grey of a badge.
+    palette.setColor(QPalette::PlaceholderText, QColor(0x5c, 0x5c, 0x61));
     palette.setColor(QPalette::Highlight, QColor(0x0a, 0x64, 0xd8));
     palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(0x0a, 0x5c, 0xc8));
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0xa0, 0xa0, 0xa5));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xa0, 0xa0, 0xa5));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xa0, 0xa0, 0xa5));
@@ -179,8 +186,7 @@ private:
 
 SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     : QWidget(parent, Qt::Window), parts_(std::move(parts)) {
-    setMinimumSize(minimumWidth, minimumHeight);
-    resize(idealWidth, idealHeight);
+    fitToScreen();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     rebuild();
@@ -213,6 +219,23 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
 }
 
 SettingsWindow::~SettingsWindow() = default;
+
+QSize SettingsWindow::openingSize(const QSize& available) {
+    return QSize(std::min(idealWidth, available.width()), std::min(idealHeight, available.height()));
+}
+
+QSize SettingsWindow::leastSize(const QSize& available) {
+    return QSize(std::min(minimumWidth, available.width()), std::min(minimumHeight, available.height()));
+}
+
+void SettingsWindow::fitToScreen() {
+    // The available area leaves out the desktop's panels and is in logical units, so a scaled
+    // screen never gets a window taller or wider than it.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize available = shown ? shown->availableGeometry().size() : QSize(idealWidth, idealHeight);
+    setMinimumSize(leastSize(available));
+    if (!isVisible()) resize(openingSize(available));
+}
 
 void SettingsWindow::rebuild() {
     auto& model = *parts_.model;
@@ -438,6 +461,7 @@ QWidget* SettingsWindow::currentPage() const {
 void SettingsWindow::present(std::optional<SettingsPage> page) {
     if (page) parts_.model->page.set(*page);
     parts_.model->refreshLaunchAtLogin();
+    if (!isVisible()) fitToScreen();
     show();
     raise();
     activateWindow();

@@ -16,6 +16,7 @@
 #include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QPalette>
+#include <QSize>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -62,6 +63,11 @@ public:
     explicit SettingsWindow(Parts parts, QWidget* parent = nullptr);
     ~SettingsWindow() override;
 
+    // The size the window opens at and the least it may take on a screen whose available area is
+    // `available`: the ideal and minimum sizes, each no larger than that area.
+    static QSize openingSize(const QSize& available);
+    static QSize leastSize(const QSize& available);
+
     // Shows the window in front, at `page` when given.
     void present(std::optional<SettingsPage> page = std::nullopt);
     // The desktop's colour scheme changed.
@@ -81,6 +87,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void fitToScreen();
     void rebuild();
     QPalette themePalette() const;
     void applyTheme();

@@ -120,15 +120,8 @@ void StoreDetailPane::setEnvironment(const BarEnvironment& environment) {
 }
 
 QWidget* StoreDetailPane::link(const QString& title, const std::string& url, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(SettingsFonts::note());
+    auto* button = linkButton(title, parent);
     button->setToolTip(text(url));
-    QPalette colors = button->palette();
-    colors.setColor(QPalette::ButtonText, environment_.accent);
-    button->setPalette(colors);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; text-align: left; }"));
     connect(button, &QPushButton::clicked, button, [this, url] { openStoreLink(opener_, url); });
     return button;
 }

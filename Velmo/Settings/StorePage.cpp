@@ -36,6 +36,8 @@ using namespace SettingsWidgets;
 namespace {
 
 constexpr int detailWidth = 290;
+constexpr int catalogueMinimumWidth = 300;
+constexpr int pageMargin = 20;
 constexpr std::size_t shownFailures = 5;
 
 QLabel* plainLabel(const QString& content, QWidget* parent) {
@@ -84,18 +86,6 @@ QIcon symbolIcon(const char* symbol, const QColor& color) {
     return QIcon(pixmap);
 }
 
-QPushButton* linkButton(const QString& title, const QColor& accent, QWidget* parent) {
-    auto* button = new QPushButton(title, parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setFont(SettingsFonts::note());
-    QPalette colors = button->palette();
-    colors.setColor(QPalette::ButtonText, accent);
-    button->setPalette(colors);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0 2px; }"));
-    return button;
-}
-
 } // namespace
 
 StorePage::StorePage(Parts parts, QWidget* parent)
@@ -106,7 +96,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
         icons_ = ownIcons_.get();
     }
     auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(20, 20, 20, 20);
+    page->setContentsMargins(pageMargin, pageMargin, pageMargin, pageMargin);
     page->setSpacing(8);
     auto* note = plainLabel(localized("store.duradorNote"), this);
     note->setWordWrap(true);
@@ -116,9 +106,11 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     auto* mainRow = new QHBoxLayout;
     mainRow->setSpacing(0);
     page->addLayout(mainRow, 1);
+    mainRow_ = mainRow;
 
     auto* catalogue = new QWidget(this);
-    catalogue->setMinimumWidth(300);
+    catalogue->setMinimumWidth(catalogueMinimumWidth);
+    catalogue_ = catalogue;
     auto* column = new QVBoxLayout(catalogue);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -161,7 +153,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     connect(showUnlisted_, &QCheckBox::clicked, this, [this](bool on) { model_.setShowUnlisted(on); });
     options->addWidget(showUnlisted_);
     options->addStretch(1);
-    selectAll_ = linkButton(localized("store.selectAll"), parts_.environment.accent, catalogue);
+    selectAll_ = linkButton(localized("store.selectAll"), catalogue);
     connect(selectAll_, &QPushButton::clicked, this, [this] { model_.checkAllVisible(); });
     options->addWidget(selectAll_);
     column->addLayout(options);
@@ -182,6 +174,26 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     empty_->setContentsMargins(0, 40, 0, 0);
     makeSecondary(empty_);
     gridStack->addWidget(empty_);
+    // Without a catalogue after a failed load: why, in our words, the failure's own text under it,
+    // and a way to try again.
+    unreachable_ = new QWidget(gridContent);
+    auto* unreachableStack = new QVBoxLayout(unreachable_);
+    unreachableStack->setContentsMargins(0, 40, 0, 0);
+    unreachableStack->setSpacing(8);
+    auto* unreachableTitle = plainLabel(localized("store.unreachable"), unreachable_);
+    unreachableTitle->setFont(SettingsFonts::emphasis());
+    unreachableTitle->setWordWrap(true);
+    unreachableTitle->setAlignment(Qt::AlignHCenter);
+    unreachableStack->addWidget(unreachableTitle);
+    unreachableReason_ = plainLabel({}, unreachable_);
+    unreachableReason_->setWordWrap(true);
+    unreachableReason_->setAlignment(Qt::AlignHCenter);
+    makeSecondary(unreachableReason_);
+    unreachableStack->addWidget(unreachableReason_);
+    retry_ = new QPushButton(localized("store.retry"), unreachable_);
+    connect(retry_, &QPushButton::clicked, this, [this] { model_.load(true); });
+    unreachableStack->addWidget(retry_, 0, Qt::AlignHCenter);
+    gridStack->addWidget(unreachable_);
     grid_ = new StoreGrid(*icons_, gridContent);
     grid_->setEnvironment(parts_.environment);
     grid_->ensureVisible = [this](int top, int bottom) {
@@ -216,16 +228,14 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     batchStack_->setContentsMargins(0, 0, 0, 0);
     column->addWidget(batchArea_);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider_ = divider;
+    divider_ = new QFrame(this);
+    divider_->setFrameShape(QFrame::VLine);
+    divider_->setFrameShadow(QFrame::Plain);
     mainRow->addWidget(divider_);
     auto* detailScroll = new QScrollArea(this);
     detailScroll->setWidgetResizable(true);
     detailScroll->setFocusPolicy(Qt::NoFocus);
     detailScroll->setFrameShape(QFrame::NoFrame);
-    detailScroll->setFixedWidth(detailWidth);
     detailScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     detail_ = new StoreDetailPane(model_, *icons_, parts_.opener);
     detail_->setEnvironment(parts_.environment);
@@ -261,6 +271,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     refreshFilters();
     refreshStateRows();
     refreshCards();
+    placeDetail();
 }
 
 StorePage::~StorePage() = default;
@@ -292,6 +303,31 @@ void StorePage::showEvent(QShowEvent* event) {
     model_.load(false);
 }
 
+void StorePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeDetail();
+}
+
+void StorePage::placeDetail() {
+    // The detail column stands beside the catalogue while both fit at their least widths, and
+    // under it otherwise: it narrows the catalogue, never covers it.
+    const int room = width() - 2 * pageMargin;
+    const int catalogueNeeds = std::max(catalogueMinimumWidth, catalogue_->minimumSizeHint().width());
+    const bool beside = room >= catalogueNeeds + divider_->sizeHint().width() + detailWidth;
+    if (beside) {
+        mainRow_->setDirection(QBoxLayout::LeftToRight);
+        divider_->setFrameShape(QFrame::VLine);
+        detailColumn_->setMaximumHeight(QWIDGETSIZE_MAX);
+        detailColumn_->setFixedWidth(detailWidth);
+    } else {
+        mainRow_->setDirection(QBoxLayout::TopToBottom);
+        divider_->setFrameShape(QFrame::HLine);
+        detailColumn_->setMinimumWidth(0);
+        detailColumn_->setMaximumWidth(QWIDGETSIZE_MAX);
+        detailColumn_->setMaximumHeight(std::max(160, (height() - 2 * pageMargin) / 2));
+    }
+}
+
 void StorePage::refreshField() {
     search_->update(localized("store.search"),
                     {[this] { return model_.query.get(); },
@@ -315,11 +351,23 @@ void StorePage::refreshStateRows() {
     spinner_->setVisible(model_.loading.get());
     reload_->setEnabled(!model_.loading.get());
     const auto& message = model_.listMessage.get();
-    listMessage_->setVisible(message.has_value());
     listMessage_->setText(message ? text(*message) : QString());
     const auto& index = model_.index.get();
     count_->setVisible(index.has_value());
     if (index) count_->setText(countLine(*index));
+    refreshEmptyState();
+}
+
+void StorePage::refreshEmptyState() {
+    // "Nothing matches" only over a loaded catalogue; a failed load with nothing to show says so.
+    const bool loaded = model_.index.get().has_value();
+    const auto& message = model_.listMessage.get();
+    const bool unreachable = !loaded && !model_.loading.get() && message.has_value();
+    empty_->setVisible(loaded && model_.visible.get().empty());
+    unreachable_->setVisible(unreachable);
+    unreachableReason_->setText(message ? text(*message) : QString());
+    // The failure's text stands in the empty state; the line under the catalogue would repeat it.
+    listMessage_->setVisible(message.has_value() && !unreachable);
 }
 
 void StorePage::refreshCards() {
@@ -349,7 +397,7 @@ void StorePage::refreshCards() {
         card.onInstall = [this, entry] { model_.startInstall(entry); };
         cards.push_back(std::move(card));
     }
-    empty_->setVisible(visible.empty());
+    refreshEmptyState();
     grid_->setCards(std::move(cards));
     selectAll_->setEnabled(canAct);
     refreshBatch();

@@ -21,6 +21,8 @@
 #include <vector>
 
 class QAbstractButton;
+class QBoxLayout;
+class QFrame;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -67,6 +69,8 @@ public:
     QWidget* batchArea() const { return batchArea_; }
     QWidget* detailColumn() const { return detailColumn_; }
     QLabel* emptyState() const { return empty_; }
+    QWidget* unreachableState() const { return unreachable_; }
+    QPushButton* retryButton() const { return retry_; }
     QLabel* countLabel() const { return count_; }
     QLabel* actionMessageLabel() const { return actionMessage_; }
     QPushButton* selectAllButton() const { return selectAll_; }
@@ -74,12 +78,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshField();
     void refreshFilters();
     void refreshStateRows();
     void refreshCards();
+    void refreshEmptyState();
+    void placeDetail();
     void refreshDetail();
     void refreshBatch();
     QWidget* batchPanel(const StoreBatch& batch, QWidget* parent);
@@ -96,6 +103,9 @@ private:
     QPushButton* selectAll_ = nullptr;
     QScrollArea* gridScroll_ = nullptr;
     QLabel* empty_ = nullptr;
+    QWidget* unreachable_ = nullptr;
+    QLabel* unreachableReason_ = nullptr;
+    QPushButton* retry_ = nullptr;
     StoreGrid* grid_ = nullptr;
     QProgressBar* spinner_ = nullptr;
     QLabel* listMessage_ = nullptr;
@@ -103,7 +113,9 @@ private:
     QLabel* count_ = nullptr;
     QVBoxLayout* batchStack_ = nullptr;
     QWidget* batchArea_ = nullptr;
-    QWidget* divider_ = nullptr;
+    QBoxLayout* mainRow_ = nullptr;
+    QWidget* catalogue_ = nullptr;
+    QFrame* divider_ = nullptr;
     QWidget* detailColumn_ = nullptr;
     StoreDetailPane* detail_ = nullptr;
     std::vector<Signal::Token> tokens_;

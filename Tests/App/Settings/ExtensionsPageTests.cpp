@@ -18,8 +18,11 @@
 #include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +30,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -615,6 +619,48 @@ TEST_F(ExtensionsFixture, NarrowingCompactsRemoveThenClipboard) {
     EXPECT_FALSE(page.button(install)->text().isEmpty());
     page.fitButtons(full);
     EXPECT_FALSE(page.button(remove)->text().isEmpty());
+}
+
+// A screen reader meets each row as a selectable list item named after its extension.
+TEST_F(ExtensionsFixture, RowsAreSelectableListItemsNamedAfterTheirExtension) {
+    model->extensions.set({loaded(package("id.tidy", "Tidy")), loaded(package("id.wrap", "Wrap"))});
+    ExtensionsPage page({model});
+    model->selectedExtension.set(fs::path("/ext/Wrap"));
+    ASSERT_EQ(page.rows().size(), 2U);
+    const struct {
+        const char* name;
+        bool selected;
+    } expected[] = {{"Tidy", false}, {"Wrap", true}};
+    for (std::size_t index = 0; index < 2; ++index) {
+        SCOPED_TRACE(expected[index].name);
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(page.rows()[index]);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->role(), QAccessible::ListItem);
+        EXPECT_EQ(row->text(QAccessible::Name), expected[index].name);
+        EXPECT_TRUE(row->state().selectable);
+        EXPECT_EQ(bool(row->state().selected), expected[index].selected);
+    }
+}
+
+// The file chooser of Install… opens in the home folder and lists the kinds the library installs.
+TEST_F(ExtensionsFixture, TheInstallChooserOpensAtHomeFilteredToInstallableKinds) {
+    ExtensionsPage page({model});
+    QString folder;
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || !dialog->inherits("QFileDialog")) return;
+        auto* files = static_cast<QFileDialog*>(dialog);
+        folder = files->directory().absolutePath();
+        filters = files->nameFilters();
+        files->reject();
+    });
+    page.button(ExtensionsPage::ButtonID::install)->click();
+    EXPECT_EQ(folder, QDir(QDir::homePath()).absolutePath());
+    ASSERT_EQ(filters.size(), 1);
+    for (const char* pattern : {"*.zozuvidozi", "*.vizivaruzov", "*.yaml", "*.js", "*.ts", "*.txt"})
+        EXPECT_TRUE(filters.front().contains(pattern)) << pattern;
+    EXPECT_TRUE(installs.empty()); // cancelled
 }
 
 TEST_F(ExtensionsFixture, RemovalAsksAndOnlyTheRemoveButtonRemoves) {

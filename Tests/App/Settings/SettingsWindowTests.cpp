@@ -14,9 +14,11 @@
 #include "Velmo/Settings/SettingsWindow.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,6 +26,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -79,6 +83,9 @@ template <> const char* qtClassName<QProgressBar>() {
 }
 template <> const char* qtClassName<QListWidget>() {
     return "QListWidget";
+}
+template <> const char* qtClassName<QSpinBox>() {
+    return "QSpinBox";
 }
 template <> const char* qtClassName<QWidget>() {
     return "QWidget";
@@ -173,6 +180,28 @@ TEST_F(SettingsWindowTest, TheWindowKeepsItsMinimumSizeAndTheBannerPushesTheSide
     model->editError.set(std::nullopt);
     QApplication::processEvents();
     EXPECT_EQ(window().sidebar()->mapTo(&window(), QPoint(0, 0)).y(), 0);
+}
+
+// The window opens at its ideal size where the screen has room and never larger than the area the
+// desktop leaves free, whatever the scale makes of it.
+TEST_F(SettingsWindowTest, TheWindowOpensNoLargerThanTheScreensAvailableArea) {
+    struct Case {
+        QSize available, opening, least;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {820, 560}, {720, 480}},
+        {{960, 540}, {820, 540}, {720, 480}}, // a 1920x1080 screen at scale 2
+        {{700, 450}, {700, 450}, {700, 450}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << test.available.width() << "x" << test.available.height());
+        EXPECT_EQ(SettingsWindow::openingSize(test.available), test.opening);
+        EXPECT_EQ(SettingsWindow::leastSize(test.available), test.least);
+    }
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_EQ(window().size(), SettingsWindow::openingSize(available));
+    EXPECT_LE(window().width(), available.width());
+    EXPECT_LE(window().height(), available.height());
 }
 
 TEST_F(SettingsWindowTest, TheThemeDecidesTheSchemeOverTheDesktops) {
@@ -550,6 +579,44 @@ TEST_F(SettingsWindowTest, TabVisitsEveryEnabledControlOfEachPageAndEachHasAName
         }
     }
     EXPECT_EQ(GeneralPage::hotKeyName(), "Control Option Command P");
+}
+
+// Each combo box of a page is labelled by its setting's title, which screen readers read for it.
+TEST_F(SettingsWindowTest, EveryComboBoxIsLabelledByItsTitle) {
+    for (const auto which : {SettingsPage::general, SettingsPage::appearance}) {
+        SCOPED_TRACE(static_cast<int>(which));
+        const auto combos = controls<QComboBox>(page(which));
+        ASSERT_FALSE(combos.empty());
+        for (auto* combo : combos) {
+            QAccessibleInterface* box = QAccessible::queryAccessibleInterface(combo);
+            ASSERT_NE(box, nullptr);
+            QStringList labels;
+            for (const auto& [other, relation] : box->relations(QAccessible::Label))
+                labels << other->text(QAccessible::Name);
+            EXPECT_EQ(labels, QStringList{combo->accessibleName()}) << combo->currentText().toStdString();
+            EXPECT_FALSE(combo->accessibleName().isEmpty());
+        }
+    }
+}
+
+// The grid's column count shows once, in its box, which its title labels.
+TEST_F(SettingsWindowTest, TheColumnsBoxIsLabelledByItsTitleAndShowsTheCountOnce) {
+    model->settings.modify([](VelmoSettings& record) {
+        record.appearance.layout = BarAppearance::Layout::grid;
+        record.appearance.setGridColumns(8);
+    });
+    const auto boxes = controls<QSpinBox>(page(SettingsPage::actions));
+    ASSERT_EQ(boxes.size(), 1U);
+    EXPECT_EQ(boxes.front()->value(), 8);
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(boxes.front());
+    ASSERT_NE(box, nullptr);
+    QStringList labels;
+    for (const auto& [other, relation] : box->relations(QAccessible::Label))
+        labels << other->text(QAccessible::Name);
+    EXPECT_EQ(labels, QStringList{"Columns"});
+    EXPECT_EQ(boxes.front()->accessibleName(), "Columns");
+    for (auto* label : controls<QLabel>(page(SettingsPage::actions)))
+        EXPECT_FALSE(label->text().contains("8")) << label->text().toStdString();
 }
 
 TEST(DestructiveConfirmationTest, ReturnConfirmsNothingAndEscapeCancels) {

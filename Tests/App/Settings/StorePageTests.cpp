@@ -468,7 +468,7 @@ TEST_F(StorePageTest, CountLineCountsListedEntriesOfTheWholeIndex) {
     hidden.unlisted = true;
     open();
     EXPECT_FALSE(page->countLabel()->isVisibleTo(page.get()));
-    EXPECT_TRUE(page->emptyState()->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->emptyState()->isVisibleTo(page.get())); // nothing loaded yet
     show({entry("one", "One"), entry("two", "Two"), hidden});
     model->setQuery("one");
     EXPECT_TRUE(page->countLabel()->isVisibleTo(page.get()));
@@ -543,6 +543,78 @@ TEST_F(StorePageTest, TabVisitsEveryEnabledControlWithAName) {
     }
     EXPECT_TRUE(seen.contains(card("one")->checkBox()));
     EXPECT_TRUE(seen.contains(card("one")->actionButton()));
+}
+
+// A store client that cannot reach the network until told it can.
+class OfflineStore : public QuietStore {
+public:
+    StoreLoad index(bool, std::optional<double>, const Cancellation&) const override {
+        ++loads;
+        if (online)
+            return {StoreIndex{Time::SystemTime(std::chrono::seconds(1'800'000'000)), {entry("one", "One")}},
+                    {}};
+        return {std::nullopt, StoreError::network("Couldn't resolve host name")};
+    }
+    mutable int loads = 0;
+    bool online = false;
+};
+
+// Without a catalogue the page says the store could not be reached and offers a retry; "nothing
+// matches" is for a loaded catalogue only.
+TEST_F(StorePageTest, AFailedLoadSaysTheStoreIsUnreachableAndRetries) {
+    auto offline = std::make_shared<OfflineStore>();
+    StoreModel::Environment environment;
+    environment.main = &main;
+    environment.background = [](std::function<void()> work) { work(); };
+    environment.makeClient = [offline] { return offline; };
+    environment.now = [] { return Time::SystemTime(std::chrono::seconds(1'800'000'000)); };
+    model = StoreModel::make(environment);
+    open();
+    main.runAll();
+    const auto shown = [this](QWidget* widget) { return widget->isVisibleTo(page.get()); };
+    ASSERT_EQ(offline->loads, 1);
+    EXPECT_TRUE(shown(page->unreachableState()));
+    EXPECT_FALSE(shown(page->emptyState()));
+    bool reasonShown = false;
+    for (auto* label : visibleOf<QLabel>(page->unreachableState()))
+        reasonShown = reasonShown || label->text().contains("Couldn't resolve host name");
+    EXPECT_TRUE(reasonShown);
+    EXPECT_EQ(page->retryButton()->text(), tr("store.retry"));
+
+    offline->online = true;
+    page->retryButton()->click();
+    main.runAll();
+    EXPECT_EQ(offline->loads, 2);
+    EXPECT_FALSE(shown(page->unreachableState()));
+    EXPECT_FALSE(shown(page->emptyState()));
+    model->setQuery("nothing like it");
+    EXPECT_TRUE(shown(page->emptyState()));
+    EXPECT_EQ(page->emptyState()->text(), tr("store.empty"));
+    // A failed reload over a loaded catalogue keeps the catalogue and its own empty state.
+    model->listMessage.set(std::string("The store could not be reached: timeout"));
+    EXPECT_FALSE(shown(page->unreachableState()));
+    EXPECT_TRUE(shown(page->emptyState()));
+}
+
+// The detail column stands beside the catalogue while both fit and under it otherwise.
+TEST_F(StorePageTest, TheDetailNarrowsTheCatalogueInsteadOfCoveringIt) {
+    show({entry("one", "One"), entry("two", "Two")});
+    model->selected.set(std::string("one"));
+    open();
+    for (const int width : {900, 480}) {
+        SCOPED_TRACE(width);
+        page->resize(width, 520);
+        QApplication::processEvents();
+        const QRect detail = page->detailColumn()->geometry();
+        const QRect cards = page->gridScroll()->geometry().translated(
+            page->gridScroll()->parentWidget()->mapTo(page.get(), QPoint(0, 0)));
+        EXPECT_TRUE(page->detailColumn()->isVisibleTo(page.get()));
+        EXPECT_FALSE(detail.intersects(cards));
+        EXPECT_LE(detail.right(), page->width());
+        EXPECT_LE(cards.right(), page->width());
+        for (auto* button : page->filterButtons())
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
 }
 
 } // namespace
