@@ -1,6 +1,7 @@
-// The X11 backends against a private Xvfb: the time from posting a key with XTest to its arrival
-// in a focused window, a clipboard write by one program's pasteboard read back by another's, and a
-// 20 MB clipboard crossing to and from xclip, measured against xclip crossing to itself.
+// The X11 backends against a private Xvfb: the cost of posting a key (finding it on the layout and
+// sending it), the time from posting a key with XTest to its arrival in a focused window, a clipboard write
+// by one program's pasteboard read back by another's, and a 20 MB clipboard crossing to and from xclip,
+// measured against xclip crossing to itself.
 
 #include "Extension/KeyCombo.h"
 #include "Platform/Linux/LinuxKeyEventPoster.h"
@@ -74,6 +75,28 @@ void X11KeyPostToArrival(benchmark::State& state) {
     XCloseDisplay(display);
 }
 BENCHMARK(X11KeyPostToArrival)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// What the poster costs the main thread for one copy shortcut: Command (Control) down, C down and
+// up, Command up, sent to the root window, which takes no key events.
+void X11KeyPost(benchmark::State& state) {
+    std::string whyNot;
+    XvfbServer* server = sharedServer(whyNot);
+    if (!server) {
+        state.SkipWithError(whyNot.c_str());
+        return;
+    }
+    Platform::LinuxKeyEventPoster poster(std::make_shared<Platform::X11Connection>(server->display()));
+    const auto steps = KeyEventSequence::build(8, KeyComboParser::command);
+    for (auto _ : state) {
+        for (const auto& step : steps) {
+            if (!poster.post(step, 1, Platform::KeyEventDestination::session, 0)) {
+                state.SkipWithError("the layout has no such key");
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(X11KeyPost)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void X11ClipboardWriteThenRead(benchmark::State& state) {
     std::string whyNot;

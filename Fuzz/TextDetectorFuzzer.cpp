@@ -66,9 +66,11 @@ void check(const DetectedContent& content) {
     }
 }
 
-bool isWidePunctuationOrSymbol(char32_t c) {
-    const bool wide = (c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF65);
-    return wide && (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_P_MASK | U_GC_S_MASK | U_GC_Z_MASK)) != 0;
+// Every full-width form (letters and digits too) and the CJK symbols and punctuation.
+bool isWideCharacter(char32_t c) {
+    if ((c >= 0xFF01 && c <= 0xFF65) || (c >= 0xFFE0 && c <= 0xFFE6)) return true;
+    return c >= 0x3000 && c <= 0x303F &&
+           (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_P_MASK | U_GC_S_MASK | U_GC_Z_MASK)) != 0;
 }
 
 // The last label of the link's host: after the scheme, the user and any "@", before a port, a
@@ -115,7 +117,7 @@ void checkLinks(const std::u16string& text16) {
             link.text)
             std::abort();
         for (char32_t c : Text::codePoints(link.text)) {
-            if (isWidePunctuationOrSymbol(c)) std::abort();
+            if (isWideCharacter(c)) std::abort();
         }
         if (runsOnIntoAnotherScript(lastHostLabel(link.text), domains)) std::abort();
     }

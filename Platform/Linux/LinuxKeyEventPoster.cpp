@@ -43,18 +43,14 @@ std::optional<unsigned> levelModifiers(XkbDescPtr keyboard, unsigned keyCode, un
     return std::nullopt;
 }
 
-// The place of `symbol` in the keyboard's current group, on the lowest level any key has it.
-std::optional<KeyPlace> placeOf(Display* display, KeySym symbol) {
-    XkbStateRec state{};
-    XkbGetState(display, XkbUseCoreKbd, &state);
-    XkbDescPtr keyboard = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-    if (!keyboard) return std::nullopt;
+// The place of `symbol` in `group` of the keyboard, on the lowest level any key has it.
+std::optional<KeyPlace> placeOf(XkbDescPtr keyboard, unsigned currentGroup, KeySym symbol) {
     std::optional<KeyPlace> place;
     unsigned placeLevel = 0;
     for (unsigned keyCode = keyboard->min_key_code; keyCode <= keyboard->max_key_code; ++keyCode) {
         unsigned groups = XkbKeyNumGroups(keyboard, keyCode);
         if (groups == 0) continue;
-        unsigned group = state.group < groups ? state.group : 0;
+        unsigned group = currentGroup < groups ? currentGroup : 0;
         unsigned width = XkbKeyGroupWidth(keyboard, keyCode, group);
         for (unsigned level = 0; level < width && (!place || level < placeLevel); ++level) {
             if (XkbKeySymEntry(keyboard, keyCode, level, group) != symbol) continue;
@@ -66,7 +62,6 @@ std::optional<KeyPlace> placeOf(Display* display, KeySym symbol) {
         }
         if (place && placeLevel == 0) break;
     }
-    XkbFreeKeyboard(keyboard, 0, True);
     return place;
 }
 
@@ -74,6 +69,7 @@ std::optional<KeyPlace> placeOf(Display* display, KeySym symbol) {
 std::vector<unsigned> modifierKeys(Display* display) {
     std::vector<unsigned> keys(8, 0);
     XModifierKeymap* map = XGetModifierMapping(display);
+    if (!map) return keys;
     for (int modifier = 0; modifier < 8; ++modifier) {
         for (int index = 0; index < map->max_keypermod && keys[modifier] == 0; ++index)
             keys[modifier] = map->modifiermap[modifier * map->max_keypermod + index];
@@ -84,9 +80,58 @@ std::vector<unsigned> modifierKeys(Display* display) {
 
 } // namespace
 
+struct LinuxKeyEventPoster::Layout {
+    XkbDescPtr keyboard = nullptr; // key types and symbols
+    unsigned group = 0;            // the active layout group
+    std::vector<unsigned> modifierKeys;
+
+    Layout(XkbDescPtr keyboard, unsigned group, std::vector<unsigned> modifierKeys)
+        : keyboard(keyboard), group(group), modifierKeys(std::move(modifierKeys)) {}
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+    ~Layout() { XkbFreeKeyboard(keyboard, 0, True); }
+};
+
 LinuxKeyEventPoster::LinuxKeyEventPoster(std::shared_ptr<X11Connection> connection)
     : connection_(std::move(connection)),
-      display_(connection_->xTest().present ? connection_->display() : nullptr) {}
+      display_(connection_->xTest().present ? connection_->display() : nullptr) {
+    if (!display_) return;
+    // Any change of the layout marks the one read as stale: a new keyboard (another layout set),
+    // a changed map of the keyboard extension, a changed core or modifier map, or a switch to
+    // another layout group.
+    int opcode = 0, eventBase = 0, errorBase = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(display_, &opcode, &eventBase, &errorBase, &major, &minor)) {
+        keyboardEventType_ = eventBase;
+        const unsigned notices = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+        XkbSelectEvents(display_, XkbUseCoreKbd, notices, notices);
+        XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
+        keyboardNotices_ = connection_->onEvent(eventBase, [this](const XEvent& event) {
+            const auto& notice = reinterpret_cast<const XkbEvent&>(event);
+            const int kind = notice.any.xkb_type;
+            if (kind == XkbNewKeyboardNotify || kind == XkbMapNotify ||
+                (kind == XkbStateNotify && (notice.state.changed & XkbGroupStateMask) != 0))
+                layoutStale_ = true;
+        });
+    }
+    mappingNotices_ = connection_->onEvent(MappingNotify, [this](const XEvent&) { layoutStale_ = true; });
+}
+
+LinuxKeyEventPoster::~LinuxKeyEventPoster() = default;
+
+const LinuxKeyEventPoster::Layout* LinuxKeyEventPoster::currentLayout() {
+    std::vector<int> notices{MappingNotify};
+    if (keyboardEventType_ != 0) notices.push_back(keyboardEventType_);
+    connection_->dispatchPending(notices);
+    // Marked fresh before the read, so a change that lands during it is read again next time.
+    if (layoutStale_.exchange(false) || !layout_) {
+        layout_.reset();
+        XkbStateRec state{};
+        XkbGetState(display_, XkbUseCoreKbd, &state);
+        if (XkbDescPtr keyboard = XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd))
+            layout_ = std::make_unique<Layout>(keyboard, state.group, modifierKeys(display_));
+    }
+    return layout_.get();
+}
 
 unsigned LinuxKeyEventPoster::keyCodeOn(Display* display, std::uint16_t virtualKeyCode) {
     if (!display) return 0;
@@ -104,21 +149,23 @@ bool LinuxKeyEventPoster::post(const KeyEventStep& step, std::uint32_t marker, K
     if (!display_) return false;
     auto symbol = LinuxKeySymbols::keySymbol(step.keyCode);
     if (!symbol) return false;
+    const Layout* layout = currentLayout();
+    if (!layout) return false;
     // On another layout the symbol may sit on a shifted or AltGr level, or nowhere.
-    auto place = placeOf(display_, static_cast<KeySym>(*symbol));
+    auto place = placeOf(layout->keyboard, layout->group, static_cast<KeySym>(*symbol));
     if (!place) return false;
     // A key press carries the level's modifiers the user does not hold already; they go up right
-    // after it, so the user's own stay as they were. The release needs none.
+    // after it, so the user's own stay as they were. The release needs none. The server is asked
+    // which are held, as keys posted just before may not have reached it.
     std::vector<unsigned> pressed;
     if (step.isDown && place->modifiers != 0) {
         XkbStateRec state{};
         XkbGetState(display_, XkbUseCoreKbd, &state);
-        auto keys = modifierKeys(display_);
         for (unsigned modifier = 0; modifier < 8; ++modifier) {
             unsigned bit = 1u << modifier;
             if ((place->modifiers & bit) == 0 || (state.mods & bit) != 0) continue;
-            if (keys[modifier] == 0) return false;
-            pressed.push_back(keys[modifier]);
+            if (layout->modifierKeys[modifier] == 0) return false;
+            pressed.push_back(layout->modifierKeys[modifier]);
         }
     }
     auto fake = [&](unsigned keyCode, bool isDown) {

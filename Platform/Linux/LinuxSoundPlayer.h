@@ -21,11 +21,13 @@ public:
     LinuxSoundPlayer(const LinuxSoundPlayer&) = delete;
     LinuxSoundPlayer& operator=(const LinuxSoundPlayer&) = delete;
 
-    void play(const std::string& event) override;
+    std::uint32_t play(const std::string& event) override;
+    void stop(std::uint32_t sound) override;
 
 private:
     ca_context* context_ = nullptr;
     bool failed_ = false;
+    std::uint32_t lastSound_ = 0;
 };
 
 } // namespace Platform

@@ -1,6 +1,6 @@
 #pragma once
 
-// Records the sounds asked for. Main thread only.
+// Records the sounds asked for and those stopped; sound n is `played[n - 1]`. Main thread only.
 
 #include "Platform/SoundPlayer.h"
 
@@ -12,9 +12,14 @@ namespace Platform {
 
 class SimSoundPlayer : public SoundPlayer {
 public:
-    void play(const std::string& event) override { played.push_back(event); }
+    std::uint32_t play(const std::string& event) override {
+        played.push_back(event);
+        return static_cast<std::uint32_t>(played.size());
+    }
+    void stop(std::uint32_t sound) override { stopped.push_back(sound); }
 
     std::vector<std::string> played;
+    std::vector<std::uint32_t> stopped;
 };
 
 } // namespace Platform

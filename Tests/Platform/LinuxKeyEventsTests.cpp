@@ -163,6 +163,27 @@ TEST_F(XServerTest, KeysOnShiftedOrAltGrLevelsOfTheLayoutArriveAsTheirSymbols) {
     EXPECT_FALSE(post(4, 0)); // h
 }
 
+TEST_F(XServerTest, PostedKeysFollowASwitchOfLayoutGroup) {
+    focusedWindow();
+    ASSERT_EQ(std::system(("setxkbmap -display " + server->display() + " us,ru").c_str()), 0);
+    LinuxKeyEventPoster poster(std::make_shared<X11Connection>(server->display()));
+    ASSERT_TRUE(poster.connected());
+    const auto postH = [&] {
+        bool posted = true;
+        for (const auto& step : KeyEventSequence::build(4, 0)) // h
+            posted = poster.post(step, KeySender::eventMarker, KeyEventDestination::session, 0) && posted;
+        return posted;
+    };
+    // The second group, Russian, has no Latin letters; the poster learns of each switch.
+    for (const auto& [group, posted] : {std::pair{0u, true}, {1u, false}, {0u, true}}) {
+        SCOPED_TRACE(group);
+        ASSERT_TRUE(XkbLockGroup(display, XkbUseCoreKbd, group));
+        XSync(display, False);
+        EXPECT_EQ(postH(), posted);
+    }
+    EXPECT_EQ(presses(2).size(), 2u);
+}
+
 TEST_F(XServerTest, HotKeyFiresWithAnyLockPausesAndResumes) {
     auto connection = std::make_shared<X11Connection>(server->display());
     LinuxGlobalHotKeys hotKeys(connection);

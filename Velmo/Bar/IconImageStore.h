@@ -14,9 +14,9 @@
 // results come back through the main queue before anything here changes.
 
 #include "Base/HTTPClient.h"
+#include "Base/IconSpec.h"
 #include "Base/Observable.h"
 #include "Base/Queue.h"
-#include "Extension/IconSpec.h"
 
 #include <QImage>
 #include <chrono>

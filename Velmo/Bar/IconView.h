@@ -8,7 +8,7 @@
 //
 // Thread contract: main thread only.
 
-#include "Extension/IconSpec.h"
+#include "Base/IconSpec.h"
 #include "Velmo/Bar/IconImageStore.h"
 
 #include <QColor>

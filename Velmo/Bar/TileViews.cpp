@@ -59,21 +59,23 @@ void ActionTile::draw(QPainter& painter, const QRectF& rect, const QColor& foreg
     painter.restore();
 }
 
+IconSpec extensionIcon(const std::optional<IconSpec>& icon) {
+    return icon.value_or(IconSpec::symbol("puzzlepiece.extension"));
+}
+
 IconSpec extensionIcon(const std::optional<std::string>& iconString) {
-    if (iconString)
-        if (std::optional<IconSpec> parsed = IconSpec::parse(*iconString)) return *parsed;
-    return IconSpec::symbol("puzzlepiece.extension");
+    return extensionIcon(iconString ? IconSpec::parse(*iconString) : std::nullopt);
 }
 
 IconView ExtensionTile::plainIcon() const {
-    return IconView{extensionIcon(iconString), directory, 0.8 * side, side};
+    return IconView{extensionIcon(icon), directory, 0.8 * side, side};
 }
 
 void ExtensionTile::draw(QPainter& painter, const QRectF& rect, const BarEnvironment& environment,
                          const IconImageStore& store) const {
     if (environment.colorTiles) {
-        ActionTile{extensionIcon(iconString), directory, id, false, side}.draw(painter, rect,
-                                                                               environment.primary(), store);
+        ActionTile{extensionIcon(icon), directory, id, false, side}.draw(painter, rect, environment.primary(),
+                                                                         store);
         return;
     }
     plainIcon().draw(painter, centred(rect, side), environment.primary(), store);

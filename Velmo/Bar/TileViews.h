@@ -8,7 +8,7 @@
 //
 // Thread contract: main thread only.
 
-#include "Extension/IconSpec.h"
+#include "Base/IconSpec.h"
 #include "Velmo/Bar/BarPainting.h"
 #include "Velmo/Bar/IconView.h"
 #include "VelmoLogic/Bar/BarModel.h"
@@ -38,10 +38,12 @@ struct ActionTile {
 };
 
 // The icon of an extension, or the puzzle piece when it has none that parses.
+IconSpec extensionIcon(const std::optional<IconSpec>& icon);
 IconSpec extensionIcon(const std::optional<std::string>& iconString);
 
+// A store entry's or a made extension's tile: its parsed icon, or the puzzle piece without one.
 struct ExtensionTile {
-    std::optional<std::string> iconString;
+    std::optional<IconSpec> icon;
     std::optional<std::filesystem::path> directory;
     std::string id;
     double side = 24;

@@ -148,8 +148,9 @@ private:
 
 class TileWidget : public QWidget {
 public:
-    TileWidget(std::optional<std::string> icon, bool colorTiles, bool dark, QWidget* parent)
-        : QWidget(parent), tile_{std::move(icon), std::nullopt, "chatgpt-made", 40} {
+    TileWidget(const std::optional<std::string>& icon, bool colorTiles, bool dark, QWidget* parent)
+        : QWidget(parent), tile_{icon ? IconSpec::parse(*icon) : std::nullopt, std::nullopt, "chatgpt-made",
+                                 40} {
         setFixedSize(40, 40);
         environment_.colorTiles = colorTiles;
         environment_.dark = dark;

@@ -148,7 +148,7 @@ protected:
         }
         BarEnvironment environment;
         environment.colorTiles = tiles_;
-        ExtensionTile tile{entry_.icon, std::nullopt, entry_.identifier.value_or(entry_.shortcode), 32};
+        ExtensionTile tile{entry_.iconSpec(), std::nullopt, entry_.identifier.value_or(entry_.shortcode), 32};
         const int top = 8 + std::max(0, (std::min(height(), 48) - 16 - 32) / 2);
         // At the leading edge, where the row's layout keeps room for it.
         const double left = isRightToLeft() ? width() - 8 - 32 : 8;

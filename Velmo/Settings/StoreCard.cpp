@@ -222,7 +222,7 @@ void StoreCardView::paintEvent(QPaintEvent*) {
         BarPainting::strokeInside(painter, BarShape{radius}, bounds, 1, line);
     }
 
-    const ExtensionTile tile{card_.entry.icon, std::nullopt, card_.tileID, tileSide};
+    const ExtensionTile tile{card_.entry.iconSpec(), std::nullopt, card_.tileID, tileSide};
     tile.draw(painter, QRectF(padding, padding, tileSide, tileSide), environment_, icons_);
 
     const double inner = bounds.width() - 2 * padding;

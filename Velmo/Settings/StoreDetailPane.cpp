@@ -193,7 +193,7 @@ void StoreDetailPane::show(const StoreEntry& entry) {
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     header->setAlignment(Qt::AlignTop);
-    header->addWidget(new TileWidget(ExtensionTile{entry.icon, std::nullopt, model_.tileID(entry), 40},
+    header->addWidget(new TileWidget(ExtensionTile{entry.iconSpec(), std::nullopt, model_.tileID(entry), 40},
                                      icons_, environment_, content_),
                       0, Qt::AlignTop);
     auto* titles = new QVBoxLayout;

@@ -1,6 +1,7 @@
 #include "Velmo/Shell/QtUpkeepServices.h"
 
 #include "Velmo/Bar/DesktopLook.h"
+#include "Velmo/Bar/IconView.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -32,6 +34,10 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// The notice's symbol: 14 points of the symbol catalogue's drawing in the notices' green.
+constexpr int symbolSide = 14;
+const QColor symbolColor(0x34, 0xC7, 0x59);
 
 double primaryHeight() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -72,6 +78,7 @@ bool QtInstallConfirmation::confirm(const InstallQuestion& question) {
 }
 
 struct QtActionNotice::Parts {
+    QLabel* symbol = nullptr;
     QLabel* text = nullptr;
     QPushButton* button = nullptr;
     QTimer* timer = nullptr;
@@ -84,6 +91,9 @@ QtActionNotice::QtActionNotice() : window_(std::make_unique<QWidget>()), parts_(
     window_->setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QHBoxLayout(window_.get());
     layout->setContentsMargins(12, 6, 6, 6);
+    parts_->symbol = new QLabel(window_.get());
+    parts_->symbol->setFixedSize(symbolSide, symbolSide);
+    layout->addWidget(parts_->symbol);
     parts_->text = new QLabel(window_.get());
     parts_->button = new QPushButton(window_.get());
     parts_->button->setFocusPolicy(Qt::NoFocus);
@@ -97,9 +107,22 @@ QtActionNotice::QtActionNotice() : window_(std::make_unique<QWidget>()), parts_(
 
 QtActionNotice::~QtActionNotice() = default;
 
-void QtActionNotice::show(const std::string& text, const std::string&, const std::string& actionTitle,
+void QtActionNotice::show(const std::string& text, const std::string& symbol, const std::string& actionTitle,
                           std::function<void()> action, const Rect& anchor, const Rect& visibleFrame,
                           std::chrono::milliseconds shownFor) {
+    const qreal ratio = window_->devicePixelRatioF();
+    QPixmap drawing(QSize(symbolSide, symbolSide) * ratio);
+    drawing.setDevicePixelRatio(ratio);
+    drawing.fill(Qt::transparent);
+    bool drawn = false;
+    {
+        QPainter painter(&drawing);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawn = drawSymbol(painter, symbol, QRectF(0, 0, symbolSide, symbolSide), symbolColor);
+    }
+    // A symbol the catalogue cannot draw leaves no gap before the text.
+    parts_->symbol->setPixmap(drawing);
+    parts_->symbol->setVisible(drawn);
     parts_->text->setText(QString::fromStdString(text));
     parts_->button->setText(QString::fromStdString(actionTitle));
     parts_->action = std::move(action);

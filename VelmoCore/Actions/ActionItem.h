@@ -7,9 +7,9 @@
 // Thread contract: plain immutable values; every function is pure apart from reading the interface
 // language through the shared localiser, so all of it is safe from any thread.
 
+#include "Base/IconSpec.h"
 #include "Extension/ExtensionAction.h"
 #include "Extension/ExtensionPackage.h"
-#include "Extension/IconSpec.h"
 #include "Run/ActionMatch.h"
 #include "Selection/Requirement.h"
 #include "Settings/OptionResolver.h"

@@ -42,19 +42,21 @@ bool continuesRun(UChar32 c) {
     return isLocalPartCharacter(c) || c == '@';
 }
 
-// Full-width forms and CJK symbols and punctuation: text written with an East Asian input method
-// puts these straight after a link ("｜", "＋", "〒"), and they are never part of one.
-bool isWideSymbol(UChar32 c) {
-    return ((c >= 0x3000 && c <= 0x303F) || (c >= 0xFF01 && c <= 0xFF65)) &&
-           (U_GET_GC_MASK(c) & U_GC_S_MASK) != 0;
+// Full-width forms (letters, digits, signs) and CJK symbols and punctuation: text written with an
+// East Asian input method puts these straight after a link ("｜", "＋", "〒", "２", "Ａ"), and
+// they are never part of one. The CJK letters of that block ("々", "〆") stay word characters.
+bool isWideCharacter(UChar32 c) {
+    if ((c >= 0xFF01 && c <= 0xFF65) || (c >= 0xFFE0 && c <= 0xFFE6)) return true;
+    return c >= 0x3000 && c <= 0x303F && (U_GET_GC_MASK(c) & U_GC_S_MASK) != 0;
 }
 
 // Links never cross these: white space, control characters, the brackets that enclose links in
-// plain text ("<…>", quotes), punctuation outside ASCII ("。", "、", "「", "…") and the wide symbols.
+// plain text ("<…>", quotes), punctuation outside ASCII ("。", "、", "「", "…") and the wide
+// characters.
 bool endsToken(UChar32 c) {
     if (c < 0x80) return c <= 0x20 || c == 0x7F || c == '<' || c == '>' || c == '"';
     if (c == 0x200B || c == 0xFEFF || u_isUWhiteSpace(c)) return true;
-    return (U_GET_GC_MASK(c) & (U_GC_CC_MASK | U_GC_Z_MASK | U_GC_P_MASK)) != 0 || isWideSymbol(c);
+    return (U_GET_GC_MASK(c) & (U_GC_CC_MASK | U_GC_Z_MASK | U_GC_P_MASK)) != 0 || isWideCharacter(c);
 }
 
 std::string slice(std::u16string_view text, std::size_t from, std::size_t to) {

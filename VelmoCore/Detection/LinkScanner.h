@@ -5,7 +5,7 @@
 // last label is a top-level domain ("example.com/docs", "bücher.de"), IPv4 literals with a port or
 // a path, each with an optional port, path, query and fragment. A host ends where its top-level
 // domain runs on into letters of another script ("example.com에서"), and links end at white
-// space, punctuation outside ASCII and the full-width and CJK symbols. One pass over the text;
+// space, punctuation outside ASCII, full-width forms and CJK symbols. One pass over the text;
 // every position is read a bounded number of times, so the cost grows linearly with the text.
 
 #include "Base/Regex.h"

@@ -1,11 +1,11 @@
 #include "Extension/IconifyLocal.h"
 
 #include "Base/Files.h"
+#include "Base/IconSpec.h"
 #include "Base/JSON.h"
 #include "Base/LZFSE.h"
 #include "Base/Numbers.h"
 #include "Base/Resources.h"
-#include "Extension/IconSpec.h"
 
 #include <cmath>
 

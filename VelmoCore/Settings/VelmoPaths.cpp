@@ -2,6 +2,7 @@
 
 #include "Base/Environment.h"
 #include "Locale/L10n.h"
+#include "Sense/Store/SenseStore.h"
 
 #include <cerrno>
 #include <string>
@@ -119,7 +120,7 @@ fs::path senseLearningURL() {
     return applicationSupport() / "Velmo" / "sense-learning.json";
 }
 fs::path senseDBURL() {
-    return applicationSupport() / "Velmo" / "sense.db";
+    return SenseStore::defaultURL();
 }
 fs::path storeCacheURL() {
     return caches() / "Velmo" / "store-index.json";

@@ -34,6 +34,7 @@ std::filesystem::path settingsURL(const std::filesystem::path& root);
 std::filesystem::path preICloudBackupURL(const std::filesystem::path& root);
 
 std::filesystem::path senseLearningURL();
+// The case store's own default location (`SenseStore::defaultURL`).
 std::filesystem::path senseDBURL();
 // $XDG_CACHE_HOME/Velmo/store-index.json (default ~/.cache).
 std::filesystem::path storeCacheURL();

@@ -260,6 +260,10 @@ bool StoreEntry::isDurAdor() const {
     return origin && Text::lowercased(*origin) == "durador";
 }
 
+std::optional<IconSpec> StoreEntry::iconSpec() const {
+    return icon ? IconSpec::parse(*icon) : std::nullopt;
+}
+
 std::optional<std::string> StoreEntry::upstreamURL() const {
     if (!upstream) return std::nullopt;
     const auto match = upstreamPattern().firstMatch(*upstream);

@@ -5,6 +5,7 @@
 // (the properties for the current interface language read the localizer, which guards itself).
 
 #include "Base/Expected.h"
+#include "Base/IconSpec.h"
 #include "Base/JSONValue.h"
 
 #include <cstdint>
@@ -91,6 +92,8 @@ struct StoreEntry {
     bool isDurAdor() const;
     // The extension's source on the code host, when `upstream` is a safe owner/repository@ref:path.
     std::optional<std::string> upstreamURL() const;
+    // The icon parsed; nothing when the entry has none or it gives nothing to draw.
+    std::optional<IconSpec> iconSpec() const;
 
     // The text of `texts` for `language`: codes are compared after "_" becomes "-" and lower-casing,
     // empty texts count as missing, and the candidates of `language` are tried in order. There is no

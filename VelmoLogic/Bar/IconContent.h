@@ -7,7 +7,7 @@
 //
 // Thread contract: pure functions; safe from any thread.
 
-#include "Extension/IconSpec.h"
+#include "Base/IconSpec.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -16,6 +16,10 @@ std::shared_ptr<PoofPresenter> PoofPresenter::create(Services services, WindowMa
 PoofPresenter::PoofPresenter(Services services, WindowMaker makeWindow)
     : services_(services), makeWindow_(std::move(makeWindow)) {}
 
+PoofPresenter::~PoofPresenter() {
+    if (sound_ != 0) services_.sounds.stop(sound_);
+}
+
 void PoofPresenter::show(const BarItem& item, bool reduceMotion, bool colorTiles, Point point) {
     serial_ += 1;
     const std::int64_t serial = serial_;
@@ -23,7 +27,10 @@ void PoofPresenter::show(const BarItem& item, bool reduceMotion, bool colorTiles
     window_->host(item, reduceMotion, colorTiles);
     window_->setFrame({point.x - side / 2, point.y - side / 2, side, side});
     window_->orderFront();
-    if (services_.preferences.eventSounds()) services_.sounds.play(soundEvent);
+    if (services_.preferences.eventSounds()) {
+        if (sound_ != 0) services_.sounds.stop(sound_);
+        sound_ = services_.sounds.play(soundEvent);
+    }
 
     std::weak_ptr<PoofPresenter> weak = weak_from_this();
     // Each start belongs to its own show's view: a later show has replaced it, and must not be

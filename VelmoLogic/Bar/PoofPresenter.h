@@ -4,10 +4,12 @@
 // point, hosting the item's poof view, with the desktop's "trash-empty" sound when event sounds are
 // on. The window is made on the first show and reused; each show moves it and replaces its view,
 // starts the puff 0.03 s later (the view is on screen in its first state before it moves) and hides
-// the window 0.5 s later unless a newer show came.
+// the window 0.5 s later unless a newer show came. The presenter holds the sound of its latest show,
+// which plays to its end: the sound of a newer show cuts it off, and so does the presenter's end; a
+// show without sound (event sounds off) leaves it playing.
 //
 // Thread contract: main thread only. The delayed steps hold the presenter weakly: a presenter that
-// is gone starts and hides nothing. Made only through `create`.
+// is gone starts and hides nothing. Made only through `create`; the sound player outlives it.
 
 #include "Base/Geometry.h"
 #include "Base/Queue.h"
@@ -51,6 +53,7 @@ public:
     static std::shared_ptr<PoofPresenter> create(Services services, WindowMaker makeWindow);
     PoofPresenter(const PoofPresenter&) = delete;
     PoofPresenter& operator=(const PoofPresenter&) = delete;
+    ~PoofPresenter();
 
     // Plays the item's poof centred on `point` (screen coordinates).
     void show(const BarItem& item, bool reduceMotion, bool colorTiles, Point point);
@@ -65,6 +68,7 @@ private:
     WindowMaker makeWindow_;
     std::unique_ptr<PoofWindow> window_;
     std::int64_t serial_ = 0;
+    std::uint32_t sound_ = 0; // the player's number of the latest show's sound, 0 before any
 };
 
 } // namespace velmo

@@ -513,15 +513,22 @@ void AppController::scheduleDynamicRelease() {
             hosts.emplace_back(package->jsHost, package->jsHost->populationMark());
     }
     if (hosts.empty()) return;
-    auto done = std::make_shared<std::promise<void>>();
-    std::shared_future<void> previous = std::exchange(releaseTask_, done->get_future().share());
-    env_.background.async([previous, hosts = std::move(hosts), done] {
-        if (previous.valid()) previous.wait();
-        // A host that populated again since the marks were read keeps its lists.
-        for (const auto& [host, mark] : hosts)
-            host->releaseDynamic(mark);
-        done->set_value();
-    });
+    auto done = std::make_shared<TaskCompletion>();
+    std::shared_ptr<TaskCompletion> previous = std::exchange(releaseTask_, done);
+    TaskQueue& background = env_.background;
+    auto release = [&background, hosts = std::move(hosts), done] {
+        background.async([hosts, done] {
+            // A host that populated again since the marks were read keeps its lists.
+            for (const auto& [host, mark] : hosts)
+                host->releaseDynamic(mark);
+            done->finish();
+        });
+    };
+    // Each release starts once the one before it has finished.
+    if (previous)
+        previous->whenFinished(std::move(release));
+    else
+        release();
 }
 
 // MARK: Sense growth and habits

@@ -55,7 +55,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -588,8 +587,9 @@ private:
     TaskHandle settingsRetryTask_;
     RetryBackoff extensionBackoff_;
     TaskHandle extensionRetryTask_;
-    // Done when the latest release of dynamic state has finished; releases run one after another.
-    std::shared_future<void> releaseTask_;
+    // Finishes when the latest release of dynamic state has; releases run one after another, and a
+    // filling waits a bounded time for the pending one. Null before the first release.
+    std::shared_ptr<TaskCompletion> releaseTask_;
 
     std::int64_t contextToken_ = 0;
     // Selection road.

@@ -16,6 +16,9 @@ namespace velmo {
 
 namespace {
 
+// How long a submenu's filling waits for a release of dynamic state still running.
+constexpr std::chrono::milliseconds releaseWait{300};
+
 bool hasAlternates(const ExtensionAction& action) {
     return !action.kind.is<ExtensionActionKind::NoOp>() &&
            (!action.submenu.empty() || action.submenuFunction);
@@ -102,18 +105,25 @@ void AppController::showActionSubmenu(const ActionItem& item, const ActionMatch&
     TaskQueue& main = env_.main;
     ++releasePolicy.inflight;
     releasePolicy.populated = true;
-    DynamicPopulation::submenuItems(
-        item, std::move(invocation), discardCount, DynamicPopulation::budget, machinery,
-        [weak, &main, serial, token, context, identifier](std::optional<DynamicPopulation::Result> result) {
-            main.async([weak, serial, token, context, identifier, result = std::move(result)] {
-                auto life = weak.lock();
-                if (!life || !life->controller) return;
-                auto& self = *life->controller;
-                if (self.releasePolicy.inflight > 0) --self.releasePolicy.inflight;
-                if (self.submenuSerial_ != serial || self.contextToken_ != token) return;
-                if (result && result->unhealthy) self.pauseExtension(identifier);
-                self.openSubmenu(result ? result->items : std::vector<ActionItem>{}, context);
-            });
+    const auto answer = [weak, &main, serial, token, context,
+                         identifier](std::optional<DynamicPopulation::Result> result) {
+        main.async([weak, serial, token, context, identifier, result = std::move(result)] {
+            auto life = weak.lock();
+            if (!life || !life->controller) return;
+            auto& self = *life->controller;
+            if (self.releasePolicy.inflight > 0) --self.releasePolicy.inflight;
+            if (self.submenuSerial_ != serial || self.contextToken_ != token) return;
+            if (result && result->unhealthy) self.pauseExtension(identifier);
+            self.openSubmenu(result ? result->items : std::vector<ActionItem>{}, context);
+        });
+    };
+    // A release of dynamic state still running is given up to 0.3 s to finish, so that it does not
+    // throw away the list about to be made; the submenu is asked for either way.
+    DynamicPopulation::wait(
+        releaseTask_, releaseWait, machinery,
+        [item, invocation = std::move(invocation), discardCount, &machinery, answer](bool) {
+            DynamicPopulation::submenuItems(item, invocation, discardCount, DynamicPopulation::budget,
+                                            machinery, answer);
         });
 }
 

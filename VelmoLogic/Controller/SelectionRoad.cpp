@@ -425,6 +425,8 @@ bool AppController::knowsAction(const std::string& id) const {
 
 void AppController::populateDynamicActions(const SelectionContext& context,
                                            std::function<void(std::vector<ActionItem>)> done) {
+    // An extension whose host went bad since the last look is paused before it is asked.
+    pauseHungExtensions();
     std::vector<DynamicPopulation::Request> requests;
     for (const auto& loaded : extensions_) {
         const auto* package = loaded.package();
@@ -446,7 +448,7 @@ void AppController::populateDynamicActions(const SelectionContext& context,
     std::weak_ptr<Life> weak = life_;
     TaskQueue& main = env_.main;
     DynamicPopulation::dynamicItems(
-        std::move(requests), loadedDiscardCounts_, DynamicPopulation::barBudget, nullptr, machinery,
+        std::move(requests), loadedDiscardCounts_, DynamicPopulation::barBudget, releaseTask_, machinery,
         [weak, &main, identifiers, done = std::move(done)](std::vector<DynamicPopulation::Result> results) {
             main.async([weak, identifiers, done, results = std::move(results)] {
                 auto life = weak.lock();

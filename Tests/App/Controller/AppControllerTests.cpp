@@ -278,13 +278,13 @@ TEST_F(ControllerFixture, ClosingTheBarReleasesDynamicListsOnlyAfterAFilling) {
     }
     EXPECT_EQ(plain.releaseCount(), 0) << "only extensions with dynamic lists";
 
-    // Two closes in a row: the second release waits for the first; both run.
+    // Two closes in a row: the second release starts only once the first has finished; both run.
     for (int close = 0; close < 2; ++close) {
         app.releasePolicy.beginPopulate();
         app.releasePolicy.endPopulate();
         parts.panel->onClosed();
     }
-    EXPECT_EQ(background.pendingCount(), 2u);
+    EXPECT_EQ(background.pendingCount(), 1u) << "the second is queued when the first finishes";
     settle();
     EXPECT_EQ(dynamic.releaseCount(), 4);
 }

@@ -1,4 +1,5 @@
 #include "Locale/L10n.h"
+#include "Support/DynamicFixture.h"
 #include "Support/UpkeepFixture.h"
 
 #include <algorithm>
@@ -342,6 +343,99 @@ TEST_F(UpkeepFixture, ARetryForAnExtensionHealthyAgainOnlyClearsItsMark) {
     settle();
     EXPECT_TRUE(app.retryScheduled().empty());
     EXPECT_EQ(count(logged(), "[com.example.js] 백그라운드에서 다시 적재를 시도합니다"), 1);
+}
+
+// Script-filled lists on a controller whose dynamic work runs when the test says: workers at once on
+// the calling thread, deadlines on a manual queue over the fixture's clock. One extension with a
+// script host, made anew by each `makeWith`: "Group" takes its submenu from script function 4, and
+// the package has a dynamic list of its own or is a plain module.
+class DynamicHealthFixture : public UpkeepFixture {
+protected:
+    DynamicHealthFixture() { road.population = &machinery; }
+    ~DynamicHealthFixture() override { controller.reset(); }
+
+    AppController& makeWith(bool populates) {
+        controller.reset();
+        auto& app = makeUpkeep();
+        scripted = std::make_unique<DynamicFixture::ScriptedPackage>("com.example.dyn");
+        scripted->answer(4, {DynamicFixture::urlAction("Made")});
+        ExtensionAction group = DynamicFixture::noOp("Group");
+        group.submenuFunction = 4;
+        scripted->package->actions = {group};
+        scripted->package->entitlements = {"Dynamic"};
+        if (!populates) scripted->package->population.reset();
+        app.applyLoadedExtensions({LoadedExtension(scripted->package->directory,
+                                                   LoadedExtension::Result(*scripted->package), 0, false)},
+                                  false);
+        settle();
+        return app;
+    }
+    // Runs the deadlines and the main queue, never the background queue.
+    void runMainAndDeadlines() {
+        while (deadlines->runAll() + main.runAll() > 0) {
+        }
+    }
+    std::size_t scriptCalls() const { return scripted->record->calls().size(); }
+
+    std::shared_ptr<ManualQueue> deadlines = std::make_shared<ManualQueue>(clock);
+    PopulationMachinery machinery{[](Task task) { task(); }, deadlines, &clock};
+    std::unique_ptr<DynamicFixture::ScriptedPackage> scripted;
+};
+
+// A submenu's filling gives a pending release of dynamic state up to 0.3 s to finish first, then
+// goes ahead whether or not it has.
+TEST_F(DynamicHealthFixture, ASubmenuWaitsUpToAThirdOfASecondForAPendingRelease) {
+    for (const bool releaseEnds : {true, false}) {
+        SCOPED_TRACE(releaseEnds ? "the release ends at once" : "the release is still running");
+        auto& app = makeWith(true);
+        app.releasePolicy.beginPopulate();
+        app.releasePolicy.endPopulate();
+        parts.panel->onClosed();
+        ASSERT_EQ(background.pendingCount(), 1u) << "a release waits on the background queue";
+        const auto start = clock.continuousNow();
+        const auto context = selection("some text").context;
+        app.showActionSubmenu(app.extensionItems().at(0), ActionMatch::whole(context), context);
+        runMainAndDeadlines();
+        EXPECT_EQ(scriptCalls(), 0u) << "asked while the release runs";
+        if (releaseEnds) {
+            background.runAll();
+        } else {
+            deadlines->advance(299ms);
+            runMainAndDeadlines();
+            EXPECT_EQ(scriptCalls(), 0u);
+            deadlines->advance(1ms);
+        }
+        runMainAndDeadlines();
+        EXPECT_EQ(scriptCalls(), 1u);
+        EXPECT_EQ(std::chrono::nanoseconds(clock.continuousNow() - start), releaseEnds ? 0ms : 300ms);
+        ASSERT_EQ(panel().pushed.size(), 1u);
+        EXPECT_EQ(panel().pushed[0].at(0).title, "Made");
+        settle();
+    }
+}
+
+// Before the bar's dynamic lists are asked for, every loaded extension whose host went bad is
+// paused, also one without a list of its own: its actions leave the bar at once.
+TEST_F(DynamicHealthFixture, TheBarsFillingPausesEveryExtensionWhoseHostWentBad) {
+    const std::string paused =
+        "[com.example.dyn] JavaScript 환경이 멈추거나 버려져 이 확장을 일시 중지합니다";
+    for (const bool populates : {true, false}) {
+        SCOPED_TRACE(populates ? "with a dynamic list" : "a plain module");
+        auto& app = makeWith(populates);
+        hooks.clear();
+        const int pausedBefore = count(logged(), paused);
+        scripted->host->retire();
+        std::optional<std::vector<ActionItem>> items;
+        app.populateDynamicActions(selection("some text").context,
+                                   [&](std::vector<ActionItem> made) { items = std::move(made); });
+        runMainAndDeadlines();
+        ASSERT_TRUE(items);
+        EXPECT_TRUE(items->empty());
+        EXPECT_EQ(app.unhealthyExtensions(), (std::set<std::string>{"com.example.dyn"}));
+        EXPECT_EQ(count(logged(), paused), pausedBefore + 1);
+        EXPECT_EQ(hookCount("extensions"), 1);
+        EXPECT_EQ(scriptCalls(), 0u);
+    }
 }
 
 TEST_F(UpkeepFixture, DynamicListsNeverSeeSecretOptionValues) {

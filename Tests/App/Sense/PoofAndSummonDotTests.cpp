@@ -105,6 +105,20 @@ TEST_F(PoofPresenterTest, SoundFollowsTheEventSoundSettingAtEachShow) {
     EXPECT_EQ(sounds.played.size(), 1u);
 }
 
+TEST_F(PoofPresenterTest, TheLatestSoundPlaysOnUntilANewerSoundOrThePresentersEnd) {
+    presenter->show(item("copy"), false, true, {500, 300});
+    queue.advance(1s);
+    EXPECT_TRUE(sounds.stopped.empty()) << "the hide leaves the sound to its end";
+    presenter->show(item("copy"), false, true, {500, 300});
+    EXPECT_EQ(sounds.stopped, std::vector<std::uint32_t>{1});
+    // A silent show keeps the sound before it.
+    preferences.sounds = false;
+    presenter->show(item("copy"), false, true, {500, 300});
+    EXPECT_EQ(sounds.stopped, std::vector<std::uint32_t>{1});
+    presenter.reset();
+    EXPECT_EQ(sounds.stopped, (std::vector<std::uint32_t>{1, 2}));
+}
+
 TEST_F(PoofPresenterTest, APresenterGoneHidesNothing) {
     presenter->show(item("copy"), false, true, {500, 300});
     presenter.reset();

@@ -120,6 +120,13 @@ TEST(TextDetectorTest, FindsLinksWithAndWithoutScheme) {
         {"https://example.jp\u3012100-0001 https://example.com/a\uFF0Bb",
          links({"https://example.jp", "https://example.com/a"},
                {"https://example.jp", "https://example.com/a"})},
+        // So do full-width letters and digits, in a host or a path.
+        {"example.com\uFF11\uFF12\uFF13 https://example.org/a\uFF21\uFF22",
+         links({"http://example.com", "https://example.org/a"},
+               {"https://example.com", "https://example.org/a"})},
+        {"\uFF45\uFF58\uFF41\uFF4D\uFF50\uFF4C\uFF45.com", {}},
+        // A last label in one script is a word, not a top-level domain ("한국", "de") and a suffix.
+        {"example.한국어 example.deütsch", {}},
         {"https://example.com/a b", links({"https://example.com/a"}, {"https://example.com/a"})},
         {"https://example.com/a|b",
          links({"https://example.com/a%7Cb"}, {"https://example.com/a%7Cb"}, true)},

@@ -1,6 +1,7 @@
 #include "Base/Environment.h"
 #include "Base/Files.h"
 #include "Locale/L10n.h"
+#include "Sense/Store/SenseStore.h"
 #include "Settings/VelmoPaths.h"
 #include "Support/TemporaryFolder.h"
 
@@ -44,6 +45,7 @@ TEST_F(VelmoPathsTest, LocationsFollowTheUsersFolders) {
     EXPECT_EQ(VelmoPaths::defaultDataRoot(), folder / "data/Velmo");
     EXPECT_EQ(VelmoPaths::senseLearningURL(), folder / "data/Velmo/sense-learning.json");
     EXPECT_EQ(VelmoPaths::senseDBURL(), folder / "data/Velmo/sense.db");
+    EXPECT_EQ(SenseStore::defaultURL(), folder / "data/Velmo/sense.db") << "the case store knows it itself";
     EXPECT_EQ(VelmoPaths::storeCacheURL(), folder / "cache/Velmo/store-index.json");
 
     const fs::path root = "/some/root";
@@ -55,6 +57,7 @@ TEST_F(VelmoPathsTest, LocationsFollowTheUsersFolders) {
     Environment::ScopedOverride bare({{"HOME", home.string()}, {"XDG_DATA_HOME", "relative/data"}});
     EXPECT_EQ(VelmoPaths::defaultDataRoot(), home / ".local/share/Velmo");
     EXPECT_EQ(VelmoPaths::senseDBURL(), home / ".local/share/Velmo/sense.db");
+    EXPECT_EQ(SenseStore::defaultURL(), home / ".local/share/Velmo/sense.db");
     EXPECT_EQ(VelmoPaths::storeCacheURL(), home / ".cache/Velmo/store-index.json");
 }
 

@@ -148,6 +148,19 @@ TEST(StoreEntry, UpstreamLinksOnlyForSafeSources) {
     EXPECT_EQ(sampleEntry().upstreamURL(), std::nullopt);
 }
 
+TEST(StoreEntry, IconSpecIsTheParsedIconWhenThereIsOne) {
+    const std::pair<std::optional<std::string>, std::optional<IconSpec>> cases[] = {
+        {std::nullopt, std::nullopt},
+        {"symbol:textformat", IconSpec::symbol("textformat")},
+        {"square circle", std::nullopt}, // modifiers with nothing to draw
+    };
+    for (const auto& [icon, expected] : cases) {
+        StoreEntry entry;
+        entry.icon = icon;
+        EXPECT_EQ(entry.iconSpec(), expected) << icon.value_or("<none>");
+    }
+}
+
 TEST(StoreEntry, CacheFormRoundTripsAndReadsStrictly) {
     auto full = sampleEntry();
     full.identifier = "com.acme.words";

@@ -3,6 +3,7 @@
 #include "Base/Text.h"
 #include "Detection/LinkScanner.h"
 #include "Detection/TopLevelDomains.h"
+#include "Sense/Facts/SenseDateFinder.h"
 #include "Sense/Facts/SensePatterns.h"
 
 #include <algorithm>
@@ -111,11 +112,28 @@ const std::array<SensePattern, 8> datePatterns = {
     SensePattern(R"(\b(?:today|tomorrow|yesterday|tonight)\b|오늘|내일|모레|어제)", true),
 };
 
-const std::array<SensePattern, 2> addressPatterns = {
+// Street addresses as each country writes them: the street, its number and, where given, the postal
+// code and the place. Street names begin with a capital letter, so "via email" names no street; a
+// street word begins only where no word or hyphen runs into it, which keeps each look linear.
+const std::array<SensePattern, 6> addressPatterns = {
+    // "1600 Pennsylvania Avenue, Washington, DC 20500"
     SensePattern(
         R"(\b\d{1,6}\s+(?:[A-Za-z0-9.'-]+\s+){1,4}(?:Street|St|Avenue|Ave|Road|Rd|Boulevard|Blvd|Lane|Ln|Drive|Dr|Way|Court|Ct|Place|Pl|Terrace|Parkway|Pkwy)\b\.?(?:,\s*(?:[A-Z][A-Za-z]+\s?){1,3},\s*[A-Z]{2}(?:\s+\d{5}(?:-\d{4})?)?)?)"),
+    // "서울특별시 중구 세종대로 110"
     SensePattern(
         R"((?<![가-힣])(?:[가-힣]+(?:특별시|광역시|특별자치시|특별자치도|도|시)\s+)?(?:[가-힣]+(?:시|군|구)\s+){1,2}[가-힣0-9]+(?:로|길)\s?\d+(?:-\d+)?)"),
+    // "Hauptstraße 5, 10115 Berlin", "Goethestr. 12a", "Berliner Allee 3"
+    SensePattern(
+        R"((?<![\p{L}\p{N}-])(?:\p{Lu}[\p{L}-]*\s)?(?:\p{Lu}[\p{L}-]*(?:straße|strasse|str\.|weg|gasse|platz|allee|ring|damm|ufer)|Straße|Strasse|Str\.|Weg|Gasse|Platz|Allee)\s+\d{1,4}(?:\s?[a-z](?![\p{L}]))?(?:,\s*\d{4,5}\s+\p{Lu}[\p{L}-]+)?)"),
+    // "12 rue de la Paix, 75002 Paris"
+    SensePattern(
+        R"(\b\d{1,4}(?:\s?(?:bis|ter))?,?\s+(?i:rue|avenue|av\.|boulevard|bd|place|chemin|allée|impasse|quai|route|cours)\s+(?:(?:de\s+la|de\s+l['’]|des|du|de|la|le|l['’])\s*)?\p{Lu}[\p{L}'’-]*(?:\s+\p{Lu}[\p{L}'’-]*){0,3}(?:,\s*\d{5}\s+\p{Lu}[\p{L}-]+)?)"),
+    // "Calle Mayor 5, 28013 Madrid", "Via Roma 10, 00184 Roma", "Rua Augusta 27"
+    SensePattern(
+        R"(\b(?:Calle|C/|Avenida|Avda\.|Plaza|Paseo|Camino|Via|Viale|Piazza|Corso|Largo|Rua|Travessa|Praça)\s+(?:(?:de\s+la|del|de|dei|della|di|do|da|dos|das)\s+)?\p{Lu}[\p{L}'’.-]*(?:\s+\p{Lu}[\p{L}'’.-]*){0,3},?\s+\d{1,4}\b(?:,\s*\d{5}\s+\p{Lu}[\p{L}-]+)?)"),
+    // "〒100-0005 東京都千代田区丸の内1-9-1"
+    SensePattern(
+        R"((?:〒\s?\d{3}-\d{4}\s*)?(?:東京都|北海道|京都府|大阪府|\p{Han}{2,3}県)\p{Han}{1,4}[市区町村郡][\p{Han}\p{Hiragana}\p{Katakana}ー々]{0,12}?\d{1,4}(?:[-−‐－]\d{1,4}){0,3})"),
 };
 
 bool overlapsAny(const TextRange& range, const std::vector<SenseFacts::Detection>& found) {
@@ -158,7 +176,8 @@ void addPhones(std::string_view text, const std::string& candidates, const std::
 
 } // namespace
 
-std::vector<SenseFacts::Detection> detect(std::string_view text, const std::string& region) {
+std::vector<SenseFacts::Detection> detect(std::string_view text, const std::string& region,
+                                          const std::optional<std::string>& language) {
     std::vector<SenseFacts::Detection> found;
     const std::u16string units = Text::toUTF16(text);
     for (const FoundLink& link : LinkScanner::scan(units, TopLevelDomains::shared()))
@@ -173,6 +192,11 @@ std::vector<SenseFacts::Detection> detect(std::string_view text, const std::stri
     if (hasBareDigitRun(candidates))
         addPhones(text, candidates, region, pn::PhoneNumberMatcher::POSSIBLE, true, found);
 
+    // Dates in words as the text's language writes them first, then the forms of any language.
+    if (language) {
+        for (const TextRange& range : SenseDateFinder::find(text, *language))
+            if (!overlapsAny(range, found)) found.push_back({Kind::date, range});
+    }
     addMatches(datePatterns, Kind::date, text, found);
     addMatches(addressPatterns, Kind::address, text, found);
 

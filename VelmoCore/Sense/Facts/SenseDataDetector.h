@@ -1,12 +1,14 @@
 #pragma once
 
 // The data detector of the sense facts: links and e-mail addresses (the link scanner), phone
-// numbers (the phone-number library's matcher for a region), dates, clock times and postal
-// addresses (patterns of our own). Findings do not overlap: a link keeps its digits from being a
-// phone, a phone its digits from being a date. Safe from any thread.
+// numbers (the phone-number library's matcher for a region), dates written in words in the text's
+// language (ICU's date parsing), numeric dates, clock times and postal addresses (patterns of our
+// own). Findings do not overlap: a link keeps its digits from being a phone, a phone its digits
+// from being a date. Safe from any thread.
 
 #include "Sense/Facts/SenseFacts.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,8 +17,10 @@ namespace velmo {
 
 namespace SenseDataDetector {
 
-// The findings of well-formed UTF-8 text in text order, ranges in UTF-16 units.
-std::vector<SenseFacts::Detection> detect(std::string_view text, const std::string& region);
+// The findings of well-formed UTF-8 text in text order, ranges in UTF-16 units. `language` is the
+// text's, when known.
+std::vector<SenseFacts::Detection> detect(std::string_view text, const std::string& region,
+                                          const std::optional<std::string>& language);
 
 // The user's region ("DE" for de_DE), "US" when the locale names none.
 std::string currentRegion();

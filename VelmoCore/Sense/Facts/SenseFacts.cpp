@@ -195,7 +195,7 @@ SenseFacts SenseFacts::analyze(std::string_view input, Time::SystemTime /*now*/,
 
     const std::u16string units = Text::toUTF16(analysed);
     const std::string region = services.region ? *services.region : SenseDataDetector::currentRegion();
-    facts.detections = SenseDataDetector::detect(analysed, region);
+    facts.detections = SenseDataDetector::detect(analysed, region, facts.language);
     for (const Detection& detection : facts.detections) {
         switch (detection.kind) {
         case Detection::Kind::date:

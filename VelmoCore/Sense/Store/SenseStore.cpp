@@ -1,5 +1,6 @@
 #include "Sense/Store/SenseStore.h"
 
+#include "Base/Environment.h"
 #include "Base/JSON.h"
 #include "Sense/Store/SenseStoreStatement.h"
 
@@ -83,6 +84,10 @@ std::optional<double> SenseDailyStat::acceptRate() const {
 std::optional<double> SenseDailyStat::missRate() const {
     if (quiet == 0) return std::nullopt;
     return static_cast<double>(missed) / static_cast<double>(quiet);
+}
+
+std::filesystem::path SenseStore::defaultURL() {
+    return Environment::xdgFolder("XDG_DATA_HOME", ".local/share") / "Velmo" / "sense.db";
 }
 
 SenseStore::SenseStore(std::filesystem::path url, std::shared_ptr<SenseRuleEngine> engine,

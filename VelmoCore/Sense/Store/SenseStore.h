@@ -72,6 +72,11 @@ public:
     static constexpr int schemaVersion = 3;
     static constexpr int defaultBusyTimeoutMs = 2000;
 
+    // Where the program keeps its one case database: sense.db in its own folder of the user's data
+    // folder ($XDG_DATA_HOME/Velmo, default ~/.local/share/Velmo), on this machine whatever the
+    // data root; it is never synced.
+    static std::filesystem::path defaultURL();
+
     using Clock = std::function<Time::SystemTime()>;
     using Bind = std::variant<std::int64_t, double, std::string, std::monostate>;
 

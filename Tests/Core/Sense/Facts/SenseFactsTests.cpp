@@ -195,6 +195,51 @@ TEST(SenseFacts, DetectorFindsLinksMailPhonesDatesAndAddresses) {
         EXPECT_EQ(factsOf(digits, "KR").detections, expected) << digits;
 }
 
+// Dates as the text's language writes them, with or without the year and the weekday, and postal
+// addresses as several countries write them; words that only look like a month, a street or a
+// number with a street word are none.
+TEST(SenseFacts, DatesInTheTextsLanguageAndPostalAddresses) {
+    struct Case {
+        const char* language;
+        std::string text;
+        std::vector<std::string> dates;
+        std::size_t addresses;
+    };
+    const Case cases[] = {
+        {"en", "Let's meet on March 15, 2025 at the office", {"March 15, 2025"}, 0},
+        {"en", "It may rain in the market square", {}, 0},
+        {"de", "Das Treffen ist am 15. März 2025 in Berlin.", {"15. März 2025"}, 0},
+        {"de", "Abgabe bis 3. Oktober, dann Urlaub", {"3. Oktober"}, 0},
+        {"de", "Montag, 3. März 2025 um zehn", {"Montag, 3. März 2025"}, 0},
+        {"fr", "Rendez-vous le 15 mars 2025 à Paris", {"15 mars 2025"}, 0},
+        {"fr", "Mars est une planète rouge", {}, 0},
+        {"es", "La reunión es el 15 de marzo de 2025.", {"15 de marzo de 2025"}, 0},
+        {"it", "Scadenza: 15 marzo 2025", {"15 marzo 2025"}, 0},
+        {"pt", "Entrega em 15 de março de 2025", {"15 de março de 2025"}, 0},
+        {"nl", "We vertrekken op 15 maart 2025", {"15 maart 2025"}, 0},
+        {"ja", "会議は2025年3月15日です", {"2025年3月15日"}, 0},
+        {"zh-Hans", "会议定于2025年3月15日举行", {"2025年3月15日"}, 0},
+        {"en", "Ship to 350 Fifth Avenue, New York, NY 10118", {}, 1},
+        {"de", "Bitte an Hauptstraße 5, 10115 Berlin schicken", {}, 1},
+        {"de", "Wir wohnen in der Goethestr. 12a", {}, 1},
+        {"fr", "Envoyez-le au 12 rue de la Paix, 75002 Paris", {}, 1},
+        {"es", "Oficina: Calle Mayor 5, 28013 Madrid", {}, 1},
+        {"it", "Sede in Via Roma 10, 00184 Roma", {}, 1},
+        {"ja", "〒100-0005 東京都千代田区丸の内1-9-1", {}, 1},
+        {"ko", "서울특별시 중구 세종대로 110", {}, 1},
+        {"en", "I read 5 books on the way home", {}, 0},
+        {"it", "Via email, per favore", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        FakeRecognizer recognizer;
+        recognizer.answer = RecognizedLanguage{c.language, 0.9};
+        const SenseFacts facts = factsOf(c.text, "US", &recognizer);
+        EXPECT_EQ(facts.dates, c.dates);
+        EXPECT_EQ(facts.addresses, c.addresses);
+    }
+}
+
 TEST(SenseFacts, Amounts) {
     using A = SenseFacts::Amount;
     const std::vector<std::pair<std::string, std::vector<A>>> cases = {

@@ -1,4 +1,4 @@
-#include "Extension/IconSpec.h"
+#include "Base/IconSpec.h"
 
 #include "Base/Encoding.h"
 #include "Base/Numbers.h"

@@ -1,4 +1,4 @@
-#include "Extension/IconSpec.h"
+#include "Base/IconSpec.h"
 
 #include <functional>
 #include <gtest/gtest.h>
