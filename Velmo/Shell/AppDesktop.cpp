@@ -121,7 +121,20 @@ public:
     }
     Rect occupiedFrame() const override { return panel_->occupiedFrame(); }
     Rect frame() const override { return panel_->window().frame(); }
-    BarModel& model() override { return *panel_->model(); }
+    const std::vector<BarItem>& items() const override { return panel_->model()->items.get(); }
+    bool hasAppeared() const override { return panel_->model()->appeared.get(); }
+    bool isDismissing() const override { return panel_->model()->dismissing.get(); }
+    bool showsLabels() const override { return panel_->model()->showLabels.get(); }
+    bool reorderRecentlyActive() const override { return panel_->model()->reorderRecentlyActive(); }
+    void setHandlers(BarHandlers handlers) override { setBarHandlers(*panel_->model(), std::move(handlers)); }
+    void forbidReorder() override {
+        panel_->model()->onReorder = nullptr;
+        panel_->model()->canReorderID = nullptr;
+    }
+    void setOnChipExpand(std::function<void()> expand) override {
+        panel_->model()->onChipExpand = std::move(expand);
+    }
+    void resetCardInstall() override { panel_->model()->resetCardInstall(); }
     std::int64_t generation() const override { return panel_->generation(); }
     void showResult(const std::string& text, std::function<void()> tap) override {
         panel_->showResult(text, std::move(tap));
@@ -350,8 +363,8 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     updates_ = std::make_shared<UpdateChecker>(std::make_unique<NullUpdater>(), nullptr);
     updates_->start();
     if (updates_->isAvailable()) services.checkForUpdates = [this] { updates_->checkNow(); };
-    services.startBarDemo = [this] { delegate_->controller().startBarDemo(); };
-    services.startFinderDemo = [this] { delegate_->controller().startFinderDemo(); };
+    services.startBarDemo = [this] { delegate_->controller().demos().startBarDemo(); };
+    services.startFinderDemo = [this] { delegate_->controller().demos().startFinderDemo(); };
     services.showSettings = [this] { settings_->showSettings(); };
     services.makeSettingsWindow = [this] { settings_->makeSettingsWindow(); };
     services.refreshSettingsModel = [this] { settings_->refreshSettingsModel(); };
@@ -395,17 +408,20 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                         .road = &road_->services(),
                         .upkeep = {&installConfirmation_, &readerClicks_, &ownWindows_, &desktop_.screens,
                                    &actionNotice_},
+                        .demos = {
+                            .showCircles =
+                                [this](const BarAppearance& appearance, const DemoOptions::Circles& options) {
+                                    sense_->showCirclesDemo(appearance, options);
+                                },
+                            .hover =
+                                [this](const DemoOptions::CircleTip& tip) { sense_->hoverCirclesDemo(tip); },
+                            .showFinder =
+                                [this](const DemoOptions::Finder& options, const Rect& anchor) {
+                                    sense_->showFinderDemo(options, anchor);
+                                },
+                        },
                     });
                 controller->chatgpt = &sense_->assistant();
-                controller->demoSurfaces = {
-                    .showCircles =
-                        [this](const BarAppearance& appearance, const DemoOptions::Circles& options) {
-                            sense_->showCirclesDemo(appearance, options);
-                        },
-                    .hover = [this](const DemoOptions::CircleTip& tip) { sense_->hoverCirclesDemo(tip); },
-                    .showFinder = [this](const DemoOptions::Finder& options,
-                                         const Rect& anchor) { sense_->showFinderDemo(options, anchor); },
-                };
                 controller->activateApplication = [this](const Platform::RunningApplication& application) {
                     (void)desktop_.front.activate(application);
                 };

@@ -37,8 +37,9 @@ std::vector<ExtensionPackage> packagesOf(const std::vector<LoadedExtension>& lis
 AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGate,
                              std::filesystem::path cloudFolder, AppControllerEnvironment environment)
     : env_(std::move(environment)), life_(std::make_shared<Life>(Life{this})),
-      cloudFolder_(std::move(cloudFolder)) {
-    panel_ = env_.parts.makeBarPanel();
+      cloudFolder_(std::move(cloudFolder)), panel_(env_.parts.makeBarPanel()),
+      demos_({env_.main, env_.screens, *panel_, env_.road ? &env_.road->desktop : nullptr, env_.arguments,
+              env_.demos}) {
     senseRecents_ = loadSenseRecents();
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(

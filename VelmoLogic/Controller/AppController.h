@@ -46,6 +46,7 @@
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
+#include "VelmoLogic/Controller/Demonstrations.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
@@ -74,11 +75,6 @@ class StoreService;
 class SenseFinderPort;
 struct SenseFinderFlows;
 class SenseFinderModel;
-namespace DemoOptions {
-struct Circles;
-struct CircleTip;
-struct Finder;
-} // namespace DemoOptions
 
 // What the selection road runs on: the watch and the reader of selections, the desktop, the
 // runners of actions and, when sense mode is built in, its parts.
@@ -133,6 +129,8 @@ struct AppControllerEnvironment {
     SelectionRoadServices* road = nullptr;
     // The desktop services of installs, the automatic copy and the focus-paste offer.
     UpkeepServices upkeep{};
+    // The sense surfaces the demonstrations show.
+    DemoSurfaces demos{};
 };
 
 class AppController {
@@ -176,6 +174,8 @@ public:
     // The latest sense decisions, for the tray menu.
     SenseLog senseLog;
     BarPanelPort& panel() { return *panel_; }
+    // The made-up bar, circles and finder of the launch options that ask for them.
+    Demonstrations& demos() { return demos_; }
 
     // Context and trace.
     void noteContextChange(const std::string& reason);
@@ -323,8 +323,8 @@ public:
     // notice.
     void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
     // --- End of the sense session block ------------------------------------------------------------
-    // --- Made and fixed extensions, store submissions and the bar demonstration --------------------
-    // (MadeExtensions.cpp, StoreSubmissionTasks.cpp, BarDemo.cpp)
+    // --- Made and fixed extensions and store submissions --------------------
+    // (MadeExtensions.cpp, StoreSubmissionTasks.cpp)
     // The install road these flows end in: the controller's own install operations unless
     // replaced. Each is called only when set.
     struct InstallRoad {
@@ -371,22 +371,7 @@ public:
         editGate_.busy = busy;
         return changed;
     }
-    // The "--demo-bar" demonstration: a made-up bar in the middle of the main screen.
-    void startBarDemo();
-    // The intent circles' demonstration beside the demo bar ("--circles"): shows them with the
-    // bar's appearance and, with "--tip=", hovers its target 1.5 s later.
-    void startIntentCirclesDemo(const BarAppearance& appearance);
-    // The "--demo-finder" demonstration: the sense finder with made-up content, left of the middle
-    // of the main screen.
-    void startFinderDemo();
-    // The sense surfaces the demonstrations show; each does nothing while unset.
-    struct DemoSurfaces {
-        std::function<void(const BarAppearance& appearance, const DemoOptions::Circles& options)> showCircles;
-        std::function<void(const DemoOptions::CircleTip& tip)> hover;
-        std::function<void(const DemoOptions::Finder& options, const Rect& anchor)> showFinder;
-    };
-    DemoSurfaces demoSurfaces;
-    // --- End of made extensions, submissions and demonstrations --------------------------------------
+    // --- End of made extensions and submissions --------------------------------------
 
     // --- Sense finder actions (SenseFinderActions.cpp) ------------------------------------------------
     // The finder's buttons bound to the controller that `controller` gives; each does nothing once
@@ -556,6 +541,7 @@ private:
     std::filesystem::path cloudFolder_;
 
     std::unique_ptr<BarPresenter> panel_;
+    Demonstrations demos_;
     SenseRecents senseRecents_;
     std::unique_ptr<SenseNoticePort> senseNotice_;
     std::unique_ptr<SenseDebugWindowPort> senseDebugWindow_;

@@ -268,10 +268,10 @@ void AppController::runSearchChoiceAction(const std::string& extensionID, const 
 
 void AppController::refreshSearchChoices() {
     if (!panel_->isVisible() || !searchListContext_) return;
-    const auto& shown = panel_->model().items.get();
+    const auto& shown = panel_->items();
     const bool listed =
         std::any_of(shown.begin(), shown.end(), [](const BarItem& item) { return item.id == "search.more"; });
-    if (!listed || !panel_->model().appeared.get()) return;
+    if (!listed || !panel_->hasAppeared()) return;
     panel_->replaceItems(searchChoices(*searchListContext_), !panel_->stackEmpty());
 }
 

@@ -299,7 +299,7 @@ void AppController::placeNewActions(const std::string& extensionID, std::optiona
         return std::find(newIDs.begin(), newIDs.end(), id) != newIDs.end();
     };
     std::vector<std::string> visible;
-    for (const auto& item : panel_->model().items.get()) {
+    for (const auto& item : panel_->items()) {
         if (!item.isGhost && !isNew(item.id)) visible.push_back(item.id);
     }
     const auto index = insertionIndex(position, visible.size());
@@ -326,7 +326,7 @@ void AppController::placeNewActions(const std::string& extensionID, std::optiona
 AppController::NewBarItems AppController::barItemsWithNewActions(const std::string& extensionID,
                                                                  std::optional<std::int64_t> position) {
     NewBarItems result;
-    for (const auto& item : panel_->model().items.get()) {
+    for (const auto& item : panel_->items()) {
         if (!item.isGhost) result.items.push_back(item);
     }
     if (!lastContext_) return result;
@@ -386,7 +386,7 @@ BarItem AppController::snippetGhostItem(const SnippetOffer& offer) {
 }
 
 void AppController::resetCard() {
-    panel_->model().resetCardInstall();
+    panel_->resetCardInstall();
 }
 
 void AppController::installSnippetOffer(std::optional<std::int64_t> index, bool fromCard) {

@@ -66,7 +66,7 @@ void SenseSessionRoad::showIntentCircles(const SelectionContext& context, const 
     const auto pool = candidatePool(matches).first;
 
     std::set<std::string> onBar;
-    for (const auto& item : c->panel_->model().items.get())
+    for (const auto& item : c->panel_->items())
         onBar.insert(item.id);
     SenseIntentReport reduced = report;
     std::erase_if(reduced.intents, [&](const SenseIntentMatch& match) {
