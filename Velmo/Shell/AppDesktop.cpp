@@ -420,17 +420,20 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                                     sense_->showFinderDemo(options, anchor);
                                 },
                         },
+                        .maker = {
+                            .accountServer =
+                                [] { return StoreAccountServer::baseURL(FileDefaults::standard()); },
+                            .accountToken =
+                                [] { return KeychainVault::shared().read(StoreAccountServer::tokenAccount); },
+                            .sendSubmission = {},
+                            .chatgpt = &sense_->assistant(),
+                            .makeFinderStore = {},
+                            .activateApplication =
+                                [this](const Platform::RunningApplication& application) {
+                                    (void)desktop_.front.activate(application);
+                                },
+                        },
                     });
-                controller->chatgpt = &sense_->assistant();
-                controller->activateApplication = [this](const Platform::RunningApplication& application) {
-                    (void)desktop_.front.activate(application);
-                };
-                controller->accountServer = [] {
-                    return StoreAccountServer::baseURL(FileDefaults::standard());
-                };
-                controller->accountToken = [] {
-                    return KeychainVault::shared().read(StoreAccountServer::tokenAccount);
-                };
                 settings_->connect(*controller);
                 return controller;
             },

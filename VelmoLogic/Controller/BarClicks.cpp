@@ -68,6 +68,11 @@ void AppController::recordPick(const std::string& id, const SelectionContext& co
     (void)env_.defaults.set("velmo.sense.recents", JSONValue(text));
 }
 
+void AppController::runAction(const ActionItem& item, const ActionMatch& match,
+                              const SelectionContext& context) {
+    itemClicked(item, match, context, false);
+}
+
 void AppController::itemClicked(const ActionItem& item, const ActionMatch& match,
                                 const SelectionContext& context, bool fromSense) {
     recordPick(item.id, context);

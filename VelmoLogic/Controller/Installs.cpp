@@ -130,6 +130,16 @@ StoreInstallResult AppController::installPackage(const fs::path& file,
     return StoreInstallResult::installed();
 }
 
+std::optional<std::string> AppController::confirmAndCommit(const StagedInstall& staged, bool ask) {
+    auto outcome = confirmAndCommitInstall(staged, std::nullopt, ask);
+    if (outcome.kind != InstallOutcome::Kind::installed) return std::nullopt;
+    return outcome.identifier;
+}
+
+StoreInstallResult AppController::installStorePackage(const fs::path& file, const StoreEntry& entry) {
+    return installPackage(file, entry);
+}
+
 AppController::InstallOutcome AppController::confirmAndCommitInstall(const StagedInstall& staged,
                                                                      const std::optional<StoreEntry>& entry,
                                                                      bool confirm) {
