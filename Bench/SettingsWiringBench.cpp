@@ -135,7 +135,7 @@ struct SettingsRig {
                 .reason = std::nullopt,
                 .checkedAt = now,
             };
-        controller->saveStoreSubmissions(records);
+        controller->maker().saveStoreSubmissions(records);
     }
 
     std::shared_ptr<ManualQueue> main = std::make_shared<ManualQueue>();
@@ -182,7 +182,7 @@ void BM_EditableExtensions(benchmark::State& state) {
         state.PauseTiming();
         rig.controller->reloadExtensionsNow();
         state.ResumeTiming();
-        const auto editable = rig.controller->editableExtensions();
+        const auto editable = rig.controller->maker().editableExtensions();
         found = editable.size();
         benchmark::DoNotOptimize(editable.data());
     }

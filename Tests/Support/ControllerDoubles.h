@@ -6,6 +6,7 @@
 #include "Base/Time.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimTextMeasurer.h"
+#include "VelmoLogic/Bar/BarModel.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 
 #include <functional>
@@ -44,7 +45,20 @@ struct RecordingPanel : BarPresenter {
     }
     Rect occupiedFrame() const override { return occupied; }
     Rect frame() const override { return occupied; }
-    BarModel& model() override { return *model_; }
+    const std::vector<BarItem>& items() const override { return model_->items.get(); }
+    bool hasAppeared() const override { return model_->appeared.get(); }
+    bool isDismissing() const override { return model_->dismissing.get(); }
+    bool showsLabels() const override { return model_->showLabels.get(); }
+    bool reorderRecentlyActive() const override { return model_->reorderRecentlyActive(); }
+    void setHandlers(BarHandlers handlers) override { setBarHandlers(*model_, std::move(handlers)); }
+    void forbidReorder() override {
+        model_->onReorder = nullptr;
+        model_->canReorderID = nullptr;
+    }
+    void setOnChipExpand(std::function<void()> expand) override { model_->onChipExpand = std::move(expand); }
+    void resetCardInstall() override { model_->resetCardInstall(); }
+    // The model under the recorded bar, where tests press its gestures.
+    BarModel& model() { return *model_; }
     std::int64_t generation() const override { return generationValue; }
     void showResult(const std::string& text, std::function<void()> tap) override {
         ++generationValue;

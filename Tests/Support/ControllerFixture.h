@@ -50,6 +50,7 @@ protected:
             .settingsDownloadRequest = [this](const fs::path& url) { downloads.push_back(url); },
             .settingsSetAside = setAside,
             .senseStore = senseStore,
+            .maker = makerServices,
         };
     }
 
@@ -118,6 +119,7 @@ protected:
     std::vector<fs::path> downloads;
     SettingsStore::SetAsideFile setAside;
     std::shared_ptr<SenseStore> senseStore;
+    MakerServices makerServices;
     std::vector<std::string> hooks;
     std::unique_ptr<AppController> controller;
 };

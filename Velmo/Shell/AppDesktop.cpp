@@ -122,7 +122,20 @@ public:
     }
     Rect occupiedFrame() const override { return panel_->occupiedFrame(); }
     Rect frame() const override { return panel_->window().frame(); }
-    BarModel& model() override { return *panel_->model(); }
+    const std::vector<BarItem>& items() const override { return panel_->model()->items.get(); }
+    bool hasAppeared() const override { return panel_->model()->appeared.get(); }
+    bool isDismissing() const override { return panel_->model()->dismissing.get(); }
+    bool showsLabels() const override { return panel_->model()->showLabels.get(); }
+    bool reorderRecentlyActive() const override { return panel_->model()->reorderRecentlyActive(); }
+    void setHandlers(BarHandlers handlers) override { setBarHandlers(*panel_->model(), std::move(handlers)); }
+    void forbidReorder() override {
+        panel_->model()->onReorder = nullptr;
+        panel_->model()->canReorderID = nullptr;
+    }
+    void setOnChipExpand(std::function<void()> expand) override {
+        panel_->model()->onChipExpand = std::move(expand);
+    }
+    void resetCardInstall() override { panel_->model()->resetCardInstall(); }
     std::int64_t generation() const override { return panel_->generation(); }
     void showResult(const std::string& text, std::function<void()> tap) override {
         panel_->showResult(text, std::move(tap));
@@ -352,8 +365,8 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     updates_ = std::make_shared<UpdateChecker>(std::make_unique<NullUpdater>(), nullptr);
     updates_->start();
     if (updates_->isAvailable()) services.checkForUpdates = [this] { updates_->checkNow(); };
-    services.startBarDemo = [this] { delegate_->controller().startBarDemo(); };
-    services.startFinderDemo = [this] { delegate_->controller().startFinderDemo(); };
+    services.startBarDemo = [this] { delegate_->controller().demos().startBarDemo(); };
+    services.startFinderDemo = [this] { delegate_->controller().demos().startFinderDemo(); };
     services.showSettings = [this] { settings_->showSettings(); };
     services.makeSettingsWindow = [this] { settings_->makeSettingsWindow(); };
     services.refreshSettingsModel = [this] { settings_->refreshSettingsModel(); };
@@ -397,26 +410,32 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                         .road = &road_->services(),
                         .upkeep = {&installConfirmation_, &readerClicks_, &ownWindows_, &desktop_.screens,
                                    &actionNotice_},
-                    });
-                controller->chatgpt = &sense_->assistant();
-                controller->demoSurfaces = {
-                    .showCircles =
-                        [this](const BarAppearance& appearance, const DemoOptions::Circles& options) {
-                            sense_->showCirclesDemo(appearance, options);
+                        .demos = {
+                            .showCircles =
+                                [this](const BarAppearance& appearance, const DemoOptions::Circles& options) {
+                                    sense_->showCirclesDemo(appearance, options);
+                                },
+                            .hover =
+                                [this](const DemoOptions::CircleTip& tip) { sense_->hoverCirclesDemo(tip); },
+                            .showFinder =
+                                [this](const DemoOptions::Finder& options, const Rect& anchor) {
+                                    sense_->showFinderDemo(options, anchor);
+                                },
                         },
-                    .hover = [this](const DemoOptions::CircleTip& tip) { sense_->hoverCirclesDemo(tip); },
-                    .showFinder = [this](const DemoOptions::Finder& options,
-                                         const Rect& anchor) { sense_->showFinderDemo(options, anchor); },
-                };
-                controller->activateApplication = [this](const Platform::RunningApplication& application) {
-                    (void)desktop_.front.activate(application);
-                };
-                controller->accountServer = [] {
-                    return StoreAccountServer::baseURL(FileDefaults::standard());
-                };
-                controller->accountToken = [] {
-                    return KeychainVault::shared().read(StoreAccountServer::tokenAccount);
-                };
+                        .maker = {
+                            .accountServer =
+                                [] { return StoreAccountServer::baseURL(FileDefaults::standard()); },
+                            .accountToken =
+                                [] { return KeychainVault::shared().read(StoreAccountServer::tokenAccount); },
+                            .sendSubmission = {},
+                            .chatgpt = &sense_->assistant(),
+                            .makeFinderStore = {},
+                            .activateApplication =
+                                [this](const Platform::RunningApplication& application) {
+                                    (void)desktop_.front.activate(application);
+                                },
+                        },
+                    });
                 settings_->connect(*controller);
                 return controller;
             },

@@ -26,7 +26,7 @@ void SettingsWiring::wireMaker() {
     maker.install = [wiringOf](const std::string& snippet, const std::vector<std::string>& intents) {
         auto* wiring = wiringOf();
         if (!wiring) return std::optional<std::string>();
-        auto installed = wiring->env_.controller().installMadeSnippet(snippet, intents);
+        auto installed = wiring->env_.controller().maker().installMadeSnippet(snippet, intents);
         wiring->refreshSettingsModel();
         return installed;
     };
@@ -34,17 +34,18 @@ void SettingsWiring::wireMaker() {
                                     const std::vector<std::string>& intents) {
         auto* wiring = wiringOf();
         if (!wiring) return std::optional<std::string>();
-        auto saved = wiring->env_.controller().saveFixedExtension(snippet, editable, intents);
+        auto saved = wiring->env_.controller().maker().saveFixedExtension(snippet, editable, intents);
         wiring->refreshSettingsModel();
         return saved;
     };
     maker.loadEditables = [wiringOf] {
         auto* wiring = wiringOf();
-        return wiring ? wiring->env_.controller().editableExtensions() : std::vector<EditableExtension>();
+        return wiring ? wiring->env_.controller().maker().editableExtensions()
+                      : std::vector<EditableExtension>();
     };
     maker.newIdentifier = [wiringOf](const std::string& snippet) {
         auto* wiring = wiringOf();
-        return wiring ? wiring->env_.controller().identifierForMadeSnippet(snippet)
+        return wiring ? wiring->env_.controller().maker().identifierForMadeSnippet(snippet)
                       : ExtensionMakerModel::defaultNewIdentifier(snippet);
     };
     maker.submit = [wiringOf](const std::string& identifier, const std::string& configuration,
@@ -119,16 +120,17 @@ void SettingsWiring::confirmStoreRemove(const std::string& identifier) {
 void SettingsWiring::submitToStore(const std::string& identifier, const std::string& configuration,
                                    StoreSubmission::Kind kind,
                                    const std::optional<std::string>& baseIdentifier) {
-    auto& controller = env_.controller();
+    auto& maker = env_.controller().maker();
+    const auto& services = maker.services();
     // Nothing is sent before an account server is configured.
     auto base =
-        controller.accountServer ? controller.accountServer() : StoreAccountServer::baseURL(env_.defaults);
+        services.accountServer ? services.accountServer() : StoreAccountServer::baseURL(env_.defaults);
     if (!base) return;
     auto body = StoreSubmission::body(configuration, kind, baseIdentifier, VelmoInfo::version,
                                       env_.interfaceLanguage ? env_.interfaceLanguage() : std::string());
-    auto bearer = controller.accountToken ? controller.accountToken() : std::nullopt;
-    controller.sendStoreSubmissionTask(StoreSubmission::submitRequest(*base, std::move(body), bearer),
-                                       identifier, kind);
+    auto bearer = services.accountToken ? services.accountToken() : std::nullopt;
+    maker.sendStoreSubmissionTask(StoreSubmission::submitRequest(*base, std::move(body), bearer), identifier,
+                                  kind);
 }
 
 std::optional<std::string> SettingsWiring::launchOption(const std::string& name) const {

@@ -72,7 +72,10 @@ public:
               .finderDot = panels_.finderDot(),
               .circles = panels_.circles(),
               .makeFinder = panels_.finderMaker(),
-              .finderFlows = AppController::senseFinderFlows(parts.controller),
+              .finderFlows = MakerFlows::senseFinderFlows([give = parts.controller]() -> MakerFlows* {
+                  auto* controller = give ? give() : nullptr;
+                  return controller ? &controller->maker() : nullptr;
+              }),
               .cases =
                   std::make_shared<SenseCaseRecorder>(SenseCaseRecorder::defaultDirectory(parts.dataRoot),
                                                       parts.store, SenseEvidenceEngine::shared()),

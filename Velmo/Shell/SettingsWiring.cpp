@@ -179,10 +179,10 @@ void SettingsWiring::refreshSettingsModel() {
     model.setSettings(controller.settings());
     model.setExtensions(controller.extensions());
     model.setPausedExtensions(controller.unhealthyExtensions());
-    model.setSubmissions(controller.loadStoreSubmissions());
-    controller.refreshStoreSubmissions();
+    model.setSubmissions(controller.maker().loadStoreSubmissions());
+    controller.maker().refreshStoreSubmissions();
     std::vector<std::string> editable;
-    for (const auto& extension : controller.editableExtensions())
+    for (const auto& extension : controller.maker().editableExtensions())
         editable.push_back(extension.identifier);
     model.setEditableIDs(std::move(editable));
     auto actions = BuiltinActions::all();

@@ -415,4 +415,15 @@ void BarModel::updateHoverMotion() {
     }
 }
 
+void setBarHandlers(BarModel& model, BarHandlers handlers) {
+    model.onDisable = std::move(handlers.disable);
+    model.onRemoveFiller = std::move(handlers.removeFiller);
+    model.onPoof = std::move(handlers.poof);
+    model.onCardClose = std::move(handlers.cardClose);
+    model.onCardInstall = std::move(handlers.cardInstall);
+    model.onGhostDrop = std::move(handlers.ghostDrop);
+    model.onReorder = std::move(handlers.reorder);
+    model.canReorderID = std::move(handlers.canReorder);
+}
+
 } // namespace velmo

@@ -31,6 +31,7 @@
 #include "Library/InstallSummary.h"
 #include "Platform/DesktopPreferences.h"
 #include "Platform/TextMeasurer.h"
+#include "VelmoLogic/Bar/BarItem.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -42,42 +43,6 @@
 #include <vector>
 
 namespace velmo {
-
-// A button drawn as a coloured dot.
-struct ColorButton {
-    std::optional<SearchBadge> badge;
-    bool checked = false;
-    friend bool operator==(const ColorButton&, const ColorButton&) = default;
-};
-
-// One button of the bar. Its identity is its `id`; `id`, `title`, `icon` and `perform` are fixed
-// when it is made.
-struct BarItem {
-    std::string id;
-    std::string title;
-    std::optional<IconSpec> icon;
-    // The package folder against which relative icon files resolve.
-    std::optional<std::filesystem::path> iconDirectory;
-    bool isEnabled = true;
-    std::optional<std::string> tileID;
-    // A spacer or separator of the bar order, with no action.
-    bool isFiller = false;
-    bool isSeparator = false;
-    // The snippet offered for install, dragged into place to install it.
-    bool isGhost = false;
-    bool isChip = false;
-    // Resting on it runs `perform` when the appearance asks for it.
-    bool expandsOnHover = false;
-    bool isShining = false;
-    bool isRecommended = false;
-    std::optional<std::vector<std::int64_t>> swatch;
-    std::optional<std::string> tooltip;
-    std::optional<ColorButton> colorButton;
-    std::function<void()> openAlternates;
-    std::function<void()> perform;
-};
-
-enum class BarFeedback { success, failure };
 
 // How the view brings in one visible item: a fade, with or without scaling up from half size
 // anchored at the bottom, under an animation.
@@ -304,5 +269,8 @@ private:
 
     Services services_;
 };
+
+// Hands the gestures of `model` to `handlers`, in place of the ones it had.
+void setBarHandlers(BarModel& model, BarHandlers handlers);
 
 } // namespace velmo

@@ -37,8 +37,12 @@ std::vector<ExtensionPackage> packagesOf(const std::vector<LoadedExtension>& lis
 AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGate,
                              std::filesystem::path cloudFolder, AppControllerEnvironment environment)
     : env_(std::move(environment)), life_(std::make_shared<Life>(Life{this})),
-      cloudFolder_(std::move(cloudFolder)) {
-    panel_ = env_.parts.makeBarPanel();
+      cloudFolder_(std::move(cloudFolder)), panel_(env_.parts.makeBarPanel()),
+      demos_({env_.main, env_.screens, *panel_, env_.road ? &env_.road->desktop : nullptr, env_.arguments,
+              env_.demos}),
+      maker_({env_.main, env_.background, env_.clock, env_.defaults, env_.log, env_.vault,
+              env_.requestVaultFlush, env_.maker},
+             *this) {
     senseRecents_ = loadSenseRecents();
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(
@@ -52,7 +56,6 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
     makeRootParts();
     editGate_ = editGate;
     std::weak_ptr<Life> weak = life_;
-    bindInstallRoad();
     panel_->setOnClosed([weak] {
         auto life = weak.lock();
         if (life && life->controller) life->controller->barClosed();
@@ -96,6 +99,10 @@ TaskHandle AppController::later(std::chrono::nanoseconds delay, std::function<vo
 void AppController::cancel(TaskHandle& task) {
     if (task.valid()) env_.main.cancel(task);
     task = TaskHandle{};
+}
+
+void AppController::notifyExtensionsChanged() {
+    if (onExtensionsChanged) onExtensionsChanged();
 }
 
 void AppController::logLine(const std::string& message, const std::string& source) {
@@ -232,7 +239,7 @@ void AppController::switchDataRoot(std::filesystem::path root) {
     startWatchingDataRoot();
     loadSettings();
     extensions_.clear();
-    editableOfLoad_.reset();
+    maker_.forgetEditable();
     extensionItems_.clear();
     loadedDiscardCounts_.clear();
     lastExtensionSignature_.clear();
@@ -430,7 +437,7 @@ void AppController::applyLoadedExtensions(const std::vector<LoadedExtension>& lo
     ++loadEpoch_;
     rawLoaded_ = loaded;
     extensions_ = localizedExtensions(loaded);
-    editableOfLoad_.reset();
+    maker_.forgetEditable();
     std::vector<std::shared_ptr<const ExtensionPackage>> packages;
     std::vector<std::string> identifiers;
     for (const auto& entry : extensions_) {

@@ -46,6 +46,8 @@
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
+#include "VelmoLogic/Controller/Demonstrations.h"
+#include "VelmoLogic/Controller/MakerFlows.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
@@ -73,11 +75,6 @@ class StoreService;
 class SenseFinderPort;
 struct SenseFinderFlows;
 class SenseFinderModel;
-namespace DemoOptions {
-struct Circles;
-struct CircleTip;
-struct Finder;
-} // namespace DemoOptions
 
 // What the selection road runs on: the watch and the reader of selections, the desktop, the
 // runners of actions and, when sense mode is built in, its parts.
@@ -132,13 +129,17 @@ struct AppControllerEnvironment {
     SelectionRoadServices* road = nullptr;
     // The desktop services of installs, the automatic copy and the focus-paste offer.
     UpkeepServices upkeep{};
+    // The sense surfaces the demonstrations show.
+    DemoSurfaces demos{};
+    // What the maker's flows reach beyond the controller.
+    MakerServices maker{};
 };
 
-class AppController {
+class AppController : public MakerHost {
 public:
     AppController(std::filesystem::path dataRoot, SyncEditGate editGate, std::filesystem::path cloudFolder,
                   AppControllerEnvironment environment);
-    ~AppController();
+    ~AppController() override;
     AppController(const AppController&) = delete;
     AppController& operator=(const AppController&) = delete;
 
@@ -151,10 +152,11 @@ public:
     std::function<void(const SelectionContext&)> onOpenSearchMaker;
 
     const std::filesystem::path& dataRoot() const { return dataRoot_; }
-    const VelmoSettings& settings() const { return settings_; }
+    const VelmoSettings& settings() const override { return settings_; }
     const SyncEditGate& editGate() const { return editGate_; }
-    const std::vector<LoadedExtension>& extensions() const { return extensions_; }
-    const std::vector<ActionItem>& extensionItems() const { return extensionItems_; }
+    const std::vector<LoadedExtension>& extensions() const override { return extensions_; }
+    const std::vector<ActionItem>& extensionItems() const override { return extensionItems_; }
+    const ExtensionLibrary& library() const override { return *library_; }
     const SenseRecents& senseRecents() const { return senseRecents_; }
     bool isWatching() const { return watcher_ != nullptr; }
     std::int64_t contextToken() const { return contextToken_; }
@@ -175,6 +177,11 @@ public:
     // The latest sense decisions, for the tray menu.
     SenseLog senseLog;
     BarPanelPort& panel() { return *panel_; }
+    // Made extensions, store submissions and the sense finder's buttons.
+    MakerFlows& maker() { return maker_; }
+    const MakerFlows& maker() const { return maker_; }
+    // The made-up bar, circles and finder of the launch options that ask for them.
+    Demonstrations& demos() { return demos_; }
 
     // Context and trace.
     void noteContextChange(const std::string& reason);
@@ -187,18 +194,18 @@ public:
     bool checkICloudRoot();
     void waitForICloud(std::filesystem::path folder);
     void switchDataRoot(std::filesystem::path root);
-    bool editsBlocked(bool alert, const std::string& title);
+    bool editsBlocked(bool alert, const std::string& title) override;
 
     // Settings.
     void loadSettings();
     void reloadSettingsFromDisk();
     void scheduleSettingsRetry();
     void applySettingsAfterDownload(const std::filesystem::path& url);
-    bool saveSettings(const VelmoSettings& edited);
+    bool saveSettings(const VelmoSettings& edited) override;
 
     // Extensions.
     void loadExtensions();
-    void reloadExtensionsNow();
+    void reloadExtensionsNow() override;
     void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth);
     std::vector<LoadedExtension> localizedExtensions(const std::vector<LoadedExtension>& loaded);
     const ExtensionNames& cachedStoreNames();
@@ -244,7 +251,8 @@ public:
     // Switches the program on or off through the settings (the menu's switch); false when the
     // settings refused the edit. Switching off hides the bar.
     bool setEnabled(bool enabled);
-    void notifySettingsChanged();
+    void notifySettingsChanged() override;
+    void notifyExtensionsChanged() override;
     std::int64_t inputSerial() const { return inputSerial_; }
     bool pressStartedOnSelf() const { return pressStartedOnSelf_; }
     int activationObservers() const { return activationObservers_; }
@@ -306,10 +314,6 @@ public:
     bool knowsAction(const std::string& id) const;
     const std::set<std::string>& unhealthyExtensions() const { return unhealthyExtensions_; }
 
-    // Store submissions, kept on this device.
-    StoreSubmissions::Collection loadStoreSubmissions() const;
-    void saveStoreSubmissions(const StoreSubmissions::Collection& submissions);
-
     // --- Sense session (the sense road's access to the controller) --------------------------------
     // The sense road reads and writes the selection's sense state kept here (display level, full
     // bar, summon rectangle, pending fix, trace) and uses the controller's queue, clock, settings,
@@ -322,113 +326,26 @@ public:
     // notice.
     void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
     // --- End of the sense session block ------------------------------------------------------------
-    // --- Made and fixed extensions, store submissions and the bar demonstration --------------------
-    // (MadeExtensions.cpp, StoreSubmissionTasks.cpp, BarDemo.cpp)
-    // The install road these flows end in: the controller's own install operations unless
-    // replaced. Each is called only when set.
-    struct InstallRoad {
-        // Confirms (a modal question only when `ask`) and commits a staged install; the installed
-        // package identifier, or none when it failed (already reported) or was cancelled.
-        std::function<std::optional<std::string>(const StagedInstall& staged, bool ask)> confirmAndCommit;
-        // The whole install of a downloaded store package.
-        std::function<StoreInstallResult(const std::filesystem::path& file, const StoreEntry& entry)>
-            installPackage;
-        // The action identifiers of one loaded extension, in the extension's order.
-        std::function<std::vector<std::string>(const std::string& extensionID)> extensionActionIDs;
-    };
-    InstallRoad installRoad;
-    void bindInstallRoad();
-    // Account server of the store's review queue and the user's token there (none without one).
-    std::function<std::optional<std::string>()> accountServer;
-    std::function<std::optional<std::string>()> accountToken;
-    // Sends one submission request and reads its reply (blocking; run on the background queue);
-    // an HTTP client over the shared session when unset.
-    std::function<Expected<HTTPResponse, HTTPError>(const HTTPRequest& request)> sendSubmission;
-
-    std::string identifierForMadeSnippet(const std::string& snippet) const;
-    std::optional<std::string> installMadeSnippet(const std::string& snippet,
-                                                  const std::vector<std::string>& intents);
-    void placeMadeAfterSearch(const std::string& extensionID);
-    std::vector<EditableExtension> editableExtensions() const;
-    std::optional<std::string> saveFixedExtension(const std::string& snippet,
-                                                  const EditableExtension& editable,
-                                                  const std::vector<std::string>& intents);
-    void recordMadeIntents(const std::string& extensionID, const std::vector<std::string>& intents);
-
-    void sendStoreSubmissionTask(HTTPRequest request, const std::string& extensionID,
-                                 StoreSubmission::Kind kind);
-    void refreshStoreSubmissions();
-    static bool submissionNeedsStatusCheck(const StoreSubmissionRecord& record, Time::SystemTime now);
-    void storeSubmissionStatusTask(std::vector<std::pair<std::string, StoreSubmissionRecord>> due,
-                                   std::string base, std::optional<std::string> bearer,
-                                   Time::SystemTime started);
-    bool submissionsRefreshing() const { return submissionsRefreshing_; }
-    static constexpr std::size_t maxSubmissionReply = 64 * 1024;
     // The switch of the data root marks the gate busy while it runs; whether the flag changed.
     bool setEditGateBusy(bool busy) {
         const bool changed = editGate_.busy != busy;
         editGate_.busy = busy;
         return changed;
     }
-    // The "--demo-bar" demonstration: a made-up bar in the middle of the main screen.
-    void startBarDemo();
-    // The intent circles' demonstration beside the demo bar ("--circles"): shows them with the
-    // bar's appearance and, with "--tip=", hovers its target 1.5 s later.
-    void startIntentCirclesDemo(const BarAppearance& appearance);
-    // The "--demo-finder" demonstration: the sense finder with made-up content, left of the middle
-    // of the main screen.
-    void startFinderDemo();
-    // The sense surfaces the demonstrations show; each does nothing while unset.
-    struct DemoSurfaces {
-        std::function<void(const BarAppearance& appearance, const DemoOptions::Circles& options)> showCircles;
-        std::function<void(const DemoOptions::CircleTip& tip)> hover;
-        std::function<void(const DemoOptions::Finder& options, const Rect& anchor)> showFinder;
-    };
-    DemoSurfaces demoSurfaces;
-    // --- End of made extensions, submissions and demonstrations --------------------------------------
-
-    // --- Sense finder actions (SenseFinderActions.cpp) ------------------------------------------------
-    // The finder's buttons bound to the controller that `controller` gives; each does nothing once
-    // it gives none.
-    static SenseFinderFlows senseFinderFlows(std::function<AppController*()> controller);
-    // What the sense session keeps of the open finder: its panel, the selection and the application
-    // in front when it opened, and the intent the user wants ("custom" for a typed wish).
-    struct FinderState {
-        SenseFinderPort* panel = nullptr;
-        std::optional<SelectionContext> context;
-        std::optional<Platform::RunningApplication> app;
-        std::string wantID;
-    };
-    const FinderState& finderState() const { return finder_; }
-    // The assistant service whose sense consent the finder's steps ask for; none: never asked.
-    ChatGPTService* chatgpt = nullptr;
-    // Makes the store client of a finder install; unset: the program's default client.
-    std::function<std::shared_ptr<StoreService>()> makeFinderStore;
-    // Brings an application to the front again; unset: nothing is activated.
-    std::function<void(const Platform::RunningApplication& app)> activateApplication;
-    // How long after a finder install the new action runs on the finder's selection.
-    static constexpr std::chrono::milliseconds madeActionDelay{350};
-
-    // The assistant's consent (asked at most once in a run), then the finder's assistant state
-    // set to unavailable; `clearBusy` ends the finder's busy state too.
-    void finderConsentStep(SenseFinderModel& model, bool clearBusy);
-    void searchFinderConsentTask(SenseFinderModel& model);
-    void finderMakeConsentTask(SenseFinderModel& model);
-    void finderUnavailableTask(SenseFinderModel& model);
-    void finderAskChatGPT(SenseFinderModel& model);
-    void finderMakeSearch(SenseFinderModel& model);
-    void finderStoreInstallTask(const StoreEntry& entry, SenseFinderModel& model);
-    void finderInstallSnippet(SenseFinderModel& model);
-    void finishFinderInstall(const std::optional<std::string>& extensionID,
-                             const std::optional<std::string>& intentID);
-    void runMadeActionSoon(const std::string& extensionID, SelectionContext context);
-    void closeFinderAndReactivate();
-    // --- End of sense finder actions -------------------------------------------------------------------
 
     // Errors.
     using ErrorValue = std::variant<ExtensionLoadError, SettingsSaveError>;
     static std::string errorMessage(const ErrorValue& error);
     void presentError(const ErrorValue& error, const std::string& title);
+    void presentError(const ExtensionLoadError& error, const std::string& title) override;
+    std::string errorText(const ExtensionLoadError& error) const override;
+
+    // The install road of the maker's flows: the installs below, and a click's run of an action.
+    std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override;
+    StoreInstallResult installStorePackage(const std::filesystem::path& file,
+                                           const StoreEntry& entry) override;
+    void runAction(const ActionItem& item, const ActionMatch& match,
+                   const SelectionContext& context) override;
 
     // --- Installs and upkeep: installing packages, placing new actions, the snippet offer, the
     // --- clipboard install, removal, extension health, the automatic copy, the focus-paste offer
@@ -446,7 +363,7 @@ public:
     // The common second half of every install; the staged install is committed or discarded.
     InstallOutcome confirmAndCommitInstall(const StagedInstall& staged,
                                            const std::optional<StoreEntry>& entry, bool confirm);
-    std::vector<std::string> extensionActionIDs(const std::string& extensionID) const;
+    std::vector<std::string> extensionActionIDs(const std::string& extensionID) const override;
     // Puts an installed extension's actions into the bar order at a position of the visible bar
     // (none: at its end).
     void placeNewActions(const std::string& extensionID, std::optional<std::int64_t> position);
@@ -555,6 +472,8 @@ private:
     std::filesystem::path cloudFolder_;
 
     std::unique_ptr<BarPresenter> panel_;
+    Demonstrations demos_;
+    MakerFlows maker_;
     SenseRecents senseRecents_;
     std::unique_ptr<SenseNoticePort> senseNotice_;
     std::unique_ptr<SenseDebugWindowPort> senseDebugWindow_;
@@ -567,9 +486,6 @@ private:
 
     std::vector<LoadedExtension> extensions_;
     std::vector<LoadedExtension> rawLoaded_;
-    // The editable extensions of the current load, read once, in name order; whether each saves as a
-    // copy is decided at every call, as it follows the settings.
-    mutable std::optional<std::vector<EditableExtension>> editableOfLoad_;
     std::vector<ActionItem> extensionItems_;
     std::optional<ExtensionNames> storeNames_;
     std::int64_t loadEpoch_ = 0;
@@ -605,7 +521,6 @@ private:
     std::optional<PendingFix> senseFix_;
     std::optional<SelectionContext> lastContext_;
     std::optional<SelectionContext> searchListContext_;
-    FinderState finder_;
     SenseLevel senseDisplay_ = SenseLevel::full;
     std::vector<BarItem> senseFullItems_;
     std::optional<std::pair<Rect, BarAppearance>> senseSummon_;
@@ -631,7 +546,6 @@ private:
     TaskHandle clipWatch_;
     TaskHandle autoCopyTask_;
     std::uint64_t autoCopySerial_ = 0;
-    bool submissionsRefreshing_ = false;
 };
 
 } // namespace velmo

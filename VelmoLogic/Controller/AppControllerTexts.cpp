@@ -158,14 +158,6 @@ void AppController::logSenseOutcome(const SenseTexts::Outcome& outcome) {
 
 // MARK: Store submissions
 
-StoreSubmissions::Collection AppController::loadStoreSubmissions() const {
-    return StoreSubmissions::load(env_.defaults, env_.vault);
-}
-
-void AppController::saveStoreSubmissions(const StoreSubmissions::Collection& submissions) {
-    StoreSubmissions::save(submissions, env_.defaults, env_.vault, env_.requestVaultFlush);
-}
-
 // MARK: Errors
 
 std::string AppController::errorMessage(const ErrorValue& error) {
@@ -195,6 +187,14 @@ void AppController::presentError(const ErrorValue& error, const std::string& tit
         informative = errorMessage(error);
     }
     env_.alerts.present(title, informative);
+}
+
+void AppController::presentError(const ExtensionLoadError& error, const std::string& title) {
+    presentError(ErrorValue(error), title);
+}
+
+std::string AppController::errorText(const ExtensionLoadError& error) const {
+    return errorMessage(error);
 }
 
 } // namespace velmo

@@ -71,6 +71,11 @@ void AppController::recordPick(const std::string& id, const SelectionContext& co
     (void)env_.defaults.set("velmo.sense.recents", JSONValue(text));
 }
 
+void AppController::runAction(const ActionItem& item, const ActionMatch& match,
+                              const SelectionContext& context) {
+    itemClicked(item, match, context, false);
+}
+
 void AppController::itemClicked(const ActionItem& item, const ActionMatch& match,
                                 const SelectionContext& context, bool fromSense) {
     recordPick(item.id, context);
@@ -278,10 +283,10 @@ void AppController::runSearchChoiceAction(const std::string& extensionID, const 
 
 void AppController::refreshSearchChoices() {
     if (!panel_->isVisible() || !searchListContext_) return;
-    const auto& shown = panel_->model().items.get();
+    const auto& shown = panel_->items();
     const bool listed =
         std::any_of(shown.begin(), shown.end(), [](const BarItem& item) { return item.id == "search.more"; });
-    if (!listed || !panel_->model().appeared.get()) return;
+    if (!listed || !panel_->hasAppeared()) return;
     panel_->replaceItems(searchChoices(*searchListContext_), !panel_->stackEmpty());
 }
 

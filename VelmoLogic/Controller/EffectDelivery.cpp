@@ -164,10 +164,9 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
                 if (r.sense) r.sense->showFixedNotice();
             }
         } else if (const auto* show = effect.get<AfterEffect::ShowText>()) {
-            if (panel_->isVisible() && panel_->model().appeared.get())
-                panel_->showResult(show->text, nullptr);
+            if (panel_->isVisible() && panel_->hasAppeared()) panel_->showResult(show->text, nullptr);
         } else if (const auto* preview = effect.get<AfterEffect::PreviewText>()) {
-            if (panel_->isVisible() && panel_->model().appeared.get()) {
+            if (panel_->isVisible() && panel_->hasAppeared()) {
                 std::function<void()> tap;
                 if (preview->pasteable) {
                     tap = [weak, full = preview->full, token = run->token] {

@@ -130,6 +130,16 @@ StoreInstallResult AppController::installPackage(const fs::path& file,
     return StoreInstallResult::installed();
 }
 
+std::optional<std::string> AppController::confirmAndCommit(const StagedInstall& staged, bool ask) {
+    auto outcome = confirmAndCommitInstall(staged, std::nullopt, ask);
+    if (outcome.kind != InstallOutcome::Kind::installed) return std::nullopt;
+    return outcome.identifier;
+}
+
+StoreInstallResult AppController::installStorePackage(const fs::path& file, const StoreEntry& entry) {
+    return installPackage(file, entry);
+}
+
 AppController::InstallOutcome AppController::confirmAndCommitInstall(const StagedInstall& staged,
                                                                      const std::optional<StoreEntry>& entry,
                                                                      bool confirm) {
@@ -299,7 +309,7 @@ void AppController::placeNewActions(const std::string& extensionID, std::optiona
         return std::find(newIDs.begin(), newIDs.end(), id) != newIDs.end();
     };
     std::vector<std::string> visible;
-    for (const auto& item : panel_->model().items.get()) {
+    for (const auto& item : panel_->items()) {
         if (!item.isGhost && !isNew(item.id)) visible.push_back(item.id);
     }
     const auto index = insertionIndex(position, visible.size());
@@ -326,7 +336,7 @@ void AppController::placeNewActions(const std::string& extensionID, std::optiona
 AppController::NewBarItems AppController::barItemsWithNewActions(const std::string& extensionID,
                                                                  std::optional<std::int64_t> position) {
     NewBarItems result;
-    for (const auto& item : panel_->model().items.get()) {
+    for (const auto& item : panel_->items()) {
         if (!item.isGhost) result.items.push_back(item);
     }
     if (!lastContext_) return result;
@@ -386,7 +396,7 @@ BarItem AppController::snippetGhostItem(const SnippetOffer& offer) {
 }
 
 void AppController::resetCard() {
-    panel_->model().resetCardInstall();
+    panel_->resetCardInstall();
 }
 
 void AppController::installSnippetOffer(std::optional<std::int64_t> index, bool fromCard) {

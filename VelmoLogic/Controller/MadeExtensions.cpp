@@ -7,7 +7,7 @@
 #include "Library/InstallSummary.h"
 #include "Locale/L10n.h"
 #include "Maker/MadeExtensionIdentifier.h"
-#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/MakerFlows.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
 
 #include <algorithm>
@@ -34,15 +34,14 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 } // namespace
 
-std::string AppController::identifierForMadeSnippet(const std::string& snippet) const {
+std::string MakerFlows::identifierForMadeSnippet(const std::string& snippet) const {
     std::set<std::string> taken;
-    for (const auto& loaded : extensions_)
+    for (const auto& loaded : host_.extensions())
         if (const auto* package = loaded.package()) taken.insert(package->identifier);
     return MadeExtensionIdentifier::generate(snippetName(snippet), taken);
 }
 
-void AppController::recordMadeIntents(const std::string& extensionID,
-                                      const std::vector<std::string>& intents) {
+void MakerFlows::recordMadeIntents(const std::string& extensionID, const std::vector<std::string>& intents) {
     if (intents.empty()) return;
     auto record = SenseTexts::storedMadeIntents(env_.defaults);
     record[extensionID] = intents;
@@ -56,89 +55,60 @@ void AppController::recordMadeIntents(const std::string& extensionID,
     (void)env_.defaults.set(SenseTexts::madeIntentsKey, JSONValue(std::move(object)));
 }
 
-std::optional<std::string> AppController::installMadeSnippet(const std::string& snippet,
-                                                             const std::vector<std::string>& intents) {
+std::optional<std::string> MakerFlows::installMadeSnippet(const std::string& snippet,
+                                                          const std::vector<std::string>& intents) {
     const std::string title = L10n::t("alert.installFailed");
-    if (editsBlocked(true, title)) return std::nullopt;
-    auto staged = library_->stageSnippet(snippet);
+    if (host_.editsBlocked(true, title)) return std::nullopt;
+    auto staged = host_.library().stageSnippet(snippet);
     if (!staged) {
-        presentError(staged.error(), title);
+        host_.presentError(staged.error(), title);
         return std::nullopt;
     }
     // A made snippet asks only when it wants a permission or replaces an installed extension; new
     // entitlements alone do not make it ask.
     const bool replaces = !staged->replaces.empty();
     const bool ask = SnippetPreview(staged->package, replaces).isDangerous() || replaces;
-    if (!installRoad.confirmAndCommit) {
-        library_->discard(*staged);
-        return std::nullopt;
-    }
-    auto installed = installRoad.confirmAndCommit(*staged, ask);
+    auto installed = host_.confirmAndCommit(*staged, ask);
     if (!installed) return std::nullopt;
     recordMadeIntents(*installed, intents);
     placeMadeAfterSearch(*installed);
-    if (onExtensionsChanged) onExtensionsChanged();
-    if (onSettingsChanged) onSettingsChanged();
+    host_.notifyExtensionsChanged();
+    host_.notifySettingsChanged();
     return installed;
 }
 
-void AppController::bindInstallRoad() {
-    std::weak_ptr<Life> weak = life_;
-    installRoad.confirmAndCommit = [weak](const StagedInstall& staged,
-                                          bool ask) -> std::optional<std::string> {
-        auto life = weak.lock();
-        if (!life || !life->controller) return std::nullopt;
-        auto outcome = life->controller->confirmAndCommitInstall(staged, std::nullopt, ask);
-        if (outcome.kind != InstallOutcome::Kind::installed) return std::nullopt;
-        return outcome.identifier;
-    };
-    installRoad.installPackage = [weak](const std::filesystem::path& file, const StoreEntry& entry) {
-        auto life = weak.lock();
-        if (!life || !life->controller) return StoreInstallResult::cancelled();
-        return life->controller->installPackage(file, entry);
-    };
-    installRoad.extensionActionIDs = [weak](const std::string& extensionID) {
-        auto life = weak.lock();
-        if (!life || !life->controller) return std::vector<std::string>();
-        return life->controller->extensionActionIDs(extensionID);
-    };
-}
-
-void AppController::placeMadeAfterSearch(const std::string& extensionID) {
-    auto actionIDs = [&] {
-        return installRoad.extensionActionIDs ? installRoad.extensionActionIDs(extensionID)
-                                              : std::vector<std::string>();
-    };
+void MakerFlows::placeMadeAfterSearch(const std::string& extensionID) {
+    auto actionIDs = [&] { return host_.extensionActionIDs(extensionID); };
     auto newIDs = actionIDs();
     if (newIDs.empty()) {
-        reloadExtensionsNow();
+        host_.reloadExtensionsNow();
         newIDs = actionIDs();
     }
     if (newIDs.empty()) {
         logLine("만든 확장의 액션을 찾지 못해 바에 놓지 못했습니다", extensionID);
         return;
     }
-    auto edited = settings_;
+    auto edited = host_.settings();
     auto items = BuiltinActions::all();
-    items.insert(items.end(), extensionItems_.begin(), extensionItems_.end());
+    items.insert(items.end(), host_.extensionItems().begin(), host_.extensionItems().end());
     std::vector<std::string> order;
     for (const auto& item : ActionRegistry::ordered(items, edited.actionOrder))
         order.push_back(item.id);
     edited.actionOrder = MadeExtensionPlacement::afterSearch(order, newIDs);
     for (const auto& id : newIDs)
         edited.disabledActionIDs.erase(id);
-    if (saveSettings(edited))
+    if (host_.saveSettings(edited))
         logLine("만든 확장을 바의 검색 버튼 뒤에 놓았습니다: " + joined(newIDs, ", "), extensionID);
 }
 
-std::vector<EditableExtension> AppController::editableExtensions() const {
+std::vector<EditableExtension> MakerFlows::editableExtensions() const {
     if (!editableOfLoad_) {
         struct Entry {
             std::string key;
             EditableExtension editable;
         };
         std::vector<Entry> entries;
-        for (const auto& loaded : extensions_) {
+        for (const auto& loaded : host_.extensions()) {
             const auto* package = loaded.package();
             if (loaded.isSyncing || !package) continue;
             auto snippet = ExtensionEditSource::snippet(loaded.directory);
@@ -159,7 +129,7 @@ std::vector<EditableExtension> AppController::editableExtensions() const {
             sorted.push_back(std::move(entry.editable));
     }
     std::set<std::string> storeIDs;
-    for (const auto& [identifier, record] : settings_.storeInstalls)
+    for (const auto& [identifier, record] : host_.settings().storeInstalls)
         storeIDs.insert(identifier);
     auto result = *editableOfLoad_;
     for (auto& editable : result)
@@ -167,24 +137,24 @@ std::vector<EditableExtension> AppController::editableExtensions() const {
     return result;
 }
 
-std::optional<std::string> AppController::saveFixedExtension(const std::string& snippet,
-                                                             const EditableExtension& editable,
-                                                             const std::vector<std::string>& intents) {
+std::optional<std::string> MakerFlows::saveFixedExtension(const std::string& snippet,
+                                                          const EditableExtension& editable,
+                                                          const std::vector<std::string>& intents) {
     if (editable.savesAsCopy) return installMadeSnippet(snippet, intents);
-    if (editsBlocked(true, L10n::t("alert.installFailed"))) return std::nullopt;
-    auto replaced = library_->replaceContents(editable.directory, snippet, false);
+    if (host_.editsBlocked(true, L10n::t("alert.installFailed"))) return std::nullopt;
+    auto replaced = host_.library().replaceContents(editable.directory, snippet, false);
     if (!replaced) {
-        logLine("고친 확장 저장 실패(원본으로 되돌림): " + errorMessage(replaced.error()),
+        logLine("고친 확장 저장 실패(원본으로 되돌림): " + host_.errorText(replaced.error()),
                 editable.identifier);
-        presentError(replaced.error(), L10n::t("make.saveFailed"));
-        reloadExtensionsNow();
+        host_.presentError(replaced.error(), L10n::t("make.saveFailed"));
+        host_.reloadExtensionsNow();
         return std::nullopt;
     }
     recordMadeIntents(editable.identifier, intents);
-    reloadExtensionsNow();
+    host_.reloadExtensionsNow();
     logLine("ChatGPT로 고친 확장을 저장했습니다(식별자·바 자리 유지)", editable.identifier);
-    if (onExtensionsChanged) onExtensionsChanged();
-    if (onSettingsChanged) onSettingsChanged();
+    host_.notifyExtensionsChanged();
+    host_.notifySettingsChanged();
     return editable.identifier;
 }
 

@@ -12,7 +12,7 @@
 #include "Library/InstallSummary.h"
 #include "Selection/SelectionContext.h"
 #include "Sense/Display/SenseDisplay.h"
-#include "VelmoLogic/Bar/BarModel.h"
+#include "VelmoLogic/Bar/BarItem.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/SelectionReader.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
@@ -38,7 +38,22 @@ public:
     // The bar with its hover allowance and the collapse button, and the bar's own frame.
     virtual Rect occupiedFrame() const = 0;
     virtual Rect frame() const = 0;
-    virtual BarModel& model() = 0;
+    // The items shown now, whether the bar has finished coming in, whether it is on its way out,
+    // and whether it shows labels.
+    virtual const std::vector<BarItem>& items() const = 0;
+    virtual bool hasAppeared() const = 0;
+    virtual bool isDismissing() const = 0;
+    virtual bool showsLabels() const = 0;
+    // A drag of an item into another place ended a moment ago, or is under way.
+    virtual bool reorderRecentlyActive() const = 0;
+    // The bar reports its gestures to these from now on.
+    virtual void setHandlers(BarHandlers handlers) = 0;
+    // The items can no longer be dragged into another order.
+    virtual void forbidReorder() = 0;
+    // Called when a chip bar is widened to the whole list.
+    virtual void setOnChipExpand(std::function<void()> expand) = 0;
+    // The snippet card's install button usable again after a failed or refused install.
+    virtual void resetCardInstall() = 0;
     // Raised by every show, result and list pushed into the bar.
     virtual std::int64_t generation() const = 0;
     // A text in the visible, appeared bar, hidden 2.5 s later (5 s with a tap) unless something

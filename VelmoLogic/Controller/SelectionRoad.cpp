@@ -56,7 +56,7 @@ void AppController::selectionEnded(std::optional<Point> point, std::optional<Sel
         return;
     }
     if (panel_->isVisible() && panel_->occupiedFrame().contains(env_.screens.mouseLocation())) return;
-    if (panel_->model().reorderRecentlyActive()) return;
+    if (panel_->reorderRecentlyActive()) return;
     ++inputSerial_;
     cancelAutoCopy();
     cancelShowTask();
@@ -291,12 +291,12 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
         } else {
             chipBar = senseFullItems_;
         }
-        panel_->model().onChipExpand = [weak] {
+        panel_->setOnChipExpand([weak] {
             auto life = weak.lock();
             if (life && life->controller && life->controller->env_.road && life->controller->road().sense) {
                 life->controller->road().sense->expandChip();
             }
-        };
+        });
         panel_->show(std::move(chipBar), true, appearance, rect);
         senseSummon_ = std::make_pair(rect, appearance);
         if (!guarded && look.hasFacts) sense->offerCircles(context, look, matches, appearance);
@@ -352,7 +352,6 @@ void AppController::afterBarShown(const std::string& text, std::optional<bool> f
 // MARK: Bar callbacks
 
 void AppController::setBarCallbacks() {
-    auto& model = panel_->model();
     std::weak_ptr<Life> weak = life_;
     auto with = [weak](auto body) {
         return [weak, body](auto&&... args) {
@@ -362,22 +361,21 @@ void AppController::setBarCallbacks() {
             return body(*life->controller, args...);
         };
     };
-    model.onDisable =
-        with([](AppController& self, const std::string& id) { return self.disableActionFromBar(id); });
-    model.onRemoveFiller =
-        with([](AppController& self, const std::string& id) { return self.removeFillerFromOrder(id); });
-    model.onPoof =
-        with([](AppController& self, const BarItem& item, Point at) { self.panel_->showPoof(item, at); });
-    model.onCardClose = with([](AppController& self) { self.panel_->dismiss(); });
-    model.onGhostDrop =
-        with([](AppController& self, std::int64_t index) { self.installSnippetOffer(index, false); });
-    model.onCardInstall = with([](AppController& self) { self.installSnippetOffer(std::nullopt, true); });
-    model.onReorder =
-        with([](AppController& self, const std::string& id, const std::vector<std::string>& order) {
-            return self.handleReorder(id, order);
-        });
-    model.canReorderID =
-        with([](AppController& self, const std::string& id) { return self.knowsAction(id); });
+    panel_->setHandlers({
+        .disable =
+            with([](AppController& self, const std::string& id) { return self.disableActionFromBar(id); }),
+        .removeFiller =
+            with([](AppController& self, const std::string& id) { return self.removeFillerFromOrder(id); }),
+        .poof =
+            with([](AppController& self, const BarItem& item, Point at) { self.panel_->showPoof(item, at); }),
+        .cardClose = with([](AppController& self) { self.panel_->dismiss(); }),
+        .cardInstall = with([](AppController& self) { self.installSnippetOffer(std::nullopt, true); }),
+        .ghostDrop =
+            with([](AppController& self, std::int64_t index) { self.installSnippetOffer(index, false); }),
+        .reorder = with([](AppController& self, const std::string& id,
+                           const std::vector<std::string>& order) { return self.handleReorder(id, order); }),
+        .canReorder = with([](AppController& self, const std::string& id) { return self.knowsAction(id); }),
+    });
 }
 
 bool AppController::editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit) {
@@ -385,7 +383,7 @@ bool AppController::editBarSetting(const std::string& id, const std::function<vo
     edit(edited);
     if (!saveSettings(edited)) return false;
     if (onSettingsChanged) onSettingsChanged();
-    auto items = panel_->model().items.get();
+    auto items = panel_->items();
     std::erase_if(items, [&id](const BarItem& item) { return item.id == id; });
     for (auto& item : items)
         item.isShining = false;

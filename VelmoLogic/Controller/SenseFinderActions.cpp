@@ -1,4 +1,4 @@
-// The controller's work behind the sense finder's buttons: the assistant steps (the assistant is
+// The work behind the sense finder's buttons: the assistant steps (the assistant is
 // never asked from the finder: every step ends with the finder showing it unavailable, after the
 // consent question at most once in a run), the install of a store entry and of the finder's
 // snippet, closing the finder and, shortly after an install, running the new extension's action on
@@ -8,9 +8,10 @@
 #include "Base/Text.h"
 #include "Locale/L10n.h"
 #include "Storefront/StoreClient.h"
-#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/MakerFlows.h"
 #include "VelmoLogic/Controller/SensePorts.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -30,67 +31,68 @@ void showUnavailable(SenseFinderModel& model) {
 
 } // namespace
 
-SenseFinderFlows AppController::senseFinderFlows(std::function<AppController*()> controller) {
-    auto with = [controller](auto body) {
-        return [controller, body](auto&&... args) {
-            if (auto* found = controller ? controller() : nullptr) body(*found, args...);
+SenseFinderFlows MakerFlows::senseFinderFlows(std::function<MakerFlows*()> give) {
+    auto with = [give](auto body) {
+        return [give, body](auto&&... args) {
+            if (auto* found = give ? give() : nullptr) body(*found, args...);
         };
     };
     SenseFinderFlows flows;
-    flows.installStoreEntry = with([](AppController& c, SenseFinderModel& model, const StoreEntry& entry) {
+    flows.installStoreEntry = with([](MakerFlows& c, SenseFinderModel& model, const StoreEntry& entry) {
         c.finderStoreInstallTask(entry, model);
     });
-    flows.make = with([](AppController& c, SenseFinderModel& model, const std::string&, const std::string&) {
+    flows.make = with([](MakerFlows& c, SenseFinderModel& model, const std::string&, const std::string&) {
         c.finderMakeConsentTask(model);
     });
-    flows.makeSearch = with([](AppController& c, SenseFinderModel& model) { c.finderMakeSearch(model); });
+    flows.makeSearch = with([](MakerFlows& c, SenseFinderModel& model) { c.finderMakeSearch(model); });
     flows.installSnippet =
-        with([](AppController& c, SenseFinderModel& model) { c.finderInstallSnippet(model); });
-    flows.login = with([](AppController& c, SenseFinderModel& model) { c.finderAskChatGPT(model); });
-    flows.close = with([](AppController& c) { c.closeFinderAndReactivate(); });
+        with([](MakerFlows& c, SenseFinderModel& model) { c.finderInstallSnippet(model); });
+    flows.login = with([](MakerFlows& c, SenseFinderModel& model) { c.finderAskChatGPT(model); });
+    flows.close = with([](MakerFlows& c) { c.closeFinderAndReactivate(); });
     return flows;
 }
 
 // MARK: The assistant's steps
 
-void AppController::finderConsentStep(SenseFinderModel& model, bool clearBusy) {
+void MakerFlows::finderConsentStep(SenseFinderModel& model, bool clearBusy) {
+    auto* chatgpt = env_.services.chatgpt;
     if (chatgpt && env_.defaults.flag(ChatGPTService::senseEnabledKey) && !chatgpt->hasSenseConsent() &&
         !chatgpt->consentAsked) {
         chatgpt->consentAsked = true;
         std::weak_ptr<Life> weak = life_;
         (void)chatgpt->askSenseConsent();
-        // The question waits for the user; the finder keeps its state when the controller went.
+        // The question waits for the user; the finder keeps its state when the flows went.
         auto life = weak.lock();
-        if (!life || !life->controller) return;
+        if (!life || !life->flows) return;
     }
     showUnavailable(model);
     if (clearBusy) model.busy.set(false);
 }
 
-void AppController::searchFinderConsentTask(SenseFinderModel& model) {
+void MakerFlows::searchFinderConsentTask(SenseFinderModel& model) {
     later(std::chrono::nanoseconds::zero(),
-          [finder = &model](AppController& c) { c.finderConsentStep(*finder, false); });
+          [finder = &model](MakerFlows& c) { c.finderConsentStep(*finder, false); });
 }
 
-void AppController::finderMakeConsentTask(SenseFinderModel& model) {
+void MakerFlows::finderMakeConsentTask(SenseFinderModel& model) {
     later(std::chrono::nanoseconds::zero(),
-          [finder = &model](AppController& c) { c.finderConsentStep(*finder, true); });
+          [finder = &model](MakerFlows& c) { c.finderConsentStep(*finder, true); });
 }
 
-void AppController::finderUnavailableTask(SenseFinderModel& model) {
-    later(std::chrono::nanoseconds::zero(), [finder = &model](AppController&) { showUnavailable(*finder); });
+void MakerFlows::finderUnavailableTask(SenseFinderModel& model) {
+    later(std::chrono::nanoseconds::zero(), [finder = &model](MakerFlows&) { showUnavailable(*finder); });
 }
 
-void AppController::finderAskChatGPT(SenseFinderModel& model) {
+void MakerFlows::finderAskChatGPT(SenseFinderModel& model) {
     model.message.set(std::optional<std::string>(L10n::t("settings.sense.chatgptWaiting")));
-    later(std::chrono::nanoseconds::zero(), [finder = &model](AppController&) {
+    later(std::chrono::nanoseconds::zero(), [finder = &model](MakerFlows&) {
         finder->message.set(std::optional<std::string>(
             L10n::f("settings.sense.chatgptFailed", {L10n::t("settings.sense.chatgptUnavailable")})));
         showUnavailable(*finder);
     });
 }
 
-void AppController::finderMakeSearch(SenseFinderModel& model) {
+void MakerFlows::finderMakeSearch(SenseFinderModel& model) {
     if (model.busy.get() || Text::trimmed(model.site.get(), Text::Whitespace::whiteSpaceAndNewlines).empty())
         return;
     model.busy.set(true);
@@ -101,8 +103,9 @@ void AppController::finderMakeSearch(SenseFinderModel& model) {
 
 // MARK: Installs from the finder
 
-void AppController::finderStoreInstallTask(const StoreEntry& entry, SenseFinderModel& model) {
-    std::shared_ptr<StoreService> store = makeFinderStore ? makeFinderStore() : StoreClient::makeDefault();
+void MakerFlows::finderStoreInstallTask(const StoreEntry& entry, SenseFinderModel& model) {
+    std::shared_ptr<StoreService> store =
+        env_.services.makeFinderStore ? env_.services.makeFinderStore() : StoreClient::makeDefault();
     std::error_code error;
     fs::path folder = fs::temp_directory_path(error);
     if (error) folder = "/tmp";
@@ -116,11 +119,11 @@ void AppController::finderStoreInstallTask(const StoreEntry& entry, SenseFinderM
                 if (download) fs::remove_all(download->file.parent_path(), ignored);
             };
             auto life = weak.lock();
-            if (!life || !life->controller) {
+            if (!life || !life->flows) {
                 dropDownload();
                 return;
             }
-            auto& c = *life->controller;
+            auto& c = *life->flows;
             auto settle = [finder] {
                 finder->busy.set(false);
                 finder->installingID.set(std::optional<std::string>());
@@ -131,10 +134,10 @@ void AppController::finderStoreInstallTask(const StoreEntry& entry, SenseFinderM
                 return;
             }
             const StoreEntry used = download->used;
-            const auto result = c.installPackage(download->file, used);
+            const auto result = c.host_.installStorePackage(download->file, used);
             if (result.kind == StoreInstallResult::Kind::installed) {
-                if (c.onExtensionsChanged) c.onExtensionsChanged();
-                if (c.onSettingsChanged) c.onSettingsChanged();
+                c.host_.notifyExtensionsChanged();
+                c.host_.notifySettingsChanged();
                 c.finishFinderInstall(used.identifier ? used.identifier : entry.identifier, std::nullopt);
             }
             dropDownload();
@@ -143,7 +146,7 @@ void AppController::finderStoreInstallTask(const StoreEntry& entry, SenseFinderM
     });
 }
 
-void AppController::finderInstallSnippet(SenseFinderModel& model) {
+void MakerFlows::finderInstallSnippet(SenseFinderModel& model) {
     const std::string snippet = model.snippet.get();
     if (snippet.empty()) return;
     // The made snippet's install: edit gate, staging, the question only when it asks for a
@@ -155,38 +158,38 @@ void AppController::finderInstallSnippet(SenseFinderModel& model) {
     finishFinderInstall(*installed, intent);
 }
 
-void AppController::finishFinderInstall(const std::optional<std::string>& extensionID,
-                                        const std::optional<std::string>& intentID) {
+void MakerFlows::finishFinderInstall(const std::optional<std::string>& extensionID,
+                                     const std::optional<std::string>& intentID) {
     if (!extensionID || !finder_.context) {
         closeFinderAndReactivate();
         return;
     }
     if (intentID) recordMadeIntents(*extensionID, {*intentID});
-    if (extensionActionIDs(*extensionID).empty()) reloadExtensionsNow();
+    if (host_.extensionActionIDs(*extensionID).empty()) host_.reloadExtensionsNow();
     closeFinderAndReactivate();
     runMadeActionSoon(*extensionID, *finder_.context);
 }
 
-void AppController::runMadeActionSoon(const std::string& extensionID, SelectionContext context) {
-    later(madeActionDelay, [extensionID, context = std::move(context)](AppController& c) {
+void MakerFlows::runMadeActionSoon(const std::string& extensionID, SelectionContext context) {
+    later(madeActionDelay, [extensionID, context = std::move(context)](MakerFlows& c) {
         auto items = BuiltinActions::all();
-        items.insert(items.end(), c.extensionItems_.begin(), c.extensionItems_.end());
-        for (const auto& id : c.extensionActionIDs(extensionID)) {
+        items.insert(items.end(), c.host_.extensionItems().begin(), c.host_.extensionItems().end());
+        for (const auto& id : c.host_.extensionActionIDs(extensionID)) {
             const auto item = std::find_if(items.begin(), items.end(),
                                            [&id](const ActionItem& candidate) { return candidate.id == id; });
             if (item == items.end()) continue;
-            if (auto match = item->match(context, c.settings_.extensionOptions)) {
+            if (auto match = item->match(context, c.host_.settings().extensionOptions)) {
                 const ActionItem chosen = *item;
-                c.itemClicked(chosen, *match, context, false);
+                c.host_.runAction(chosen, *match, context);
                 return;
             }
         }
     });
 }
 
-void AppController::closeFinderAndReactivate() {
+void MakerFlows::closeFinderAndReactivate() {
     if (finder_.panel) finder_.panel->orderOut();
-    if (finder_.app && activateApplication) activateApplication(*finder_.app);
+    if (finder_.app && env_.services.activateApplication) env_.services.activateApplication(*finder_.app);
 }
 
 } // namespace velmo

@@ -66,7 +66,7 @@ void SenseSessionRoad::showIntentCircles(const SelectionContext& context, const 
     const auto pool = candidatePool(matches).first;
 
     std::set<std::string> onBar;
-    for (const auto& item : c->panel_->model().items.get())
+    for (const auto& item : c->panel_->items())
         onBar.insert(item.id);
     SenseIntentReport reduced = report;
     std::erase_if(reduced.intents, [&](const SenseIntentMatch& match) {
@@ -238,7 +238,7 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
     const Rect anchor = noticeAnchor(true);
     noteFinderOpened(*c, context);
-    c->finder_.wantID = searchExtensionIntent;
+    c->maker().finderState().wantID = searchExtensionIntent;
     c->panel_->dismiss();
     auto& model = finder_->model();
     model.site.set({});
@@ -249,7 +249,7 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     model.step.set(SenseFinderModel::Step::search);
     wireFinderCallbacks();
     finder_->showNear(anchor);
-    c->searchFinderConsentTask(model);
+    c->maker().searchFinderConsentTask(model);
 }
 
 IntentCircleSpec IntentCircleSpec::forIntent(const std::string& id, const std::optional<std::string>& action,
@@ -271,9 +271,9 @@ SenseFinderPort* SenseSessionRoad::madeFinder() {
 }
 
 void SenseSessionRoad::noteFinderOpened(AppController& c, const SelectionContext& context) {
-    c.finder_.panel = finder_.get();
-    c.finder_.context = context;
-    c.finder_.app = c.env_.road ? c.env_.road->front.frontApplication() : std::nullopt;
+    c.maker().finderState().panel = finder_.get();
+    c.maker().finderState().context = context;
+    c.maker().finderState().app = c.env_.road ? c.env_.road->front.frontApplication() : std::nullopt;
 }
 
 void SenseSessionRoad::wireFinderCallbacks() {
@@ -318,11 +318,11 @@ void SenseSessionRoad::finderChoose(const std::string& id, const std::string& wa
     auto* c = controller();
     if (!finder_ || !c) return;
     auto& model = finder_->model();
-    c->finder_.wantID = id;
+    c->maker().finderState().wantID = id;
     model.wantName.set(want);
     model.message.set(std::nullopt);
     model.step.set(SenseFinderModel::Step::make);
-    c->finderUnavailableTask(model);
+    c->maker().finderUnavailableTask(model);
 }
 
 void SenseSessionRoad::onFinderSubmitText() {
@@ -334,12 +334,12 @@ void SenseSessionRoad::onFinderSubmitText() {
 
 void SenseSessionRoad::finderMake() {
     auto* c = controller();
-    if (!finder_ || !c || !c->finder_.context || finder_->model().busy.get()) return;
+    if (!finder_ || !c || !c->maker().finderState().context || finder_->model().busy.get()) return;
     auto& model = finder_->model();
     model.busy.set(true);
     model.message.set(std::nullopt);
     if (services_.finderFlows.make)
-        services_.finderFlows.make(model, c->finder_.wantID, model.wantName.get());
+        services_.finderFlows.make(model, c->maker().finderState().wantID, model.wantName.get());
 }
 
 } // namespace velmo

@@ -246,13 +246,13 @@ void SenseSessionRoad::senseMoreItem() {
     auto* c = controller();
     if (!c || c->senseDisplay_ == SenseLevel::full) return;
     c->senseDisplay_ = SenseLevel::full;
-    auto old = c->panel_->model().items.get();
+    auto old = c->panel_->items();
     const bool hadMore =
         std::any_of(old.begin(), old.end(), [](const BarItem& item) { return item.id == "sense.more"; });
     basicShown_ = false;
     c->panel_->updateItems(c->senseFullItems_, {}, c->settings_.showLabels);
-    if (!hadMore || !c->panel_->isVisible() || c->panel_->model().dismissing.get()) return;
-    const bool labels = c->panel_->model().showLabels.get();
+    if (!hadMore || !c->panel_->isVisible() || c->panel_->isDismissing()) return;
+    const bool labels = c->panel_->showsLabels();
     std::weak_ptr<bool> alive = alive_;
     c->panel_->showCollapseButton(
         c->settings_.appearance.hoverExpandMore,
@@ -292,7 +292,7 @@ void SenseSessionRoad::showBarFromSummonDot() {
 
 void SenseSessionRoad::runPendingCircles() {
     auto* c = controller();
-    if (!c || !c->panel_->isVisible() || c->panel_->model().dismissing.get() || !pendingCircles_) return;
+    if (!c || !c->panel_->isVisible() || c->panel_->isDismissing() || !pendingCircles_) return;
     auto run = std::exchange(pendingCircles_, nullptr);
     run();
 }

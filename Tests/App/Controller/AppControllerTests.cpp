@@ -592,13 +592,13 @@ TEST_F(ControllerFixture, SubmissionsRoundTripWithTheTokenInTheVault) {
     bare.status = StoreSubmissionRecord::ReviewStatus::rejected;
     bare.reason = "broken";
     bare.checkedAt = Time::fromSecondsSinceReferenceDate(200.5);
-    app.saveStoreSubmissions({{"a.one", record}, {"b.two", bare}});
+    app.maker().saveStoreSubmissions({{"a.one", record}, {"b.two", bare}});
     const std::string stored = *defaults.value(StoreSubmissions::defaultsKey)->stringPayload();
     EXPECT_EQ(stored.find("t0ken"), std::string::npos);
     EXPECT_NE(stored.find("123.456"), std::string::npos);
     EXPECT_EQ(vault->read(StoreSubmissions::tokenAccount("a.one")), "t0ken");
     EXPECT_EQ(flushRequests, 1);
-    auto loaded = app.loadStoreSubmissions();
+    auto loaded = app.maker().loadStoreSubmissions();
     EXPECT_EQ(loaded, (StoreSubmissions::Collection{{"a.one", record}, {"b.two", bare}}));
 }
 
@@ -613,7 +613,7 @@ TEST_F(ControllerFixture, UnusableSubmissionsLoadEmpty) {
     };
     for (const char* value : stored) {
         ASSERT_TRUE(defaults.set(StoreSubmissions::defaultsKey, JSONValue(value)));
-        EXPECT_TRUE(app.loadStoreSubmissions().empty()) << value;
+        EXPECT_TRUE(app.maker().loadStoreSubmissions().empty()) << value;
     }
 }
 

@@ -1,9 +1,10 @@
 #include "Locale/L10n.h"
 #include "Maker/MadeExtensionCheck.h"
 #include "Sense/Classifier/IntentName.h"
-#include "Support/ControllerFixture.h"
+#include "Support/ControllerDoubles.h"
 #include "Velmo/Shell/SettingsWiring.h"
 #include "VelmoLogic/Controller/DemoModes.h"
+#include "VelmoLogic/Controller/Demonstrations.h"
 
 #include <gtest/gtest.h>
 
@@ -181,15 +182,29 @@ TEST(DemoFinderTest, TheFinderIsFilledWithTheDemoContentAndItsInstallStates) {
     EXPECT_EQ(model.installError.get(), std::nullopt);
 }
 
-class BarDemoTest : public ControllerFixture {};
+// The demonstrations over a recording bar, the main queue manual on a fake clock.
+class BarDemoTest : public ::testing::Test {
+protected:
+    Demonstrations& make() {
+        demos = std::make_unique<Demonstrations>(
+            Demonstrations::Environment{main, screens, panel, nullptr, arguments, surfaces});
+        return *demos;
+    }
+
+    Time::FakeClock clock;
+    ManualQueue main{clock};
+    FixedScreens screens;
+    std::vector<std::string> trail;
+    RecordingPanel panel{trail};
+    Arguments arguments;
+    DemoSurfaces surfaces;
+    std::unique_ptr<Demonstrations> demos;
+};
 
 TEST_F(BarDemoTest, NineItemsRepeatTheSymbolsAndTheSeventhIsTheLanguageItem) {
     arguments = {"--demo-bar", "--count=9", "--labels"};
-    auto& controller = makeLocal();
-    settle();
-    controller.startBarDemo();
-    auto* panel = parts.panel;
-    ASSERT_NE(panel, nullptr);
+    make().startBarDemo();
+    auto* panel = &this->panel;
     ASSERT_EQ(panel->shown.size(), 1u);
     EXPECT_TRUE(panel->labels.back());
     const auto& items = panel->shown[0];
@@ -238,18 +253,14 @@ TEST_F(BarDemoTest, TheCirclesComeWithTheBarAndTheirTipOneAndAHalfSecondsLater) 
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.back());
-        controller.reset();
         arguments = c.arguments;
-        auto& demo = makeLocal();
-        settle();
         std::vector<std::pair<BarAppearance, DemoOptions::Circles>> shown;
         std::vector<DemoOptions::CircleTip> hovered;
-        demo.demoSurfaces.showCircles = [&](const BarAppearance& appearance,
-                                            const DemoOptions::Circles& options) {
+        surfaces.showCircles = [&](const BarAppearance& appearance, const DemoOptions::Circles& options) {
             shown.emplace_back(appearance, options);
         };
-        demo.demoSurfaces.hover = [&](const DemoOptions::CircleTip& tip) { hovered.push_back(tip); };
-        demo.startBarDemo();
+        surfaces.hover = [&](const DemoOptions::CircleTip& tip) { hovered.push_back(tip); };
+        make().startBarDemo();
         ASSERT_EQ(shown.size(), c.circles ? 1u : 0u);
         if (c.circles) {
             EXPECT_EQ(shown[0].first, DemoOptions::barAppearance(c.arguments)) << "the bar's own appearance";
@@ -263,17 +274,13 @@ TEST_F(BarDemoTest, TheCirclesComeWithTheBarAndTheirTipOneAndAHalfSecondsLater) 
                                  : std::vector<DemoOptions::CircleTip>{});
     }
 
-    // A controller gone before the tip is due hovers nothing.
-    controller.reset();
+    // Demonstrations gone before the tip is due hover nothing.
     arguments = {"--demo-bar", "--circles", "--tip=plus"};
     int hovers = 0;
-    {
-        auto& demo = makeLocal();
-        settle();
-        demo.demoSurfaces.hover = [&](const DemoOptions::CircleTip&) { ++hovers; };
-        demo.startBarDemo();
-    }
-    controller.reset();
+    surfaces = {};
+    surfaces.hover = [&](const DemoOptions::CircleTip&) { ++hovers; };
+    make().startBarDemo();
+    demos.reset();
     main.advance(DemoCircles::tipDelay);
     EXPECT_EQ(hovers, 0);
 }
@@ -281,20 +288,18 @@ TEST_F(BarDemoTest, TheCirclesComeWithTheBarAndTheirTipOneAndAHalfSecondsLater) 
 TEST_F(BarDemoTest, TheFinderDemoIsAskedWithItsOptionsLeftOfTheScreensMiddle) {
     arguments = {"--demo-finder", "--theme=chrome", "--step=make", "--error"};
     screens.visible = {100, 40, 1340, 860};
-    auto& demo = makeLocal();
-    settle();
-    demo.startFinderDemo(); // nothing bound: nothing happens
+    make().startFinderDemo(); // nothing bound: nothing happens
     std::vector<std::pair<DemoOptions::Finder, Rect>> shown;
-    demo.demoSurfaces.showFinder = [&](const DemoOptions::Finder& options, const Rect& anchor) {
+    surfaces.showFinder = [&](const DemoOptions::Finder& options, const Rect& anchor) {
         shown.emplace_back(options, anchor);
     };
-    demo.startFinderDemo();
+    make().startFinderDemo();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].first.theme, BarAppearance::Theme::chrome);
     EXPECT_EQ(shown[0].first.step, SenseFinderModel::Step::make);
     EXPECT_TRUE(shown[0].first.error);
     EXPECT_EQ(shown[0].second, (Rect{400, 40 + 430 + 100, 100, 20}));
-    EXPECT_TRUE(parts.panel == nullptr || parts.panel->shown.empty()) << "the finder demo shows no bar";
+    EXPECT_TRUE(panel.shown.empty()) << "the finder demo shows no bar";
 }
 
 // The maker's demonstration runs its snippet on "Velmo": the maker's own checks must let it run.

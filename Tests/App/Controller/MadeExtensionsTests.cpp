@@ -15,12 +15,59 @@ std::string urlSnippet(const std::string& identifier, const std::string& name) {
            "\nurl: https://example.com/{text}\n";
 }
 
+// The controller as the host of the maker's flows, with its install road replaced: commits go to
+// the test's installer, and the new actions are looked up by the test.
+struct ScriptedInstallHost : MakerHost {
+    explicit ScriptedInstallHost(AppController& controller) : controller(controller) {}
+    const VelmoSettings& settings() const override { return controller.settings(); }
+    const std::vector<LoadedExtension>& extensions() const override { return controller.extensions(); }
+    const std::vector<ActionItem>& extensionItems() const override { return controller.extensionItems(); }
+    const ExtensionLibrary& library() const override { return controller.library(); }
+    bool editsBlocked(bool alert, const std::string& title) override {
+        return controller.editsBlocked(alert, title);
+    }
+    void presentError(const ExtensionLoadError& error, const std::string& title) override {
+        controller.presentError(error, title);
+    }
+    std::string errorText(const ExtensionLoadError& error) const override {
+        return controller.errorText(error);
+    }
+    bool saveSettings(const VelmoSettings& edited) override { return controller.saveSettings(edited); }
+    // As the controller does: a new load is news to the flows.
+    void reloadExtensionsNow() override {
+        controller.reloadExtensionsNow();
+        if (flows) flows->forgetEditable();
+    }
+    void notifySettingsChanged() override { controller.notifySettingsChanged(); }
+    void notifyExtensionsChanged() override { controller.notifyExtensionsChanged(); }
+    std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override {
+        return commit(staged, ask);
+    }
+    StoreInstallResult installStorePackage(const std::filesystem::path& file,
+                                           const StoreEntry& entry) override {
+        return controller.installStorePackage(file, entry);
+    }
+    std::vector<std::string> extensionActionIDs(const std::string& extensionID) const override {
+        return actionIDs(extensionID);
+    }
+    void runAction(const ActionItem& item, const ActionMatch& match,
+                   const SelectionContext& context) override {
+        controller.runAction(item, match, context);
+    }
+
+    AppController& controller;
+    MakerFlows* flows = nullptr;
+    std::function<std::optional<std::string>(const StagedInstall& staged, bool ask)> commit;
+    std::function<std::vector<std::string>(const std::string& extensionID)> actionIDs;
+};
+
 class MadeExtensionsTest : public ControllerFixture {
 protected:
     MadeExtensionsTest() {
         auto& controller = makeLocal();
         settle();
-        controller.installRoad.confirmAndCommit = [this](const StagedInstall& staged, bool ask) {
+        host = std::make_unique<ScriptedInstallHost>(controller);
+        host->commit = [this](const StagedInstall& staged, bool ask) {
             asks.push_back(ask);
             if (!commits) {
                 installer.discard(staged);
@@ -30,12 +77,15 @@ protected:
             EXPECT_TRUE(committed) << (committed ? "" : committed.error().description());
             return committed ? std::optional<std::string>(staged.package.identifier) : std::nullopt;
         };
-        controller.installRoad.extensionActionIDs = [this](const std::string& id) {
+        host->actionIDs = [this](const std::string& id) {
             std::vector<std::string> ids;
             for (const auto& item : this->controller->extensionItems())
                 if (!item.kind.is<ActionKind::Builtin>() && item.tileID() == id) ids.push_back(item.id);
             return ids;
         };
+        maker = std::make_unique<MakerFlows>(
+            MakerFlows::Environment{main, background, clock, defaults, log, *vault, [] {}, {}}, *host);
+        host->flows = maker.get();
     }
     std::vector<std::string> orderOf(const std::vector<std::string>& ids) const {
         std::vector<std::string> kept;
@@ -48,6 +98,8 @@ protected:
     ExtensionLibrary installer{VelmoPaths::extensionsURL(local), folder.path() / "staging", "host", nullptr};
     std::vector<bool> asks;
     bool commits = true;
+    std::unique_ptr<ScriptedInstallHost> host;
+    std::unique_ptr<MakerFlows> maker;
 };
 
 TEST_F(MadeExtensionsTest, IdentifiersAreFreeAndNamedAfterTheSnippet) {
@@ -65,7 +117,7 @@ TEST_F(MadeExtensionsTest, IdentifiersAreFreeAndNamedAfterTheSnippet) {
     };
     for (const auto& c : cases) {
         for (int round = 0; round < 50; ++round) {
-            auto id = controller->identifierForMadeSnippet(c.snippet);
+            auto id = maker->identifierForMadeSnippet(c.snippet);
             EXPECT_TRUE(pattern.firstMatch(id).has_value()) << id;
             EXPECT_EQ(id.substr(14, c.slug.size() + 1), c.slug + "-") << id;
             EXPECT_NE(id, "kr.velmo.made.ext-000000");
@@ -81,7 +133,7 @@ TEST_F(MadeExtensionsTest, InstallAsksOnlyForPermissionsOrReplacementAndPlacesAf
     ASSERT_TRUE(controller->saveSettings(edited));
     hooks.clear();
 
-    auto installed = controller->installMadeSnippet(urlSnippet("com.made.one", "One"), {"translate"});
+    auto installed = maker->installMadeSnippet(urlSnippet("com.made.one", "One"), {"translate"});
     ASSERT_EQ(installed, std::optional<std::string>("com.made.one"));
     EXPECT_EQ(asks, std::vector<bool>{false});
     const auto& settings = controller->settings();
@@ -96,12 +148,12 @@ TEST_F(MadeExtensionsTest, InstallAsksOnlyForPermissionsOrReplacementAndPlacesAf
 
     // The same snippet again replaces the installed one and so asks; an empty intent list keeps
     // the recorded intents.
-    EXPECT_TRUE(controller->installMadeSnippet(urlSnippet("com.made.one", "One"), {}));
+    EXPECT_TRUE(maker->installMadeSnippet(urlSnippet("com.made.one", "One"), {}));
     EXPECT_EQ(asks, (std::vector<bool>{false, true}));
     EXPECT_EQ(SenseTexts::storedMadeIntents(defaults)["com.made.one"], std::vector<std::string>{"translate"});
 
     // A snippet that runs a shell command asks even when it is new.
-    EXPECT_TRUE(controller->installMadeSnippet(
+    EXPECT_TRUE(maker->installMadeSnippet(
         "#!/bin/sh\n# #durador\n# identifier: com.made.shell\n# name: Shell\necho hi\n", {}));
     EXPECT_EQ(asks.back(), true);
 }
@@ -109,17 +161,15 @@ TEST_F(MadeExtensionsTest, InstallAsksOnlyForPermissionsOrReplacementAndPlacesAf
 TEST_F(MadeExtensionsTest, ARefusedInstallRecordsAndPlacesNothing) {
     auto before = controller->settings();
     commits = false;
-    EXPECT_EQ(controller->installMadeSnippet(urlSnippet("com.made.two", "Two"), {"define"}), std::nullopt);
+    EXPECT_EQ(maker->installMadeSnippet(urlSnippet("com.made.two", "Two"), {"define"}), std::nullopt);
     EXPECT_TRUE(SenseTexts::storedMadeIntents(defaults).empty());
     EXPECT_EQ(controller->settings(), before);
 }
 
 TEST_F(MadeExtensionsTest, ActionsThatCannotBeFoundAreLoggedAndLeaveTheOrder) {
-    controller->installRoad.extensionActionIDs = [](const std::string&) {
-        return std::vector<std::string>();
-    };
+    host->actionIDs = [](const std::string&) { return std::vector<std::string>(); };
     auto before = controller->settings();
-    EXPECT_TRUE(controller->installMadeSnippet(urlSnippet("com.made.lost", "Lost"), {}));
+    EXPECT_TRUE(maker->installMadeSnippet(urlSnippet("com.made.lost", "Lost"), {}));
     EXPECT_EQ(controller->settings(), before);
     auto lines = logged();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -129,7 +179,7 @@ TEST_F(MadeExtensionsTest, ActionsThatCannotBeFoundAreLoggedAndLeaveTheOrder) {
 }
 
 TEST_F(MadeExtensionsTest, BlockedEditsAndUnstageableSnippetsStopBeforeAnyInstall) {
-    EXPECT_EQ(controller->installMadeSnippet("identifier: [unclosed", {}), std::nullopt);
+    EXPECT_EQ(maker->installMadeSnippet("identifier: [unclosed", {}), std::nullopt);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].first, L10n::t("alert.installFailed"));
     EXPECT_TRUE(asks.empty());
@@ -155,7 +205,7 @@ TEST_F(MadeExtensionsTest, EditableExtensionsAreOneSnippetFoldersInFileBrowserOr
     controller->reloadExtensionsNow();
 
     std::vector<std::pair<std::string, bool>> listed;
-    for (const auto& editable : controller->editableExtensions())
+    for (const auto& editable : maker->editableExtensions())
         listed.emplace_back(editable.name, editable.savesAsCopy);
     EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{
                           {"Item 1", true}, {"item 2", false}, {"Item 3", true}, {"Item 10", false}}));
@@ -165,7 +215,7 @@ TEST_F(MadeExtensionsTest, EditableExtensionsAreOneSnippetFoldersInFileBrowserOr
     edited.storeInstalls.emplace("com.b", StoreInstallRecord("b", "file", clock.now()));
     ASSERT_TRUE(controller->saveSettings(edited));
     listed.clear();
-    for (const auto& editable : controller->editableExtensions())
+    for (const auto& editable : maker->editableExtensions())
         listed.emplace_back(editable.name, editable.savesAsCopy);
     EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{
                           {"Item 1", true}, {"item 2", true}, {"Item 3", true}, {"Item 10", false}}));
@@ -176,16 +226,16 @@ TEST_F(MadeExtensionsTest, AFixIsSavedInPlaceOrInstalledAsACopyAndAFailedFixPuts
     const std::string original = "identifier: com.fix\nname: Fix\nurl: https://old/{text}\n";
     writeFile(extensions / "Fix.zozuvidozi" / "Config.yaml", original);
     controller->reloadExtensionsNow();
-    auto editables = controller->editableExtensions();
+    auto editables = maker->editableExtensions();
     ASSERT_EQ(editables.size(), 1u);
     hooks.clear();
 
     // In place: the folder keeps its identifier; the bar order is left alone.
     auto order = controller->settings().actionOrder;
-    EXPECT_EQ(controller->saveFixedExtension(
-                  "# #durador\nidentifier: com.fix\nname: Fix\nurl: https://new/{text}\n", editables[0],
-                  {"lookup"}),
-              std::optional<std::string>("com.fix"));
+    EXPECT_EQ(
+        maker->saveFixedExtension("# #durador\nidentifier: com.fix\nname: Fix\nurl: https://new/{text}\n",
+                                  editables[0], {"lookup"}),
+        std::optional<std::string>("com.fix"));
     EXPECT_NE(Files::readAll(extensions / "Fix.zozuvidozi" / "Config.yaml").value_or("").find("https://new"),
               std::string::npos);
     EXPECT_EQ(controller->settings().actionOrder, order);
@@ -196,10 +246,10 @@ TEST_F(MadeExtensionsTest, AFixIsSavedInPlaceOrInstalledAsACopyAndAFailedFixPuts
     // A fix that changes the identifier is refused: the files are the fixed ones still, an error
     // is shown under the save title and the list is reloaded.
     auto fixed = Files::readAll(extensions / "Fix.zozuvidozi" / "Config.yaml").value_or("");
-    editables = controller->editableExtensions();
+    editables = maker->editableExtensions();
     ASSERT_EQ(editables.size(), 1u);
     EXPECT_NE(editables[0].snippet.find("https://new"), std::string::npos) << "the list kept the old snippet";
-    EXPECT_EQ(controller->saveFixedExtension(
+    EXPECT_EQ(maker->saveFixedExtension(
                   "# #durador\nidentifier: com.other\nname: Fix\nurl: https://x/{text}\n", editables[0], {}),
               std::nullopt);
     EXPECT_EQ(Files::readAll(extensions / "Fix.zozuvidozi" / "Config.yaml").value_or(""), fixed);
@@ -210,7 +260,7 @@ TEST_F(MadeExtensionsTest, AFixIsSavedInPlaceOrInstalledAsACopyAndAFailedFixPuts
     // An extension that must not be rewritten gets its fix as a new extension.
     auto copy = editables[0];
     copy.savesAsCopy = true;
-    EXPECT_EQ(controller->saveFixedExtension(urlSnippet("com.fix.copy", "Fix copy"), copy, {}),
+    EXPECT_EQ(maker->saveFixedExtension(urlSnippet("com.fix.copy", "Fix copy"), copy, {}),
               std::optional<std::string>("com.fix.copy"));
     EXPECT_EQ(Files::readAll(extensions / "Fix.zozuvidozi" / "Config.yaml").value_or(""), fixed);
 }

@@ -60,24 +60,19 @@ protected:
         writeFile(VelmoPaths::settingsURL(local), R"({"sense": {"enabled": true}})");
         auto env = environment();
         env.upkeep.confirmation = &confirmation;
+        env.maker.chatgpt = &chatgpt;
+        env.maker.activateApplication = [this](const Platform::RunningApplication& app) {
+            activated.push_back(app.identifier.value_or("?"));
+        };
+        env.maker.makeFinderStore = [this] { return store; };
         controller = std::make_unique<AppController>(local, SyncEditGate{}, cloud, env);
         auto& c = *controller;
         c.onSettingsChanged = [this] { hooks.push_back("settings"); };
         c.onExtensionsChanged = [this] { hooks.push_back("extensions"); };
-        c.chatgpt = &chatgpt;
-        c.activateApplication = [this](const Platform::RunningApplication& app) {
-            activated.push_back(app.identifier.value_or("?"));
-        };
-        c.makeFinderStore = [this] { return store; };
-        // The install road as the application binds it.
-        c.installRoad.confirmAndCommit = [&c](const StagedInstall& staged, bool ask) {
-            const auto outcome = c.confirmAndCommitInstall(staged, std::nullopt, ask);
-            return outcome.kind == AppController::InstallOutcome::Kind::installed
-                       ? std::optional<std::string>(outcome.identifier)
-                       : std::nullopt;
-        };
-        c.installRoad.extensionActionIDs = [&c](const std::string& id) { return c.extensionActionIDs(id); };
-        finderActions = AppController::senseFinderFlows(c.handle());
+        finderActions = MakerFlows::senseFinderFlows([handle = c.handle()]() -> MakerFlows* {
+            auto* found = handle();
+            return found ? &found->maker() : nullptr;
+        });
         settle();
     }
 
@@ -152,7 +147,7 @@ TEST_F(SenseFinderActions, AssistantStepsEndUnavailableAndAskNoConsentForAServic
         {"open the search maker",
          [&] {
              controller->onOpenSearchMaker(context("hello"));
-             EXPECT_EQ(controller->finderState().wantID, "lookup");
+             EXPECT_EQ(controller->maker().finderState().wantID, "lookup");
              EXPECT_EQ(model.step.get(), SenseFinderModel::Step::search);
              // The search maker's consent step leaves the busy state alone.
              model.busy.set(true);
@@ -304,7 +299,7 @@ TEST_F(SenseFinderActions, ANewActionThatDoesNotFitTheSelectionRunsNothing) {
     controller->reloadExtensionsNow();
     ASSERT_EQ(controller->extensionActionIDs("com.example.digits").size(), 1u);
     openFinder();
-    controller->finishFinderInstall(std::string("com.example.digits"), std::nullopt);
+    controller->maker().finishFinderInstall(std::string("com.example.digits"), std::nullopt);
     main.advance(1s);
     settle();
     EXPECT_TRUE(opener.requests.empty());

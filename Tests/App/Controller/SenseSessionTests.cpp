@@ -765,7 +765,7 @@ TEST_F(SenseSession, TheFinderButtonsIgnoreBlanksAndABusyPanel) {
     EXPECT_EQ(model.step.get(), SenseFinderModel::Step::ask);
     model.customText.set("  make it rhyme \n");
     model.onSubmitCustom();
-    EXPECT_EQ(controller->finderState().wantID, "custom");
+    EXPECT_EQ(controller->maker().finderState().wantID, "custom");
     EXPECT_EQ(model.wantName.get(), "make it rhyme");
     EXPECT_EQ(model.step.get(), SenseFinderModel::Step::make);
 

@@ -14,10 +14,10 @@ using Status = StoreSubmissionRecord::ReviewStatus;
 class StoreSubmissionTasksTest : public ControllerFixture {
 protected:
     StoreSubmissionTasksTest() {
+        makerServices.accountServer = [] { return std::optional<std::string>("https://accounts.example/"); };
+        makerServices.accountToken = [] { return std::optional<std::string>("account-secret"); };
         makeLocal();
         settle();
-        controller->accountServer = [] { return std::optional<std::string>("https://accounts.example/"); };
-        controller->accountToken = [] { return std::optional<std::string>("account-secret"); };
     }
     static StoreSubmissionRecord record(std::string id, std::optional<Time::SystemTime> checked,
                                         std::optional<std::string> token = std::nullopt) {
@@ -46,17 +46,17 @@ TEST_F(StoreSubmissionTasksTest, AcceptedSubmissionsAreRecordedAndOthersOnlyLogg
         });
     });
     auto previous = record("old", clock.now());
-    controller->saveStoreSubmissions({{"com.made.a", previous}});
+    controller->maker().saveStoreSubmissions({{"com.made.a", previous}});
 
     auto send = [&] {
         hooks.clear();
-        controller->sendStoreSubmissionTask(
+        controller->maker().sendStoreSubmissionTask(
             StoreSubmission::submitRequest(server.url("/"), "{}", std::nullopt), "com.made.a",
             StoreSubmission::Kind::edit);
         settle();
     };
     send();
-    auto stored = controller->loadStoreSubmissions();
+    auto stored = controller->maker().loadStoreSubmissions();
     ASSERT_EQ(stored.count("com.made.a"), 1u);
     const auto& accepted = stored.at("com.made.a");
     EXPECT_EQ(accepted.id, "4711");
@@ -83,12 +83,12 @@ TEST_F(StoreSubmissionTasksTest, AcceptedSubmissionsAreRecordedAndOthersOnlyLogg
         reply = c.body;
         send();
         EXPECT_TRUE(loggedAny("스토어 공유를 보내지 못했습니다" + c.line)) << c.body;
-        EXPECT_EQ(controller->loadStoreSubmissions().at("com.made.a").id, "4711") << c.body;
+        EXPECT_EQ(controller->maker().loadStoreSubmissions().at("com.made.a").id, "4711") << c.body;
         EXPECT_TRUE(hooks.empty()) << c.body;
     }
     // Nothing listens here any more.
     auto port = server.port();
-    controller->sendStoreSubmissionTask(
+    controller->maker().sendStoreSubmissionTask(
         StoreSubmission::submitRequest("http://127.0.0.1:" + std::to_string(port) + "0/", "{}", std::nullopt),
         "com.made.b", StoreSubmission::Kind::newExtension);
     settle();
@@ -111,36 +111,39 @@ TEST_F(StoreSubmissionTasksTest, APendingRecordIsDueADayAfterItsLastCheck) {
     for (const auto& c : cases) {
         auto r = record("1", c.checked);
         r.status = c.status;
-        EXPECT_EQ(AppController::submissionNeedsStatusCheck(r, now), c.due);
+        EXPECT_EQ(MakerFlows::submissionNeedsStatusCheck(r, now), c.due);
     }
 }
 
 TEST_F(StoreSubmissionTasksTest, AStatusPassChecksEachDueRecordOnceAndKeepsTheRest) {
     const auto now = clock.now();
-    controller->saveStoreSubmissions({
+    controller->maker().saveStoreSubmissions({
         {"com.failing", record("f1", now - 2 * 86'400s)},
         {"com.own", record("o1", std::nullopt, "own-secret")},
         {"com.gone", record("g1", std::nullopt)},
         {"com.fresh", record("r1", now - 10s)},
     });
     std::vector<HTTPRequest> requests;
-    controller->sendSubmission = [&](const HTTPRequest& request) -> Expected<HTTPResponse, HTTPError> {
+    controller.reset();
+    makerServices.sendSubmission = [&](const HTTPRequest& request) -> Expected<HTTPResponse, HTTPError> {
         requests.push_back(request);
         // The first answer deletes another due record before its turn comes.
-        auto stored = controller->loadStoreSubmissions();
+        auto stored = controller->maker().loadStoreSubmissions();
         stored.erase("com.gone");
-        controller->saveStoreSubmissions(stored);
+        controller->maker().saveStoreSubmissions(stored);
         if (request.url.find("/f1") != std::string::npos)
             return HTTPResponse{500, {}, R"({"status":"approved"})"};
         return HTTPResponse{200, {}, R"({"status":"Published","reason":"ok"})"};
     };
-    hooks.clear();
-    controller->refreshStoreSubmissions();
-    EXPECT_TRUE(controller->submissionsRefreshing());
-    // A second call during the pass is not queued.
-    controller->refreshStoreSubmissions();
+    makeLocal();
     settle();
-    EXPECT_FALSE(controller->submissionsRefreshing());
+    hooks.clear();
+    controller->maker().refreshStoreSubmissions();
+    EXPECT_TRUE(controller->maker().submissionsRefreshing());
+    // A second call during the pass is not queued.
+    controller->maker().refreshStoreSubmissions();
+    settle();
+    EXPECT_FALSE(controller->maker().submissionsRefreshing());
 
     ASSERT_EQ(requests.size(), 2u);
     for (const auto& request : requests) {
@@ -149,7 +152,7 @@ TEST_F(StoreSubmissionTasksTest, AStatusPassChecksEachDueRecordOnceAndKeepsTheRe
                                   [](const auto& field) { return field.second == "Bearer account-secret"; });
         EXPECT_EQ(bearer, !own) << "a record's own token goes without the account's";
     }
-    auto stored = controller->loadStoreSubmissions();
+    auto stored = controller->maker().loadStoreSubmissions();
     EXPECT_EQ(stored.count("com.gone"), 0u);
     EXPECT_EQ(stored.at("com.failing").status, Status::pending);
     EXPECT_EQ(stored.at("com.failing").checkedAt, std::optional<Time::SystemTime>(now));
@@ -162,7 +165,7 @@ TEST_F(StoreSubmissionTasksTest, AStatusPassChecksEachDueRecordOnceAndKeepsTheRe
 
     // Stamped records are not asked again the same day.
     requests.clear();
-    controller->refreshStoreSubmissions();
+    controller->maker().refreshStoreSubmissions();
     settle();
     EXPECT_TRUE(requests.empty());
 }
