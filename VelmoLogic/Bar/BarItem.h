@@ -6,7 +6,7 @@
 
 #include "Actions/SearchChoices.h"
 #include "Base/Geometry.h"
-#include "Extension/IconSpec.h"
+#include "Base/IconSpec.h"
 
 #include <cstdint>
 #include <filesystem>
