@@ -549,7 +549,19 @@ TEST_F(SettingsWindowTest, TabVisitsEveryEnabledControlOfEachPageAndEachHasAName
             EXPECT_TRUE(!widget->accessibleName().isEmpty() || titled) << widget->metaObject()->className();
         }
     }
-    EXPECT_EQ(GeneralPage::hotKeyName(), "Control Option Command P");
+}
+
+TEST_F(SettingsWindowTest, TheHotKeyIsShownAndNamedByTheKeysOfTheKeyboard) {
+    model->page.set(SettingsPage::general);
+    QApplication::processEvents();
+    int found = 0;
+    for (auto* label : descendants<QLabel>(page(SettingsPage::general))) {
+        if (label->text() != GeneralPage::hotKeyText()) continue;
+        ++found;
+        EXPECT_EQ(label->accessibleName(), "Ctrl+Alt+Super+P");
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(GeneralPage::hotKeyText(), "Ctrl+Alt+Super+P");
 }
 
 TEST(DestructiveConfirmationTest, ReturnConfirmsNothingAndEscapeCancels) {

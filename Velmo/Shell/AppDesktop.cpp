@@ -214,7 +214,7 @@ public:
     // Linux asks no permission: the primary selection reads every X11 application's selection even
     // where no accessibility bus answers (the tray's look tells that apart).
     bool accessibilityTrusted(bool) override { return desktop_.connection->connected(); }
-    std::uint64_t modifierFlags() override { return desktop_.input.modifierFlags(); }
+    Modifiers heldModifiers() override { return desktop_.input.heldModifiers(); }
     void observeActivation(std::function<void()> activated) override {
         desktop_.front.observeActivation(std::move(activated));
     }

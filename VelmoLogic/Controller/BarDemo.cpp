@@ -3,7 +3,6 @@
 // ("--demo-finder") can be seen. Nothing here reads or writes settings, the data root or the
 // network.
 
-#include "Extension/KeyCombo.h"
 #include "VelmoLogic/Controller/AppController.h"
 #include "VelmoLogic/Controller/DemoModes.h"
 
@@ -37,7 +36,7 @@ void AppController::startBarDemo() {
             auto life = weak.lock();
             if (!life || !life->controller) return;
             auto* road = life->controller->env_.road;
-            const bool option = road && (road->desktop.modifierFlags() & KeyComboParser::option) != 0;
+            const bool option = road && road->desktop.heldModifiers().contains(Modifier::Alt);
             if (option)
                 open();
             else
