@@ -464,7 +464,7 @@ TEST_F(SettingsWindowTest, TheSyncSwitchFollowsTheModelAndOnlyAsks) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(::testing::Message() << test.available << test.enabled << test.busy);
-        model->iCloudAvailable.set(test.available);
+        model->cloudDriveAvailable.set(test.available);
         model->syncEnabled.set(test.enabled);
         model->syncBusy.set(test.busy);
         EXPECT_EQ(toggle->isEnabled(), test.switchEnabled);
@@ -517,7 +517,7 @@ TEST_F(SettingsWindowTest, TheExcludedListSortsByIdentifierAndRemovesTheSelectio
 }
 
 TEST_F(SettingsWindowTest, TabVisitsEveryEnabledControlOfEachPageAndEachHasAName) {
-    model->iCloudAvailable.set(true);
+    model->cloudDriveAvailable.set(true);
     for (const auto which : {SettingsPage::general, SettingsPage::sync, SettingsPage::excluded}) {
         SCOPED_TRACE(static_cast<int>(which));
         model->page.set(which);

@@ -419,8 +419,8 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                 return controller;
             },
         .localRoot = VelmoPaths::defaultDataRoot(),
-        .driveRoot = VelmoPaths::iCloudDriveRoot(),
-        .driveAvailable = [] { return VelmoPaths::isICloudDriveAvailable(); },
+        .driveRoot = VelmoPaths::cloudDriveRoot(),
+        .driveAvailable = [] { return VelmoPaths::isCloudDriveAvailable(); },
         .temporaryFolder = temporaryFolder,
         .quit = std::move(quit),
         .flushVault = [] { return KeychainVault::flushAtTermination(); },
@@ -439,7 +439,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
 }
 
 SyncFlow AppDesktop::syncFlow() {
-    return SyncFlow(VelmoPaths::defaultDataRoot(), VelmoPaths::iCloudDriveRoot() / "Velmo",
+    return SyncFlow(VelmoPaths::defaultDataRoot(), VelmoPaths::cloudDriveRoot() / "Velmo",
                     DevicePrefs(FileDefaults::standard()), CloudFiles::isDataless, syncWork_, desktop_.queue);
 }
 
@@ -509,7 +509,7 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
         .senseStore = senseStore_,
         .chatgpt = &sense_->assistant(),
         .updates = updates_,
-        .cloudAvailable = [] { return VelmoPaths::isICloudDriveAvailable(); },
+        .cloudAvailable = [] { return VelmoPaths::isCloudDriveAvailable(); },
         .sync = syncSwitch_.get(),
         .updateStatusIcon = [this] { delegate_->updateStatusIcon(delegate_->permissionGranted()); },
         .updateAppIcon = [this] { delegate_->updateAppIcon(); },
@@ -589,7 +589,7 @@ int runApplication(int& argc, char** argv) {
                 },
             .defaults = defaults,
             .targetDomain = std::string(DevicePrefs::applicationDomain),
-            .driveRoot = VelmoPaths::iCloudDriveRoot(),
+            .driveRoot = VelmoPaths::cloudDriveRoot(),
             .appSupport = std::nullopt,
             .log = log,
             .utility = utility,
