@@ -1,9 +1,10 @@
 #pragma once
 
-// One system-wide keyboard shortcut. Modifiers are the program's hot-key mask (command 0x100,
-// shift 0x200, option 0x800, control 0x1000); on Linux the user's command is the Super key.
+// One system-wide keyboard shortcut: a key by the program's virtual key code, and the modifiers
+// held with it.
 
 #include "Base/Expected.h"
+#include "Base/Modifier.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,7 +22,7 @@ public:
     // Called on every press of any registered combination. Gives 0 or the platform's failure status.
     virtual int installPressHandler(std::function<void()> handler) = 0;
     // A registration handle, or the failure status (for example: another program holds the keys).
-    virtual Expected<std::uint64_t, int> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers) = 0;
+    virtual Expected<std::uint64_t, int> registerHotKey(std::uint32_t keyCode, Modifiers modifiers) = 0;
     virtual void unregisterHotKey(std::uint64_t registration) = 0;
 };
 

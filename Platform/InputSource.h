@@ -3,14 +3,15 @@
 // The raw pointer and keyboard input of the whole session, as a listener sees it: left-button
 // presses, movements while held and releases, key presses and scrolls. It only listens: nothing is
 // held up, changed or swallowed. Positions have their origin at the top left of the primary screen
-// (y down, logical pixels); modifier flags and key codes are the program's own vocabulary, which a
-// backend translates from its keyboard.
+// (y down, logical pixels); the held modifiers are the keys of the user's keyboard, and key codes
+// are the program's own, which a backend translates from its keyboard.
 //
 // Thread contract: main thread only. A backend with a descriptor is pumped by its owner: watch
 // `fileDescriptor` and call `dispatchPendingEvents` when it is readable; the handler runs inside
 // that call.
 
 #include "Base/Geometry.h"
+#include "Base/Modifier.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,16 +19,6 @@
 namespace velmo {
 
 namespace Platform {
-
-// Event flag bits, the program's own.
-namespace InputFlags {
-inline constexpr std::uint64_t shift = 0x20000;
-inline constexpr std::uint64_t control = 0x40000;
-inline constexpr std::uint64_t option = 0x80000;
-inline constexpr std::uint64_t command = 0x100000;
-// The four modifiers that gestures look at; locks and other shifts are left out.
-inline constexpr std::uint64_t modifiers = shift | control | option | command;
-} // namespace InputFlags
 
 // The program's virtual key code of the key at the A position; keys without one of the program's
 // codes report `unknownKeyCode`.
@@ -41,7 +32,8 @@ struct InputEvent {
     Point location;
     // Presses in a row of this one, counted by the source; 0 for a release whose press it never saw.
     std::int64_t clickCount = 0;
-    std::uint64_t flags = 0;
+    // Shift, Ctrl, Alt and Super as held at the event; locks and other shifts are left out.
+    Modifiers modifiers;
     std::uint16_t keyCode = unknownKeyCode;
     // The marker of an event the program posted itself, 0 for the user's own input.
     std::uint32_t userData = 0;

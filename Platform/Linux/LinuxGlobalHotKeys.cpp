@@ -62,15 +62,14 @@ std::vector<unsigned> LinuxGlobalHotKeys::lockVariants() const {
     return variants;
 }
 
-Expected<std::uint64_t, int> LinuxGlobalHotKeys::registerHotKey(std::uint32_t keyCode,
-                                                                std::uint32_t modifiers) {
+Expected<std::uint64_t, int> LinuxGlobalHotKeys::registerHotKey(std::uint32_t keyCode, Modifiers modifiers) {
     if (!display_) return unexpected(noDisplay);
     if (keyCode > 0xFFFF) return unexpected(BadValue);
     Grab grab{0, 0};
-    if (modifiers & 0x100) grab.modifiers |= Mod4Mask; // Command: the Super key
-    if (modifiers & 0x200) grab.modifiers |= ShiftMask;
-    if (modifiers & 0x800) grab.modifiers |= Mod1Mask; // Option: Alt
-    if (modifiers & 0x1000) grab.modifiers |= ControlMask;
+    if (modifiers.contains(Modifier::Super)) grab.modifiers |= Mod4Mask;
+    if (modifiers.contains(Modifier::Shift)) grab.modifiers |= ShiftMask;
+    if (modifiers.contains(Modifier::Alt)) grab.modifiers |= Mod1Mask;
+    if (modifiers.contains(Modifier::Control)) grab.modifiers |= ControlMask;
     auto xKeyCode =
         static_cast<KeyCode>(LinuxKeyEventPoster::keyCodeOn(display_, static_cast<std::uint16_t>(keyCode)));
     if (xKeyCode == 0) return unexpected(BadValue);

@@ -31,7 +31,7 @@ public:
     LinuxGlobalHotKeys& operator=(const LinuxGlobalHotKeys&) = delete;
 
     int installPressHandler(std::function<void()> handler) override;
-    Expected<std::uint64_t, int> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers) override;
+    Expected<std::uint64_t, int> registerHotKey(std::uint32_t keyCode, Modifiers modifiers) override;
     void unregisterHotKey(std::uint64_t registration) override;
 
 private:

@@ -40,13 +40,13 @@ LinuxInputSource::~LinuxInputSource() {
     XFlush(display_);
 }
 
-std::uint64_t LinuxInputSource::flagsFor(unsigned state, unsigned altMask, unsigned superMask) {
-    std::uint64_t flags = 0;
-    if (state & ShiftMask) flags |= InputFlags::shift;
-    if (state & ControlMask) flags |= InputFlags::command;
-    if (altMask != 0 && (state & altMask)) flags |= InputFlags::option;
-    if (superMask != 0 && (state & superMask)) flags |= InputFlags::control;
-    return flags;
+Modifiers LinuxInputSource::modifiersFor(unsigned state, unsigned altMask, unsigned superMask) {
+    Modifiers modifiers;
+    if (state & ShiftMask) modifiers |= Modifier::Shift;
+    if (state & ControlMask) modifiers |= Modifier::Control;
+    if (altMask != 0 && (state & altMask)) modifiers |= Modifier::Alt;
+    if (superMask != 0 && (state & superMask)) modifiers |= Modifier::Super;
+    return modifiers;
 }
 
 bool LinuxInputSource::start() {
@@ -172,7 +172,7 @@ void LinuxInputSource::buttonPress(unsigned button, unsigned long time) {
     }
     if (button != leftButton) return;
     InputEvent event = InputEvent::of(InputEventType::leftMouseDown);
-    if (!queryPointer(event.location, event.flags)) return;
+    if (!queryPointer(event.location, event.modifiers)) return;
     const bool again =
         hadPress_ && time - lastPressTime_ <= static_cast<unsigned long>(options_.doubleClickMilliseconds) &&
         std::hypot(event.location.x - lastPressLocation_.x, event.location.y - lastPressLocation_.y) <=
@@ -191,7 +191,7 @@ void LinuxInputSource::buttonPress(unsigned button, unsigned long time) {
 void LinuxInputSource::buttonRelease(unsigned button) {
     if (button != leftButton) return;
     InputEvent event = InputEvent::of(InputEventType::leftMouseUp);
-    if (!queryPointer(event.location, event.flags)) return;
+    if (!queryPointer(event.location, event.modifiers)) return;
     // XTest's absolute motion, as automation tools make it, raises no raw motion: a release away
     // from its press was a drag all the same.
     if (buttonDown_ && !dragSeen_ &&
@@ -220,7 +220,7 @@ void LinuxInputSource::motion(int sourceDevice, const void* data) {
     }
     if (!buttonDown_ || dragSeen_) return;
     InputEvent event = InputEvent::of(InputEventType::leftMouseDragged);
-    if (!queryPointer(event.location, event.flags)) return;
+    if (!queryPointer(event.location, event.modifiers)) return;
     if (std::hypot(event.location.x - downLocation_.x, event.location.y - downLocation_.y) > dragDistance)
         dragSeen_ = true;
     deliver(event);
@@ -233,19 +233,19 @@ void LinuxInputSource::keyPress(unsigned keyCode, int sourceDevice) {
         event.userData = options_.marker;
     // A modifier pressed alone changes the flags; it is no key press.
     if (modifierKeys_.count(keyCode)) return;
-    if (!queryPointer(event.location, event.flags)) return;
+    if (!queryPointer(event.location, event.modifiers)) return;
     event.keyCode = keyCode == keyCodeA_ && keyCodeA_ != 0 ? keyCodeA : unknownKeyCode;
     deliver(event);
 }
 
-std::uint64_t LinuxInputSource::modifierFlags() {
+Modifiers LinuxInputSource::heldModifiers() {
     Point location;
-    std::uint64_t flags = 0;
-    if (!display_ || !queryPointer(location, flags)) return 0;
-    return flags;
+    Modifiers modifiers;
+    if (!display_ || !queryPointer(location, modifiers)) return {};
+    return modifiers;
 }
 
-bool LinuxInputSource::queryPointer(Point& location, std::uint64_t& flags) {
+bool LinuxInputSource::queryPointer(Point& location, Modifiers& modifiers) {
     Window root = 0;
     Window child = 0;
     int rootX = 0;
@@ -257,7 +257,7 @@ bool LinuxInputSource::queryPointer(Point& location, std::uint64_t& flags) {
                        &windowY, &state))
         return false;
     location = {static_cast<double>(rootX), static_cast<double>(rootY)};
-    flags = flagsFor(state, altMask_, superMask_);
+    modifiers = modifiersFor(state, altMask_, superMask_);
     return true;
 }
 

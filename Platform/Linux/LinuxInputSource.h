@@ -7,11 +7,10 @@
 // press (and on motion only while the button is down and the press has not yet become a drag) and
 // counts clicks itself with the desktop's double-click time and distance.
 //
-// Modifiers, one table: Shift is Shift; Control is the program's Command (select-all is Control+A
-// on Linux); Alt is Option; Super is the program's Control, so that the hot key's chord
-// Control+Alt+Super reads as Control+Option+Command. Lock, NumLock, ScrollLock and the level-3
-// shift are left out. The key at the A position of the layout (XKB's AC01) reports the program's
-// key code for A, other keys `unknownKeyCode`; presses of modifier keys alone are no key presses.
+// Modifiers: Shift, Control, Alt (wherever the layout puts it) and Super (likewise). Lock, NumLock,
+// ScrollLock and the level-3 shift are left out. The key at the A position of the layout (XKB's AC01) reports
+// the program's key code for A, other keys `unknownKeyCode`; presses of modifier keys alone are no key
+// presses.
 //
 // Own events: a key from the XTest device that the key poster claims (`takeOwnEvent`) carries the
 // program's marker; XTest keys from other clients are the user's.
@@ -60,10 +59,10 @@ public:
     int fileDescriptor() const override;
     void dispatchPendingEvents() override;
 
-    // The modifier flags held right now (the table above); 0 when the pointer cannot be asked.
-    std::uint64_t modifierFlags();
-    // The table above, from an X modifier state and the masks Alt and Super sit on.
-    static std::uint64_t flagsFor(unsigned state, unsigned altMask, unsigned superMask);
+    // The modifiers held right now; none when the pointer cannot be asked.
+    Modifiers heldModifiers();
+    // The modifiers of an X modifier state, given the masks Alt and Super sit on.
+    static Modifiers modifiersFor(unsigned state, unsigned altMask, unsigned superMask);
 
 private:
     void handleRaw(int type, const void* rawEvent);
@@ -73,7 +72,7 @@ private:
     void keyPress(unsigned keyCode, int sourceDevice);
     // The pointer's place and the modifier flags right now; false when the pointer is on no screen of
     // this display or the connection is gone.
-    bool queryPointer(Point& location, std::uint64_t& flags);
+    bool queryPointer(Point& location, Modifiers& modifiers);
     void deliver(const InputEvent& event);
     void readKeyboard();
     void readDevices();

@@ -1,5 +1,7 @@
 #include "Platform/Sim/SimGlobalHotKeys.h"
 
+#include <algorithm>
+
 namespace velmo {
 
 namespace Platform {
@@ -9,10 +11,11 @@ int SimGlobalHotKeys::installPressHandler(std::function<void()> handler) {
     return installStatus_;
 }
 
-Expected<std::uint64_t, int> SimGlobalHotKeys::registerHotKey(std::uint32_t keyCode,
-                                                              std::uint32_t modifiers) {
+Expected<std::uint64_t, int> SimGlobalHotKeys::registerHotKey(std::uint32_t keyCode, Modifiers modifiers) {
     if (keyCode > lastKeyCode) return unexpected(noSuchKey);
-    if (heldElsewhere_.count({keyCode, modifiers}) != 0) return unexpected(alreadyHeld);
+    if (std::find(heldElsewhere_.begin(), heldElsewhere_.end(), Combination{keyCode, modifiers}) !=
+        heldElsewhere_.end())
+        return unexpected(alreadyHeld);
     auto registration = nextRegistration_++;
     registrations_[registration] = {keyCode, modifiers};
     return registration;
@@ -22,7 +25,7 @@ void SimGlobalHotKeys::unregisterHotKey(std::uint64_t registration) {
     registrations_.erase(registration);
 }
 
-bool SimGlobalHotKeys::press(std::uint32_t keyCode, std::uint32_t modifiers) {
+bool SimGlobalHotKeys::press(std::uint32_t keyCode, Modifiers modifiers) {
     for (const auto& [registration, combination] : registrations_) {
         if (combination == Combination{keyCode, modifiers} && handler_) {
             handler_();

@@ -7,8 +7,8 @@
 #include "Platform/GlobalHotKeys.h"
 
 #include <map>
-#include <set>
 #include <utility>
+#include <vector>
 
 namespace velmo {
 
@@ -16,10 +16,10 @@ namespace Platform {
 
 class SimGlobalHotKeys : public GlobalHotKeys {
 public:
-    using Combination = std::pair<std::uint32_t, std::uint32_t>; // key code, modifiers
+    using Combination = std::pair<std::uint32_t, Modifiers>; // key code, modifiers
 
     int installPressHandler(std::function<void()> handler) override;
-    Expected<std::uint64_t, int> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers) override;
+    Expected<std::uint64_t, int> registerHotKey(std::uint32_t keyCode, Modifiers modifiers) override;
     void unregisterHotKey(std::uint64_t registration) override;
 
     // The status of a registration refused because another program holds the combination.
@@ -28,16 +28,16 @@ public:
     static constexpr int noSuchKey = -50;
     static constexpr std::uint32_t lastKeyCode = 127;
 
-    void setHeldElsewhere(std::set<Combination> combinations) { heldElsewhere_ = std::move(combinations); }
+    void setHeldElsewhere(std::vector<Combination> combinations) { heldElsewhere_ = std::move(combinations); }
     void setInstallStatus(int status) { installStatus_ = status; }
     // The user presses the combination: the handler runs when it is registered. True when it ran.
-    bool press(std::uint32_t keyCode, std::uint32_t modifiers);
+    bool press(std::uint32_t keyCode, Modifiers modifiers);
     std::size_t registrationCount() const { return registrations_.size(); }
 
 private:
     std::function<void()> handler_;
     std::map<std::uint64_t, Combination> registrations_;
-    std::set<Combination> heldElsewhere_;
+    std::vector<Combination> heldElsewhere_;
     std::uint64_t nextRegistration_ = 1;
     int installStatus_ = 0;
 };

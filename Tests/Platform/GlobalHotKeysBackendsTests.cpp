@@ -25,7 +25,7 @@ struct SimHotKeysBackend {
         return std::make_unique<SimHotKeysBackend>();
     }
     GlobalHotKeys& hotKeys() { return sim; }
-    void holdElsewhere(std::uint32_t keyCode, std::uint32_t modifiers) {
+    void holdElsewhere(std::uint32_t keyCode, Modifiers modifiers) {
         sim.setHeldElsewhere({{keyCode, modifiers}});
     }
 
@@ -50,14 +50,16 @@ struct LinuxHotKeysBackend {
         if (other) XCloseDisplay(other);
     }
     GlobalHotKeys& hotKeys() { return real; }
-    // Grabs the combination as the hot keys would: Command is the Super key, Option is Alt.
-    void holdElsewhere(std::uint32_t keyCode, std::uint32_t modifiers) {
+    // Grabs the combination as the hot keys would.
+    void holdElsewhere(std::uint32_t keyCode, Modifiers modifiers) {
         ASSERT_NE(other, nullptr);
-        const std::pair<std::uint32_t, unsigned> masks[] = {
-            {0x100, Mod4Mask}, {0x200, ShiftMask}, {0x800, Mod1Mask}, {0x1000, ControlMask}};
+        const std::pair<Modifier, unsigned> masks[] = {{Modifier::Super, Mod4Mask},
+                                                       {Modifier::Shift, ShiftMask},
+                                                       {Modifier::Alt, Mod1Mask},
+                                                       {Modifier::Control, ControlMask}};
         unsigned mask = 0;
         for (const auto& [modifier, xMask] : masks) {
-            if (modifiers & modifier) mask |= xMask;
+            if (modifiers.contains(modifier)) mask |= xMask;
         }
         auto xKeyCode = Platform::LinuxKeyEventPoster::keyCodeOn(other, static_cast<std::uint16_t>(keyCode));
         ASSERT_NE(xKeyCode, 0u);
@@ -76,10 +78,10 @@ template <typename Backend> struct GlobalHotKeysBackends : BackendTest<Backend> 
 using Backends = ::testing::Types<SimHotKeysBackend, LinuxHotKeysBackend>;
 TYPED_TEST_SUITE(GlobalHotKeysBackends, Backends, BackendName);
 
-// Control-Option-Command-P, the launch combination, and Control-Command-P.
+// Ctrl+Alt+Super+P, the launch combination, and Ctrl+Super+P.
 constexpr std::uint32_t keyP = 35;
-constexpr std::uint32_t launchModifiers = 0x1900;
-constexpr std::uint32_t otherModifiers = 0x1100;
+constexpr Modifiers launchModifiers = {Modifier::Control, Modifier::Alt, Modifier::Super};
+constexpr Modifiers otherModifiers = {Modifier::Control, Modifier::Super};
 
 TYPED_TEST(GlobalHotKeysBackends, CombinationHeldElsewhereIsRefusedAndOthersStayFree) {
     this->backend->holdElsewhere(keyP, launchModifiers);

@@ -94,7 +94,7 @@ TYPED_TEST(InputSourceBackends, ClicksInARowArriveAsPressAndReleaseCountedWhereT
         EXPECT_EQ(event.type, index % 2 == 0 ? InputEventType::leftMouseDown : InputEventType::leftMouseUp);
         EXPECT_EQ(event.location, where);
         EXPECT_EQ(event.clickCount, static_cast<std::int64_t>(index / 2 + 1));
-        EXPECT_EQ(event.flags & Platform::InputFlags::modifiers, 0u);
+        EXPECT_TRUE(event.modifiers.empty());
         EXPECT_EQ(event.userData, 0u) << "the user's own input";
     }
 }

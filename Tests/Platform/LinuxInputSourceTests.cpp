@@ -21,27 +21,26 @@ namespace {
 
 using Platform::InputEvent;
 using Platform::InputEventType;
-namespace Flags = Platform::InputFlags;
 
 // Generous: other builds load the machine; an event arrives in well under a millisecond.
 constexpr auto patience = std::chrono::seconds(20);
 
-TEST(LinuxInputSourceFlags, TranslatesModifiersByOneTable) {
+TEST(LinuxInputSourceModifiers, ReadsTheHeldKeysAndLeavesLocksOut) {
     const unsigned alt = Mod1Mask;
     const unsigned super = Mod4Mask;
     struct Case {
         unsigned state;
-        std::uint64_t expected;
+        Modifiers expected;
     };
     const std::vector<Case> cases = {
-        {ControlMask, Flags::command},
-        {ControlMask | LockMask | Mod2Mask | Mod5Mask, Flags::command}, // Caps Lock, NumLock, level 3
-        {ShiftMask | Mod1Mask, Flags::shift | Flags::option},
-        {ControlMask | Mod1Mask | Mod4Mask, Flags::command | Flags::option | Flags::control},
-        {0, 0},
+        {ControlMask, Modifier::Control},
+        {ControlMask | LockMask | Mod2Mask | Mod5Mask, Modifier::Control}, // Caps Lock, NumLock, level 3
+        {ShiftMask | Mod1Mask, Modifier::Shift | Modifier::Alt},
+        {ControlMask | Mod1Mask | Mod4Mask, Modifiers{Modifier::Control, Modifier::Alt, Modifier::Super}},
+        {0, {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Platform::LinuxInputSource::flagsFor(c.state, alt, super), c.expected) << c.state;
+        EXPECT_EQ(Platform::LinuxInputSource::modifiersFor(c.state, alt, super), c.expected) << c.state;
 }
 
 struct LinuxInputSourceTest : ::testing::Test {
@@ -124,7 +123,7 @@ TEST_F(LinuxInputSourceTest, ReportsDragsClicksAndSelectAll) {
     ASSERT_TRUE(xdotool(
         {"mousemove", "50", "400", "keydown", "shift", "click", "1", "sleep", "0.3", "keyup", "shift"},
         releases(1)));
-    EXPECT_EQ(last(InputEventType::leftMouseUp)->flags & Flags::modifiers, Flags::shift);
+    EXPECT_EQ(last(InputEventType::leftMouseUp)->modifiers, Modifier::Shift);
     EXPECT_EQ(countOf(InputEventType::keyDown), 0u) << "a modifier pressed alone is no key press";
 
     events.clear();
@@ -132,7 +131,7 @@ TEST_F(LinuxInputSourceTest, ReportsDragsClicksAndSelectAll) {
                          "key", "Num_Lock"},
                         [&] { return countOf(InputEventType::keyDown) == 1; }));
     EXPECT_EQ(events.back().keyCode, Platform::keyCodeA);
-    EXPECT_EQ(events.back().flags, Flags::command);
+    EXPECT_EQ(events.back().modifiers, Modifier::Control);
     EXPECT_EQ(events.back().userData, 0u) << "xdotool is the user";
 
     events.clear();

@@ -2,6 +2,7 @@
 // in a test window as the right characters, and the hot key fires, pauses and resumes. (Refusals
 // of the hot key are held to the simulated backend's in GlobalHotKeysBackendsTests.)
 
+#include "Actions/HotKey.h"
 #include "Actions/KeySender.h"
 #include "Extension/KeyCombo.h"
 #include "Platform/Linux/LinuxGlobalHotKeys.h"
@@ -189,7 +190,7 @@ TEST_F(XServerTest, HotKeyFiresWithAnyLockPausesAndResumes) {
     LinuxGlobalHotKeys hotKeys(connection);
     int pressed = 0;
     EXPECT_EQ(hotKeys.installPressHandler([&] { ++pressed; }), 0);
-    auto registration = hotKeys.registerHotKey(35, 0x1900);
+    auto registration = hotKeys.registerHotKey(35, HotKey::launchModifiers);
     ASSERT_TRUE(registration.has_value());
 
     auto press = [&](std::initializer_list<KeySym> symbols) {
@@ -221,7 +222,7 @@ TEST_F(XServerTest, HotKeyFiresWithAnyLockPausesAndResumes) {
         connection->dispatchPending();
     EXPECT_EQ(pressed, 2);
 
-    auto again = hotKeys.registerHotKey(35, 0x1900);
+    auto again = hotKeys.registerHotKey(35, HotKey::launchModifiers);
     ASSERT_TRUE(again.has_value());
     press({XK_Super_L, XK_Control_L, XK_Alt_L, XK_p});
     EXPECT_TRUE(waitFor(3));
@@ -235,7 +236,7 @@ TEST(LinuxKeysWithoutServerTest, EveryOperationFailsAtOnce) {
     EXPECT_FALSE(
         poster.post(KeyEventStep{8, true, false, 0}, KeySender::eventMarker, KeyEventDestination::hid, 0));
     LinuxGlobalHotKeys hotKeys(missing);
-    auto registration = hotKeys.registerHotKey(35, 0x1900);
+    auto registration = hotKeys.registerHotKey(35, HotKey::launchModifiers);
     ASSERT_FALSE(registration.has_value());
     EXPECT_EQ(registration.error(), LinuxGlobalHotKeys::noDisplay);
     EXPECT_EQ(missing->fileDescriptor(), -1);

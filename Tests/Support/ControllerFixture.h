@@ -100,7 +100,7 @@ protected:
     fs::path local = folder.path() / "local";
     fs::path drive = folder.path() / "Mobile Documents" / "com~apple~CloudDocs";
     fs::path cloud = drive / "Velmo";
-    ProcessWideOverride<std::optional<fs::path>> driveOverride{VelmoPaths::iCloudDriveRootOverride(), drive};
+    ProcessWideOverride<std::optional<fs::path>> driveOverride{VelmoPaths::cloudDriveRootOverride(), drive};
     Time::FakeClock clock{Time::SystemTime(std::chrono::hours(24 * 365 * 55))};
     ManualQueue main{clock};
     ManualQueue background{clock};

@@ -110,7 +110,7 @@ protected:
 
     fs::path localExtensions() const { return VelmoPaths::extensionsURL(local); }
     fs::path cloudExtensions() const { return VelmoPaths::extensionsURL(cloud); }
-    fs::path snapshots() const { return VelmoPaths::preICloudBackupURL(local); }
+    fs::path snapshots() const { return VelmoPaths::preCloudDriveBackupURL(local); }
 
     TemporaryFolder temporary{"velmo-dataroot-"};
     fs::path local = temporary.path() / "local" / "Velmo";

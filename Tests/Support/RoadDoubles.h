@@ -35,12 +35,12 @@ struct ScriptedReader : SelectionSource {
 
 struct FakeRoadDesktop : RoadDesktop {
     bool accessibilityTrusted(bool) override { return trusted; }
-    std::uint64_t modifierFlags() override { return flags; }
+    Modifiers heldModifiers() override { return held; }
     void observeActivation(std::function<void()> activated) override {
         observers.push_back(std::move(activated));
     }
     bool trusted = true;
-    std::uint64_t flags = 0;
+    Modifiers held;
     std::vector<std::function<void()>> observers;
 };
 

@@ -1,5 +1,6 @@
 #include "Velmo/Settings/GeneralPage.h"
 
+#include "Actions/HotKey.h"
 #include "Actions/SearchChoices.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
@@ -56,8 +57,8 @@ GeneralPage::GeneralPage(std::shared_ptr<SettingsModel> model, QWidget* parent)
     model_->defaultApp()->refresh();
 }
 
-QString GeneralPage::hotKeyName() {
-    return QStringLiteral("Control Option Command P");
+QString GeneralPage::hotKeyText() {
+    return QString::fromStdString(HotKey::launchText());
 }
 
 void GeneralPage::build() {
@@ -97,11 +98,11 @@ void GeneralPage::build() {
     basic->addWidget(defaultAppError_);
 
     auto* bar = section(form, localized("settings.general.sectionBar"));
-    auto* hotKey = new QLabel(QStringLiteral("⌃⌥⌘P"));
+    auto* hotKey = new QLabel(hotKeyText());
     hotKey->setFont(SettingsFonts::code());
     hotKey->setTextInteractionFlags(Qt::NoTextInteraction);
     row(bar, localized("settings.general.invokeBar"), localized("settings.general.invokeNote"), hotKey);
-    hotKey->setAccessibleName(hotKeyName());
+    hotKey->setAccessibleName(hotKeyText());
     autoCopy_ = recordSwitch(bar, model, "settings.general.autoCopy", "settings.general.autoCopyNote",
                              &VelmoSettings::autoCopyOnDrag);
     focusPaste_ = recordSwitch(bar, model, "settings.general.focusPaste", "settings.general.focusPasteNote",

@@ -27,8 +27,8 @@ class GeneralPage : public QWidget {
 public:
     explicit GeneralPage(std::shared_ptr<SettingsModel> model, QWidget* parent = nullptr);
 
-    // The spelled-out name of the fixed hot key, for screen readers.
-    static QString hotKeyName();
+    // The fixed hot key as the page shows it and screen readers name it.
+    static QString hotKeyText();
 
 private:
     void build();

@@ -1,6 +1,5 @@
 #include "Velmo/Settings/ShortcutRecorderView.h"
 
-#include "Extension/KeyCombo.h"
 #include "Locale/L10n.h"
 
 #include <QApplication>
@@ -43,21 +42,18 @@ bool isModifierKey(int key) {
 
 } // namespace
 
-std::optional<ShortcutRecorderView::Press> ShortcutRecorderView::pressOf(const QKeyEvent& event,
-                                                                         const KeySymbolReader& keys) {
+std::optional<ShortcutRecording::Press> ShortcutRecorderView::pressOf(const QKeyEvent& event,
+                                                                      const KeySymbolReader& keys) {
     if (isModifierKey(event.key()) || !keys) return std::nullopt;
     const auto key = keys(keySymbolOf(event));
     if (!key) return std::nullopt;
-    const auto modifiers = event.modifiers();
-    std::uint64_t flags = 0;
-    // Control is the program's control key, Alt its option key, and the Super key its command key,
-    // as the global hot key reads them.
-    if (modifiers & Qt::ControlModifier) flags |= KeyComboParser::control;
-    if (modifiers & Qt::AltModifier) flags |= KeyComboParser::option;
-    if (modifiers & Qt::ShiftModifier) flags |= KeyComboParser::shift;
-    if (modifiers & Qt::MetaModifier) flags |= KeyComboParser::command;
-    if (key->numericPad) flags |= KeyComboParser::numericPad;
-    return Press{key->keyCode, flags};
+    const auto held = event.modifiers();
+    Modifiers modifiers;
+    if (held & Qt::ControlModifier) modifiers |= Modifier::Control;
+    if (held & Qt::AltModifier) modifiers |= Modifier::Alt;
+    if (held & Qt::ShiftModifier) modifiers |= Modifier::Shift;
+    if (held & Qt::MetaModifier) modifiers |= Modifier::Super;
+    return ShortcutRecording::Press{key->keyCode, modifiers, key->numericPad};
 }
 
 ShortcutRecorderView::ShortcutRecorderView(TaskQueue& main, KeySymbolReader keys, QWidget* parent)
@@ -126,8 +122,7 @@ bool ShortcutRecorderView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);
         if (auto press = pressOf(*key, keys_)) {
-            recording_.keyDown(press->keyCode, press->flags, key->isAutoRepeat(),
-                               static_cast<double>(key->timestamp()) / 1000.0);
+            recording_.keyDown(*press, key->isAutoRepeat(), static_cast<double>(key->timestamp()) / 1000.0);
         }
         return true;
     }
@@ -184,12 +179,8 @@ void ShortcutRecorderView::refresh() {
     case ShortcutRecording::Display::Style::placeholder:
         html = QStringLiteral("<span style=\"color:%1\">%2</span>").arg(secondary, main);
         break;
-    case ShortcutRecording::Display::Style::symbols:
-        html = QStringLiteral("<span style=\"font-size:14pt\">%1</span>").arg(main);
-        if (!shown.detail.empty()) {
-            html += QStringLiteral("&nbsp;&nbsp;&nbsp;<span style=\"font-size:11pt;color:%1\">%2</span>")
-                        .arg(secondary, QString::fromStdString(shown.detail).toHtmlEscaped());
-        }
+    case ShortcutRecording::Display::Style::combination:
+        html = main;
         break;
     case ShortcutRecording::Display::Style::plain:
         html = main;
@@ -198,10 +189,8 @@ void ShortcutRecorderView::refresh() {
     label_->setText(html);
     setToolTip(QString::fromStdString(shown.tooltip));
     clear_->setVisible(shown.clearVisible);
-    // Screen readers hear the combination spelled out, never the symbols.
-    const std::string spoken =
-        shown.style == ShortcutRecording::Display::Style::symbols ? recording_.value() : shown.text;
-    setAccessibleDescription(QString::fromStdString(spoken));
+    // Screen readers hear what the control shows: the combination by the names of its keys.
+    setAccessibleDescription(QString::fromStdString(shown.text));
     update();
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 // The control in which the user records a shortcut by pressing it: a small rounded box showing
-// the stored combination in symbols. A mouse press starts recording (keyboard focus alone does
-// not); while it records, an application-wide event filter takes every key press, so that no
-// other control sees them. Key presses reach the recording as the program's key codes and
-// modifier bits.
+// the stored combination in the desktop's names of its keys. A mouse press starts recording (keyboard focus
+// alone does not); while it records, an application-wide event filter takes every key press, so that no other
+// control sees them. Key presses reach the recording as the program's key codes and the held modifiers.
 //
 // Thread contract: main thread only.
 
@@ -36,13 +35,10 @@ public:
 
     QSize sizeHint() const override;
 
-    // The program's key code and modifier bits of a key event; nothing for a modifier alone or a
-    // key the program has no code for.
-    struct Press {
-        std::uint16_t keyCode = 0;
-        std::uint64_t flags = 0;
-    };
-    static std::optional<Press> pressOf(const QKeyEvent& event, const KeySymbolReader& keys);
+    // The program's key code and the held modifiers of a key event; nothing for a modifier alone
+    // or a key the program has no code for.
+    static std::optional<ShortcutRecording::Press> pressOf(const QKeyEvent& event,
+                                                           const KeySymbolReader& keys);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

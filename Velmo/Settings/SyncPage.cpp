@@ -52,7 +52,7 @@ SyncPage::SyncPage(std::shared_ptr<SettingsModel> model, QWidget* parent)
     form->addStretch(1);
 
     auto again = [this] { refresh(); };
-    for (auto* field : {&model_->syncEnabled, &model_->iCloudAvailable, &model_->syncBusy})
+    for (auto* field : {&model_->syncEnabled, &model_->cloudDriveAvailable, &model_->syncBusy})
         tokens_.push_back(field->subscribe(again));
     tokens_.push_back(model_->syncError.subscribe(again));
     tokens_.push_back(model_->syncNotice.subscribe(again));
@@ -61,14 +61,14 @@ SyncPage::SyncPage(std::shared_ptr<SettingsModel> model, QWidget* parent)
 
 void SyncPage::refresh() {
     const bool enabled = model_->syncEnabled.get();
-    const bool available = model_->iCloudAvailable.get();
+    const bool available = model_->cloudDriveAvailable.get();
     const bool busy = model_->syncBusy.get();
     {
         const QSignalBlocker block(toggle_);
         toggle_->setChecked(enabled);
     }
     toggle_->setEnabled(!busy && (available || enabled));
-    note_->setText(localized(available ? "settings.sync.note" : "settings.sync.noICloud"));
+    note_->setText(localized(available ? "settings.sync.note" : "settings.sync.noCloudDrive"));
     progress_->setVisible(busy);
     const auto showLine = [](QLabel* label, const std::optional<std::string>& content) {
         label->setText(content ? text(*content) : QString());

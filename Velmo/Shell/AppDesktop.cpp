@@ -228,7 +228,7 @@ public:
     // Linux asks no permission: the primary selection reads every X11 application's selection even
     // where no accessibility bus answers (the tray's look tells that apart).
     bool accessibilityTrusted(bool) override { return desktop_.connection->connected(); }
-    std::uint64_t modifierFlags() override { return desktop_.input.modifierFlags(); }
+    Modifiers heldModifiers() override { return desktop_.input.heldModifiers(); }
     void observeActivation(std::function<void()> activated) override {
         desktop_.front.observeActivation(std::move(activated));
     }
@@ -440,8 +440,8 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                 return controller;
             },
         .localRoot = VelmoPaths::defaultDataRoot(),
-        .driveRoot = VelmoPaths::iCloudDriveRoot(),
-        .driveAvailable = [] { return VelmoPaths::isICloudDriveAvailable(); },
+        .driveRoot = VelmoPaths::cloudDriveRoot(),
+        .driveAvailable = [] { return VelmoPaths::isCloudDriveAvailable(); },
         .temporaryFolder = temporaryFolder,
         .quit = std::move(quit),
         .flushVault = [] { return KeychainVault::flushAtTermination(); },
@@ -460,7 +460,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
 }
 
 SyncFlow AppDesktop::syncFlow() {
-    return SyncFlow(VelmoPaths::defaultDataRoot(), VelmoPaths::iCloudDriveRoot() / "Velmo",
+    return SyncFlow(VelmoPaths::defaultDataRoot(), VelmoPaths::cloudDriveRoot() / "Velmo",
                     DevicePrefs(FileDefaults::standard()), CloudFiles::isDataless, syncWork_, desktop_.queue);
 }
 
@@ -530,7 +530,7 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
         .senseStore = senseStore_,
         .chatgpt = &sense_->assistant(),
         .updates = updates_,
-        .cloudAvailable = [] { return VelmoPaths::isICloudDriveAvailable(); },
+        .cloudAvailable = [] { return VelmoPaths::isCloudDriveAvailable(); },
         .sync = syncSwitch_.get(),
         .updateStatusIcon = [this] { delegate_->updateStatusIcon(delegate_->permissionGranted()); },
         .updateAppIcon = [this] { delegate_->updateAppIcon(); },
@@ -611,7 +611,7 @@ int runApplication(int& argc, char** argv) {
                 },
             .defaults = defaults,
             .targetDomain = std::string(DevicePrefs::applicationDomain),
-            .driveRoot = VelmoPaths::iCloudDriveRoot(),
+            .driveRoot = VelmoPaths::cloudDriveRoot(),
             .appSupport = std::nullopt,
             .log = log,
             .utility = utility,

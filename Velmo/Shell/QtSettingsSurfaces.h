@@ -61,7 +61,7 @@ public:
     void setSyncBusy(bool busy) override { model_->syncBusy.set(busy); }
     bool syncEnabled() const override { return model_->syncEnabled.get(); }
     void setSyncEnabled(bool enabled) override { model_->syncEnabled.set(enabled); }
-    void setCloudAvailable(bool available) override { model_->iCloudAvailable.set(available); }
+    void setCloudAvailable(bool available) override { model_->cloudDriveAvailable.set(available); }
     void setSyncNotice(std::optional<std::string> notice) override {
         model_->syncNotice.set(std::move(notice));
     }

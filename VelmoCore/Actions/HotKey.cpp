@@ -1,6 +1,7 @@
 #include "Actions/HotKey.h"
 
 #include "Base/Diagnostics.h"
+#include "Extension/ShortcutCombo.h"
 
 #include <string>
 
@@ -14,7 +15,7 @@ void reportFailure(int status) {
 
 } // namespace
 
-HotKey::HotKey(Platform::GlobalHotKeys& hotKeys, std::uint32_t keyCode, std::uint32_t modifiers,
+HotKey::HotKey(Platform::GlobalHotKeys& hotKeys, std::uint32_t keyCode, Modifiers modifiers,
                std::function<void()> handler)
     : hotKeys_(hotKeys), keyCode_(keyCode), modifiers_(modifiers), handler_(std::move(handler)) {
     // The platform calls every press of the program's hot keys here; which one was pressed does
@@ -24,6 +25,11 @@ HotKey::HotKey(Platform::GlobalHotKeys& hotKeys, std::uint32_t keyCode, std::uin
     });
     if (status != 0) reportFailure(status);
     registerKey();
+}
+
+std::string HotKey::launchText() {
+    return ModifierNames::combination(
+        launchModifiers, ShortcutCombo::keyName(static_cast<std::uint16_t>(launchKeyCode), false));
 }
 
 HotKey::~HotKey() {

@@ -9,23 +9,22 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace velmo {
 
 class HotKey {
 public:
-    // The hot-key modifier masks.
-    static constexpr std::uint32_t command = 0x100;
-    static constexpr std::uint32_t shift = 0x200;
-    static constexpr std::uint32_t option = 0x800;
-    static constexpr std::uint32_t control = 0x1000;
-    // The launch combination: Control-Option-Command-P.
+    // The launch combination: Ctrl+Alt+Super+P.
     static constexpr std::uint32_t launchKeyCode = 35;
-    static constexpr std::uint32_t launchModifiers = control | option | command;
+    static constexpr Modifiers launchModifiers = {Modifier::Control, Modifier::Alt, Modifier::Super};
+
+    // The launch combination as the user is shown it.
+    static std::string launchText();
 
     // Installs the press handler and registers the combination; a failure is only logged and
     // leaves the program without the hot key until the next resume.
-    HotKey(Platform::GlobalHotKeys& hotKeys, std::uint32_t keyCode, std::uint32_t modifiers,
+    HotKey(Platform::GlobalHotKeys& hotKeys, std::uint32_t keyCode, Modifiers modifiers,
            std::function<void()> handler);
     // Gives the combination back and takes the handler out of the platform's hands.
     ~HotKey();
@@ -42,7 +41,7 @@ private:
     Platform::GlobalHotKeys& hotKeys_;
     std::optional<std::uint64_t> registration_;
     std::uint32_t keyCode_;
-    std::uint32_t modifiers_;
+    Modifiers modifiers_;
     std::function<void()> handler_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// The file work of moving the data root between this machine's folder and the folder in iCloud
-// Drive: refusing a cloud root that is not completely on the disk (and asking for what is
+// The file work of moving the data root between this machine's folder and the folder on the
+// cloud drive: refusing a cloud root that is not completely on the disk (and asking for what is
 // missing), copying extension packages across without overwriting anything and checking that each
 // arrived, carrying the settings across with this machine's own part kept in a device-local file of
 // the local root and secrets left out of what goes to the cloud, and moving the local data into

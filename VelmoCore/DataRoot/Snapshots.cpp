@@ -89,7 +89,7 @@ void step(const Context& context) {
 } // namespace
 
 void recoverInterruptedSnapshots(const fs::path& local, const Context& context) {
-    const fs::path snapshots = VelmoPaths::preICloudBackupURL(local);
+    const fs::path snapshots = VelmoPaths::preCloudDriveBackupURL(local);
     for (const std::string& name : listedNames(snapshots)) {
         if (!name.starts_with(stagingPrefix)) continue;
         const std::string snapshotName = name.substr(stagingPrefix.size());
@@ -134,7 +134,7 @@ bool takeSnapshot(const fs::path& local, const std::string& kind, std::int64_t n
         if (!names || names->empty()) return true;
     }
 
-    const fs::path snapshots = VelmoPaths::preICloudBackupURL(local);
+    const fs::path snapshots = VelmoPaths::preCloudDriveBackupURL(local);
     const std::string stamp = Numbers::decimalText(nowMs);
     std::string name = kind + "-" + stamp;
     if (kind == "enable" && listedNames(snapshots).empty()) name = "first-" + stamp;
@@ -184,7 +184,7 @@ void pruneSnapshots(const fs::path& snapshotFolder, std::int64_t nowMs) {
 }
 
 std::optional<fs::path> latestSnapshot(const fs::path& local) {
-    const fs::path snapshots = VelmoPaths::preICloudBackupURL(local);
+    const fs::path snapshots = VelmoPaths::preCloudDriveBackupURL(local);
     const auto names = listedNames(snapshots);
     auto chosen = newest(names, {"enable-", "disable-"});
     if (!chosen) chosen = newest(names, {"first-"});

@@ -1,7 +1,7 @@
 #pragma once
 
 // The order of steps of every switch of the data root between this machine's folder and the
-// folder in iCloud Drive: the migrator's file work runs on the work queue, and only after it has
+// folder in the cloud drive: the migrator's file work runs on the work queue, and only after it has
 // succeeded does the main queue write the device preferences and tell the owner to move onto the
 // other root. The preferences are written so that a switch cut short (the program quit or crashed
 // in the middle) is finished at the next launch.

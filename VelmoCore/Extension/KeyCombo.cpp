@@ -63,6 +63,59 @@ std::vector<std::string> words(std::string_view text) {
 
 } // namespace
 
+namespace {
+
+struct FlagOf {
+    Modifier modifier;
+    std::uint64_t flag;
+};
+
+constexpr std::array<FlagOf, 4> recordedTable = {{
+    {Modifier::Control, control},
+    {Modifier::Alt, option},
+    {Modifier::Shift, shift},
+    {Modifier::Super, command},
+}};
+
+constexpr std::array<FlagOf, 4> scriptTable = {{
+    {Modifier::Control, command},
+    {Modifier::Alt, option},
+    {Modifier::Shift, shift},
+    {Modifier::Super, control},
+}};
+
+std::uint64_t flagsBy(const std::array<FlagOf, 4>& table, Modifiers modifiers) {
+    std::uint64_t flags = 0;
+    for (const auto& entry : table)
+        if (modifiers.contains(entry.modifier)) flags |= entry.flag;
+    return flags;
+}
+
+} // namespace
+
+std::uint64_t recordedFlags(Modifiers modifiers) {
+    return flagsBy(recordedTable, modifiers);
+}
+
+Modifiers recordedModifiers(std::uint64_t flags) {
+    Modifiers modifiers;
+    for (const auto& entry : recordedTable)
+        if (flags & entry.flag) modifiers |= entry.modifier;
+    return modifiers;
+}
+
+Modifiers postedModifiers(std::uint64_t flags) {
+    Modifiers modifiers;
+    if (flags & (command | control)) modifiers |= Modifier::Control;
+    if (flags & option) modifiers |= Modifier::Alt;
+    if (flags & shift) modifiers |= Modifier::Shift;
+    return modifiers;
+}
+
+std::uint64_t scriptFlags(Modifiers modifiers) {
+    return flagsBy(scriptTable, modifiers);
+}
+
 const std::map<std::string, std::uint16_t>& namedKeys() {
     static const std::map<std::string, std::uint16_t> table = {
         {"return", 36}, {"tab", 48},   {"space", 49}, {"delete", 51}, {"escape", 53}, {"left", 123},

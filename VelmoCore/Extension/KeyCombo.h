@@ -6,6 +6,7 @@
 // Key codes and modifier masks are the virtual key codes and event flag bits stored in extension
 // files and settings; the Linux backend translates them when it posts the events.
 
+#include "Base/Modifier.h"
 #include "Platform/KeyEventPoster.h"
 
 #include <cstdint>
@@ -48,12 +49,24 @@ struct KeyStep {
 
 namespace KeyComboParser {
 
-// Modifier flag masks of keyboard events.
+// Modifier flag masks of keyboard events, by the words extension files and settings write them.
 inline constexpr std::uint64_t command = 0x100000;
 inline constexpr std::uint64_t option = 0x80000;
 inline constexpr std::uint64_t control = 0x40000;
 inline constexpr std::uint64_t shift = 0x20000;
 inline constexpr std::uint64_t numericPad = 0x200000;
+
+// What the stored modifier bits mean on this keyboard, at each edge that keeps them.
+// A recorded combination (an extension's shortcut option): the recorder writes Ctrl as control,
+// Alt as option and Super as command, as the global hot key reads them.
+std::uint64_t recordedFlags(Modifiers modifiers);
+Modifiers recordedModifiers(std::uint64_t flags);
+// The keys a posted press holds down: an extension's command and control both press Ctrl, so
+// that the shortcuts it was written with ("cmd c") reach applications here.
+Modifiers postedModifiers(std::uint64_t flags);
+// The event flags scripts and the selection's runs receive for the held keys: Ctrl as command,
+// Alt as option, Super as control.
+std::uint64_t scriptFlags(Modifiers modifiers);
 
 // The pause put between two presses that a sequence writes back to back.
 inline constexpr std::int64_t pressGapMilliseconds = 100;

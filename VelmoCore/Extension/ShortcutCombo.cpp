@@ -1,5 +1,6 @@
 #include "Extension/ShortcutCombo.h"
 
+#include "Base/Modifier.h"
 #include "Base/Text.h"
 #include "Extension/KeyCombo.h"
 
@@ -36,26 +37,27 @@ const Reverse& keypadByCode() {
     return table;
 }
 
-const std::map<std::string, std::string>& keySymbols() {
+// The desktop's names of the named keys whose name is not the stored word capitalised.
+const std::map<std::string, std::string>& keyNames() {
     static const std::map<std::string, std::string> table = {
-        {"return", "\u21A9"}, {"tab", "\u21E5"},    {"space", "\u2423"},
-        {"delete", "\u232B"}, {"escape", "\u238B"}, {"left", "\u2190"},
-        {"right", "\u2192"},  {"up", "\u2191"},     {"down", "\u2193"},
+        {"return", "Return"},    {"tab", "Tab"},    {"space", "Space"},
+        {"delete", "Backspace"}, {"escape", "Esc"}, {"left", "Left"},
+        {"right", "Right"},      {"up", "Up"},      {"down", "Down"},
     };
     return table;
 }
 
-struct Modifier {
+struct ModifierWord {
     std::uint64_t bit;
     const char* word;
-    const char* symbol;
 };
 
-constexpr std::array<Modifier, 4> modifiers = {{
-    {KeyComboParser::control, "control", "\u2303"},
-    {KeyComboParser::option, "option", "\u2325"},
-    {KeyComboParser::shift, "shift", "\u21E7"},
-    {KeyComboParser::command, "command", "\u2318"},
+// The stored words, in the order they are written.
+constexpr std::array<ModifierWord, 4> modifierWords = {{
+    {KeyComboParser::control, "control"},
+    {KeyComboParser::option, "option"},
+    {KeyComboParser::shift, "shift"},
+    {KeyComboParser::command, "command"},
 }};
 
 std::string hexCode(std::uint16_t keyCode) {
@@ -73,24 +75,16 @@ const std::string* find(const Reverse& table, std::uint16_t code) {
     return found == table.end() ? nullptr : &found->second;
 }
 
-std::optional<std::string> comboSymbols(std::string_view text) {
+std::optional<std::string> comboText(std::string_view text, ShortcutCombo::ComboReading reading) {
     auto step = KeyComboParser::parse(text);
     if (!step) return std::nullopt;
     const auto* press = step->pressValue();
     if (!press) return std::nullopt;
-    std::string result;
-    for (const auto& modifier : modifiers)
-        if (press->flags & modifier.bit) result += modifier.symbol;
-    if (press->flags & KeyComboParser::numericPad) {
-        if (const auto* keypad = find(keypadByCode(), press->keyCode)) return result + "Num" + *keypad;
-    }
-    if (const auto* named = find(namedByCode(), press->keyCode)) {
-        auto symbol = keySymbols().find(*named);
-        return result + (symbol != keySymbols().end() ? symbol->second : Text::uppercased(*named));
-    }
-    if (const auto* character = find(characterByCode(), press->keyCode))
-        return result + Text::uppercased(*character);
-    return result + hexCode(press->keyCode);
+    const Modifiers modifiers = reading == ShortcutCombo::ComboReading::recorded
+                                    ? KeyComboParser::recordedModifiers(press->flags)
+                                    : KeyComboParser::postedModifiers(press->flags);
+    const bool numericPad = (press->flags & KeyComboParser::numericPad) != 0;
+    return ModifierNames::combination(modifiers, ShortcutCombo::keyName(press->keyCode, numericPad));
 }
 
 // The option's texts as lower-case words, each run of letters and digits split where a capital
@@ -127,7 +121,7 @@ namespace ShortcutCombo {
 
 std::string string(std::uint16_t keyCode, std::uint64_t flags) {
     std::vector<std::string> words;
-    for (const auto& modifier : modifiers)
+    for (const auto& modifier : modifierWords)
         if (flags & modifier.bit) words.emplace_back(modifier.word);
     const std::string* keypad =
         (flags & KeyComboParser::numericPad) ? find(keypadByCode(), keyCode) : nullptr;
@@ -144,16 +138,28 @@ std::string string(std::uint16_t keyCode, std::uint64_t flags) {
     return Text::joined(words, " ");
 }
 
-std::optional<std::string> symbols(std::string_view text) {
+std::string keyName(std::uint16_t keyCode, bool numericPad) {
+    if (numericPad) {
+        if (const auto* keypad = find(keypadByCode(), keyCode)) return "Num+" + *keypad;
+    }
+    if (const auto* named = find(namedByCode(), keyCode)) {
+        auto name = keyNames().find(*named);
+        return name != keyNames().end() ? name->second : Text::uppercased(*named);
+    }
+    if (const auto* character = find(characterByCode(), keyCode)) return Text::uppercased(*character);
+    return hexCode(keyCode);
+}
+
+std::optional<std::string> displayText(std::string_view text, ComboReading reading) {
     const auto steps = KeyComboParser::splitSequence(text);
-    if (steps.size() < 2) return comboSymbols(text);
+    if (steps.size() < 2) return comboText(text, reading);
     std::vector<std::string> forms;
     for (const auto& step : steps) {
-        auto form = comboSymbols(step);
+        auto form = comboText(step, reading);
         if (!form) return std::nullopt;
         forms.push_back(std::move(*form));
     }
-    return Text::joined(forms, " ");
+    return Text::joined(forms, ", ");
 }
 
 std::string doubled(std::string_view text) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// Key combinations as the user reads and records them: the text form of a pressed key with its
-// modifier flags ("control option left"), the compact symbol form of a stored combination or
-// sequence ("⌃⌥←"), the test whether an extension option holds a keyboard shortcut, and the
-// recogniser of a combination pressed twice in a short window.
+// Key combinations as the user reads and records them: the stored text form of a pressed key with
+// its modifier flags ("control option left"), the form the user is shown, in the desktop's names
+// of the keys ("Ctrl+Alt+Left"), the test whether an extension option holds a keyboard shortcut,
+// and the recogniser of a combination pressed twice in a short window.
 //
 // Key codes and flags are the virtual key codes and event flag bits of KeyComboParser; the text
 // form is what KeyComboParser reads back.
@@ -28,9 +28,17 @@ namespace ShortcutCombo {
 // the code in lower-case hexadecimal; joined by single blanks. Only the five modifier bits count.
 std::string string(std::uint16_t keyCode, std::uint64_t flags);
 
-// The symbol form of a combination ("⇧⌘A", "Num5", "F5") or of a sequence, whose steps' forms are
-// joined by one blank; nothing when the text or any step of it is no key press.
-std::optional<std::string> symbols(std::string_view text);
+// How the stored modifier words of a combination are read (see KeyComboParser): as a shortcut the
+// user recorded, or as the keys an extension's press holds down.
+enum class ComboReading { recorded, posted };
+
+// The desktop's name of a key: "P", "Return", "Backspace", "F5", "Num+5" for a keypad key, else
+// "0x" and the code in lower-case hexadecimal.
+std::string keyName(std::uint16_t keyCode, bool numericPad);
+
+// The shown form of a combination ("Ctrl+Shift+A", "Num+5", "F5") or of a sequence, whose steps'
+// forms are joined by ", "; nothing when the text or any step of it is no key press.
+std::optional<std::string> displayText(std::string_view text, ComboReading reading);
 
 // The text of the double press: the text, " then ", the text.
 std::string doubled(std::string_view text);

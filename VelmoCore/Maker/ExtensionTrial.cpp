@@ -214,8 +214,8 @@ std::vector<TrialLine> errorLine(std::string message) {
 } // namespace
 
 std::string keyText(std::string_view combination) {
-    auto symbols = ShortcutCombo::symbols(combination);
-    return symbols ? *symbols : std::string(combination);
+    auto shown = ShortcutCombo::displayText(combination, ShortcutCombo::ComboReading::posted);
+    return shown ? *shown : std::string(combination);
 }
 
 void run(std::string snippet, std::string sample, std::chrono::nanoseconds timeout, Environment environment,

@@ -56,7 +56,8 @@ using Completion = std::function<void(std::vector<TrialLine>)>;
 void run(std::string snippet, std::string sample, std::chrono::nanoseconds timeout, Environment environment,
          Completion completion);
 
-// A key combination text as the trial shows it: its symbol form, else the text itself.
+// A key combination text as the trial shows it: the keys its press holds down on this desktop
+// ("Ctrl+Shift+4"), else the text itself.
 std::string keyText(std::string_view combination);
 
 } // namespace ExtensionTrial

@@ -85,7 +85,7 @@ Outcome migrateLocal(const fs::path& appSupport) {
     if (outcome.kind == Outcome::Kind::moved) {
         auto root = appSupport / newFolderName;
         auto oldSnapshots = root / legacySnapshotName;
-        auto snapshots = VelmoPaths::preICloudBackupURL(root);
+        auto snapshots = VelmoPaths::preCloudDriveBackupURL(root);
         // Quietly left as it is on failure: the old snapshots are only a safety copy.
         if (itemExists(oldSnapshots) && !itemExists(snapshots))
             static_cast<void>(Files::moveItem(oldSnapshots, snapshots));
@@ -93,7 +93,7 @@ Outcome migrateLocal(const fs::path& appSupport) {
     return outcome;
 }
 
-Outcome migrateICloud(const fs::path& driveRoot) {
+Outcome migrateCloudDrive(const fs::path& driveRoot) {
     std::error_code ignored;
     if (!fs::is_directory(driveRoot, ignored)) return Outcome::of(Outcome::Kind::skipped);
     return moveFolder(driveRoot / legacyFolderName, driveRoot / newFolderName);
@@ -117,7 +117,7 @@ void runAtLaunch(bool oldAppRunning, const std::optional<fs::path>& appSupport, 
     auto dataFolder = appSupport ? *appSupport : Environment::xdgFolder("XDG_DATA_HOME", ".local/share");
     logOutcome(log, "local", migrateLocal(dataFolder));
     // Read after the copy above, so a switch copied from the old domain counts.
-    if (target.flag(syncKey)) logOutcome(log, "iCloud", migrateICloud(driveRoot));
+    if (target.flag(syncKey)) logOutcome(log, "iCloud", migrateCloudDrive(driveRoot));
 }
 
 } // namespace LegacyZubMigrator

@@ -1,7 +1,7 @@
 #pragma once
 
 // The one-time move of the data of the product's earlier name, at launch: the folder "Zub" becomes
-// "Velmo" in the data folder and in the iCloud Drive root, the snapshot folder inside the local one
+// "Velmo" in the data folder and in the cloud drive's root, the snapshot folder inside the local one
 // gets its current name, and the preferences the program still uses are copied from the old
 // defaults domain. Nothing current is ever overwritten: when the new folder or a key already
 // exists, the old one is left alone. Every message goes to the log with the source "migrate".
@@ -43,7 +43,7 @@ struct Outcome {
         moved,     // the old folder now has the new name
         noOld,     // no old folder, or only the new one: nothing to do
         bothExist, // both exist: nothing touched
-        skipped,   // the iCloud Drive root is not an existing folder: nothing tried
+        skipped,   // the cloud drive's root is not an existing folder: nothing tried
     };
     Kind kind = Kind::noOld;
     std::string failure;
@@ -72,7 +72,7 @@ std::vector<std::string> migrateDefaults(const std::string& legacySuite, Default
 // (quietly giving up when that fails).
 Outcome migrateLocal(const std::filesystem::path& appSupport);
 // Moves "Zub" to "Velmo" in `driveRoot`, or `skipped` when that is not an existing folder.
-Outcome migrateICloud(const std::filesystem::path& driveRoot);
+Outcome migrateCloudDrive(const std::filesystem::path& driveRoot);
 // The one folder move behind both; never replaces anything.
 Outcome moveFolder(const std::filesystem::path& oldFolder, const std::filesystem::path& newFolder);
 

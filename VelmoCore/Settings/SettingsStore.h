@@ -3,7 +3,7 @@
 // Reads settings.json into a VelmoSettings record and writes records back atomically, keeping the
 // user's file safe: a file that does not decode is moved (or copied) aside before anything else is
 // written; a file that exists but cannot be read, a corrupt file that could not be set aside, and a
-// file iCloud Drive has not downloaded yet are never overwritten. It also tells its own writes from
+// file the cloud drive has not downloaded yet are never overwritten. It also tells its own writes from
 // changes made elsewhere. It does not merge (SettingsMerge does).
 //
 // Thread contract: a store (and each copy) is used from one thread at a time; copies share the two
@@ -31,7 +31,7 @@ namespace velmo {
 
 // Why a save wrote nothing. No text of its own: callers show a generic failure.
 enum class SettingsStoreError {
-    pendingCloudDownload,     // the file is an iCloud Drive placeholder not yet on this device
+    pendingCloudDownload,     // the file is a cloud-drive placeholder not yet on this device
     corruptOriginalPreserved, // a corrupt file could be neither moved nor copied aside
     unreadableOriginal,       // the file exists but the last attempt to read it failed
 };

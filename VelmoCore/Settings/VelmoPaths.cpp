@@ -58,11 +58,11 @@ std::vector<std::string> pieces(std::string_view text) {
     return result;
 }
 
-// The iCloud container folder the location lies in: the iCloud Drive root itself, or a folder
+// The cloud drive's container folder the location lies in: the cloud drive's root itself, or a folder
 // directly inside some "Mobile Documents" folder.
-std::optional<fs::path> iCloudContainerRoot(const fs::path& location) {
+std::optional<fs::path> cloudDriveContainerRoot(const fs::path& location) {
     const std::string path = standardized(location);
-    const std::string root = standardized(iCloudDriveRoot());
+    const std::string root = standardized(cloudDriveRoot());
     if (path == root || startsWithFolder(path, root)) return fs::path(root);
 
     static constexpr std::string_view marker = "/Mobile Documents/";
@@ -84,26 +84,26 @@ fs::path defaultDataRoot() {
     return applicationSupport() / "Velmo";
 }
 
-fs::path iCloudDriveRoot() {
-    if (auto root = iCloudDriveRootOverride().get()) return std::move(*root);
+fs::path cloudDriveRoot() {
+    if (auto root = cloudDriveRootOverride().get()) return std::move(*root);
     return Environment::homeFolder() / "Library" / "Mobile Documents" / "com~apple~CloudDocs";
 }
 
-ProcessWide<std::optional<fs::path>>& iCloudDriveRootOverride() {
+ProcessWide<std::optional<fs::path>>& cloudDriveRootOverride() {
     static ProcessWide<std::optional<fs::path>> box;
     return box;
 }
 
-fs::path iCloudDataRoot() {
-    return iCloudDriveRoot() / "Velmo";
+fs::path cloudDriveDataRoot() {
+    return cloudDriveRoot() / "Velmo";
 }
 
-bool isICloudDriveAvailable() {
-    return isFolder(iCloudDriveRoot());
+bool isCloudDriveAvailable() {
+    return isFolder(cloudDriveRoot());
 }
 
-bool isInsideICloudDrive(const fs::path& location) {
-    return iCloudContainerRoot(location).has_value();
+bool isInsideCloudDrive(const fs::path& location) {
+    return cloudDriveContainerRoot(location).has_value();
 }
 
 fs::path extensionsURL(const fs::path& root) {
@@ -112,7 +112,7 @@ fs::path extensionsURL(const fs::path& root) {
 fs::path settingsURL(const fs::path& root) {
     return root / "settings.json";
 }
-fs::path preICloudBackupURL(const fs::path& root) {
+fs::path preCloudDriveBackupURL(const fs::path& root) {
     return root / ".velmo-before-icloud";
 }
 
@@ -133,17 +133,17 @@ fs::path iconifyCacheFolder() {
 Expected<void, FileError> ensureDirectory(const fs::path& folder) {
     if (isFolder(folder)) return {};
 
-    auto container = iCloudContainerRoot(folder);
+    auto container = cloudDriveContainerRoot(folder);
     if (!container) {
         std::error_code error;
         fs::create_directories(folder, error);
         if (error) return unexpected(systemError(error, folder));
         return {};
     }
-    // A missing container means iCloud Drive is off or the container was never made; making it
+    // A missing container means the cloud drive is off or the container was never made; making it
     // here would only leave a plain local folder that nothing syncs.
     if (!isFolder(*container))
-        return unexpected(FileError{ENOENT, L10n::t("error.iCloud.unavailable"), *container});
+        return unexpected(FileError{ENOENT, L10n::t("error.cloudDrive.unavailable"), *container});
 
     const std::string path = standardized(folder);
     const std::string root = container->string();

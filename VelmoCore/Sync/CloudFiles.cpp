@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view placeholderSuffix = ".icloud";
 
-// Linux has no iCloud Drive client: unless the application put a drive in place, every request is
+// Linux has no client for the cloud drive: unless the application put a drive in place, every request is
 // refused and the refusal logged.
 class UnavailableCloudDrive : public Platform::CloudDrive {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-// Files of a data root kept in iCloud Drive that are not on this machine yet: placeholder names
+// Files of a data root kept in the cloud drive that are not on this machine yet: placeholder names
 // ("." + name + ".icloud"), items whose contents are not on the disk ("dataless"), conflict copies
 // and download requests. Every function is safe from any thread.
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Choices that belong to this machine and never travel with the data root: whether the data root
-// lives in iCloud Drive, whether switching to it still has to be finished, the interface language,
+// lives in the cloud drive, whether switching to it still has to be finished, the interface language,
 // and the bookkeeping that lets the program override the application's own "AppleLanguages" list
 // and later give it back. Kept in user defaults, never in settings.json. Holds no values itself:
 // every copy over the same store sees the same values at once. A setter gives the store's error

@@ -2,7 +2,7 @@
 
 // Watches one data root and tells its owner what kind of thing changed in it: the settings file,
 // or something in the "Extensions" folder. Paths that do not matter (the program's hidden working
-// files, desktop metadata, iCloud conflict copies) are dropped. Changes are collected and handed
+// files, desktop metadata, the cloud drive's conflict copies) are dropped. Changes are collected and handed
 // over together once nothing relevant arrived for `debounce` (a trailing debounce); an overflow of
 // the system's event queue counts as both kinds. When the watched folder itself is moved or
 // deleted, `onRootLost` is called at once, before the changes of that batch are collected.

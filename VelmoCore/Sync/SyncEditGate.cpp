@@ -22,11 +22,11 @@ std::optional<std::string> SyncEditGate::blockMessage() const {
     return std::nullopt;
 }
 
-SyncEditGate::Startup SyncEditGate::startup(bool syncEnabled, bool iCloudAvailable,
+SyncEditGate::Startup SyncEditGate::startup(bool syncEnabled, bool cloudDriveAvailable,
                                             const std::filesystem::path& local,
                                             const std::filesystem::path& cloud) {
     if (!syncEnabled) return {local, SyncEditGate{}};
-    if (iCloudAvailable) return {cloud, SyncEditGate{}};
+    if (cloudDriveAvailable) return {cloud, SyncEditGate{}};
     return {local, SyncEditGate{.busy = false, .cloudUnavailable = true}};
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Whether the data root may be edited now: not while a switch between the local and the synced
-// data root runs (`busy`), and not while the data root should be in iCloud Drive but iCloud Drive
+// data root runs (`busy`), and not while the data root should be in the cloud drive but the cloud drive
 // is missing (`cloudUnavailable`). Every edit path asks `blockMessage` first and refuses the edit
 // with that text when there is one. A plain value; its texts are read in the interface language.
 
@@ -24,9 +24,9 @@ struct SyncEditGate {
 
     struct Startup;
     // The data root to use at launch and the gate to start with: the synced root when sync is on
-    // and iCloud Drive is there; the local root otherwise, with `cloudUnavailable` when sync is on
-    // but iCloud Drive is missing.
-    static Startup startup(bool syncEnabled, bool iCloudAvailable, const std::filesystem::path& local,
+    // and the cloud drive is there; the local root otherwise, with `cloudUnavailable` when sync is on
+    // but the cloud drive is missing.
+    static Startup startup(bool syncEnabled, bool cloudDriveAvailable, const std::filesystem::path& local,
                            const std::filesystem::path& cloud);
 
     friend bool operator==(const SyncEditGate&, const SyncEditGate&) = default;

@@ -14,14 +14,6 @@
 
 namespace velmo {
 
-namespace {
-
-// Shift, Control, Option and Command: the bits 17 to 20 of the event flags.
-constexpr std::uint64_t runModifierMask =
-    KeyComboParser::shift | KeyComboParser::control | KeyComboParser::option | KeyComboParser::command;
-
-} // namespace
-
 std::int32_t AppController::frontPID() const {
     const auto front = road().front.frontApplication();
     return front ? front->processIdentifier : 0;
@@ -34,10 +26,10 @@ void AppController::runItem(const ActionItem& item, const ActionMatch& match, co
     const auto* extension = item.kind.get<ActionKind::Extension>();
     if (!extension || !env_.road) return;
     auto& r = road();
-    const auto flags = r.desktop.modifierFlags();
+    const Modifiers held = r.desktop.heldModifiers();
     const auto& action = extension->action;
     const bool hasSubmenu = !action.submenu.empty() || action.submenuFunction.has_value();
-    if (hasSubmenu && ((flags & (KeyComboParser::control | KeyComboParser::option)) != 0 ||
+    if (hasSubmenu && (held.contains(Modifier::Super) || held.contains(Modifier::Alt) ||
                        action.kind.is<ExtensionActionKind::NoOp>())) {
         showActionSubmenu(item, match, context);
         return;
@@ -63,7 +55,7 @@ void AppController::runItem(const ActionItem& item, const ActionMatch& match, co
         panel_->showResult(L10n::f("bar.appRequired", {app.name}), std::move(tap));
         return;
     }
-    startRun(item, *extension->package, action, match, context, flags & runModifierMask);
+    startRun(item, *extension->package, action, match, context, KeyComboParser::scriptFlags(held));
     if (fromSense) {
         senseFix_ = PendingFix{contextToken_, context.text};
     } else {

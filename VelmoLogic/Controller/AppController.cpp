@@ -62,7 +62,7 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
     });
     if (editGate_.cloudUnavailable) {
         logLine(L10n::logText("sync.unavailableNotice"), "iCloud");
-        waitForICloud(cloudFolder_);
+        waitForCloudDrive(cloudFolder_);
         return;
     }
     loadSettings();
@@ -136,7 +136,7 @@ SenseRecents AppController::loadSenseRecents() const {
     return SenseRecents::fromJSON(*json).value_or(SenseRecents{});
 }
 
-// MARK: Data root and iCloud Drive
+// MARK: Data root and the cloud drive
 
 void AppController::stopWatcher() {
     if (watcher_) watcher_->stop();
@@ -146,7 +146,7 @@ void AppController::stopWatcher() {
 void AppController::startWatchingDataRoot() {
     stopWatcher();
     cancel(watcherRetryTask_);
-    if (!checkICloudRoot()) return;
+    if (!checkCloudDriveRoot()) return;
     (void)VelmoPaths::ensureDirectory(dataRoot_);
     std::weak_ptr<Life> weak = life_;
     auto watcher = std::make_unique<DirectoryWatcher>(
@@ -184,31 +184,31 @@ void AppController::watcherChanged(const DirectoryWatcher::Changes& changes) {
     if (changes.count(DirectoryWatcher::Change::extensions)) loadExtensions();
 }
 
-bool AppController::checkICloudRoot() {
-    if (!VelmoPaths::isInsideICloudDrive(dataRoot_)) return true;
+bool AppController::checkCloudDriveRoot() {
+    if (!VelmoPaths::isInsideCloudDrive(dataRoot_)) return true;
     if (editGate_.cloudUnavailable) return false;
-    if (VelmoPaths::isICloudDriveAvailable()) return true;
+    if (VelmoPaths::isCloudDriveAvailable()) return true;
     stopWatcher();
     cancel(watcherRetryTask_);
     logLine("iCloud Drive가 사라졌습니다 — 저장·설치를 막고 돌아오기를 기다립니다", "iCloud");
     editGate_.cloudUnavailable = true;
     if (onSettingsChanged) onSettingsChanged();
-    waitForICloud(dataRoot_);
+    waitForCloudDrive(dataRoot_);
     return false;
 }
 
-void AppController::waitForICloud(std::filesystem::path folder) {
+void AppController::waitForCloudDrive(std::filesystem::path folder) {
     cancel(cloudWaitTask_);
     // Each look schedules the next one with twice the pause, up to a minute.
     auto look = std::make_shared<std::function<void(AppController&, std::int64_t)>>();
     *look = [folder, weakLook = std::weak_ptr(look)](AppController& self, std::int64_t pause) {
         self.cloudWaitTask_ = TaskHandle{};
         if (!self.editGate_.cloudUnavailable) return;
-        if (VelmoPaths::isICloudDriveAvailable()) {
+        if (VelmoPaths::isCloudDriveAvailable()) {
             self.logLine("iCloud Drive가 다시 사용 가능합니다 — 동기화 폴더로 전환합니다", "iCloud");
             // The earlier product's folder may have come back with the drive; what the move
             // gives changes nothing here.
-            LegacyZubMigrator::migrateICloud(VelmoPaths::iCloudDriveRoot());
+            LegacyZubMigrator::migrateCloudDrive(VelmoPaths::cloudDriveRoot());
             self.switchDataRoot(folder);
             return;
         }
@@ -249,7 +249,7 @@ void AppController::switchDataRoot(std::filesystem::path root) {
 }
 
 bool AppController::editsBlocked(bool alert, const std::string& title) {
-    (void)checkICloudRoot();
+    (void)checkCloudDriveRoot();
     auto message = editGate_.blockMessage();
     if (!message) return false;
     logLine("편집 차단: " + *message, "iCloud");

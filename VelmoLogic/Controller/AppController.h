@@ -2,7 +2,7 @@
 
 // The one object between the data root, the settings, the extensions and the windows of the
 // program. It loads the settings and the extensions of its data root, follows changes made by hand
-// or on another device, waits for iCloud Drive when the data root lives there and the drive is
+// or on another device, waits for the cloud drive when the data root lives there and the drive is
 // gone (refusing edits meanwhile), merges every settings edit onto the newest file with secrets
 // kept out, and gives the debug mode's texts.
 //
@@ -116,7 +116,7 @@ struct AppControllerEnvironment {
     std::function<void()> requestVaultFlush;
     // The process's launch arguments (for "--debug-sense").
     std::vector<std::string> arguments;
-    // Whether the settings file is still only in iCloud Drive, and the request to download it;
+    // Whether the settings file is still only in the cloud drive, and the request to download it;
     // empty means the settings store's own.
     SettingsStore::PendingCheck settingsPendingCheck;
     SettingsStore::DownloadRequest settingsDownloadRequest;
@@ -189,10 +189,10 @@ public:
     bool debugEnabled() const;
     SenseRecents loadSenseRecents() const;
 
-    // Data root and iCloud Drive.
+    // Data root and the cloud drive.
     void startWatchingDataRoot();
-    bool checkICloudRoot();
-    void waitForICloud(std::filesystem::path folder);
+    bool checkCloudDriveRoot();
+    void waitForCloudDrive(std::filesystem::path folder);
     void switchDataRoot(std::filesystem::path root);
     bool editsBlocked(bool alert, const std::string& title) override;
 

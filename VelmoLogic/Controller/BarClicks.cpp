@@ -4,7 +4,6 @@
 #include "Actions/ExtensionActions.h"
 #include "Base/JSON.h"
 #include "Base/Text.h"
-#include "Extension/KeyCombo.h"
 #include "Locale/L10n.h"
 #include "Run/ScriptVariables.h"
 #include "Settings/OptionResolver.h"
@@ -155,10 +154,10 @@ void AppController::feedbackAndClose(bool failed, const std::optional<std::strin
 
 void AppController::runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense) {
     auto& r = road();
-    const auto flags = r.desktop.modifierFlags();
-    const bool shift = (flags & KeyComboParser::shift) != 0;
+    const Modifiers held = r.desktop.heldModifiers();
+    const bool shift = held.contains(Modifier::Shift);
     if (kind == BuiltinKind::search) {
-        if ((flags & KeyComboParser::option) != 0) {
+        if (held.contains(Modifier::Alt)) {
             searchListContext_ = context;
             panel_->pushItems(searchChoices(context));
             return;
@@ -255,7 +254,7 @@ void AppController::pickSearchChoice(const SearchChoice& choice, const Selection
         return;
     }
     const auto engine = std::get<SearchChoice::Engine>(choice.source).engine;
-    const bool shift = (road().desktop.modifierFlags() & KeyComboParser::shift) != 0;
+    const bool shift = road().desktop.heldModifiers().contains(Modifier::Shift);
     searchAndNotify(road().builtins.search(context.text, engine, shift), engine);
 }
 

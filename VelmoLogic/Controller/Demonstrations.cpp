@@ -1,6 +1,6 @@
 #include "VelmoLogic/Controller/Demonstrations.h"
 
-#include "Extension/KeyCombo.h"
+#include "Base/Modifier.h"
 #include "VelmoLogic/Controller/DemoModes.h"
 
 namespace velmo {
@@ -34,7 +34,7 @@ void Demonstrations::startBarDemo() {
         auto succeed = feedback(false);
         return [this, weak, open, succeed] {
             if (!weak.lock()) return;
-            const bool option = env_.desktop && (env_.desktop->modifierFlags() & KeyComboParser::option) != 0;
+            const bool option = env_.desktop && env_.desktop->heldModifiers().contains(Modifier::Alt);
             if (option)
                 open();
             else

@@ -8,6 +8,7 @@
 #include "Actions/ActionRegistry.h"
 #include "Bar/BarAppearance.h"
 #include "Base/Geometry.h"
+#include "Base/Modifier.h"
 #include "Base/Time.h"
 #include "Library/InstallSummary.h"
 #include "Selection/SelectionContext.h"
@@ -90,9 +91,8 @@ public:
     virtual ~RoadDesktop() = default;
     // Whether the program may read other applications (with `prompt`, the system may ask).
     virtual bool accessibilityTrusted(bool prompt) = 0;
-    // The keyboard's modifier keys now, in the event flags' bit layout (Shift bit 17, Control 18,
-    // Option 19, Command 20).
-    virtual std::uint64_t modifierFlags() = 0;
+    // The keyboard's modifier keys held now.
+    virtual Modifiers heldModifiers() = 0;
     // Calls `activated` on the main thread each time an application becomes active.
     virtual void observeActivation(std::function<void()> activated) = 0;
 };

@@ -9,7 +9,6 @@ namespace velmo {
 
 using Platform::InputEvent;
 using Platform::InputEventType;
-namespace InputFlags = Platform::InputFlags;
 
 SelectionMonitor::SelectionMonitor(Platform::InputSource& input, Platform::Pasteboard& pasteboard,
                                    Platform::PrimarySelection& primary, Platform::Screens& screens,
@@ -64,20 +63,19 @@ void SelectionMonitor::press(const InputEvent& event) {
 void SelectionMonitor::release(const InputEvent& event) {
     const std::optional<SelectionGesture> gesture = SelectionGestures::classify(
         static_cast<int>(std::clamp<std::int64_t>(event.clickCount, -1, 1'000)),
-        (event.flags & InputFlags::shift) != 0, dragged_, (event.flags & InputFlags::option) != 0);
+        event.modifiers.contains(Modifier::Shift), dragged_, event.modifiers.contains(Modifier::Alt));
     if (gesture) scheduleReport(event.location, *gesture);
 }
 
 void SelectionMonitor::keyDown(const InputEvent& event) {
     if (ShortcutRecorder::isRecording()) return;
-    const std::uint64_t held = event.flags & InputFlags::modifiers;
-    if (held == InputFlags::command && event.keyCode == Platform::keyCodeA) {
+    if (event.modifiers == Modifier::Control && event.keyCode == Platform::keyCodeA) {
         scheduleReport(std::nullopt, SelectionGesture::selectAll);
         return;
     }
     // The program's own hot key is such a chord; Shift does not matter.
-    constexpr std::uint64_t chord = InputFlags::control | InputFlags::option | InputFlags::command;
-    if ((held & chord) == chord) return;
+    constexpr Modifiers chord = {Modifier::Control, Modifier::Alt, Modifier::Super};
+    if (event.modifiers.containsAll(chord)) return;
     dismiss(std::nullopt);
 }
 

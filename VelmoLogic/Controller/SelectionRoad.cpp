@@ -2,7 +2,6 @@
 // dismissals that tear the bar down again, and the bar's edits of the settings.
 
 #include "Extension/JSInvocation.h"
-#include "Extension/KeyCombo.h"
 #include "Locale/L10n.h"
 #include "Run/ScriptVariables.h"
 #include "Settings/OptionResolver.h"
@@ -225,7 +224,7 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
     setBarCallbacks();
 
     const BarAppearance appearance = settings_.appearance;
-    const bool optionHeld = (r.desktop.modifierFlags() & KeyComboParser::option) != 0;
+    const bool optionHeld = r.desktop.heldModifiers().contains(Modifier::Alt);
     const SenseLevel level =
         sense ? initialLevel(settings_.sense, gesture, optionHeld, context.appBundleID, look)
               : SenseLevel::full;

@@ -174,7 +174,7 @@ public:
     Observable<std::map<std::string, std::string>> secretCache;
     Observable<std::set<std::string>> plainTextShortcuts;
     Observable<bool> syncEnabled{false};
-    Observable<bool> iCloudAvailable{false};
+    Observable<bool> cloudDriveAvailable{false};
     Observable<bool> syncBusy{false};
     Observable<std::optional<std::string>> syncError;
     Observable<std::optional<std::string>> editError;

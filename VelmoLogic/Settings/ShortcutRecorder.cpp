@@ -50,8 +50,6 @@ namespace {
 constexpr std::uint16_t deleteKey = 51;
 constexpr std::uint16_t forwardDeleteKey = 117;
 constexpr std::uint16_t escapeKey = 53;
-constexpr std::uint64_t modifierMask =
-    KeyComboParser::shift | KeyComboParser::control | KeyComboParser::option | KeyComboParser::command;
 constexpr double never = std::numeric_limits<double>::infinity();
 
 } // namespace
@@ -72,7 +70,8 @@ void ShortcutRecording::setValue(std::string value) {
 
 ShortcutRecording::Display ShortcutRecording::display() const {
     Display shown;
-    shown.tooltip = value_;
+    auto combination = ShortcutCombo::displayText(value_, ShortcutCombo::ComboReading::recorded);
+    shown.tooltip = combination ? *combination : value_;
     shown.clearVisible = !value_.empty() && !recording_;
     if (recording_) {
         shown.style = Display::Style::prompt;
@@ -81,13 +80,9 @@ ShortcutRecording::Display ShortcutRecording::display() const {
     } else if (value_.empty()) {
         shown.style = Display::Style::placeholder;
         shown.text = L10n::t("shortcut.default");
-    } else if (auto symbols = ShortcutCombo::symbols(value_)) {
-        shown.style = Display::Style::symbols;
-        shown.text = *symbols;
-        std::string lower;
-        for (char c : value_)
-            lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower.find(" then ") == std::string::npos) shown.detail = value_;
+    } else if (combination) {
+        shown.style = Display::Style::combination;
+        shown.text = std::move(*combination);
     } else {
         shown.style = Display::Style::plain;
         shown.text = value_;
@@ -102,16 +97,19 @@ void ShortcutRecording::start() {
     refresh();
 }
 
-bool ShortcutRecording::keyDown(std::uint16_t keyCode, std::uint64_t flags, bool isRepeat, double timestamp) {
+bool ShortcutRecording::keyDown(Press press, bool isRepeat, double timestamp) {
     if (!recording_) return false;
     if (isRepeat) return true;
-    const std::string text = ShortcutCombo::string(keyCode, flags);
+    const std::uint16_t keyCode = press.keyCode;
+    const std::string text =
+        ShortcutCombo::string(keyCode, KeyComboParser::recordedFlags(press.modifiers) |
+                                           (press.numericPad ? KeyComboParser::numericPad : 0));
     if (doublePress_.isPending()) {
         auto outcome = doublePress_.capture(text, timestamp);
         if (outcome.kind == DoublePressRecorder::Outcome::Kind::commit) commit(std::move(outcome.text));
         return true;
     }
-    if ((flags & modifierMask) == 0) {
+    if (press.modifiers.empty()) {
         if (keyCode == deleteKey || keyCode == forwardDeleteKey) {
             stop();
             value_.clear();

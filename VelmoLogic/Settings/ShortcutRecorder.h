@@ -2,7 +2,9 @@
 
 // Recording a keyboard shortcut by pressing it. `ShortcutRecording` is the control's state without
 // the view: idle, or waiting for keys with at most one press pending for its twin. The view feeds
-// it key presses in the program's key codes and modifier bits and draws what `display` says.
+// it key presses in the program's key codes and the held modifiers, and draws what `display` says:
+// a recorded combination in the desktop's names of its keys ("Ctrl+Alt+K"), while the value kept
+// is the stored text ("control option K").
 //
 // While any control records, the process-wide flag is up: the selection monitor then ignores key
 // presses, and the hook the application sets pauses the global hot key until the recording ends,
@@ -10,6 +12,7 @@
 //
 // Thread contract: `isRecording` is safe from any thread; everything else runs on the main thread.
 
+#include "Base/Modifier.h"
 #include "Base/Queue.h"
 #include "Extension/ShortcutCombo.h"
 
@@ -45,13 +48,12 @@ public:
 
     // What the control shows.
     struct Display {
-        enum class Style { prompt, placeholder, symbols, plain };
+        enum class Style { prompt, placeholder, combination, plain };
         Style style = Style::placeholder;
-        std::string text;   // the main text (a localised prompt, the symbols or the plain value)
-        std::string detail; // after the symbols of a single combination: the value itself
+        std::string text; // the main text (a localised prompt, the combination or the plain value)
         bool accentBorder = false;
         bool clearVisible = false;
-        std::string tooltip; // the value, empty when none
+        std::string tooltip; // the combination or the plain value, empty when none
     };
 
     explicit ShortcutRecording(TaskQueue& main);
@@ -75,7 +77,12 @@ public:
     void start();
     // One key press while recording, with the time of the event in seconds. Gives whether the
     // press was taken (every press is while recording).
-    bool keyDown(std::uint16_t keyCode, std::uint64_t flags, bool isRepeat, double timestamp);
+    struct Press {
+        std::uint16_t keyCode = 0;
+        Modifiers modifiers;
+        bool numericPad = false;
+    };
+    bool keyDown(Press press, bool isRepeat, double timestamp);
     // Ends the recording; a pending press is committed on the next turn of the main queue.
     void stop();
     void clear();

@@ -69,7 +69,7 @@ TEST_F(ControllerFixture, AWaitingTaskOutlivingTheControllerDoesNothing) {
     EXPECT_EQ(events.runningStreams(), 0u);
 }
 
-TEST_F(ControllerFixture, SyncOnWithoutICloudDriveRunsOnDefaultsWithEditsBlocked) {
+TEST_F(ControllerFixture, SyncOnWithoutCloudDriveRunsOnDefaultsWithEditsBlocked) {
     writeFile(VelmoPaths::settingsURL(local), R"({"showLabels": true})");
     writePackage(local, "A.zozuvidozi", "a.one", 1);
     auto& app = make(local, SyncEditGate{.busy = false, .cloudUnavailable = true});
@@ -107,7 +107,7 @@ TEST_F(ControllerFixture, FailedWatcherStartsBackOffAndASuccessResets) {
     EXPECT_EQ(events.startAttempts(), 4);
 }
 
-TEST_F(ControllerFixture, LostICloudDriveBlocksEditsAndItsReturnSwitchesBack) {
+TEST_F(ControllerFixture, LostCloudDriveBlocksEditsAndItsReturnSwitchesBack) {
     fs::create_directories(cloud);
     auto& app = make(cloud);
     settle();
@@ -415,7 +415,7 @@ TEST_F(ControllerFixture, AFileThatCanBeNeitherKeptNorOverwrittenEndsTheSave) {
     EXPECT_FALSE(app.settings().showLabels);
 }
 
-TEST_F(ControllerFixture, ReturningICloudDriveBringsTheEarlierProductsFolderAlong) {
+TEST_F(ControllerFixture, ReturningCloudDriveBringsTheEarlierProductsFolderAlong) {
     const fs::path earlier = drive / "Zub";
     auto& app = make(local, SyncEditGate{.cloudUnavailable = true});
     writeFile(VelmoPaths::settingsURL(earlier),

@@ -23,23 +23,19 @@ namespace {
 using namespace std::chrono_literals;
 using Platform::InputEvent;
 using Platform::InputEventType;
-namespace Flags = Platform::InputFlags;
-
-constexpr std::uint64_t capsLock = 0x10000;
-constexpr std::uint64_t numericPad = 0x200000;
 constexpr std::uint16_t keyCodeC = 8;
 
-InputEvent down(double x, double y, std::int64_t clicks = 1, std::uint64_t flags = 0) {
-    return {InputEventType::leftMouseDown, {x, y}, clicks, flags};
+InputEvent down(double x, double y, std::int64_t clicks = 1, Modifiers held = {}) {
+    return {InputEventType::leftMouseDown, {x, y}, clicks, held};
 }
 InputEvent moveTo(double x, double y) {
-    return {InputEventType::leftMouseDragged, {x, y}, 0, 0};
+    return {InputEventType::leftMouseDragged, {x, y}, 0, {}};
 }
-InputEvent up(double x, double y, std::int64_t clicks = 1, std::uint64_t flags = 0) {
-    return {InputEventType::leftMouseUp, {x, y}, clicks, flags};
+InputEvent up(double x, double y, std::int64_t clicks = 1, Modifiers held = {}) {
+    return {InputEventType::leftMouseUp, {x, y}, clicks, held};
 }
-InputEvent key(std::uint16_t code, std::uint64_t flags = 0, std::uint32_t userData = 0) {
-    return {InputEventType::keyDown, {}, 0, flags, code, userData};
+InputEvent key(std::uint16_t code, Modifiers held = {}, std::uint32_t userData = 0) {
+    return {InputEventType::keyDown, {}, 0, held, code, userData};
 }
 InputEvent scroll() {
     return InputEvent::of(InputEventType::scrollWheel);
@@ -127,10 +123,10 @@ TEST(SelectionMonitor, TurnsEventScriptsIntoCalls) {
          {down(10, 20), up(10, 20)},
          {"0 dismiss 7,800", "100 focusClick 10,20"}},
         {"an option click",
-         {down(10, 20, 1, Flags::option), up(10, 20, 1, Flags::option)},
+         {down(10, 20, 1, Modifier::Alt), up(10, 20, 1, Modifier::Alt)},
          {"0 dismiss 7,800", "100 optionClick 10,20"}},
         {"a shift click",
-         {down(10, 20), up(10, 20, 1, Flags::shift)},
+         {down(10, 20), up(10, 20, 1, Modifier::Shift)},
          {"0 dismiss 7,800", "100 shiftClick 10,20"}},
         {"a double click reports once",
          {down(10, 20), up(10, 20), Wait{30ms}, down(10, 20, 2), up(10, 20, 2)},
@@ -142,7 +138,7 @@ TEST(SelectionMonitor, TurnsEventScriptsIntoCalls) {
          {down(10, 20), moveTo(15.01, 20), moveTo(10, 20), up(10, 20)},
          {"0 dismiss 7,800", "100 drag 10,20"}},
         {"a drag ending with Shift",
-         {down(0, 0), moveTo(50, 0), up(50, 0, 1, Flags::shift)},
+         {down(0, 0), moveTo(50, 0), up(50, 0, 1, Modifier::Shift)},
          {"0 dismiss 7,800", "100 shiftClick 50,0"}},
         {"a drag ending a double click",
          {down(0, 0, 2), moveTo(50, 0), up(50, 0, 2)},
@@ -151,29 +147,26 @@ TEST(SelectionMonitor, TurnsEventScriptsIntoCalls) {
          {down(1, 1), up(1, 1), Wait{50ms}, down(1, 1, 0), up(1, 1, 0)},
          {"0 dismiss 7,800", "50 dismiss 7,800"}},
         {"Ctrl+A reports select-all without a point and does not dismiss",
-         {key(0, Flags::command)},
-         {"100 selectAll -"}},
-        {"under Caps Lock and NumLock too",
-         {key(0, Flags::command | capsLock | numericPad)},
+         {key(0, Modifier::Control)},
          {"100 selectAll -"}},
         {"Shift or Alt with it dismisses",
-         {key(0, Flags::command | Flags::shift), key(0, Flags::command | Flags::option)},
+         {key(0, Modifier::Control | Modifier::Shift), key(0, Modifier::Control | Modifier::Alt)},
          {"0 dismiss -", "0 dismiss -"}},
         {"auto-repeat replaces the report",
-         {key(0, Flags::command), Wait{60ms}, key(0, Flags::command)},
+         {key(0, Modifier::Control), Wait{60ms}, key(0, Modifier::Control)},
          {"160 selectAll -"}},
         {"the hot-key chord with a key does nothing",
-         {key(8, Flags::control | Flags::option | Flags::command),
-          key(8, Flags::control | Flags::option | Flags::command | Flags::shift)},
+         {key(8, Modifier::Super | Modifier::Alt | Modifier::Control),
+          key(8, Modifier::Super | Modifier::Alt | Modifier::Control | Modifier::Shift)},
          {}},
-        {"two of the chord's modifiers dismiss", {key(8, Flags::control | Flags::option)}, {"0 dismiss -"}},
-        {"keys while a shortcut is recorded", {Recording{true}, key(0, Flags::command), key(8)}, {}},
+        {"two of the chord's modifiers dismiss", {key(8, Modifier::Super | Modifier::Alt)}, {"0 dismiss -"}},
+        {"keys while a shortcut is recorded", {Recording{true}, key(0, Modifier::Control), key(8)}, {}},
         {"own keys among other synthetic keys",
-         {key(keyCodeC, Flags::command, own), key(Platform::unknownKeyCode, 0, own),
-          key(keyCodeC, Flags::command)},
+         {key(keyCodeC, Modifier::Control, own), key(Platform::unknownKeyCode, {}, own),
+          key(keyCodeC, Modifier::Control)},
          {"0 dismiss -"}},
         {"own clicks change nothing",
-         {InputEvent{InputEventType::leftMouseDown, {1, 1}, 1, 0, Platform::unknownKeyCode, own}},
+         {InputEvent{InputEventType::leftMouseDown, {1, 1}, 1, {}, Platform::unknownKeyCode, own}},
          {}},
         {"a scroll dismisses without a point", {scroll()}, {"0 dismiss -"}},
         {"a key after a drag dismisses, the report still follows",
@@ -223,7 +216,7 @@ TEST(SelectionMonitor, AReleasedMonitorLeavesNoReportBehind) {
         SelectionMonitor monitor(rig.input, rig.pasteboard, rig.primary, rig.screens, rig.queue);
         monitor.onSelectionEnded = [&](std::optional<Point>, SelectionGesture) { called = true; };
         ASSERT_TRUE(monitor.start());
-        rig.input.deliver(key(0, Flags::command));
+        rig.input.deliver(key(0, Modifier::Control));
         EXPECT_TRUE(monitor.hasPendingReport());
     }
     EXPECT_FALSE(rig.input.hasHandler());

@@ -1,3 +1,4 @@
+#include "Extension/KeyCombo.h"
 #include "Locale/L10n.h"
 #include "Support/RoadFixture.h"
 
@@ -9,9 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::uint64_t shift = 0x20000;
-constexpr std::uint64_t option = 0x80000;
-constexpr std::uint64_t command = 0x100000;
+constexpr Modifiers option = Modifier::Alt;
 
 int count(const std::vector<std::string>& lines, const std::string& line) {
     return static_cast<int>(std::count(lines.begin(), lines.end(), line));
@@ -181,7 +180,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
     struct Row {
         int number;
         bool senseOn;
-        std::uint64_t flags;
+        Modifiers held;
         std::optional<SelectionGesture> gesture;
         bool alwaysBar;
         SenseFirstLook look;
@@ -197,7 +196,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
     const auto drag = SelectionGesture::drag;
     const std::string mathReason = "결과: Mac이 바로 답을 앎(계산)";
     const Row rows[] = {
-        {1, false, 0, drag, false, math, false, SenseLevel::full, {"builtin.cut"}, "결과: 평소 바"},
+        {1, false, {}, drag, false, math, false, SenseLevel::full, {"builtin.cut"}, "결과: 평소 바"},
         {2,
          true,
          option,
@@ -210,7 +209,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
          mathReason + " → 답 칩 + 평소 바"},
         {2,
          true,
-         0,
+         {},
          std::nullopt,
          false,
          guard,
@@ -220,7 +219,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
          "결과: 민감한 정보(카드·키·주민번호 등)를 찾음, 밖으로 보내지 않음 → 「가리기」 칩만 보여 줌"},
         {3,
          true,
-         0,
+         {},
          drag,
          true,
          undecided,
@@ -230,7 +229,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
          "결과: ⌥를 누르고 선택했거나 ⌘A 전체 선택, 또는 「항상 바」 앱 → 평소 바 (판단 안 함)"},
         {4,
          true,
-         0,
+         {},
          drag,
          false,
          guard,
@@ -238,10 +237,10 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
          SenseLevel::chip,
          {"chip.mask"},
          "결과: 민감한 정보(카드·키·주민번호 등)를 찾음, 밖으로 보내지 않음 → 「가리기」 칩만 보여 줌"},
-        {5, true, 0, drag, false, undecided, false, SenseLevel::none, {}, ""},
+        {5, true, {}, drag, false, undecided, false, SenseLevel::none, {}, ""},
         {6,
          true,
-         0,
+         {},
          drag,
          false,
          counting,
@@ -249,10 +248,10 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
          SenseLevel::chip,
          {"chip.answer.count"},
          "결과: Mac이 바로 답을 앎(글자 수) → 답 칩만 보여 줌"},
-        {7, true, 0, drag, false, counting, false, SenseLevel::none, {}, ""},
+        {7, true, {}, drag, false, counting, false, SenseLevel::none, {}, ""},
         {8,
          true,
-         0,
+         {},
          drag,
          false,
          math,
@@ -262,7 +261,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
          mathReason + " → 답 칩만 보여 줌"},
         {9,
          true,
-         0,
+         {},
          drag,
          false,
          math,
@@ -280,7 +279,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
                       R"(, "alwaysBarApps": [)" + (row.alwaysBar ? R"("com.x")" : "") + "]}}");
         sense = RecordingSense{};
         sense.firstLook = row.look;
-        desktop.flags = row.flags;
+        desktop.held = row.held;
         auto& app = makeRoad();
         reader.next = selection("4 words in a row");
         if (row.gesture) {
@@ -455,7 +454,7 @@ TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
     reader.next = selection("hello");
     app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
-    desktop.flags = option;
+    desktop.held = option;
     app.runBuiltinAction(BuiltinKind::search, selection("").context, false);
     ASSERT_EQ(panel().pushed.size(), 1u);
     EXPECT_EQ(panel().pushed[0].size(), 11u); // ten engines and "search.more"
@@ -467,7 +466,7 @@ TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
     app.refreshSearchChoices();
     EXPECT_EQ(panel().calls.back(), "replace with back");
 
-    desktop.flags = 0;
+    desktop.held = {};
     app.runBuiltinAction(BuiltinKind::search, selection("  ").context, false);
     EXPECT_EQ(panel().calls.back(), "finish current dismiss");
     EXPECT_EQ(panel().calls.at(panel().calls.size() - 2), "failure");
@@ -571,12 +570,12 @@ TEST_F(RunFixture, ASecondClickOnTheSameBarWaitsForTheFirstRun) {
     EXPECT_EQ(app.senseRecents().byApp.at("com.x").size(), 1u); // both clicks count as picks
 }
 
-TEST_F(RunFixture, TheRunSeesOnlyTheFourModifierKeys) {
+TEST_F(RunFixture, TheRunSeesTheHeldKeysInTheFlagBitsScriptsKnow) {
     auto& app = withShellAction("printf %s \"$DURADOR_MODIFIER_FLAGS\"", "    after: copy-result\n");
-    desktop.flags = shift | command | 0x10000 /* caps lock */ | 0x800000 /* function */;
+    desktop.held = Modifier::Shift | Modifier::Control;
     clickGo();
     ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
-    EXPECT_EQ(pasteboardText(), std::to_string(shift | command));
+    EXPECT_EQ(pasteboardText(), std::to_string(0x20000 /* shift */ | 0x100000 /* command */));
 }
 
 TEST_F(RunFixture, AFailedRunLeavesItsMessageBesideTheBar) {
@@ -625,7 +624,7 @@ TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
     const auto& go = *std::find_if(panel().shown.at(0).begin(), panel().shown.at(0).end(),
                                    [](const BarItem& item) { return item.title == "Go"; });
     EXPECT_EQ(go.tooltip, L10n::f("bar.holdForAlternates", {std::string("Go")}));
-    desktop.flags = option;
+    desktop.held = option;
     clickGo();
     settle();
     EXPECT_FALSE(app.isRunning);
@@ -638,7 +637,7 @@ TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
     settle();
     EXPECT_TRUE(opener.requests.back().url.starts_with("https://two.example/"));
 
-    desktop.flags = 0;
+    desktop.held = {};
     clickGo();
     settle();
     EXPECT_TRUE(app.isRunning);
@@ -655,10 +654,11 @@ TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
     const auto start = app.contextToken();
     app.noteContextChange("click-outside");
     std::optional<bool> answer;
-    app.deliverBridgeEffects({AfterEffect::pasteText("X", false), AfterEffect::pasteText("Y", true),
-                              AfterEffect::pressKeys({KeyStep::press(11, command)}, KeyComboTarget::app),
-                              AfterEffect::showText("shown"), AfterEffect::success()},
-                             nullptr, start, false, 4242, [&](bool applied) { answer = applied; });
+    app.deliverBridgeEffects(
+        {AfterEffect::pasteText("X", false), AfterEffect::pasteText("Y", true),
+         AfterEffect::pressKeys({KeyStep::press(11, KeyComboParser::command)}, KeyComboTarget::app),
+         AfterEffect::showText("shown"), AfterEffect::success()},
+        nullptr, start, false, 4242, [&](bool applied) { answer = applied; });
     main.advance(1s);
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(*answer);
@@ -674,9 +674,10 @@ TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
     // Another application in front: only copies survive.
     front.setFront(Platform::RunningApplication{99, "com.y", "Y", false});
     const auto keysBefore = poster.posted().size();
-    app.deliverBridgeEffects({AfterEffect::pasteText("Z", false),
-                              AfterEffect::pressKeys({KeyStep::press(11, command)}, KeyComboTarget::app)},
-                             nullptr, start, false, 4242, [&](bool applied) { answer = applied; });
+    app.deliverBridgeEffects(
+        {AfterEffect::pasteText("Z", false),
+         AfterEffect::pressKeys({KeyStep::press(11, KeyComboParser::command)}, KeyComboTarget::app)},
+        nullptr, start, false, 4242, [&](bool applied) { answer = applied; });
     main.advance(1s);
     EXPECT_EQ(pasteboardText(), "Z");
     EXPECT_EQ(poster.posted().size(), keysBefore);

@@ -80,8 +80,8 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControls
         EXPECT_NE(std::find(sidebar->childNames.begin(), sidebar->childNames.end(), row),
                   sidebar->childNames.end())
             << row;
-    // The general page's switches are named by their settings, and the symbols of the hot key are
-    // spelled out.
+    // The general page's switches are named by their settings, and the hot key by the keys of the
+    // keyboard.
     const auto hasRole = [&](const std::string& name, const std::string& role) {
         const auto [first, last] = rolesByName.equal_range(name);
         return std::any_of(first, last, [&](const auto& entry) { return entry.second == role; });
@@ -90,7 +90,7 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControls
     // Qt names a combo box by its current choice; its setting's title is the label beside it.
     EXPECT_TRUE(hasRole("Google", "AXComboBox"));
     EXPECT_TRUE(hasRole("Search engine", "AXStaticText"));
-    EXPECT_EQ(rolesByName.count("Control Option Command P"), 1U);
+    EXPECT_EQ(rolesByName.count("Ctrl+Alt+Super+P"), 1U);
 }
 
 } // namespace

@@ -493,7 +493,7 @@ TEST_F(SettingsWindowTest, TheSyncSwitchFollowsTheModelAndOnlyAsks) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(::testing::Message() << test.available << test.enabled << test.busy);
-        model->iCloudAvailable.set(test.available);
+        model->cloudDriveAvailable.set(test.available);
         model->syncEnabled.set(test.enabled);
         model->syncBusy.set(test.busy);
         EXPECT_EQ(toggle->isEnabled(), test.switchEnabled);
@@ -546,7 +546,7 @@ TEST_F(SettingsWindowTest, TheExcludedListSortsByIdentifierAndRemovesTheSelectio
 }
 
 TEST_F(SettingsWindowTest, TabVisitsEveryEnabledControlOfEachPageAndEachHasAName) {
-    model->iCloudAvailable.set(true);
+    model->cloudDriveAvailable.set(true);
     for (const auto which : {SettingsPage::general, SettingsPage::sync, SettingsPage::excluded}) {
         SCOPED_TRACE(static_cast<int>(which));
         model->page.set(which);
@@ -578,7 +578,19 @@ TEST_F(SettingsWindowTest, TabVisitsEveryEnabledControlOfEachPageAndEachHasAName
             EXPECT_TRUE(!widget->accessibleName().isEmpty() || titled) << widget->metaObject()->className();
         }
     }
-    EXPECT_EQ(GeneralPage::hotKeyName(), "Control Option Command P");
+}
+
+TEST_F(SettingsWindowTest, TheHotKeyIsShownAndNamedByTheKeysOfTheKeyboard) {
+    model->page.set(SettingsPage::general);
+    QApplication::processEvents();
+    int found = 0;
+    for (auto* label : descendants<QLabel>(page(SettingsPage::general))) {
+        if (label->text() != GeneralPage::hotKeyText()) continue;
+        ++found;
+        EXPECT_EQ(label->accessibleName(), "Ctrl+Alt+Super+P");
+    }
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(GeneralPage::hotKeyText(), "Ctrl+Alt+Super+P");
 }
 
 // Each combo box of a page is labelled by its setting's title, which screen readers read for it.

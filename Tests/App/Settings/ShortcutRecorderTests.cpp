@@ -20,8 +20,6 @@ using testing::LanguageScope;
 using namespace gestures;
 
 using namespace std::chrono_literals;
-constexpr std::uint64_t command = KeyComboParser::command;
-constexpr std::uint64_t shift = KeyComboParser::shift;
 constexpr std::uint16_t keyK = 40, keyC = 8, keyV = 9, keyA = 0, deleteKey = 51, escapeKey = 53;
 
 class ShortcutRecordingTest : public ::testing::Test {
@@ -40,19 +38,24 @@ protected:
     std::vector<bool> hotKeyPauses;
 };
 
-TEST_F(ShortcutRecordingTest, ASinglePressCommitsAfterTheWindowAndShowsSymbolsAndText) {
+ShortcutRecording::Press pressed(std::uint16_t keyCode, Modifiers modifiers = {}) {
+    return {keyCode, modifiers, false};
+}
+
+TEST_F(ShortcutRecordingTest, ASinglePressCommitsAfterTheWindowAndShowsTheKeysByTheirNames) {
     recording.start();
     EXPECT_TRUE(ShortcutRecorder::isRecording());
     EXPECT_TRUE(recording.display().accentBorder);
     EXPECT_EQ(recording.display().text, "Press keys…");
-    EXPECT_TRUE(recording.keyDown(keyK, command | shift, false, 1.0));
+    EXPECT_TRUE(recording.keyDown(pressed(keyK, Modifier::Super | Modifier::Shift), false, 1.0));
     EXPECT_TRUE(commits.empty());
     main.advance(399ms);
     EXPECT_TRUE(commits.empty());
     main.advance(1ms);
     EXPECT_EQ(commits, std::vector<std::string>{"shift command K"});
     const auto shown = recording.display();
-    EXPECT_EQ(shown.text + "   " + shown.detail, "⇧⌘K   shift command K");
+    EXPECT_EQ(shown.text, "Shift+Super+K");
+    EXPECT_EQ(shown.tooltip, "Shift+Super+K");
     EXPECT_TRUE(shown.clearVisible);
     EXPECT_FALSE(recording.recording());
     EXPECT_EQ(hotKeyPauses, (std::vector<bool>{true, false}));
@@ -62,24 +65,24 @@ TEST_F(ShortcutRecordingTest, SecondPressesCommitAtOnce) {
     struct Case {
         std::string name;
         std::uint16_t secondKey;
-        std::uint64_t secondFlags;
+        Modifiers secondModifiers;
         double secondTime;
         std::string committed;
     };
     const Case cases[] = {
-        {"same combination within the window", keyC, command, 1.3, "command C then command C"},
-        {"another combination", keyV, command, 1.1, "command C"},
-        {"same combination too late", keyC, command, 1.45, "command C"},
-        {"escape while a press is pending", escapeKey, 0, 1.1, "command C"},
-        {"delete while a press is pending", deleteKey, 0, 1.1, "command C"},
+        {"same combination within the window", keyC, Modifier::Super, 1.3, "command C then command C"},
+        {"another combination", keyV, Modifier::Super, 1.1, "command C"},
+        {"same combination too late", keyC, Modifier::Super, 1.45, "command C"},
+        {"escape while a press is pending", escapeKey, {}, 1.1, "command C"},
+        {"delete while a press is pending", deleteKey, {}, 1.1, "command C"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         commits.clear();
         recording.setValue("");
         recording.start();
-        recording.keyDown(keyC, command, false, 1.0);
-        recording.keyDown(test.secondKey, test.secondFlags, false, test.secondTime);
+        recording.keyDown(pressed(keyC, Modifier::Super), false, 1.0);
+        recording.keyDown(pressed(test.secondKey, test.secondModifiers), false, test.secondTime);
         EXPECT_EQ(commits, std::vector<std::string>{test.committed});
         EXPECT_EQ(recording.value(), test.committed);
         EXPECT_FALSE(recording.recording());
@@ -87,36 +90,35 @@ TEST_F(ShortcutRecordingTest, SecondPressesCommitAtOnce) {
         EXPECT_EQ(commits.size(), 1U);
     }
     recording.setValue("command C then command C");
-    EXPECT_EQ(recording.display().text, "⌘C ⌘C");
-    EXPECT_EQ(recording.display().detail, "");
+    EXPECT_EQ(recording.display().text, "Super+C, Super+C");
 }
 
 TEST_F(ShortcutRecordingTest, PlainKeysFirstEscapeKeepsDeleteClearsALetterRecords) {
     recording.setValue("command K");
     recording.start();
-    recording.keyDown(escapeKey, 0, false, 1.0);
+    recording.keyDown(pressed(escapeKey), false, 1.0);
     EXPECT_FALSE(recording.recording());
     EXPECT_EQ(recording.value(), "command K");
     EXPECT_TRUE(commits.empty());
 
     recording.start();
-    recording.keyDown(deleteKey, 0, false, 2.0);
+    recording.keyDown(pressed(deleteKey), false, 2.0);
     EXPECT_EQ(commits, std::vector<std::string>{""});
     EXPECT_EQ(recording.value(), "");
     EXPECT_FALSE(recording.display().clearVisible);
 
     recording.start();
-    recording.keyDown(deleteKey, command, false, 3.0);
-    recording.keyDown(keyA, 0, false, 3.1);
+    recording.keyDown(pressed(deleteKey, Modifier::Super), false, 3.0);
+    recording.keyDown(pressed(keyA), false, 3.1);
     EXPECT_EQ(commits.back(), "command delete");
     EXPECT_EQ(hotKeyPauses, (std::vector<bool>{true, false, true, false, true, false}));
 }
 
 TEST_F(ShortcutRecordingTest, AHeldKeyRecordsOnceAndStoppingCommitsThePendingPressLater) {
     recording.start();
-    recording.keyDown(keyA, 0, false, 1.0);
-    recording.keyDown(keyA, 0, true, 1.05);
-    recording.keyDown(keyA, 0, true, 1.1);
+    recording.keyDown(pressed(keyA), false, 1.0);
+    recording.keyDown(pressed(keyA), true, 1.05);
+    recording.keyDown(pressed(keyA), true, 1.1);
     EXPECT_TRUE(recording.recording());
     recording.stop(); // a click elsewhere
     EXPECT_EQ(recording.value(), "A");
@@ -132,7 +134,7 @@ TEST_F(ShortcutRecordingTest, AValueThatIsNoKeyShowsAsTextAndKeysOutsideARecordi
     recording.setValue("Open Notes");
     EXPECT_EQ(recording.display().style, ShortcutRecording::Display::Style::plain);
     EXPECT_EQ(recording.display().text, "Open Notes");
-    EXPECT_FALSE(recording.keyDown(keyA, 0, false, 1.0));
+    EXPECT_FALSE(recording.keyDown(pressed(keyA), false, 1.0));
     recording.clear();
     EXPECT_EQ(commits, std::vector<std::string>{""});
     EXPECT_EQ(recording.display().text, "No shortcut");
@@ -142,7 +144,7 @@ TEST_F(ShortcutRecordingTest, ARecordingThatGoesAwayResumesTheHotKey) {
     {
         ShortcutRecording gone(main);
         gone.start();
-        gone.keyDown(keyA, 0, false, 1.0);
+        gone.keyDown(pressed(keyA), false, 1.0);
     }
     EXPECT_EQ(hotKeyPauses, (std::vector<bool>{true, false}));
     main.advance(1s); // its timer does nothing
@@ -226,13 +228,56 @@ TEST_F(ShortcutRecorderViewTest, KeyboardFocusDoesNotRecordAndAClickSwallowsTheK
     main.advance(400ms);
     EXPECT_EQ(commits, std::vector<std::string>{"shift command K"});
     EXPECT_FALSE(view->isRecording());
-    EXPECT_TRUE(view->label()->text().contains("⇧⌘K"));
+    EXPECT_EQ(view->label()->text(), "Shift+Super+K");
     EXPECT_TRUE(view->clearButton()->isVisibleTo(view));
-    EXPECT_EQ(view->accessibleDescription(), "shift command K");
+    EXPECT_EQ(view->accessibleDescription(), "Shift+Super+K");
     EXPECT_EQ(hotKeyPauses, (std::vector<bool>{true, false}));
 
     view->clearButton()->click();
     EXPECT_EQ(commits.back(), "");
+}
+
+TEST_F(ShortcutRecorderViewTest, EveryTextOfTheControlNamesTheKeysAsTheKeyboardDoesWhileTheStoredWordsStay) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        std::string stored;
+        QString shown;
+    };
+    const Case cases[] = {
+        {Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, "control option K", "Ctrl+Alt+K"},
+        {Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier, "control shift K", "Ctrl+Shift+K"},
+        {Qt::Key_P, Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier, "control option command P",
+         "Ctrl+Alt+Super+P"},
+        {Qt::Key_Return, Qt::ShiftModifier, "shift return", "Shift+Return"},
+        {Qt::Key_F5, Qt::NoModifier, "f5", "F5"},
+    };
+    const std::pair<AppLanguage, QString> languages[] = {{AppLanguage::en, "Press keys…"},
+                                                         {AppLanguage::ko, "키를 누르세요…"}};
+    for (const auto& [language, prompt] : languages) {
+        LanguageScope scope{language};
+        for (const auto& test : cases) {
+            SCOPED_TRACE(test.stored);
+            mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPointF(20, 10));
+            EXPECT_EQ(view->label()->text(),
+                      QString("<span style=\"color:%1\">%2</span>")
+                          .arg(view->palette().color(QPalette::Highlight).name(), prompt));
+            press(view, test.key, test.modifiers);
+            main.advance(400ms);
+            ASSERT_FALSE(commits.empty());
+            EXPECT_EQ(commits.back(), test.stored);
+            EXPECT_EQ(view->value(), test.stored);
+            EXPECT_EQ(view->label()->text(), test.shown);
+            EXPECT_EQ(view->toolTip(), test.shown);
+            EXPECT_EQ(view->accessibleDescription(), test.shown);
+
+            // A stored value reads back the same way.
+            view->setValue("");
+            view->setValue(test.stored);
+            EXPECT_EQ(view->label()->text(), test.shown);
+            EXPECT_EQ(view->toolTip(), test.shown);
+        }
+    }
 }
 
 TEST_F(ShortcutRecorderViewTest, AClickOutsideEndsTheRecordingAndAClickInsideChangesNothing) {

@@ -1,3 +1,4 @@
+#include "Actions/HotKey.h"
 #include "Locale/L10n.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimGlobalHotKeys.h"
@@ -118,7 +119,7 @@ TEST_F(AppDelegateTest, LaunchMakesTheIconTrayAndControllerInOrderThenTheHotKeyA
     EXPECT_EQ(delegate.controller().dataRoot(), local);
     ASSERT_NE(delegate.hotKey(), nullptr);
     EXPECT_TRUE(delegate.hotKey()->registered());
-    EXPECT_TRUE(hotKeys.press(35, 0x1900));
+    EXPECT_TRUE(hotKeys.press(HotKey::launchKeyCode, HotKey::launchModifiers));
     EXPECT_EQ(trail.back(), "summon");
 
     trail.clear();

@@ -26,9 +26,10 @@ struct HotKeyTest : ::testing::Test {
 
 TEST_F(HotKeyTest, PressCallsTheHandlerUntilPausedAndAgainAfterResume) {
     HotKey hotKey(hotKeys, key, modifiers, [this] { ++presses; });
-    EXPECT_EQ(modifiers, 0x1900u);
+    EXPECT_EQ(modifiers, (Modifiers{Modifier::Control, Modifier::Alt, Modifier::Super}));
+    EXPECT_EQ(HotKey::launchText(), "Ctrl+Alt+Super+P");
     EXPECT_TRUE(hotKeys.press(key, modifiers));
-    EXPECT_FALSE(hotKeys.press(key, modifiers & ~HotKey::option));
+    EXPECT_FALSE(hotKeys.press(key, {Modifier::Control, Modifier::Super}));
     EXPECT_EQ(presses, 1);
 
     hotKey.setPaused(true);

@@ -132,7 +132,7 @@ TEST_F(SnapshotTest, TheNewestSwitchSnapshotWinsOverFirstSnapshots) {
         TemporaryFolder folder;
         const fs::path root = folder.path() / "Velmo";
         for (const std::string& name : c.names)
-            fs::create_directories(VelmoPaths::preICloudBackupURL(root) / name);
+            fs::create_directories(VelmoPaths::preCloudDriveBackupURL(root) / name);
         auto latest = DataRootMigrator::latestSnapshot(root);
         EXPECT_EQ(latest ? std::optional(latest->filename().string()) : std::nullopt, c.expected);
     }

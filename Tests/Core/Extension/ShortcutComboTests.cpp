@@ -38,29 +38,64 @@ TEST(ShortcutComboTest, TextOfAPressedKey) {
         EXPECT_EQ(ShortcutCombo::string(c.keyCode, c.flags), c.text) << c.keyCode << " " << c.flags;
 }
 
-TEST(ShortcutComboTest, SymbolForms) {
+TEST(ShortcutComboTest, ShownFormsNameTheKeysOfThisKeyboard) {
+    // A recorded combination names the keys the user pressed (control is Ctrl, command is Super);
+    // an extension's press names what it holds down (command and control both press Ctrl).
     struct Case {
         std::string text;
-        std::optional<std::string> symbols;
+        std::optional<std::string> recorded;
+        std::optional<std::string> posted;
     };
     const std::vector<Case> cases = {
-        {"command shift a", "⇧⌘A"},
-        {"cmd shift 4", "⇧⌘4"},
-        {"control option left", "⌃⌥←"},
-        {"numpad 5", "Num5"},
-        {"option numpad 5", "⌥Num5"},
-        {"shift return", "⇧↩"},
-        {"f5", "F5"},
-        {"command C then command C", "⌘C ⌘C"},
-        {ShortcutCombo::doubled("option space"), "⌥␣ ⌥␣"},
-        {"wait 200", std::nullopt},
-        {"command nothing", std::nullopt},
-        {"command C then wait 100", std::nullopt},
-        {"", std::nullopt},
+        {"control option command p", "Ctrl+Alt+Super+P", "Ctrl+Alt+P"},
+        {"command shift a", "Shift+Super+A", "Ctrl+Shift+A"},
+        {"cmd shift 4", "Shift+Super+4", "Ctrl+Shift+4"},
+        {"control shift k", "Ctrl+Shift+K", "Ctrl+Shift+K"},
+        {"control option left", "Ctrl+Alt+Left", "Ctrl+Alt+Left"},
+        {"control command c", "Ctrl+Super+C", "Ctrl+C"},
+        {"numpad 5", "Num+5", "Num+5"},
+        {"option numpad 5", "Alt+Num+5", "Alt+Num+5"},
+        {"shift return", "Shift+Return", "Shift+Return"},
+        {"delete", "Backspace", "Backspace"},
+        {"escape", "Esc", "Esc"},
+        {"space", "Space", "Space"},
+        {"f5", "F5", "F5"},
+        {"shift !", "Shift+1", "Shift+1"},
+        {"command C then command C", "Super+C, Super+C", "Ctrl+C, Ctrl+C"},
+        {ShortcutCombo::doubled("option space"), "Alt+Space, Alt+Space", "Alt+Space, Alt+Space"},
+        {"wait 200", std::nullopt, std::nullopt},
+        {"command nothing", std::nullopt, std::nullopt},
+        {"command C then wait 100", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(ShortcutCombo::symbols(c.text), c.symbols) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ShortcutCombo::displayText(c.text, ShortcutCombo::ComboReading::recorded), c.recorded)
+            << c.text;
+        EXPECT_EQ(ShortcutCombo::displayText(c.text, ShortcutCombo::ComboReading::posted), c.posted)
+            << c.text;
+    }
     EXPECT_EQ(ShortcutCombo::doubled("option space"), "option space then option space");
+}
+
+TEST(ShortcutComboTest, RecordedModifiersKeepTheirStoredBits) {
+    // Every modifier set survives the trip through the stored bits, and the bits are the words the
+    // recorder has always written for those keys.
+    for (unsigned mask = 0; mask < 16; ++mask) {
+        Modifiers modifiers;
+        for (const auto modifier : {Modifier::Shift, Modifier::Control, Modifier::Alt, Modifier::Super})
+            if (mask & (1u << static_cast<unsigned>(modifier))) modifiers |= modifier;
+        EXPECT_EQ(KeyComboParser::recordedModifiers(KeyComboParser::recordedFlags(modifiers)), modifiers)
+            << mask;
+    }
+    EXPECT_EQ(ShortcutCombo::string(40, KeyComboParser::recordedFlags({Modifier::Control, Modifier::Alt})),
+              "control option K");
+    EXPECT_EQ(ShortcutCombo::string(40, KeyComboParser::recordedFlags({Modifier::Super, Modifier::Shift})),
+              "shift command K");
+    EXPECT_EQ(
+        KeyComboParser::scriptFlags({Modifier::Control, Modifier::Alt, Modifier::Shift, Modifier::Super}),
+        command | option | shift | control);
+    EXPECT_EQ(KeyComboParser::scriptFlags(Modifier::Control), command);
+    EXPECT_EQ(KeyComboParser::scriptFlags(Modifier::Super), control);
 }
 
 TEST(ShortcutComboTest, EveryRecordedTextReadsBackAsTheSamePress) {

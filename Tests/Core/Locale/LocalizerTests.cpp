@@ -348,7 +348,7 @@ TEST(Localizer, BundledTablesAgree) {
     ASSERT_TRUE(bundle.has_value());
     auto english = StringsTable::parse(readAll(*bundle / "en.lproj" / "Localizable.strings"));
     ASSERT_FALSE(english.empty());
-    for (const char* key : {"common.cancel", "error.iCloud.unavailable", "error.settings.readFailed",
+    for (const char* key : {"common.cancel", "error.cloudDrive.unavailable", "error.settings.readFailed",
                             "error.settings.parseFailed", "language.systemWithCurrent", "debug.toggle.on",
                             "debug.toggle.off", "debug.toggle.hint"}) {
         EXPECT_TRUE(english.count(key)) << key;

@@ -127,7 +127,7 @@ TEST_F(LegacyZubMigratorTest, TheDriveFolderMovesOnlyWithSyncOn) {
 TEST_F(LegacyZubMigratorTest, SyncOnWithoutADriveIsSkipped) {
     ASSERT_TRUE(defaults.set("zub.syncToICloud", JSONValue(true)));
     run();
-    EXPECT_EQ(LegacyZubMigrator::migrateICloud(driveRoot).kind, Kind::skipped);
+    EXPECT_EQ(LegacyZubMigrator::migrateCloudDrive(driveRoot).kind, Kind::skipped);
     EXPECT_EQ(lines(), std::vector<std::string>{"[migrate] iCloud: iCloud Drive가 없어 건너뜁니다"});
 }
 

@@ -27,7 +27,7 @@ protected:
     TemporaryFolder temporary{"velmo-paths-"};
     fs::path folder = temporary.path();
     fs::path driveRoot = folder / "drive";
-    ProcessWideOverride<std::optional<fs::path>> drive{VelmoPaths::iCloudDriveRootOverride(), driveRoot};
+    ProcessWideOverride<std::optional<fs::path>> drive{VelmoPaths::cloudDriveRootOverride(), driveRoot};
     // Every item below the test folder, relative to it.
     std::vector<std::string> tree() const {
         std::vector<std::string> items;
@@ -51,7 +51,7 @@ TEST_F(VelmoPathsTest, LocationsFollowTheUsersFolders) {
     const fs::path root = "/some/root";
     EXPECT_EQ(VelmoPaths::extensionsURL(root), "/some/root/Extensions");
     EXPECT_EQ(VelmoPaths::settingsURL(root), "/some/root/settings.json");
-    EXPECT_EQ(VelmoPaths::preICloudBackupURL(root), "/some/root/.velmo-before-icloud");
+    EXPECT_EQ(VelmoPaths::preCloudDriveBackupURL(root), "/some/root/.velmo-before-icloud");
 
     // Unset or relative XDG folders fall back to the defaults below the home folder.
     Environment::ScopedOverride bare({{"HOME", home.string()}, {"XDG_DATA_HOME", "relative/data"}});
@@ -62,25 +62,25 @@ TEST_F(VelmoPathsTest, LocationsFollowTheUsersFolders) {
 }
 
 TEST_F(VelmoPathsTest, DriveRootOverride) {
-    EXPECT_EQ(VelmoPaths::iCloudDriveRoot(), driveRoot);
-    EXPECT_EQ(VelmoPaths::iCloudDataRoot(), driveRoot / "Velmo");
-    EXPECT_FALSE(VelmoPaths::isICloudDriveAvailable());
+    EXPECT_EQ(VelmoPaths::cloudDriveRoot(), driveRoot);
+    EXPECT_EQ(VelmoPaths::cloudDriveDataRoot(), driveRoot / "Velmo");
+    EXPECT_FALSE(VelmoPaths::isCloudDriveAvailable());
     fs::create_directory(driveRoot);
-    EXPECT_TRUE(VelmoPaths::isICloudDriveAvailable());
+    EXPECT_TRUE(VelmoPaths::isCloudDriveAvailable());
 
     // Given back exactly as set, even when spelled oddly.
     {
-        ProcessWideOverride odd(VelmoPaths::iCloudDriveRootOverride(), folder / "x/../drive/");
-        EXPECT_EQ(VelmoPaths::iCloudDriveRoot(), folder / "x/../drive/");
+        ProcessWideOverride odd(VelmoPaths::cloudDriveRootOverride(), folder / "x/../drive/");
+        EXPECT_EQ(VelmoPaths::cloudDriveRoot(), folder / "x/../drive/");
     }
 
-    ProcessWideOverride real(VelmoPaths::iCloudDriveRootOverride(), std::nullopt);
-    EXPECT_EQ(VelmoPaths::iCloudDriveRoot(), home / "Library/Mobile Documents/com~apple~CloudDocs");
-    EXPECT_EQ(VelmoPaths::iCloudDataRoot(), home / "Library/Mobile Documents/com~apple~CloudDocs/Velmo");
-    EXPECT_FALSE(VelmoPaths::isICloudDriveAvailable());
+    ProcessWideOverride real(VelmoPaths::cloudDriveRootOverride(), std::nullopt);
+    EXPECT_EQ(VelmoPaths::cloudDriveRoot(), home / "Library/Mobile Documents/com~apple~CloudDocs");
+    EXPECT_EQ(VelmoPaths::cloudDriveDataRoot(), home / "Library/Mobile Documents/com~apple~CloudDocs/Velmo");
+    EXPECT_FALSE(VelmoPaths::isCloudDriveAvailable());
 }
 
-TEST_F(VelmoPathsTest, InsideICloudDrive) {
+TEST_F(VelmoPathsTest, InsideCloudDrive) {
     const std::string root = driveRoot.string();
     struct Case {
         std::string location;
@@ -105,7 +105,7 @@ TEST_F(VelmoPathsTest, InsideICloudDrive) {
         {"/", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(VelmoPaths::isInsideICloudDrive(c.location), c.inside) << c.location;
+        EXPECT_EQ(VelmoPaths::isInsideCloudDrive(c.location), c.inside) << c.location;
     }
 }
 
@@ -129,11 +129,11 @@ TEST_F(VelmoPathsTest, EnsureLocalFolders) {
 
 TEST_F(VelmoPathsTest, MissingDriveIsReportedAndNeverCreated) {
     const auto before = tree();
-    auto result = VelmoPaths::ensureDirectory(VelmoPaths::extensionsURL(VelmoPaths::iCloudDataRoot()));
+    auto result = VelmoPaths::ensureDirectory(VelmoPaths::extensionsURL(VelmoPaths::cloudDriveDataRoot()));
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().code, ENOENT);
     EXPECT_EQ(result.error().path, driveRoot);
-    EXPECT_EQ(result.error().description, L10n::t("error.iCloud.unavailable"));
+    EXPECT_EQ(result.error().description, L10n::t("error.cloudDrive.unavailable"));
     EXPECT_EQ(tree(), before);
 
     // The root itself is not made either.
@@ -151,7 +151,7 @@ TEST_F(VelmoPathsTest, MissingDriveIsReportedAndNeverCreated) {
 
 TEST_F(VelmoPathsTest, InsideAnExistingDriveEachMissingLevelIsMade) {
     fs::create_directory(driveRoot);
-    auto extensions = VelmoPaths::extensionsURL(VelmoPaths::iCloudDataRoot());
+    auto extensions = VelmoPaths::extensionsURL(VelmoPaths::cloudDriveDataRoot());
     ASSERT_TRUE(VelmoPaths::ensureDirectory(extensions).has_value());
     EXPECT_TRUE(fs::is_directory(driveRoot / "Velmo"));
     EXPECT_TRUE(fs::is_directory(extensions));
