@@ -484,10 +484,16 @@ TEST_F(MainRoadDesktopTest, CopyInATerminalFillsTheClipboardAndInterruptsNothing
             eventually([&] { return (bar = shownBar(display)).has_value(); }, 10s);
         }
         ASSERT_TRUE(bar) << "the selection brought no bar";
-        std::optional<Rect> button;
+        // A busy machine may read the button while the bar still comes in: its place counts once
+        // two reads in a row, of the bar's window and of the button, agree.
+        std::optional<Rect> button, before;
         eventually([&] {
+            before = button;
+            button.reset();
+            if (auto shown = shownBar(display)) bar = shown;
             auto application = ax.applicationElement(*velmo);
-            return application && (button = findNamed(ax, *application, "Copy", *bar)).has_value();
+            if (application) button = findNamed(ax, *application, "Copy", *bar);
+            return button && before && *button == *before;
         });
         ASSERT_TRUE(button) << "no button Copy";
         // The mark shows for a fraction of a second before the bar goes: every image of the bar is
