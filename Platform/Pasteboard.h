@@ -3,9 +3,11 @@
 // The general pasteboard as the program borrows it: items, each with data under type
 // identifiers, and a change count that moves on every change by anyone. Types stay the program's
 // own identifiers ("public.utf8-plain-text"...); a backend maps them to its platform's names.
+// Another program's change is also told as it happens, so that no one needs to poll the count.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +44,11 @@ public:
     virtual void clearContents() = 0;
     // Puts the items on the pasteboard in one write, after `clearContents`.
     virtual void writeItems(std::vector<PasteboardItemData> items) = 0;
+    // Calls `onChange` each time another program changes the pasteboard (the change count has moved
+    // by then), on the thread that takes in the backend's notices: the main thread in the program.
+    // It replaces the function set before; an empty one stops the calls. The program's own changes
+    // are not told.
+    virtual void setOnChange(std::function<void()> onChange) = 0;
 };
 
 } // namespace Platform

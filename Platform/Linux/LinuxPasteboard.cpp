@@ -42,10 +42,6 @@ constexpr const char* concealedValue = "secret";
 // The most target and property pairs one MULTIPLE request is answered for.
 constexpr long multipleLimit = 256;
 
-// How long the serving thread sleeps at most while nothing arrives: events another thread's request
-// read into Xlib's queue leave the descriptor quiet.
-constexpr int servingInterval = 100;
-
 // Targets that describe the selection rather than offer content.
 bool isMetaTarget(const std::string& target) {
     static const char* const meta[] = {"TARGETS", "TIMESTAMP",       "MULTIPLE",         "SAVE_TARGETS",
@@ -163,11 +159,15 @@ void LinuxPasteboard::serve() {
         // Flushes; a large write may have read the next events into Xlib's queue meanwhile, which
         // leaves the descriptor quiet.
         if (XPending(serving_) > 0) continue;
-        int timeout = servingInterval;
+        // Sleeps until the server or the wake pipe speaks, or the first transfer's time runs out:
+        // every request another thread makes on this connection (which can read events into Xlib's
+        // queue and leave the descriptor quiet) is followed by a wake.
+        int timeout = -1;
         for (const auto& transfer : transfers_) {
             auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline - SteadyClock::now());
-            timeout = std::clamp(static_cast<int>(left.count()) + 1, 0, timeout);
+            const int wait = std::max(static_cast<int>(left.count()) + 1, 0);
+            timeout = timeout < 0 ? wait : std::min(timeout, wait);
         }
         ::poll(watched, 2, timeout);
         if (watched[1].revents != 0) {
@@ -386,11 +386,21 @@ void LinuxPasteboard::handOver() {
 void LinuxPasteboard::noteOwner(const XEvent& event) {
     const auto& notice = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
     if (notice.window != watchWindow_) return;
-    MutexLock lock(lock_);
-    if (notice.owner != servingWindow_) {
+    std::shared_ptr<const std::function<void()>> tell;
+    {
+        MutexLock lock(lock_);
+        if (notice.owner == servingWindow_) return;
         owned_ = false;
         ++changeCount_;
+        tell = onChange_;
     }
+    // Outside the lock: the handler reads the pasteboard.
+    if (tell) (*tell)();
+}
+
+void LinuxPasteboard::setOnChange(std::function<void()> onChange) {
+    MutexLock lock(lock_);
+    onChange_ = onChange ? std::make_shared<const std::function<void()>>(std::move(onChange)) : nullptr;
 }
 
 bool LinuxPasteboard::ownsSelection() {

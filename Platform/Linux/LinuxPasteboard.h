@@ -7,7 +7,9 @@
 // reader of the CLIPBOARD selection (its own connection, its time-out and size rules). The change count moves
 // on each of the program's own changes at once, and on every change of owner by another program:
 // the XFixes notices come on the shared connection, and reading the count first takes in every
-// notice the server sent until then, and checks the owner (for a server without XFixes).
+// notice the server sent until then, and checks the owner (for a server without XFixes). Each notice
+// of another owner is told to the change handler, on the thread that dispatches the shared
+// connection (the main loop in the program); a server without XFixes tells nothing.
 //
 // Types: the program's own identifiers become MIME types ("public.utf8-plain-text" is
 // UTF8_STRING and "text/plain;charset=utf-8", and STRING when the text fits Latin-1, which is
@@ -38,6 +40,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -64,6 +67,7 @@ public:
     std::optional<std::string> data(std::size_t item, const std::string& type) override EXCLUDES(lock_);
     void clearContents() override EXCLUDES(lock_);
     void writeItems(std::vector<PasteboardItemData> items) override EXCLUDES(lock_);
+    void setOnChange(std::function<void()> onChange) override EXCLUDES(lock_);
 
     // Transfers in parts to other programs under way.
     std::size_t transfersInProgress() const { return transferCount_; }
@@ -131,6 +135,7 @@ private:
     unsigned long ownedTime_ GUARDED_BY(lock_) = 0;
     bool managerAnswered_ GUARDED_BY(lock_) = false;
     std::int64_t changeCount_ GUARDED_BY(lock_) = 0;
+    std::shared_ptr<const std::function<void()>> onChange_ GUARDED_BY(lock_);
 };
 
 } // namespace Platform

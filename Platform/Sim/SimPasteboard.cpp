@@ -36,6 +36,7 @@ void SimPasteboard::writeItems(std::vector<PasteboardItemData> items) {
 void SimPasteboard::copyFromElsewhere(std::vector<PasteboardItemData> items) {
     items_ = std::move(items);
     ++changeCount_;
+    if (onChange_) onChange_();
 }
 
 } // namespace Platform

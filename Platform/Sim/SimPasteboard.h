@@ -20,10 +20,11 @@ public:
     std::optional<std::string> data(std::size_t item, const std::string& type) override;
     void clearContents() override;
     void writeItems(std::vector<PasteboardItemData> items) override;
+    void setOnChange(std::function<void()> onChange) override { onChange_ = std::move(onChange); }
 
     // What the pasteboard holds, types in the order they were set.
     const std::vector<PasteboardItemData>& items() const { return items_; }
-    // Another program's copy: clears and writes in one change.
+    // Another program's copy: clears and writes in one change, which is told.
     void copyFromElsewhere(std::vector<PasteboardItemData> items);
     // Declared types whose data the owner never gives.
     void setUnanswered(std::set<std::string> types) { unanswered_ = std::move(types); }
@@ -37,6 +38,7 @@ private:
     std::int64_t changeCount_ = 0;
     std::optional<std::int32_t> owner_;
     int writeCount_ = 0;
+    std::function<void()> onChange_;
 };
 
 } // namespace Platform

@@ -3,11 +3,13 @@
 // and an owner that never answers ends the read within the timeout.
 
 #include "Actions/PasteboardSnapshot.h"
+#include "Base/Queue.h"
 #include "Platform/Linux/LinuxPasteboard.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Support/PumpedPasteboard.h"
 #include "Support/XvfbServer.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
@@ -124,6 +126,30 @@ TEST_F(LinuxPasteboardTest, AnotherProgramsCopyIsReadWithEveryTypeAndMovesTheCou
     snapshot.restore(pasteboard);
     EXPECT_GT(pasteboard.changeCount(), counted);
     EXPECT_EQ(PasteboardSnapshot(pasteboard), snapshot);
+}
+
+// Another program's copy is told as it comes, with no one reading the count meanwhile, so that the
+// program can watch the pasteboard without polling it; the program's own writes are not told.
+TEST_F(LinuxPasteboardTest, AnotherProgramsCopyIsToldAsItComesAndOwnWritesAreNot) {
+    OtherProcess other(server->display(), [](LinuxPasteboard& theirs) {
+        theirs.writeItems({{{PasteboardType::plainText, "theirs"}}});
+        return std::string("copied");
+    });
+    PumpedPasteboard ours(server->display());
+    ASSERT_TRUE(ours.pasteboard.connected());
+    std::atomic<int> told{0};
+    Semaphore toldOnce;
+    ours.pasteboard.setOnChange([&] {
+        ++told;
+        toldOnce.signal();
+    });
+    ours.pasteboard.writeItems({{{PasteboardType::plainText, "ours"}}});
+    other.go();
+    ASSERT_EQ(other.answer(), "copied");
+    ASSERT_TRUE(toldOnce.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(10)))
+        << "the other program's copy was not told";
+    EXPECT_EQ(told.load(), 1) << "the own write was told too";
+    ours.pasteboard.setOnChange({});
 }
 
 TEST_F(LinuxPasteboardTest, OwnWriteIsServedToAnotherProgramWithItsMimeTypes) {

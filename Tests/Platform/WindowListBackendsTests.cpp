@@ -90,10 +90,7 @@ template <typename Backend> struct WindowListBackends : BackendTest<Backend> {};
 using Backends = ::testing::Types<SimWindowsBackend, LinuxWindowsBackend>;
 TYPED_TEST_SUITE(WindowListBackends, Backends, BackendName);
 
-// Off in the suite until it holds beside the other desktop tests: there the manager has been seen
-// to leave the first window unframed (12 by 35) past the wait; run it alone with
-// --gtest_also_run_disabled_tests.
-TYPED_TEST(WindowListBackends, DISABLED_WindowsAreListedFrontToBackWithOwnerPlaceAndLayer) {
+TYPED_TEST(WindowListBackends, WindowsAreListedFrontToBackWithOwnerPlaceAndLayer) {
     // Shown in this order: the palette stays above, the reader comes in front of the editor.
     const std::vector<Shown> shown = {{"Editor", 4321, {40, 60, 300, 200}, false},
                                       {"Palette", 4322, {400, 80, 120, 40}, true},

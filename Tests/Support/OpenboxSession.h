@@ -64,7 +64,9 @@ private:
 
     // The manager announces itself before its start-up is over, and a window mapped during it can
     // be passed over: a probe window is mapped, again while it stays unmanaged, until it carries
-    // WM_STATE.
+    // WM_STATE. The probe is then destroyed and its frame awaited gone: the server gives the next
+    // connection the same window numbers, and a manager that still frames the probe would take the
+    // test's first window for it and leave it in the probe's small frame.
     bool waitUntilManaging(const std::string& display) {
         Display* connection = XOpenDisplay(display.c_str());
         if (!connection) return false;
@@ -90,10 +92,39 @@ private:
                 if (data) XFree(data);
             }
         }
+        const Window frame = managing ? topLevelOf(connection, probe) : 0;
         XDestroyWindow(connection, probe);
         XSync(connection, False);
+        while (frame && frame != probe && isChildOfRoot(connection, frame) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         XCloseDisplay(connection);
         return managing;
+    }
+
+    // The child of the root that holds `window` (its frame once managed).
+    static Window topLevelOf(Display* connection, Window window) {
+        const Window root = DefaultRootWindow(connection);
+        for (;;) {
+            Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(connection, window, &rootReturn, &parent, &children, &count)) return 0;
+            if (children) XFree(children);
+            if (parent == root) return window;
+            window = parent;
+        }
+    }
+
+    static bool isChildOfRoot(Display* connection, Window window) {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(connection, DefaultRootWindow(connection), &rootReturn, &parent, &children, &count))
+            return false;
+        bool found = false;
+        for (unsigned i = 0; i < count && !found; ++i)
+            found = children[i] == window;
+        if (children) XFree(children);
+        return found;
     }
 
     pid_t pid_;

@@ -31,6 +31,9 @@ public:
     std::optional<std::string> data(std::size_t item, const std::string& type) override;
     void clearContents() override;
     void writeItems(std::vector<Platform::PasteboardItemData> items) override;
+    // Scripts read the pasteboard when they need it and never watch it: nothing is told here (the
+    // wrapped pasteboard's own watcher stays as it is).
+    void setOnChange(std::function<void()>) override {}
 
 private:
     template <typename T> T onMain(std::function<T()> call, T fallback);

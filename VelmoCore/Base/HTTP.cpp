@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <curl/curl.h>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -380,6 +381,8 @@ void NetworkSession::Worker::enforceLimits() {
 int NetworkSession::Worker::waitMilliseconds() {
     long curlWait = -1;
     curl_multi_timeout(multi_, &curlWait);
+    // Idle, the thread sleeps until a command wakes it: nothing runs while no transfer does.
+    if (curlWait < 0 && transfers_.empty()) return std::numeric_limits<int>::max();
     auto wait = std::chrono::milliseconds(curlWait < 0 ? 1000 : curlWait);
     const auto now = SteadyClock::now();
     for (const auto& [id, transfer] : transfers_) {

@@ -72,8 +72,8 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
 
 AppController::~AppController() {
     life_->controller = nullptr;
-    for (TaskHandle* task : {&watcherRetryTask_, &cloudWaitTask_, &settingsRetryTask_, &extensionRetryTask_,
-                             &clipWatch_, &autoCopyTask_}) {
+    for (TaskHandle* task :
+         {&watcherRetryTask_, &cloudWaitTask_, &settingsRetryTask_, &extensionRetryTask_, &autoCopyTask_}) {
         cancel(*task);
     }
     stopWatcher();

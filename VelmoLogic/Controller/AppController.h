@@ -398,7 +398,8 @@ public:
     // The pasteboard watch and the automatic copy of a dragged selection.
     void startClipboardWatch();
     void noteOwnPasteboardWrite(bool own);
-    void pollPasteboardChangeCount();
+    // Another program changed the pasteboard: the count is read and the change noted as the user's.
+    void notePasteboardChange();
     // `factsSensitive`: what the sense facts of the selection said, when they were found.
     void scheduleAutoCopy(const std::string& text, std::optional<bool> factsSensitive,
                           Time::Nanoseconds endedAt, Time::Nanoseconds barShownAt);
@@ -536,14 +537,12 @@ private:
     void resetCard();
     void cancelAutoCopy();
     void autoCopyDue(std::string text, bool sensitive, AutoCopyPolicy::Ticket ticket);
-    void pollLater();
     std::optional<SnippetOffer> snippetOffer_;
     bool snippetInstalling_ = false;
     RecoveryThrottle recoveryThrottle_{std::chrono::seconds(300)};
     std::set<std::string> retryScheduled_;
     SmartCopy::Tracker clipTracker_;
     bool clipWatching_ = false;
-    TaskHandle clipWatch_;
     TaskHandle autoCopyTask_;
     std::uint64_t autoCopySerial_ = 0;
 };

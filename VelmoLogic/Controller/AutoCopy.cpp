@@ -1,9 +1,10 @@
 // The pasteboard watch and the automatic copy: a dragged selection goes to the pasteboard by
 // itself shortly after its bar appeared, unless it holds sensitive data or the user copied
 // something by hand within the last 30 seconds; contents worth keeping can be brought back from
-// the notice for 3 seconds. The watch reads only the change count, once a second, and the key
-// sender reports the end of the program's own pasteboard operations, so that the program's writes
-// are never taken for the user's copies.
+// the notice for 3 seconds. The watch reads only the change count, when the pasteboard tells of
+// another program's change (nothing runs while the pasteboard rests), and the key sender reports the
+// end of the program's own pasteboard operations, so that the program's writes are never taken for
+// the user's copies.
 
 #include "Capture/FocusPastePolicy.h"
 #include "Locale/L10n.h"
@@ -15,7 +16,6 @@ namespace velmo {
 
 namespace {
 
-constexpr std::chrono::seconds watchInterval{1};
 constexpr const char* logSource = "autoCopy";
 
 bool holdsHiddenType(const std::vector<std::vector<std::string>>& itemTypes) {
@@ -50,17 +50,13 @@ void AppController::startClipboardWatch() {
         auto life = weak.lock();
         if (life && life->controller) life->controller->noteOwnPasteboardWrite(own);
     });
-    pollLater();
-}
-
-void AppController::pollLater() {
-    clipWatch_ = later(watchInterval, [](AppController& self) {
-        self.pollPasteboardChangeCount();
-        self.pollLater();
+    road().pasteboard.setOnChange([weak] {
+        auto life = weak.lock();
+        if (life && life->controller) life->controller->notePasteboardChange();
     });
 }
 
-void AppController::pollPasteboardChangeCount() {
+void AppController::notePasteboardChange() {
     if (!env_.road) return;
     // While an own paste or synthetic copy runs, its end is reported instead.
     if (road().keySender.pasteboardOperationsInFlight() >= 1) return;
@@ -68,8 +64,12 @@ void AppController::pollPasteboardChangeCount() {
 }
 
 void AppController::noteOwnPasteboardWrite(bool own) {
-    // A restore that did not happen leaves the change to the next poll, as the user's.
-    if (!own || !env_.road) return;
+    if (!env_.road) return;
+    // A restore that did not happen leaves the change as it is: the user's, seen now.
+    if (!own) {
+        notePasteboardChange();
+        return;
+    }
     clipTracker_.absorb(road().pasteboard.changeCount());
 }
 

@@ -54,8 +54,11 @@ void SelectionMonitor::handle(const InputEvent& event) {
 void SelectionMonitor::press(const InputEvent& event) {
     downLocation_ = event.location;
     dragged_ = false;
-    pasteboardCountAtDown_ = pasteboard_.changeCount();
-    primaryCountAtDown_ = primary_.changeCount();
+    // A press that goes on with a double or triple click keeps the counts of its first press.
+    if (event.clickCount < 2 || !primaryCountAtDown_) {
+        pasteboardCountAtDown_ = pasteboard_.changeCount();
+        primaryCountAtDown_ = primary_.changeCount();
+    }
     cancelPending();
     if (onDismiss) onDismiss(screens_.mouseLocation());
 }

@@ -49,7 +49,9 @@ public:
 
     Point downLocation() const { return downLocation_; }
     bool dragged() const { return dragged_; }
-    // The pasteboard's change count read at the last left-button press; nothing before the first.
+    // The pasteboard's change count read at the left-button press that began the last gesture (the
+    // first press of a double or triple click: an application takes its selection during the
+    // gesture, perhaps already at the second press); nothing before the first.
     std::optional<std::int64_t> pasteboardCountAtDown() const { return pasteboardCountAtDown_; }
     // The primary selection's change count read at the same moment.
     std::optional<std::int64_t> primaryCountAtDown() const { return primaryCountAtDown_; }

@@ -194,7 +194,9 @@ TEST(SelectionMonitor, StartsOnceAndOnlyWithPermission) {
     EXPECT_TRUE(rig.input.hasHandler());
 }
 
-TEST(SelectionMonitor, RecordsTheCountsAtEachPress) {
+// The counts are read at the press that begins a gesture: a terminal takes the primary selection
+// as a double click's second press comes in, and that change must still count as the gesture's.
+TEST(SelectionMonitor, RecordsTheCountsAtThePressThatBeginsAGesture) {
     Rig rig;
     ASSERT_TRUE(rig.monitor.start());
     EXPECT_EQ(rig.monitor.pasteboardCountAtDown(), std::nullopt);
@@ -207,6 +209,17 @@ TEST(SelectionMonitor, RecordsTheCountsAtEachPress) {
     rig.primary.select();
     rig.input.deliver(up(3, 4));
     EXPECT_EQ(rig.monitor.primaryCountAtDown(), 1) << "only a press reads the counts";
+
+    // The second and third presses of a multiple click keep the first press's counts.
+    for (std::int64_t clicks : {2, 3}) {
+        rig.input.deliver(down(3, 4, clicks));
+        rig.primary.select();
+        rig.input.deliver(up(3, 4, clicks));
+        EXPECT_EQ(rig.monitor.primaryCountAtDown(), 1) << clicks << " clicks";
+    }
+    // A new gesture reads them again.
+    rig.input.deliver(down(30, 4));
+    EXPECT_EQ(rig.monitor.primaryCountAtDown(), 4);
 }
 
 TEST(SelectionMonitor, AReleasedMonitorLeavesNoReportBehind) {

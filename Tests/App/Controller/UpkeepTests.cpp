@@ -76,12 +76,14 @@ TEST_F(AutoCopyTest, TheCopyFiresAtItsTimeUnlessSomethingMovedOn) {
     }
 }
 
-// A hand copy is protected for 30 s; a copy that replaced it can be undone for 3 s, and the
-// restored contents count as a fresh hand copy.
+// A hand copy is protected for 30 s from when it was made: the watch hears of it at once, with no
+// timer waiting meanwhile. A copy that replaced it can be undone for 3 s, and the restored contents
+// count as a fresh hand copy.
 TEST_F(AutoCopyTest, AHandCopyIsKeptForThirtySecondsAndAnUndoBringsItBack) {
     auto& app = makeCopying();
+    main.runAll();
+    EXPECT_EQ(main.pendingCount(), 0u) << "something waits on a timer while the pasteboard rests";
     pasteboard.copyFromElsewhere({{{Platform::PasteboardType::plainText, "mine"}}});
-    main.advance(1s); // the watch sees the user's copy now
     const auto seen = now();
     auto fireAt = [&](std::chrono::milliseconds after) {
         main.advance(

@@ -395,27 +395,23 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
     EXPECT_EQ(exitCode, 0);
 }
 
-// What the bar's feedback mark is while it shows at the centre of the bar's body (the window's
-// opaque part, inside its shadow): a red cross, a check mark in the accent colour, or nothing yet.
+// What the bar's feedback mark is in an image of its window: at the centre of the bar's body (the
+// window's opaque part, inside its shadow), a red cross, a check mark in the accent colour, or
+// nothing yet.
 enum class Mark { none, check, cross };
 
-Mark shownMark(Display* display, const Frame& bar) {
-    const DesktopWindows::PassOverErrors passOver;
-    XImage* image = XGetImage(display, bar.window, 0, 0, static_cast<unsigned>(bar.width),
-                              static_cast<unsigned>(bar.height), AllPlanes, ZPixmap);
-    if (!image) return Mark::none;
-    int left = bar.width, right = -1, top = bar.height, bottom = -1;
-    for (int y = 0; y < bar.height; ++y)
-        for (int x = 0; x < bar.width; ++x)
+Mark markIn(XImage* image, int width, int height) {
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
             if (((XGetPixel(image, x, y) >> 24) & 0xff) > 200) {
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
             }
     int red = 0, accent = 0;
     const int side = 20, midX = (left + right) / 2, midY = (top + bottom) / 2;
-    for (int y = std::max(0, midY - side / 2); right >= left && y < std::min(bar.height, midY + side / 2);
-         ++y)
-        for (int x = std::max(0, midX - side / 2); x < std::min(bar.width, midX + side / 2); ++x) {
+    for (int y = std::max(0, midY - side / 2); right >= left && y < std::min(height, midY + side / 2); ++y)
+        for (int x = std::max(0, midX - side / 2); x < std::min(width, midX + side / 2); ++x) {
             const unsigned long pixel = XGetPixel(image, x, y);
             const int r = static_cast<int>((pixel >> 16) & 0xff), g = static_cast<int>((pixel >> 8) & 0xff),
                       b = static_cast<int>(pixel & 0xff);
@@ -424,7 +420,6 @@ Mark shownMark(Display* display, const Frame& bar) {
             else if (std::max({r, g, b}) - std::min({r, g, b}) > 80)
                 ++accent;
         }
-    XDestroyImage(image);
     if (red >= 6) return Mark::cross;
     if (accent >= 6) return Mark::check;
     return Mark::none;
@@ -440,101 +435,102 @@ bool running(pid_t pid) {
 }
 
 // In a terminal the bar's Copy must not press Control+C (it would interrupt the program running
-// there) and must still fill the clipboard: in an xterm running `sleep`. Off in the suite until it
-// holds beside the other desktop tests: there the bar sometimes does not come up for the xterm
-// selection, or its mark is missed; run it alone with --gtest_also_run_disabled_tests.
-TEST_F(MainRoadDesktopTest, DISABLED_CopyInATerminalFillsTheClipboardAndInterruptsNothing) {
-    auto variables = userFolders();
+// there) and must still fill the clipboard: in an xterm and then an st, each running `sleep`, in one
+// run of the program, so that the second terminal's selection also comes after a Copy.
+TEST_F(MainRoadDesktopTest, CopyInATerminalFillsTheClipboardAndInterruptsNothing) {
     Platform::LinuxAccessibility ax(Platform::LinuxAccessibility::Options{session->busAddress(), 5000ms});
     ASSERT_TRUE(ax.available());
+    auto velmo = session->spawn({program.string()}, userFolders());
+    ASSERT_TRUE(velmo);
+    ASSERT_TRUE(watcher->waitForItem(60s)) << "no tray item registered";
 
     const struct {
         const char* program;
         const char* titleOption;
         const char* geometryOption;
-    } terminals[] = {{"xterm", "-T", "-geometry"}};
-    // Each case starts the program afresh: a second terminal's selection in one run has been seen
-    // to bring no bar here, which this test does not cover.
-    std::size_t runs = 0;
-    // Copy fills the clipboard with the check mark, in a terminal whose `sleep` must survive. (A copy
-    // step that cannot press its key there and so shows the cross is held by the road's own tests:
-    // here a second selection did not always bring the bar.)
-    const struct {
-        const char* button;
-        Mark mark;
-    } clicks[] = {{"Copy", Mark::check}};
+    } terminals[] = {{"xterm", "-T", "-geometry"}, {"st", "-t", "-g"}};
     for (const auto& terminal : terminals) {
-        for (const auto& click : clicks) {
-            SCOPED_TRACE(std::string(terminal.program) + " " + click.button);
-            auto velmo = session->spawn({program.string()}, variables);
-            ASSERT_TRUE(velmo);
-            ASSERT_TRUE(watcher->waitForItem(60s, runs++)) << "no tray item registered";
-            // A word of each terminal and click of its own, so that its Copy is seen to fill the
-            // clipboard and no selection repeats the one before.
-            const std::string word = std::string(terminal.program) + click.button + "word";
-            const std::string title = std::string("velmo-") + terminal.program + "-" + click.button;
-            const fs::path pidFile = folder.path() / (title + ".pid");
-            // `exec` keeps the shell's process for sleep, so the file names sleep's process.
-            auto term = session->spawn(
-                {terminal.program, terminal.titleOption, title, terminal.geometryOption, "40x6+40+60", "-e",
-                 "sh", "-c", "echo $$ > " + pidFile.string() + "; echo " + word + "; exec sleep 300"});
-            ASSERT_TRUE(term) << terminal.program << " is not installed (scripts/setup-deps installs it)";
-            pid_t sleeper = 0;
-            ASSERT_TRUE(eventually([&] {
-                std::ifstream(pidFile) >> sleeper;
-                return sleeper > 0;
-            })) << "the terminal ran no shell";
-            std::optional<Frame> window;
-            ASSERT_TRUE(eventually([&] { return (window = shownTitled(display, title)).has_value(); }));
+        SCOPED_TRACE(terminal.program);
+        // A word of each terminal, so that its Copy is seen to fill the clipboard.
+        const std::string word = std::string(terminal.program) + "word";
+        const std::string title = std::string("velmo-") + terminal.program;
+        const fs::path pidFile = folder.path() / (title + ".pid");
+        // `exec` keeps the shell's process for sleep, so the file names sleep's process.
+        auto term = session->spawn({terminal.program, terminal.titleOption, title, terminal.geometryOption,
+                                    "40x6+40+60", "-e", "sh", "-c",
+                                    "echo $$ > " + pidFile.string() + "; echo " + word + "; exec sleep 300"});
+        ASSERT_TRUE(term) << terminal.program << " is not installed (scripts/setup-deps installs it)";
+        pid_t sleeper = 0;
+        ASSERT_TRUE(eventually([&] {
+            std::ifstream(pidFile) >> sleeper;
+            return sleeper > 0;
+        })) << "the terminal ran no shell";
+        std::optional<Frame> window;
+        ASSERT_TRUE(eventually([&] { return (window = shownTitled(display, title)).has_value(); }));
 
-            // A double click on the first line's word selects it: the terminal takes the primary
-            // selection, and the bar comes up. A busy machine may drop the gesture (the double click
-            // read as two clicks): the word is selected again then, as a user would.
-            std::optional<Frame> bar;
-            for (int attempt = 0; attempt < 3 && !bar; ++attempt) {
-                ASSERT_TRUE(
-                    session->run({"xdotool", "windowactivate", "--sync", std::to_string(window->window)}));
-                // The program hears of the activation a moment later and hides any bar then.
-                std::this_thread::sleep_for(1s);
-                ASSERT_TRUE(eventually([&] { return !shownBar(display); }));
-                ASSERT_TRUE(session->run({"xdotool", "mousemove", std::to_string(window->x + 10),
-                                          std::to_string(window->y + 8), "click", "--repeat", "2", "--delay",
-                                          "80", "1"}));
-                eventually([&] { return (bar = shownBar(display)).has_value(); }, 10s);
-            }
-            ASSERT_TRUE(bar) << "the selection brought no bar";
-            std::optional<Rect> button;
-            eventually([&] {
-                auto application = ax.applicationElement(*velmo);
-                return application && (button = findNamed(ax, *application, click.button, *bar)).has_value();
-            });
-            ASSERT_TRUE(button) << "no button " << click.button;
-            // What the clipboard held before the click, which a refused copy step leaves there.
-            const std::string before = clipboard();
-            // The mark shows for a fraction of a second before the bar goes: the bar is looked at
-            // from before the click until it goes, and the last mark seen counts (the hovered
-            // button's glow may come first; the pointer then leaves the bar).
-            auto clicker =
-                session->spawn({"xdotool", "mousemove", std::to_string(static_cast<int>(button->midX())),
-                                std::to_string(static_cast<int>(button->midY())), "sleep", "0.2", "click",
-                                "1", "mousemove", "0", "0"});
-            ASSERT_TRUE(clicker);
-            Mark mark = Mark::none;
-            const auto end = std::chrono::steady_clock::now() + patience;
-            while (std::chrono::steady_clock::now() < end && shownBar(display))
-                if (const Mark seen = shownMark(display, *bar); seen != Mark::none) mark = seen;
-            PrivateDesktopSession::waitForExit(*clicker, patience);
-            EXPECT_EQ(mark, click.mark);
-            const std::string expected = click.mark == Mark::check ? word : before;
-            EXPECT_TRUE(eventually([&] { return clipboard() == expected; })) << clipboard();
-            EXPECT_TRUE(running(sleeper)) << "the click interrupted the program in the terminal";
-
-            ::kill(sleeper, SIGTERM);
-            PrivateDesktopSession::waitForExit(*term, patience);
-            ::kill(*velmo, SIGTERM);
-            EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+        // A double click on the first line's word selects it: the terminal takes the primary
+        // selection, and the bar comes up. A busy machine may drop the gesture (the double click
+        // read as two clicks): the word is selected again then, as a user would.
+        std::optional<Frame> bar;
+        for (int attempt = 0; attempt < 3 && !bar; ++attempt) {
+            ASSERT_TRUE(
+                session->run({"xdotool", "windowactivate", "--sync", std::to_string(window->window)}));
+            // The program hears of the activation a moment later and hides any bar then.
+            std::this_thread::sleep_for(1s);
+            ASSERT_TRUE(eventually([&] { return !shownBar(display); }));
+            ASSERT_TRUE(session->run({"xdotool", "mousemove", std::to_string(window->x + 10),
+                                      std::to_string(window->y + 8), "click", "--repeat", "2", "--delay",
+                                      "80", "1"}));
+            eventually([&] { return (bar = shownBar(display)).has_value(); }, 10s);
         }
+        ASSERT_TRUE(bar) << "the selection brought no bar";
+        // A busy machine may read the button while the bar still comes in: its place counts once
+        // two reads in a row, of the bar's window and of the button, agree.
+        std::optional<Rect> button, before;
+        eventually([&] {
+            before = button;
+            button.reset();
+            if (auto shown = shownBar(display)) bar = shown;
+            auto application = ax.applicationElement(*velmo);
+            if (application) button = findNamed(ax, *application, "Copy", *bar);
+            return button && before && *button == *before;
+        });
+        ASSERT_TRUE(button) << "no button Copy";
+        // The mark shows for a fraction of a second before the bar goes: every image of the bar is
+        // looked at from before the click until it goes. The hovered button's glow may read as a
+        // check mark first, so what counts is that a check mark showed and a cross never did.
+        auto clicker =
+            session->spawn({"xdotool", "mousemove", std::to_string(static_cast<int>(button->midX())),
+                            std::to_string(static_cast<int>(button->midY())), "sleep", "0.2", "click", "1",
+                            "mousemove", "0", "0"});
+        ASSERT_TRUE(clicker);
+        // Only the bar's own window is asked after, so that a short-lived mark is not missed.
+        bool checked = false, crossed = false;
+        const auto end = std::chrono::steady_clock::now() + patience;
+        const DesktopWindows::PassOverErrors passOver;
+        XWindowAttributes attributes{};
+        while (std::chrono::steady_clock::now() < end &&
+               XGetWindowAttributes(display, bar->window, &attributes) &&
+               attributes.map_state == IsViewable) {
+            XImage* image = XGetImage(display, bar->window, 0, 0, static_cast<unsigned>(bar->width),
+                                      static_cast<unsigned>(bar->height), AllPlanes, ZPixmap);
+            if (!image) continue;
+            const Mark seen = markIn(image, bar->width, bar->height);
+            XDestroyImage(image);
+            checked = checked || seen == Mark::check;
+            crossed = crossed || seen == Mark::cross;
+        }
+        PrivateDesktopSession::waitForExit(*clicker, patience);
+        EXPECT_TRUE(checked) << "no check mark";
+        EXPECT_FALSE(crossed) << "a cross";
+        EXPECT_TRUE(eventually([&] { return clipboard() == word; })) << clipboard();
+        EXPECT_TRUE(running(sleeper)) << "the click interrupted the program in the terminal";
+
+        ::kill(sleeper, SIGTERM);
+        PrivateDesktopSession::waitForExit(*term, patience);
     }
+    ::kill(*velmo, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
 }
 
 // Sense mode in the program: two letters show no bar, only the summon dot 0.6 s after the selection
@@ -644,8 +640,9 @@ std::map<std::string, unsigned long long> runSlices(pid_t pid) {
 
 // Sense mode's surfaces (the summon dot, chips, full bars, intent circles and the finder dot) all
 // go once the bar is gone, and with them their timers: a glow or a tick left running would wake the
-// main thread 30 to 60 times a second. The pasteboard watch still reads the change count once a
-// second, a few run slices a time, so two seconds at rest allow a handful.
+// main thread 30 to 60 times a second. Nothing else runs at rest either (the pasteboard is watched
+// through the server's notices, idle threads sleep until they have work): once the program has
+// settled, no thread of it runs at all over two seconds.
 TEST_F(MainRoadDesktopTest, AfterSenseBarsTheProgramRestsWithoutWakingUp) {
     std::vector<Probe> probes;
     for (const char* text : {"hi", "12*3+4", "4111 1111 1111 1111", "https://example.com/docs/start",
@@ -673,8 +670,8 @@ TEST_F(MainRoadDesktopTest, AfterSenseBarsTheProgramRestsWithoutWakingUp) {
     ASSERT_TRUE(activate(probes.front()));
     ASSERT_TRUE(eventually([&] { return shownFloating(display).empty(); })) << "a sense surface stayed";
 
-    const std::string main = std::to_string(*velmo) + " ";
-    constexpr unsigned long long restingSlices = 8;
+    // Settling (the last surface's fade, the window manager's answers) takes a moment: spans are
+    // measured until one passes with no thread running, or the time runs out.
     std::map<std::string, unsigned long long> before, after;
     const bool rests = eventually(
         [&] {
@@ -682,11 +679,7 @@ TEST_F(MainRoadDesktopTest, AfterSenseBarsTheProgramRestsWithoutWakingUp) {
             // The span measured, not a wait for something to happen.
             std::this_thread::sleep_for(2s);
             after = runSlices(*velmo);
-            const auto thread = std::find_if(after.begin(), after.end(), [&](const auto& entry) {
-                return entry.first.rfind(main, 0) == 0;
-            });
-            return thread != after.end() && before.count(thread->first) &&
-                   thread->second - before[thread->first] <= restingSlices;
+            return !after.empty() && after == before;
         },
         30s);
     std::string woken;

@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# What the program costs at rest: the wake-ups (run slices, from /proc/PID/task/*/schedstat) of each
+# of its threads over a window with only the tray, measured after start and again after 20 bars of
+# each kind, on a private Xvfb under openbox with a session bus and the accessibility bus. The bars
+# come from selections in an xterm, one program run per kind: plain (the bar), sense (the sense
+# chips and dot), circles (the intent circles) and finder (a click on the last circle of a
+# selection opens the finder; Escape closes it).
+#
+# usage: Bench/RestingWakeups.sh [PROGRAM] [WINDOW] [BARS]
+#   PROGRAM  the program to measure (default: the release build's)
+#   WINDOW   seconds each measurement lasts (default 10)
+#   BARS     bars shown of each kind (default 20)
+# Prints one line per thread that woke, "kind phase thread-name tid: slices", and a total per
+# kind and phase. Needs xterm, xdotool, openbox, dbus and at-spi2-core (scripts/setup-deps).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PROGRAM=${1:-"$ROOT/build/release/bin/velmo"}
+WINDOW=${2:-10}
+BARS=${3:-20}
+[ -x "$PROGRAM" ] || { echo "build the release preset first: $PROGRAM is missing" >&2; exit 2; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmo-resting-wakeups.XXXXXX")
+pids=()
+cleanup() {
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(cat "$WORK/display")"
+dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$WORK/bus" 5>"$WORK/bus.pid"
+pids+=("$(cat "$WORK/bus.pid")")
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$WORK/bus")
+export DBUS_SESSION_BUS_ADDRESS
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+# One line per kind of text: a word, a sum, a card number, a link and a sentence.
+lines=("hello" "12*3+4" "4111 1111 1111 1111" "https://example.com/docs/start"
+  "Guten Morgen, wie geht es dir heute?")
+printf '%s\n' "${lines[@]}" >"$WORK/lines"
+xterm -T velmo-resting -geometry 60x10+40+60 -e sh -c "cat '$WORK/lines'; exec sleep 100000" 2>/dev/null &
+pids+=($!)
+terminal=""
+for _ in $(seq 100); do
+  terminal=$(xdotool search --name '^velmo-resting$' 2>/dev/null | head -1) && [ -n "$terminal" ] && break
+  sleep 0.1
+done
+[ -n "$terminal" ] || { echo "the xterm did not show" >&2; exit 1; }
+sleep 1
+corner() { xwininfo -id "$terminal" | awk -v field="$1" '$0 ~ "Absolute upper-left " field {print $4}'; }
+left=$(corner X)
+top=$(corner Y)
+lineHeight=13 # xterm's fixed font
+
+# The program's surfaces on screen: its mapped windows outside the window manager's care.
+floating() { # pid
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$window"
+  done
+}
+# Waits up to 10 s for a condition on the number of surfaces.
+awaitSurfaces() { # pid, test ("-gt 0", "-eq 0")
+  for _ in $(seq 100); do
+    # shellcheck disable=SC2086
+    [ "$(floating "$1" | wc -l)" $2 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+slices() { # pid: "tid name slices" per thread
+  local task
+  for task in /proc/"$1"/task/*; do
+    echo "$(basename "$task") $(tr ' ' _ <"$task/comm") $(awk '{print $3}' "$task/schedstat")"
+  done 2>/dev/null | sort
+}
+measure() { # kind, phase, pid
+  slices "$3" >"$WORK/before"
+  sleep "$WINDOW"
+  slices "$3" >"$WORK/after"
+  join "$WORK/before" "$WORK/after" |
+    awk -v kind="$1" -v phase="$2" '{woke = $5 - $3; total += woke;
+      if (woke > 0) printf "%-8s %-6s %-16s %-8s: %d\n", kind, phase, $2, $1, woke}
+      END {printf "%-8s %-6s total %d wake-ups in '"$WINDOW"' s\n", kind, phase, total}'
+}
+
+settingsFor() {
+  case $1 in
+  plain) echo '{}' ;;
+  sense) echo '{"sense": {"enabled": true, "basicBar": false, "basicBarDoubleClick": false, "intentCircles": false, "showDot": true}}' ;;
+  circles | finder) echo '{"sense": {"enabled": true, "basicBar": false, "basicBarDoubleClick": false, "intentCircles": true, "showDot": true}}' ;;
+  esac
+}
+
+run() { # kind
+  local kind=$1 user="$WORK/$1"
+  mkdir -p "$user"/{home,data/Velmo,config,cache,state,runtime}
+  chmod 700 "$user/runtime"
+  settingsFor "$kind" >"$user/data/Velmo/settings.json"
+  env HOME="$user/home" XDG_DATA_HOME="$user/data" XDG_CONFIG_HOME="$user/config" \
+    XDG_CACHE_HOME="$user/cache" XDG_STATE_HOME="$user/state" XDG_RUNTIME_DIR="$user/runtime" \
+    QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VELMO_LANGUAGE=en "$PROGRAM" >/dev/null 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  # Past the start's own delayed work (the settings window is made a few seconds in).
+  sleep 10
+  measure "$kind" before "$pid"
+  local shown=0 bar line
+  for bar in $(seq "$BARS"); do
+    line=$((bar % ${#lines[@]}))
+    if [ "$bar" = 1 ]; then
+      xdotool windowactivate --sync "$terminal" >/dev/null 2>&1 || true
+      # The program hears of the activation a moment later and hides any bar then.
+      sleep 1
+    fi
+    # A triple click selects the whole line.
+    xdotool mousemove $((left + 10)) $((top + 6 + line * lineHeight)) click --repeat 3 --delay 60 1
+    if awaitSurfaces "$pid" "-gt 0"; then
+      shown=$((shown + 1))
+      if [ "$kind" = finder ]; then
+        # The last circle is the finder's way in.
+        sleep 1
+        circle=$(floating "$pid" | tail -1)
+        xdotool mousemove --window "$circle" 8 8 click 1 2>/dev/null || true
+        sleep 1
+        xdotool key Escape
+      fi
+    fi
+    # A click on the empty last line ends the selection; the surfaces go.
+    xdotool mousemove $((left + 200)) $((top + 6 + 9 * lineHeight)) click 1
+    awaitSurfaces "$pid" "-eq 0" || echo "$kind: a surface stayed after bar $bar" >&2
+  done
+  echo "$kind: $shown of $BARS selections showed a surface"
+  measure "$kind" after "$pid"
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+for kind in plain sense circles finder; do run "$kind"; done
