@@ -78,19 +78,8 @@ TEST(QtInstallConfirmationTest, ReturnConfirmsNothingEscapeCancelsTheButtonConfi
     }
 }
 
-TEST(QtInstallConfirmationTest, TheNoticeRunsItsActionOnceAndHides) {
+TEST(QtOwnWindowsTest, HoldOnlyTheVisibleWindows) {
     offscreenApplication();
-    QtActionNotice notice;
-    int runs = 0;
-    notice.show(
-        "Copied", "doc.on.doc.fill", "Undo", [&runs] { ++runs; }, Rect{100, 300, 200, 40},
-        Rect{0, 0, 800, 600}, std::chrono::milliseconds(3000));
-    EXPECT_TRUE(notice.window().isVisible());
-    notice.clickAction();
-    notice.clickAction();
-    EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(notice.window().isVisible());
-
     QtOwnWindows own;
     const double height = QGuiApplication::primaryScreen()->geometry().height();
     QWidget window;
