@@ -133,18 +133,20 @@ struct RecordingDebugWindow : SenseDebugWindowPort {
 };
 
 struct RecordingNotice : SenseNoticePort {
-    Size fittingSize(const std::string&, const std::string&) override { return size; }
-    void show(const std::string& text, const std::string& symbol, const Rect& frame,
-              std::chrono::milliseconds shownFor) override {
-        shown.push_back({text, symbol, frame, shownFor});
+    void show(const std::string& text, const std::string& symbol, const Rect& anchor, const Rect& visible,
+              std::chrono::milliseconds shownFor, const std::string& actionTitle,
+              std::function<void()> action) override {
+        shown.push_back({text, symbol, actionTitle, anchor, visible, shownFor});
+        this->action = std::move(action);
     }
     struct Shown {
-        std::string text, symbol;
-        Rect frame;
+        std::string text, symbol, actionTitle;
+        Rect anchor, visible;
         std::chrono::milliseconds shownFor;
     };
-    Size size{100, 30};
     std::vector<Shown> shown;
+    // The action of the latest notice.
+    std::function<void()> action;
 };
 
 struct RecordingParts : ControllerParts {

@@ -1,8 +1,7 @@
 #pragma once
 
 // The selection road's controller with the install and upkeep services as recording doubles: a
-// scripted install confirmation, a click reader, the program's own windows, the screens and the
-// notice with an undo button.
+// scripted install confirmation, a click reader, the program's own windows and the screens.
 
 #include "Support/RoadFixture.h"
 #include "VelmoLogic/Controller/UpkeepPorts.h"
@@ -60,30 +59,12 @@ struct FixedOwnWindows : OwnWindows {
     std::vector<Rect> frames;
 };
 
-struct RecordingActionNotice : ActionNoticePort {
-    void show(const std::string& text, const std::string& symbol, const std::string& actionTitle,
-              std::function<void()> action, const Rect& anchor, const Rect&,
-              std::chrono::milliseconds shownFor) override {
-        shown.push_back({text, symbol, actionTitle, anchor, shownFor});
-        this->action = std::move(action);
-    }
-    void hide() override { ++hidden; }
-    struct Shown {
-        std::string text, symbol, actionTitle;
-        Rect anchor;
-        std::chrono::milliseconds shownFor;
-    };
-    std::vector<Shown> shown;
-    std::function<void()> action;
-    int hidden = 0;
-};
-
 class UpkeepFixture : public RoadFixture {
 protected:
     UpkeepFixture() { simScreens.setScreens({ScreenGeometry{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 875}}}); }
     AppController& makeUpkeep(fs::path root = {}, SyncEditGate gate = {}) {
         auto env = environment();
-        env.upkeep = UpkeepServices{&confirmation, &clicks, &ownWindows, &simScreens, &notice};
+        env.upkeep = UpkeepServices{&confirmation, &clicks, &ownWindows, &simScreens};
         controller = std::make_unique<AppController>(root.empty() ? local : root, gate, cloud, env);
         controller->onSettingsChanged = [this] { hooks.push_back("settings"); };
         controller->onExtensionsChanged = [this] { hooks.push_back("extensions"); };
@@ -108,7 +89,6 @@ protected:
     ScriptedConfirmation confirmation;
     ScriptedClickReader clicks;
     FixedOwnWindows ownWindows;
-    RecordingActionNotice notice;
 };
 
 } // namespace velmo

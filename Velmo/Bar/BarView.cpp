@@ -141,6 +141,21 @@ void BarView::syncMotion() const {
     motion_.sync(*model_, currentLayout(), theme(), L10n::isRightToLeft(), now());
 }
 
+BarViewLayout BarView::drawnLayout() const {
+    BarViewLayout layout = currentLayout();
+    const double t = now();
+    motion_.sync(*model_, layout, theme(), L10n::isRightToLeft(), t);
+    const auto& items = model_->visibleItems.get();
+    for (BarSlot& slot : layout.entries) {
+        if (slot.kind != BarSlot::Kind::item || slot.index < 0 ||
+            static_cast<std::size_t>(slot.index) >= items.size())
+            continue;
+        if (const auto frame = motion_.item(items[static_cast<std::size_t>(slot.index)].id, t).frame)
+            slot.frame = *frame;
+    }
+    return layout;
+}
+
 BarPose BarView::pose() const {
     syncMotion();
     return motion_.pose(now());
@@ -382,10 +397,21 @@ void BarView::paintContent(QPainter& painter, const BarViewLayout& layout, const
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Items on their way out fade beneath the others, where they were last drawn.
+    for (const BarLeavingItem& gone : motion_.leaving(t)) {
+        if (!gone.pose.frame) continue;
+        paintItem(painter, gone.item, gone.look, BarEffects::ReorderLook{}, gone.pose, qt(*gone.pose.frame),
+                  layout, pose, environment);
+    }
+    const Theme theme = environment.resolvedTheme();
+    const Hover style = m.effectiveHover();
     for (const auto& [z, slot] : order) {
         if (slot->kind == BarSlot::Kind::item) {
-            paintItem(painter, *slot, items[static_cast<std::size_t>(slot->index)], layout, pose,
-                      environment);
+            const BarItem& item = items[static_cast<std::size_t>(slot->index)];
+            const BarItemPose moving = motion_.item(item.id, t);
+            paintItem(painter, item, BarItemLook::of(m, slot->index, item, style, theme, rtl),
+                      BarEffects::reorder(m.reorder.get(), slot->index, item.isGhost, rtl ? -1 : 1), moving,
+                      qt(moving.frame.value_or(slot->frame)), layout, pose, environment);
         } else {
             paintArrow(painter, *slot, layout, pose, environment);
         }
@@ -408,18 +434,16 @@ void BarView::paintArrow(QPainter& painter, const BarSlot& slot, const BarViewLa
                environment.primary(0.55 * slot.opacity));
 }
 
-void BarView::paintItem(QPainter& painter, const BarSlot& slot, const BarItem& item,
-                        const BarViewLayout& layout, const BarPose& pose, const BarEnvironment& environment) {
+void BarView::paintItem(QPainter& painter, const BarItem& item, const BarItemLook& look,
+                        const BarEffects::ReorderLook& reorder, const BarItemPose& moving,
+                        const QRectF& frame, const BarViewLayout& layout, const BarPose& pose,
+                        const BarEnvironment& environment) {
     const BarModel& m = *model_;
     const bool rtl = L10n::isRightToLeft();
     const Theme theme = environment.resolvedTheme();
     const Hover style = m.effectiveHover();
-    const BarItemLook look = BarItemLook::of(m, slot.index, item, style, theme, rtl);
-    const auto reorder = BarEffects::reorder(m.reorder.get(), slot.index, item.isGhost, rtl ? -1 : 1);
-    const QRectF frame = qt(slot.frame);
     const double t = now();
     const bool calm = m.reduceMotion();
-    const BarItemPose moving = motion_.item(item.id, t);
 
     painter.save();
     painter.translate(reorder.offset.width, reorder.offset.height);
@@ -705,7 +729,8 @@ void BarView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (!barTakesPointer() || !model_->appeared.get()) return;
-    const BarViewLayout layout = currentLayout();
+    // Items are pressed where they are drawn, also while they move.
+    const BarViewLayout layout = drawnLayout();
     const Point point{at.x(), at.y()};
     if (layout.result) {
         if (layout.resultButton.contains(point) && model_->onResultTap)
@@ -747,7 +772,7 @@ void BarView::mouseReleaseEvent(QMouseEvent* event) {
             item = items[static_cast<std::size_t>(press.index)];
         model_->pressing = false;
         model_->pressEnded();
-        const BarViewLayout layout = currentLayout();
+        const BarViewLayout layout = drawnLayout();
         const BarSlot* slot = layout.itemSlot(press.index);
         if (item && slot && slot->frame.contains(Point{at.x(), at.y()}) && !model_->consumeSuppressedTap() &&
             item->perform)

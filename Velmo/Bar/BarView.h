@@ -129,8 +129,13 @@ private:
                   const BarEnvironment& environment);
     void paintContent(QPainter& painter, const BarViewLayout& layout, const BarPose& pose,
                       const BarEnvironment& environment);
-    void paintItem(QPainter& painter, const BarSlot& slot, const BarItem& item, const BarViewLayout& layout,
-                   const BarPose& pose, const BarEnvironment& environment);
+    // Draws `item` in `frame`, where its motion has brought it; a leaving item is drawn by its
+    // last look.
+    void paintItem(QPainter& painter, const BarItem& item, const BarItemLook& look,
+                   const BarEffects::ReorderLook& reorder, const BarItemPose& moving, const QRectF& frame,
+                   const BarViewLayout& layout, const BarPose& pose, const BarEnvironment& environment);
+    // The layout with each item's frame where the item is drawn at this moment.
+    BarViewLayout drawnLayout() const;
     void paintArrow(QPainter& painter, const BarSlot& slot, const BarViewLayout& layout, const BarPose& pose,
                     const BarEnvironment& environment);
     void paintCard(QPainter& painter, const BarPose& pose, const BarEnvironment& environment);

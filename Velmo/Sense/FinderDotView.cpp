@@ -18,7 +18,6 @@ using Theme = BarAppearance::Theme;
 
 namespace {
 
-constexpr double fadeSeconds = 0.15;
 constexpr int margin = static_cast<int>(FinderDotPanel::margin);
 
 double secondsOf(const Time::Clock& clock) {
@@ -37,13 +36,14 @@ FinderDotView::FinderDotView(std::shared_ptr<FinderDotModel> model, std::functio
     frames_->setInterval(16);
     connect(frames_, &QTimer::timeout, this, [this] {
         update();
-        // Decided by the time passed: the eased value may miss its end by a rounding step.
-        if (fadeDone()) frames_->stop();
+        if (!shown_.moving(secondsOf(services_.clock))) frames_->stop();
     });
-    from_ = model_->shown.get() ? 1 : 0;
+    shown_.jump(model_->shown.get() ? 1 : 0);
     tokens_.push_back(model_->shown.subscribe([this] {
-        from_ = shownProgress();
-        changedAt_ = secondsOf(services_.clock);
+        const BarAnimation animation = services_.preferences.reduceMotion()
+                                           ? BarAnimation::ease(BarAnimation::Curve::easeOut, 0.15)
+                                           : BarAnimation::springy(0.3, 0.75);
+        shown_.animate(model_->shown.get() ? 1 : 0, animation, secondsOf(services_.clock));
         frames_->start();
         update();
     }));
@@ -54,15 +54,7 @@ FinderDotView::FinderDotView(std::shared_ptr<FinderDotModel> model, std::functio
 }
 
 double FinderDotView::shownProgress() const {
-    const double target = model_->shown.get() ? 1 : 0;
-    if (changedAt_ < 0) return target;
-    const double t = std::clamp((secondsOf(services_.clock) - changedAt_) / fadeSeconds, 0.0, 1.0);
-    const double eased = 1 - (1 - t) * (1 - t);
-    return from_ + (target - from_) * eased;
-}
-
-bool FinderDotView::fadeDone() const {
-    return changedAt_ < 0 || secondsOf(services_.clock) - changedAt_ >= fadeSeconds;
+    return shown_.value(secondsOf(services_.clock));
 }
 
 void FinderDotView::hideEvent(QHideEvent*) {
@@ -70,7 +62,7 @@ void FinderDotView::hideEvent(QHideEvent*) {
 }
 
 double FinderDotView::opacity() const {
-    return shownProgress();
+    return std::clamp(shownProgress(), 0.0, 1.0);
 }
 
 double FinderDotView::scale() const {

@@ -3,6 +3,7 @@
 #include "Locale/L10n.h"
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Bar/SurfaceShaping.h"
+#include "VelmoLogic/Sense/NoticePlacement.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -88,6 +90,30 @@ QtSenseNoticePanel::QtSenseNoticePanel() : window_(std::make_unique<NoticeWidget
     layout->setContentsMargins(16, 11, 16, 11);
     layout->addWidget(symbol_);
     layout->addWidget(text_);
+    // "·" and the action's button, only for a notice with an action.
+    dot_ = new QLabel(QStringLiteral("\u00B7"), window_.get());
+    QPalette secondary = dot_->palette();
+    QColor dim = secondary.color(QPalette::WindowText);
+    dim.setAlphaF(0.55f);
+    secondary.setColor(QPalette::WindowText, dim);
+    dot_->setPalette(secondary);
+    button_ = new QPushButton(window_.get());
+    button_->setFlat(true);
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setCursor(Qt::PointingHandCursor);
+    QFont bold = font;
+    bold.setWeight(QFont::DemiBold);
+    button_->setFont(bold);
+    QPalette accent = button_->palette();
+    accent.setColor(QPalette::ButtonText, accent.color(QPalette::Highlight));
+    button_->setPalette(accent);
+    button_->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; }"));
+    layout->addWidget(dot_);
+    layout->addWidget(button_);
+    dot_->hide();
+    button_->hide();
+    QObject::connect(button_, &QPushButton::clicked, window_.get(), [this] { runAction(); });
     hideTimer_ = new QTimer(window_.get());
     hideTimer_->setSingleShot(true);
     QObject::connect(hideTimer_, &QTimer::timeout, window_.get(), [this] { fadeOut(); });
@@ -99,23 +125,31 @@ QtSenseNoticePanel::QtSenseNoticePanel() : window_(std::make_unique<NoticeWidget
 
 QtSenseNoticePanel::~QtSenseNoticePanel() = default;
 
-void QtSenseNoticePanel::setContent(const std::string& text, const std::string& symbol) {
+void QtSenseNoticePanel::setContent(const std::string& text, const std::string& symbol,
+                                    const std::string& actionTitle, std::function<void()> action) {
     window_->setLayoutDirection(L10n::isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     static_cast<SymbolWidget*>(symbol_)->setSymbol(QString::fromStdString(symbol));
     text_->setText(QString::fromStdString(text));
     window_->setAccessibleName(QString::fromStdString(text));
+    // A title without an action shows no button, and the notice keeps letting the mouse through.
+    const bool acts = !actionTitle.empty() && action;
+    action_ = acts ? std::move(action) : nullptr;
+    button_->setText(QString::fromStdString(actionTitle));
+    button_->setAccessibleName(QString::fromStdString(actionTitle));
+    dot_->setVisible(acts);
+    button_->setVisible(acts);
+    window_->setAttribute(Qt::WA_TransparentForMouseEvents, !acts);
+    window_->setWindowFlag(Qt::WindowTransparentForInput, !acts);
     window_->adjustSize();
 }
 
-Size QtSenseNoticePanel::fittingSize(const std::string& text, const std::string& symbol) {
-    setContent(text, symbol);
-    const QSize size = window_->sizeHint();
-    return {static_cast<double>(size.width()), static_cast<double>(size.height())};
-}
-
-void QtSenseNoticePanel::show(const std::string& text, const std::string& symbol, const Rect& frame,
-                              std::chrono::milliseconds shownFor) {
-    setContent(text, symbol);
+void QtSenseNoticePanel::show(const std::string& text, const std::string& symbol, const Rect& anchor,
+                              const Rect& visible, std::chrono::milliseconds shownFor,
+                              const std::string& actionTitle, std::function<void()> action) {
+    setContent(text, symbol, actionTitle, std::move(action));
+    const QSize hint = window_->sizeHint();
+    const Rect frame = NoticePlacement::frame(
+        {static_cast<double>(hint.width()), static_cast<double>(hint.height())}, anchor, visible);
     // The frame is in screen space (origin at the primary screen's bottom left, y up).
     const QScreen* primary = QGuiApplication::primaryScreen();
     const QRect origin = primary ? primary->geometry() : QRect();
@@ -135,6 +169,13 @@ void QtSenseNoticePanel::show(const std::string& text, const std::string& symbol
     hideTimer_->start(static_cast<int>(shownFor.count()));
 }
 
+void QtSenseNoticePanel::runAction() {
+    auto action = std::move(action_);
+    action_ = nullptr;
+    if (action) action();
+    hide();
+}
+
 void QtSenseNoticePanel::fadeOut() {
     fade_->stop();
     fade_->setDuration(fadeOutMilliseconds);
@@ -148,7 +189,7 @@ void QtSenseNoticePanel::hide() {
     hideTimer_->stop();
     fadingOut_ = false;
     fade_->stop();
-    setContent("", "checkmark.circle.fill");
+    setContent("", "checkmark.circle.fill", {}, {});
     window_->hide();
 }
 

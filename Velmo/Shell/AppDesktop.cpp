@@ -408,8 +408,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                         .settingsSetAside = {},
                         .senseStore = senseStore_,
                         .road = &road_->services(),
-                        .upkeep = {&installConfirmation_, &readerClicks_, &ownWindows_, &desktop_.screens,
-                                   &actionNotice_},
+                        .upkeep = {&installConfirmation_, &readerClicks_, &ownWindows_, &desktop_.screens},
                         .demos = {
                             .showCircles =
                                 [this](const BarAppearance& appearance, const DemoOptions::Circles& options) {

@@ -104,7 +104,6 @@ private:
     QMetaObject::Connection beforeWait_;
     // What installs, the automatic copy and the focus-paste offer ask of the desktop.
     QtInstallConfirmation installConfirmation_;
-    QtActionNotice actionNotice_;
     QtOwnWindows ownWindows_;
     ReaderClicks readerClicks_{reader_};
     std::shared_ptr<UpdateChecker> updates_;

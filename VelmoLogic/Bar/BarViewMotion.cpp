@@ -96,8 +96,14 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
         const auto [found, fresh] = items_.try_emplace(item.id);
         ItemMotion& motion = found->second;
         shown.insert(item.id);
+        // An item back before it finished leaving comes in anew.
+        if (fresh) std::erase_if(leaving_, [&](const Leaving& gone) { return gone.id == item.id; });
         std::optional<BarAnimation> insertion;
         if (fresh || first) {
+            motion.x.jump(slot.frame.x);
+            motion.y.jump(slot.frame.y);
+            motion.width.jump(slot.frame.width);
+            motion.height.jump(slot.frame.height);
             // An item that arrives with the entry starts held back with the others; one that
             // arrives in a bar already shown comes in by itself.
             const bool startsHeld = appearedChanged && current.appeared && model.staggersEntry();
@@ -127,6 +133,16 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
         motion.labelScale.animate(look.labelScale, labelSpring, at);
         motion.pushOffset.animate(look.pushOffset, pushSpring, at);
         motion.magnify.animate(look.magnify, hoveredChanged ? hoverSpring : change, at);
+        const BarAnimation moveBy = hoveredChanged || pageChanged ? hoverSpring
+                                    : pushChanged                 ? pushSpring
+                                                                  : change;
+        motion.x.animate(slot.frame.x, moveBy, at);
+        motion.y.animate(slot.frame.y, moveBy, at);
+        motion.width.animate(slot.frame.width, moveBy, at);
+        motion.height.animate(slot.frame.height, moveBy, at);
+        motion.item = item;
+        motion.look = look;
+        motion.index = slot.index;
         if (look.hovered) {
             const Rect frame = slot.frame;
             highlight = Rect{frame.midX() - look.slotWidth / 2 + look.pushOffset, frame.midY() - 15,
@@ -134,8 +150,36 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
             glides = !item.colorButton;
         }
     }
-    for (auto it = items_.begin(); it != items_.end();)
-        it = shown.count(it->first) ? std::next(it) : items_.erase(it);
+    // Items taken out of a shown bar leave by the way they would have come in.
+    for (auto it = items_.begin(); it != items_.end();) {
+        if (shown.count(it->first)) {
+            ++it;
+            continue;
+        }
+        ItemMotion& motion = it->second;
+        if (!first && current.appeared && !appearedChanged && motion.item) {
+            BarAnimation removal = change;
+            double scale = 1;
+            if (contentsSwapped) {
+                removal = pageChanged ? hoverSpring : change;
+            } else {
+                const BarItemTransition transition = model.expansionTransition(motion.index);
+                removal = transition.animation;
+                removal.delay = 0;
+                scale = transition.scalesFromHalf ? 0.5 : 1;
+            }
+            if (!removal.snaps()) {
+                motion.entryScale = scale;
+                motion.entry.animate(0, removal, at);
+                motion.groove.animate(0, removal, at);
+                motion.look.hovered = false;
+                leaving_.push_back({it->first, std::move(motion)});
+            }
+        }
+        it = items_.erase(it);
+    }
+    if (!current.appeared) leaving_.clear();
+    std::erase_if(leaving_, [&](const Leaving& gone) { return !gone.motion.entry.moving(now); });
 
     // One highlight glides from the item hovered before to the one hovered now.
     if (!highlight || !glides) {
@@ -176,18 +220,37 @@ BarPose BarViewMotion::pose(double now) const {
     return pose;
 }
 
-BarItemPose BarViewMotion::item(const std::string& id, double now) const {
+BarItemPose BarViewMotion::poseOf(const ItemMotion& motion, double now) {
     BarItemPose pose;
-    const auto found = items_.find(id);
-    if (found == items_.end()) return pose;
-    const ItemMotion& motion = found->second;
     pose.entry = motion.entry.value(now);
     pose.entryScale = motion.entryScale;
     pose.labelScale = motion.labelScale.value(now);
     pose.pushOffset = motion.pushOffset.value(now);
     pose.magnify = motion.magnify.value(now);
     pose.groove = motion.groove.value(now);
+    pose.frame =
+        Rect{motion.x.value(now), motion.y.value(now), motion.width.value(now), motion.height.value(now)};
     return pose;
+}
+
+BarItemPose BarViewMotion::item(const std::string& id, double now) const {
+    const auto found = items_.find(id);
+    return found == items_.end() ? BarItemPose{} : poseOf(found->second, now);
+}
+
+std::vector<BarLeavingItem> BarViewMotion::leaving(double now) const {
+    std::vector<BarLeavingItem> result;
+    for (const Leaving& gone : leaving_)
+        if (gone.motion.entry.moving(now))
+            result.push_back({*gone.motion.item, gone.motion.look, poseOf(gone.motion, now)});
+    return result;
+}
+
+bool BarViewMotion::moving(const ItemMotion& motion, double now) {
+    for (const AnimatedValue* value : {&motion.entry, &motion.labelScale, &motion.pushOffset, &motion.magnify,
+                                       &motion.groove, &motion.x, &motion.y, &motion.width, &motion.height})
+        if (value->moving(now)) return true;
+    return false;
 }
 
 bool BarViewMotion::moving(double now) const {
@@ -196,9 +259,9 @@ bool BarViewMotion::moving(double now) const {
           &cardProgress_, &bodyWidth_, &pushTotal_, &highlightX_, &highlightY_, &highlightWidth_})
         if (value->moving(now)) return true;
     for (const auto& [id, motion] : items_)
-        for (const AnimatedValue* value :
-             {&motion.entry, &motion.labelScale, &motion.pushOffset, &motion.magnify, &motion.groove})
-            if (value->moving(now)) return true;
+        if (moving(motion, now)) return true;
+    for (const Leaving& gone : leaving_)
+        if (gone.motion.entry.moving(now)) return true;
     return false;
 }
 

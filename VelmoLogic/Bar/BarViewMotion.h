@@ -15,6 +15,11 @@
 // - an item that arrives in a bar already shown comes in by the model's insertion transition (a
 //   fade, with a scale from half size unless motion is reduced); the items of a new page or of
 //   new contents only fade in, on the page's 0.18 s spring or by the change's animation;
+// - an item taken out of a shown bar leaves the same way back, where it was last drawn: the old
+//   page's or contents' items fade out while the new ones fade in;
+// - an item's frame moves to its new place on the 0.18 s spring when the hover or the page
+//   changed, on the 0.28 s spring when the push widening did, else by the change's animation;
+//   the view draws and hit-tests the item where its frame stands;
 // - an item's label scale moves on a 0.25 s spring, its push offset and the row's width on a
 //   0.28 s spring;
 // - everything else (card flip, slider, feedback mark, width changes of new items) moves by the
@@ -35,6 +40,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmo {
 
@@ -70,6 +76,16 @@ struct BarItemPose {
     double magnify = 1;
     // The separator groove's height scale.
     double groove = 1;
+    // Where the item stands in the view, while the item is known.
+    std::optional<Rect> frame;
+};
+
+// An item no longer in the model, fading out where it was last drawn. `look` is its last look,
+// without the hover.
+struct BarLeavingItem {
+    BarItem item;
+    BarItemLook look;
+    BarItemPose pose;
 };
 
 class BarViewMotion {
@@ -82,6 +98,8 @@ public:
 
     BarPose pose(double now) const;
     BarItemPose item(const std::string& id, double now) const;
+    // The items still fading out, in the order they left.
+    std::vector<BarLeavingItem> leaving(double now) const;
     bool moving(double now) const;
 
 private:
@@ -101,7 +119,22 @@ private:
         AnimatedValue pushOffset{0};
         AnimatedValue magnify{1};
         AnimatedValue groove{1};
+        AnimatedValue x{0};
+        AnimatedValue y{0};
+        AnimatedValue width{0};
+        AnimatedValue height{0};
+        // The item and its look as last shown, for its way out.
+        std::optional<BarItem> item;
+        BarItemLook look;
+        std::int64_t index = 0;
     };
+    struct Leaving {
+        std::string id;
+        ItemMotion motion;
+    };
+
+    static BarItemPose poseOf(const ItemMotion& motion, double now);
+    static bool moving(const ItemMotion& motion, double now);
 
     bool synced_ = false;
     Triggers seen_;
@@ -126,6 +159,7 @@ private:
     AnimatedValue highlightWidth_{0};
     double highlightHeight_ = 30;
     std::map<std::string, ItemMotion> items_;
+    std::vector<Leaving> leaving_;
 };
 
 } // namespace velmo

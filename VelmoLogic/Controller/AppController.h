@@ -223,9 +223,9 @@ public:
     void updateSenseDebugWindow(const std::vector<std::string>& lines);
     // Shows the current trace framed by the closing lines of a presented decision.
     void logSenseOutcome(const SenseTexts::Outcome& outcome);
-    // Where a notice of `size` goes: its top edge 34 points above the pointer, centred on it, kept
-    // 4 points inside the visible frame.
-    static Rect pointerNoticeFrame(Point mouse, Rect visible, Size size);
+    // What a notice at the pointer hangs below: a point 40 points above the pointer, so that the
+    // notice's top edge is 34 points above it, centred on it.
+    static Rect pointerNoticeAnchor(Point mouse);
 
     // Sense growth and habits.
     SenseGrowthSnapshot senseGrowthSnapshot() const;

@@ -125,21 +125,14 @@ void AppController::toggleDebugMode(NotificationCenter& center) {
     }
 }
 
-Rect AppController::pointerNoticeFrame(Point mouse, Rect visible, Size size) {
-    double x = mouse.x - size.width / 2;
-    double y = mouse.y + 40 - size.height - 6;
-    x = std::max(x, visible.x + 4);
-    y = std::max(y, visible.y + 4);
-    x = std::min(x, visible.x + visible.width - size.width - 4);
-    y = std::min(y, visible.y + visible.height - size.height - 4);
-    return Rect{x, y, size.width, size.height};
+Rect AppController::pointerNoticeAnchor(Point mouse) {
+    return Rect{mouse.x, mouse.y + 40, 0, 0};
 }
 
 void AppController::showPointerNotice(const std::string& text, const std::string& symbol) {
     const Point mouse = env_.screens.mouseLocation();
-    const Size size = senseNotice_->fittingSize(text, symbol);
-    senseNotice_->show(text, symbol, pointerNoticeFrame(mouse, env_.screens.visibleFrame(mouse), size),
-                       std::chrono::milliseconds(1600));
+    senseNotice_->show(text, symbol, pointerNoticeAnchor(mouse), env_.screens.visibleFrame(mouse),
+                       std::chrono::milliseconds(1600), {}, {});
 }
 
 void AppController::updateSenseDebugWindow(const std::vector<std::string>& lines) {

@@ -165,15 +165,12 @@ void AppController::autoCopy(const std::string& text, bool sensitive) {
     }
     const Rect visible =
         env_.screens.visibleFrame(Point{anchor.x + anchor.width / 2, anchor.y + anchor.height / 2});
-    if (auto* notice = env_.upkeep.notice) {
-        notice->show(
-            L10n::t("notice.copied"), "doc.on.doc.fill", L10n::t("notice.undo"),
-            [weak = std::weak_ptr<Life>(life_), undo] {
-                auto life = weak.lock();
-                if (life && life->controller) life->controller->undoAutoCopy(undo);
-            },
-            anchor, visible, std::chrono::duration_cast<std::chrono::milliseconds>(SmartCopy::undoWindow));
-    }
+    senseNotice_->show(L10n::t("notice.copied"), "doc.on.doc.fill", anchor, visible,
+                       std::chrono::duration_cast<std::chrono::milliseconds>(SmartCopy::undoWindow),
+                       L10n::t("notice.undo"), [weak = std::weak_ptr<Life>(life_), undo] {
+                           auto life = weak.lock();
+                           if (life && life->controller) life->controller->undoAutoCopy(undo);
+                       });
 }
 
 void AppController::undoAutoCopy(const CopyUndo& undo) {

@@ -311,14 +311,8 @@ void AppController::showNoticeBelowBar(const std::string& text, bool atPointer,
             anchor = senseSummon_->first;
         }
     }
-    const Size size = senseNotice_->fittingSize(text, symbol);
-    const Rect visible = env_.screens.visibleFrame({anchor.midX(), anchor.midY()});
-    // Centred below the anchor, kept 4 points inside the visible frame.
-    double x = anchor.midX() - size.width / 2;
-    double y = anchor.minY() - size.height - 6;
-    x = std::max(visible.minX() + 4, std::min(x, visible.maxX() - size.width - 4));
-    y = std::max(visible.minY() + 4, std::min(y, visible.maxY() - size.height - 4));
-    senseNotice_->show(text, symbol, Rect{x, y, size.width, size.height}, shownFor);
+    senseNotice_->show(text, symbol, anchor, env_.screens.visibleFrame({anchor.midX(), anchor.midY()}),
+                       shownFor, {}, {});
 }
 
 } // namespace velmo

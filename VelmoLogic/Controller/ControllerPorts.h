@@ -40,12 +40,13 @@ public:
 class SenseNoticePort {
 public:
     virtual ~SenseNoticePort() = default;
-    // The size the notice needs for the text and symbol.
-    virtual Size fittingSize(const std::string& text, const std::string& symbol) = 0;
-    // Shows the notice in `frame` (screen coordinates, y up), ignoring the mouse, fading in, and
-    // hides it `shownFor` later unless a newer notice came.
-    virtual void show(const std::string& text, const std::string& symbol, const Rect& frame,
-                      std::chrono::milliseconds shownFor) = 0;
+    // Shows the notice just below `anchor` inside `visible` (screen coordinates, y up), fading in,
+    // and hides it `shownFor` later unless a newer notice came. The notice ignores the mouse unless
+    // it has an action: then it shows a button titled `actionTitle` that runs `action` and hides
+    // the notice at once.
+    virtual void show(const std::string& text, const std::string& symbol, const Rect& anchor,
+                      const Rect& visible, std::chrono::milliseconds shownFor, const std::string& actionTitle,
+                      std::function<void()> action) = 0;
 };
 
 // Where the pointer is and the usable area of the screen under it.

@@ -359,13 +359,8 @@ void SenseSessionRoad::showFixedNotice() {
     const Rect anchor = c->senseSummon_ ? c->senseSummon_->first : Rect{mouse.x, mouse.y, 0, 0};
     const std::string text = L10n::t("sense.fixed.notice");
     const std::string symbol = "checkmark.circle.fill";
-    const Size size = c->senseNotice_->fittingSize(text, symbol);
-    const Rect visible = c->env_.screens.visibleFrame({anchor.midX(), anchor.midY()});
-    double x = anchor.midX() - size.width / 2;
-    double y = anchor.minY() - size.height - 6;
-    x = std::max(visible.minX() + 4, std::min(x, visible.maxX() - size.width - 4));
-    y = std::max(visible.minY() + 4, std::min(y, visible.maxY() - size.height - 4));
-    c->senseNotice_->show(text, symbol, Rect{x, y, size.width, size.height}, std::chrono::milliseconds(1600));
+    c->senseNotice_->show(text, symbol, anchor, c->env_.screens.visibleFrame({anchor.midX(), anchor.midY()}),
+                          std::chrono::milliseconds(1600), {}, {});
 }
 
 // MARK: The controller's side

@@ -54,17 +54,6 @@ public:
     virtual bool contain(Point point) = 0;
 };
 
-// A small notice with one action button, shown in a screen's visible frame near an anchor.
-class ActionNoticePort {
-public:
-    virtual ~ActionNoticePort() = default;
-    // The notice hides `shownFor` later, or right after its action ran.
-    virtual void show(const std::string& text, const std::string& symbol, const std::string& actionTitle,
-                      std::function<void()> action, const Rect& anchor, const Rect& visibleFrame,
-                      std::chrono::milliseconds shownFor) = 0;
-    virtual void hide() = 0;
-};
-
 // The desktop services of the upkeep flows; each may be missing, and then its flow does nothing
 // (a missing confirmation declines every install that asks).
 struct UpkeepServices {
@@ -72,7 +61,6 @@ struct UpkeepServices {
     ClickReader* clickReader = nullptr;
     OwnWindows* ownWindows = nullptr;
     Platform::Screens* screens = nullptr;
-    ActionNoticePort* notice = nullptr;
 };
 
 // The program's reader as a click reader.

@@ -343,6 +343,7 @@ TEST_F(BarViewTest, PushMarginClickRunsTheHoveredEdgeItem) {
     // Without push the margin is not part of the row.
     taps = 0;
     layout({counting("first", taps), iconItem("second")});
+    advance(1); // the items leave the pushed places they were drawn at
     gestures::mouseClick(view.get(), Qt::LeftButton, {},
                          QPoint(static_cast<int>(current().content.x) - 10, static_cast<int>(first.midY())));
     EXPECT_EQ(taps, 0);
@@ -777,6 +778,104 @@ TEST_F(BarViewMotionTest, FadesAndSpringsOfTheTooltipSliderAndMark) {
     step(1);
     EXPECT_EQ(view->pose().cardProgress, 0);
     EXPECT_FALSE(view->animating());
+}
+
+namespace {
+
+// How far the view's drawing inside `region` is from `reference`: the summed channel differences.
+long long difference(const QImage& image, const QImage& reference, const QRect& region) {
+    long long sum = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+            const QColor a = image.pixelColor(x, y);
+            const QColor b = reference.pixelColor(x, y);
+            sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+                   std::abs(a.blue() - b.blue()) + std::abs(a.alpha() - b.alpha());
+        }
+    return sum;
+}
+
+QRect pixels(const Rect& rect) {
+    return QRect(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
+                 static_cast<int>(rect.height));
+}
+
+} // namespace
+
+TEST_F(BarViewMotionTest, AnItemTakenOutFadesAwayWhereItWasDrawn) {
+    for (const bool reduce : {false, true}) {
+        preferences.reduce = reduce;
+        // Labelled items, so that each one draws its title. What the bar looks like once the last
+        // one is gone:
+        const auto labelled = [&](std::vector<std::string> ids) {
+            model->layout(iconItems(ids), true, {}, false, std::nullopt, 400, 600);
+            model->appeared.set(true);
+        };
+        labelled({"a", "bb"});
+        makeView();
+        const QImage after = view->grab().toImage();
+        view.reset();
+
+        labelled({"a", "bb", "ccc"});
+        makeView();
+        const QRect region = pixels(current().itemSlot(2)->frame);
+        model->layout(iconItems({"a", "bb"}), true, {}, false, std::nullopt, 400, 600);
+        const long long start = difference(view->grab().toImage(), after, region);
+        step(0.1);
+        const long long middle = difference(view->grab().toImage(), after, region);
+        EXPECT_TRUE(view->animating()) << reduce;
+        step(1);
+        const long long end = difference(view->grab().toImage(), after, region);
+        EXPECT_GT(start, middle) << reduce;
+        EXPECT_GT(middle, 0) << reduce << ": still on its way out";
+        EXPECT_EQ(end, 0) << reduce;
+        EXPECT_FALSE(view->animating());
+        view.reset();
+    }
+}
+
+TEST_F(BarViewMotionTest, ItemsMoveToTheirNewPlacesAndAreHitWhereTheyAreDrawn) {
+    int a = 0;
+    int c = 0;
+    layout({counting("a", a), iconItem("b"), counting("c", c)});
+    makeView();
+    view->repaint();
+    const Rect firstPlace = current().itemSlot(0)->frame;
+    under(BarAnimation::ease(Curve::easeInOut, 0.3), [&] {
+        model->layout({counting("c", c), iconItem("b"), counting("a", a)}, false, {}, false, std::nullopt,
+                      400, 600);
+    });
+    const QPoint spot = centreOf(firstPlace);
+    const struct {
+        double at;
+        double aDone; // fraction of a's way to its new place
+    } frames[] = {{0, 0}, {0.15, 0.5}, {0.3, 1}};
+    const double aTo = current().itemSlot(2)->frame.x;
+    double elapsed = 0;
+    for (const auto& frame : frames) {
+        step(frame.at - elapsed);
+        elapsed = frame.at;
+        const auto drawn = view->itemPose("a").frame;
+        ASSERT_TRUE(drawn);
+        EXPECT_NEAR(drawn->x, firstPlace.x + frame.aDone * (aTo - firstPlace.x), 0.5) << frame.at;
+    }
+    EXPECT_FALSE(view->animating());
+    // Back to the start of the move: the press lands on the item drawn under the pointer.
+    view.reset();
+    a = c = 0;
+    layout({counting("a", a), iconItem("b"), counting("c", c)});
+    makeView();
+    view->repaint();
+    under(BarAnimation::ease(Curve::easeInOut, 0.3), [&] {
+        model->layout({counting("c", c), iconItem("b"), counting("a", a)}, false, {}, false, std::nullopt,
+                      400, 600);
+    });
+    gestures::mouseClick(view.get(), Qt::LeftButton, {}, spot);
+    EXPECT_EQ(a, 1) << "a is still drawn there";
+    EXPECT_EQ(c, 0);
+    step(1);
+    gestures::mouseClick(view.get(), Qt::LeftButton, {}, spot);
+    EXPECT_EQ(c, 1) << "c has arrived there";
 }
 
 TEST_F(BarViewMotionTest, NewItemsAreAnnouncedOnce) {

@@ -5,6 +5,7 @@
 #include "Settings/VelmoInfo.h"
 #include "Support/ControllerFixture.h"
 #include "Support/FakeJSRuntime.h"
+#include "VelmoLogic/Sense/NoticePlacement.h"
 
 #include <algorithm>
 
@@ -541,7 +542,7 @@ TEST(PointerNoticeTest, StaysFourPointsInsideTheVisibleFrame) {
         {{500, 0}, {450, 4}},
     };
     for (const auto& c : cases) {
-        const Rect frame = AppController::pointerNoticeFrame(c.mouse, visible, size);
+        const Rect frame = NoticePlacement::frame(size, AppController::pointerNoticeAnchor(c.mouse), visible);
         EXPECT_EQ(Point(frame.x, frame.y), c.origin) << c.mouse.x << "," << c.mouse.y;
         EXPECT_EQ(Size(frame.width, frame.height), size);
     }

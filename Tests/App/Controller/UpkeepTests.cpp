@@ -94,17 +94,17 @@ TEST_F(AutoCopyTest, AHandCopyIsKeptForThirtySecondsAndAnUndoBringsItBack) {
     fireAt(29s);
     EXPECT_EQ(pasteboardText(), "mine");
     EXPECT_EQ(count(logged(), skippedRecent), 1);
-    EXPECT_TRUE(notice.shown.empty());
+    EXPECT_TRUE(parts.notice->shown.empty());
 
     fireAt(31s);
     EXPECT_EQ(pasteboardText(), "auto");
-    ASSERT_EQ(notice.shown.size(), 1u);
-    EXPECT_EQ(notice.shown.front().text, L10n::t("notice.copied"));
-    EXPECT_EQ(notice.shown.front().actionTitle, L10n::t("notice.undo"));
-    EXPECT_EQ(notice.shown.front().shownFor, 3000ms);
+    ASSERT_EQ(parts.notice->shown.size(), 1u);
+    EXPECT_EQ(parts.notice->shown.front().text, L10n::t("notice.copied"));
+    EXPECT_EQ(parts.notice->shown.front().actionTitle, L10n::t("notice.undo"));
+    EXPECT_EQ(parts.notice->shown.front().shownFor, 3000ms);
 
     main.advance(2900ms);
-    notice.action();
+    parts.notice->action();
     EXPECT_EQ(pasteboardText(), "mine");
     EXPECT_EQ(count(logged(), "[autoCopy] 자동 복사 되돌림"), 1);
 
@@ -126,16 +126,16 @@ TEST_F(AutoCopyTest, UndoAfterTheWindowOrAnotherWriteRestoresNothing) {
         SCOPED_TRACE(c.name);
         pasteboard.copyFromElsewhere({{{Platform::PasteboardType::plainText, "mine"}}});
         auto& app = makeCopying();
-        notice.shown.clear();
+        parts.notice->shown.clear();
         main.advance(31s);
         app.scheduleAutoCopy("auto", false, now(), now());
         main.advance(500ms);
-        ASSERT_EQ(notice.shown.size(), 1u);
+        ASSERT_EQ(parts.notice->shown.size(), 1u);
         main.advance(c.wait);
         if (c.writeMeanwhile)
             pasteboard.copyFromElsewhere({{{Platform::PasteboardType::plainText, "newer"}}});
         const std::string before = pasteboardText();
-        notice.action();
+        parts.notice->action();
         EXPECT_EQ(pasteboardText(), before);
         controller.reset();
     }
@@ -160,7 +160,7 @@ TEST_F(AutoCopyTest, SensitiveSelectionsSkipAndAReaderCopyInFlightIsAwaited) {
     app.scheduleAutoCopy("second", false, now(), now());
     main.advance(500ms);
     EXPECT_EQ(pasteboardText(), "second");
-    EXPECT_TRUE(notice.shown.empty());
+    EXPECT_TRUE(parts.notice->shown.empty());
 }
 
 // MARK: Focus-paste offer

@@ -1,7 +1,7 @@
 // The intent circles' views drawn offscreen: the theme `auto` in a dark desktop, the top circle's
 // pulsing glow, the faded, dashed and badged circle of an intent without an installed action, the
-// drawer's circles appearing only over the last part of its growth, and its rows mirrored right to
-// left.
+// drawer's circles appearing only over the last part of its growth, its rows mirrored right to
+// left, and the finder dot springing in and out.
 
 #include "Base/Queue.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
@@ -10,6 +10,7 @@
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Bar/BarPainting.h"
 #include "Velmo/Bar/IconImageStore.h"
+#include "Velmo/Sense/FinderDotView.h"
 #include "Velmo/Sense/IntentCircleViews.h"
 
 #include <QImage>
@@ -249,6 +250,43 @@ TEST_F(CircleViews, TheDrawersRowsRunFromTheRightInARightToLeftInterface) {
                                          at(image, square.left() + 0.5, square.top() + 0.5), accent());
             EXPECT_EQ(seen > 0.3, index == 1) << "rtl " << rtl << ", circle " << index;
         }
+    }
+}
+
+TEST_F(CircleViews, TheFinderDotSpringsInAndOutAndOnlyFadesUnderReducedMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        preferences.reduce = reduce;
+        auto model = std::make_shared<FinderDotModel>();
+        FinderDotView dot(model, {}, services);
+        dot.resize(50, 50);
+        EXPECT_EQ(dot.opacity(), 0);
+        model->shown.set(true);
+        EXPECT_EQ(dot.opacity(), 0) << "it starts hidden";
+        EXPECT_DOUBLE_EQ(dot.scale(), reduce ? 1 : 0.8);
+        const QImage start = onWhite(dot);
+        clock.advance(100ms);
+        const double middle = dot.opacity();
+        EXPECT_GT(middle, 0);
+        EXPECT_LT(middle, 1);
+        const QImage halfway = onWhite(dot);
+        EXPECT_NE(halfway, start);
+        double largest = 0;
+        for (int step = 0; step < 60; ++step) {
+            clock.advance(10ms);
+            largest = std::max(largest, dot.scale());
+        }
+        EXPECT_EQ(dot.opacity(), 1);
+        if (reduce) {
+            EXPECT_EQ(largest, 1) << "no growth at all";
+        } else {
+            EXPECT_GT(largest, 1) << "the spring overshoots its full size";
+        }
+        EXPECT_NEAR(dot.scale(), 1, 0.001);
+        EXPECT_NE(onWhite(dot), halfway);
+        model->shown.set(false);
+        clock.advance(1s);
+        EXPECT_EQ(dot.opacity(), 0);
     }
 }
 

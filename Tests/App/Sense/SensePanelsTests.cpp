@@ -3,8 +3,10 @@
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
+#include "VelmoLogic/Sense/NoticePlacement.h"
 #include "VelmoLogic/Sense/SenseTraceStyle.h"
 
+#include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -83,30 +85,85 @@ TEST(QtSenseDebugWindow, FirstTracePlacesItTopRightAndLaterOnesKeepItsPlace) {
     EXPECT_FALSE(window.window().isVisible());
 }
 
-TEST(QtSenseNoticePanel, ShowsTheNewestNoticeWhereItIsToldAndHides) {
+TEST(NoticePlacement, CentresBelowTheAnchorAndKeepsFourPointsInside) {
+    const Rect visible{0, 0, 1000, 800};
+    const Size size{120, 30};
+    struct Case {
+        const char* name;
+        Rect anchor;
+        Rect visible;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"6 points below, centred", {400, 300, 200, 20}, visible, {440, 264, 120, 30}},
+        {"lifted above the bottom, over the anchor", {400, 10, 200, 20}, visible, {440, 4, 120, 30}},
+        {"pushed in from the right edge", {950, 300, 40, 20}, visible, {876, 264, 120, 30}},
+        {"pushed in from the left edge", {0, 300, 10, 20}, visible, {4, 264, 120, 30}},
+        {"larger than the frame: the upper bound wins",
+         {50, 300, 10, 20},
+         {0, 0, 100, 20},
+         {-24, -14, 120, 30}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NoticePlacement::frame(size, c.anchor, c.visible), c.expected) << c.name;
+}
+
+TEST(QtSenseNoticePanel, PlacesTheNewestNoticeBelowItsAnchorAndHides) {
     offscreenApplication();
     QtSenseNoticePanel notice;
-    const Size size = notice.fittingSize("Copied", "doc.on.doc.fill");
-    EXPECT_GT(size.width, 0);
-    EXPECT_GT(size.height, 0);
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    // Screen space has its origin at the bottom left: 100 points up is 100 + h from the bottom.
-    notice.show("Copied", "doc.on.doc.fill", {50, 100, size.width, size.height},
-                std::chrono::milliseconds(1600));
+    const Rect visible{0, 0, static_cast<double>(primary.width()), static_cast<double>(primary.height())};
+    // Screen space has its origin at the bottom left: the notice's top is 6 points under the
+    // anchor's bottom, 100 points up.
+    notice.show("Copied", "doc.on.doc.fill", {100, 100, 40, 20}, visible, std::chrono::milliseconds(1600), {},
+                {});
     ASSERT_TRUE(notice.window().isVisible());
-    EXPECT_EQ(notice.window().geometry(),
-              QRect(primary.x() + 50, primary.y() + primary.height() - 100 - static_cast<int>(size.height),
-                    static_cast<int>(size.width), static_cast<int>(size.height)));
+    const QRect frame = notice.window().geometry();
+    EXPECT_GT(frame.width(), 0);
+    EXPECT_NEAR(frame.x() + frame.width() / 2.0, primary.x() + 120, 1);
+    EXPECT_EQ(frame.top(), primary.y() + primary.height() - 100 + 6);
     EXPECT_TRUE(notice.window().testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(notice.actionButton().isVisibleTo(&notice.window()));
     EXPECT_EQ(notice.text(), "Copied");
 
-    notice.show("Fixed", "checkmark.circle.fill", {10, 10, size.width, size.height},
-                std::chrono::milliseconds(1600));
+    notice.show("Fixed", "checkmark.circle.fill", {10, 10, 0, 0}, visible, std::chrono::milliseconds(1600),
+                {}, {});
     EXPECT_EQ(notice.text(), "Fixed");
     EXPECT_NE(notice.symbol(), "");
     notice.hide();
     EXPECT_FALSE(notice.window().isVisible());
     EXPECT_EQ(notice.text(), "") << "a hidden panel holds the empty notice";
+}
+
+TEST(QtSenseNoticePanel, TheUndoButtonRunsItsActionOnceAndHidesTheNotice) {
+    offscreenApplication();
+    QtSenseNoticePanel notice;
+    const Rect visible{0, 0, 800, 600};
+    int runs = 0;
+    struct Case {
+        const char* name;
+        std::string title;
+        bool withAction;
+        bool button;
+    };
+    const Case cases[] = {{"title and action", "Undo", true, true},
+                          {"a title without an action", "Undo", false, false},
+                          {"an action without a title", "", true, false}};
+    for (const Case& c : cases) {
+        std::function<void()> action;
+        if (c.withAction) action = [&runs] { ++runs; };
+        notice.show("Copied", "doc.on.doc.fill", {100, 300, 200, 40}, visible,
+                    std::chrono::milliseconds(3000), c.title, action);
+        EXPECT_EQ(notice.actionButton().isVisibleTo(&notice.window()), c.button) << c.name;
+        EXPECT_EQ(notice.window().testAttribute(Qt::WA_TransparentForMouseEvents), !c.button) << c.name;
+    }
+    notice.show("Copied", "doc.on.doc.fill", {100, 300, 200, 40}, visible, std::chrono::milliseconds(3000),
+                "Undo", [&runs] { ++runs; });
+    notice.actionButton().click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(notice.window().isVisible()) << "the notice goes at once";
+    notice.actionButton().click();
+    EXPECT_EQ(runs, 1) << "the action runs once";
 }
 
 } // namespace

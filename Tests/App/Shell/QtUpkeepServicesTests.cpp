@@ -79,28 +79,8 @@ TEST(QtInstallConfirmationTest, ReturnConfirmsNothingEscapeCancelsTheButtonConfi
     }
 }
 
-TEST(QtInstallConfirmationTest, TheNoticeRunsItsActionOnceAndHides) {
+TEST(QtOwnWindowsTest, HoldOnlyTheVisibleWindows) {
     offscreenApplication();
-    QtActionNotice notice;
-    int runs = 0;
-    notice.show(
-        "Copied", "doc.on.doc.fill", "Undo", [&runs] { ++runs; }, Rect{100, 300, 200, 40},
-        Rect{0, 0, 800, 600}, std::chrono::milliseconds(3000));
-    EXPECT_TRUE(notice.window().isVisible());
-    // The symbol is drawn before the text, in the notices' green.
-    const QImage shown = notice.window().grab().toImage();
-    int green = 0;
-    for (int y = 0; y < shown.height(); ++y)
-        for (int x = 0; x < shown.width() / 3; ++x) {
-            const QColor pixel = shown.pixelColor(x, y);
-            if (pixel.green() > 150 && pixel.red() < 120 && pixel.blue() < 140) ++green;
-        }
-    EXPECT_GT(green, 10) << "no symbol drawn";
-    notice.clickAction();
-    notice.clickAction();
-    EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(notice.window().isVisible());
-
     QtOwnWindows own;
     const double height = QGuiApplication::primaryScreen()->geometry().height();
     QWidget window;
