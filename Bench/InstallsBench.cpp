@@ -24,7 +24,7 @@ struct Yes : InstallConfirmation {
 struct InstallRig {
     InstallRig() {
         fs::create_directories(base.root);
-        controller = base.make(nullptr, {&yes, nullptr, nullptr, nullptr, nullptr});
+        controller = base.make(nullptr, {&yes, nullptr, nullptr, nullptr});
         while (background.runAll() + main.runAll() > 0) {
         }
     }

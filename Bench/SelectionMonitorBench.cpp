@@ -45,10 +45,10 @@ void SelectionMonitorPerEvent(benchmark::State& state) {
     monitor.start();
     constexpr int movements = 62;
     for (auto _ : state) {
-        input.deliver({InputEventType::leftMouseDown, {10, 10}, 1});
+        input.deliver({InputEventType::leftMouseDown, {10, 10}, 1, {}});
         for (int step = 1; step <= movements; ++step)
             input.deliver({InputEventType::leftMouseDragged, {10.0 + step, 10}, 0, {}});
-        input.deliver({InputEventType::leftMouseUp, {10.0 + movements, 10}, 1});
+        input.deliver({InputEventType::leftMouseUp, {10.0 + movements, 10}, 1, {}});
     }
     queue.advance(std::chrono::seconds(1));
     benchmark::DoNotOptimize(reports);

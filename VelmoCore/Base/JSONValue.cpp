@@ -4,6 +4,14 @@
 
 namespace velmo {
 
+JSONValue JSONValue::strings(const std::vector<std::string>& texts) {
+    Array array;
+    array.reserve(texts.size());
+    for (const std::string& text : texts)
+        array.emplace_back(text);
+    return JSONValue(std::move(array));
+}
+
 const JSONValue* JSONValue::member(const std::string& name) const {
     const Object* object = objectPayload();
     if (!object) return nullptr;

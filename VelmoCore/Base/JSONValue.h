@@ -23,6 +23,8 @@ public:
 
     JSONValue() : value_(Null{}) {}
     static JSONValue null() { return JSONValue(); }
+    // An array of the texts, in their order.
+    static JSONValue strings(const std::vector<std::string>& texts);
     JSONValue(bool flag) : value_(flag) {}
     // A double is only a double, even when it is integral; the integer constructors keep their
     // value exactly.

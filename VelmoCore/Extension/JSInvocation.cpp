@@ -10,14 +10,6 @@ namespace velmo {
 
 namespace {
 
-JSONValue stringArray(const std::vector<std::string>& texts) {
-    JSONValue::Array array;
-    array.reserve(texts.size());
-    for (const std::string& text : texts)
-        array.emplace_back(text);
-    return JSONValue(std::move(array));
-}
-
 // Reads the members of one object, remembering the first key that was missing or of the wrong
 // type so that decoding can stop with one message.
 class Reader {
@@ -118,13 +110,13 @@ JSONValue JSInvocation::toJSON() const {
     JSONValue::Object object;
     object.emplace("text", text);
     object.emplace("matchedText", matchedText);
-    if (regexResult) object.emplace("regexResult", stringArray(*regexResult));
+    if (regexResult) object.emplace("regexResult", JSONValue::strings(*regexResult));
     object.emplace("html", html);
     object.emplace("markdown", markdown);
-    object.emplace("urls", stringArray(urls));
-    object.emplace("emails", stringArray(emails));
-    object.emplace("paths", stringArray(paths));
-    object.emplace("nonHttpUrls", stringArray(nonHttpUrls));
+    object.emplace("urls", JSONValue::strings(urls));
+    object.emplace("emails", JSONValue::strings(emails));
+    object.emplace("paths", JSONValue::strings(paths));
+    object.emplace("nonHttpUrls", JSONValue::strings(nonHttpUrls));
     object.emplace("isUrl", isUrl);
     object.emplace("appName", appName);
     object.emplace("appIdentifier", appIdentifier);

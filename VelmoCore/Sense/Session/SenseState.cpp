@@ -52,13 +52,6 @@ double roundedHalfAway(double value, int decimals) {
     return std::round(value * scale) / scale;
 }
 
-JSONValue strings(const std::vector<std::string>& list) {
-    JSONValue::Array array;
-    for (const auto& item : list)
-        array.emplace_back(item);
-    return array;
-}
-
 // Typed readers of a required member; false when it is missing or of another type.
 bool read(const JSONValue::Object& object, const char* key, std::string& out) {
     const auto found = object.find(key);
@@ -151,16 +144,16 @@ JSONValue SenseState::json() const {
                                         {"words", static_cast<double>(selection.words)},
                                         {"lines", static_cast<double>(selection.lines)},
                                         {"language_confidence", selection.languageConfidence},
-                                        {"looks_like", strings(selection.looksLike)}}},
-        {"detected", JSONValue::Object{{"dates", strings(detected.dates)},
+                                        {"looks_like", JSONValue::strings(selection.looksLike)}}},
+        {"detected", JSONValue::Object{{"dates", JSONValue::strings(detected.dates)},
                                        {"urls", static_cast<double>(detected.urls)},
                                        {"emails", static_cast<double>(detected.emails)},
                                        {"phones", static_cast<double>(detected.phones)},
                                        {"addresses", static_cast<double>(detected.addresses)},
                                        {"amounts", static_cast<double>(detected.amounts)},
                                        {"units", static_cast<double>(detected.units)}}},
-        {"user",
-         JSONValue::Object{{"language", user.language}, {"recent_in_app", strings(user.recentInApp)}}},
+        {"user", JSONValue::Object{{"language", user.language},
+                                   {"recent_in_app", JSONValue::strings(user.recentInApp)}}},
     };
 }
 

@@ -10,13 +10,6 @@ namespace velmo {
 
 namespace {
 
-JSONValue strings(const std::vector<std::string>& list) {
-    JSONValue::Array array;
-    for (const auto& item : list)
-        array.emplace_back(item);
-    return array;
-}
-
 bool allFinite(const JSONValue& value) {
     if (const double* number = value.numberPayload()) return std::isfinite(*number);
     if (const auto* array = value.arrayPayload()) {
@@ -57,12 +50,12 @@ JSONValue SenseActionPickInfo::json() const {
     return JSONValue::Object{{"intent", intent},
                              {"chosen", chosen ? JSONValue(*chosen) : JSONValue::null()},
                              {"via", via},
-                             {"storeCandidates", strings(storeCandidates)}};
+                             {"storeCandidates", JSONValue::strings(storeCandidates)}};
 }
 
 JSONValue SenseCirclesInfo::json() const {
     return JSONValue::Object{
-        {"count", static_cast<double>(count)}, {"layout", layout}, {"intents", strings(intents)}};
+        {"count", static_cast<double>(count)}, {"layout", layout}, {"intents", JSONValue::strings(intents)}};
 }
 
 std::string SenseCirclesInfo::line() const {
@@ -120,7 +113,7 @@ JSONValue SenseCaseRecord::json() const {
         {"signals", signalsJSON()},
         {"intents", intentsJSON(intents)},
         {"decision", decision},
-        {"actions", strings(actions)},
+        {"actions", JSONValue::strings(actions)},
         {"reason", reason},
         {"ms", static_cast<double>(ms)},
         {"finderDot", decision == "certainNoAction" || decision == "chatgptMissing"},

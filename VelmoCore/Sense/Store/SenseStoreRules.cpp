@@ -17,13 +17,6 @@ namespace {
 constexpr double ruleHalfLifeDays = 30;
 constexpr double trackingTolerance = 1e-9;
 
-JSONValue storeTextArray(const std::vector<std::string>& texts) {
-    JSONValue::Array array;
-    for (const std::string& text : texts)
-        array.emplace_back(text);
-    return JSONValue(std::move(array));
-}
-
 JSONValue storeNumberArray(const std::vector<long long>& numbers) {
     JSONValue::Array array;
     for (long long number : numbers)
@@ -190,7 +183,7 @@ void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents,
                         "INSERT OR REPLACE INTO locale_phone (region, id, label, prefixes, prefix_pattern, "
                         "lengths) VALUES (?, ?, ?, ?, ?, ?)",
                         {locale.region, entry.id, entry.label,
-                         storeJSON(storeTextArray(entry.prefixes.value_or(std::vector<std::string>{}))),
+                         storeJSON(JSONValue::strings(entry.prefixes.value_or(std::vector<std::string>{}))),
                          entry.prefixPattern ? Bind(*entry.prefixPattern) : Bind(std::monostate{}),
                          storeJSON(storeNumberArray(entry.lengths))})
                         .step();
@@ -200,7 +193,7 @@ void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents,
                         "INSERT OR REPLACE INTO locale_account (region, id, bank, groups, prefixes, factor) "
                         "VALUES (?, ?, ?, ?, ?, ?)",
                         {locale.region, entry.id, entry.bank, storeJSON(storeNumberArray(entry.groups)),
-                         storeJSON(storeTextArray(entry.prefixes.value_or(std::vector<std::string>{}))),
+                         storeJSON(JSONValue::strings(entry.prefixes.value_or(std::vector<std::string>{}))),
                          entry.factor.value_or(1.0)})
                         .step();
                 }
@@ -329,7 +322,7 @@ bool SenseStore::addRule(const SenseRule& rule) {
         if (!engine_->wouldAccept(rule)) return false;
     }
     JSONValue::Object params{{"check", rule.check}};
-    if (!rule.words.empty()) params["words"] = storeTextArray(rule.words);
+    if (!rule.words.empty()) params["words"] = JSONValue::strings(rule.words);
     if (rule.pattern) params["pattern"] = *rule.pattern;
     std::string paramsJSON = storeJSON(JSONValue(std::move(params)));
     bool added = sync([&] {
