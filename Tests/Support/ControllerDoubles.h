@@ -45,6 +45,7 @@ struct RecordingPanel : BarPresenter {
     }
     Rect occupiedFrame() const override { return occupied; }
     Rect frame() const override { return occupied; }
+    Rect selection() const override { return at; }
     const std::vector<BarItem>& items() const override { return model_->items.get(); }
     bool hasAppeared() const override { return model_->appeared.get(); }
     bool isDismissing() const override { return model_->dismissing.get(); }

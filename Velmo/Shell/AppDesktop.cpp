@@ -122,6 +122,7 @@ public:
     }
     Rect occupiedFrame() const override { return panel_->occupiedFrame(); }
     Rect frame() const override { return panel_->window().frame(); }
+    Rect selection() const override { return panel_->selection(); }
     const std::vector<BarItem>& items() const override { return panel_->model()->items.get(); }
     bool hasAppeared() const override { return panel_->model()->appeared.get(); }
     bool isDismissing() const override { return panel_->model()->dismissing.get(); }

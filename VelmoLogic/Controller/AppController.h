@@ -441,9 +441,10 @@ private:
     void showFailureNotice(const std::string& reason);
     // Opens the entries that match the selection as a list with a Back control; none: failure.
     void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
-    // A notice under the visible bar (else the remembered selection, else the pointer).
+    // A notice under the visible bar and its selection (else the summon dot, else the pointer).
     void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor,
                             const std::string& symbol = "doc.on.doc.fill");
+    Rect barNoticeAnchor() const;
     void writePlainText(const std::string& text);
     // False when the paste keys could not be posted.
     bool pastePlainNow();

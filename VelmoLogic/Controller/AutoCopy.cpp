@@ -154,17 +154,8 @@ void AppController::autoCopy(const std::string& text, bool sensitive) {
     if (!replaced) return;
 
     CopyUndo undo{env_.clock.continuousNow(), countAfter, std::move(*replaced)};
-    Rect anchor;
-    if (panel_->isVisible()) {
-        anchor = panel_->frame();
-    } else if (senseSummon_) {
-        anchor = senseSummon_->first;
-    } else {
-        const Point mouse = env_.screens.mouseLocation();
-        anchor = Rect{mouse.x, mouse.y, 0, 0};
-    }
-    const Rect visible =
-        env_.screens.visibleFrame(Point{anchor.x + anchor.width / 2, anchor.y + anchor.height / 2});
+    const Rect anchor = barNoticeAnchor();
+    const Rect visible = env_.screens.visibleFrame({anchor.midX(), anchor.midY()});
     senseNotice_->show(L10n::t("notice.copied"), "doc.on.doc.fill", anchor, visible,
                        std::chrono::duration_cast<std::chrono::milliseconds>(SmartCopy::undoWindow),
                        L10n::t("notice.undo"), [weak = std::weak_ptr<Life>(life_), undo] {

@@ -303,16 +303,26 @@ void AppController::showFailureNotice(const std::string& reason) {
 void AppController::showNoticeBelowBar(const std::string& text, bool atPointer,
                                        std::chrono::milliseconds shownFor, const std::string& symbol) {
     const Point mouse = env_.screens.mouseLocation();
-    Rect anchor{mouse.x, mouse.y, 0, 0};
-    if (!atPointer) {
-        if (panel_->isVisible()) {
-            anchor = panel_->frame();
-        } else if (senseSummon_) {
-            anchor = senseSummon_->first;
-        }
-    }
+    const Rect anchor = atPointer ? Rect{mouse.x, mouse.y, 0, 0} : barNoticeAnchor();
     senseNotice_->show(text, symbol, anchor, env_.screens.visibleFrame({anchor.midX(), anchor.midY()}),
                        shownFor, {}, {});
+}
+
+Rect AppController::barNoticeAnchor() const {
+    if (panel_->isVisible()) {
+        // The bar and the selection it stands beside, so that a notice under them never covers
+        // the selected text, whichever side of it the bar took.
+        const Rect bar = panel_->frame();
+        const Rect selection = panel_->selection();
+        if (selection.width <= 0 && selection.height <= 0) return bar;
+        const double left = std::min(bar.minX(), selection.minX());
+        const double bottom = std::min(bar.minY(), selection.minY());
+        return {left, bottom, std::max(bar.maxX(), selection.maxX()) - left,
+                std::max(bar.maxY(), selection.maxY()) - bottom};
+    }
+    if (senseSummon_) return senseSummon_->first;
+    const Point mouse = env_.screens.mouseLocation();
+    return Rect{mouse.x, mouse.y, 0, 0};
 }
 
 } // namespace velmo

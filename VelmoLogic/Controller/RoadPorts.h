@@ -39,6 +39,8 @@ public:
     // The bar with its hover allowance and the collapse button, and the bar's own frame.
     virtual Rect occupiedFrame() const = 0;
     virtual Rect frame() const = 0;
+    // The selection the bar was last shown beside.
+    virtual Rect selection() const = 0;
     // The items shown now, whether the bar has finished coming in, whether it is on its way out,
     // and whether it shows labels.
     virtual const std::vector<BarItem>& items() const = 0;

@@ -331,6 +331,33 @@ TEST_F(RoadFixture, AGuardedSelectionDisablesOutboundActionsAndItsCaseKeepsNoTex
 
 // MARK: Clicks and built-ins
 
+// The bar stands above or below the selection; the copy notice goes under both, so that it never
+// covers the selected text (screen space, y up: under means smaller y).
+TEST_F(RoadFixture, TheCopyNoticeGoesUnderTheBarAndTheSelectionAlike) {
+    struct Case {
+        const char* name;
+        Rect bar;
+    };
+    // The selection is 200,300 80x20 (see `selection`).
+    const Case cases[] = {{"bar above the selection", {150, 330, 200, 60}},
+                          {"bar below the selection", {150, 230, 200, 60}}};
+    auto& app = makeRoad();
+    for (const Case& c : cases) {
+        panel().occupied = c.bar;
+        reader.next = selection("hello world");
+        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        settle();
+        for (const auto& item : panel().shown.back())
+            if (item.id == "builtin.copy") item.perform();
+        settle();
+        ASSERT_FALSE(parts.notice->shown.empty()) << c.name;
+        const Rect anchor = parts.notice->shown.back().anchor;
+        EXPECT_LE(anchor.minY(), 300) << c.name << ": the notice would cover the selection";
+        EXPECT_LE(anchor.minY(), c.bar.minY()) << c.name << ": the notice would cover the bar";
+        EXPECT_GE(anchor.maxY(), std::max(c.bar.maxY(), 320.0)) << c.name;
+    }
+}
+
 TEST_F(RoadFixture, PicksAreRecordedPerApplicationNewestLast) {
     auto& app = makeRoad();
     reader.next = selection("hello world");
