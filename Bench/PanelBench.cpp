@@ -13,6 +13,7 @@
 
 #include <QWidget>
 #include <benchmark/benchmark.h>
+#include <optional>
 
 using namespace velmo;
 using namespace velmo::panelBench;
@@ -101,13 +102,24 @@ void PanelWindowSampling(benchmark::State& state) {
         return;
     }
     const Rect selection{200, 214, 100, 16};
+    // The first list of a window list reads every window whole; later ones reuse what does not
+    // change while a window stays.
+    const bool first = state.range(0) == 0;
     for (auto _ : state) {
-        const auto listed = finder.windowSamples();
-        benchmark::DoNotOptimize(OtherBars::obstacles(
-            listed.samples, 1, selection, listed.primaryScreenHeight, {204, 64}, finder.screenGeometries()));
+        std::optional<Platform::LinuxWindowList> fresh;
+        std::optional<OtherBarFinder> freshFinder;
+        if (first) {
+            fresh.emplace(connection);
+            freshFinder.emplace(*fresh, screens);
+        }
+        OtherBarFinder& sampling = first ? *freshFinder : finder;
+        const auto listed = sampling.windowSamples();
+        benchmark::DoNotOptimize(OtherBars::obstacles(listed.samples, 1, selection,
+                                                      listed.primaryScreenHeight, {204, 64},
+                                                      sampling.screenGeometries()));
     }
     desktop->destroyWindows();
 }
-BENCHMARK(PanelWindowSampling)->Unit(benchmark::kMillisecond);
+BENCHMARK(PanelWindowSampling)->ArgName("later")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 #include <xcb/xcb.h>
 
 namespace velmo {
@@ -101,6 +102,8 @@ struct TopLevel {
     bool overrideRedirect = false;
     xcb_get_geometry_reply_t geometry{};
     std::optional<xcb_window_t> client;
+    // The client and its owner as the last list found them.
+    const LinuxWindowList::KnownClient* known = nullptr;
     // The windows of the level under search, nearest first.
     std::vector<xcb_window_t> level;
 };
@@ -203,11 +206,21 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
         xcb_get_geometry_cookie_t geometry;
         xcb_get_property_cookie_t wmState;
     };
+    // What the last list found under a top-level window holds while that window stays: a frame
+    // keeps its client, a client its process and class. Top-level windows that are gone are
+    // forgotten.
+    std::unordered_map<xcb_window_t, KnownClient> known;
+    for (xcb_window_t top : tops)
+        if (auto found = known_.find(top); found != known_.end()) known.insert(known_.extract(found));
+    known_ = std::move(known);
+
     std::vector<TopRequests> topRequests;
     topRequests.reserve(tops.size());
     for (xcb_window_t top : tops)
         topRequests.push_back({xcb_get_window_attributes(connection, top), xcb_get_geometry(connection, top),
-                               askProperty(connection, top, names->wmState, XCB_ATOM_ANY, 0)});
+                               known_.contains(top)
+                                   ? xcb_get_property_cookie_t{}
+                                   : askProperty(connection, top, names->wmState, XCB_ATOM_ANY, 0)});
     std::vector<TopLevel> kept;
     for (std::size_t index = 0; index < tops.size(); ++index) {
         xcb_generic_error_t* error = nullptr;
@@ -215,16 +228,22 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
             take(xcb_get_window_attributes_reply(connection, topRequests[index].attributes, &error), error);
         error = nullptr;
         auto geometry = take(xcb_get_geometry_reply(connection, topRequests[index].geometry, &error), error);
-        auto wmState = propertyReply(connection, topRequests[index].wmState);
+        const auto found = known_.find(tops[index]);
+        auto wmState =
+            found == known_.end() ? propertyReply(connection, topRequests[index].wmState) : nullptr;
         if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
         TopLevel entry;
         entry.top = tops[index];
         entry.overrideRedirect = attributes->override_redirect;
         entry.geometry = *geometry;
-        if (entry.overrideRedirect || (wmState && wmState->type != XCB_ATOM_NONE))
+        if (found != known_.end()) {
+            entry.client = found->second.client;
+            entry.known = &found->second;
+        } else if (entry.overrideRedirect || (wmState && wmState->type != XCB_ATOM_NONE)) {
             entry.client = entry.top;
-        else
+        } else {
             entry.level = {entry.top};
+        }
         kept.push_back(std::move(entry));
     }
 
@@ -280,6 +299,7 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
             if (entry.client) entry.level.clear();
     }
 
+    // A known client is asked only what may change while it is shown: its state and opacity.
     struct ClientRequests {
         xcb_get_property_cookie_t pid, wmClass, type, state, opacity, topOpacity;
     };
@@ -287,33 +307,52 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
     for (const TopLevel& entry : kept) {
         if (!entry.client) continue;
         const xcb_window_t client = *entry.client;
-        clients.push_back({&entry,
-                           {askProperty(connection, client, names->pid, XCB_ATOM_CARDINAL, 1),
-                            askProperty(connection, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classUnits),
-                            askProperty(connection, client, names->type, XCB_ATOM_ATOM, 16),
-                            askProperty(connection, client, names->state, XCB_ATOM_ATOM, 32),
-                            askProperty(connection, client, names->opacity, XCB_ATOM_CARDINAL, 1),
-                            askProperty(connection, entry.top, names->opacity, XCB_ATOM_CARDINAL, 1)}});
+        ClientRequests requests{};
+        if (!entry.known) {
+            requests.pid = askProperty(connection, client, names->pid, XCB_ATOM_CARDINAL, 1);
+            requests.wmClass =
+                askProperty(connection, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classUnits);
+            requests.type = askProperty(connection, client, names->type, XCB_ATOM_ATOM, 16);
+        }
+        requests.state = askProperty(connection, client, names->state, XCB_ATOM_ATOM, 32);
+        requests.opacity = askProperty(connection, client, names->opacity, XCB_ATOM_CARDINAL, 1);
+        requests.topOpacity = askProperty(connection, entry.top, names->opacity, XCB_ATOM_CARDINAL, 1);
+        clients.push_back({&entry, requests});
     }
     for (auto& [entry, requests] : clients) {
-        auto pid = propertyReply(connection, requests.pid);
-        auto wmClass = propertyReply(connection, requests.wmClass);
-        auto type = propertyReply(connection, requests.type);
+        KnownClient made;
+        if (!entry->known) {
+            auto pid = propertyReply(connection, requests.pid);
+            auto wmClass = propertyReply(connection, requests.wmClass);
+            auto type = propertyReply(connection, requests.type);
+            made.client = *entry->client;
+            if (auto number = propertySingle(pid.get(), XCB_ATOM_CARDINAL);
+                number && *number > 0 && *number <= INT32_MAX)
+                made.ownerPID = static_cast<std::int32_t>(*number);
+            else
+                made.ownerPID = X11Windows::clientProcess(display, *entry->client);
+            made.ownerName = classFromProperty(wmClass.get()).value_or("");
+            made.types = propertyLongs(type.get(), XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>{});
+        }
         auto state = propertyReply(connection, requests.state);
         auto opacity = propertyReply(connection, requests.opacity);
         auto topOpacity = propertyReply(connection, requests.topOpacity);
+        // A client that is gone answers with an error: it leaves the list, and is looked for again
+        // under its top-level window next time.
+        if (!state) {
+            known_.erase(entry->top);
+            continue;
+        }
+        const KnownClient& client =
+            entry->known ? *entry->known : known_.insert_or_assign(entry->top, std::move(made)).first->second;
 
         ListedWindow window;
-        if (auto number = propertySingle(pid.get(), XCB_ATOM_CARDINAL);
-            number && *number > 0 && *number <= INT32_MAX)
-            window.ownerPID = static_cast<std::int32_t>(*number);
-        else
-            window.ownerPID = X11Windows::clientProcess(display, *entry->client);
-        window.ownerName = classFromProperty(wmClass.get()).value_or("");
+        window.ownerPID = client.ownerPID;
+        window.ownerName = client.ownerName;
         if (entry->overrideRedirect) {
             window.layer = overrideRedirectLayer;
         } else {
-            const auto types = propertyLongs(type.get(), XCB_ATOM_ATOM);
+            const std::optional<std::vector<std::uint32_t>> types = client.types;
             if (holdsAtom(types, names->typeDesktop))
                 window.layer = desktopLayer;
             else if (holdsAtom(types, names->typeNotification))

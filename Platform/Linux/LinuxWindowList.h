@@ -9,7 +9,10 @@
 // application (_NET_ACTIVE_WINDOW), its WM_CLASS class the application's identifier.
 //
 // The requests of each step go out for all windows before the first reply is read (XCB on the
-// shared connection), so a list costs a few round trips whatever its length.
+// shared connection), so a list costs a few round trips whatever its length. What does not change
+// while a window is shown (the client under a frame, its process, class and type) is kept from
+// one list to the next for as long as its top-level window stays; the state and opacity are read
+// every time.
 //
 // Other programs' windows vanish while they are read (their errors come back with the replies and
 // the window is skipped) and their properties may have any type or size (read only
@@ -23,8 +26,13 @@
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/WindowList.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -51,6 +59,14 @@ public:
 
     std::vector<ListedWindow> onScreenWindows() override;
 
+    // What one top-level window was found to hold (kept between lists; public for the reading code).
+    struct KnownClient {
+        std::uint32_t client = 0;
+        std::optional<std::int32_t> ownerPID;
+        std::string ownerName;
+        std::vector<std::uint32_t> types;
+    };
+
 private:
     struct Atoms;
     // The atoms the list reads, interned once per list; nothing while the server does not answer.
@@ -59,6 +75,8 @@ private:
     std::shared_ptr<X11Connection> connection_;
     std::function<PrimaryPlacement()> primaryPlacement_;
     std::unique_ptr<Atoms> atoms_;
+    // By top-level window.
+    std::unordered_map<std::uint32_t, KnownClient> known_;
 };
 
 } // namespace Platform

@@ -167,6 +167,51 @@ TEST_F(LinuxWindowListTest, FrontToBack) {
     EXPECT_LT(named(listed, "Second") - listed.data(), named(listed, "First") - listed.data());
 }
 
+// One list after another, as every placement asks: what a window shows changes and windows come and
+// go in between.
+TEST_F(LinuxWindowListTest, EachListSeesWhatChangedSinceTheLast) {
+    const Window editor =
+        window("Editor", 200, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 6001); });
+    const Window leaving =
+        window("Leaving", 100, 80, [&](Window made) { setCardinal(made, "_NET_WM_PID", 6002); });
+    const Window popup = window("Popup", 80, 60, {}, true);
+    LinuxWindowList list(connection);
+    auto listed = listUntil(list, [&](const auto& windows) {
+        return named(windows, "Editor") && named(windows, "Leaving") && named(windows, "Popup");
+    });
+    ASSERT_TRUE(named(listed, "Editor") && named(listed, "Leaving") && named(listed, "Popup"));
+    EXPECT_EQ(named(listed, "Editor")->layer, 0);
+    EXPECT_EQ(named(listed, "Editor")->alpha, 1);
+
+    // Asked to stay above and made see-through; one window closes, another opens; the popup moves.
+    setAtom(editor, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+    setCardinal(editor, "_NET_WM_WINDOW_OPACITY", 0x7FFFFFFF);
+    XDestroyWindow(other, leaving);
+    window("Arriving", 100, 80, [&](Window made) { setCardinal(made, "_NET_WM_PID", 6003); });
+    XMoveWindow(other, popup, 30, 40);
+    XSync(other, False);
+    listed = listUntil(
+        list, [&](const auto& windows) { return !named(windows, "Leaving") && named(windows, "Arriving"); });
+    ASSERT_TRUE(named(listed, "Editor") && named(listed, "Arriving") && named(listed, "Popup"));
+    EXPECT_EQ(named(listed, "Leaving"), nullptr);
+    EXPECT_GT(named(listed, "Editor")->layer, 0);
+    EXPECT_NEAR(named(listed, "Editor")->alpha, 0.5, 0.001);
+    EXPECT_EQ(named(listed, "Editor")->ownerPID, 6001);
+    EXPECT_EQ(named(listed, "Arriving")->ownerPID, 6003);
+    EXPECT_EQ(named(listed, "Popup")->bounds, (Rect{30, 40, 80, 60}));
+
+    // Gone and back under the same class: listed again, with its new process.
+    XDestroyWindow(other, editor);
+    XSync(other, False);
+    listed = listUntil(list, [&](const auto& windows) { return !named(windows, "Editor"); });
+    EXPECT_EQ(named(listed, "Editor"), nullptr);
+    window("Editor", 200, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 6004); });
+    listed = listUntil(list, [&](const auto& windows) { return named(windows, "Editor") != nullptr; });
+    ASSERT_TRUE(named(listed, "Editor"));
+    EXPECT_EQ(named(listed, "Editor")->ownerPID, 6004);
+    EXPECT_EQ(named(listed, "Editor")->layer, 0);
+}
+
 TEST_F(LinuxWindowListTest, BoundsInThePrimarysLogicalPixels) {
     window("Popup", 80, 60, {}, true);
     LinuxWindowList list(connection, [] { return LinuxWindowList::PrimaryPlacement{{10, 4}, 2}; });
