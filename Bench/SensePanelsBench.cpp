@@ -172,6 +172,9 @@ void FinderFirstPaint(benchmark::State& state) {
 BENCHMARK(IntentCirclesTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareToolWindows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FinderFirstPaint)->Unit(benchmark::kMillisecond);
+// The first opening in a process that has shown nothing yet: run it alone
+// (--benchmark_filter=FinderFirstPaintInANewProcess).
+BENCHMARK(FinderFirstPaint)->Name("FinderFirstPaintInANewProcess")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velmo
