@@ -8,6 +8,9 @@
 #include "Base/Resources.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <vector>
 
 namespace velmo {
 
@@ -19,88 +22,289 @@ namespace {
 // the reader allocate more.
 constexpr std::size_t maxExpandedSize = std::size_t{64} << 20;
 
-// Reads an optional member into `field`; false when it holds a value of another type. Null
-// counts as absent.
-bool readOptional(const JSONValue::Object& object, const char* key, std::optional<double>& field) {
-    auto found = object.find(key);
-    if (found == object.end() || found->second.isNull()) return true;
-    const double* number = found->second.numberPayload();
-    if (!number) return false;
-    field = *number;
-    return true;
-}
-bool readOptional(const JSONValue::Object& object, const char* key, std::optional<std::string>& field) {
-    auto found = object.find(key);
-    if (found == object.end() || found->second.isNull()) return true;
-    const std::string* text = found->second.stringPayload();
-    if (!text) return false;
-    field = *text;
-    return true;
-}
-bool readOptional(const JSONValue::Object& object, const char* key, std::optional<bool>& field) {
-    auto found = object.find(key);
-    if (found == object.end() || found->second.isNull()) return true;
-    const bool* flag = found->second.boolPayload();
-    if (!flag) return false;
-    field = *flag;
-    return true;
-}
-// An integer: a number without a fraction that fits in 64 bits.
-bool readOptional(const JSONValue::Object& object, const char* key, std::optional<std::int64_t>& field) {
-    std::optional<double> number;
-    if (!readOptional(object, key, number)) return false;
-    if (!number) return true;
-    if (std::trunc(*number) != *number) return false;
-    field = Numbers::truncatedInt64(*number);
-    return field.has_value();
-}
+// Reads collection files straight from the parser's events: a shipped file holds thousands of
+// icons, and a document tree of them first costs several times the collections themselves. It
+// accepts what a document read would: a member named twice keeps its last value, null counts as
+// absent, members it does not know are passed over whatever they hold, and nesting is bounded.
+class CollectionsReader {
+public:
+    using json = nlohmann::json;
 
-std::optional<Collection::Icon> readIcon(const JSONValue& value) {
-    const JSONValue::Object* object = value.objectPayload();
-    if (!object) return std::nullopt;
-    Collection::Icon icon;
-    if (!readOptional(*object, "body", icon.body) || !readOptional(*object, "parent", icon.parent) ||
-        !readOptional(*object, "width", icon.width) || !readOptional(*object, "height", icon.height) ||
-        !readOptional(*object, "left", icon.left) || !readOptional(*object, "top", icon.top) ||
-        !readOptional(*object, "hFlip", icon.hFlip) || !readOptional(*object, "vFlip", icon.vFlip) ||
-        !readOptional(*object, "rotate", icon.rotate))
-        return std::nullopt;
-    return icon;
-}
-
-std::optional<std::map<std::string, Collection::Icon>> readIcons(const JSONValue& value) {
-    const JSONValue::Object* object = value.objectPayload();
-    if (!object) return std::nullopt;
-    std::map<std::string, Collection::Icon> icons;
-    for (const auto& [name, element] : *object) {
-        auto icon = readIcon(element);
-        if (!icon) return std::nullopt;
-        icons.emplace(name, std::move(*icon));
+    std::optional<Collections> read(std::string_view text) {
+        if (JSON::unreadableText(text)) return std::nullopt;
+        bool accepted = false;
+        try {
+            accepted = json::sax_parse(text.data(), text.data() + text.size(), this);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (!accepted || !done_) return std::nullopt;
+        return std::move(collections_);
     }
-    return icons;
-}
 
-std::optional<Collection> readCollection(const JSONValue& value) {
-    const JSONValue::Object* object = value.objectPayload();
-    if (!object) return std::nullopt;
-    Collection collection;
-    const JSONValue* prefix = value.member("prefix");
-    const JSONValue* icons = value.member("icons");
-    if (!prefix || !prefix->stringPayload() || !icons) return std::nullopt;
-    collection.prefix = *prefix->stringPayload();
-    auto iconMap = readIcons(*icons);
-    if (!iconMap) return std::nullopt;
-    collection.icons = std::move(*iconMap);
-    if (const JSONValue* aliases = value.member("aliases"); aliases && !aliases->isNull()) {
-        collection.aliases = readIcons(*aliases);
-        if (!collection.aliases) return std::nullopt;
+    // Parser events; false ends the reading.
+    bool null() { return value(Kind::null, {}); }
+    bool boolean(bool flag) { return value(Kind::boolean, {.flag = flag}); }
+    bool number_integer(json::number_integer_t number) {
+        return value(Kind::number, {.number = static_cast<double>(number)});
     }
-    if (!readOptional(*object, "width", collection.width) ||
-        !readOptional(*object, "height", collection.height) ||
-        !readOptional(*object, "left", collection.left) || !readOptional(*object, "top", collection.top))
-        return std::nullopt;
-    return collection;
-}
+    bool number_unsigned(json::number_unsigned_t number) {
+        return value(Kind::number, {.number = static_cast<double>(number)});
+    }
+    bool number_float(json::number_float_t number, const json::string_t&) {
+        return value(Kind::number, {.number = number});
+    }
+    bool string(json::string_t& text) { return value(Kind::string, {.text = &text}); }
+    bool binary(json::binary_t&) { return false; }
+    bool key(json::string_t& name) {
+        key_ = std::move(name);
+        return true;
+    }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    enum class Kind { null, boolean, number, string };
+    struct Scalar {
+        bool flag = false;
+        double number = 0;
+        json::string_t* text = nullptr;
+    };
+    // Where the parser is: the containers it is inside, outermost first.
+    enum class Level { files, collection, icons, icon, skipped };
+    // A member read so far: absent, holding a usable value, or holding one of the wrong type.
+    enum class Status { absent, valid, invalid };
+    template <typename T> struct Member {
+        Status status = Status::absent;
+        std::optional<T> value;
+        void set(std::optional<T> read) {
+            status = read ? Status::valid : Status::invalid;
+            value = std::move(read);
+        }
+        void clear() { *this = {}; }
+    };
+    struct CollectionInProgress {
+        Member<std::string> prefix;
+        Member<double> width, height, left, top;
+        // Icons and aliases: which of the two maps is being read, and each one's state.
+        bool readingAliases = false;
+        Status icons = Status::absent;
+        Status aliases = Status::absent;
+        std::map<std::string, Collection::Icon> iconMap, aliasMap;
+        std::set<std::string> invalidIcons, invalidAliases;
+    };
+    struct IconInProgress {
+        std::string name;
+        // The members read last with a value of the wrong type.
+        std::set<std::string> invalidFields;
+        Collection::Icon icon;
+    };
+
+    static std::optional<double> numberOf(Kind kind, const Scalar& scalar) {
+        return kind == Kind::number ? std::optional(scalar.number) : std::nullopt;
+    }
+
+    bool open(bool object) {
+        if (levels_.size() >= static_cast<std::size_t>(JSON::maxDepth)) return false;
+        const Level at = levels_.empty() ? Level::files : levels_.back();
+        if (levels_.empty()) {
+            if (object) return false;
+            levels_.push_back(Level::files);
+            return true;
+        }
+        switch (at) {
+        case Level::files:
+            if (!object) return false;
+            collection_ = CollectionInProgress{};
+            levels_.push_back(Level::collection);
+            return true;
+        case Level::collection:
+            if (object && (key_ == "icons" || key_ == "aliases")) {
+                const bool aliases = key_ == "aliases";
+                collection_.readingAliases = aliases;
+                (aliases ? collection_.aliasMap : collection_.iconMap).clear();
+                (aliases ? collection_.invalidAliases : collection_.invalidIcons).clear();
+                levels_.push_back(Level::icons);
+                return true;
+            }
+            collectionMember(std::nullopt);
+            levels_.push_back(Level::skipped);
+            return true;
+        case Level::icons:
+            if (object) {
+                icon_ = IconInProgress{};
+                icon_.name = key_;
+                levels_.push_back(Level::icon);
+                return true;
+            }
+            iconEntry(key_, std::nullopt);
+            levels_.push_back(Level::skipped);
+            return true;
+        case Level::icon:
+            iconField(std::nullopt, {});
+            levels_.push_back(Level::skipped);
+            return true;
+        case Level::skipped:
+            levels_.push_back(Level::skipped);
+            return true;
+        }
+        return false;
+    }
+
+    bool close() {
+        const Level closing = levels_.back();
+        levels_.pop_back();
+        switch (closing) {
+        case Level::files:
+            done_ = true;
+            return true;
+        case Level::collection:
+            return finishCollection();
+        case Level::icons: {
+            const bool aliases = collection_.readingAliases;
+            const bool valid = (aliases ? collection_.invalidAliases : collection_.invalidIcons).empty();
+            (aliases ? collection_.aliases : collection_.icons) = valid ? Status::valid : Status::invalid;
+            return true;
+        }
+        case Level::icon: {
+            iconEntry(icon_.name,
+                      icon_.invalidFields.empty() ? std::optional(std::move(icon_.icon)) : std::nullopt);
+            return true;
+        }
+        case Level::skipped:
+            return true;
+        }
+        return false;
+    }
+
+    bool value(Kind kind, const Scalar& scalar) {
+        if (levels_.empty()) return false; // a bare value is not a list of collections
+        switch (levels_.back()) {
+        case Level::files:
+            return false;
+        case Level::collection:
+            collectionMember(std::pair{kind, scalar});
+            return true;
+        case Level::icons:
+            iconEntry(key_, std::nullopt);
+            return true;
+        case Level::icon:
+            iconField(kind, scalar);
+            return true;
+        case Level::skipped:
+            return true;
+        }
+        return false;
+    }
+
+    // A member of a collection; nothing for a container other than icons or aliases.
+    void collectionMember(std::optional<std::pair<Kind, Scalar>> read) {
+        const Kind kind = read ? read->first : Kind::null;
+        const bool null = read && kind == Kind::null;
+        const Scalar scalar = read ? read->second : Scalar{};
+        if (key_ == "prefix") {
+            collection_.prefix.set(read && kind == Kind::string ? std::optional(std::move(*scalar.text))
+                                                                : std::nullopt);
+        } else if (key_ == "icons") {
+            collection_.icons = Status::invalid;
+        } else if (key_ == "aliases") {
+            collection_.aliases = null ? Status::absent : Status::invalid;
+        } else if (Member<double>* dimension = dimensionNamed(key_)) {
+            if (null)
+                dimension->clear();
+            else
+                dimension->set(read ? numberOf(kind, scalar) : std::nullopt);
+        }
+    }
+
+    Member<double>* dimensionNamed(const std::string& name) {
+        if (name == "width") return &collection_.width;
+        if (name == "height") return &collection_.height;
+        if (name == "left") return &collection_.left;
+        if (name == "top") return &collection_.top;
+        return nullptr;
+    }
+
+    // One entry of the icons or aliases being read; nothing when it is not a usable icon.
+    void iconEntry(const std::string& name, std::optional<Collection::Icon> icon) {
+        const bool aliases = collection_.readingAliases;
+        auto& map = aliases ? collection_.aliasMap : collection_.iconMap;
+        auto& invalid = aliases ? collection_.invalidAliases : collection_.invalidIcons;
+        if (icon) {
+            invalid.erase(name);
+            map.insert_or_assign(name, std::move(*icon));
+        } else {
+            map.erase(name);
+            invalid.insert(name);
+        }
+    }
+
+    // A member of an icon; nothing for a container.
+    void iconField(std::optional<Kind> kind, const Scalar& scalar) {
+        const std::string& name = key_;
+        const bool null = kind == Kind::null;
+        Collection::Icon& icon = icon_.icon;
+        bool valid = true;
+        if (name == "body" || name == "parent") {
+            auto& field = name == "body" ? icon.body : icon.parent;
+            field = kind == Kind::string ? std::optional(std::move(*scalar.text)) : std::nullopt;
+            valid = null || kind == Kind::string;
+        } else if (name == "width" || name == "height" || name == "left" || name == "top") {
+            auto& field = name == "width"    ? icon.width
+                          : name == "height" ? icon.height
+                          : name == "left"   ? icon.left
+                                             : icon.top;
+            field = kind ? numberOf(*kind, scalar) : std::nullopt;
+            valid = null || field.has_value();
+        } else if (name == "hFlip" || name == "vFlip") {
+            auto& field = name == "hFlip" ? icon.hFlip : icon.vFlip;
+            field = kind == Kind::boolean ? std::optional(scalar.flag) : std::nullopt;
+            valid = null || kind == Kind::boolean;
+        } else if (name == "rotate") {
+            // An integer: a number without a fraction that fits in 64 bits.
+            icon.rotate.reset();
+            if (kind == Kind::number && std::trunc(scalar.number) == scalar.number)
+                icon.rotate = Numbers::truncatedInt64(scalar.number);
+            valid = null || icon.rotate.has_value();
+        } else {
+            return;
+        }
+        if (valid)
+            icon_.invalidFields.erase(name);
+        else
+            icon_.invalidFields.insert(name);
+    }
+
+    bool finishCollection() {
+        CollectionInProgress& read = collection_;
+        if (read.prefix.status != Status::valid || read.icons != Status::valid ||
+            read.aliases == Status::invalid)
+            return false;
+        for (const Member<double>* dimension : {&read.width, &read.height, &read.left, &read.top})
+            if (dimension->status == Status::invalid) return false;
+        Collection collection;
+        collection.prefix = *read.prefix.value;
+        collection.icons = std::move(read.iconMap);
+        if (read.aliases == Status::valid) collection.aliases = std::move(read.aliasMap);
+        collection.width = read.width.value;
+        collection.height = read.height.value;
+        collection.left = read.left.value;
+        collection.top = read.top.value;
+        std::string prefix = collection.prefix;
+        collections_.insert_or_assign(std::move(prefix), std::move(collection));
+        return true;
+    }
+
+    std::vector<Level> levels_;
+    std::string key_;
+    CollectionInProgress collection_;
+    IconInProgress icon_;
+    Collections collections_;
+    bool done_ = false;
+};
 
 // Whole numbers without a point ("24", "0" for both zeros), others in their shortest form ("0.5").
 std::string number(double value) {
@@ -111,18 +315,7 @@ std::string number(double value) {
 } // namespace
 
 std::optional<Collections> decodeCollections(std::string_view json) {
-    auto document = JSON::read(json);
-    if (!document) return std::nullopt;
-    const JSONValue::Array* array = document->arrayPayload();
-    if (!array) return std::nullopt;
-    Collections collections;
-    for (const JSONValue& element : *array) {
-        auto collection = readCollection(element);
-        if (!collection) return std::nullopt;
-        std::string prefix = collection->prefix;
-        collections.insert_or_assign(std::move(prefix), std::move(*collection));
-    }
-    return collections;
+    return CollectionsReader().read(json);
 }
 
 std::optional<std::string> render(const Collection& collection, std::string_view name) {

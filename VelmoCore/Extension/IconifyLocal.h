@@ -38,6 +38,7 @@ struct Collection {
         std::optional<bool> hFlip;
         std::optional<bool> vFlip;
         std::optional<std::int64_t> rotate;
+        friend bool operator==(const Icon&, const Icon&) = default;
     };
 
     std::string prefix;
@@ -47,6 +48,7 @@ struct Collection {
     std::optional<double> height;
     std::optional<double> left;
     std::optional<double> top;
+    friend bool operator==(const Collection&, const Collection&) = default;
 };
 
 // Collections by prefix (a later one with the same prefix replaces an earlier one).

@@ -1,12 +1,15 @@
 #include "Base/Files.h"
 #include "Base/LZFSE.h"
 #include "Extension/IconifyLocal.h"
+#include "Support/IconifyCollectionsReference.h"
 #include "Support/TemporaryFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,95 @@ TEST(IconifyLocal, DecodingRefusesWrongTypes) {
         SCOPED_TRACE(json);
         EXPECT_EQ(IconifyLocal::decodeCollections(json).has_value(), readable);
     }
+}
+
+// Documents shaped like collection files with every kind of fault a file can hold: members of each
+// type, null, named twice, unknown members holding containers, aliases of each shape. Whatever the
+// document, the product's reader and a reading through a whole document tree agree.
+TEST(IconifyLocal, DecodingAgreesWithAReadingOfTheWholeDocument) {
+    std::mt19937 random(20261218);
+    const auto pick = [&](std::size_t count) {
+        return std::uniform_int_distribution<std::size_t>(0, count - 1)(random);
+    };
+    const std::function<std::string(int)> anyValue = [&](int depth) -> std::string {
+        switch (pick(depth > 2 ? 7 : 9)) {
+        case 0:
+            return "null";
+        case 1:
+            return pick(2) ? "true" : "false";
+        case 2:
+            return std::to_string(static_cast<int>(pick(400)) - 200);
+        case 3:
+            return pick(2) ? "2.0" : "1.5";
+        case 4:
+            return "1e300";
+        case 5:
+            return "\"<path d='M0'/>\"";
+        case 6:
+            return "9223372036854775807";
+        case 7:
+            return "[" + anyValue(depth + 1) + "," + anyValue(depth + 1) + "]";
+        default:
+            return "{\"k\":" + anyValue(depth + 1) + "}";
+        }
+    };
+    // An object with the `required` members and up to `most` others, each named from `names`.
+    const auto members = [&](std::vector<std::string> required, const std::vector<std::string>& names,
+                             std::size_t most,
+                             const std::function<std::string(const std::string&)>& valueOf) {
+        std::vector<std::string> chosen = std::move(required);
+        for (std::size_t count = pick(most + 1), index = 0; index < count; ++index)
+            chosen.insert(chosen.begin() + static_cast<std::ptrdiff_t>(pick(chosen.size() + 1)),
+                          names[pick(names.size())]);
+        std::string text;
+        for (const std::string& name : chosen)
+            text += (text.empty() ? "\"" : ",\"") + name + "\":" + valueOf(name);
+        return "{" + text + "}";
+    };
+    const std::vector<std::string> iconNames = {"body", "parent", "width", "height", "left",
+                                                "top",  "hFlip",  "vFlip", "rotate", "other"};
+    const auto icon = [&](int) {
+        return members({"body"}, iconNames, 3, [&](const std::string& name) {
+            if (pick(8) == 0) return anyValue(3);
+            if (name == "body" || name == "parent") return std::string("\"b\"");
+            if (name == "hFlip" || name == "vFlip") return std::string("false");
+            return std::string("24");
+        });
+    };
+    const auto iconMap = [&] {
+        return members({}, {"a", "b", "c"}, 3,
+                       [&](const std::string&) { return pick(10) ? icon(0) : anyValue(3); });
+    };
+    const std::vector<std::string> collectionNames = {"prefix", "icons", "aliases", "width",
+                                                      "height", "left",  "top",     "info"};
+    const auto collection = [&] {
+        return members({"prefix", "icons"}, collectionNames, 3, [&](const std::string& name) {
+            if (pick(8) == 0) return anyValue(2);
+            if (name == "prefix") return std::string(pick(2) ? "\"p\"" : "\"q\"");
+            if (name == "icons" || name == "aliases") return iconMap();
+            return std::string("16");
+        });
+    };
+    std::size_t readable = 0;
+    for (int document = 0; document < 3000; ++document) {
+        std::string json = "[";
+        for (std::size_t count = 1 + pick(2), index = 0; index < count; ++index)
+            json += (index ? "," : "") + (pick(12) ? collection() : anyValue(1));
+        json += "]";
+        if (pick(40) == 0) json = collection();
+        SCOPED_TRACE(json);
+        const auto product = IconifyLocal::decodeCollections(json);
+        ASSERT_EQ(product, IconifyCollectionsReference::decode(json));
+        readable += product.has_value();
+    }
+    // Both outcomes are well represented.
+    EXPECT_GT(readable, 300u);
+    EXPECT_LT(readable, 2700u);
+    // Nesting beyond the bound is refused as a document read refuses it.
+    const std::string deep =
+        "[{\"prefix\":\"p\",\"icons\":{},\"info\":" + std::string(600, '[') + std::string(600, ']') + "}]";
+    EXPECT_EQ(IconifyLocal::decodeCollections(deep), std::nullopt);
+    EXPECT_EQ(IconifyCollectionsReference::decode(deep), std::nullopt);
 }
 
 // The shipped collections: each file decodes, and a known icon of every set renders.
