@@ -1,5 +1,7 @@
 #include "Platform/Linux/LinuxScreens.h"
 
+#include "Platform/Linux/X11Windows.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 #include <QRect>
@@ -25,6 +27,8 @@ QRect primaryGeometry() {
 
 } // namespace
 
+LinuxScreens::LinuxScreens(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
+
 Point LinuxScreens::mouseLocation() {
     const QRect primary = primaryGeometry();
     const QPoint pointer = QCursor::pos();
@@ -43,6 +47,19 @@ std::vector<ScreenGeometry> LinuxScreens::screens() {
         result.push_back({flipped(screen->geometry(), origin), flipped(screen->availableGeometry(), origin)});
     }
     return result;
+}
+
+std::optional<Rect> LinuxScreens::activeWindowFrame() {
+    if (!connection_ || !connection_->connected()) return std::nullopt;
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary) return std::nullopt;
+    const auto frame = X11Windows::activeWindowFrame(connection_->display());
+    if (!frame) return std::nullopt;
+    // Root pixels to Qt's logical ones.
+    const double ratio = primary->devicePixelRatio() > 0 ? primary->devicePixelRatio() : 1;
+    const QRect logical(static_cast<int>(frame->x / ratio), static_cast<int>(frame->y / ratio),
+                        static_cast<int>(frame->width / ratio), static_cast<int>(frame->height / ratio));
+    return flipped(logical, primary->geometry());
 }
 
 } // namespace Platform

@@ -2,11 +2,15 @@
 
 // The pointer and the screens through Qt, turned into the bar's screen space: origin at the bottom
 // left of the primary screen (the primary's own root position counts as its origin), y growing
-// upwards, H the primary's height, logical pixels.
+// upwards, H the primary's height, logical pixels. The active window's frame comes from the X
+// server of `connection` (none without one).
 //
 // Thread contract: main thread only, after the application's QGuiApplication exists.
 
+#include "Platform/Linux/X11Connection.h"
 #include "Platform/Screens.h"
+
+#include <memory>
 
 namespace velmo {
 
@@ -14,8 +18,14 @@ namespace Platform {
 
 class LinuxScreens : public Screens {
 public:
+    explicit LinuxScreens(std::shared_ptr<X11Connection> connection = nullptr);
+
     Point mouseLocation() override;
     std::vector<ScreenGeometry> screens() override;
+    std::optional<Rect> activeWindowFrame() override;
+
+private:
+    std::shared_ptr<X11Connection> connection_;
 };
 
 } // namespace Platform

@@ -1,6 +1,8 @@
-// Bringing an application's window to the front on a private X server managed by openbox.
+// Bringing an application's window to the front on a private X server managed by openbox, and
+// reading where the active window's frame lies.
 
 #include "Platform/Linux/LinuxFrontApplication.h"
+#include "Platform/Linux/X11Windows.h"
 #include "Support/OpenboxSession.h"
 #include "Support/XvfbServer.h"
 
@@ -38,7 +40,7 @@ struct LinuxFrontApplicationTest : ::testing::Test {
     }
 
     // A mapped window of `other` that names process `pid`.
-    void window(const std::string& className, unsigned long pid) {
+    Window window(const std::string& className, unsigned long pid) {
         Window made = XCreateSimpleWindow(other, DefaultRootWindow(other), 20, 20, 200, 120, 0, 0, 0);
         std::string name = "test";
         XClassHint hint{name.data(), const_cast<char*>(className.c_str())};
@@ -47,6 +49,7 @@ struct LinuxFrontApplicationTest : ::testing::Test {
                         PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
         XMapWindow(other, made);
         XSync(other, False);
+        return made;
     }
     // Whether the active window's process becomes `pid` within 20 s.
     bool becomesActive(std::int32_t pid) {
@@ -73,6 +76,21 @@ TEST_F(LinuxFrontApplicationTest, ActivatesTheApplicationsWindow) {
     EXPECT_FALSE(front.activate(Platform::RunningApplication{999, "gone", "Gone", false}));
     EXPECT_FALSE(front.activate(Platform::RunningApplication{}));
     EXPECT_EQ(Platform::LinuxFrontApplication::activeWindowProcess(connection->display()), 4321);
+}
+
+TEST_F(LinuxFrontApplicationTest, TheActiveWindowsFrameHoldsTheWindowAndItsDecorations) {
+    EXPECT_EQ(Platform::X11Windows::activeWindowFrame(connection->display()), std::nullopt);
+    const Window made = window("Writer", 4321);
+    ASSERT_TRUE(becomesActive(4321));
+    const auto frame = Platform::X11Windows::activeWindowFrame(connection->display());
+    ASSERT_TRUE(frame.has_value());
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(other, made, DefaultRootWindow(other), 0, 0, &x, &y, &child);
+    const Rect client{static_cast<double>(x), static_cast<double>(y), 200, 120};
+    EXPECT_TRUE(frame->contains(client))
+        << frame->x << ", " << frame->y << " " << frame->width << " x " << frame->height;
+    EXPECT_GT(frame->height, client.height) << "the window manager's title bar belongs to the frame";
 }
 
 } // namespace

@@ -1,19 +1,23 @@
 // The simulated screens held to the ones Qt reads from an X server: one primary screen covering
-// the whole root window, and the pointer where it was put, both in the screens' space (origin at
-// the primary's bottom left, y growing upwards).
+// the whole root window, the pointer where it was put and the active window's frame, all in the
+// screens' space (origin at the primary's bottom left, y growing upwards); and the choice of the
+// main screen among several.
 
 #include "Platform/Linux/LinuxScreens.h"
+#include "Platform/Linux/X11Connection.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Support/BackendTest.h"
 #include "Support/XvfbServer.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 // X11 last: its macros (None, Bool, Status) clash with Qt's names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace velmo {
@@ -36,12 +40,18 @@ struct SimScreensBackend {
     void putPointer(int x, int y) {
         sim.setMouseLocation({static_cast<double>(x), static_cast<double>(rootHeight - y)});
     }
+    // A window at (x, y) of the root window, made the active one.
+    void activateWindowAt(int x, int y, int width, int height) {
+        sim.setActiveWindowFrame(Rect{static_cast<double>(x), static_cast<double>(rootHeight - y - height),
+                                      static_cast<double>(width), static_cast<double>(height)});
+    }
 
     Platform::SimScreens sim;
 };
 
 // Qt on its X11 platform, connected to a private X server of 800 × 600 pixels without a window
-// manager, so that the whole root is available.
+// manager, so that the whole root is available. With no window manager to do it, the test names the
+// active window on the root itself.
 struct LinuxScreensBackend {
     static constexpr const char* name = "Linux";
     static std::unique_ptr<LinuxScreensBackend> start(std::string& whyNot) {
@@ -56,7 +66,8 @@ struct LinuxScreensBackend {
     }
     LinuxScreensBackend(std::unique_ptr<XvfbServer> started, Display* display)
         : server(std::move(started)), display_(display), displayBefore_(variable("DISPLAY")),
-          platformBefore_(variable("QT_QPA_PLATFORM")) {
+          platformBefore_(variable("QT_QPA_PLATFORM")),
+          connection(std::make_shared<Platform::X11Connection>(server->display())), real(connection) {
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::setenv("DISPLAY", server->display().c_str(), 1);
         application = std::make_unique<QGuiApplication>(argc_, argv_);
@@ -64,6 +75,7 @@ struct LinuxScreensBackend {
     // The next Qt application of the process finds the environment as the other tests left it.
     ~LinuxScreensBackend() {
         application.reset();
+        if (window_) XDestroyWindow(display_, window_);
         XCloseDisplay(display_);
         restore("DISPLAY", displayBefore_);
         restore("QT_QPA_PLATFORM", platformBefore_);
@@ -74,6 +86,16 @@ struct LinuxScreensBackend {
     Platform::Screens& screens() { return real; }
     void putPointer(int x, int y) {
         XWarpPointer(display_, 0, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
+        XSync(display_, False);
+    }
+    void activateWindowAt(int x, int y, int width, int height) {
+        if (window_) XDestroyWindow(display_, window_);
+        const Window root = DefaultRootWindow(display_);
+        window_ = XCreateSimpleWindow(display_, root, x, y, static_cast<unsigned>(width),
+                                      static_cast<unsigned>(height), 0, 0, 0);
+        XMapWindow(display_, window_);
+        XChangeProperty(display_, root, XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(&window_), 1);
         XSync(display_, False);
     }
 
@@ -96,7 +118,9 @@ struct LinuxScreensBackend {
     char name_[6] = "velmo";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QGuiApplication> application;
+    std::shared_ptr<Platform::X11Connection> connection;
     Platform::LinuxScreens real;
+    Window window_ = 0;
 };
 
 template <typename Backend> struct ScreensBackends : BackendTest<Backend> {};
@@ -125,6 +149,51 @@ TYPED_TEST(ScreensBackends, ThePointerCountsFromTheBottomLeftUpwards) {
         this->backend->putPointer(c.x, c.y);
         EXPECT_EQ(this->backend->screens().mouseLocation(), c.expected) << c.x << ", " << c.y;
     }
+}
+
+TYPED_TEST(ScreensBackends, TheActiveWindowsFrameIsReadInTheScreensSpace) {
+    EXPECT_EQ(this->backend->screens().activeWindowFrame(), std::nullopt);
+    this->backend->activateWindowAt(500, 100, 200, 150);
+    EXPECT_EQ(this->backend->screens().activeWindowFrame(), (Rect{500, 350, 200, 150}));
+    // With one screen, that screen is the main one wherever the pointer is.
+    this->backend->putPointer(10, 10);
+    const auto main = this->backend->screens().mainScreen();
+    ASSERT_TRUE(main.has_value());
+    EXPECT_EQ(main->frame, (Rect{0, 0, rootWidth, rootHeight}));
+}
+
+// Two screens side by side, the primary on the left, each with a strip of 20 kept from windows.
+TEST(MainScreen, IsTheScreenOfTheActiveWindowThenThePointersThenThePrimary) {
+    const ScreenGeometry left{{0, 0, 1000, 800}, {0, 0, 1000, 780}};
+    const ScreenGeometry right{{1000, 0, 1200, 900}, {1000, 0, 1200, 880}};
+    const std::vector<ScreenGeometry> two{left, right};
+    const struct {
+        const char* name;
+        std::vector<ScreenGeometry> screens;
+        std::optional<Rect> active;
+        Point pointer;
+        std::optional<ScreenGeometry> expected;
+    } cases[] = {
+        {"the active window on the right, the pointer on the left",
+         two,
+         Rect{1200, 100, 300, 200},
+         {10, 10},
+         right},
+        {"a window across both goes with its larger part", two, Rect{900, 100, 300, 200}, {10, 10}, right},
+        {"equal parts go to the screen listed first", two, Rect{900, 100, 200, 200}, {1500, 10}, left},
+        {"no active window: the pointer's screen", two, std::nullopt, {1500, 10}, right},
+        {"an active window on no screen: the pointer's screen",
+         two,
+         Rect{5000, 0, 10, 10},
+         {1500, 10},
+         right},
+        {"a window only touching a screen's edge is not on it", two, Rect{1000, 900, 50, 50}, {10, 10}, left},
+        {"an unreadable frame counts as none", two, Rect{0, 0, std::nan(""), 10}, {1500, 10}, right},
+        {"neither: the primary", two, std::nullopt, {-50, -50}, left},
+        {"no screen at all", {}, Rect{0, 0, 10, 10}, {0, 0}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Platform::mainScreen(c.screens, c.active, c.pointer), c.expected) << c.name;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Locale/L10n.h"
 #include "Platform/DesktopPreferences.h"
+#include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Maker/ExtensionMakerView.h"
 
 #include <QApplication>
@@ -129,10 +130,7 @@ void QtMakerWindow::setTitle(const std::string& title) {
 }
 
 void QtMakerWindow::setTopLeft(Point topLeft) {
-    // The shell counts from the bottom of the main screen upwards.
-    const auto* screen = QGuiApplication::primaryScreen();
-    const int height = screen != nullptr ? screen->geometry().height() : 0;
-    window_->move(static_cast<int>(topLeft.x), height - static_cast<int>(topLeft.y));
+    window_->move(qtRectFromScreen(Rect{topLeft.x, topLeft.y, 0, 0}).topLeft());
 }
 
 void QtMakerWindow::applyTheme(BarAppearance::Theme theme, bool colorTiles) {

@@ -2,6 +2,7 @@
 
 #include "Locale/L10n.h"
 #include "Velmo/Bar/IconView.h"
+#include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/SurfaceShaping.h"
 #include "VelmoLogic/Sense/NoticePlacement.h"
 
@@ -12,7 +13,6 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -150,12 +150,7 @@ void QtSenseNoticePanel::show(const std::string& text, const std::string& symbol
     const QSize hint = window_->sizeHint();
     const Rect frame = NoticePlacement::frame(
         {static_cast<double>(hint.width()), static_cast<double>(hint.height())}, anchor, visible);
-    // The frame is in screen space (origin at the primary screen's bottom left, y up).
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    const QRect origin = primary ? primary->geometry() : QRect();
-    const int x = static_cast<int>(frame.x) + origin.x();
-    const int y = origin.height() - static_cast<int>(frame.y + frame.height) + origin.y();
-    window_->setGeometry(x, y, static_cast<int>(frame.width), static_cast<int>(frame.height));
+    window_->setGeometry(qtRectFromScreen(frame));
     hideTimer_->stop();
     fade_->stop();
     fadingOut_ = false;

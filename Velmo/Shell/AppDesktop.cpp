@@ -187,7 +187,8 @@ public:
         auto screens = desktop_.screens.screens();
         for (const auto& screen : screens)
             if (screen.frame.contains(at)) return screen.visibleFrame;
-        return screens.empty() ? Rect{} : screens.front().visibleFrame;
+        const auto main = desktop_.screens.mainScreen();
+        return main ? main->visibleFrame : Rect{};
     }
     std::optional<std::string> frontApplicationName() const override {
         auto front = desktop_.front.frontApplication();
@@ -491,9 +492,9 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
          "velmo.desktop",
          {"application/x-velmo-package", "application/x-velmo-snippet"}});
     auto mainVisibleFrame = [this]() -> std::optional<Rect> {
-        auto screens = desktop_.screens.screens();
-        if (screens.empty()) return std::nullopt;
-        return screens.front().visibleFrame;
+        const auto main = desktop_.screens.mainScreen();
+        if (!main) return std::nullopt;
+        return main->visibleFrame;
     };
     settingsSurfaces_ = std::make_unique<QtSettingsSurfaces>(QtSettingsSurfaces::Parts{
         .language = delegate_->languageModel(),

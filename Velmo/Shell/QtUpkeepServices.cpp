@@ -3,11 +3,9 @@
 #include "Velmo/Bar/DesktopLook.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -30,11 +28,6 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
-
-double primaryHeight() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry().height() : 0;
-}
 
 } // namespace
 
@@ -70,7 +63,8 @@ bool QtInstallConfirmation::confirm(const InstallQuestion& question) {
 }
 
 bool QtOwnWindows::contain(Point point) {
-    const QPoint at(static_cast<int>(point.x), static_cast<int>(primaryHeight() - point.y));
+    // Qt's global coordinates are the root's.
+    const QPoint at(static_cast<int>(point.x), static_cast<int>(point.y));
     for (const QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible() && widget->frameGeometry().contains(at)) return true;
     }

@@ -74,12 +74,13 @@ void CollapseButtonFollower::track() {
         model_.shown.set(false);
         return;
     }
-    const ScreenGeometry* screen = &screens.front();
+    std::optional<ScreenGeometry> screen;
     for (const ScreenGeometry& each : screens)
         if (each.frame.overlaps(barRect)) {
-            screen = &each;
+            screen = each;
             break;
         }
+    if (!screen) screen = services_.screens.mainScreen().value_or(screens.front());
     const Rect square = CollapseButton::frame(barRect, rtl, screen->visibleFrame, screenMargin);
     const Rect frame = square.insetBy(-margin, -margin);
     if (!(window_->frame() == frame)) window_->setFrame(frame);

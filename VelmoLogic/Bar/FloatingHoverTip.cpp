@@ -47,12 +47,13 @@ void FloatingHoverTip::present(const Request& request) {
 
     const auto screens = screens_.screens();
     if (screens.empty()) return;
-    const ScreenGeometry* screen = &screens.front();
+    std::optional<ScreenGeometry> screen;
     for (const ScreenGeometry& each : screens)
         if (each.frame.overlaps(request.near)) {
-            screen = &each;
+            screen = each;
             break;
         }
+    if (!screen) screen = screens_.mainScreen().value_or(screens.front());
 
     if (!window_) window_ = makeWindow_(model_);
     const bool dark = request.theme == BarAppearance::Theme::midnight;

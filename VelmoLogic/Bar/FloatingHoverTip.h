@@ -3,10 +3,10 @@
 // The shared hover tip over a floating window that ignores the pointer: a request is carried out by
 // a task on the main queue after its delay, and only while its tag still owns the tip. Carrying it
 // out shortens the text to 24 characters, places the capsule beside its anchor on the anchor's
-// screen (or the primary one) clear of the rectangles to avoid, moves the window there and brings
-// it in, drawn hidden first and shown on the next turn so that its view animates in. A hide takes
-// the window away at once. The window is made at the first presentation and kept. With no screen at
-// all nothing is shown.
+// screen (or the main one, see `Platform::mainScreen`) clear of the rectangles to avoid, moves the window
+// there and brings it in, drawn hidden first and shown on the next turn so that its view animates in. A hide
+// takes the window away at once. The window is made at the first presentation and kept. With no screen at all
+// nothing is shown.
 //
 // Thread contract: main thread only. Made only through `create` (its tasks hold it weakly).
 

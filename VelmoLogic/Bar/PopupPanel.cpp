@@ -243,7 +243,8 @@ std::optional<Rect> PopupPanel::visibleFrameFor(const Rect& rect) {
     if (screens.empty()) return std::nullopt;
     for (const ScreenGeometry& screen : screens)
         if (screen.frame.overlaps(rect)) return screen.visibleFrame;
-    return screens.front().visibleFrame;
+    const auto main = services_.screens.mainScreen();
+    return main ? main->visibleFrame : screens.front().visibleFrame;
 }
 
 void PopupPanel::scheduleCheck(std::size_t index, std::chrono::nanoseconds delay, const Rect& visibleFrame,

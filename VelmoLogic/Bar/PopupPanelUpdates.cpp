@@ -252,7 +252,9 @@ bool PopupPanel::routeTip(const std::optional<std::string>& text, double offsetX
             break;
         }
     }
-    if (!visible && !screens.empty()) visible = screens.front().visibleFrame;
+    if (!visible) {
+        if (const auto main = services_.screens.mainScreen()) visible = main->visibleFrame;
+    }
     const Rect anchor{x, bar.minY(), tipAnchorWidth, bar.height};
     const auto placed =
         TipPlacement::place({width, tipHeight}, anchor, false, circles->frames, visible.value_or(Rect{}));

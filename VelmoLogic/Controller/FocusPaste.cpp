@@ -26,8 +26,7 @@ void AppController::offerFocusPaste(Point point, bool optionClick) {
 
     const auto screens = env_.upkeep.screens ? env_.upkeep.screens->screens() : std::vector<ScreenGeometry>{};
     const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height;
-    const bool ownWindow =
-        env_.upkeep.ownWindows && env_.upkeep.ownWindows->contain(Point{point.x, primaryHeight - point.y});
+    const bool ownWindow = env_.upkeep.ownWindows && env_.upkeep.ownWindows->contain(point);
     const bool inside = FocusPastePolicy::isInsideField(point, probe->fieldFrame);
     const bool onBarOrDock = inside && FocusPastePolicy::isOnMenuBarOrDock(point, screens, primaryHeight);
 

@@ -50,7 +50,8 @@ public:
 class OwnWindows {
 public:
     virtual ~OwnWindows() = default;
-    // Screen coordinates (origin bottom left, y up).
+    // A point of the desktop as the click reader gives it: the X11 root's space, origin at its top
+    // left, y growing downwards, logical pixels.
     virtual bool contain(Point point) = 0;
 };
 

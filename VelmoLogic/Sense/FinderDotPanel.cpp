@@ -76,7 +76,9 @@ void FinderDotPanel::reposition() {
     const auto meeting = std::find_if(screens.begin(), screens.end(), [&](const ScreenGeometry& screen) {
         return screen.frame.overlaps(rect);
     });
-    const Rect visible = meeting != screens.end() ? meeting->visibleFrame : screens.front().visibleFrame;
+    const Rect visible = meeting != screens.end()
+                             ? meeting->visibleFrame
+                             : services_.screens.mainScreen().value_or(screens.front()).visibleFrame;
     const bool rtl = services_.rightToLeft();
     const Rect dot = badge_ && bar ? FinderDot::badgeFrame(rect, rtl, visible, 2)
                                    : FinderDot::frame(rect, rtl, visible, 6, 2);

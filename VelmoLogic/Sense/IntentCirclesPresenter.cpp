@@ -217,8 +217,8 @@ std::optional<IntentCirclesPresenter::Placed> IntentCirclesPresenter::currentPla
     });
     if (meeting != screens.end())
         visible = meeting->visibleFrame;
-    else if (!screens.empty())
-        visible = screens.front().visibleFrame;
+    else if (const auto main = services_.screens.mainScreen())
+        visible = main->visibleFrame;
     const bool rtl = services_.rightToLeft();
     const std::optional<Rect> plus = plusFrame ? plusFrame() : std::nullopt;
     const auto& obstacles = bar->obstacles();

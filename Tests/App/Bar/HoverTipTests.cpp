@@ -160,6 +160,30 @@ TEST_F(HoverTipTest, PlacesBesideTheAnchorClearOfWhatItAvoids) {
     EXPECT_TRUE(window.dark);
 }
 
+TEST_F(HoverTipTest, AnAnchorOffEveryScreenKeepsTheTipOnTheMainScreen) {
+    const Rect primary{0, 0, 1440, 900}, second{1440, 0, 1280, 800};
+    screens.setScreens({{primary, {0, 0, 1440, 875}}, {second, {1440, 0, 1280, 800}}});
+    auto far = request("bar", "Tip");
+    far.near = {4000, 400, 22, 22};
+    const struct {
+        const char* name;
+        std::optional<Rect> activeWindow;
+        Point pointer;
+        Rect expectedScreen;
+    } cases[] = {
+        {"the active window's screen, not the pointer's", Rect{1600, 100, 500, 400}, {100, 100}, second},
+        {"without an active window, the pointer's", std::nullopt, {1500, 100}, second},
+        {"with neither, the primary", std::nullopt, {-10, -10}, primary},
+    };
+    for (const auto& c : cases) {
+        screens.setActiveWindowFrame(c.activeWindow);
+        screens.setMouseLocation(c.pointer);
+        tip->show(far);
+        queue.runAll();
+        EXPECT_TRUE(c.expectedScreen.contains(Point{window.frame.midX(), window.frame.midY()})) << c.name;
+    }
+}
+
 TEST_F(HoverTipTest, NoScreenShowsNothing) {
     screens.setScreens({});
     tip->show(request("bar", "Tip"));

@@ -244,7 +244,7 @@ TEST_F(UpkeepFixture, AClickIntoAFieldOffersPasteByTheRule) {
          SelectionGesture::focusClick,
          text,
          {},
-         {Rect{0, 700, 800, 200}},
+         {Rect{0, 0, 800, 200}},
          false},
         {"menu bar band", atTop, Point{120, 10}, SelectionGesture::focusClick, text, {}, {}, false},
         {"secure field", secure, inField, SelectionGesture::focusClick, text, {}, {}, false},

@@ -1,12 +1,10 @@
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Shell/QtUpkeepServices.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -82,14 +80,13 @@ TEST(QtInstallConfirmationTest, ReturnConfirmsNothingEscapeCancelsTheButtonConfi
 TEST(QtOwnWindowsTest, HoldOnlyTheVisibleWindows) {
     offscreenApplication();
     QtOwnWindows own;
-    const double height = QGuiApplication::primaryScreen()->geometry().height();
     QWidget window;
     window.setGeometry(50, 60, 200, 100);
     window.show();
-    EXPECT_TRUE(own.contain(Point{100, height - 100}));
-    EXPECT_FALSE(own.contain(Point{400, height - 100}));
+    EXPECT_TRUE(own.contain(Point{100, 100}));
+    EXPECT_FALSE(own.contain(Point{400, 100}));
     window.hide();
-    EXPECT_FALSE(own.contain(Point{100, height - 100}));
+    EXPECT_FALSE(own.contain(Point{100, 100}));
 }
 
 } // namespace velmo
