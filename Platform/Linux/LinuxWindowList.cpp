@@ -320,19 +320,11 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
         clients.push_back({&entry, requests});
     }
     for (auto& [entry, requests] : clients) {
-        KnownClient made;
+        ReplyPtr<xcb_get_property_reply_t> pid, wmClass, type;
         if (!entry->known) {
-            auto pid = propertyReply(connection, requests.pid);
-            auto wmClass = propertyReply(connection, requests.wmClass);
-            auto type = propertyReply(connection, requests.type);
-            made.client = *entry->client;
-            if (auto number = propertySingle(pid.get(), XCB_ATOM_CARDINAL);
-                number && *number > 0 && *number <= INT32_MAX)
-                made.ownerPID = static_cast<std::int32_t>(*number);
-            else
-                made.ownerPID = X11Windows::clientProcess(display, *entry->client);
-            made.ownerName = classFromProperty(wmClass.get()).value_or("");
-            made.types = propertyLongs(type.get(), XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>{});
+            pid = propertyReply(connection, requests.pid);
+            wmClass = propertyReply(connection, requests.wmClass);
+            type = propertyReply(connection, requests.type);
         }
         auto state = propertyReply(connection, requests.state);
         auto opacity = propertyReply(connection, requests.opacity);
@@ -342,6 +334,17 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
         if (!state) {
             known_.erase(entry->top);
             continue;
+        }
+        KnownClient made;
+        if (!entry->known) {
+            made.client = *entry->client;
+            if (auto number = propertySingle(pid.get(), XCB_ATOM_CARDINAL);
+                number && *number > 0 && *number <= INT32_MAX)
+                made.ownerPID = static_cast<std::int32_t>(*number);
+            else
+                made.ownerPID = X11Windows::clientProcess(display, *entry->client);
+            made.ownerName = classFromProperty(wmClass.get()).value_or("");
+            made.types = propertyLongs(type.get(), XCB_ATOM_ATOM).value_or(std::vector<std::uint32_t>{});
         }
         const KnownClient& client =
             entry->known ? *entry->known : known_.insert_or_assign(entry->top, std::move(made)).first->second;

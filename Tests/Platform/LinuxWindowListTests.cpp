@@ -83,6 +83,31 @@ struct LinuxWindowListTest : ::testing::Test {
         return listed;
     }
 
+    // Destroys a managed window and waits until the manager has taken its frame down too, so that
+    // no list is read while the frame goes.
+    void destroyManaged(Window client) {
+        Window root = 0, frame = client, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        while (XQueryTree(other, frame, &root, &parent, &children, &count) && parent != root) {
+            if (children) XFree(children);
+            children = nullptr;
+            frame = parent;
+        }
+        if (children) XFree(children);
+        XDestroyWindow(other, client);
+        XSync(other, False);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        XWindowAttributes attributes;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto ignored = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+            const bool present = frame != client && XGetWindowAttributes(other, frame, &attributes);
+            XSetErrorHandler(ignored);
+            if (!present) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
     static const ListedWindow* named(const std::vector<ListedWindow>& listed, const std::string& name) {
         auto found = std::find_if(listed.begin(), listed.end(),
                                   [&](const ListedWindow& window) { return window.ownerName == name; });
@@ -183,15 +208,29 @@ TEST_F(LinuxWindowListTest, EachListSeesWhatChangedSinceTheLast) {
     EXPECT_EQ(named(listed, "Editor")->layer, 0);
     EXPECT_EQ(named(listed, "Editor")->alpha, 1);
 
-    // Asked to stay above and made see-through; one window closes, another opens; the popup moves.
-    setAtom(editor, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+    // Asked to stay above (through the manager, which owns the state of a window it manages) and
+    // made see-through; one window closes, another opens; the popup moves. A list that kept what it
+    // read before would never see all of it.
+    XEvent above{};
+    above.xclient.type = ClientMessage;
+    above.xclient.window = editor;
+    above.xclient.message_type = atom("_NET_WM_STATE");
+    above.xclient.format = 32;
+    above.xclient.data.l[0] = 1; // add
+    above.xclient.data.l[1] = static_cast<long>(atom("_NET_WM_STATE_ABOVE"));
+    above.xclient.data.l[3] = 1; // from an application
+    XSendEvent(other, DefaultRootWindow(other), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &above);
     setCardinal(editor, "_NET_WM_WINDOW_OPACITY", 0x7FFFFFFF);
-    XDestroyWindow(other, leaving);
+    destroyManaged(leaving);
     window("Arriving", 100, 80, [&](Window made) { setCardinal(made, "_NET_WM_PID", 6003); });
     XMoveWindow(other, popup, 30, 40);
     XSync(other, False);
-    listed = listUntil(
-        list, [&](const auto& windows) { return !named(windows, "Leaving") && named(windows, "Arriving"); });
+    listed = listUntil(list, [&](const auto& windows) {
+        const ListedWindow* changed = named(windows, "Editor");
+        return !named(windows, "Leaving") && named(windows, "Arriving") && changed && changed->layer > 0 &&
+               changed->alpha < 1;
+    });
     ASSERT_TRUE(named(listed, "Editor") && named(listed, "Arriving") && named(listed, "Popup"));
     EXPECT_EQ(named(listed, "Leaving"), nullptr);
     EXPECT_GT(named(listed, "Editor")->layer, 0);
@@ -201,8 +240,7 @@ TEST_F(LinuxWindowListTest, EachListSeesWhatChangedSinceTheLast) {
     EXPECT_EQ(named(listed, "Popup")->bounds, (Rect{30, 40, 80, 60}));
 
     // Gone and back under the same class: listed again, with its new process.
-    XDestroyWindow(other, editor);
-    XSync(other, False);
+    destroyManaged(editor);
     listed = listUntil(list, [&](const auto& windows) { return !named(windows, "Editor"); });
     EXPECT_EQ(named(listed, "Editor"), nullptr);
     window("Editor", 200, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 6004); });
