@@ -1,10 +1,9 @@
 #pragma once
 
 // Other applications' accessibility trees, as the selection reader and the bar's obstacle probe
-// read them. Elements are named by their application's connection and their object path; roles
-// come mapped to one vocabulary ("AXTextField", "AXWebArea", "AXGroup", "AXMenuItem"...) whatever
-// the toolkit, and rectangles are in accessibility screen coordinates (origin at the top left of
-// the primary screen, y growing downwards).
+// read them. Elements are named by their application's connection and their object path; roles are
+// the desktop's own (`AccessibleRole`), and rectangles are in accessibility screen coordinates
+// (origin at the top left of the primary screen, y growing downwards).
 //
 // Every read is bounded by the time-out in force (`setTimeout`); a read that fails, times out or
 // gives a value of the wrong kind gives nothing, never an error. Foreign trees are untrusted:
@@ -13,6 +12,7 @@
 // Implementations say their thread rule.
 
 #include "Base/Geometry.h"
+#include "Platform/AccessibleRole.h"
 
 #include <chrono>
 #include <cstddef>
@@ -78,8 +78,7 @@ public:
     virtual std::optional<AccessibleElement> applicationElement(std::int32_t processIdentifier) = 0;
     virtual std::optional<std::int32_t> processIdentifier(const AccessibleElement& element) = 0;
 
-    virtual std::optional<std::string> role(const AccessibleElement& element) = 0;
-    virtual std::optional<std::string> subrole(const AccessibleElement& element) = 0;
+    virtual std::optional<AccessibleRole> role(const AccessibleElement& element) = 0;
     virtual std::optional<std::string> name(const AccessibleElement& element) = 0;
     virtual std::optional<AccessibleElement> parent(const AccessibleElement& element) = 0;
     virtual std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element) = 0;

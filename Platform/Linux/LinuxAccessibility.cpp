@@ -22,15 +22,9 @@ constexpr const char* actionInterface = "org.a11y.atspi.Action";
 // Screen coordinates.
 constexpr guint32 screenCoordinates = 0;
 
-// AT-SPI role numbers used here.
-namespace Role {
-constexpr std::uint32_t comboBox = 11, menu = 33, menuBar = 34, passwordText = 40, popupMenu = 41, text = 61,
-                        viewport = 68, entry = 79;
-}
-
 // AT-SPI state numbers used here.
 namespace State {
-constexpr unsigned active = 1, editable = 7, enabled = 8, focused = 12, multiLine = 17, sensitive = 24;
+constexpr unsigned active = 1, editable = 7, enabled = 8, focused = 12, sensitive = 24;
 }
 
 // Walks for the focus and the menu bar are bounded as every walk of a foreign tree.
@@ -40,6 +34,14 @@ constexpr int menuBarVisits = 200;
 constexpr int editableAncestorSteps = 4;
 constexpr int pointDescentSteps = 32;
 constexpr int attributeRunLimit = 10000;
+
+// The roles are numbered as on the bus.
+static_assert(static_cast<std::uint32_t>(AccessibleRole::passwordText) == 40);
+static_assert(static_cast<std::uint32_t>(AccessibleRole::terminal) == 60);
+static_assert(static_cast<std::uint32_t>(AccessibleRole::entry) == 79);
+static_assert(static_cast<std::uint32_t>(AccessibleRole::documentWeb) == 95);
+static_assert(static_cast<std::uint32_t>(AccessibleRole::staticText) == 116);
+static_assert(static_cast<std::uint32_t>(AccessibleRole::switchButton) == 130);
 
 bool hasState(std::uint64_t states, unsigned state) {
     return (states >> state) & 1u;
@@ -62,28 +64,6 @@ std::optional<Rect> rectOf(GVariant* extents) {
     return Rect{static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
                 static_cast<double>(height)};
 }
-
-struct RoleWord {
-    std::uint32_t role;
-    const char* word;
-};
-
-// One table from AT-SPI's roles to the vocabulary; ENTRY and TEXT are decided by their lines.
-constexpr RoleWord roleWords[] = {
-    {7, "AXCheckBox"},    {8, "AXMenuItem"},     {9, "AXColorWell"},    {11, "AXComboBox"},
-    {16, "AXWindow"},     {20, "AXGroup"},       {23, "AXWindow"},      {27, "AXImage"},
-    {29, "AXStaticText"}, {31, "AXList"},        {33, "AXMenu"},        {34, "AXMenuBar"},
-    {35, "AXMenuItem"},   {38, "AXTabGroup"},    {39, "AXGroup"},       {40, "AXTextField"},
-    {41, "AXMenu"},       {43, "AXButton"},      {44, "AXRadioButton"}, {45, "AXMenuItem"},
-    {48, "AXScrollBar"},  {49, "AXScrollArea"},  {51, "AXSlider"},      {52, "AXIncrementor"},
-    {53, "AXSplitGroup"}, {55, "AXTable"},       {59, "AXMenuItem"},    {60, "AXTerminal"},
-    {62, "AXButton"},     {63, "AXToolbar"},     {65, "AXOutline"},     {66, "AXOutline"},
-    {68, "AXGroup"},      {69, "AXWindow"},      {73, "AXStaticText"},  {75, "AXApplication"},
-    {81, "AXStaticText"}, {82, "AXGroup"},       {83, "AXStaticText"},  {85, "AXGroup"},
-    {87, "AXGroup"},      {88, "AXLink"},        {94, "AXTextArea"},    {95, "AXWebArea"},
-    {98, "AXList"},       {99, "AXGroup"},       {105, "AXGroup"},      {109, "AXGroup"},
-    {110, "AXGroup"},     {116, "AXStaticText"}, {129, "AXMenuButton"}, {130, "AXSwitch"},
-};
 
 } // namespace
 
@@ -335,12 +315,12 @@ std::optional<AccessibleElement> LinuxAccessibility::walkForFocus(std::int32_t p
 
 // --- Element attributes ----------------------------------------------------------------------
 
-std::optional<std::uint32_t> LinuxAccessibility::rawRole(const AccessibleElement& element) {
+std::optional<AccessibleRole> LinuxAccessibility::role(const AccessibleElement& element) {
     auto reply = call(element, accessibleInterface, "GetRole", nullptr, "(u)");
     if (!reply) return std::nullopt;
     guint32 role = 0;
     g_variant_get(reply.value, "(u)", &role);
-    return role;
+    return AccessibleRoles::fromNumber(role);
 }
 
 std::optional<std::uint64_t> LinuxAccessibility::states(const AccessibleElement& element) {
@@ -357,31 +337,6 @@ std::optional<std::uint64_t> LinuxAccessibility::states(const AccessibleElement&
     }
     g_variant_iter_free(iter);
     return bits;
-}
-
-std::optional<std::string> LinuxAccessibility::mappedRole(std::uint32_t role, bool multiLine) {
-    if (role == Role::entry || role == Role::text) return multiLine ? "AXTextArea" : "AXTextField";
-    for (const auto& entry : roleWords) {
-        if (entry.role == role) return std::string(entry.word);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> LinuxAccessibility::role(const AccessibleElement& element) {
-    auto raw = rawRole(element);
-    if (!raw) return std::nullopt;
-    bool multiLine = false;
-    if (*raw == Role::entry || *raw == Role::text) {
-        auto bits = states(element);
-        multiLine = bits && hasState(*bits, State::multiLine);
-    }
-    return mappedRole(*raw, multiLine);
-}
-
-std::optional<std::string> LinuxAccessibility::subrole(const AccessibleElement& element) {
-    auto raw = rawRole(element);
-    if (raw && *raw == Role::passwordText) return std::string("AXSecureTextField");
-    return std::nullopt;
 }
 
 std::optional<std::string> LinuxAccessibility::name(const AccessibleElement& element) {
@@ -595,10 +550,12 @@ std::optional<AccessibleElement> LinuxAccessibility::elementAtPoint(const Access
         current = next;
     }
     // A text view answers with its viewport: the view is the element the user means.
-    if (rawRole(*current) == Role::viewport) {
+    if (role(*current) == AccessibleRole::viewport) {
         if (auto up = parent(*current)) {
-            auto upRole = rawRole(*up);
-            if (upRole == Role::entry || upRole == Role::text || upRole == Role::passwordText) return up;
+            auto upRole = role(*up);
+            if (upRole == AccessibleRole::entry || upRole == AccessibleRole::text ||
+                upRole == AccessibleRole::passwordText)
+                return up;
         }
     }
     return current;
@@ -613,10 +570,12 @@ std::optional<AccessibleElement> LinuxAccessibility::menuBar(const AccessibleEle
         AccessibleElement element = pending.back();
         pending.pop_back();
         ++visits;
-        auto raw = rawRole(element);
-        if (raw == Role::menuBar) return element;
+        auto raw = role(element);
+        if (raw == AccessibleRole::menuBar) return element;
         // Menus hold no menu bar.
-        if (raw == Role::menu || raw == Role::popupMenu || raw == Role::comboBox) continue;
+        if (raw == AccessibleRole::menu || raw == AccessibleRole::popupMenu ||
+            raw == AccessibleRole::comboBox)
+            continue;
         if (auto list = children(element)) {
             for (auto child = list->rbegin(); child != list->rend(); ++child)
                 pending.push_back(*child);

@@ -11,10 +11,8 @@
 // selection change when that came from the front process, else the last element that gained the
 // focus in it, else what a bounded walk of the front process's active window finds focused.
 //
-// Roles map to one vocabulary: ENTRY and TEXT are "AXTextField" ("AXTextArea" when multi-line),
-// PASSWORD_TEXT an "AXTextField" with subrole "AXSecureTextField", DOCUMENT_WEB "AXWebArea",
-// PANEL and the like "AXGroup", TERMINAL "AXTerminal", and so on. Rectangles are asked in screen
-// coordinates. An element's process is its bus connection's, as the accessibility bus tells it.
+// Roles are the bus's role numbers as they come. Rectangles are asked in screen coordinates. An
+// element's process is its bus connection's, as the accessibility bus tells it.
 //
 // Thread contract: calls from any thread (GDBus calls are thread-safe; the process cache and the
 // event record are guarded by lock_). Events are taken in on a thread of the client's own. Without
@@ -54,8 +52,6 @@ public:
 
     // The shortcut in a toolkit's key binding text ("Ctrl+C", "<Control>c", "c;<Alt>e:c;<Control>c").
     static std::optional<MenuShortcut> parseKeyBinding(std::string_view binding);
-    // The vocabulary's role for an AT-SPI role number; nothing for roles it has no word for.
-    static std::optional<std::string> mappedRole(std::uint32_t role, bool multiLine);
 
     void setTimeout(std::chrono::milliseconds timeout) override {
         timeout_ = static_cast<int>(timeout.count());
@@ -64,8 +60,7 @@ public:
     std::optional<AccessibleElement> focusedElement(std::int32_t frontProcess) override;
     std::optional<AccessibleElement> applicationElement(std::int32_t processIdentifier) override;
     std::optional<std::int32_t> processIdentifier(const AccessibleElement& element) override;
-    std::optional<std::string> role(const AccessibleElement& element) override;
-    std::optional<std::string> subrole(const AccessibleElement& element) override;
+    std::optional<AccessibleRole> role(const AccessibleElement& element) override;
     std::optional<std::string> name(const AccessibleElement& element) override;
     std::optional<AccessibleElement> parent(const AccessibleElement& element) override;
     std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element) override;
@@ -87,8 +82,6 @@ public:
     std::optional<MenuShortcut> menuShortcut(const AccessibleElement& item) override;
     PressOutcome press(const AccessibleElement& element) override;
 
-    // AT-SPI's raw role number, for callers that need finer roles than the vocabulary's.
-    std::optional<std::uint32_t> rawRole(const AccessibleElement& element);
     // The element's state bits (AT-SPI's state numbers).
     std::optional<std::uint64_t> states(const AccessibleElement& element);
 

@@ -60,14 +60,9 @@ std::optional<std::int32_t> SimAccessibility::processIdentifier(const Accessible
     return node->processIdentifier;
 }
 
-std::optional<std::string> SimAccessibility::role(const AccessibleElement& element) {
+std::optional<AccessibleRole> SimAccessibility::role(const AccessibleElement& element) {
     auto node = read(element);
     return node ? node->role : std::nullopt;
-}
-
-std::optional<std::string> SimAccessibility::subrole(const AccessibleElement& element) {
-    auto node = read(element);
-    return node ? node->subrole : std::nullopt;
 }
 
 std::optional<std::string> SimAccessibility::name(const AccessibleElement& element) {

@@ -16,8 +16,7 @@ namespace Platform {
 class SimAccessibility : public Accessibility {
 public:
     struct Node {
-        std::optional<std::string> role;
-        std::optional<std::string> subrole;
+        std::optional<AccessibleRole> role;
         std::optional<std::string> name;
         std::optional<AccessibleElement> parent;
         std::optional<std::vector<AccessibleElement>> children;
@@ -68,8 +67,7 @@ public:
     std::optional<AccessibleElement> focusedElement(std::int32_t frontProcess) override;
     std::optional<AccessibleElement> applicationElement(std::int32_t processIdentifier) override;
     std::optional<std::int32_t> processIdentifier(const AccessibleElement& element) override;
-    std::optional<std::string> role(const AccessibleElement& element) override;
-    std::optional<std::string> subrole(const AccessibleElement& element) override;
+    std::optional<AccessibleRole> role(const AccessibleElement& element) override;
     std::optional<std::string> name(const AccessibleElement& element) override;
     std::optional<AccessibleElement> parent(const AccessibleElement& element) override;
     std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element) override;

@@ -150,14 +150,14 @@ void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_
     std::string text;
     std::optional<Rect> bounds;
     if (focused) {
-        if (ax.subrole(*focused) == "AXSecureTextField") return done(std::nullopt);
+        if (ax.role(*focused) == Platform::AccessibleRole::passwordText) return done(std::nullopt);
         // One read of the range serves the text and its bounds.
         if (auto range = ax.selectedRange(*focused)) {
             if (range->length() > 0) text = ax.text(*focused, *range).value_or(std::string());
             bounds = boundsOf(*focused, *range);
         }
     }
-    std::optional<std::string> role;
+    std::optional<Platform::AccessibleRole> role;
     std::optional<Rect> frame;
     if (focused) {
         role = ax.role(*focused);
@@ -309,9 +309,11 @@ bool SelectionReader::allowsCopyFallback(const std::optional<Element>& focused,
     if (app.isFileManager) return false;
     // Without a known focus the key could land anywhere, a terminal included.
     if (!focused) return false;
+    // Text the user typed or reads, where Control+C copies the selection.
     auto role = environment_.accessibility.role(*focused);
     if (!role) return false;
-    return std::find(copyFallbackRoles.begin(), copyFallbackRoles.end(), *role) != copyFallbackRoles.end();
+    using namespace Platform::AccessibleRoles;
+    return isTextEntry(*role) || isStaticText(*role) || *role == Platform::AccessibleRole::documentWeb;
 }
 
 bool SelectionReader::pressKeyUnlessTerminal(bool cut) {
@@ -360,7 +362,7 @@ std::optional<AccessibleElement> SelectionReader::webAreaAncestor(const Element&
     Element current = element;
     for (int step = 0; step < maxSteps; ++step) {
         if (passed(deadline)) return std::nullopt;
-        if (ax.role(current) == "AXWebArea") return current;
+        if (ax.role(current) == Platform::AccessibleRole::documentWeb) return current;
         auto parent = ax.parent(current);
         if (!parent) return std::nullopt;
         current = *parent;
@@ -373,7 +375,7 @@ std::optional<AccessibleElement> SelectionReader::findWebArea(const Element& ele
     auto& ax = environment_.accessibility;
     if (visits >= webAreaVisits || passed(deadline)) return std::nullopt;
     ++visits;
-    if (ax.role(element) == "AXWebArea") return element;
+    if (ax.role(element) == Platform::AccessibleRole::documentWeb) return element;
     auto children = ax.children(element);
     if (!children) return std::nullopt;
     for (const auto& child : *children) {
@@ -591,7 +593,7 @@ std::optional<ClickProbe> SelectionReader::probeClick(Point at) {
         probe.hasSelection = range->length() >= 1;
     }
 
-    std::optional<std::vector<std::optional<std::string>>> hitRoles;
+    std::optional<EditableCheck::Roles> hitRoles;
     bool hitEditableAncestor = false;
     std::optional<Element> hit;
     if (auto application = ax.applicationElement(app->processIdentifier))
@@ -611,7 +613,7 @@ std::optional<ClickProbe> SelectionReader::probeClick(Point at) {
     probe.isEditable =
         EditableCheck::isClickedTextInput(ax.role(*focused), ax.hasEditableAncestor(*focused).value_or(false),
                                           hitRoles, hitRoles.has_value() && hitEditableAncestor);
-    probe.isSecure = ax.subrole(*focused) == "AXSecureTextField";
+    probe.isSecure = ax.role(*focused) == Platform::AccessibleRole::passwordText;
     probe.sameElementAsBefore = previous && *previous == *focused;
     probe.fieldFrame = elementFrame(*focused);
     return probe;

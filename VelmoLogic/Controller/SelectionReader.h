@@ -32,14 +32,12 @@
 #include "Selection/MenuCopyFinder.h"
 #include "Selection/SelectionContext.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace velmo {
@@ -104,8 +102,6 @@ public:
     static constexpr int webAreaAncestorSteps = 40;
     static constexpr int webAreaVisits = 300;
     static constexpr double boundsLimit = 10000;
-    static constexpr std::array<std::string_view, 5> copyFallbackRoles = {
-        "AXTextArea", "AXTextField", "AXComboBox", "AXWebArea", "AXStaticText"};
     static constexpr int copyChecks = 25;
     static constexpr std::chrono::milliseconds copyCheckInterval{20};
     // A restoring copy that saw no change keeps its snapshot this long for a late answer.
