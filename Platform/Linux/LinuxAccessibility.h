@@ -14,6 +14,11 @@
 // Roles are the bus's role numbers as they come. Rectangles are asked in screen coordinates. An
 // element's process is its bus connection's, as the accessibility bus tells it.
 //
+// Questions that do not wait on each other's answers go out together and their answers are waited
+// for together (a text snapshot, a range's rectangle), so that they cost one round trip and at most
+// one time-out. Each process's application element is kept once found, until its connection leaves
+// the bus, the registry's list of applications changes or a question finds it gone.
+//
 // Thread contract: calls from any thread (GDBus calls are thread-safe; the process cache and the
 // event record are guarded by lock_). Events are taken in on a thread of the client's own. Without
 // a session bus or an accessibility bus every read gives nothing.
@@ -74,6 +79,7 @@ public:
     std::optional<Rect> bounds(const AccessibleElement& element, TextSpan span) override;
     std::optional<std::vector<AttributeRun>> attributeRuns(const AccessibleElement& element,
                                                            TextSpan span) override;
+    TextSnapshot textSnapshot(const AccessibleElement& element) override;
     std::optional<std::map<std::string, std::string>>
     documentAttributes(const AccessibleElement& element) override;
     std::optional<AccessibleElement> elementAtPoint(const AccessibleElement& root, Point point) override;
@@ -87,10 +93,13 @@ public:
 
 private:
     struct Reply;
-    struct Events;
+    class Batch;
 
     Reply call(const AccessibleElement& element, const char* interface, const char* method, void* parameters,
                const char* replyType);
+    // Drops what is known of a connection that left the bus.
+    void forget(const std::string& bus);
+    void forgetApplications();
     std::optional<AccessibleElement> property(const AccessibleElement& element, const char* name);
     std::optional<AccessibleElement> walkForFocus(std::int32_t processIdentifier);
     void noteEvent(const char* sender, const char* path, const char* member, const char* detail, int detail1);
@@ -104,6 +113,7 @@ private:
 
     Mutex lock_;
     std::map<std::string, std::int32_t> processes_ GUARDED_BY(lock_);
+    std::map<std::int32_t, AccessibleElement> applications_ GUARDED_BY(lock_);
     std::optional<AccessibleElement> lastFocused_ GUARDED_BY(lock_);
     std::optional<AccessibleElement> lastSelectionChange_ GUARDED_BY(lock_);
 };

@@ -37,6 +37,9 @@ public:
         // smallest child whose frame holds the point at each level.
         std::optional<AccessibleElement> atPoint;
         PressOutcome pressOutcome = PressOutcome::pressed;
+        // The element's application never answers: every read of it gives nothing, a snapshot
+        // says it timed out.
+        bool silent = false;
         std::int32_t processIdentifier = 0;
     };
 
@@ -81,6 +84,7 @@ public:
     std::optional<Rect> bounds(const AccessibleElement& element, TextSpan span) override;
     std::optional<std::vector<AttributeRun>> attributeRuns(const AccessibleElement& element,
                                                            TextSpan span) override;
+    TextSnapshot textSnapshot(const AccessibleElement& element) override;
     std::optional<std::map<std::string, std::string>>
     documentAttributes(const AccessibleElement& element) override;
     std::optional<AccessibleElement> elementAtPoint(const AccessibleElement& root, Point point) override;
@@ -90,7 +94,7 @@ public:
     PressOutcome press(const AccessibleElement& element) override;
 
 private:
-    // Counts the read; nothing for an element the tree lacks.
+    // Counts the read; nothing for an element the tree lacks or whose application is silent.
     const Node* read(const AccessibleElement& element);
 
     std::map<AccessibleElement, Node> nodes_;

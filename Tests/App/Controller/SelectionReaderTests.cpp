@@ -287,6 +287,38 @@ TEST_F(SelectionReaderTest, TakesThePrimarySelectionOfTheFrontApplication) {
     }
 }
 
+// An application that leaves the snapshot of its focused element unanswered is asked nothing more
+// and gets no key: the primary selection it holds stands in, after a gesture only when it took it
+// during the gesture.
+TEST_F(SelectionReaderTest, AnApplicationTooSlowToAnswerGivesItsPrimarySelection) {
+    const struct {
+        const char* name;
+        bool gesture;
+        bool selectedSincePress;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"the hot key", false, false, "from primary"},
+        {"a gesture that selected", true, true, "from primary"},
+        {"a gesture that selected nothing", true, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ax.node(focus(Role::entry, "hello", {0, 5})).silent = true;
+        auto atDown = primary.changeCount();
+        primary.select(editorProcess, "from primary");
+        if (!c.selectedSincePress) atDown = primary.changeCount();
+        answerCopyAfter(60ms, textItem("via the key"));
+        const int copiesBefore = keyPresses(KeySender::keyC);
+        const auto readsBefore = ax.readPaths().size();
+        auto selection = c.gesture ? read(inField, desktop.pasteboard.changeCount(), atDown) : read();
+        EXPECT_EQ(selection ? std::optional(selection->context.text) : std::nullopt, c.expected) << c.name;
+        EXPECT_EQ(keyPresses(KeySender::keyC), copiesBefore) << c.name;
+        const std::vector<std::string> asked(
+            ax.readPaths().begin() + static_cast<std::ptrdiff_t>(readsBefore), ax.readPaths().end());
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "/focus"), 1) << c.name;
+        desktop.queue.advance(200ms);
+    }
+}
+
 TEST_F(SelectionReaderTest, SelectionsPastTheLimitAreToldAsTooLargeWithoutACopy) {
     const auto limit = SelectionReader::largestText;
     const std::string atLimit(limit, 'a'), pastLimit(limit + 1, 'a');
