@@ -19,9 +19,10 @@
 // one time-out. Each process's application element is kept once found, until its connection leaves
 // the bus, the registry's list of applications changes or a question finds it gone.
 //
-// Thread contract: calls from any thread (GDBus calls are thread-safe; the process cache and the
-// event record are guarded by lock_). Events are taken in on a thread of the client's own. Without
-// a session bus or an accessibility bus every read gives nothing.
+// Thread contract: calls from any thread (GDBus calls are thread-safe, each batch waits in a main
+// context of its own; the process and application caches and the event record are guarded by
+// lock_). Events are taken in on a thread of the client's own. Without a session bus or an
+// accessibility bus every read gives nothing.
 
 #include "Base/Mutex.h"
 #include "Platform/Accessibility.h"
