@@ -1,5 +1,6 @@
 // The selection reader against a Qt window on the tests' private desktop: one read over the
-// accessibility bus, and one through the primary selection with accessibility off.
+// accessibility bus, and one through the primary selection with accessibility off. Beside them, the
+// focused field's facts asked in one snapshot and, as the baseline, one question at a time.
 
 #include "Actions/KeySender.h"
 #include "Base/VelmoLog.h"
@@ -122,6 +123,55 @@ void SelectionReadOverAccessibility(benchmark::State& state) {
     }
 }
 BENCHMARK(SelectionReadOverAccessibility)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+// The field the reader reads, once the toolkit has published it.
+std::optional<Platform::AccessibleElement> focusedField(ReaderDesk& d) {
+    auto until = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        auto focused = d.accessibility->focusedElement(d.probe);
+        if ((focused && d.accessibility->text(*focused, {0, 1})) || std::chrono::steady_clock::now() > until)
+            return focused;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+void TextSnapshotAtOnce(benchmark::State& state) {
+    std::string whyNot;
+    auto* d = desk(whyNot);
+    if (!d) return state.SkipWithError(whyNot.c_str());
+    auto field = focusedField(*d);
+    if (!field) return state.SkipWithError("no focused field");
+    for (auto _ : state) {
+        auto snapshot = d->accessibility->textSnapshot(*field);
+        if (snapshot.text != "hello") return state.SkipWithError("nothing read");
+    }
+}
+BENCHMARK(TextSnapshotAtOnce)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+
+// The same facts one question after the other, as the reader asked them before snapshots.
+void TextQuestionsOneByOne(benchmark::State& state) {
+    std::string whyNot;
+    auto* d = desk(whyNot);
+    if (!d) return state.SkipWithError(whyNot.c_str());
+    auto field = focusedField(*d);
+    if (!field) return state.SkipWithError("no focused field");
+    auto& ax = *d->accessibility;
+    for (auto _ : state) {
+        auto role = ax.role(*field);
+        auto range = ax.selectedRange(*field);
+        if (!range) return state.SkipWithError("no range");
+        auto text = ax.text(*field, *range);
+        auto bounds = ax.bounds(*field, *range);
+        auto frame = ax.frame(*field);
+        auto settable = ax.isValueSettable(*field);
+        if (text != "hello") return state.SkipWithError("nothing read");
+        benchmark::DoNotOptimize(role);
+        benchmark::DoNotOptimize(bounds);
+        benchmark::DoNotOptimize(frame);
+        benchmark::DoNotOptimize(settable);
+    }
+}
+BENCHMARK(TextQuestionsOneByOne)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
 
 void SelectionReadThroughPrimary(benchmark::State& state) {
     std::string whyNot;

@@ -1,10 +1,9 @@
 #pragma once
 
 // Other applications' accessibility trees, as the selection reader and the bar's obstacle probe
-// read them. Elements are named by their application's connection and their object path; roles
-// come mapped to one vocabulary ("AXTextField", "AXWebArea", "AXGroup", "AXMenuItem"...) whatever
-// the toolkit, and rectangles are in accessibility screen coordinates (origin at the top left of
-// the primary screen, y growing downwards).
+// read them. Elements are named by their application's connection and their object path; roles are
+// the desktop's own (`AccessibleRole`), and rectangles are in accessibility screen coordinates
+// (origin at the top left of the primary screen, y growing downwards).
 //
 // Every read is bounded by the time-out in force (`setTimeout`); a read that fails, times out or
 // gives a value of the wrong kind gives nothing, never an error. Foreign trees are untrusted:
@@ -13,6 +12,7 @@
 // Implementations say their thread rule.
 
 #include "Base/Geometry.h"
+#include "Platform/AccessibleRole.h"
 
 #include <chrono>
 #include <cstddef>
@@ -60,6 +60,23 @@ struct MenuShortcut {
 
 enum class PressOutcome { pressed, unsupported, invalidElement, timedOut, failed };
 
+// What the selection reader needs of the focused element, asked in one go.
+struct TextSnapshot {
+    std::optional<AccessibleRole> role;
+    // The element's text can be typed into.
+    std::optional<bool> valueSettable;
+    // The selection, else the caret as an empty range.
+    std::optional<TextSpan> range;
+    // The text of a range that is not empty.
+    std::optional<std::string> text;
+    // The screen rectangle of the range.
+    std::optional<Rect> bounds;
+    std::optional<Rect> frame;
+    // The application left a question unanswered within the time-out: nothing else is known, and
+    // it is too slow to be asked more.
+    bool timedOut = false;
+};
+
 class Accessibility {
 public:
     static constexpr std::size_t childLimit = 1000;
@@ -78,8 +95,7 @@ public:
     virtual std::optional<AccessibleElement> applicationElement(std::int32_t processIdentifier) = 0;
     virtual std::optional<std::int32_t> processIdentifier(const AccessibleElement& element) = 0;
 
-    virtual std::optional<std::string> role(const AccessibleElement& element) = 0;
-    virtual std::optional<std::string> subrole(const AccessibleElement& element) = 0;
+    virtual std::optional<AccessibleRole> role(const AccessibleElement& element) = 0;
     virtual std::optional<std::string> name(const AccessibleElement& element) = 0;
     virtual std::optional<AccessibleElement> parent(const AccessibleElement& element) = 0;
     virtual std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element) = 0;
@@ -98,6 +114,10 @@ public:
     // The text attributes of the range, run by run.
     virtual std::optional<std::vector<AttributeRun>> attributeRuns(const AccessibleElement& element,
                                                                    TextSpan span) = 0;
+    // The element's role, editability, selection, its text and rectangle, and the element's frame:
+    // a backend sends the questions that need no answer first together and waits for them together,
+    // so that the whole costs a round trip or two and at most twice the time-out.
+    virtual TextSnapshot textSnapshot(const AccessibleElement& element) = 0;
     // A document's own attributes (its address, its type).
     virtual std::optional<std::map<std::string, std::string>>
     documentAttributes(const AccessibleElement& element) = 0;

@@ -19,18 +19,13 @@ constexpr const char* accessibleInterface = "org.a11y.atspi.Accessible";
 constexpr const char* textInterface = "org.a11y.atspi.Text";
 constexpr const char* componentInterface = "org.a11y.atspi.Component";
 constexpr const char* actionInterface = "org.a11y.atspi.Action";
+constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 // Screen coordinates.
 constexpr guint32 screenCoordinates = 0;
 
-// AT-SPI role numbers used here.
-namespace Role {
-constexpr std::uint32_t comboBox = 11, menu = 33, menuBar = 34, passwordText = 40, popupMenu = 41, text = 61,
-                        viewport = 68, entry = 79;
-}
-
 // AT-SPI state numbers used here.
 namespace State {
-constexpr unsigned active = 1, editable = 7, enabled = 8, focused = 12, multiLine = 17, sensitive = 24;
+constexpr unsigned active = 1, editable = 7, enabled = 8, focused = 12, sensitive = 24;
 }
 
 // Walks for the focus and the menu bar are bounded as every walk of a foreign tree.
@@ -40,6 +35,14 @@ constexpr int menuBarVisits = 200;
 constexpr int editableAncestorSteps = 4;
 constexpr int pointDescentSteps = 32;
 constexpr int attributeRunLimit = 10000;
+
+// The roles are numbered as on the bus.
+static_assert(static_cast<std::uint32_t>(AccessibleRole::passwordText) == 40);
+static_assert(static_cast<std::uint32_t>(AccessibleRole::terminal) == 60);
+static_assert(static_cast<std::uint32_t>(AccessibleRole::entry) == 79);
+static_assert(static_cast<std::uint32_t>(AccessibleRole::documentWeb) == 95);
+static_assert(static_cast<std::uint32_t>(AccessibleRole::staticText) == 116);
+static_assert(static_cast<std::uint32_t>(AccessibleRole::switchButton) == 130);
 
 bool hasState(std::uint64_t states, unsigned state) {
     return (states >> state) & 1u;
@@ -54,6 +57,17 @@ std::optional<AccessibleElement> elementOf(GVariant* reference) {
     return AccessibleElement{bus, path};
 }
 
+// A range's rectangle: the range's own when it has some size, else the span of its first and last
+// characters (some toolkits answer ranges with nothing).
+std::optional<Rect> spanRect(std::optional<Rect> range, std::optional<Rect> first, std::optional<Rect> last) {
+    if (range && (range->width > 0 || range->height > 0)) return range;
+    if (!first) return std::nullopt;
+    if (!last) return first;
+    double minX = std::min(first->minX(), last->minX()), minY = std::min(first->minY(), last->minY());
+    double maxX = std::max(first->maxX(), last->maxX()), maxY = std::max(first->maxY(), last->maxY());
+    return Rect{minX, minY, maxX - minX, maxY - minY};
+}
+
 std::optional<Rect> rectOf(GVariant* extents) {
     if (!extents || !g_variant_is_of_type(extents, G_VARIANT_TYPE("(iiii)"))) return std::nullopt;
     gint32 x = 0, y = 0, width = 0, height = 0;
@@ -63,33 +77,12 @@ std::optional<Rect> rectOf(GVariant* extents) {
                 static_cast<double>(height)};
 }
 
-struct RoleWord {
-    std::uint32_t role;
-    const char* word;
-};
-
-// One table from AT-SPI's roles to the vocabulary; ENTRY and TEXT are decided by their lines.
-constexpr RoleWord roleWords[] = {
-    {7, "AXCheckBox"},    {8, "AXMenuItem"},     {9, "AXColorWell"},    {11, "AXComboBox"},
-    {16, "AXWindow"},     {20, "AXGroup"},       {23, "AXWindow"},      {27, "AXImage"},
-    {29, "AXStaticText"}, {31, "AXList"},        {33, "AXMenu"},        {34, "AXMenuBar"},
-    {35, "AXMenuItem"},   {38, "AXTabGroup"},    {39, "AXGroup"},       {40, "AXTextField"},
-    {41, "AXMenu"},       {43, "AXButton"},      {44, "AXRadioButton"}, {45, "AXMenuItem"},
-    {48, "AXScrollBar"},  {49, "AXScrollArea"},  {51, "AXSlider"},      {52, "AXIncrementor"},
-    {53, "AXSplitGroup"}, {55, "AXTable"},       {59, "AXMenuItem"},    {60, "AXTerminal"},
-    {62, "AXButton"},     {63, "AXToolbar"},     {65, "AXOutline"},     {66, "AXOutline"},
-    {68, "AXGroup"},      {69, "AXWindow"},      {73, "AXStaticText"},  {75, "AXApplication"},
-    {81, "AXStaticText"}, {82, "AXGroup"},       {83, "AXStaticText"},  {85, "AXGroup"},
-    {87, "AXGroup"},      {88, "AXLink"},        {94, "AXTextArea"},    {95, "AXWebArea"},
-    {98, "AXList"},       {99, "AXGroup"},       {105, "AXGroup"},      {109, "AXGroup"},
-    {110, "AXGroup"},     {116, "AXStaticText"}, {129, "AXMenuButton"}, {130, "AXSwitch"},
-};
-
 } // namespace
 
 // One D-Bus reply: its value, or why there is none.
 struct LinuxAccessibility::Reply {
-    enum class Failure { none, timedOut, unknownMethod, unknownObject, other };
+    // `gone`: the element's connection has left the bus.
+    enum class Failure { none, timedOut, unknownMethod, unknownObject, gone, other };
     GVariant* value = nullptr;
     Failure failure = Failure::none;
 
@@ -101,6 +94,91 @@ struct LinuxAccessibility::Reply {
         if (value) g_variant_unref(value);
     }
     explicit operator bool() const { return value != nullptr; }
+
+    static Failure failureOf(const GError* error) {
+        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT)) return Failure::timedOut;
+        if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE))
+            return Failure::unknownMethod;
+        if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT)) return Failure::unknownObject;
+        if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+            g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
+            return Failure::gone;
+        return Failure::other;
+    }
+};
+
+// Questions sent at once, each answered or timed out on its own; `wait` returns when all are. The
+// answers come in a context of the batch's own, so that the caller's loop runs nothing meanwhile.
+class LinuxAccessibility::Batch {
+public:
+    explicit Batch(LinuxAccessibility& client) : client_(client), context_(g_main_context_new()) {}
+    ~Batch() {
+        wait();
+        g_main_context_unref(context_);
+    }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+    // Sends the question now; its answer is `reply(index)` once `wait` returned.
+    std::size_t ask(const AccessibleElement& element, const char* interface, const char* method,
+                    GVariant* parameters, const char* replyType) {
+        auto slot = std::make_unique<Slot>();
+        slot->batch = this;
+        slot->bus = element.bus;
+        if (!client_.bus_ || !g_dbus_is_name(element.bus.c_str()) ||
+            !g_variant_is_object_path(element.path.c_str())) {
+            if (parameters) g_variant_unref(g_variant_ref_sink(parameters));
+            slot->reply.failure = Reply::Failure::other;
+        } else {
+            ++pending_;
+            g_main_context_push_thread_default(context_);
+            g_dbus_connection_call(client_.bus_, element.bus.c_str(), element.path.c_str(), interface, method,
+                                   parameters, replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, client_.timeout_.load(), nullptr,
+                                   &answered, slot.get());
+            g_main_context_pop_thread_default(context_);
+        }
+        slots_.push_back(std::move(slot));
+        return slots_.size() - 1;
+    }
+
+    void wait() {
+        while (pending_ > 0)
+            g_main_context_iteration(context_, TRUE);
+        for (const auto& slot : slots_) {
+            if (slot->reply.failure == Reply::Failure::gone) client_.forget(slot->bus);
+        }
+    }
+
+    Reply& reply(std::size_t index) { return slots_[index]->reply; }
+    bool timedOut() const {
+        return std::any_of(slots_.begin(), slots_.end(),
+                           [](const auto& slot) { return slot->reply.failure == Reply::Failure::timedOut; });
+    }
+
+private:
+    struct Slot {
+        Batch* batch = nullptr;
+        std::string bus;
+        Reply reply;
+    };
+
+    static void answered(GObject* source, GAsyncResult* result, gpointer data) {
+        auto* slot = static_cast<Slot*>(data);
+        GError* error = nullptr;
+        slot->reply.value = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+        if (error) {
+            slot->reply.failure = Reply::failureOf(error);
+            g_error_free(error);
+        }
+        --slot->batch->pending_;
+    }
+
+    LinuxAccessibility& client_;
+    GMainContext* context_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    int pending_ = 0;
 };
 
 LinuxAccessibility::LinuxAccessibility() : LinuxAccessibility(Options{}) {}
@@ -163,6 +241,27 @@ LinuxAccessibility::LinuxAccessibility(Options options) {
             g_dbus_connection_signal_subscribe(bus_, nullptr, "org.a11y.atspi.Event.Object", member, nullptr,
                                                nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onSignal, this, nullptr));
     }
+    // What is kept of an application goes with its connection, and the list of applications is
+    // walked again once the registry's list changes.
+    auto onNameOwnerChanged = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                 GVariant* parameters, gpointer self) {
+        if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sss)"))) return;
+        const char* name = nullptr;
+        const char* oldOwner = nullptr;
+        const char* newOwner = nullptr;
+        g_variant_get(parameters, "(&s&s&s)", &name, &oldOwner, &newOwner);
+        if (*newOwner == '\0') static_cast<LinuxAccessibility*>(self)->forget(name);
+    };
+    subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+        bus_, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged", "/org/freedesktop/DBus",
+        nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onNameOwnerChanged, this, nullptr));
+    auto onApplicationsChanged = [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                                    GVariant*, gpointer self) {
+        static_cast<LinuxAccessibility*>(self)->forgetApplications();
+    };
+    subscriptions_.push_back(g_dbus_connection_signal_subscribe(
+        bus_, registryName, "org.a11y.atspi.Event.Object", "ChildrenChanged", rootPath, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, onApplicationsChanged, this, nullptr));
     g_main_context_pop_thread_default(context_);
     eventThread_ = std::thread([this] {
         g_main_context_push_thread_default(context_);
@@ -229,20 +328,24 @@ LinuxAccessibility::Reply LinuxAccessibility::call(const AccessibleElement& elem
                                     arguments, replyType ? G_VARIANT_TYPE(replyType) : nullptr,
                                     G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_.load(), nullptr, &error);
     if (error) {
-        if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
-            reply.failure = Reply::Failure::timedOut;
-        else if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
-                 g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE))
-            reply.failure = Reply::Failure::unknownMethod;
-        else if (g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
-                 g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
-                 g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER))
-            reply.failure = Reply::Failure::unknownObject;
-        else
-            reply.failure = Reply::Failure::other;
+        reply.failure = Reply::failureOf(error);
         g_error_free(error);
+        if (reply.failure == Reply::Failure::gone) forget(element.bus);
     }
     return reply;
+}
+
+void LinuxAccessibility::forget(const std::string& bus) {
+    MutexLock lock(lock_);
+    processes_.erase(bus);
+    std::erase_if(applications_, [&](const auto& entry) { return entry.second.bus == bus; });
+    if (lastFocused_ && lastFocused_->bus == bus) lastFocused_.reset();
+    if (lastSelectionChange_ && lastSelectionChange_->bus == bus) lastSelectionChange_.reset();
+}
+
+void LinuxAccessibility::forgetApplications() {
+    MutexLock lock(lock_);
+    applications_.clear();
 }
 
 std::optional<AccessibleElement> LinuxAccessibility::property(const AccessibleElement& element,
@@ -282,10 +385,19 @@ std::optional<std::int32_t> LinuxAccessibility::processIdentifier(const Accessib
 
 std::optional<AccessibleElement> LinuxAccessibility::applicationElement(std::int32_t processIdentifier) {
     if (processIdentifier == 0) return std::nullopt;
+    {
+        MutexLock lock(lock_);
+        if (auto found = applications_.find(processIdentifier); found != applications_.end())
+            return found->second;
+    }
     auto applications = children(AccessibleElement{registryName, rootPath});
     if (!applications) return std::nullopt;
     for (const auto& application : *applications) {
-        if (this->processIdentifier(application) == processIdentifier) return application;
+        if (this->processIdentifier(application) == processIdentifier) {
+            MutexLock lock(lock_);
+            applications_[processIdentifier] = application;
+            return application;
+        }
     }
     return std::nullopt;
 }
@@ -335,12 +447,12 @@ std::optional<AccessibleElement> LinuxAccessibility::walkForFocus(std::int32_t p
 
 // --- Element attributes ----------------------------------------------------------------------
 
-std::optional<std::uint32_t> LinuxAccessibility::rawRole(const AccessibleElement& element) {
+std::optional<AccessibleRole> LinuxAccessibility::role(const AccessibleElement& element) {
     auto reply = call(element, accessibleInterface, "GetRole", nullptr, "(u)");
     if (!reply) return std::nullopt;
     guint32 role = 0;
     g_variant_get(reply.value, "(u)", &role);
-    return role;
+    return AccessibleRoles::fromNumber(role);
 }
 
 std::optional<std::uint64_t> LinuxAccessibility::states(const AccessibleElement& element) {
@@ -357,31 +469,6 @@ std::optional<std::uint64_t> LinuxAccessibility::states(const AccessibleElement&
     }
     g_variant_iter_free(iter);
     return bits;
-}
-
-std::optional<std::string> LinuxAccessibility::mappedRole(std::uint32_t role, bool multiLine) {
-    if (role == Role::entry || role == Role::text) return multiLine ? "AXTextArea" : "AXTextField";
-    for (const auto& entry : roleWords) {
-        if (entry.role == role) return std::string(entry.word);
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> LinuxAccessibility::role(const AccessibleElement& element) {
-    auto raw = rawRole(element);
-    if (!raw) return std::nullopt;
-    bool multiLine = false;
-    if (*raw == Role::entry || *raw == Role::text) {
-        auto bits = states(element);
-        multiLine = bits && hasState(*bits, State::multiLine);
-    }
-    return mappedRole(*raw, multiLine);
-}
-
-std::optional<std::string> LinuxAccessibility::subrole(const AccessibleElement& element) {
-    auto raw = rawRole(element);
-    if (raw && *raw == Role::passwordText) return std::string("AXSecureTextField");
-    return std::nullopt;
 }
 
 std::optional<std::string> LinuxAccessibility::name(const AccessibleElement& element) {
@@ -491,26 +578,113 @@ std::optional<std::string> LinuxAccessibility::text(const AccessibleElement& ele
 }
 
 std::optional<Rect> LinuxAccessibility::bounds(const AccessibleElement& element, TextSpan span) {
-    auto reply = call(element, textInterface, "GetRangeExtents",
-                      g_variant_new("(iiu)", span.start, span.end, screenCoordinates), "(iiii)");
-    if (reply) {
-        auto rect = rectOf(reply.value);
-        if (rect && (rect->width > 0 || rect->height > 0)) return rect;
-    }
-    // Some toolkits answer ranges with nothing: the first and last characters span the range.
-    auto character = [&](gint32 offset) -> std::optional<Rect> {
-        auto answer = call(element, textInterface, "GetCharacterExtents",
-                           g_variant_new("(iu)", offset, screenCoordinates), "(iiii)");
-        if (!answer) return std::nullopt;
-        return rectOf(answer.value);
+    Batch batch(*this);
+    auto ask = [&](const char* method, GVariant* parameters) {
+        return batch.ask(element, textInterface, method, parameters, "(iiii)");
     };
-    auto first = character(span.start);
-    if (!first) return std::nullopt;
-    auto last = span.end - 1 > span.start ? character(span.end - 1) : first;
-    if (!last) return first;
-    double minX = std::min(first->minX(), last->minX()), minY = std::min(first->minY(), last->minY());
-    double maxX = std::max(first->maxX(), last->maxX()), maxY = std::max(first->maxY(), last->maxY());
-    return Rect{minX, minY, maxX - minX, maxY - minY};
+    std::size_t range =
+        ask("GetRangeExtents", g_variant_new("(iiu)", span.start, span.end, screenCoordinates));
+    std::size_t first = ask("GetCharacterExtents", g_variant_new("(iu)", span.start, screenCoordinates));
+    std::optional<std::size_t> last;
+    if (span.end - 1 > span.start)
+        last = ask("GetCharacterExtents", g_variant_new("(iu)", span.end - 1, screenCoordinates));
+    batch.wait();
+    auto rect = [&](std::size_t index) { return rectOf(batch.reply(index).value); };
+    auto firstRect = rect(first);
+    return spanRect(rect(range), firstRect, last ? rect(*last) : firstRect);
+}
+
+TextSnapshot LinuxAccessibility::textSnapshot(const AccessibleElement& element) {
+    TextSnapshot snapshot;
+    // What needs no answer first goes out together: the role, the states, the selection or the
+    // caret, and the frame.
+    Batch first(*this);
+    std::size_t role = first.ask(element, accessibleInterface, "GetRole", nullptr, "(u)");
+    std::size_t states = first.ask(element, accessibleInterface, "GetState", nullptr, "(au)");
+    std::size_t count = first.ask(element, textInterface, "GetNSelections", nullptr, "(i)");
+    std::size_t selection =
+        first.ask(element, textInterface, "GetSelection", g_variant_new("(i)", 0), "(ii)");
+    std::size_t caret = first.ask(element, propertiesInterface, "Get",
+                                  g_variant_new("(ss)", textInterface, "CaretOffset"), "(v)");
+    std::size_t frame = first.ask(element, componentInterface, "GetExtents",
+                                  g_variant_new("(u)", screenCoordinates), "((iiii))");
+    first.wait();
+    if (first.timedOut()) {
+        snapshot.timedOut = true;
+        return snapshot;
+    }
+    if (auto& reply = first.reply(role)) {
+        guint32 number = 0;
+        g_variant_get(reply.value, "(u)", &number);
+        snapshot.role = AccessibleRoles::fromNumber(number);
+    }
+    if (auto& reply = first.reply(states)) {
+        GVariantIter* iter = nullptr;
+        guint32 word = 0;
+        g_variant_get(reply.value, "(au)", &iter);
+        // The editable state lies in the first word.
+        if (g_variant_iter_next(iter, "u", &word)) snapshot.valueSettable = hasState(word, State::editable);
+        g_variant_iter_free(iter);
+    }
+    if (auto& reply = first.reply(frame)) {
+        GVariant* extents = g_variant_get_child_value(reply.value, 0);
+        snapshot.frame = rectOf(extents);
+        g_variant_unref(extents);
+    }
+    if (auto& reply = first.reply(count)) {
+        gint32 selections = 0;
+        g_variant_get(reply.value, "(i)", &selections);
+        if (selections > 0) {
+            if (auto& span = first.reply(selection)) {
+                gint32 start = 0, end = 0;
+                g_variant_get(span.value, "(ii)", &start, &end);
+                if (start >= 0 && end >= 0)
+                    snapshot.range = TextSpan{std::min(start, end), std::max(start, end)};
+            }
+        } else if (auto& offset = first.reply(caret)) {
+            GVariant* value = nullptr;
+            g_variant_get(offset.value, "(v)", &value);
+            if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT32) && g_variant_get_int32(value) >= 0)
+                snapshot.range = TextSpan{g_variant_get_int32(value), g_variant_get_int32(value)};
+            g_variant_unref(value);
+        }
+    }
+    if (!snapshot.range) return snapshot;
+
+    // Then the range's text and rectangles, together.
+    const TextSpan span = *snapshot.range;
+    Batch second(*this);
+    std::optional<std::size_t> text;
+    if (span.length() > 0)
+        text =
+            second.ask(element, textInterface, "GetText", g_variant_new("(ii)", span.start, span.end), "(s)");
+    auto ask = [&](const char* method, GVariant* parameters) {
+        return second.ask(element, textInterface, method, parameters, "(iiii)");
+    };
+    std::size_t range =
+        ask("GetRangeExtents", g_variant_new("(iiu)", span.start, span.end, screenCoordinates));
+    std::size_t firstCharacter =
+        ask("GetCharacterExtents", g_variant_new("(iu)", span.start, screenCoordinates));
+    std::optional<std::size_t> lastCharacter;
+    if (span.end - 1 > span.start)
+        lastCharacter = ask("GetCharacterExtents", g_variant_new("(iu)", span.end - 1, screenCoordinates));
+    second.wait();
+    if (second.timedOut()) {
+        TextSnapshot late;
+        late.timedOut = true;
+        return late;
+    }
+    if (text) {
+        if (auto& reply = second.reply(*text)) {
+            const char* characters = nullptr;
+            g_variant_get(reply.value, "(&s)", &characters);
+            snapshot.text = std::string(characters);
+        }
+    }
+    auto rect = [&](std::size_t index) { return rectOf(second.reply(index).value); };
+    auto firstRect = rect(firstCharacter);
+    snapshot.bounds = spanRect(rect(range), firstRect, lastCharacter ? rect(*lastCharacter) : firstRect);
+    return snapshot;
 }
 
 std::optional<std::vector<AttributeRun>> LinuxAccessibility::attributeRuns(const AccessibleElement& element,
@@ -595,10 +769,12 @@ std::optional<AccessibleElement> LinuxAccessibility::elementAtPoint(const Access
         current = next;
     }
     // A text view answers with its viewport: the view is the element the user means.
-    if (rawRole(*current) == Role::viewport) {
+    if (role(*current) == AccessibleRole::viewport) {
         if (auto up = parent(*current)) {
-            auto upRole = rawRole(*up);
-            if (upRole == Role::entry || upRole == Role::text || upRole == Role::passwordText) return up;
+            auto upRole = role(*up);
+            if (upRole == AccessibleRole::entry || upRole == AccessibleRole::text ||
+                upRole == AccessibleRole::passwordText)
+                return up;
         }
     }
     return current;
@@ -613,10 +789,12 @@ std::optional<AccessibleElement> LinuxAccessibility::menuBar(const AccessibleEle
         AccessibleElement element = pending.back();
         pending.pop_back();
         ++visits;
-        auto raw = rawRole(element);
-        if (raw == Role::menuBar) return element;
+        auto raw = role(element);
+        if (raw == AccessibleRole::menuBar) return element;
         // Menus hold no menu bar.
-        if (raw == Role::menu || raw == Role::popupMenu || raw == Role::comboBox) continue;
+        if (raw == AccessibleRole::menu || raw == AccessibleRole::popupMenu ||
+            raw == AccessibleRole::comboBox)
+            continue;
         if (auto list = children(element)) {
             for (auto child = list->rbegin(); child != list->rend(); ++child)
                 pending.push_back(*child);
@@ -704,6 +882,7 @@ PressOutcome LinuxAccessibility::press(const AccessibleElement& element) {
     case Reply::Failure::unknownMethod:
         return PressOutcome::unsupported;
     case Reply::Failure::unknownObject:
+    case Reply::Failure::gone:
         return PressOutcome::invalidElement;
     case Reply::Failure::none:
     case Reply::Failure::other:

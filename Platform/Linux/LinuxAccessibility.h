@@ -11,14 +11,18 @@
 // selection change when that came from the front process, else the last element that gained the
 // focus in it, else what a bounded walk of the front process's active window finds focused.
 //
-// Roles map to one vocabulary: ENTRY and TEXT are "AXTextField" ("AXTextArea" when multi-line),
-// PASSWORD_TEXT an "AXTextField" with subrole "AXSecureTextField", DOCUMENT_WEB "AXWebArea",
-// PANEL and the like "AXGroup", TERMINAL "AXTerminal", and so on. Rectangles are asked in screen
-// coordinates. An element's process is its bus connection's, as the accessibility bus tells it.
+// Roles are the bus's role numbers as they come. Rectangles are asked in screen coordinates. An
+// element's process is its bus connection's, as the accessibility bus tells it.
 //
-// Thread contract: calls from any thread (GDBus calls are thread-safe; the process cache and the
-// event record are guarded by lock_). Events are taken in on a thread of the client's own. Without
-// a session bus or an accessibility bus every read gives nothing.
+// Questions that do not wait on each other's answers go out together and their answers are waited
+// for together (a text snapshot, a range's rectangle), so that they cost one round trip and at most
+// one time-out. Each process's application element is kept once found, until its connection leaves
+// the bus, the registry's list of applications changes or a question finds it gone.
+//
+// Thread contract: calls from any thread (GDBus calls are thread-safe, each batch waits in a main
+// context of its own; the process and application caches and the event record are guarded by
+// lock_). Events are taken in on a thread of the client's own. Without a session bus or an
+// accessibility bus every read gives nothing.
 
 #include "Base/Mutex.h"
 #include "Platform/Accessibility.h"
@@ -54,8 +58,6 @@ public:
 
     // The shortcut in a toolkit's key binding text ("Ctrl+C", "<Control>c", "c;<Alt>e:c;<Control>c").
     static std::optional<MenuShortcut> parseKeyBinding(std::string_view binding);
-    // The vocabulary's role for an AT-SPI role number; nothing for roles it has no word for.
-    static std::optional<std::string> mappedRole(std::uint32_t role, bool multiLine);
 
     void setTimeout(std::chrono::milliseconds timeout) override {
         timeout_ = static_cast<int>(timeout.count());
@@ -64,8 +66,7 @@ public:
     std::optional<AccessibleElement> focusedElement(std::int32_t frontProcess) override;
     std::optional<AccessibleElement> applicationElement(std::int32_t processIdentifier) override;
     std::optional<std::int32_t> processIdentifier(const AccessibleElement& element) override;
-    std::optional<std::string> role(const AccessibleElement& element) override;
-    std::optional<std::string> subrole(const AccessibleElement& element) override;
+    std::optional<AccessibleRole> role(const AccessibleElement& element) override;
     std::optional<std::string> name(const AccessibleElement& element) override;
     std::optional<AccessibleElement> parent(const AccessibleElement& element) override;
     std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element) override;
@@ -79,6 +80,7 @@ public:
     std::optional<Rect> bounds(const AccessibleElement& element, TextSpan span) override;
     std::optional<std::vector<AttributeRun>> attributeRuns(const AccessibleElement& element,
                                                            TextSpan span) override;
+    TextSnapshot textSnapshot(const AccessibleElement& element) override;
     std::optional<std::map<std::string, std::string>>
     documentAttributes(const AccessibleElement& element) override;
     std::optional<AccessibleElement> elementAtPoint(const AccessibleElement& root, Point point) override;
@@ -87,17 +89,18 @@ public:
     std::optional<MenuShortcut> menuShortcut(const AccessibleElement& item) override;
     PressOutcome press(const AccessibleElement& element) override;
 
-    // AT-SPI's raw role number, for callers that need finer roles than the vocabulary's.
-    std::optional<std::uint32_t> rawRole(const AccessibleElement& element);
     // The element's state bits (AT-SPI's state numbers).
     std::optional<std::uint64_t> states(const AccessibleElement& element);
 
 private:
     struct Reply;
-    struct Events;
+    class Batch;
 
     Reply call(const AccessibleElement& element, const char* interface, const char* method, void* parameters,
                const char* replyType);
+    // Drops what is known of a connection that left the bus.
+    void forget(const std::string& bus);
+    void forgetApplications();
     std::optional<AccessibleElement> property(const AccessibleElement& element, const char* name);
     std::optional<AccessibleElement> walkForFocus(std::int32_t processIdentifier);
     void noteEvent(const char* sender, const char* path, const char* member, const char* detail, int detail1);
@@ -111,6 +114,7 @@ private:
 
     Mutex lock_;
     std::map<std::string, std::int32_t> processes_ GUARDED_BY(lock_);
+    std::map<std::int32_t, AccessibleElement> applications_ GUARDED_BY(lock_);
     std::optional<AccessibleElement> lastFocused_ GUARDED_BY(lock_);
     std::optional<AccessibleElement> lastSelectionChange_ GUARDED_BY(lock_);
 };

@@ -39,7 +39,7 @@ const SimAccessibility::Node* SimAccessibility::read(const AccessibleElement& el
     readPaths_.push_back(element.path);
     if (onRead_) onRead_();
     auto found = nodes_.find(element);
-    return found == nodes_.end() ? nullptr : &found->second;
+    return found == nodes_.end() || found->second.silent ? nullptr : &found->second;
 }
 
 std::optional<AccessibleElement> SimAccessibility::focusedElement(std::int32_t) {
@@ -60,14 +60,9 @@ std::optional<std::int32_t> SimAccessibility::processIdentifier(const Accessible
     return node->processIdentifier;
 }
 
-std::optional<std::string> SimAccessibility::role(const AccessibleElement& element) {
+std::optional<AccessibleRole> SimAccessibility::role(const AccessibleElement& element) {
     auto node = read(element);
     return node ? node->role : std::nullopt;
-}
-
-std::optional<std::string> SimAccessibility::subrole(const AccessibleElement& element) {
-    auto node = read(element);
-    return node ? node->subrole : std::nullopt;
 }
 
 std::optional<std::string> SimAccessibility::name(const AccessibleElement& element) {
@@ -131,6 +126,28 @@ std::optional<std::string> SimAccessibility::text(const AccessibleElement& eleme
 std::optional<Rect> SimAccessibility::bounds(const AccessibleElement& element, TextSpan) {
     auto node = read(element);
     return node ? node->selectionBounds : std::nullopt;
+}
+
+TextSnapshot SimAccessibility::textSnapshot(const AccessibleElement& element) {
+    TextSnapshot snapshot;
+    if (auto found = nodes_.find(element); found != nodes_.end() && found->second.silent) {
+        read(element);
+        snapshot.timedOut = true;
+        return snapshot;
+    }
+    auto node = read(element);
+    if (!node) return snapshot;
+    snapshot.role = node->role;
+    snapshot.valueSettable = node->valueSettable;
+    snapshot.range = node->selection;
+    if (node->selection && node->selection->length() > 0) {
+        const std::size_t from = byteOffset(node->text, node->selection->start);
+        const std::size_t to = byteOffset(node->text, node->selection->end);
+        if (to != std::string::npos && from <= to) snapshot.text = node->text.substr(from, to - from);
+    }
+    snapshot.bounds = node->selectionBounds;
+    snapshot.frame = node->frame;
+    return snapshot;
 }
 
 std::optional<std::vector<AttributeRun>> SimAccessibility::attributeRuns(const AccessibleElement& element,

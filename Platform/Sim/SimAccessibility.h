@@ -16,8 +16,7 @@ namespace Platform {
 class SimAccessibility : public Accessibility {
 public:
     struct Node {
-        std::optional<std::string> role;
-        std::optional<std::string> subrole;
+        std::optional<AccessibleRole> role;
         std::optional<std::string> name;
         std::optional<AccessibleElement> parent;
         std::optional<std::vector<AccessibleElement>> children;
@@ -38,6 +37,9 @@ public:
         // smallest child whose frame holds the point at each level.
         std::optional<AccessibleElement> atPoint;
         PressOutcome pressOutcome = PressOutcome::pressed;
+        // The element's application never answers: every read of it gives nothing, a snapshot
+        // says it timed out.
+        bool silent = false;
         std::int32_t processIdentifier = 0;
     };
 
@@ -68,8 +70,7 @@ public:
     std::optional<AccessibleElement> focusedElement(std::int32_t frontProcess) override;
     std::optional<AccessibleElement> applicationElement(std::int32_t processIdentifier) override;
     std::optional<std::int32_t> processIdentifier(const AccessibleElement& element) override;
-    std::optional<std::string> role(const AccessibleElement& element) override;
-    std::optional<std::string> subrole(const AccessibleElement& element) override;
+    std::optional<AccessibleRole> role(const AccessibleElement& element) override;
     std::optional<std::string> name(const AccessibleElement& element) override;
     std::optional<AccessibleElement> parent(const AccessibleElement& element) override;
     std::optional<std::vector<AccessibleElement>> children(const AccessibleElement& element) override;
@@ -83,6 +84,7 @@ public:
     std::optional<Rect> bounds(const AccessibleElement& element, TextSpan span) override;
     std::optional<std::vector<AttributeRun>> attributeRuns(const AccessibleElement& element,
                                                            TextSpan span) override;
+    TextSnapshot textSnapshot(const AccessibleElement& element) override;
     std::optional<std::map<std::string, std::string>>
     documentAttributes(const AccessibleElement& element) override;
     std::optional<AccessibleElement> elementAtPoint(const AccessibleElement& root, Point point) override;
@@ -92,7 +94,7 @@ public:
     PressOutcome press(const AccessibleElement& element) override;
 
 private:
-    // Counts the read; nothing for an element the tree lacks.
+    // Counts the read; nothing for an element the tree lacks or whose application is silent.
     const Node* read(const AccessibleElement& element);
 
     std::map<AccessibleElement, Node> nodes_;

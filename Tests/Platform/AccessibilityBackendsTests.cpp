@@ -8,10 +8,13 @@
 #include "Support/PrivateDesktopSession.h"
 #include "Support/TemporaryFolder.h"
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <gio/gio.h>
 #include <sstream>
 #include <thread>
+#include <unistd.h>
 
 namespace velmo {
 
@@ -35,18 +38,85 @@ struct SimAccessibilityBackend {
         const auto application = sim.add("/app", node);
         const auto window = sim.add("/app/window", node);
         node.text = fieldText;
+        node.role = Platform::AccessibleRole::entry;
+        node.valueSettable = true;
+        node.selection = TextSpan{12, 12};
+        node.frame = Rect{10, 10, 200, 24};
         field = sim.add("/app/window/field", node);
         sim.attach(application, window);
         sim.attach(window, field);
         sim.setApplication(pid, application);
         sim.setFocused(field);
+        Platform::SimAccessibility::Node silentNode;
+        silentNode.silent = true;
+        silent = sim.add("/silent", silentNode);
     }
     Platform::Accessibility& accessibility() { return sim; }
     std::optional<AccessibleElement> focusedField() { return sim.focusedElement(pid); }
+    std::optional<AccessibleElement> silentElement() { return silent; }
 
     static constexpr std::int32_t pid = 4242;
     Platform::SimAccessibility sim;
     AccessibleElement field;
+    AccessibleElement silent;
+};
+
+// A connection on the accessibility bus that hears every question and answers none.
+class SilentPeer {
+public:
+    explicit SilentPeer(const std::string& sessionBusAddress) {
+        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+        GDBusConnection* session = g_dbus_connection_new_for_address_sync(sessionBusAddress.c_str(), flags,
+                                                                          nullptr, nullptr, nullptr);
+        if (!session) return;
+        GVariant* address = g_dbus_connection_call_sync(
+            session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+            G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        g_object_unref(session);
+        if (!address) return;
+        const char* text = nullptr;
+        g_variant_get(address, "(&s)", &text);
+        connection_ = g_dbus_connection_new_for_address_sync(text, flags, nullptr, nullptr, nullptr);
+        g_variant_unref(address);
+        if (connection_) g_dbus_connection_add_filter(connection_, &swallow, &heard_, nullptr);
+    }
+    ~SilentPeer() {
+        if (connection_) g_object_unref(connection_);
+    }
+    SilentPeer(const SilentPeer&) = delete;
+    SilentPeer& operator=(const SilentPeer&) = delete;
+
+    std::optional<AccessibleElement> element() const {
+        if (!connection_) return std::nullopt;
+        return AccessibleElement{g_dbus_connection_get_unique_name(connection_), path};
+    }
+    int heard() const { return heard_.load(); }
+
+    // Tells every listener that the element's selection changed, as a toolkit does.
+    bool announceSelectionChange() {
+        return connection_ &&
+               g_dbus_connection_emit_signal(
+                   connection_, nullptr, path, "org.a11y.atspi.Event.Object", "TextSelectionChanged",
+                   g_variant_new("(siiva{sv})", "", 0, 0, g_variant_new_int32(0), nullptr), nullptr);
+    }
+    // Leaves the bus, as a program that ends.
+    void leave() {
+        if (connection_) g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+    }
+
+private:
+    static GDBusMessage* swallow(GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer heard) {
+        if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+            return message;
+        static_cast<std::atomic<int>*>(heard)->fetch_add(1);
+        g_object_unref(message);
+        return nullptr;
+    }
+
+    static constexpr const char* path = "/org/a11y/atspi/accessible/1";
+    GDBusConnection* connection_ = nullptr;
+    std::atomic<int> heard_{0};
 };
 
 // One private desktop with the probe window for the whole program: the buses start once.
@@ -102,7 +172,8 @@ struct LinuxAccessibilityBackend {
         return std::make_unique<LinuxAccessibilityBackend>(desktop);
     }
     explicit LinuxAccessibilityBackend(ProbeDesktop& desktop)
-        : pid(desktop.pid), real(Platform::LinuxAccessibility::Options{desktop.session->busAddress()}) {}
+        : pid(desktop.pid), real(Platform::LinuxAccessibility::Options{desktop.session->busAddress()}),
+          peer(desktop.session->busAddress()) {}
 
     Platform::Accessibility& accessibility() { return real; }
     // The toolkit publishes its tree on its own time.
@@ -116,8 +187,11 @@ struct LinuxAccessibilityBackend {
         }
     }
 
+    std::optional<AccessibleElement> silentElement() { return peer.element(); }
+
     std::int32_t pid;
     Platform::LinuxAccessibility real;
+    SilentPeer peer;
 };
 
 template <typename Backend> struct AccessibilityBackends : BackendTest<Backend> {};
@@ -146,6 +220,69 @@ TYPED_TEST(AccessibilityBackends, TheFocusedFieldBelongsToItsProgramsProcess) {
     const auto pid = accessibility.processIdentifier(*field);
     ASSERT_TRUE(pid.has_value());
     EXPECT_TRUE(accessibility.applicationElement(*pid).has_value());
+}
+
+TYPED_TEST(AccessibilityBackends, TheFocusedFieldsSnapshotTellsAnEditableTextEntry) {
+    const auto field = this->backend->focusedField();
+    ASSERT_TRUE(field.has_value());
+    const auto snapshot = this->backend->accessibility().textSnapshot(*field);
+    EXPECT_FALSE(snapshot.timedOut);
+    ASSERT_TRUE(snapshot.role.has_value());
+    EXPECT_TRUE(Platform::AccessibleRoles::isTextEntry(*snapshot.role));
+    EXPECT_EQ(snapshot.valueSettable, true);
+    ASSERT_TRUE(snapshot.range.has_value());
+    EXPECT_LE(snapshot.range->end, 12);
+    ASSERT_TRUE(snapshot.frame.has_value());
+    EXPECT_GT(snapshot.frame->width, 0);
+}
+
+// An application that never answers costs the snapshot its time-out and tells nothing.
+TYPED_TEST(AccessibilityBackends, AnElementThatNeverAnswersTimesOut) {
+    const auto silent = this->backend->silentElement();
+    ASSERT_TRUE(silent.has_value());
+    auto& accessibility = this->backend->accessibility();
+    accessibility.setTimeout(50ms);
+    const auto snapshot = accessibility.textSnapshot(*silent);
+    EXPECT_TRUE(snapshot.timedOut);
+    EXPECT_FALSE(snapshot.role || snapshot.valueSettable || snapshot.range || snapshot.text ||
+                 snapshot.frame);
+}
+
+// The snapshot's first questions go out together: the silent application has heard more than one
+// when the first time-out ends the snapshot.
+TEST(LinuxAccessibilityTest, AsksTheQuestionsOfASnapshotAtOnce) {
+    std::string whyNot;
+    auto backend = LinuxAccessibilityBackend::start(whyNot);
+    if (!backend) GTEST_SKIP() << whyNot;
+    const auto silent = backend->silentElement();
+    ASSERT_TRUE(silent.has_value());
+    backend->real.setTimeout(50ms);
+    const int before = backend->peer.heard();
+    EXPECT_TRUE(backend->real.textSnapshot(*silent).timedOut);
+    EXPECT_GT(backend->peer.heard() - before, 1);
+}
+
+// What is known of a connection goes with it: an element whose program left the bus is no longer
+// taken for the one the user works in.
+TEST(LinuxAccessibilityTest, ForgetsAnElementWhoseConnectionLeftTheBus) {
+    std::string whyNot;
+    auto backend = LinuxAccessibilityBackend::start(whyNot);
+    if (!backend) GTEST_SKIP() << whyNot;
+    SilentPeer peer(ProbeDesktop::shared().session->busAddress());
+    const auto element = peer.element();
+    ASSERT_TRUE(element.has_value());
+    auto& real = backend->real;
+    real.setTimeout(50ms);
+    const auto until = [](auto done) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(10ms);
+        return done();
+    };
+    ASSERT_TRUE(peer.announceSelectionChange());
+    ASSERT_TRUE(until([&] { return real.focusedElement(::getpid()) == element; }));
+    peer.leave();
+    EXPECT_TRUE(until([&] { return real.focusedElement(::getpid()) != element; }));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // The parts of the AT-SPI client that need no bus: the shortcut texts toolkits write and the role
-// table. Reads against a real tree run in the selection reader's desktop tests.
+// numbers. Reads against a real tree run in the selection reader's desktop tests.
 
 #include "Platform/Linux/LinuxAccessibility.h"
 
@@ -35,20 +35,22 @@ TEST(LinuxAccessibilityTest, ReadsToolkitKeyBindings) {
     }
 }
 
-TEST(LinuxAccessibilityTest, MapsRoles) {
+TEST(LinuxAccessibilityTest, TakesRoleNumbersAsTheBusGivesThem) {
+    using Platform::AccessibleRole;
     const struct {
-        std::uint32_t role;
-        bool multiLine;
-        std::optional<std::string> expected;
+        std::uint32_t number;
+        std::optional<AccessibleRole> expected;
     } cases[] = {
-        {79, false, "AXTextField"},    {79, true, "AXTextArea"},  {61, true, "AXTextArea"},
-        {40, false, "AXTextField"},    {95, false, "AXWebArea"},  {39, false, "AXGroup"},
-        {60, false, "AXTerminal"},     {43, false, "AXButton"},   {35, false, "AXMenuItem"},
-        {29, false, "AXStaticText"},   {11, false, "AXComboBox"}, {67, false, std::nullopt},
-        {100000, false, std::nullopt},
+        {0, std::nullopt},
+        {1, AccessibleRole::acceleratorLabel},
+        {79, AccessibleRole::entry},
+        {95, AccessibleRole::documentWeb},
+        {130, AccessibleRole::switchButton},
+        {131, std::nullopt},
+        {100000, std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LinuxAccessibility::mappedRole(c.role, c.multiLine), c.expected) << c.role;
+        EXPECT_EQ(Platform::AccessibleRoles::fromNumber(c.number), c.expected) << c.number;
     }
 }
 

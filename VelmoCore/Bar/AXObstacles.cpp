@@ -47,16 +47,18 @@ std::string formatted(const std::vector<Rect>& rects) {
 
 } // namespace
 
-bool isButtonRole(const std::string& role) {
-    return role == "AXButton" || role == "AXMenuButton" || role == "AXPopUpButton" ||
-           role == "AXRadioButton" || role == "AXCheckBox";
+bool isButtonRole(Platform::AccessibleRole role) {
+    using Platform::AccessibleRole;
+    return Platform::AccessibleRoles::isButton(role) || role == AccessibleRole::radioButton ||
+           role == AccessibleRole::checkBox;
 }
 
 bool isContainer(const AXNodeInfo& node) {
     if (!node.role) return false;
-    if (*node.role == "AXToolbar") return true;
-    if (*node.role != groupRole || node.childRoles.size() < 2) return false;
-    const auto buttons = std::count_if(node.childRoles.begin(), node.childRoles.end(), isButtonRole);
+    if (*node.role == Platform::AccessibleRole::toolBar) return true;
+    if (!Platform::AccessibleRoles::isGrouping(*node.role) || node.childRoles.size() < 2) return false;
+    const auto buttons = std::count_if(node.childRoles.begin(), node.childRoles.end(),
+                                       [](const auto& role) { return role && isButtonRole(*role); });
     return static_cast<std::size_t>(buttons) * 2 > node.childRoles.size();
 }
 

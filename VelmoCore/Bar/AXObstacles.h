@@ -13,6 +13,7 @@
 // Pure functions and one value record; safe from any thread.
 
 #include "Base/Geometry.h"
+#include "Platform/AccessibleRole.h"
 
 #include <chrono>
 #include <cstddef>
@@ -24,11 +25,12 @@ namespace velmo {
 
 // One element met by the probe.
 struct AXNodeInfo {
-    std::optional<std::string> role;
+    std::optional<Platform::AccessibleRole> role;
     // Accessibility coordinates.
     std::optional<Rect> frame;
-    // The roles of a group's first children; empty for other roles.
-    std::vector<std::string> childRoles;
+    // The roles of a grouping's first children (an absent entry where a child has no role); empty for
+    // other roles.
+    std::vector<std::optional<Platform::AccessibleRole>> childRoles;
     // The element is the application's focused element.
     bool isFocusedText = false;
 
@@ -49,13 +51,14 @@ inline constexpr std::size_t maxChain = maxAncestors + 1;
 inline constexpr std::size_t maxChildRoles = 12;
 inline constexpr std::chrono::milliseconds budget{60};
 inline constexpr std::chrono::milliseconds messagingTimeout{50};
-inline constexpr const char* groupRole = "AXGroup";
 // The largest difference of vertical centres, and the largest gap, between neighbours of a row.
 inline constexpr double rowTolerance = 4;
 inline constexpr double rowGap = 16;
 
-bool isButtonRole(const std::string& role);
-// A toolbar, or a group of two or more children of which more than half are buttons.
+// Push, toggle and menu buttons, radio buttons and check boxes.
+bool isButtonRole(Platform::AccessibleRole role);
+// A tool bar, or a grouping (`AccessibleRoles::isGrouping`) of two or more children of which more
+// than half are buttons.
 bool isContainer(const AXNodeInfo& node);
 
 // Where the bar would go above and below the selection, kept `margin` inside the visible frame

@@ -5,29 +5,31 @@
 // an editable ancestor exists); these tests only decide. A control role always rules a text input
 // out, whatever else is known. Pure; safe from any thread.
 
+#include "Platform/AccessibleRole.h"
+
 #include <optional>
-#include <string>
-#include <string_view>
 #include <vector>
 
 namespace velmo {
 
 namespace EditableCheck {
 
-// "AXTextField", "AXTextArea", "AXComboBox", "AXSearchField".
-bool isTextRole(std::string_view role);
-// Buttons, links, check boxes, sliders, menu items and the like.
-bool isControlRole(std::string_view role);
-// "AXGroup", "AXWebArea", "AXStaticText": text input only inside an editable ancestor.
-bool isContainerRole(std::string_view role);
+using Role = Platform::AccessibleRole;
+using Roles = std::vector<std::optional<Role>>;
 
-bool isEditable(const std::optional<std::string>& role, bool valueSettable, bool hasEditableAncestor);
-bool isTextInput(const std::optional<std::string>& role, bool hasEditableAncestor);
+// Text entries (`AccessibleRoles::isTextEntry`).
+bool isTextRole(Role role);
+// Buttons, links, check boxes, sliders, menu items and the like.
+bool isControlRole(Role role);
+// Groupings, web pages and static text: text input only inside an editable ancestor.
+bool isContainerRole(Role role);
+
+bool isEditable(std::optional<Role> role, bool valueSettable, bool hasEditableAncestor);
+bool isTextInput(std::optional<Role> role, bool hasEditableAncestor);
 // `hitRoles`: the clicked element's role, then its ancestors' nearest first (an absent entry where
 // an element has no role); nothing when no element was found under the click.
-bool isClickedTextInput(const std::optional<std::string>& focusRole, bool focusEditableAncestor,
-                        const std::optional<std::vector<std::optional<std::string>>>& hitRoles,
-                        bool hitEditableAncestor);
+bool isClickedTextInput(std::optional<Role> focusRole, bool focusEditableAncestor,
+                        const std::optional<Roles>& hitRoles, bool hitEditableAncestor);
 
 } // namespace EditableCheck
 

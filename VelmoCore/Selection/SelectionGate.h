@@ -5,22 +5,19 @@
 // so a copy keystroke would copy nothing or the wrong thing. Pure; safe from any thread.
 
 #include "Base/Geometry.h"
+#include "Platform/AccessibleRole.h"
 
 #include <optional>
-#include <string>
-#include <string_view>
 
 namespace velmo {
 
 namespace SelectionGate {
 
-// "AXTextField", "AXTextArea", "AXComboBox"; search fields are not among them.
-bool isEditableTextRole(std::string_view role);
-
 // The gesture point and the element frame are in accessibility screen coordinates (origin at the
 // top left of the primary screen); a point on the frame's left or top edge is inside it, one on its
 // right or bottom edge is not.
-bool shouldSkipKeystrokeFallback(const std::optional<std::string>& role, bool selectedTextIsEmpty,
+// Only text entries (`AccessibleRoles::isTextEntry`) count as the focused text field.
+bool shouldSkipKeystrokeFallback(std::optional<Platform::AccessibleRole> role, bool selectedTextIsEmpty,
                                  std::optional<Point> gesturePoint, std::optional<Rect> elementFrame);
 
 } // namespace SelectionGate

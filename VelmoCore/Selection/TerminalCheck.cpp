@@ -71,9 +71,9 @@ bool isTerminalName(std::string_view name) {
     return std::find(terminalNames.begin(), terminalNames.end(), lower) != terminalNames.end();
 }
 
-bool isTerminal(const std::optional<std::string>& focusedRole, const std::optional<std::string>& identifier,
-                const std::optional<std::string>& name) {
-    if (focusedRole == terminalRole) return true;
+bool isTerminal(std::optional<Platform::AccessibleRole> focusedRole,
+                const std::optional<std::string>& identifier, const std::optional<std::string>& name) {
+    if (focusedRole == Platform::AccessibleRole::terminal) return true;
     return (identifier && isTerminalName(*identifier)) || (name && isTerminalName(*name));
 }
 

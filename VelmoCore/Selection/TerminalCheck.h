@@ -7,6 +7,8 @@
 // sets); most terminals publish no accessibility tree, so the names carry the weight. Pure; safe
 // from any thread.
 
+#include "Platform/AccessibleRole.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,14 +17,11 @@ namespace velmo {
 
 namespace TerminalCheck {
 
-// The accessibility role of a terminal's text.
-inline constexpr std::string_view terminalRole = "AXTerminal";
-
 // True when `name` (a WM_CLASS part or an application id, any case) names a terminal.
 bool isTerminalName(std::string_view name);
 // True when the focused element's role or one of the window's names says terminal.
-bool isTerminal(const std::optional<std::string>& focusedRole, const std::optional<std::string>& identifier,
-                const std::optional<std::string>& name);
+bool isTerminal(std::optional<Platform::AccessibleRole> focusedRole,
+                const std::optional<std::string>& identifier, const std::optional<std::string>& name);
 
 } // namespace TerminalCheck
 

@@ -35,13 +35,13 @@ private:
     AXNodeInfo nodeInfo(const Platform::AccessibleElement& element) {
         AXNodeInfo node;
         node.role = accessibility_.role(element);
-        if (node.role == AXObstacles::groupRole && !expired()) {
+        if (node.role && Platform::AccessibleRoles::isGrouping(*node.role) && !expired()) {
             const auto children =
                 accessibility_.children(element).value_or(std::vector<Platform::AccessibleElement>{});
             const std::size_t count = std::min(children.size(), AXObstacles::maxChildRoles);
             for (std::size_t index = 0; index < count; ++index) {
                 if (expired()) break;
-                node.childRoles.push_back(accessibility_.role(children[index]).value_or(""));
+                node.childRoles.push_back(accessibility_.role(children[index]));
             }
         }
         node.frame = accessibility_.frame(element);

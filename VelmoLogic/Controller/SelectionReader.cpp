@@ -141,30 +141,23 @@ SelectionReader::SelectionReader(Environment environment) : environment_(environ
 void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
                            std::optional<std::int64_t> primaryCountAtDown, SelectionHandler done) {
     auto& ax = environment_.accessibility;
-    ax.setTimeout(accessibilityTimeout);
+    // The main thread waits for these answers: briefly.
+    ax.setTimeout(selectionTimeout);
     // X11 has no secure keyboard entry: password fields are told by their role below.
     auto app = environment_.frontApplication.frontApplication();
     if (!app || sameIdentifier(app->identifier, environment_.ownIdentifier)) return done(std::nullopt);
 
     auto focused = focusedElement(app->processIdentifier);
-    std::string text;
-    std::optional<Rect> bounds;
-    if (focused) {
-        if (ax.subrole(*focused) == "AXSecureTextField") return done(std::nullopt);
-        // One read of the range serves the text and its bounds.
-        if (auto range = ax.selectedRange(*focused)) {
-            if (range->length() > 0) text = ax.text(*focused, *range).value_or(std::string());
-            bounds = boundsOf(*focused, *range);
-        }
-    }
-    std::optional<std::string> role;
-    std::optional<Rect> frame;
-    if (focused) {
-        role = ax.role(*focused);
-        frame = elementFrame(*focused);
-    }
+    Platform::TextSnapshot facts;
+    if (focused) facts = ax.textSnapshot(*focused);
+    if (facts.role == Platform::AccessibleRole::passwordText) return done(std::nullopt);
+    // An application too slow to answer is asked nothing more: its primary selection stands in.
+    const bool slow = facts.timedOut;
+    if (slow) focused.reset();
+    std::string text = facts.text.value_or(std::string());
+    std::optional<Rect> bounds = usableBounds(facts.bounds);
 
-    if (SelectionGate::shouldSkipKeystrokeFallback(role, text.empty(), point, frame)) {
+    if (SelectionGate::shouldSkipKeystrokeFallback(facts.role, text.empty(), point, facts.frame)) {
         Point gesture = *point;
         auto deadline = deadlineAfter(webAreaBudget);
         auto web = readWebArea(*app, focused, deadline);
@@ -203,10 +196,12 @@ void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_
         if (auto copied = pasteboardString(pasteboard)) text = *copied;
     }
 
-    // The front application took the primary selection during the gesture: its text, no key.
-    if (text.empty() && primaryCountAtDown && !app->isFileManager && app->processIdentifier != 0) {
+    // The front application took the primary selection during the gesture, or holds it and is too
+    // slow to answer: its text, no key.
+    if (text.empty() && (primaryCountAtDown || slow) && !app->isFileManager && app->processIdentifier != 0) {
         auto& primary = environment_.primary;
-        if (primary.changeCount() != *primaryCountAtDown &&
+        bool changed = !primaryCountAtDown || primary.changeCount() != *primaryCountAtDown;
+        if (changed &&
             primary.ownerProcessIdentifier() == std::optional<std::int32_t>(app->processIdentifier)) {
             auto selected = primary.text(primaryTimeout);
             if (selected) {
@@ -218,7 +213,7 @@ void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_
         }
     }
 
-    if (text.empty() && allowsCopyFallback(focused, *app)) {
+    if (text.empty() && allowsCopyFallback(focused, facts.role, *app)) {
         std::weak_ptr<SelectionReader> weak = weak_from_this();
         auto front = *app;
         synthesizeCopy(
@@ -227,24 +222,23 @@ void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_
                 auto self = weak.lock();
                 return self && self->pressKeyUnlessTerminal(false);
             },
-            [weak, bounds, focused, front, done](std::optional<std::string> copied) {
+            [weak, bounds, focused, facts, front, done](std::optional<std::string> copied) {
                 auto self = weak.lock();
                 if (!self) return done(std::nullopt);
-                self->finishRead(copied.value_or(std::string()), bounds, focused, front, done);
+                self->finishRead(copied.value_or(std::string()), bounds, focused, facts, front, done);
             });
         return;
     }
-    finishRead(std::move(text), bounds, focused, *app, done);
+    finishRead(std::move(text), bounds, focused, facts, *app, done);
 }
 
 void SelectionReader::finishRead(std::string text, std::optional<Rect> bounds,
-                                 const std::optional<Element>& focused, const RunningApplication& app,
-                                 const SelectionHandler& done) {
+                                 const std::optional<Element>& focused, const Platform::TextSnapshot& facts,
+                                 const RunningApplication& app, const SelectionHandler& done) {
     if (isBlank(text)) return done(std::nullopt);
     // A terminal's text is output, never cut or replaced by keys (those go to the running program).
-    bool editable =
-        focused && isEditable(*focused) &&
-        !TerminalCheck::isTerminal(environment_.accessibility.role(*focused), app.identifier, app.name);
+    bool editable = focused && isEditable(*focused, facts) &&
+                    !TerminalCheck::isTerminal(facts.role, app.identifier, app.name);
     Rect rect = bounds ? screenRect(*bounds) : squareAround(environment_.screens.mouseLocation());
     done(makeSelection(std::move(text), editable, rect, app));
 }
@@ -275,7 +269,6 @@ Rect SelectionReader::squareAround(Point point) const {
 // --- Accessibility reads ---------------------------------------------------------------------
 
 std::optional<AccessibleElement> SelectionReader::focusedElement(std::int32_t frontProcess) {
-    environment_.accessibility.setTimeout(accessibilityTimeout);
     return environment_.accessibility.focusedElement(frontProcess);
 }
 
@@ -285,8 +278,7 @@ std::optional<std::string> SelectionReader::selectedText(const Element& element)
     return environment_.accessibility.text(element, *range);
 }
 
-std::optional<Rect> SelectionReader::boundsOf(const Element& element, Platform::TextSpan range) {
-    auto rect = environment_.accessibility.bounds(element, range);
+std::optional<Rect> SelectionReader::usableBounds(std::optional<Rect> rect) {
     if (!rect) return std::nullopt;
     Rect r = rect->standardized();
     bool someArea = r.width > 0 || r.height > 0;
@@ -298,20 +290,24 @@ std::optional<Rect> SelectionReader::elementFrame(const Element& element) {
     return environment_.accessibility.frame(element);
 }
 
-bool SelectionReader::isEditable(const Element& element) {
-    auto& ax = environment_.accessibility;
-    return EditableCheck::isEditable(ax.role(element), ax.isValueSettable(element).value_or(false),
-                                     ax.hasEditableAncestor(element).value_or(false));
+bool SelectionReader::isEditable(const Element& element, const Platform::TextSnapshot& facts) {
+    bool settable = facts.valueSettable.value_or(false);
+    // The ancestors are asked only where they decide.
+    if (EditableCheck::isEditable(facts.role, settable, false)) return true;
+    if (!EditableCheck::isEditable(facts.role, settable, true)) return false;
+    return environment_.accessibility.hasEditableAncestor(element).value_or(false);
 }
 
 bool SelectionReader::allowsCopyFallback(const std::optional<Element>& focused,
+                                         std::optional<Platform::AccessibleRole> role,
                                          const RunningApplication& app) {
     if (app.isFileManager) return false;
     // Without a known focus the key could land anywhere, a terminal included.
     if (!focused) return false;
-    auto role = environment_.accessibility.role(*focused);
+    // Text the user typed or reads, where Control+C copies the selection.
     if (!role) return false;
-    return std::find(copyFallbackRoles.begin(), copyFallbackRoles.end(), *role) != copyFallbackRoles.end();
+    using namespace Platform::AccessibleRoles;
+    return isTextEntry(*role) || isStaticText(*role) || *role == Platform::AccessibleRole::documentWeb;
 }
 
 bool SelectionReader::pressKeyUnlessTerminal(bool cut) {
@@ -360,7 +356,7 @@ std::optional<AccessibleElement> SelectionReader::webAreaAncestor(const Element&
     Element current = element;
     for (int step = 0; step < maxSteps; ++step) {
         if (passed(deadline)) return std::nullopt;
-        if (ax.role(current) == "AXWebArea") return current;
+        if (ax.role(current) == Platform::AccessibleRole::documentWeb) return current;
         auto parent = ax.parent(current);
         if (!parent) return std::nullopt;
         current = *parent;
@@ -373,7 +369,7 @@ std::optional<AccessibleElement> SelectionReader::findWebArea(const Element& ele
     auto& ax = environment_.accessibility;
     if (visits >= webAreaVisits || passed(deadline)) return std::nullopt;
     ++visits;
-    if (ax.role(element) == "AXWebArea") return element;
+    if (ax.role(element) == Platform::AccessibleRole::documentWeb) return element;
     auto children = ax.children(element);
     if (!children) return std::nullopt;
     for (const auto& child : *children) {
@@ -591,7 +587,7 @@ std::optional<ClickProbe> SelectionReader::probeClick(Point at) {
         probe.hasSelection = range->length() >= 1;
     }
 
-    std::optional<std::vector<std::optional<std::string>>> hitRoles;
+    std::optional<EditableCheck::Roles> hitRoles;
     bool hitEditableAncestor = false;
     std::optional<Element> hit;
     if (auto application = ax.applicationElement(app->processIdentifier))
@@ -611,7 +607,7 @@ std::optional<ClickProbe> SelectionReader::probeClick(Point at) {
     probe.isEditable =
         EditableCheck::isClickedTextInput(ax.role(*focused), ax.hasEditableAncestor(*focused).value_or(false),
                                           hitRoles, hitRoles.has_value() && hitEditableAncestor);
-    probe.isSecure = ax.subrole(*focused) == "AXSecureTextField";
+    probe.isSecure = ax.role(*focused) == Platform::AccessibleRole::passwordText;
     probe.sameElementAsBefore = previous && *previous == *focused;
     probe.fieldFrame = elementFrame(*focused);
     return probe;

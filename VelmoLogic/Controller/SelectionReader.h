@@ -10,10 +10,12 @@
 // reads, is not taken: the read says it is too large. The reader also inspects clicks for the paste
 // offer and owns the one synthetic-copy mechanism that extension actions' copy and cut steps share.
 //
-// Every accessibility read is bounded by the time-out in force (0.25 s); every tree or menu walk
-// by a deadline and a count. A key is pressed only when the focus is known, never in the file
-// manager, and never into a terminal (the key sender refuses: Control+C would interrupt the program
-// running in it); a terminal's selection is never editable.
+// The focused element is asked for its selection in one snapshot (`Accessibility::textSnapshot`)
+// under a short time-out (0.1 s): an application that does not answer within it is asked nothing
+// more, and its primary selection stands in. Every other accessibility read is bounded by the
+// time-out in force (0.25 s); every tree or menu walk by a deadline and a count. A key is pressed only when
+// the focus is known, never in the file manager, and never into a terminal (the key sender refuses: Control+C
+// would interrupt the program running in it); a terminal's selection is never editable.
 //
 // Thread contract: main thread only. Waits are delayed items on the main queue; each holds the
 // reader weakly. The environment's services must outlive the reader.
@@ -32,14 +34,12 @@
 #include "Selection/MenuCopyFinder.h"
 #include "Selection/SelectionContext.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace velmo {
@@ -100,12 +100,12 @@ public:
     using PageResult = BrowserPageScript::Page;
 
     static constexpr std::chrono::milliseconds accessibilityTimeout{250};
+    // For the focused element's snapshot, which the main thread waits for.
+    static constexpr std::chrono::milliseconds selectionTimeout{100};
     static constexpr std::chrono::milliseconds webAreaBudget{150};
     static constexpr int webAreaAncestorSteps = 40;
     static constexpr int webAreaVisits = 300;
     static constexpr double boundsLimit = 10000;
-    static constexpr std::array<std::string_view, 5> copyFallbackRoles = {
-        "AXTextArea", "AXTextField", "AXComboBox", "AXWebArea", "AXStaticText"};
     static constexpr int copyChecks = 25;
     static constexpr std::chrono::milliseconds copyCheckInterval{20};
     // A restoring copy that saw no change keeps its snapshot this long for a late answer.
@@ -166,7 +166,8 @@ private:
     explicit SelectionReader(Environment environment);
 
     void finishRead(std::string text, std::optional<Rect> bounds, const std::optional<Element>& focused,
-                    const Platform::RunningApplication& app, const SelectionHandler& done);
+                    const Platform::TextSnapshot& facts, const Platform::RunningApplication& app,
+                    const SelectionHandler& done);
     // The selection of `text`, or too large.
     SelectionRead makeSelection(std::string text, bool isEditable, Rect rect,
                                 const Platform::RunningApplication& app);
@@ -175,12 +176,14 @@ private:
     double primaryHeight() const;
 
     std::optional<Element> focusedElement(std::int32_t frontProcess);
-    // The range's bounds when they make a usable rectangle.
-    std::optional<Rect> boundsOf(const Element& element, Platform::TextSpan range);
+    // Bounds that make a usable rectangle.
+    static std::optional<Rect> usableBounds(std::optional<Rect> bounds);
     std::optional<Rect> elementFrame(const Element& element);
     std::optional<std::string> selectedText(const Element& element);
-    bool isEditable(const Element& element);
-    bool allowsCopyFallback(const std::optional<Element>& focused, const Platform::RunningApplication& app);
+    bool isEditable(const Element& element, const Platform::TextSnapshot& facts);
+    bool allowsCopyFallback(const std::optional<Element>& focused,
+                            std::optional<Platform::AccessibleRole> role,
+                            const Platform::RunningApplication& app);
     // The key press of a copy or cut; false when refused for a terminal.
     bool pressKeyUnlessTerminal(bool cut);
 

@@ -219,18 +219,19 @@ TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
     // The front application's toolbar lies where the bar is; accessibility coordinates.
     const Rect bar = panel->barRect();
     const Rect toolbarAX{bar.minX() - 10, 900 - bar.maxY() - 2, bar.width + 20, 40};
-    auto node = [](std::string role, std::optional<Rect> frame) {
+    using Role = Platform::AccessibleRole;
+    auto node = [](Role role, std::optional<Rect> frame) {
         Platform::SimAccessibility::Node made;
-        made.role = std::move(role);
+        made.role = role;
         made.frame = frame;
         return made;
     };
-    const auto application = accessibility.add("app", node("AXApplication", std::nullopt));
+    const auto application = accessibility.add("app", node(Role::application, std::nullopt));
     accessibility.setApplication(4242, application);
-    const auto appWindow = accessibility.add("window", node("AXWindow", Rect{0, 0, 1440, 900}));
-    const auto toolbar = accessibility.add("toolbar", node("AXToolbar", toolbarAX));
+    const auto appWindow = accessibility.add("window", node(Role::window, Rect{0, 0, 1440, 900}));
+    const auto toolbar = accessibility.add("toolbar", node(Role::toolBar, toolbarAX));
     const auto button =
-        accessibility.add("button", node("AXButton", Rect{toolbarAX.x + 5, toolbarAX.y + 5, 30, 30}));
+        accessibility.add("button", node(Role::button, Rect{toolbarAX.x + 5, toolbarAX.y + 5, 30, 30}));
     accessibility.attach(application, appWindow);
     accessibility.attach(appWindow, toolbar);
     accessibility.attach(toolbar, button);

@@ -16,6 +16,7 @@ using Platform::AccessibleElement;
 using Platform::PressOutcome;
 using Platform::SimAccessibility;
 using Node = SimAccessibility::Node;
+using Role = Platform::AccessibleRole;
 
 constexpr std::int32_t editorProcess = 42;
 constexpr double screenHeight = 800;
@@ -38,7 +39,7 @@ public:
     }
 
     // A focused text element with the given role, text and selection.
-    AccessibleElement focus(const std::string& role, const std::string& text, Platform::TextSpan selection,
+    AccessibleElement focus(Role role, const std::string& text, Platform::TextSpan selection,
                             std::optional<Rect> bounds = std::nullopt) {
         Node node;
         node.role = role;
@@ -121,7 +122,7 @@ TEST_F(SelectionReaderTest, ReadsTheFocusedSelectionWithItsRectangle) {
     for (const auto& c : cases) {
         screens.setScreens(c.noScreens ? std::vector<ScreenGeometry>{}
                                        : std::vector<ScreenGeometry>{{{0, 0, 1200, screenHeight}, {}}});
-        auto field = focus("AXTextField", "hello world", {6, 11}, c.bounds);
+        auto field = focus(Role::entry, "hello world", {6, 11}, c.bounds);
         ax.node(field).valueSettable = true;
         auto selection = read(Point{500, 100});
         ASSERT_TRUE(selection) << c.name;
@@ -142,30 +143,30 @@ TEST_F(SelectionReaderTest, ReadsNothingWithoutPressingAKey) {
     } cases[] = {
         {"a password field",
          [](SelectionReaderTest& t) {
-             t.ax.node(t.focus("AXTextField", "secret", {0, 6})).subrole = "AXSecureTextField";
+             t.focus(Role::passwordText, "secret", {0, 6});
          }},
         {"the program itself in front",
          [](SelectionReaderTest& t) {
-             t.focus("AXTextField", "mine", {0, 4});
+             t.focus(Role::entry, "mine", {0, 4});
              t.front.setFront(Platform::RunningApplication{7, "org.velmo.Velmo", "Velmo", false});
          }},
         {"no front application", [](SelectionReaderTest& t) { t.front.setFront(std::nullopt); }},
         {"blank selected text",
          [](SelectionReaderTest& t) {
-             t.focus("AXTextArea", " \n\t ", {0, 4});
+             t.focus(Role::text, " \n\t ", {0, 4});
          }},
         {"a button without selection",
          [](SelectionReaderTest& t) {
-             t.focus("AXButton", "", {0, 0});
+             t.focus(Role::button, "", {0, 0});
          }},
         {"a terminal without selection",
          [](SelectionReaderTest& t) {
-             t.focus("AXTerminal", "", {0, 0});
+             t.focus(Role::terminal, "", {0, 0});
          }},
         {"focus unknown", [](SelectionReaderTest& t) { t.ax.setFocused(std::nullopt); }},
         {"empty field in the file manager",
          [](SelectionReaderTest& t) {
-             t.focus("AXTextField", "", {0, 0});
+             t.focus(Role::entry, "", {0, 0});
              t.front.setFront(
                  Platform::RunningApplication{editorProcess, "org.example.Files", "Files", true});
          }},
@@ -184,7 +185,7 @@ TEST_F(SelectionReaderTest, ReadsNothingWithoutPressingAKey) {
 // never editable.
 TEST_F(SelectionReaderTest, ATerminalGetsNoCopyKeyAndNoEditableSelection) {
     front.setFront(Platform::RunningApplication{editorProcess, "xterm", "XTerm", false});
-    focus("AXTextArea", "", {0, 0});
+    focus(Role::text, "", {0, 0});
     answerCopyAfter(60ms, textItem("via the key"));
     EXPECT_FALSE(read(inField, desktop.pasteboard.changeCount()));
     EXPECT_EQ(keyPresses(KeySender::keyC), 0);
@@ -198,20 +199,19 @@ TEST_F(SelectionReaderTest, ATerminalGetsNoCopyKeyAndNoEditableSelection) {
     EXPECT_FALSE(cut->has_value());
     EXPECT_TRUE(desktop.poster.posted().empty());
 
-    for (const char* role : {"AXTextArea", "AXTerminal"}) {
-        front.setFront(Platform::RunningApplication{editorProcess, "org.example.Shell",
-                                                    std::string(role) == "AXTextArea" ? "URxvt" : "Shell",
-                                                    false});
+    for (Role role : {Role::text, Role::terminal}) {
+        const std::string name = role == Role::text ? "URxvt" : "Shell";
+        front.setFront(Platform::RunningApplication{editorProcess, "org.example.Shell", name, false});
         ax.node(focus(role, "ls -l", {0, 5})).valueSettable = true;
         auto selection = read(inField);
-        ASSERT_TRUE(selection) << role;
-        EXPECT_EQ(selection->context.text, "ls -l") << role;
-        EXPECT_FALSE(selection->context.isEditable) << role;
+        ASSERT_TRUE(selection) << name;
+        EXPECT_EQ(selection->context.text, "ls -l") << name;
+        EXPECT_FALSE(selection->context.isEditable) << name;
     }
 }
 
 TEST_F(SelectionReaderTest, TakesWhatTheApplicationCopiedDuringTheGesture) {
-    focus("AXTextArea", "", {0, 0});
+    focus(Role::text, "", {0, 0});
     auto atDown = desktop.pasteboard.changeCount();
     desktop.pasteboard.copyFromElsewhere({textItem("copied by the app")});
     auto selection = read(inField, atDown);
@@ -262,7 +262,7 @@ TEST_F(SelectionReaderTest, TakesThePrimarySelectionOfTheFrontApplication) {
     };
     for (const auto& c : cases) {
         if (c.accessible)
-            focus("AXTextArea", "", {0, 0});
+            focus(Role::text, "", {0, 0});
         else
             ax.setFocused(std::nullopt);
         auto atDown = primary.changeCount();
@@ -287,6 +287,38 @@ TEST_F(SelectionReaderTest, TakesThePrimarySelectionOfTheFrontApplication) {
     }
 }
 
+// An application that leaves the snapshot of its focused element unanswered is asked nothing more
+// and gets no key: the primary selection it holds stands in, after a gesture only when it took it
+// during the gesture.
+TEST_F(SelectionReaderTest, AnApplicationTooSlowToAnswerGivesItsPrimarySelection) {
+    const struct {
+        const char* name;
+        bool gesture;
+        bool selectedSincePress;
+        std::optional<std::string> expected;
+    } cases[] = {
+        {"the hot key", false, false, "from primary"},
+        {"a gesture that selected", true, true, "from primary"},
+        {"a gesture that selected nothing", true, false, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        ax.node(focus(Role::entry, "hello", {0, 5})).silent = true;
+        auto atDown = primary.changeCount();
+        primary.select(editorProcess, "from primary");
+        if (!c.selectedSincePress) atDown = primary.changeCount();
+        answerCopyAfter(60ms, textItem("via the key"));
+        const int copiesBefore = keyPresses(KeySender::keyC);
+        const auto readsBefore = ax.readPaths().size();
+        auto selection = c.gesture ? read(inField, desktop.pasteboard.changeCount(), atDown) : read();
+        EXPECT_EQ(selection ? std::optional(selection->context.text) : std::nullopt, c.expected) << c.name;
+        EXPECT_EQ(keyPresses(KeySender::keyC), copiesBefore) << c.name;
+        const std::vector<std::string> asked(
+            ax.readPaths().begin() + static_cast<std::ptrdiff_t>(readsBefore), ax.readPaths().end());
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "/focus"), 1) << c.name;
+        desktop.queue.advance(200ms);
+    }
+}
+
 TEST_F(SelectionReaderTest, SelectionsPastTheLimitAreToldAsTooLargeWithoutACopy) {
     const auto limit = SelectionReader::largestText;
     const std::string atLimit(limit, 'a'), pastLimit(limit + 1, 'a');
@@ -301,7 +333,7 @@ TEST_F(SelectionReaderTest, SelectionsPastTheLimitAreToldAsTooLargeWithoutACopy)
         {"primary text at the limit", [&] { primary.select(editorProcess, atLimit); }, limit},
         {"accessible text past the limit",
          [&] {
-             focus("AXTextArea", pastLimit, {0, static_cast<std::int32_t>(pastLimit.size())});
+             focus(Role::text, pastLimit, {0, static_cast<std::int32_t>(pastLimit.size())});
          },
          std::nullopt},
     };
@@ -322,7 +354,7 @@ TEST_F(SelectionReaderTest, SelectionsPastTheLimitAreToldAsTooLargeWithoutACopy)
 }
 
 TEST_F(SelectionReaderTest, ProvokedCopyReadsAndRestoresTheClipboard) {
-    auto field = focus("AXTextArea", "", {0, 0}, Rect{20, 40, 100, 16});
+    auto field = focus(Role::text, "", {0, 0}, Rect{20, 40, 100, 16});
     ax.node(field).valueSettable = true;
     answerCopyAfter(60ms, textItem("provoked"));
     int endedCalls = 0;
@@ -344,7 +376,7 @@ TEST_F(SelectionReaderTest, ProvokedCopyReadsAndRestoresTheClipboard) {
 }
 
 TEST_F(SelectionReaderTest, ProvokedCopyOfHiddenContentGivesNothing) {
-    focus("AXTextArea", "", {0, 0});
+    focus(Role::text, "", {0, 0});
     answerCopyAfter(40ms,
                     {{Platform::PasteboardType::plainText, "pa55word"}, {"com.agilebits.onepassword", "1"}});
     EXPECT_FALSE(read(Point{500, 100}));
@@ -362,7 +394,7 @@ TEST_F(SelectionReaderTest, CopyWithoutAnswerEndsAfterItsChecksAndWatchesForALat
         {"no late answer", std::nullopt, "user clipboard"},
     };
     for (const auto& c : cases) {
-        focus("AXTextArea", "", {0, 0});
+        focus(Role::text, "", {0, 0});
         std::optional<std::optional<std::string>> result;
         reader->copySelection(true, [&](std::optional<std::string> text) { result = text; });
         desktop.queue.advance(480ms);
@@ -389,7 +421,7 @@ TEST_F(SelectionReaderTest, CopyWithoutAnswerEndsAfterItsChecksAndWatchesForALat
 }
 
 TEST_F(SelectionReaderTest, CopiesPressOneAfterAnother) {
-    focus("AXTextArea", "", {0, 0});
+    focus(Role::text, "", {0, 0});
     std::vector<std::string> events;
     answerCopyAfter(100ms, textItem("first"));
     reader->copySelection(
@@ -412,7 +444,7 @@ TEST_F(SelectionReaderTest, CopiesPressOneAfterAnother) {
 }
 
 TEST_F(SelectionReaderTest, NeverCopiesOrCutsIntoATerminal) {
-    focus("AXTerminal", "", {0, 0});
+    focus(Role::terminal, "", {0, 0});
     std::vector<std::optional<std::string>> results;
     reader->copySelection(false, [&](std::optional<std::string> text) { results.push_back(text); });
     reader->cutSelection(false, [&](std::optional<std::string> text) { results.push_back(text); });
@@ -426,9 +458,9 @@ class WebAreaTest : public SelectionReaderTest {
 protected:
     // An empty text field outside the gesture point, inside a window of the front application.
     void arrange(std::optional<Node> webArea) {
-        auto field = focus("AXTextField", "", {0, 0});
+        auto field = focus(Role::entry, "", {0, 0});
         Node windowNode;
-        windowNode.role = "AXWindow";
+        windowNode.role = Role::window;
         auto window = ax.add("/window", windowNode);
         ax.node(application).window = window;
         ax.attach(window, field);
@@ -440,7 +472,7 @@ protected:
 
     static Node webNode(const std::string& text, Platform::TextSpan selection, std::optional<Rect> bounds) {
         Node node;
-        node.role = "AXWebArea";
+        node.role = Role::documentWeb;
         node.text = text;
         node.selection = selection;
         node.selectionBounds = bounds;
@@ -578,7 +610,7 @@ TEST_F(WebAreaTest, MenuWalkFindsACopyItemInASubmenuAndKeepsItsDeadline) {
 
 TEST_F(WebAreaTest, WebAreaSearchesAreBoundedInForeignTrees) {
     // A parent chain that loops and a window with far more children than the walk visits.
-    auto field = focus("AXTextField", "", {0, 0});
+    auto field = focus(Role::entry, "", {0, 0});
     ax.node(field).parent = field;
     Node windowNode;
     auto window = ax.add("/window", windowNode);
@@ -593,9 +625,9 @@ TEST_F(WebAreaTest, WebAreaSearchesAreBoundedInForeignTrees) {
 // --- Clicks, HTML and the browser page --------------------------------------------------------
 
 TEST_F(SelectionReaderTest, ProbesClicks) {
-    auto field = focus("AXTextField", "abc", {1, 1});
+    auto field = focus(Role::entry, "abc", {1, 1});
     Node label;
-    label.role = "AXStaticText";
+    label.role = Role::label;
     label.parent = field;
     auto hit = ax.add("/label", label);
     ax.node(application).atPoint = hit;
@@ -610,7 +642,7 @@ TEST_F(SelectionReaderTest, ProbesClicks) {
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->sameElementAsBefore);
 
-    ax.node(field).subrole = "AXSecureTextField";
+    ax.node(field).role = Role::passwordText;
     ax.node(field).selection = Platform::TextSpan{0, 2};
     auto third = reader->probeClick({20, 20});
     EXPECT_TRUE(third->isSecure);
@@ -624,7 +656,7 @@ TEST_F(SelectionReaderTest, ProbesClicks) {
 }
 
 TEST_F(SelectionReaderTest, SelectedHTML) {
-    auto field = focus("AXTextArea", "bold and plain\nnext <line>", {0, 26});
+    auto field = focus(Role::text, "bold and plain\nnext <line>", {0, 26});
     ax.node(field).runs = {{"bold", {{"weight", "700"}}},
                            {" and plain\nnext ", {{"weight", "400"}}},
                            {"<line>", {{"style", "italic"}, {"underline", "single"}}}};
@@ -642,7 +674,7 @@ TEST_F(SelectionReaderTest, FrontBrowserPageFromTheAccessibilityTree) {
     auto window = ax.add("/window", windowNode);
     ax.node(application).window = window;
     Node document;
-    document.role = "AXWebArea";
+    document.role = Role::documentWeb;
     document.name = "Example\nDomain";
     document.documentAttributes = std::map<std::string, std::string>{{"DocURL", "https://example.com/"}};
     ax.attach(window, ax.add("/doc", document));

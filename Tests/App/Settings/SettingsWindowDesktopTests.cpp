@@ -15,10 +15,11 @@ namespace velmo {
 namespace {
 
 using namespace std::chrono_literals;
+using Role = Platform::AccessibleRole;
 namespace fs = std::filesystem;
 
 struct Found {
-    std::string role;
+    std::optional<Role> role;
     std::string name;
     std::vector<std::string> childNames;
 };
@@ -55,7 +56,7 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControls
     while (!queue.empty() && elements.size() < 2000) {
         auto [element, depth] = queue.front();
         queue.pop_front();
-        Found found{accessibility.role(element).value_or(""), accessibility.name(element).value_or(""), {}};
+        Found found{accessibility.role(element), accessibility.name(element).value_or(""), {}};
         if (depth < 20) {
             for (const auto& child :
                  accessibility.children(element).value_or(std::vector<Platform::AccessibleElement>{})) {
@@ -67,9 +68,9 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControls
     }
 
     const Found* sidebar = nullptr;
-    std::multimap<std::string, std::string> rolesByName;
+    std::multimap<std::string, std::optional<Role>> rolesByName;
     for (const auto& element : elements) {
-        if (element.role == "AXList" && element.name == "Velmo Settings") sidebar = &element;
+        if (element.role == Role::list && element.name == "Velmo Settings") sidebar = &element;
         rolesByName.emplace(element.name, element.role);
     }
     ASSERT_NE(sidebar, nullptr) << "no list named after the window";
@@ -82,14 +83,14 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControls
             << row;
     // The general page's switches are named by their settings, and the hot key by the keys of the
     // keyboard.
-    const auto hasRole = [&](const std::string& name, const std::string& role) {
+    const auto hasRole = [&](const std::string& name, Role role) {
         const auto [first, last] = rolesByName.equal_range(name);
         return std::any_of(first, last, [&](const auto& entry) { return entry.second == role; });
     };
-    EXPECT_TRUE(hasRole("Show the bar", "AXCheckBox"));
+    EXPECT_TRUE(hasRole("Show the bar", Role::checkBox));
     // Qt names a combo box by its current choice; its setting's title is the label beside it.
-    EXPECT_TRUE(hasRole("Google", "AXComboBox"));
-    EXPECT_TRUE(hasRole("Search engine", "AXStaticText"));
+    EXPECT_TRUE(hasRole("Google", Role::comboBox));
+    EXPECT_TRUE(hasRole("Search engine", Role::label));
     EXPECT_EQ(rolesByName.count("Ctrl+Alt+Super+P"), 1U);
 }
 

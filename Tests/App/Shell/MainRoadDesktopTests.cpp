@@ -122,9 +122,10 @@ std::optional<Frame> shownDot(Display* display) {
 // the element itself goes to `found` when given.
 std::optional<Rect> findNamed(Platform::Accessibility& ax, const Platform::AccessibleElement& element,
                               const std::string& name, const Frame& within, int depth = 0,
-                              const std::string& role = {}, Platform::AccessibleElement* found = nullptr) {
+                              std::optional<Platform::AccessibleRole> role = std::nullopt,
+                              Platform::AccessibleElement* found = nullptr) {
     if (depth > 12) return std::nullopt;
-    if (ax.name(element) == name && (role.empty() || ax.role(element) == role)) {
+    if (ax.name(element) == name && (!role || ax.role(element) == role)) {
         auto frame = ax.frame(element);
         if (frame && frame->width > 0 && frame->x >= within.x &&
             frame->maxX() <= within.x + within.width + 1 && frame->y >= within.y &&
@@ -370,9 +371,10 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
     std::optional<Rect> loginSwitch;
     eventually([&] {
         auto application = ax.applicationElement(*velmo);
-        return application && (loginSwitch = findNamed(ax, *application, "Start at login",
-                                                       Frame{0, 0, 10000, 10000}, 0, "AXCheckBox"))
-                                  .has_value();
+        return application &&
+               (loginSwitch = findNamed(ax, *application, "Start at login", Frame{0, 0, 10000, 10000}, 0,
+                                        Platform::AccessibleRole::checkBox))
+                   .has_value();
     });
     ASSERT_TRUE(loginSwitch) << "no start-at-login switch";
     // A check box without a text of its own answers clicks on its mark, at its leading edge.

@@ -277,7 +277,7 @@ TEST_F(KeySenderTest, NoControlKeyReachesATerminal) {
     struct Case {
         const char* name;
         std::optional<RunningApplication> front;
-        std::optional<std::string> focusedRole;
+        std::optional<Platform::AccessibleRole> focusedRole;
         bool (KeySender::*press)();
         bool posts;
     } cases[] = {
@@ -285,8 +285,9 @@ TEST_F(KeySenderTest, NoControlKeyReachesATerminal) {
         {"cut into xterm", xterm, std::nullopt, &KeySender::pressCut, false},
         {"paste into a terminal class", RunningApplication{33, "org.gnome.Terminal", "Gnome-terminal", false},
          std::nullopt, &KeySender::pressPaste, false},
-        {"copy into a terminal role", editor, "AXTerminal", &KeySender::pressCopy, false},
-        {"copy into an editor", editor, "AXTextArea", &KeySender::pressCopy, true},
+        {"copy into a terminal role", editor, Platform::AccessibleRole::terminal, &KeySender::pressCopy,
+         false},
+        {"copy into an editor", editor, Platform::AccessibleRole::text, &KeySender::pressCopy, true},
         {"copy with no front window", std::nullopt, std::nullopt, &KeySender::pressCopy, true},
     };
     for (const auto& testCase : cases) {

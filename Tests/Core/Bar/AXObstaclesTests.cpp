@@ -7,8 +7,10 @@ namespace velmo {
 
 namespace {
 
-AXNodeInfo node(std::string role, Rect frame, std::vector<std::string> children = {}, bool focused = false) {
-    return {std::move(role), frame, std::move(children), focused};
+using Role = Platform::AccessibleRole;
+
+AXNodeInfo node(Role role, Rect frame, std::vector<std::optional<Role>> children = {}, bool focused = false) {
+    return {role, frame, std::move(children), focused};
 }
 
 TEST(AXObstaclesTest, CandidateAreasAboveAndBelowCollapseWhenTheBarCannotFit) {
@@ -40,12 +42,15 @@ TEST(AXObstaclesTest, ContainersGroupsAndButtons) {
     };
     const Rect frame{0, 0, 50, 20};
     const Case cases[] = {
-        {"toolbar", node("AXToolbar", frame), true},
-        {"group 2 of 3 buttons", node("AXGroup", frame, {"AXButton", "AXCheckBox", "AXStaticText"}), true},
-        {"group 2 of 4 buttons", node("AXGroup", frame, {"AXButton", "AXButton", "AXStaticText", ""}), false},
-        {"group of one button", node("AXGroup", frame, {"AXButton"}), false},
-        {"no role", AXNodeInfo{std::nullopt, frame, {"AXButton", "AXButton"}, false}, false},
-        {"button", node("AXButton", frame), false},
+        {"toolbar", node(Role::toolBar, frame), true},
+        {"group 2 of 3 buttons", node(Role::panel, frame, {Role::button, Role::checkBox, Role::label}), true},
+        {"group 2 of 4 buttons",
+         node(Role::panel, frame, {Role::button, Role::toggleButton, Role::label, std::nullopt}), false},
+        {"group of one button", node(Role::panel, frame, {Role::button}), false},
+        {"section of menu buttons", node(Role::section, frame, {Role::menuButton, Role::radioButton}), true},
+        {"list of buttons", node(Role::list, frame, {Role::button, Role::button}), false},
+        {"no role", AXNodeInfo{std::nullopt, frame, {Role::button, Role::button}, false}, false},
+        {"button", node(Role::button, frame), false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AXObstacles::isContainer(c.node), c.container) << c.name;
@@ -62,21 +67,23 @@ TEST(AXObstaclesTest, HitPicksTheSmallestContainerThenTheSmallestButton) {
     const Rect toolbar{0, 0, 300, 40};
     const Case cases[] = {
         {"toolbar over its button",
-         {node("AXButton", button), node("AXToolbar", toolbar)},
+         {node(Role::button, button), node(Role::toolBar, toolbar)},
          {{toolbar, true}}},
-        {"button alone", {node("AXButton", button), node("AXWindow", {0, 0, 800, 600})}, {{button, false}}},
-        {"smaller of two buttons",
-         {node("AXButton", {0, 0, 40, 20}), node("AXButton", button)},
+        {"button alone",
+         {node(Role::button, button), node(Role::window, {0, 0, 800, 600})},
          {{button, false}}},
-        {"600 wide", {node("AXButton", {0, 0, 600, 20})}, std::nullopt},
-        {"7 tall", {node("AXButton", {0, 0, 40, 7})}, std::nullopt},
-        {"exactly 520 x 90", {node("AXButton", {0, 0, 520, 90})}, {{{0, 0, 520, 90}, false}}},
-        {"focused", {node("AXButton", button, {}, true)}, std::nullopt},
-        {"holds the selection", {node("AXToolbar", {90, 90, 100, 40})}, std::nullopt},
-        {"no frame", {AXNodeInfo{"AXButton", std::nullopt, {}, false}}, std::nullopt},
+        {"smaller of two buttons",
+         {node(Role::button, {0, 0, 40, 20}), node(Role::button, button)},
+         {{button, false}}},
+        {"600 wide", {node(Role::button, {0, 0, 600, 20})}, std::nullopt},
+        {"7 tall", {node(Role::button, {0, 0, 40, 7})}, std::nullopt},
+        {"exactly 520 x 90", {node(Role::button, {0, 0, 520, 90})}, {{{0, 0, 520, 90}, false}}},
+        {"focused", {node(Role::button, button, {}, true)}, std::nullopt},
+        {"holds the selection", {node(Role::toolBar, {90, 90, 100, 40})}, std::nullopt},
+        {"no frame", {AXNodeInfo{Role::button, std::nullopt, {}, false}}, std::nullopt},
         {"sixth element is beyond the chain",
-         {node("AXStaticText", button), node("AXStaticText", button), node("AXStaticText", button),
-          node("AXStaticText", button), node("AXStaticText", button), node("AXToolbar", toolbar)},
+         {node(Role::label, button), node(Role::label, button), node(Role::label, button),
+          node(Role::label, button), node(Role::label, button), node(Role::toolBar, toolbar)},
          std::nullopt},
         {"empty chain", {}, std::nullopt},
     };
@@ -87,7 +94,7 @@ TEST(AXObstaclesTest, HitPicksTheSmallestContainerThenTheSmallestButton) {
             << c.name;
     }
     // An empty selection holds nothing, so a frame around it still counts.
-    EXPECT_TRUE(AXObstacles::hit({node("AXToolbar", {90, 90, 100, 40})}, {}).has_value());
+    EXPECT_TRUE(AXObstacles::hit({node(Role::toolBar, {90, 90, 100, 40})}, {}).has_value());
 }
 
 TEST(AXObstaclesTest, ButtonRows) {

@@ -5,66 +5,71 @@
 namespace velmo {
 namespace {
 
-using Roles = std::optional<std::vector<std::optional<std::string>>>;
-const std::optional<std::string> noRole;
+using Role = Platform::AccessibleRole;
+using Roles = std::optional<EditableCheck::Roles>;
+const std::optional<Role> noRole;
 
 TEST(EditableCheckTest, IsEditable) {
     const struct {
-        std::optional<std::string> role;
+        std::optional<Role> role;
         bool settable;
         bool editableAncestor;
         bool expected;
     } cases[] = {
-        {"AXButton", true, true, false},       {"AXMenuItem", true, false, false},
-        {"AXUnknownThing", true, false, true}, {noRole, false, true, true},
-        {"AXSearchField", false, false, true}, {"AXTextArea", false, false, true},
-        {noRole, false, false, false},         {"AXStaticText", false, false, false},
+        {Role::button, true, true, false},
+        {Role::menuItem, true, false, false},
+        {Role::unknown, true, false, true},
+        {noRole, false, true, true},
+        {Role::documentText, false, false, true},
+        {Role::text, false, false, true},
+        {noRole, false, false, false},
+        {Role::label, false, false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EditableCheck::isEditable(c.role, c.settable, c.editableAncestor), c.expected)
-            << c.role.value_or("(none)") << " " << c.settable << c.editableAncestor;
+            << (c.role ? static_cast<int>(*c.role) : -1) << " " << c.settable << c.editableAncestor;
     }
 }
 
 TEST(EditableCheckTest, IsTextInput) {
     const struct {
-        std::optional<std::string> role;
+        std::optional<Role> role;
         bool editableAncestor;
         bool expected;
     } cases[] = {
-        {"AXStaticText", false, false}, {"AXStaticText", true, true}, {"AXWebArea", false, false},
-        {"AXWebArea", true, true},      {"AXTextField", false, true}, {"AXLink", true, false},
-        {noRole, true, false},          {"AXImage", true, false},
+        {Role::label, false, false},     {Role::label, true, true},  {Role::documentWeb, false, false},
+        {Role::documentWeb, true, true}, {Role::entry, false, true}, {Role::link, true, false},
+        {noRole, true, false},           {Role::image, true, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EditableCheck::isTextInput(c.role, c.editableAncestor), c.expected)
-            << c.role.value_or("(none)") << " " << c.editableAncestor;
+            << (c.role ? static_cast<int>(*c.role) : -1) << " " << c.editableAncestor;
     }
 }
 
 TEST(EditableCheckTest, IsClickedTextInput) {
     const struct {
         const char* name;
-        std::optional<std::string> focus;
+        std::optional<Role> focus;
         Roles hit;
         bool hitEditableAncestor;
         bool expected;
     } cases[] = {
-        {"label inside the field's row", "AXTextField", Roles({"AXStaticText", "AXTextField"}), false, true},
-        {"label under a button", "AXTextField", Roles({"AXStaticText", "AXButton", "AXTextField"}), false,
+        {"label inside the field's row", Role::entry, Roles({Role::label, Role::entry}), false, true},
+        {"heading in a section of a text view", Role::entry,
+         Roles({Role::heading, Role::section, Role::text}), false, true},
+        {"label under a button", Role::entry, Roles({Role::label, Role::button, Role::entry}), false, false},
+        {"absent ancestors are skipped", Role::entry, Roles({Role::panel, noRole, Role::text}), false, true},
+        {"group alone", Role::entry, Roles({Role::panel}), false, false},
+        {"group in an editable ancestor", Role::entry, Roles({Role::panel}), true, true},
+        {"nothing under the click", Role::entry, std::nullopt, false, true},
+        {"empty hit chain", Role::text, Roles(EditableCheck::Roles{}), false, true},
+        {"focused button", Role::button, Roles({Role::entry}), false, false},
+        {"clicked element without a role", Role::entry, Roles({noRole, Role::entry}), false, false},
+        {"web area without editable ancestor", Role::entry, Roles({Role::documentWeb, Role::entry}), false,
          false},
-        {"absent ancestors are skipped", "AXTextField", Roles({"AXGroup", noRole, "AXTextArea"}), false,
-         true},
-        {"group alone", "AXTextField", Roles({"AXGroup"}), false, false},
-        {"group in an editable ancestor", "AXTextField", Roles({"AXGroup"}), true, true},
-        {"nothing under the click", "AXTextField", std::nullopt, false, true},
-        {"empty hit chain", "AXTextArea", Roles(std::vector<std::optional<std::string>>{}), false, true},
-        {"focused button", "AXButton", Roles({"AXTextField"}), false, false},
-        {"clicked element without a role", "AXTextField", Roles({noRole, "AXTextField"}), false, false},
-        {"web area without editable ancestor", "AXTextField", Roles({"AXWebArea", "AXTextField"}), false,
-         false},
-        {"group chain ending without text", "AXTextField", Roles({"AXGroup", "AXGroup"}), false, false},
-        {"clicked text field", "AXSearchField", Roles({"AXTextField"}), false, true},
+        {"group chain ending without text", Role::entry, Roles({Role::panel, Role::panel}), false, false},
+        {"clicked text field", Role::passwordText, Roles({Role::entry}), false, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EditableCheck::isClickedTextInput(c.focus, false, c.hit, c.hitEditableAncestor), c.expected)

@@ -58,27 +58,29 @@ TEST(SelectionContextTest, DetectsOnlyWhenMade) {
 }
 
 TEST(SelectionGateTest, SkipsTheKeystrokeOnlyForAnEmptyFieldAwayFromTheGesture) {
+    using Role = Platform::AccessibleRole;
     const Rect frame{100, 200, 300, 40};
     const struct {
         const char* name;
-        std::optional<std::string> role;
+        std::optional<Role> role;
         bool selectedTextIsEmpty;
         std::optional<Point> point;
         std::optional<Rect> frame;
         bool expected;
     } cases[] = {
-        {"text area, empty, outside", "AXTextArea", true, Point{50, 50}, frame, true},
-        {"text field, empty, below", "AXTextField", true, Point{150, 240}, frame, true},
-        {"combo box, empty, right edge", "AXComboBox", true, Point{400, 220}, frame, true},
-        {"search field", "AXSearchField", true, Point{50, 50}, frame, false},
-        {"other role", "AXWebArea", true, Point{50, 50}, frame, false},
+        {"text area, empty, outside", Role::text, true, Point{50, 50}, frame, true},
+        {"text field, empty, below", Role::entry, true, Point{150, 240}, frame, true},
+        {"combo box, empty, right edge", Role::comboBox, true, Point{400, 220}, frame, true},
+        {"word processor's page, empty, outside", Role::documentText, true, Point{50, 50}, frame, true},
+        {"label", Role::label, true, Point{50, 50}, frame, false},
+        {"other role", Role::documentWeb, true, Point{50, 50}, frame, false},
         {"no role", std::nullopt, true, Point{50, 50}, frame, false},
-        {"selected text", "AXTextArea", false, Point{50, 50}, frame, false},
-        {"no point", "AXTextArea", true, std::nullopt, frame, false},
-        {"no frame", "AXTextArea", true, Point{50, 50}, std::nullopt, false},
-        {"inside", "AXTextArea", true, Point{150, 220}, frame, false},
-        {"top left corner", "AXTextArea", true, Point{100, 200}, frame, false},
-        {"inside a frame of negative size", "AXTextArea", true, Point{350, 220}, Rect{400, 240, -300, -40},
+        {"selected text", Role::text, false, Point{50, 50}, frame, false},
+        {"no point", Role::text, true, std::nullopt, frame, false},
+        {"no frame", Role::text, true, Point{50, 50}, std::nullopt, false},
+        {"inside", Role::text, true, Point{150, 220}, frame, false},
+        {"top left corner", Role::text, true, Point{100, 200}, frame, false},
+        {"inside a frame of negative size", Role::text, true, Point{350, 220}, Rect{400, 240, -300, -40},
          false},
     };
     for (const auto& c : cases) {
