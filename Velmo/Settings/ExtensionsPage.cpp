@@ -4,6 +4,7 @@
 #include "Storefront/StoreModel.h"
 #include "Velmo/Settings/ExtensionDetailPane.h"
 #include "Velmo/Settings/ExtensionRowViews.h"
+#include "Velmo/Settings/SettingsLook.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "VelmoLogic/Settings/ExtensionListing.h"
 #include "VelmoLogic/Settings/SettingsModel.h"
@@ -19,8 +20,11 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace velmo {
@@ -211,6 +215,7 @@ ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), 
     footer->addLayout(bar);
     hint_ = new ElidedLabel(localized("extensions.dropHint"), listColumn_);
     hint_->setFont(SettingsFonts::note());
+    hint_->setLeastScale(0.85);
     hint_->setForegroundRole(QPalette::PlaceholderText);
     hint_->setToolTip(hint_->text());
     footer->addWidget(hint_);
@@ -230,6 +235,11 @@ ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), 
     if (parts_.makerRow) {
         if (QWidget* maker = parts_.makerRow(this)) outer->addWidget(maker);
     }
+    if (!parts_.clock) parts_.clock = &Time::systemClock();
+    if (!parts_.preferences) parts_.preferences = &preferencesOrDefault(nullptr);
+    scrollFrames_ = new QTimer(this);
+    scrollFrames_->setInterval(16);
+    connect(scrollFrames_, &QTimer::timeout, this, [this] { stepScroll(); });
 
     const auto rebuildAll = [this] {
         rebuildList();
@@ -351,6 +361,7 @@ void ExtensionsPage::rebuildList() {
                 if (auto owner = weak.lock()) owner->selectedExtension.set(folder);
             },
             rowsArea_);
+        row->animateWith(*parts_.clock, *parts_.preferences);
         rows_.push_back(row);
         stack->addWidget(row);
     }
@@ -405,9 +416,36 @@ void ExtensionsPage::selectionChanged() {
     buttons_[2]->setEnabled(selected.has_value());
     for (auto* row : rows_) {
         row->setSelected(selected && row->directory() == *selected);
-        if (selected && row->directory() == *selected) list_->ensureWidgetVisible(row, 0, 0);
+        if (selected && row->directory() == *selected) scrollTo(row);
     }
     rebuildDetail();
+}
+
+void ExtensionsPage::stepScroll() {
+    list_->verticalScrollBar()->setValue(static_cast<int>(std::lround(scroll_.value(now()))));
+    if (!scroll_.moving(now())) scrollFrames_->stop();
+}
+
+double ExtensionsPage::now() const {
+    return static_cast<double>(parts_.clock->continuousNow()) / 1e9;
+}
+
+void ExtensionsPage::scrollTo(QWidget* row) {
+    QScrollBar* bar = list_->verticalScrollBar();
+    const int from = bar->value();
+    // Where the list would jump to, then back to glide there.
+    list_->ensureWidgetVisible(row, 0, 0);
+    const int to = bar->value();
+    if (to == from) return;
+    if (parts_.preferences->reduceMotion()) {
+        scroll_.jump(to);
+        scrollFrames_->stop();
+        return;
+    }
+    bar->setValue(from);
+    scroll_.jump(from);
+    scroll_.animate(to, BarAnimation::ease(BarAnimation::Curve::easeOut, 0.15), now());
+    scrollFrames_->start();
 }
 
 } // namespace velmo

@@ -7,13 +7,20 @@
 // model; installs and removals go through the model's handlers, and the lists come from the
 // application.
 //
+// A row's fill eases as it is hovered or selected, and a newly selected row the list does not show
+// is scrolled into view over 0.15 s, eased out; under reduced motion both happen at once. The drop
+// hint shrinks to 0.85 of its size before it is cut.
+//
 // The list takes the arrow keys and dropped files; an item dropped that is not a local file (a
 // web address, say) is refused and never fetched. The button bar draws remove, then also the
 // clipboard button, as bare symbols when the column is too narrow for their titles.
 //
 // Thread contract: main thread only.
 
+#include "Bar/Animation.h"
 #include "Base/Observable.h"
+#include "Base/Time.h"
+#include "Platform/DesktopPreferences.h"
 
 #include <QList>
 #include <QScrollArea>
@@ -27,6 +34,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 class QVBoxLayout;
 
 namespace velmo {
@@ -80,6 +88,10 @@ public:
         std::function<std::optional<std::filesystem::path>()> chooseFile = {};
         // The maker's row under the columns, when the window has one.
         std::function<QWidget*(QWidget* parent)> makerRow = {};
+        // What the rows and the list's scrolling move on: the system clock and full motion
+        // without.
+        const Time::Clock* clock = nullptr;
+        const Platform::DesktopPreferences* preferences = nullptr;
     };
 
     explicit ExtensionsPage(Parts parts, QWidget* parent = nullptr);
@@ -103,6 +115,9 @@ public:
     QWidget* detail() const { return detail_; }
     bool showsPrompt() const { return prompt_ != nullptr; }
     FinderButton* storeLink() const { return storeLink_; }
+    ElidedLabel* dropHint() const { return hint_; }
+    // Moves the list's scrolling to where its glide stands now (each frame does).
+    void stepScroll();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -112,6 +127,9 @@ private:
     void rebuildDetail();
     void selectionChanged();
     QWidget* makePrompt();
+    // Scrolls the list until `row` shows, eased unless motion is reduced.
+    void scrollTo(QWidget* row);
+    double now() const;
 
     Parts parts_;
     std::vector<Signal::Token> tokens_;
@@ -129,6 +147,8 @@ private:
     QWidget* detail_ = nullptr;
     QWidget* prompt_ = nullptr;
     FinderButton* storeLink_ = nullptr;
+    AnimatedValue scroll_;
+    QTimer* scrollFrames_ = nullptr;
 };
 
 } // namespace velmo
