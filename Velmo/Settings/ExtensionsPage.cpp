@@ -9,6 +9,7 @@
 #include "VelmoLogic/Settings/ExtensionListing.h"
 #include "VelmoLogic/Settings/SettingsModel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -17,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace velmo {
@@ -80,6 +83,51 @@ bool hasFile(const QMimeData* data) {
     for (const auto& url : data->urls())
         if (url.isLocalFile()) return true;
     return false;
+}
+
+// The controls of `pane` that take focus by Tab, in the order they were made.
+std::vector<QWidget*> focusableControls(QWidget* pane) {
+    std::vector<QWidget*> found;
+    std::function<void(QObject*)> walk = [&](QObject* parent) {
+        for (QObject* child : parent->children()) {
+            if (!child->isWidgetType()) continue;
+            auto* widget = static_cast<QWidget*>(child);
+            if (widget->focusPolicy() & Qt::TabFocus) found.push_back(widget);
+            walk(widget);
+        }
+    };
+    walk(pane);
+    return found;
+}
+
+// Where the keyboard focus stood in a pane: which of its controls, of which class, and the text
+// cursor of a line field.
+struct PaneFocus {
+    std::size_t index = 0;
+    QString className;
+    std::optional<int> cursor;
+};
+
+std::optional<PaneFocus> focusIn(QWidget* pane) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!pane || !focused || !pane->isAncestorOf(focused)) return std::nullopt;
+    const auto controls = focusableControls(pane);
+    const auto found = std::find(controls.begin(), controls.end(), focused);
+    if (found == controls.end()) return std::nullopt;
+    PaneFocus where{
+        static_cast<std::size_t>(found - controls.begin()), focused->metaObject()->className(), {}};
+    if (auto* line = dynamic_cast<QLineEdit*>(focused)) where.cursor = line->cursorPosition();
+    return where;
+}
+
+void restoreFocus(QWidget* pane, const PaneFocus& where) {
+    const auto controls = focusableControls(pane);
+    if (where.index >= controls.size()) return;
+    QWidget* control = controls[where.index];
+    if (where.className != control->metaObject()->className()) return;
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* line = dynamic_cast<QLineEdit*>(control); line && where.cursor)
+        line->setCursorPosition(*where.cursor);
 }
 
 void discard(QWidget*& widget) {
@@ -375,17 +423,25 @@ void ExtensionsPage::rebuildList() {
 }
 
 void ExtensionsPage::rebuildDetail() {
+    // The same folder's pane built anew keeps the focus on the control that had it, so a list
+    // refreshed while the user types in an option does not take the field away.
+    const LoadedExtension* entry = parts_.model->selectedEntry();
+    std::optional<PaneFocus> focus;
+    if (entry && detailFolder_ == entry->directory) focus = focusIn(detail_);
     discard(detail_);
     prompt_ = nullptr;
     storeLink_ = nullptr;
-    if (const LoadedExtension* entry = parts_.model->selectedEntry()) {
+    detailFolder_.reset();
+    if (entry) {
         detail_ = new ExtensionDetailPane(parts_.model, *entry, parts_.icons);
         static_cast<QScrollArea*>(detail_)->setFocusPolicy(Qt::NoFocus);
+        detailFolder_ = entry->directory;
     } else {
         detail_ = makePrompt();
         prompt_ = detail_;
     }
     detailSlot_->addWidget(detail_);
+    if (focus) restoreFocus(detail_, *focus);
 }
 
 QWidget* ExtensionsPage::makePrompt() {

@@ -11,6 +11,8 @@
 // is scrolled into view over 0.15 s, eased out; under reduced motion both happen at once. The drop
 // hint shrinks to 0.85 of its size before it is cut.
 //
+// A detail pane rebuilt for the same folder keeps the keyboard focus on the control that had it.
+//
 // The list takes the arrow keys and dropped files; an item dropped that is not a local file (a
 // web address, say) is refused and never fetched. The button bar draws remove, then also the
 // clipboard button, as bare symbols when the column is too narrow for their titles.
@@ -146,6 +148,8 @@ private:
     QVBoxLayout* detailSlot_ = nullptr;
     QWidget* detail_ = nullptr;
     QWidget* prompt_ = nullptr;
+    // The folder the detail pane shows; none for the prompt.
+    std::optional<std::filesystem::path> detailFolder_;
     FinderButton* storeLink_ = nullptr;
     AnimatedValue scroll_;
     QTimer* scrollFrames_ = nullptr;

@@ -811,6 +811,45 @@ TEST_F(ExtensionsFixture, RemovalAsksAndOnlyTheRemoveButtonRemoves) {
     EXPECT_EQ(model->page.get(), SettingsPage::store);
 }
 
+TEST_F(ExtensionsFixture, ARebuiltDetailPaneKeepsTheFocusWhereItWas) {
+    auto tidy = package("id.tidy");
+    tidy.options = {option(ExtensionOption::Kind::string, "first", "First"),
+                    option(ExtensionOption::Kind::string, "second", "Second")};
+    model->extensions.set({loaded(tidy), loaded(package("id.wrap", "Wrap"))});
+    model->selectedExtension.set(fs::path("/ext/Tidy"));
+    ExtensionsPage page({model});
+    page.resize(820, 560);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QApplication::processEvents();
+    const auto fields = [&page] {
+        std::vector<QLineEdit*> found;
+        for (QWidget* widget : descendants(page.detail(), "QLineEdit"))
+            found.push_back(static_cast<QLineEdit*>(widget));
+        return found;
+    };
+    ASSERT_EQ(fields().size(), 2U);
+    fields()[1]->setFocus();
+    for (const char key : std::string("abcd")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key - 'a'), Qt::NoModifier, QString(QChar(key)));
+        QApplication::sendEvent(fields()[1], &press);
+    }
+    fields()[1]->setCursorPosition(2);
+    QWidget* before = page.detail();
+
+    // The list is refreshed: the pane is built anew for the same folder.
+    model->pausedExtensions.set({"id.tidy"});
+    ASSERT_NE(page.detail(), before);
+    ASSERT_EQ(fields().size(), 2U);
+    EXPECT_EQ(QApplication::focusWidget(), fields()[1]);
+    EXPECT_EQ(fields()[1]->text(), "abcd");
+    EXPECT_EQ(fields()[1]->cursorPosition(), 2);
+
+    // Another folder's pane does not inherit it.
+    model->selectedExtension.set(fs::path("/ext/Wrap"));
+    EXPECT_FALSE(page.detail()->isAncestorOf(QApplication::focusWidget()));
+}
+
 TEST_F(ExtensionsFixture, TabVisitsEveryEnabledControlAndEachHasAName) {
     auto tidy = package("id.tidy");
     tidy.options = {option(ExtensionOption::Kind::string, "name", "Name"),
