@@ -283,6 +283,7 @@ ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), 
     if (parts_.makerRow) {
         if (QWidget* maker = parts_.makerRow(this)) outer->addWidget(maker);
     }
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildRowsInView(); });
     if (!parts_.clock) parts_.clock = &Time::systemClock();
     if (!parts_.preferences) parts_.preferences = &preferencesOrDefault(nullptr);
     scrollFrames_ = new QTimer(this);
@@ -393,33 +394,73 @@ void ExtensionsPage::resizeEvent(QResizeEvent* event) {
     fitButtons(listWidth - 12 - 8);
 }
 
+namespace {
+
+constexpr int rowGap = 2;
+constexpr int listMargin = 2;
+
+} // namespace
+
+QRect ExtensionsPage::rowSpan(std::size_t index, int width) {
+    const int top = listMargin + static_cast<int>(index) * (ExtensionListRow::height + rowGap);
+    return {0, top, width, ExtensionListRow::height};
+}
+
 void ExtensionsPage::rebuildList() {
     auto& model = *parts_.model;
-    rows_.clear();
-    rowsArea_ = new QWidget;
-    auto* stack = new QVBoxLayout(rowsArea_);
-    stack->setContentsMargins(0, 2, 0, 2);
-    stack->setSpacing(2);
-    const std::set<std::string> updatable =
+    const std::size_t count = model.extensions->size();
+    rows_.assign(count, nullptr);
+    updatable_ =
         model.store() ? ExtensionListing::updatableIdentifiers(*model.store()) : std::set<std::string>{};
-    for (const auto& entry : model.extensions.get()) {
-        auto* row = new ExtensionListRow(
-            entry, ExtensionListing::rowState(model, entry, updatable), parts_.icons,
-            [weak = std::weak_ptr<SettingsModel>(parts_.model), folder = entry.directory] {
-                if (auto owner = weak.lock()) owner->selectedExtension.set(folder);
-            },
-            rowsArea_);
-        row->animateWith(*parts_.clock, *parts_.preferences);
-        rows_.push_back(row);
-        stack->addWidget(row);
-    }
-    stack->addStretch(1);
+    rowsArea_ = new QWidget;
+    // Every row has one height: the content's height is known before any row is built.
+    const int content = count == 0 ? 2 * listMargin : rowSpan(count - 1, 0).bottom() + 1 + listMargin;
+    rowsArea_->setMinimumHeight(content);
+    rowsArea_->installEventFilter(this);
     // The old content goes later: a row may be handling the event that led here.
     if (QWidget* old = list_->takeWidget()) {
         old->hide();
         old->deleteLater();
     }
     list_->setWidget(rowsArea_);
+    buildRowsInView();
+}
+
+void ExtensionsPage::buildRowsInView() {
+    if (!rowsArea_) return;
+    auto& model = *parts_.model;
+    const auto& entries = model.extensions.get();
+    const int viewTop = list_->verticalScrollBar()->value();
+    const int viewHeight = std::max(list_->viewport()->height(), 1);
+    const int reach = std::max(viewHeight, 4 * (ExtensionListRow::height + rowGap));
+    const int top = viewTop - reach;
+    const int bottom = viewTop + viewHeight + reach;
+    const int width = rowsArea_->width();
+    for (std::size_t index = 0; index < rows_.size() && index < entries.size(); ++index) {
+        const QRect span = rowSpan(index, width);
+        if (rows_[index]) {
+            if (rows_[index]->geometry() != span) rows_[index]->setGeometry(span);
+            continue;
+        }
+        if (span.bottom() < top || span.top() > bottom) continue;
+        const auto& entry = entries[index];
+        auto* row = new ExtensionListRow(
+            entry, ExtensionListing::rowState(model, entry, updatable_), parts_.icons,
+            [weak = std::weak_ptr<SettingsModel>(parts_.model), folder = entry.directory] {
+                if (auto owner = weak.lock()) owner->selectedExtension.set(folder);
+            },
+            rowsArea_);
+        row->animateWith(*parts_.clock, *parts_.preferences);
+        row->setGeometry(span);
+        row->show();
+        rows_[index] = row;
+    }
+}
+
+bool ExtensionsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rowsArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        buildRowsInView();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ExtensionsPage::rebuildDetail() {
@@ -470,9 +511,11 @@ QWidget* ExtensionsPage::makePrompt() {
 void ExtensionsPage::selectionChanged() {
     const auto& selected = parts_.model->selectedExtension.get();
     buttons_[2]->setEnabled(selected.has_value());
-    for (auto* row : rows_) {
-        row->setSelected(selected && row->directory() == *selected);
-        if (selected && row->directory() == *selected) scrollTo(row);
+    const auto& entries = parts_.model->extensions.get();
+    for (std::size_t index = 0; index < rows_.size() && index < entries.size(); ++index) {
+        const bool chosen = selected && entries[index].directory == *selected;
+        if (rows_[index]) rows_[index]->setSelected(chosen);
+        if (chosen) scrollTo(index);
     }
     rebuildDetail();
 }
@@ -486,19 +529,25 @@ double ExtensionsPage::now() const {
     return static_cast<double>(parts_.clock->continuousNow()) / 1e9;
 }
 
-void ExtensionsPage::scrollTo(QWidget* row) {
+void ExtensionsPage::scrollTo(std::size_t index) {
     QScrollBar* bar = list_->verticalScrollBar();
     const int from = bar->value();
-    // Where the list would jump to, then back to glide there.
-    list_->ensureWidgetVisible(row, 0, 0);
-    const int to = bar->value();
+    const QRect span = rowSpan(index, 0);
+    const int viewHeight = list_->viewport()->height();
+    int to = from;
+    if (span.top() < from) {
+        to = span.top();
+    } else if (span.bottom() + 1 > from + viewHeight) {
+        to = span.bottom() + 1 - viewHeight;
+    }
+    to = std::clamp(to, bar->minimum(), bar->maximum());
     if (to == from) return;
     if (parts_.preferences->reduceMotion()) {
         scroll_.jump(to);
         scrollFrames_->stop();
+        bar->setValue(to);
         return;
     }
-    bar->setValue(from);
     scroll_.jump(from);
     scroll_.animate(to, BarAnimation::ease(BarAnimation::Curve::easeOut, 0.15), now());
     scrollFrames_->start();

@@ -7,7 +7,8 @@
 // model; installs and removals go through the model's handlers, and the lists come from the
 // application.
 //
-// A row's fill eases as it is hovered or selected, and a newly selected row the list does not show
+// The list builds its rows only as they scroll near its view. A row's fill eases as it is hovered
+// or selected, and a newly selected row the list does not show
 // is scrolled into view over 0.15 s, eased out; under reduced motion both happen at once. The drop
 // hint shrinks to 0.85 of its size before it is cut.
 //
@@ -111,7 +112,12 @@ public:
 
     // For tests and the window.
     ExtensionList* list() const { return list_; }
+    // The list's rows by position; a row is built once it comes near the list's view (a view's
+    // height above or below it), so until then its place holds null.
     const std::vector<ExtensionListRow*>& rows() const { return rows_; }
+    QWidget* rowsArea() const { return rowsArea_; }
+    // Where row `index` lies in the list's content, `width` wide.
+    static QRect rowSpan(std::size_t index, int width);
     FinderButton* button(ButtonID which) const;
     const std::set<ButtonID>& compactButtons() const { return compact_; }
     QWidget* detail() const { return detail_; }
@@ -123,14 +129,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildList();
+    // Builds the rows near the list's view that are not built yet, and sizes the built ones.
+    void buildRowsInView();
     void rebuildDetail();
     void selectionChanged();
     QWidget* makePrompt();
-    // Scrolls the list until `row` shows, eased unless motion is reduced.
-    void scrollTo(QWidget* row);
+    // Scrolls the list until row `index` shows, eased unless motion is reduced.
+    void scrollTo(std::size_t index);
     double now() const;
 
     Parts parts_;
@@ -138,6 +147,8 @@ private:
     ExtensionList* list_ = nullptr;
     QWidget* rowsArea_ = nullptr;
     std::vector<ExtensionListRow*> rows_;
+    // The identifiers the store updates, once per rebuild of the list.
+    std::set<std::string> updatable_;
     QWidget* listColumn_ = nullptr;
     FinderButton* buttons_[3] = {};
     QString titles_[3];

@@ -735,6 +735,44 @@ TEST_F(ExtensionsFixture, ANewlySelectedRowGlidesIntoViewOverFifteenHundredthsOf
     }
 }
 
+TEST_F(ExtensionsFixture, RowsAreBuiltAsTheyScrollNearTheListsView) {
+    std::vector<LoadedExtension> many;
+    for (int index = 0; index < 300; ++index)
+        many.push_back(loaded(package("id.e" + std::to_string(index), "E" + std::to_string(index))));
+    model->extensions.set(many);
+    Time::FakeClock clock;
+    Platform::SimDesktopPreferences preferences;
+    ExtensionsPage page({model, nullptr, {}, {}, &clock, &preferences});
+    page.resize(700, 400);
+    page.show();
+    QApplication::processEvents();
+    const auto built = [&page] {
+        return std::count_if(page.rows().begin(), page.rows().end(),
+                             [](auto* row) { return row != nullptr; });
+    };
+    ASSERT_EQ(page.rows().size(), 300U);
+    EXPECT_GT(built(), 5);
+    EXPECT_LT(built(), 40) << "only the rows near the view";
+    EXPECT_EQ(page.rows().back(), nullptr);
+    // The whole list's height is there from the start, so the scroll bar is true.
+    EXPECT_EQ(page.rowsArea()->height(), ExtensionsPage::rowSpan(299, 0).bottom() + 1 + 2);
+
+    QScrollBar* bar = page.list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_NE(page.rows().back(), nullptr);
+    EXPECT_EQ(page.rows().back()->titleText(), "E299");
+    EXPECT_EQ(page.rows().back()->geometry(), ExtensionsPage::rowSpan(299, page.rowsArea()->width()));
+    EXPECT_NE(page.rows().front(), nullptr) << "a built row is kept";
+    EXPECT_EQ(page.rows()[150], nullptr);
+
+    // Selecting a row far off builds it as the list glides there.
+    model->selectedExtension.set(fs::path("/ext/E150"));
+    clock.advance(std::chrono::milliseconds(150));
+    page.stepScroll();
+    ASSERT_NE(page.rows()[150], nullptr);
+    EXPECT_TRUE(page.rows()[150]->isSelected());
+}
+
 TEST_F(ExtensionsFixture, TheDropHintShrinksToEightyFivePercentBeforeItIsCut) {
     ExtensionsPage page({model});
     ElidedLabel* hint = page.dropHint();
