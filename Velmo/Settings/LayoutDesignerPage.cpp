@@ -382,6 +382,7 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     tokens_.push_back(model_->settings.subscribe(again));
     tokens_.push_back(model_->allActions.subscribe(again));
     tokens_.push_back(model_->designer().drag.subscribe([this] {
+        if (!model_->designer().drag.get()) canvas_->settleAfterDrop();
         canvas_->update();
         tray_->update();
         ghost_->update();
@@ -462,8 +463,12 @@ DesignerCanvas::DesignerCanvas(LayoutDesignerPage& page, SettingsModel& model, I
     frameTimer_->setSingleShot(true);
     frameTimer_->setInterval(33);
     connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
-    // A drop puts every tile at the place its shift was showing: the shifts end there at once.
-    page_.designer().onDropWritten = [this] { shifts_.clear(); };
+    // A drop that changed the bar lets every tile settle from where it was drawn into its new place
+    // once the drag has ended; under reduced motion the tiles stand there at once.
+    page_.designer().onDropWritten = [this] {
+        dropped_ = !motion_.preferences.reduceMotion();
+        if (!dropped_) shifts_.clear();
+    };
     installDesignerAccessibility();
     setMouseTracking(true);
     setAccessibleName(localized("settings.designer.canvas"));
@@ -638,6 +643,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
         const std::vector<Tile> frames = tilesFor(plan, drawn);
         const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
         moving_ = false;
+        drawnAt_.clear();
         const auto& drag = state.drag.get();
         const bool inside = drag && state.canvasFrame.get().contains(drag->pointer);
         const bool rtl = L10n::isRightToLeft();
@@ -654,6 +660,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
             const Size target = index < plan.offsets.size() ? plan.offsets[index] : Size{};
             frame.translate(
                 shift(plan.items[index].id, rtl ? -target.width : target.width, target.height, now));
+            drawnAt_[plan.items[index].id] = frame.topLeft();
             if (isFrom) {
                 dashedRect(painter, frame.adjusted(2, 2, -2, -2), 8, 1.5, environment.accent, {4, 3});
                 continue;
@@ -688,6 +695,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
             // The lifted tile follows the pointer, never mirrored; outside the canvas the ghost shows it.
             QRectF frame = frames[*lifted].frame;
             frame.translate(drag->pointer.x - drag->start.x, drag->pointer.y - drag->start.y);
+            drawnAt_[plan.items[*lifted].id] = frame.topLeft();
             const QRectF grown(frame.center().x() - frame.width() * 0.54,
                                frame.center().y() - frame.height() * 0.54, frame.width() * 1.08,
                                frame.height() * 1.08);
@@ -717,6 +725,34 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
         const QRect visible = visibleRegion().boundingRect();
         painter.drawPath(BarPainting::continuousRect(QRectF(visible).adjusted(1, 1, -1, -1), 9));
     }
+}
+
+void DesignerCanvas::settleAfterDrop() {
+    if (!dropped_) return;
+    dropped_ = false;
+    const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+    const BarAnimation spring = BarAnimation::springy(0.25, 0.85);
+    std::map<std::string, std::pair<AnimatedValue, AnimatedValue>> settling;
+    for (const Tile& tile : tiles()) {
+        const auto drawn = drawnAt_.find(tile.id);
+        if (drawn == drawnAt_.end()) continue;
+        auto& [horizontal, vertical] = settling[tile.id];
+        horizontal.jump(drawn->second.x() - tile.frame.left());
+        vertical.jump(drawn->second.y() - tile.frame.top());
+        horizontal.animate(0, spring, now);
+        vertical.animate(0, spring, now);
+    }
+    // A tile new to the bar, or one not drawn before, simply stands in its place.
+    shifts_ = std::move(settling);
+    drawnAt_.clear();
+    update();
+}
+
+QPointF DesignerCanvas::offsetOf(const std::string& id) const {
+    const auto found = shifts_.find(id);
+    if (found == shifts_.end()) return {};
+    const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+    return {found->second.first.value(now), found->second.second.value(now)};
 }
 
 QPointF DesignerCanvas::shift(const std::string& id, double x, double y, double now) {

@@ -139,6 +139,11 @@ public:
     void relayout();
     // An icon image arrived: draw the icons anew.
     void forgetGlyphs();
+    // After a drop that changed the bar and the end of its drag: every tile springs (0.25 s
+    // response, 0.85 damping) from where it was last drawn into its new place.
+    void settleAfterDrop();
+    // How far tile `id` stands from its place now, making way or settling.
+    QPointF offsetOf(const std::string& id) const;
 
     QSize sizeHint() const override;
 
@@ -165,6 +170,9 @@ private:
     Motion motion_;
     std::unique_ptr<BarBackground> background_;
     std::map<std::string, std::pair<AnimatedValue, AnimatedValue>> shifts_;
+    // Where each tile was last drawn (its top left), and whether a drop waits to settle from there.
+    std::map<std::string, QPointF> drawnAt_;
+    bool dropped_ = false;
     bool moving_ = false;
     class QTimer* frameTimer_ = nullptr;
     // The wallpaper and the bar's background stand still while tiles move: drawn once per shape.

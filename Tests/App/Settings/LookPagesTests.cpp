@@ -183,6 +183,12 @@ TEST_F(LookPagesTest, AppearancePageDrivesTheRealPreviewBarAndItsNotes) {
     advance(0.2);
     EXPECT_TRUE(model->appeared.get());
     EXPECT_FALSE(page->previewFrame()->accessibleName().isEmpty());
+    // A picture to a screen reader, without the sample items as buttons.
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(page->preview());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->childCount(), 0);
+    EXPECT_EQ(picture->text(QAccessible::Name).toStdString(), L10n::t("settings.appearance.preview"));
 
     EXPECT_FALSE(page->gridNote()->isVisible());
     edit([](VelmoSettings& next) { next.appearance.layout = BarAppearance::Layout::grid; });
@@ -341,6 +347,58 @@ TEST_F(LayoutPageTest, DraggingOnTheCanvasAndFromTheTrayWritesTheOrder) {
     dragBetween(canvas, tileCentre(*page, 4), page->tray(), QPointF(40, 20));
     EXPECT_EQ(settings->settings->disabledActionIDs, (std::set<std::string>{"ext.tidy.0"}));
     EXPECT_EQ(saves, saved + 1);
+}
+
+TEST_F(LayoutPageTest, AfterADropTheTilesSettleIntoTheirNewPlacesOnASpring) {
+    using namespace std::chrono_literals;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        preferences.reduce = reduce;
+        show(page);
+        DesignerCanvas* canvas = page->canvas();
+        ASSERT_EQ(canvas->tiles().size(), 4U);
+        const DesignerCanvas::Tile first = canvas->tiles().at(0);
+        const QPointF from = first.frame.center();
+        const QPointF to = tileCentre(*page, 2) + QPointF(10, 0);
+        // Drawn at every step, as the desktop draws the pointer's moves.
+        mousePress(canvas, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 5; ++step) {
+            mouseMove(canvas, from + (to - from) * (step / 5.0), Qt::LeftButton);
+            canvas->repaint();
+        }
+        mouseRelease(canvas, Qt::LeftButton, {}, to);
+        const auto& order = settings->settings->actionOrder;
+        ASSERT_GE(order.size(), 3U);
+        ASSERT_EQ(order[2], first.id) << "the drop changed the bar";
+        QRectF landed;
+        for (const auto& tile : canvas->tiles())
+            if (tile.id == first.id) landed = tile.frame;
+        // The dropped tile was drawn under the pointer; it starts there.
+        const QPointF start = first.frame.topLeft() + (to - from) - landed.topLeft();
+        const QImage atStart = canvas->grab().toImage();
+        if (reduce) {
+            EXPECT_EQ(canvas->offsetOf(first.id), QPointF()) << "in place at once";
+            continue;
+        }
+        EXPECT_NEAR(canvas->offsetOf(first.id).x(), start.x(), 0.01);
+        EXPECT_NEAR(canvas->offsetOf(first.id).y(), start.y(), 0.01);
+        // The tiles that made way start where they were drawn: their old places.
+        const QPointF second = canvas->offsetOf(canvas->tiles().at(0).id);
+        EXPECT_GT(second.x(), 10) << "the tile now first was drawn one place further on";
+
+        clock.advance(120ms);
+        const double halfway = std::abs(canvas->offsetOf(first.id).x());
+        EXPECT_GT(halfway, 0.5);
+        EXPECT_LT(halfway, std::abs(start.x()) / 2);
+        const QImage atMiddle = canvas->grab().toImage();
+        EXPECT_NE(atMiddle, atStart);
+
+        clock.advance(1s);
+        EXPECT_NEAR(canvas->offsetOf(first.id).x(), 0, 0.01);
+        EXPECT_NEAR(canvas->offsetOf(canvas->tiles().at(0).id).x(), 0, 0.01);
+        EXPECT_NE(canvas->grab().toImage(), atMiddle);
+        settings->settings.modify([](VelmoSettings& next) { next.actionOrder.clear(); });
+    }
 }
 
 TEST_F(LayoutPageTest, OrderListMovesTheFocusedRowWithAltArrowsAndOffersDeleteOnlyForExtensions) {
