@@ -56,6 +56,7 @@ private:
 class SymbolView : public QWidget {
 public:
     SymbolView(std::string symbol, QColor color, int side, QWidget* parent = nullptr);
+    const std::string& symbol() const { return symbol_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
