@@ -360,7 +360,14 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     trayTitle->setFont(SettingsFonts::heading());
     trayTitle->setContentsMargins(0, 4, 0, 0);
     blockStack->addWidget(trayTitle);
-    tray_ = new DesignerTray(*this, *model_, *look_.icons, block_);
+    tray_ = new DesignerTray(*this, *model_, *look_.icons, DesignerCanvas::Motion{*look_.clock, preferences_},
+                             block_);
+    // A drop that changed the bar lets the tiles and chips settle from where they were drawn into
+    // their new places once the drag has ended; under reduced motion they stand there at once.
+    designer_->onDropWritten = [this] {
+        canvas_->dropWritten();
+        tray_->dropWritten();
+    };
     blockStack->addWidget(tray_);
     ghost_ = new DesignerGhost(*this, *model_, *look_.icons, block_);
     form->addWidget(block_);
@@ -382,7 +389,10 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     tokens_.push_back(model_->settings.subscribe(again));
     tokens_.push_back(model_->allActions.subscribe(again));
     tokens_.push_back(model_->designer().drag.subscribe([this] {
-        if (!model_->designer().drag.get()) canvas_->settleAfterDrop();
+        if (!model_->designer().drag.get()) {
+            canvas_->settleAfterDrop();
+            tray_->settleAfterDrop();
+        }
         canvas_->update();
         tray_->update();
         ghost_->update();
@@ -463,12 +473,6 @@ DesignerCanvas::DesignerCanvas(LayoutDesignerPage& page, SettingsModel& model, I
     frameTimer_->setSingleShot(true);
     frameTimer_->setInterval(33);
     connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
-    // A drop that changed the bar lets every tile settle from where it was drawn into its new place
-    // once the drag has ended; under reduced motion the tiles stand there at once.
-    page_.designer().onDropWritten = [this] {
-        dropped_ = !motion_.preferences.reduceMotion();
-        if (!dropped_) shifts_.clear();
-    };
     installDesignerAccessibility();
     setMouseTracking(true);
     setAccessibleName(localized("settings.designer.canvas"));
@@ -727,6 +731,11 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
     }
 }
 
+void DesignerCanvas::dropWritten() {
+    dropped_ = !motion_.preferences.reduceMotion();
+    if (!dropped_) shifts_.clear();
+}
+
 void DesignerCanvas::settleAfterDrop() {
     if (!dropped_) return;
     dropped_ = false;
@@ -874,8 +883,18 @@ void DesignerCanvas::contextMenuEvent(QContextMenuEvent* event) {
 // --- Tray ---------------------------------------------------------------------------------------
 
 DesignerTray::DesignerTray(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons,
-                           QWidget* parent)
-    : QWidget(parent), page_(page), model_(model), icons_(icons) {
+                           DesignerCanvas::Motion motion, QWidget* parent)
+    : QWidget(parent), page_(page), model_(model), icons_(icons), motion_(motion) {
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setInterval(16);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        update();
+        const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+        if (std::none_of(settles_.begin(), settles_.end(), [now](const auto& entry) {
+                return entry.second.first.moving(now) || entry.second.second.moving(now);
+            }))
+            frameTimer_->stop();
+    });
     installDesignerAccessibility();
     setAccessibleName(localized("settings.designer.tray"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -915,6 +934,38 @@ std::vector<std::pair<QString, QRectF>> DesignerTray::namedParts() const {
     for (const Chip& chip : chips())
         parts.emplace_back(chip.label, chip.frame);
     return parts;
+}
+
+void DesignerTray::dropWritten() {
+    dropped_ = !motion_.preferences.reduceMotion();
+    if (!dropped_) settles_.clear();
+}
+
+void DesignerTray::settleAfterDrop() {
+    if (!dropped_) return;
+    dropped_ = false;
+    const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+    const BarAnimation spring = BarAnimation::springy(0.25, 0.85);
+    settles_.clear();
+    for (const Chip& chip : chips()) {
+        const auto drawn = drawnAt_.find(chip.dragID);
+        if (drawn == drawnAt_.end() || drawn->second == chip.frame.topLeft()) continue;
+        auto& [horizontal, vertical] = settles_[chip.dragID];
+        horizontal.jump(drawn->second.x() - chip.frame.left());
+        vertical.jump(drawn->second.y() - chip.frame.top());
+        horizontal.animate(0, spring, now);
+        vertical.animate(0, spring, now);
+    }
+    drawnAt_.clear();
+    if (!settles_.empty()) frameTimer_->start();
+    update();
+}
+
+QPointF DesignerTray::offsetOf(const std::string& dragID) const {
+    const auto found = settles_.find(dragID);
+    if (found == settles_.end()) return {};
+    const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+    return {found->second.first.value(now), found->second.second.value(now)};
 }
 
 bool DesignerTray::showsEmptyNote() const {
@@ -973,11 +1024,14 @@ void DesignerTray::paintEvent(QPaintEvent*) {
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     const bool colorTiles = model_.settings->appearance.colorTiles;
     const std::vector<Chip> all = chips();
+    drawnAt_.clear();
     for (const Chip& chip : all) {
         const ActionItem item = chip.item ? *chip.item : ActionRegistry::fillerItem(chip.dragID + "0");
         const bool dimmed = chip.item && drag && drag->source == Source::tray && drag->id == chip.dragID;
         painter.setOpacity(dimmed ? 0.35 : 1);
-        drawChip(painter, chip.frame, chip.label, item, *this, theme, colorTiles, icons_, dark,
+        const QRectF frame = chip.frame.translated(offsetOf(chip.dragID));
+        drawnAt_[chip.dragID] = frame.topLeft();
+        drawChip(painter, frame, chip.label, item, *this, theme, colorTiles, icons_, dark,
                  secondary(*this, 0.15));
     }
     painter.setOpacity(1);

@@ -139,6 +139,8 @@ public:
     void relayout();
     // An icon image arrived: draw the icons anew.
     void forgetGlyphs();
+    // A drop changed the bar: the next end of a drag settles the tiles.
+    void dropWritten();
     // After a drop that changed the bar and the end of its drag: every tile springs (0.25 s
     // response, 0.85 damping) from where it was last drawn into its new place.
     void settleAfterDrop();
@@ -196,9 +198,16 @@ public:
         std::optional<ActionItem> item; // hidden actions only
     };
 
-    DesignerTray(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons, QWidget* parent);
+    DesignerTray(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons,
+                 DesignerCanvas::Motion motion, QWidget* parent);
 
     std::vector<Chip> chips() const;
+    // As the canvas's: after a drop that changed the bar, the chips that moved spring from where
+    // they were last drawn into their new places.
+    void dropWritten();
+    void settleAfterDrop();
+    // How far the chip of `dragID` stands from its place now.
+    QPointF offsetOf(const std::string& dragID) const;
     // What screen readers find in the tray: each chip's name and frame.
     std::vector<std::pair<QString, QRectF>> namedParts() const;
     bool showsEmptyNote() const;
@@ -221,8 +230,14 @@ private:
     LayoutDesignerPage& page_;
     SettingsModel& model_;
     IconImageStore& icons_;
+    DesignerCanvas::Motion motion_;
     std::optional<std::string> pressed_;
     QPointF pressAt_;
+    std::map<std::string, std::pair<AnimatedValue, AnimatedValue>> settles_;
+    // Where each chip was last drawn (its top left), and whether a drop waits to settle from there.
+    std::map<std::string, QPointF> drawnAt_;
+    bool dropped_ = false;
+    class QTimer* frameTimer_ = nullptr;
 };
 
 } // namespace velmo

@@ -401,6 +401,47 @@ TEST_F(LayoutPageTest, AfterADropTheTilesSettleIntoTheirNewPlacesOnASpring) {
     }
 }
 
+TEST_F(LayoutPageTest, AfterADropTheTraysChipsSettleIntoTheirNewPlacesOnASpring) {
+    using namespace std::chrono_literals;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        preferences.reduce = reduce;
+        settings->settings.modify([](VelmoSettings& next) {
+            next.actionOrder.clear();
+            next.disabledActionIDs = {"builtin.paste", "ext.tidy.0"};
+        });
+        show(page);
+        DesignerTray* tray = page->tray();
+        tray->repaint();
+        const auto chips = tray->chips();
+        ASSERT_EQ(chips.size(), 4U);
+        ASSERT_EQ(chips[2].dragID, "builtin.paste");
+        const QPointF before = chips[3].frame.topLeft();
+        // Paste goes to the bar; Tidy moves into its place in the tray.
+        dragBetween(tray, chips[2].frame.center(), page->canvas(), tileCentre(*page, 0) - QPointF(12, 0));
+        ASSERT_EQ(settings->settings->disabledActionIDs, (std::set<std::string>{"ext.tidy.0"}));
+        const auto after = tray->chips();
+        ASSERT_EQ(after.size(), 3U);
+        const QPointF start = before - after[2].frame.topLeft();
+        ASSERT_GT(std::abs(start.x()) + std::abs(start.y()), 1);
+        if (reduce) {
+            EXPECT_EQ(tray->offsetOf("ext.tidy.0"), QPointF()) << "in place at once";
+            continue;
+        }
+        EXPECT_NEAR(tray->offsetOf("ext.tidy.0").x(), start.x(), 0.01);
+        EXPECT_NEAR(tray->offsetOf("ext.tidy.0").y(), start.y(), 0.01);
+        const QImage atStart = tray->grab().toImage();
+        clock.advance(120ms);
+        EXPECT_LT(std::abs(tray->offsetOf("ext.tidy.0").x()), std::abs(start.x()) / 2 + 0.01);
+        const QImage atMiddle = tray->grab().toImage();
+        EXPECT_NE(atMiddle, atStart);
+        clock.advance(1s);
+        EXPECT_NEAR(tray->offsetOf("ext.tidy.0").x(), 0, 0.01);
+        EXPECT_NEAR(tray->offsetOf("ext.tidy.0").y(), 0, 0.01);
+        EXPECT_NE(tray->grab().toImage(), atMiddle);
+    }
+}
+
 TEST_F(LayoutPageTest, OrderListMovesTheFocusedRowWithAltArrowsAndOffersDeleteOnlyForExtensions) {
     show(page);
     ActionsTab* list = page->orderList();
