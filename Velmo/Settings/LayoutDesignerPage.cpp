@@ -695,16 +695,21 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
                                        labelFont(), label, ink, true);
             }
         }
+        if (!lifted) liftedID_.reset();
         if (lifted && inside) {
             // The lifted tile follows the pointer, never mirrored; outside the canvas the ghost shows it.
             QRectF frame = frames[*lifted].frame;
             frame.translate(drag->pointer.x - drag->start.x, drag->pointer.y - drag->start.y);
             drawnAt_[plan.items[*lifted].id] = frame.topLeft();
-            const QRectF grown(frame.center().x() - frame.width() * 0.54,
-                               frame.center().y() - frame.height() * 0.54, frame.width() * 1.08,
-                               frame.height() * 1.08);
+            // Lifting grows the tile and its shadow on a spring, at once under reduced motion.
+            const double lift = liftOf(plan.items[*lifted].id, now);
+            const double half = 0.5 + 0.04 * lift;
+            const QRectF grown(frame.center().x() - frame.width() * half,
+                               frame.center().y() - frame.height() * half, frame.width() * 2 * half,
+                               frame.height() * 2 * half);
             BarPainting::drawBlurred(
-                painter, grown, 8, QPointF(0, 3), QColor(0, 0, 0, 89),
+                painter, grown, 8, QPointF(0, 3 * lift),
+                QColor(0, 0, 0, static_cast<int>(std::lround(89 * std::clamp(lift, 0.0, 1.0)))),
                 [&](QPainter& shadow) { shadow.fillPath(BarPainting::continuousRect(grown, 8), Qt::black); });
             drawBarHighlight(painter, grown, theme, environment.dark);
             const ActionItem& item = plan.items[*lifted];
@@ -755,6 +760,24 @@ void DesignerCanvas::settleAfterDrop() {
     shifts_ = std::move(settling);
     drawnAt_.clear();
     update();
+}
+
+double DesignerCanvas::liftOf(const std::string& id, double now) {
+    if (liftedID_ != id) {
+        liftedID_ = id;
+        lift_.jump(0);
+        if (motion_.preferences.reduceMotion())
+            lift_.jump(1);
+        else
+            lift_.animate(1, BarAnimation::springy(0.22, 0.75), now);
+    }
+    moving_ = moving_ || lift_.moving(now);
+    return lift_.value(now);
+}
+
+double DesignerCanvas::liftNow() const {
+    if (!liftedID_) return 0;
+    return lift_.value(static_cast<double>(motion_.clock.monotonicNow()) / 1e9);
 }
 
 QPointF DesignerCanvas::offsetOf(const std::string& id) const {

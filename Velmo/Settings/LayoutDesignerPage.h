@@ -146,6 +146,9 @@ public:
     void settleAfterDrop();
     // How far tile `id` stands from its place now, making way or settling.
     QPointF offsetOf(const std::string& id) const;
+    // How far the dragged tile has grown into its lifted look (8 % larger, with its shadow): 0 to 1,
+    // on a spring of 0.22 s response and 0.75 damping; 0 while no tile is lifted.
+    double liftNow() const;
 
     QSize sizeHint() const override;
 
@@ -162,6 +165,8 @@ private:
     std::vector<Tile> tilesFor(const CanvasPlan& plan, const Shape& shape) const;
     // Where a tile's shift towards (x, y) stands now.
     QPointF shift(const std::string& id, double x, double y, double now);
+    // The lift of the dragged tile `id` at `now`, starting its spring when a new tile is lifted.
+    double liftOf(const std::string& id, double now);
     QPixmap glyph(const ActionItem& item, bool plain, double side, BarAppearance::Theme theme,
                   const QColor& ink);
     void hoverSeparator(const std::optional<std::string>& id);
@@ -175,6 +180,8 @@ private:
     // Where each tile was last drawn (its top left), and whether a drop waits to settle from there.
     std::map<std::string, QPointF> drawnAt_;
     bool dropped_ = false;
+    std::optional<std::string> liftedID_;
+    AnimatedValue lift_;
     bool moving_ = false;
     class QTimer* frameTimer_ = nullptr;
     // The wallpaper and the bar's background stand still while tiles move: drawn once per shape.

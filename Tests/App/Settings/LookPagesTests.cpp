@@ -401,6 +401,41 @@ TEST_F(LayoutPageTest, AfterADropTheTilesSettleIntoTheirNewPlacesOnASpring) {
     }
 }
 
+TEST_F(LayoutPageTest, ADraggedTileLiftsOnASpringUnlessMotionIsReduced) {
+    using namespace std::chrono_literals;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        preferences.reduce = reduce;
+        show(page);
+        DesignerCanvas* canvas = page->canvas();
+        const QPointF from = tileCentre(*page, 0);
+        mousePress(canvas, Qt::LeftButton, {}, from);
+        mouseMove(canvas, from + QPointF(10, 0), Qt::LeftButton);
+        canvas->repaint();
+        const QImage atStart = canvas->grab().toImage();
+        if (reduce) {
+            EXPECT_EQ(canvas->liftNow(), 1) << "lifted at once";
+        } else {
+            EXPECT_EQ(canvas->liftNow(), 0) << "the start";
+            clock.advance(60ms);
+            EXPECT_GT(canvas->liftNow(), 0.2);
+            EXPECT_LT(canvas->liftNow(), 1);
+            EXPECT_NE(canvas->grab().toImage(), atStart);
+            double largest = 0;
+            for (int step = 0; step < 50; ++step) {
+                clock.advance(10ms);
+                largest = std::max(largest, canvas->liftNow());
+            }
+            EXPECT_GT(largest, 1) << "the spring overshoots a little";
+            EXPECT_NEAR(canvas->liftNow(), 1, 0.01) << "the end";
+        }
+        mouseRelease(canvas, Qt::LeftButton, {}, from + QPointF(10, 0));
+        QApplication::processEvents();
+        canvas->repaint();
+        EXPECT_EQ(canvas->liftNow(), 0) << "nothing lifted after the drag";
+    }
+}
+
 TEST_F(LayoutPageTest, AfterADropTheTraysChipsSettleIntoTheirNewPlacesOnASpring) {
     using namespace std::chrono_literals;
     for (const bool reduce : {false, true}) {
