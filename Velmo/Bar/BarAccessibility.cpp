@@ -112,12 +112,21 @@ private:
     std::string id_;
 };
 
+// Marks a bar view that assistive technology meets as one picture.
+constexpr const char* pictureProperty = "velmoAccessiblePicture";
+
 class BarViewAccessible : public QAccessibleWidget {
 public:
     explicit BarViewAccessible(BarView* view) : QAccessibleWidget(view, QAccessible::ToolBar), view_(view) {}
 
-    int childCount() const override { return static_cast<int>(exposedItems(*view_->model()).size()); }
+    QAccessible::Role role() const override {
+        return picture() ? QAccessible::Graphic : QAccessible::ToolBar;
+    }
+    int childCount() const override {
+        return picture() ? 0 : static_cast<int>(exposedItems(*view_->model()).size());
+    }
     QAccessibleInterface* child(int index) const override {
+        if (picture()) return nullptr;
         const auto indices = exposedItems(*view_->model());
         if (index < 0 || static_cast<std::size_t>(index) >= indices.size()) return nullptr;
         const auto& item = view_->model()->visibleItems.get()[static_cast<std::size_t>(indices[index])];
@@ -139,6 +148,8 @@ public:
     }
 
 private:
+    bool picture() const { return view_->property(pictureProperty).toBool(); }
+
     // One interface per item identifier, registered with Qt (which owns and keeps it).
     QAccessibleInterface* itemInterface(const std::string& id) const {
         const auto found = ids_.find(id);
@@ -186,6 +197,10 @@ void announceBarItemsChanged(BarView& view) {
         noticeSink(&event);
     else
         QAccessible::updateAccessibility(&event);
+}
+
+void presentAsPicture(BarView& view) {
+    view.setProperty(pictureProperty, true);
 }
 
 void installBarAccessibility() {

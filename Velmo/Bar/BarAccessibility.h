@@ -30,6 +30,10 @@ void announceBarItemsChanged(BarView& view);
 using BarNoticeSink = void (*)(QAccessibleEvent* event);
 BarNoticeSink installBarNoticeSink(BarNoticeSink sink);
 
+// Makes `view` one picture to assistive technology, without its items: for a bar shown as an
+// example rather than to be used. Its name is the view's accessible name.
+void presentAsPicture(BarView& view);
+
 // Installs, once per process, the factory that gives every bar view its accessible interface.
 void installBarAccessibility();
 

@@ -8,10 +8,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace velmo {
 
@@ -52,6 +54,7 @@ ExtensionMakerWindow::ExtensionMakerWindow(ExtensionMakerModel& model,
     view_ = new ExtensionMakerView(model_, this);
     stack->addWidget(view_);
     resize(560, 420);
+    beginMove = [this] { return windowHandle() != nullptr && windowHandle()->startSystemMove(); };
     desktopChanged();
     if (auto* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -99,6 +102,15 @@ void ExtensionMakerWindow::fit() {
     const int needed =
         stack->hasHeightForWidth() ? stack->totalHeightForWidth(width()) : stack->sizeHint().height();
     if (needed > height()) resize(width(), needed);
+}
+
+void ExtensionMakerWindow::mousePressEvent(QMouseEvent* event) {
+    // Only presses no control took arrive here.
+    if (event->button() == Qt::LeftButton && beginMove && beginMove()) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
 }
 
 void ExtensionMakerWindow::closeEvent(QCloseEvent* event) {

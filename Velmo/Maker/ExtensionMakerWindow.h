@@ -3,7 +3,9 @@
 // The maker's one window: the maker view in a window of 560 by 420 points to start with, which
 // grows with its content. Closing it while a make runs cancels the make first; closing only hides
 // it, and the application shows the same window again. Its theme follows the bar theme: `midnight`
-// draws dark, `chrome` light, `auto` and `glass` the desktop's scheme.
+// draws dark, `chrome` light, `auto` and `glass` the desktop's scheme. A press on its background
+// (anywhere no control takes the press) starts the window manager's move of the window, so the
+// window moves by dragging its background as well as its title bar.
 //
 // Thread contract: main thread only.
 
@@ -11,6 +13,7 @@
 #include "VelmoLogic/Controller/SettingsPorts.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 namespace velmo {
@@ -32,8 +35,13 @@ public:
     ExtensionMakerView* view() const { return view_; }
     bool isDark() const;
 
+    // Asks the window manager to move the window with the pointer; false when it cannot. The
+    // window system's own by default.
+    std::function<bool()> beginMove;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:

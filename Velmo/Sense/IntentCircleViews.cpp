@@ -6,14 +6,19 @@
 #include "Velmo/Bar/SenseCircleFace.h"
 #include "Velmo/Bar/TileViews.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace velmo {
 
@@ -46,10 +51,198 @@ void keepPulsing(QTimer* timer, bool glow, const Platform::DesktopPreferences& p
     if (!wanted && timer->isActive()) timer->stop();
 }
 
+// Repaints `widget` at 60 frames a second while `moving` says a fade runs.
+QTimer* frameTimer(QWidget* widget, std::function<bool()> moving) {
+    auto* timer = new QTimer(widget);
+    timer->setInterval(16);
+    QObject::connect(timer, &QTimer::timeout, widget, [widget, timer, moving = std::move(moving)] {
+        widget->update();
+        if (!moving()) timer->stop();
+    });
+    return timer;
+}
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// --- What assistive technology finds --------------------------------------------------------------
+
+// A circle as a button: the spec's name and hint, and a press that taps it.
+class CircleAccessibleBase : public QAccessibleActionInterface {
+public:
+    QStringList actionNames() const override {
+        return available() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && available()) press();
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+protected:
+    virtual bool available() const = 0;
+    virtual void press() = 0;
+};
+
+// The lone circle's window content; a widget's interface already answers actions.
+class LoneCircleAccessible : public QAccessibleWidget {
+public:
+    explicit LoneCircleAccessible(IntentCircleView* view)
+        : QAccessibleWidget(view, QAccessible::Button), view_(view) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) return q(view_->model()->spec.name);
+        if (kind == QAccessible::Description) return q(view_->model()->spec.hint);
+        return {};
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.focusable = false;
+        return state;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) view_->press();
+    }
+
+private:
+    IntentCircleView* view_;
+};
+
+// One circle of the drawer, found by its intent identifier among the drawer's circles.
+class DrawerCircleAccessible : public QAccessibleInterface, public CircleAccessibleBase {
+public:
+    DrawerCircleAccessible(IntentDrawerView* view, std::string id) : view_(view), id_(std::move(id)) {}
+
+    bool isValid() const override { return !view_.isNull() && index() >= 0; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        const IntentCircleModel* circle = model();
+        if (!circle) return {};
+        if (kind == QAccessible::Name) return q(circle->spec.name);
+        if (kind == QAccessible::Description) return q(circle->spec.hint);
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const auto at = index();
+        if (at < 0) return {};
+        const auto squares = view_->circleSquares();
+        const QRect local = squares[static_cast<std::size_t>(at)].toAlignedRect();
+        return QRect(view_->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        state.invisible = !view_ || !view_->circlesShown();
+        state.focusable = false;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                    : nullptr;
+    }
+    const std::string& id() const { return id_; }
+
+protected:
+    bool available() const override { return view_ && view_->circlesShown() && index() >= 0; }
+    void press() override { view_->press(static_cast<std::size_t>(index())); }
+
+private:
+    std::int64_t index() const {
+        if (!view_) return -1;
+        const auto& circles = view_->model()->circles.get();
+        for (std::size_t i = 0; i < circles.size(); ++i)
+            if (circles[i]->spec.id == id_) return static_cast<std::int64_t>(i);
+        return -1;
+    }
+    const IntentCircleModel* model() const {
+        const auto at = index();
+        return at < 0 ? nullptr : view_->model()->circles.get()[static_cast<std::size_t>(at)].get();
+    }
+
+    QPointer<IntentDrawerView> view_;
+    std::string id_;
+};
+
+class DrawerAccessible : public QAccessibleWidget {
+public:
+    explicit DrawerAccessible(IntentDrawerView* view)
+        : QAccessibleWidget(view, QAccessible::Grouping), view_(view) {}
+
+    int childCount() const override { return static_cast<int>(view_->model()->circles->size()); }
+    QAccessibleInterface* child(int index) const override {
+        const auto& circles = view_->model()->circles.get();
+        if (index < 0 || static_cast<std::size_t>(index) >= circles.size()) return nullptr;
+        return circleInterface(circles[static_cast<std::size_t>(index)]->spec.id);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* circle = dynamic_cast<const DrawerCircleAccessible*>(child);
+        if (!circle) return -1;
+        const auto& circles = view_->model()->circles.get();
+        for (std::size_t i = 0; i < circles.size(); ++i)
+            if (circles[i]->spec.id == circle->id()) return static_cast<int>(i);
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int i = 0; i < childCount(); ++i)
+            if (QAccessibleInterface* each = child(i); each && each->rect().contains(x, y)) return each;
+        return nullptr;
+    }
+
+private:
+    // One interface per intent identifier, registered with Qt (which owns and keeps it).
+    QAccessibleInterface* circleInterface(const std::string& id) const {
+        const auto found = ids_.find(id);
+        if (found != ids_.end())
+            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
+        auto* made = new DrawerCircleAccessible(view_, id);
+        ids_[id] = QAccessible::registerAccessibleInterface(made);
+        return made;
+    }
+
+    IntentDrawerView* view_;
+    mutable std::map<std::string, QAccessible::Id> ids_;
+};
+
+QAccessibleInterface* circleFactory(const QString&, QObject* object) {
+    if (auto* view = dynamic_cast<IntentCircleView*>(object)) return new LoneCircleAccessible(view);
+    if (auto* view = dynamic_cast<IntentDrawerView*>(object)) return new DrawerAccessible(view);
+    return nullptr;
+}
+
+void installCircleAccessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(circleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
+double restingCircleOpacity(const IntentCircleModel& model) {
+    const auto look = IntentCircles::look(model.spec.certainty, model.isTop, model.spec.installed);
+    return model.hovering.get() ? look.hoverOpacity : look.buttonOpacity;
+}
+
+CircleFade::CircleFade(const IntentCircleModel& model) : value_(restingCircleOpacity(model)) {}
+
+void CircleFade::follow(const IntentCircleModel& model, double now) {
+    value_.animate(restingCircleOpacity(model), BarAnimation::ease(BarAnimation::Curve::easeOut, 0.12), now);
+}
+
 void drawIntentCircle(QPainter& painter, const QRectF& square, const IntentCircleModel& model,
-                      const CircleViewServices& services, double seconds) {
+                      const CircleViewServices& services, double seconds, double opacity) {
     const auto& spec = model.spec;
     const auto look = IntentCircles::look(spec.certainty, model.isTop, spec.installed);
     const bool hovering = model.hovering.get();
@@ -60,7 +253,7 @@ void drawIntentCircle(QPainter& painter, const QRectF& square, const IntentCircl
     face.solidRing = look.ring == IntentCircles::Ring::solid;
     face.thinDash = !spec.installed;
     face.glow = model.isTop;
-    face.opacity = hovering ? look.hoverOpacity : look.buttonOpacity;
+    face.opacity = opacity;
     face.plusBadge = look.plusBadge;
     face.side = square.width();
     const bool tiles = model.tiles.get();
@@ -92,18 +285,35 @@ void drawIntentCircle(QPainter& painter, const QRectF& square, const IntentCircl
 
 IntentCircleView::IntentCircleView(std::shared_ptr<IntentCircleModel> model, std::function<void()> onTap,
                                    CircleViewServices services)
-    : model_(std::move(model)), onTap_(std::move(onTap)), services_(services) {
+    : model_(std::move(model)), onTap_(std::move(onTap)), services_(services), fade_(*model_) {
+    installCircleAccessibility();
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     setFixedSize(sizeHint());
     setAccessibleName(QString::fromStdString(model_->spec.name));
     setAccessibleDescription(QString::fromStdString(model_->spec.hint));
     pulse_ = pulseTimer(this);
+    frames_ = frameTimer(this, [this] { return fade_.moving(secondsOf(services_.clock)); });
     const auto redraw = [this] { update(); };
     tokens_.push_back(model_->scale.subscribe(redraw));
-    tokens_.push_back(model_->hovering.subscribe(redraw));
+    tokens_.push_back(model_->hovering.subscribe([this] {
+        fade_.follow(*model_, secondsOf(services_.clock));
+        frames_->start();
+        update();
+    }));
     tokens_.push_back(model_->theme.subscribe(redraw));
     tokens_.push_back(model_->tiles.subscribe(redraw));
+}
+
+double IntentCircleView::faceOpacity() const {
+    return fade_.value(secondsOf(services_.clock));
+}
+
+void IntentCircleView::press() {
+    if (onTap_) {
+        auto tap = onTap_;
+        tap();
+    }
 }
 
 QSize IntentCircleView::sizeHint() const {
@@ -135,14 +345,12 @@ void IntentCircleView::leaveEvent(QEvent*) {
 
 void IntentCircleView::hideEvent(QHideEvent*) {
     pulse_->stop();
+    frames_->stop();
 }
 
 void IntentCircleView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !onCircle(event->position())) return;
-    if (onTap_) {
-        auto tap = onTap_;
-        tap();
-    }
+    press();
 }
 
 void IntentCircleView::paintEvent(QPaintEvent*) {
@@ -151,16 +359,23 @@ void IntentCircleView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square(width() / 2.0 - circleSide / 2, height() / 2.0 - circleSide / 2, circleSide,
                         circleSide);
-    drawIntentCircle(painter, square, *model_, services_, secondsOf(services_.clock));
+    const double now = secondsOf(services_.clock);
+    drawIntentCircle(painter, square, *model_, services_, now, fade_.value(now));
 }
 
 // --- The drawer ---------------------------------------------------------------------------------
 
 IntentDrawerView::IntentDrawerView(std::shared_ptr<IntentDrawerModel> model, CircleViewServices services)
     : model_(std::move(model)), services_(services) {
+    installCircleAccessibility();
     setAttribute(Qt::WA_TranslucentBackground);
     setMouseTracking(true);
     pulse_ = pulseTimer(this);
+    frames_ = frameTimer(this, [this] {
+        const double now = secondsOf(services_.clock);
+        return std::any_of(fades_.begin(), fades_.end(),
+                           [now](const CircleFade& fade) { return fade.moving(now); });
+    });
     const auto redraw = [this] { update(); };
     tokens_.push_back(model_->columns.subscribe(redraw));
     tokens_.push_back(model_->progress.subscribe(redraw));
@@ -168,10 +383,19 @@ IntentDrawerView::IntentDrawerView(std::shared_ptr<IntentDrawerModel> model, Cir
     tokens_.push_back(model_->theme.subscribe(redraw));
     const auto follow = [this] {
         circleTokens_.clear();
+        fades_.clear();
         hovered_.reset();
-        for (const auto& circle : model_->circles.get()) {
-            circleTokens_.push_back(circle->hovering.subscribe([this] { update(); }));
-            circleTokens_.push_back(circle->tiles.subscribe([this] { update(); }));
+        const auto& circles = model_->circles.get();
+        for (std::size_t index = 0; index < circles.size(); ++index) {
+            fades_.emplace_back(*circles[index]);
+            circleTokens_.push_back(circles[index]->hovering.subscribe([this, index] {
+                const auto& all = model_->circles.get();
+                if (index < all.size() && index < fades_.size())
+                    fades_[index].follow(*all[index], secondsOf(services_.clock));
+                frames_->start();
+                update();
+            }));
+            circleTokens_.push_back(circles[index]->tiles.subscribe([this] { update(); }));
         }
         update();
     };
@@ -209,8 +433,24 @@ std::vector<QRectF> IntentDrawerView::circleSquares() const {
     return squares;
 }
 
+double IntentDrawerView::faceOpacity(std::size_t index) const {
+    return index < fades_.size() ? fades_[index].value(secondsOf(services_.clock)) : 0;
+}
+
+bool IntentDrawerView::circlesShown() const {
+    return model_->progress.get() > 0.7;
+}
+
+void IntentDrawerView::press(std::size_t index) {
+    const auto& circles = model_->circles.get();
+    if (!circlesShown() || index >= circles.size()) return;
+    const std::string id = circles[index]->spec.id;
+    auto tap = model_->onTap;
+    if (tap) tap(id);
+}
+
 std::optional<std::size_t> IntentDrawerView::circleAt(const QPointF& at) const {
-    if (model_->progress.get() <= 0.7) return std::nullopt;
+    if (!circlesShown()) return std::nullopt;
     const auto squares = circleSquares();
     for (std::size_t index = 0; index < squares.size(); ++index) {
         const QPointF middle = squares[index].center();
@@ -243,16 +483,12 @@ void IntentDrawerView::leaveEvent(QEvent*) {
 
 void IntentDrawerView::hideEvent(QHideEvent*) {
     pulse_->stop();
+    frames_->stop();
 }
 
 void IntentDrawerView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
-    const auto index = circleAt(event->position());
-    const auto& circles = model_->circles.get();
-    if (!index || *index >= circles.size()) return;
-    const std::string id = circles[*index]->spec.id;
-    auto tap = model_->onTap;
-    if (tap) tap(id);
+    if (const auto index = circleAt(event->position())) press(*index);
 }
 
 void IntentDrawerView::paintEvent(QPaintEvent*) {
@@ -286,7 +522,7 @@ void IntentDrawerView::paintEvent(QPaintEvent*) {
     const auto squares = circleSquares();
     const double seconds = secondsOf(services_.clock);
     for (std::size_t index = 0; index < squares.size() && index < circles.size(); ++index)
-        drawIntentCircle(painter, squares[index], *circles[index], services_, seconds);
+        drawIntentCircle(painter, squares[index], *circles[index], services_, seconds, faceOpacity(index));
 }
 
 // --- The window ---------------------------------------------------------------------------------

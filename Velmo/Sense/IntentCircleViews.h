@@ -6,10 +6,14 @@
 // in rows, which fade in over the last 30 % of its growth. Both leave a 10-point margin around the
 // circle or box, which takes no pointer. `QtCircleWindow` is the floating tool window hosting
 // either: above others, never focused, see-through, with an input mask of the circle or box so
-// clicks on the margin reach the window below.
+// clicks on the margin reach the window below. A circle's opacity eases out over 0.12 s to its
+// look's value whenever its hover changes it (a fade, kept under reduced motion). Assistive
+// technology finds the lone circle as a button and each of the drawer's circles as a button of
+// its own, named and described by its spec, that presses the circle.
 //
 // Thread contract: main thread only.
 
+#include "Bar/Animation.h"
 #include "Base/Observable.h"
 #include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
@@ -36,15 +40,37 @@ struct CircleViewServices {
 };
 
 // Draws one circle of `model` centred in `square` (its side is the circle's), for the drawer and
-// the single circle alike. `seconds` drives the glow.
+// the single circle alike, the whole at `opacity`. `seconds` drives the glow.
 void drawIntentCircle(QPainter& painter, const QRectF& square, const IntentCircleModel& model,
-                      const CircleViewServices& services, double seconds);
+                      const CircleViewServices& services, double seconds, double opacity);
+
+// The opacity a circle's face rests at: its look's, raised while hovered.
+double restingCircleOpacity(const IntentCircleModel& model);
+
+// A circle face's opacity on its way to the resting one, eased out over 0.12 s.
+class CircleFade {
+public:
+    explicit CircleFade(const IntentCircleModel& model);
+    // Starts towards the model's resting opacity at `now`.
+    void follow(const IntentCircleModel& model, double now);
+    double value(double now) const { return value_.value(now); }
+    bool moving(double now) const { return value_.moving(now); }
+
+private:
+    AnimatedValue value_;
+};
 
 class IntentCircleView : public QWidget {
 public:
     IntentCircleView(std::shared_ptr<IntentCircleModel> model, std::function<void()> onTap,
                      CircleViewServices services);
     QSize sizeHint() const override;
+
+    const std::shared_ptr<IntentCircleModel>& model() const { return model_; }
+    // The face's opacity drawn now.
+    double faceOpacity() const;
+    // What a press by assistive technology does: the tap.
+    void press();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,6 +89,8 @@ private:
     CircleViewServices services_;
     std::vector<Signal::Token> tokens_;
     QTimer* pulse_ = nullptr;
+    QTimer* frames_ = nullptr;
+    CircleFade fade_;
 };
 
 class IntentDrawerView : public QWidget {
@@ -74,6 +102,14 @@ public:
     std::optional<std::size_t> circleAt(const QPointF& at) const;
     // The squares of the circles as drawn now, in the order of the model's circles.
     std::vector<QRectF> circleSquares() const;
+    const std::shared_ptr<IntentDrawerModel>& model() const { return model_; }
+    // The face's opacity of circle `index` drawn now.
+    double faceOpacity(std::size_t index) const;
+    // Whether circle `index` shows enough to be pressed: the circles appear over the box's last
+    // growth.
+    bool circlesShown() const;
+    // What a press by assistive technology on circle `index` does: the tap.
+    void press(std::size_t index);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -91,6 +127,9 @@ private:
     std::vector<Signal::Token> circleTokens_;
     std::optional<std::size_t> hovered_;
     QTimer* pulse_ = nullptr;
+    QTimer* frames_ = nullptr;
+    // One fade per circle, in the order of the model's circles.
+    std::vector<CircleFade> fades_;
 };
 
 // The floating window of one circle or of the drawer on the desktop.

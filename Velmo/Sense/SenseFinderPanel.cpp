@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -71,6 +72,53 @@ bool blank(const std::string& text) {
     return Text::trimmed(text, Text::Whitespace::whiteSpaceAndNewlines).empty();
 }
 
+// A wrapping plain text of at most `limit` lines, the last cut with an ellipsis when the text goes
+// on; assistive technology reads the whole text.
+class LineLimitedLabel : public QLabel {
+public:
+    LineLimitedLabel(const std::string& text, int limit) : full_(q(text)), limit_(limit) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAccessibleName(full_);
+        setText(full_);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString shown = cut(width());
+        if (shown != text()) setText(shown);
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) setText(cut(width()));
+    }
+
+private:
+    QString cut(int width) const {
+        if (width <= 0) return full_;
+        const QFontMetrics metrics(font());
+        QTextLayout layout(full_, font());
+        layout.beginLayout();
+        QStringList lines;
+        int end = 0;
+        while (lines.size() < limit_ - 1) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLineWidth(width);
+            lines << full_.mid(line.textStart(), line.textLength()).trimmed();
+            end = line.textStart() + line.textLength();
+        }
+        layout.endLayout();
+        const QString rest = full_.mid(end).simplified();
+        if (!rest.isEmpty()) lines << metrics.elidedText(rest, Qt::ElideRight, width);
+        return lines.join(QLatin1Char('\n'));
+    }
+
+    QString full_;
+    int limit_;
+};
+
 FinderButton* button(FinderButton::Kind kind, const std::string& titleKey, std::string symbol,
                      bool onFill = false, bool busy = false) {
     auto* made = new FinderButton(kind, FinderLabel{q(L10n::t(titleKey)), std::move(symbol), busy, onFill});
@@ -98,9 +146,12 @@ public:
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(plainLabel(entry.localizedName(), 14, QFont::DemiBold, 1, false));
-        // Two lines at most: from the top, so that a longer text loses whole lines at the foot
-        // instead of being cut through above and below.
-        auto* description = secondary(entry.localizedDescription());
+        // Two lines at most, from the top, the second cut with an ellipsis when the text goes on.
+        auto* description = new LineLimitedLabel(entry.localizedDescription(), 2);
+        QFont small = description->font();
+        small.setPointSizeF(12);
+        description->setFont(small);
+        description->setProperty(inkOpacity, 0.6);
         description->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2);
         texts->addWidget(description);

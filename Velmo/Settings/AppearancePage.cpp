@@ -1,6 +1,7 @@
 #include "Velmo/Settings/AppearancePage.h"
 
 #include "Locale/L10n.h"
+#include "Velmo/Bar/BarAccessibility.h"
 #include "Velmo/Bar/BarView.h"
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Settings/SettingsWidgets.h"
@@ -126,6 +127,8 @@ void AppearancePage::build() {
         preview_ =
             new BarView(bar, BarView::Services{preferences_, *look_.icons, *look_.clock}, previewFrame_);
         preview_->setAccessibleName(localized("settings.appearance.preview"));
+        // A picture of the bar to a screen reader: its sample items do nothing.
+        presentAsPicture(*preview_);
     }
     auto* under = new QHBoxLayout;
     auto* notes = new QVBoxLayout;

@@ -14,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace velmo {
@@ -200,6 +202,35 @@ ElidedLabel::ElidedLabel(QString content, QWidget* parent) : QWidget(parent), te
     setAccessibleName(text_);
 }
 
+void ElidedLabel::setLeastScale(double scale) {
+    leastScale_ = std::clamp(scale, 0.1, 1.0);
+    update();
+}
+
+double ElidedLabel::drawnScale() const {
+    const double needed = QFontMetricsF(font()).horizontalAdvance(text_);
+    if (needed <= width() || needed <= 0) return 1;
+    // A font's width does not follow its size exactly: step down from the proportional size until
+    // the text fits or the least scale is reached.
+    QFont shrunk = font();
+    for (double scale = std::min(1.0, width() / needed); scale > leastScale_; scale -= 0.01) {
+        shrunk.setPointSizeF(font().pointSizeF() * scale);
+        if (QFontMetricsF(shrunk).horizontalAdvance(text_) <= width()) return scale;
+    }
+    return leastScale_;
+}
+
+QFont ElidedLabel::drawnFont() const {
+    QFont shrunk = font();
+    const double scale = drawnScale();
+    if (scale < 1) shrunk.setPointSizeF(shrunk.pointSizeF() * scale);
+    return shrunk;
+}
+
+QString ElidedLabel::drawnText() const {
+    return QFontMetrics(drawnFont()).elidedText(text_, Qt::ElideRight, width());
+}
+
 QSize ElidedLabel::sizeHint() const {
     const QFontMetrics metrics(font());
     return {metrics.horizontalAdvance(text_), metrics.height()};
@@ -212,24 +243,36 @@ QSize ElidedLabel::minimumSizeHint() const {
 void ElidedLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(rect(), Qt::AlignLeading | Qt::AlignVCenter,
-                     fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+    painter.setFont(drawnFont());
+    painter.drawText(rect(), Qt::AlignLeading | Qt::AlignVCenter, drawnText());
 }
 
 // --- Row ------------------------------------------------------------------------------------------
 
 namespace {
 
-// Screen readers meet a row as an item of the list, selectable, named after its extension.
+// Screen readers meet a row as one item of the list, selectable and pressable, whose parts are
+// read in its name and description rather than as children of their own.
 class RowAccessible : public QAccessibleWidget {
 public:
     explicit RowAccessible(ExtensionListRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         state.selectable = true;
-        state.selected = static_cast<const ExtensionListRow*>(widget())->isSelected();
+        state.selected = row()->isSelected();
         return state;
     }
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction()) row()->press();
+    }
+
+private:
+    ExtensionListRow* row() const { return static_cast<ExtensionListRow*>(widget()); }
 };
 
 QAccessibleInterface* rowAccessible(const QString&, QObject* object) {
@@ -253,7 +296,15 @@ ExtensionListRow::ExtensionListRow(const LoadedExtension& entry, ExtensionListin
       subtitle_(ExtensionListing::subtitle(entry)), onSelect_(std::move(onSelect)) {
     describeRowsToScreenReaders();
     setFixedHeight(height);
-    hoverToken_ = hover_.on.subscribe([this] { update(); });
+    fill_.jump(restingFill());
+    border_.jump(state_.selected ? 1 : 0);
+    frames_ = new QTimer(this);
+    frames_->setInterval(16);
+    connect(frames_, &QTimer::timeout, this, [this] {
+        update();
+        if (!fill_.moving(now()) && !border_.moving(now())) frames_->stop();
+    });
+    hoverToken_ = hover_.on.subscribe([this] { follow(); });
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(8, 0, 8, 0);
     line->setSpacing(10);
@@ -302,11 +353,46 @@ ExtensionListRow::ExtensionListRow(const LoadedExtension& entry, ExtensionListin
     line->addLayout(tags);
 
     setToolTip(text(ExtensionListing::helpText(title, submission, state_.hasUpdate)));
-    // Read as one element: the name with its status.
-    QString name = text(title);
-    if (statusTag_) name += QStringLiteral(", ") + statusTag_->accessibleName();
-    setAccessibleName(name);
+    // Read as one element: the name with its tags, the subtitle as its description.
+    QStringList parts{text(title)};
+    for (const auto* tag : {kindTag_, statusTag_})
+        if (tag && !tag->accessibleName().isEmpty()) parts << tag->accessibleName();
+    setAccessibleName(parts.join(QStringLiteral(", ")));
     setAccessibleDescription(text(subtitle_.text));
+}
+
+void ExtensionListRow::animateWith(const Time::Clock& clock,
+                                   const Platform::DesktopPreferences& preferences) {
+    clock_ = &clock;
+    preferences_ = &preferences;
+}
+
+double ExtensionListRow::now() const {
+    return clock_ ? static_cast<double>(clock_->continuousNow()) / 1e9 : 0;
+}
+
+double ExtensionListRow::restingFill() const {
+    if (state_.selected) return 0.16;
+    return hover_.on.get() ? 0.07 : 0;
+}
+
+void ExtensionListRow::follow() {
+    const double fill = restingFill();
+    const double border = state_.selected ? 1 : 0;
+    if (!clock_ || !preferences_ || preferences_->reduceMotion()) {
+        fill_.jump(fill);
+        border_.jump(border);
+    } else {
+        const auto ease = BarAnimation::ease(BarAnimation::Curve::easeOut, 0.12);
+        fill_.animate(fill, ease, now());
+        border_.animate(border, ease, now());
+        frames_->start();
+    }
+    update();
+}
+
+void ExtensionListRow::press() {
+    if (onSelect_) onSelect_();
 }
 
 QString ExtensionListRow::titleText() const {
@@ -316,7 +402,7 @@ QString ExtensionListRow::titleText() const {
 void ExtensionListRow::setSelected(bool selected) {
     if (state_.selected == selected) return;
     state_.selected = selected;
-    update();
+    follow();
     QAccessible::State changed;
     changed.selected = true;
     QAccessibleStateChangeEvent event(this, changed);
@@ -324,13 +410,17 @@ void ExtensionListRow::setSelected(bool selected) {
 }
 
 double ExtensionListRow::fillOpacity() const {
-    if (state_.selected) return 0.16;
-    return hover_.on.get() ? 0.07 : 0;
+    return fill_.value(now());
+}
+
+double ExtensionListRow::borderOpacity() const {
+    return 0.35 * border_.value(now());
 }
 
 void ExtensionListRow::paintEvent(QPaintEvent*) {
     const double opacity = fillOpacity();
-    if (opacity == 0) return;
+    const double border = borderOpacity();
+    if (opacity <= 0 && border <= 0) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor accent = palette().color(QPalette::Highlight);
@@ -340,8 +430,8 @@ void ExtensionListRow::paintEvent(QPaintEvent*) {
     QColor fill = accent;
     fill.setAlphaF(static_cast<float>(opacity));
     painter.fillPath(shape, fill);
-    if (state_.selected) {
-        accent.setAlphaF(0.35F);
+    if (border > 0) {
+        accent.setAlphaF(static_cast<float>(border));
         painter.setPen(QPen(accent, 0.75));
         painter.drawPath(shape);
     }
@@ -349,7 +439,7 @@ void ExtensionListRow::paintEvent(QPaintEvent*) {
 
 void ExtensionListRow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    if (onSelect_) onSelect_();
+    press();
 }
 
 void ExtensionListRow::enterEvent(QEnterEvent* event) {

@@ -7,7 +7,10 @@
 //
 // Thread contract: main thread only.
 
+#include "Bar/Animation.h"
 #include "Base/Observable.h"
+#include "Base/Time.h"
+#include "Platform/DesktopPreferences.h"
 #include "Velmo/Settings/FinderControls.h"
 #include "VelmoLogic/Settings/ExtensionListing.h"
 
@@ -18,6 +21,7 @@
 #include <string>
 
 class QLabel;
+class QTimer;
 
 namespace velmo {
 
@@ -52,6 +56,7 @@ private:
 class SymbolView : public QWidget {
 public:
     SymbolView(std::string symbol, QColor color, int side, QWidget* parent = nullptr);
+    const std::string& symbol() const { return symbol_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -97,23 +102,35 @@ private:
     Signal::Token imagesToken_;
 };
 
-// One line of plain text, cut with an ellipsis at its end when too long.
+// One line of plain text, cut with an ellipsis at its end when too long; with a least scale below
+// 1 the text first shrinks down to that fraction of its size before it is cut.
 class ElidedLabel : public QWidget {
 public:
     ElidedLabel(QString text, QWidget* parent = nullptr);
     const QString& text() const { return text_; }
+    void setLeastScale(double scale);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // What is drawn at the present width: the scale of the font and the text, cut or whole.
+    double drawnScale() const;
+    QString drawnText() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QFont drawnFont() const;
+
     QString text_;
+    double leastScale_ = 1;
 };
 
 // One listed extension folder: plate, title, subtitle, kind and status tags; filled while
-// selected or hovered, a click selects it.
+// selected or hovered, a click selects it. Given a clock, the fill and the selection's border ease
+// out over 0.12 s when hover or selection change, unless the desktop asks for reduced motion;
+// without one they change at once. Screen readers read the row as one selectable item made of its
+// parts: the name, the kind and status tags, then the subtitle; pressing it selects.
 class ExtensionListRow : public QWidget {
 public:
     static constexpr int height = 48;
@@ -121,8 +138,13 @@ public:
     ExtensionListRow(const LoadedExtension& entry, ExtensionListing::RowState state, IconImageStore* icons,
                      std::function<void()> onSelect, QWidget* parent = nullptr);
 
+    // Eases later changes on `clock`, or lets them snap while `preferences` reduce motion.
+    void animateWith(const Time::Clock& clock, const Platform::DesktopPreferences& preferences);
+
     const std::filesystem::path& directory() const { return directory_; }
     bool isSelected() const { return state_.selected; }
+    // What a press by assistive technology does: the click's selection.
+    void press();
     void setSelected(bool selected);
     bool isHovered() const { return hover_.on.get(); }
     QString titleText() const;
@@ -130,8 +152,10 @@ public:
     ElidedLabel* subtitleLabel() const { return subtitleLabel_; }
     ExtensionTagView* kindTag() const { return kindTag_; }
     ExtensionTagView* statusTag() const { return statusTag_; }
-    // The fill's opacity over the accent colour: selection wins over hover.
+    // The fill's opacity over the accent colour, as drawn now: selection wins over hover.
     double fillOpacity() const;
+    // The selection border's opacity over the accent colour, as drawn now.
+    double borderOpacity() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -140,6 +164,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    double now() const;
+    double restingFill() const;
+    // Moves fill and border towards the present hover and selection.
+    void follow();
+
     std::filesystem::path directory_;
     ExtensionListing::RowState state_;
     ExtensionListing::Subtitle subtitle_;
@@ -150,6 +179,11 @@ private:
     ElidedLabel* subtitleLabel_ = nullptr;
     ExtensionTagView* kindTag_ = nullptr;
     ExtensionTagView* statusTag_ = nullptr;
+    const Time::Clock* clock_ = nullptr;
+    const Platform::DesktopPreferences* preferences_ = nullptr;
+    AnimatedValue fill_;
+    AnimatedValue border_;
+    QTimer* frames_ = nullptr;
 };
 
 } // namespace velmo

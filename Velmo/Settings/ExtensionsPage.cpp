@@ -4,10 +4,12 @@
 #include "Storefront/StoreModel.h"
 #include "Velmo/Settings/ExtensionDetailPane.h"
 #include "Velmo/Settings/ExtensionRowViews.h"
+#include "Velmo/Settings/SettingsLook.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "VelmoLogic/Settings/ExtensionListing.h"
 #include "VelmoLogic/Settings/SettingsModel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -16,11 +18,16 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <utility>
 
 namespace velmo {
@@ -76,6 +83,51 @@ bool hasFile(const QMimeData* data) {
     for (const auto& url : data->urls())
         if (url.isLocalFile()) return true;
     return false;
+}
+
+// The controls of `pane` that take focus by Tab, in the order they were made.
+std::vector<QWidget*> focusableControls(QWidget* pane) {
+    std::vector<QWidget*> found;
+    std::function<void(QObject*)> walk = [&](QObject* parent) {
+        for (QObject* child : parent->children()) {
+            if (!child->isWidgetType()) continue;
+            auto* widget = static_cast<QWidget*>(child);
+            if (widget->focusPolicy() & Qt::TabFocus) found.push_back(widget);
+            walk(widget);
+        }
+    };
+    walk(pane);
+    return found;
+}
+
+// Where the keyboard focus stood in a pane: which of its controls, of which class, and the text
+// cursor of a line field.
+struct PaneFocus {
+    std::size_t index = 0;
+    QString className;
+    std::optional<int> cursor;
+};
+
+std::optional<PaneFocus> focusIn(QWidget* pane) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!pane || !focused || !pane->isAncestorOf(focused)) return std::nullopt;
+    const auto controls = focusableControls(pane);
+    const auto found = std::find(controls.begin(), controls.end(), focused);
+    if (found == controls.end()) return std::nullopt;
+    PaneFocus where{
+        static_cast<std::size_t>(found - controls.begin()), focused->metaObject()->className(), {}};
+    if (auto* line = dynamic_cast<QLineEdit*>(focused)) where.cursor = line->cursorPosition();
+    return where;
+}
+
+void restoreFocus(QWidget* pane, const PaneFocus& where) {
+    const auto controls = focusableControls(pane);
+    if (where.index >= controls.size()) return;
+    QWidget* control = controls[where.index];
+    if (where.className != control->metaObject()->className()) return;
+    control->setFocus(Qt::OtherFocusReason);
+    if (auto* line = dynamic_cast<QLineEdit*>(control); line && where.cursor)
+        line->setCursorPosition(*where.cursor);
 }
 
 void discard(QWidget*& widget) {
@@ -211,6 +263,7 @@ ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), 
     footer->addLayout(bar);
     hint_ = new ElidedLabel(localized("extensions.dropHint"), listColumn_);
     hint_->setFont(SettingsFonts::note());
+    hint_->setLeastScale(0.85);
     hint_->setForegroundRole(QPalette::PlaceholderText);
     hint_->setToolTip(hint_->text());
     footer->addWidget(hint_);
@@ -230,6 +283,12 @@ ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), 
     if (parts_.makerRow) {
         if (QWidget* maker = parts_.makerRow(this)) outer->addWidget(maker);
     }
+    connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { buildRowsInView(); });
+    if (!parts_.clock) parts_.clock = &Time::systemClock();
+    if (!parts_.preferences) parts_.preferences = &preferencesOrDefault(nullptr);
+    scrollFrames_ = new QTimer(this);
+    scrollFrames_->setInterval(16);
+    connect(scrollFrames_, &QTimer::timeout, this, [this] { stepScroll(); });
 
     const auto rebuildAll = [this] {
         rebuildList();
@@ -335,46 +394,95 @@ void ExtensionsPage::resizeEvent(QResizeEvent* event) {
     fitButtons(listWidth - 12 - 8);
 }
 
+namespace {
+
+constexpr int rowGap = 2;
+constexpr int listMargin = 2;
+
+} // namespace
+
+QRect ExtensionsPage::rowSpan(std::size_t index, int width) {
+    const int top = listMargin + static_cast<int>(index) * (ExtensionListRow::height + rowGap);
+    return {0, top, width, ExtensionListRow::height};
+}
+
 void ExtensionsPage::rebuildList() {
     auto& model = *parts_.model;
-    rows_.clear();
-    rowsArea_ = new QWidget;
-    auto* stack = new QVBoxLayout(rowsArea_);
-    stack->setContentsMargins(0, 2, 0, 2);
-    stack->setSpacing(2);
-    const std::set<std::string> updatable =
+    const std::size_t count = model.extensions->size();
+    rows_.assign(count, nullptr);
+    updatable_ =
         model.store() ? ExtensionListing::updatableIdentifiers(*model.store()) : std::set<std::string>{};
-    for (const auto& entry : model.extensions.get()) {
-        auto* row = new ExtensionListRow(
-            entry, ExtensionListing::rowState(model, entry, updatable), parts_.icons,
-            [weak = std::weak_ptr<SettingsModel>(parts_.model), folder = entry.directory] {
-                if (auto owner = weak.lock()) owner->selectedExtension.set(folder);
-            },
-            rowsArea_);
-        rows_.push_back(row);
-        stack->addWidget(row);
-    }
-    stack->addStretch(1);
+    rowsArea_ = new QWidget;
+    // Every row has one height: the content's height is known before any row is built.
+    const int content = count == 0 ? 2 * listMargin : rowSpan(count - 1, 0).bottom() + 1 + listMargin;
+    rowsArea_->setMinimumHeight(content);
+    rowsArea_->installEventFilter(this);
     // The old content goes later: a row may be handling the event that led here.
     if (QWidget* old = list_->takeWidget()) {
         old->hide();
         old->deleteLater();
     }
     list_->setWidget(rowsArea_);
+    buildRowsInView();
+}
+
+void ExtensionsPage::buildRowsInView() {
+    if (!rowsArea_) return;
+    auto& model = *parts_.model;
+    const auto& entries = model.extensions.get();
+    const int viewTop = list_->verticalScrollBar()->value();
+    const int viewHeight = std::max(list_->viewport()->height(), 1);
+    const int reach = std::max(viewHeight, 4 * (ExtensionListRow::height + rowGap));
+    const int top = viewTop - reach;
+    const int bottom = viewTop + viewHeight + reach;
+    const int width = rowsArea_->width();
+    for (std::size_t index = 0; index < rows_.size() && index < entries.size(); ++index) {
+        const QRect span = rowSpan(index, width);
+        if (rows_[index]) {
+            if (rows_[index]->geometry() != span) rows_[index]->setGeometry(span);
+            continue;
+        }
+        if (span.bottom() < top || span.top() > bottom) continue;
+        const auto& entry = entries[index];
+        auto* row = new ExtensionListRow(
+            entry, ExtensionListing::rowState(model, entry, updatable_), parts_.icons,
+            [weak = std::weak_ptr<SettingsModel>(parts_.model), folder = entry.directory] {
+                if (auto owner = weak.lock()) owner->selectedExtension.set(folder);
+            },
+            rowsArea_);
+        row->animateWith(*parts_.clock, *parts_.preferences);
+        row->setGeometry(span);
+        row->show();
+        rows_[index] = row;
+    }
+}
+
+bool ExtensionsPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rowsArea_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        buildRowsInView();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ExtensionsPage::rebuildDetail() {
+    // The same folder's pane built anew keeps the focus on the control that had it, so a list
+    // refreshed while the user types in an option does not take the field away.
+    const LoadedExtension* entry = parts_.model->selectedEntry();
+    std::optional<PaneFocus> focus;
+    if (entry && detailFolder_ == entry->directory) focus = focusIn(detail_);
     discard(detail_);
     prompt_ = nullptr;
     storeLink_ = nullptr;
-    if (const LoadedExtension* entry = parts_.model->selectedEntry()) {
+    detailFolder_.reset();
+    if (entry) {
         detail_ = new ExtensionDetailPane(parts_.model, *entry, parts_.icons);
         static_cast<QScrollArea*>(detail_)->setFocusPolicy(Qt::NoFocus);
+        detailFolder_ = entry->directory;
     } else {
         detail_ = makePrompt();
         prompt_ = detail_;
     }
     detailSlot_->addWidget(detail_);
+    if (focus) restoreFocus(detail_, *focus);
 }
 
 QWidget* ExtensionsPage::makePrompt() {
@@ -403,11 +511,46 @@ QWidget* ExtensionsPage::makePrompt() {
 void ExtensionsPage::selectionChanged() {
     const auto& selected = parts_.model->selectedExtension.get();
     buttons_[2]->setEnabled(selected.has_value());
-    for (auto* row : rows_) {
-        row->setSelected(selected && row->directory() == *selected);
-        if (selected && row->directory() == *selected) list_->ensureWidgetVisible(row, 0, 0);
+    const auto& entries = parts_.model->extensions.get();
+    for (std::size_t index = 0; index < rows_.size() && index < entries.size(); ++index) {
+        const bool chosen = selected && entries[index].directory == *selected;
+        if (rows_[index]) rows_[index]->setSelected(chosen);
+        if (chosen) scrollTo(index);
     }
     rebuildDetail();
+}
+
+void ExtensionsPage::stepScroll() {
+    list_->verticalScrollBar()->setValue(static_cast<int>(std::lround(scroll_.value(now()))));
+    if (!scroll_.moving(now())) scrollFrames_->stop();
+}
+
+double ExtensionsPage::now() const {
+    return static_cast<double>(parts_.clock->continuousNow()) / 1e9;
+}
+
+void ExtensionsPage::scrollTo(std::size_t index) {
+    QScrollBar* bar = list_->verticalScrollBar();
+    const int from = bar->value();
+    const QRect span = rowSpan(index, 0);
+    const int viewHeight = list_->viewport()->height();
+    int to = from;
+    if (span.top() < from) {
+        to = span.top();
+    } else if (span.bottom() + 1 > from + viewHeight) {
+        to = span.bottom() + 1 - viewHeight;
+    }
+    to = std::clamp(to, bar->minimum(), bar->maximum());
+    if (to == from) return;
+    if (parts_.preferences->reduceMotion()) {
+        scroll_.jump(to);
+        scrollFrames_->stop();
+        bar->setValue(to);
+        return;
+    }
+    scroll_.jump(from);
+    scroll_.animate(to, BarAnimation::ease(BarAnimation::Curve::easeOut, 0.15), now());
+    scrollFrames_->start();
 }
 
 } // namespace velmo

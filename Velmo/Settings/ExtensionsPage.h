@@ -7,13 +7,23 @@
 // model; installs and removals go through the model's handlers, and the lists come from the
 // application.
 //
+// The list builds its rows only as they scroll near its view. A row's fill eases as it is hovered
+// or selected, and a newly selected row the list does not show
+// is scrolled into view over 0.15 s, eased out; under reduced motion both happen at once. The drop
+// hint shrinks to 0.85 of its size before it is cut.
+//
+// A detail pane rebuilt for the same folder keeps the keyboard focus on the control that had it.
+//
 // The list takes the arrow keys and dropped files; an item dropped that is not a local file (a
 // web address, say) is refused and never fetched. The button bar draws remove, then also the
 // clipboard button, as bare symbols when the column is too narrow for their titles.
 //
 // Thread contract: main thread only.
 
+#include "Bar/Animation.h"
 #include "Base/Observable.h"
+#include "Base/Time.h"
+#include "Platform/DesktopPreferences.h"
 
 #include <QList>
 #include <QScrollArea>
@@ -27,6 +37,7 @@
 #include <vector>
 
 class QLabel;
+class QTimer;
 class QVBoxLayout;
 
 namespace velmo {
@@ -80,6 +91,10 @@ public:
         std::function<std::optional<std::filesystem::path>()> chooseFile = {};
         // The maker's row under the columns, when the window has one.
         std::function<QWidget*(QWidget* parent)> makerRow = {};
+        // What the rows and the list's scrolling move on: the system clock and full motion
+        // without.
+        const Time::Clock* clock = nullptr;
+        const Platform::DesktopPreferences* preferences = nullptr;
     };
 
     explicit ExtensionsPage(Parts parts, QWidget* parent = nullptr);
@@ -97,27 +112,43 @@ public:
 
     // For tests and the window.
     ExtensionList* list() const { return list_; }
+    // The list's rows by position; a row is built once it comes near the list's view (a view's
+    // height above or below it), so until then its place holds null.
     const std::vector<ExtensionListRow*>& rows() const { return rows_; }
+    QWidget* rowsArea() const { return rowsArea_; }
+    // Where row `index` lies in the list's content, `width` wide.
+    static QRect rowSpan(std::size_t index, int width);
     FinderButton* button(ButtonID which) const;
     const std::set<ButtonID>& compactButtons() const { return compact_; }
     QWidget* detail() const { return detail_; }
     bool showsPrompt() const { return prompt_ != nullptr; }
     FinderButton* storeLink() const { return storeLink_; }
+    ElidedLabel* dropHint() const { return hint_; }
+    // Moves the list's scrolling to where its glide stands now (each frame does).
+    void stepScroll();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildList();
+    // Builds the rows near the list's view that are not built yet, and sizes the built ones.
+    void buildRowsInView();
     void rebuildDetail();
     void selectionChanged();
     QWidget* makePrompt();
+    // Scrolls the list until row `index` shows, eased unless motion is reduced.
+    void scrollTo(std::size_t index);
+    double now() const;
 
     Parts parts_;
     std::vector<Signal::Token> tokens_;
     ExtensionList* list_ = nullptr;
     QWidget* rowsArea_ = nullptr;
     std::vector<ExtensionListRow*> rows_;
+    // The identifiers the store updates, once per rebuild of the list.
+    std::set<std::string> updatable_;
     QWidget* listColumn_ = nullptr;
     FinderButton* buttons_[3] = {};
     QString titles_[3];
@@ -128,7 +159,11 @@ private:
     QVBoxLayout* detailSlot_ = nullptr;
     QWidget* detail_ = nullptr;
     QWidget* prompt_ = nullptr;
+    // The folder the detail pane shows; none for the prompt.
+    std::optional<std::filesystem::path> detailFolder_;
     FinderButton* storeLink_ = nullptr;
+    AnimatedValue scroll_;
+    QTimer* scrollFrames_ = nullptr;
 };
 
 } // namespace velmo

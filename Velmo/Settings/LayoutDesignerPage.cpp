@@ -360,7 +360,14 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     trayTitle->setFont(SettingsFonts::heading());
     trayTitle->setContentsMargins(0, 4, 0, 0);
     blockStack->addWidget(trayTitle);
-    tray_ = new DesignerTray(*this, *model_, *look_.icons, block_);
+    tray_ = new DesignerTray(*this, *model_, *look_.icons, DesignerCanvas::Motion{*look_.clock, preferences_},
+                             block_);
+    // A drop that changed the bar lets the tiles and chips settle from where they were drawn into
+    // their new places once the drag has ended; under reduced motion they stand there at once.
+    designer_->onDropWritten = [this] {
+        canvas_->dropWritten();
+        tray_->dropWritten();
+    };
     blockStack->addWidget(tray_);
     ghost_ = new DesignerGhost(*this, *model_, *look_.icons, block_);
     form->addWidget(block_);
@@ -382,6 +389,10 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     tokens_.push_back(model_->settings.subscribe(again));
     tokens_.push_back(model_->allActions.subscribe(again));
     tokens_.push_back(model_->designer().drag.subscribe([this] {
+        if (!model_->designer().drag.get()) {
+            canvas_->settleAfterDrop();
+            tray_->settleAfterDrop();
+        }
         canvas_->update();
         tray_->update();
         ghost_->update();
@@ -462,8 +473,6 @@ DesignerCanvas::DesignerCanvas(LayoutDesignerPage& page, SettingsModel& model, I
     frameTimer_->setSingleShot(true);
     frameTimer_->setInterval(33);
     connect(frameTimer_, &QTimer::timeout, this, [this] { update(); });
-    // A drop puts every tile at the place its shift was showing: the shifts end there at once.
-    page_.designer().onDropWritten = [this] { shifts_.clear(); };
     installDesignerAccessibility();
     setMouseTracking(true);
     setAccessibleName(localized("settings.designer.canvas"));
@@ -638,6 +647,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
         const std::vector<Tile> frames = tilesFor(plan, drawn);
         const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
         moving_ = false;
+        drawnAt_.clear();
         const auto& drag = state.drag.get();
         const bool inside = drag && state.canvasFrame.get().contains(drag->pointer);
         const bool rtl = L10n::isRightToLeft();
@@ -654,6 +664,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
             const Size target = index < plan.offsets.size() ? plan.offsets[index] : Size{};
             frame.translate(
                 shift(plan.items[index].id, rtl ? -target.width : target.width, target.height, now));
+            drawnAt_[plan.items[index].id] = frame.topLeft();
             if (isFrom) {
                 dashedRect(painter, frame.adjusted(2, 2, -2, -2), 8, 1.5, environment.accent, {4, 3});
                 continue;
@@ -684,15 +695,21 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
                                        labelFont(), label, ink, true);
             }
         }
+        if (!lifted) liftedID_.reset();
         if (lifted && inside) {
             // The lifted tile follows the pointer, never mirrored; outside the canvas the ghost shows it.
             QRectF frame = frames[*lifted].frame;
             frame.translate(drag->pointer.x - drag->start.x, drag->pointer.y - drag->start.y);
-            const QRectF grown(frame.center().x() - frame.width() * 0.54,
-                               frame.center().y() - frame.height() * 0.54, frame.width() * 1.08,
-                               frame.height() * 1.08);
+            drawnAt_[plan.items[*lifted].id] = frame.topLeft();
+            // Lifting grows the tile and its shadow on a spring, at once under reduced motion.
+            const double lift = liftOf(plan.items[*lifted].id, now);
+            const double half = 0.5 + 0.04 * lift;
+            const QRectF grown(frame.center().x() - frame.width() * half,
+                               frame.center().y() - frame.height() * half, frame.width() * 2 * half,
+                               frame.height() * 2 * half);
             BarPainting::drawBlurred(
-                painter, grown, 8, QPointF(0, 3), QColor(0, 0, 0, 89),
+                painter, grown, 8, QPointF(0, 3 * lift),
+                QColor(0, 0, 0, static_cast<int>(std::lround(89 * std::clamp(lift, 0.0, 1.0)))),
                 [&](QPainter& shadow) { shadow.fillPath(BarPainting::continuousRect(grown, 8), Qt::black); });
             drawBarHighlight(painter, grown, theme, environment.dark);
             const ActionItem& item = plan.items[*lifted];
@@ -717,6 +734,57 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
         const QRect visible = visibleRegion().boundingRect();
         painter.drawPath(BarPainting::continuousRect(QRectF(visible).adjusted(1, 1, -1, -1), 9));
     }
+}
+
+void DesignerCanvas::dropWritten() {
+    dropped_ = !motion_.preferences.reduceMotion();
+    if (!dropped_) shifts_.clear();
+}
+
+void DesignerCanvas::settleAfterDrop() {
+    if (!dropped_) return;
+    dropped_ = false;
+    const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+    const BarAnimation spring = BarAnimation::springy(0.25, 0.85);
+    std::map<std::string, std::pair<AnimatedValue, AnimatedValue>> settling;
+    for (const Tile& tile : tiles()) {
+        const auto drawn = drawnAt_.find(tile.id);
+        if (drawn == drawnAt_.end()) continue;
+        auto& [horizontal, vertical] = settling[tile.id];
+        horizontal.jump(drawn->second.x() - tile.frame.left());
+        vertical.jump(drawn->second.y() - tile.frame.top());
+        horizontal.animate(0, spring, now);
+        vertical.animate(0, spring, now);
+    }
+    // A tile new to the bar, or one not drawn before, simply stands in its place.
+    shifts_ = std::move(settling);
+    drawnAt_.clear();
+    update();
+}
+
+double DesignerCanvas::liftOf(const std::string& id, double now) {
+    if (liftedID_ != id) {
+        liftedID_ = id;
+        lift_.jump(0);
+        if (motion_.preferences.reduceMotion())
+            lift_.jump(1);
+        else
+            lift_.animate(1, BarAnimation::springy(0.22, 0.75), now);
+    }
+    moving_ = moving_ || lift_.moving(now);
+    return lift_.value(now);
+}
+
+double DesignerCanvas::liftNow() const {
+    if (!liftedID_) return 0;
+    return lift_.value(static_cast<double>(motion_.clock.monotonicNow()) / 1e9);
+}
+
+QPointF DesignerCanvas::offsetOf(const std::string& id) const {
+    const auto found = shifts_.find(id);
+    if (found == shifts_.end()) return {};
+    const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+    return {found->second.first.value(now), found->second.second.value(now)};
 }
 
 QPointF DesignerCanvas::shift(const std::string& id, double x, double y, double now) {
@@ -838,8 +906,18 @@ void DesignerCanvas::contextMenuEvent(QContextMenuEvent* event) {
 // --- Tray ---------------------------------------------------------------------------------------
 
 DesignerTray::DesignerTray(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons,
-                           QWidget* parent)
-    : QWidget(parent), page_(page), model_(model), icons_(icons) {
+                           DesignerCanvas::Motion motion, QWidget* parent)
+    : QWidget(parent), page_(page), model_(model), icons_(icons), motion_(motion) {
+    frameTimer_ = new QTimer(this);
+    frameTimer_->setInterval(16);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        update();
+        const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+        if (std::none_of(settles_.begin(), settles_.end(), [now](const auto& entry) {
+                return entry.second.first.moving(now) || entry.second.second.moving(now);
+            }))
+            frameTimer_->stop();
+    });
     installDesignerAccessibility();
     setAccessibleName(localized("settings.designer.tray"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -879,6 +957,38 @@ std::vector<std::pair<QString, QRectF>> DesignerTray::namedParts() const {
     for (const Chip& chip : chips())
         parts.emplace_back(chip.label, chip.frame);
     return parts;
+}
+
+void DesignerTray::dropWritten() {
+    dropped_ = !motion_.preferences.reduceMotion();
+    if (!dropped_) settles_.clear();
+}
+
+void DesignerTray::settleAfterDrop() {
+    if (!dropped_) return;
+    dropped_ = false;
+    const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+    const BarAnimation spring = BarAnimation::springy(0.25, 0.85);
+    settles_.clear();
+    for (const Chip& chip : chips()) {
+        const auto drawn = drawnAt_.find(chip.dragID);
+        if (drawn == drawnAt_.end() || drawn->second == chip.frame.topLeft()) continue;
+        auto& [horizontal, vertical] = settles_[chip.dragID];
+        horizontal.jump(drawn->second.x() - chip.frame.left());
+        vertical.jump(drawn->second.y() - chip.frame.top());
+        horizontal.animate(0, spring, now);
+        vertical.animate(0, spring, now);
+    }
+    drawnAt_.clear();
+    if (!settles_.empty()) frameTimer_->start();
+    update();
+}
+
+QPointF DesignerTray::offsetOf(const std::string& dragID) const {
+    const auto found = settles_.find(dragID);
+    if (found == settles_.end()) return {};
+    const double now = static_cast<double>(motion_.clock.monotonicNow()) / 1e9;
+    return {found->second.first.value(now), found->second.second.value(now)};
 }
 
 bool DesignerTray::showsEmptyNote() const {
@@ -937,11 +1047,14 @@ void DesignerTray::paintEvent(QPaintEvent*) {
     const bool dark = palette().color(QPalette::Window).lightness() < 128;
     const bool colorTiles = model_.settings->appearance.colorTiles;
     const std::vector<Chip> all = chips();
+    drawnAt_.clear();
     for (const Chip& chip : all) {
         const ActionItem item = chip.item ? *chip.item : ActionRegistry::fillerItem(chip.dragID + "0");
         const bool dimmed = chip.item && drag && drag->source == Source::tray && drag->id == chip.dragID;
         painter.setOpacity(dimmed ? 0.35 : 1);
-        drawChip(painter, chip.frame, chip.label, item, *this, theme, colorTiles, icons_, dark,
+        const QRectF frame = chip.frame.translated(offsetOf(chip.dragID));
+        drawnAt_[chip.dragID] = frame.topLeft();
+        drawChip(painter, frame, chip.label, item, *this, theme, colorTiles, icons_, dark,
                  secondary(*this, 0.15));
     }
     painter.setOpacity(1);

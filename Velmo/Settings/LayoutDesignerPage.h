@@ -139,6 +139,16 @@ public:
     void relayout();
     // An icon image arrived: draw the icons anew.
     void forgetGlyphs();
+    // A drop changed the bar: the next end of a drag settles the tiles.
+    void dropWritten();
+    // After a drop that changed the bar and the end of its drag: every tile springs (0.25 s
+    // response, 0.85 damping) from where it was last drawn into its new place.
+    void settleAfterDrop();
+    // How far tile `id` stands from its place now, making way or settling.
+    QPointF offsetOf(const std::string& id) const;
+    // How far the dragged tile has grown into its lifted look (8 % larger, with its shadow): 0 to 1,
+    // on a spring of 0.22 s response and 0.75 damping; 0 while no tile is lifted.
+    double liftNow() const;
 
     QSize sizeHint() const override;
 
@@ -155,6 +165,8 @@ private:
     std::vector<Tile> tilesFor(const CanvasPlan& plan, const Shape& shape) const;
     // Where a tile's shift towards (x, y) stands now.
     QPointF shift(const std::string& id, double x, double y, double now);
+    // The lift of the dragged tile `id` at `now`, starting its spring when a new tile is lifted.
+    double liftOf(const std::string& id, double now);
     QPixmap glyph(const ActionItem& item, bool plain, double side, BarAppearance::Theme theme,
                   const QColor& ink);
     void hoverSeparator(const std::optional<std::string>& id);
@@ -165,6 +177,11 @@ private:
     Motion motion_;
     std::unique_ptr<BarBackground> background_;
     std::map<std::string, std::pair<AnimatedValue, AnimatedValue>> shifts_;
+    // Where each tile was last drawn (its top left), and whether a drop waits to settle from there.
+    std::map<std::string, QPointF> drawnAt_;
+    bool dropped_ = false;
+    std::optional<std::string> liftedID_;
+    AnimatedValue lift_;
     bool moving_ = false;
     class QTimer* frameTimer_ = nullptr;
     // The wallpaper and the bar's background stand still while tiles move: drawn once per shape.
@@ -188,9 +205,16 @@ public:
         std::optional<ActionItem> item; // hidden actions only
     };
 
-    DesignerTray(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons, QWidget* parent);
+    DesignerTray(LayoutDesignerPage& page, SettingsModel& model, IconImageStore& icons,
+                 DesignerCanvas::Motion motion, QWidget* parent);
 
     std::vector<Chip> chips() const;
+    // As the canvas's: after a drop that changed the bar, the chips that moved spring from where
+    // they were last drawn into their new places.
+    void dropWritten();
+    void settleAfterDrop();
+    // How far the chip of `dragID` stands from its place now.
+    QPointF offsetOf(const std::string& dragID) const;
     // What screen readers find in the tray: each chip's name and frame.
     std::vector<std::pair<QString, QRectF>> namedParts() const;
     bool showsEmptyNote() const;
@@ -213,8 +237,14 @@ private:
     LayoutDesignerPage& page_;
     SettingsModel& model_;
     IconImageStore& icons_;
+    DesignerCanvas::Motion motion_;
     std::optional<std::string> pressed_;
     QPointF pressAt_;
+    std::map<std::string, std::pair<AnimatedValue, AnimatedValue>> settles_;
+    // Where each chip was last drawn (its top left), and whether a drop waits to settle from there.
+    std::map<std::string, QPointF> drawnAt_;
+    bool dropped_ = false;
+    class QTimer* frameTimer_ = nullptr;
 };
 
 } // namespace velmo

@@ -6,6 +6,7 @@
 #include "Locale/Localizer.h"
 #include "Platform/ApplicationFinder.h"
 #include "Sense/Classifier/IntentName.h"
+#include "Velmo/Settings/ExtensionRowViews.h"
 #include "Velmo/Settings/SettingsWidgets.h"
 #include "VelmoLogic/Settings/ExcludedApps.h"
 #include "VelmoLogic/Settings/SettingsModel.h"
@@ -18,6 +19,13 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+// The intent catalogue's report has a field named like Qt's `signals` keyword, which the page's Qt
+// headers have defined by now; this file declares no signals.
+#pragma push_macro("signals")
+#undef signals
+#include "Sense/Display/IntentCircles.h"
+#pragma pop_macro("signals")
 
 namespace velmo {
 
@@ -265,6 +273,10 @@ void SensePage::refresh() {
     for (const auto& proposal : snapshot.proposals) {
         auto* line = new QHBoxLayout;
         const bool intent = proposal.kind == SenseProposalKind::intent;
+        // A new intent or a rule (a habit proposes one), by its symbol beside the title line.
+        auto* symbol = new SymbolView(intent ? "lightbulb" : "ruler",
+                                      growth->palette().color(QPalette::PlaceholderText), 14);
+        line->addWidget(symbol, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         auto* heading = new QLabel(text(L10n::f(
@@ -309,7 +321,11 @@ void SensePage::refresh() {
         for (const auto& intent : snapshot.intents) {
             auto* box = new QCheckBox;
             box->setChecked(intent.enabled);
-            row(growthRows, text(intent.name), {}, box);
+            QWidget* line = row(growthRows, text(intent.name), {}, box);
+            // The intent's own symbol, the one its circle shows, before its name.
+            static_cast<QHBoxLayout*>(line->layout())
+                ->insertWidget(0, new SymbolView(IntentCircles::symbol(intent.id),
+                                                 line->palette().color(QPalette::WindowText), 14));
             const std::string id = intent.id;
             QObject::connect(box, &QCheckBox::toggled, box,
                              [&model, id](bool value) { SenseSection::setGrowthIntent(model, id, value); });

@@ -345,7 +345,9 @@ void SettingsWindow::rebuild() {
                                        {},
                                        [maker = parts_.model->maker()](QWidget* parent) -> QWidget* {
                                            return maker ? new ExtensionMakerRow(*maker, parent) : nullptr;
-                                       }});
+                                       },
+                                       parts_.look.clock,
+                                       parts_.desktop});
             break;
         case SettingsPage::appearance:
             view = new AppearancePage(parts_.model, preferencesOrDefault(parts_.desktop), parts_.look);

@@ -73,7 +73,7 @@ struct SymbolEntry {
 };
 
 // The symbols the program's buttons, built-in actions, sense intents and panels name.
-constexpr std::array<SymbolEntry, 87> symbols = {{
+constexpr std::array<SymbolEntry, 88> symbols = {{
     {"arrow.clockwise", "mdi", "refresh"},
     {"arrow.counterclockwise", "mdi", "restore"},
     {"arrow.down.circle.fill", "mdi", "arrow-down-circle"},
@@ -138,6 +138,7 @@ constexpr std::array<SymbolEntry, 87> symbols = {{
     {"puzzlepiece.extension", "mdi", "puzzle-outline"},
     {"qrcode", "mdi", "qrcode"},
     {"quote.opening", "mdi", "format-quote-open"},
+    {"ruler", "mdi", "ruler"},
     {"scissors", "mdi", "content-cut"},
     {"sparkle", "mdi", "star-four-points"},
     {"sparkles", "mdi", "creation"},

@@ -16,7 +16,9 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -273,6 +275,44 @@ TEST_F(MakerWindowTest, ResultFaceDrawsAndTabReachesNamedControls) {
         const auto name = QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
         EXPECT_FALSE(name.isEmpty()) << typeid(*widget).name();
     }
+}
+
+TEST_F(MakerWindowTest, APressOnTheBackgroundMovesTheWindowAndOneOnAControlDoesNot) {
+    ExtensionMakerWindow& maker = window->window();
+    int moves = 0;
+    maker.beginMove = [&moves] {
+        ++moves;
+        return true;
+    };
+    const auto press = [](QWidget* target, QPointF at) {
+        QMouseEvent event(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, target->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &release);
+    };
+    // The view's own margin and a plain text pass the press on to the window.
+    press(&view(), QPointF(2, 2));
+    EXPECT_EQ(moves, 1);
+    QLabel* text = nullptr;
+    for (QObject* child : view().findChildren<QObject*>())
+        if (std::strcmp(child->metaObject()->className(), "QLabel") == 0 &&
+            static_cast<QLabel*>(child)->isVisible())
+            text = static_cast<QLabel*>(child);
+    ASSERT_NE(text, nullptr);
+    press(text, QPointF(1, 1));
+    EXPECT_EQ(moves, 2);
+    // Controls keep theirs.
+    model->request.set("Reverse the words");
+    press(view().makeButton(), QRectF(view().makeButton()->rect()).center());
+    press(view().requestEditor()->editor()->viewport(), QPointF(5, 5));
+    EXPECT_EQ(moves, 2);
+    // A right press is no drag.
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(2, 2), view().mapToGlobal(QPointF(2, 2)),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QApplication::sendEvent(&view(), &right);
+    EXPECT_EQ(moves, 2);
 }
 
 TEST_F(MakerWindowTest, SettingsRowOpensTheWindow) {

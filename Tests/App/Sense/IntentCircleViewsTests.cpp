@@ -1,7 +1,8 @@
 // The intent circles' views drawn offscreen: the theme `auto` in a dark desktop, the top circle's
 // pulsing glow, the faded, dashed and badged circle of an intent without an installed action, the
 // drawer's circles appearing only over the last part of its growth, its rows mirrored right to
-// left, and the finder dot springing in and out.
+// left, a hover easing the face's opacity, every circle a button to assistive technology, and the
+// finder dot springing in and out.
 
 #include "Base/Queue.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
@@ -13,6 +14,8 @@
 #include "Velmo/Sense/FinderDotView.h"
 #include "Velmo/Sense/IntentCircleViews.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QImage>
 #include <algorithm>
 #include <cmath>
@@ -251,6 +254,119 @@ TEST_F(CircleViews, TheDrawersRowsRunFromTheRightInARightToLeftInterface) {
             EXPECT_EQ(seen > 0.3, index == 1) << "rtl " << rtl << ", circle " << index;
         }
     }
+}
+
+TEST_F(CircleViews, AHoverEasesTheFacesOpacityOutOverTwelveHundredthsOfASecond) {
+    // A circle without an installed action rests at 0.5 and at 0.85 while hovered; its badge is
+    // drawn at the face's opacity, so it shows the fade in the picture.
+    const QPointF badge(middle + radius - 0.5, middle - radius + 0.5);
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        preferences.reduce = reduce;
+        auto model = std::make_shared<IntentCircleModel>(spec("a", SenseCertainty::candidate, false), false);
+        IntentCircleView view(model, {}, services);
+        view.resize(view.sizeHint());
+        const auto badgeInk = [&] {
+            return coverage(at(onWhite(view), badge.x(), badge.y()), Qt::white, accent());
+        };
+        EXPECT_NEAR(badgeInk(), 0.5, 0.03);
+
+        model->hovering.set(true);
+        EXPECT_DOUBLE_EQ(view.faceOpacity(), 0.5) << "the start";
+        clock.advance(60ms);
+        // Eased out: past the straight line's midpoint halfway through.
+        EXPECT_GT(view.faceOpacity(), 0.5 + 0.35 / 2 + 0.03);
+        EXPECT_LT(view.faceOpacity(), 0.85);
+        EXPECT_NEAR(badgeInk(), view.faceOpacity(), 0.03);
+        clock.advance(60ms);
+        EXPECT_DOUBLE_EQ(view.faceOpacity(), 0.85) << "the end";
+        EXPECT_NEAR(badgeInk(), 0.85, 0.03);
+
+        model->hovering.set(false);
+        clock.advance(60ms);
+        EXPECT_GT(view.faceOpacity(), 0.5);
+        clock.advance(60ms);
+        EXPECT_DOUBLE_EQ(view.faceOpacity(), 0.5);
+    }
+
+    // The drawer eases each circle on its own.
+    auto model = std::make_shared<IntentDrawerModel>();
+    model->circles.set(
+        {std::make_shared<IntentCircleModel>(spec("a"), true),
+         std::make_shared<IntentCircleModel>(spec("b", SenseCertainty::candidate, false), false)});
+    model->columns.set(2);
+    model->box = Size{96, 50};
+    model->progress.set(1);
+    IntentDrawerView drawer(model, services);
+    drawer.resize(drawer.sizeHint());
+    const QImage before = onWhite(drawer);
+    model->circles.get()[1]->hovering.set(true);
+    clock.advance(60ms);
+    EXPECT_GT(drawer.faceOpacity(1), 0.5);
+    EXPECT_LT(drawer.faceOpacity(1), 0.85);
+    EXPECT_EQ(drawer.faceOpacity(0), 1) << "the other circle stays";
+    const QImage halfway = onWhite(drawer);
+    clock.advance(60ms);
+    EXPECT_DOUBLE_EQ(drawer.faceOpacity(1), 0.85);
+    EXPECT_NE(halfway, before);
+    EXPECT_NE(onWhite(drawer), halfway);
+}
+
+TEST_F(CircleViews, AssistiveTechnologyFindsEachCircleAsAButtonThatPressesIt) {
+    const auto named = [](const std::string& id, const std::string& name) {
+        IntentCircleSpec made = spec(id);
+        made.name = name;
+        made.hint = "Runs " + name;
+        return made;
+    };
+    int taps = 0;
+    auto lone = std::make_shared<IntentCircleModel>(named("define", "Define"), true);
+    IntentCircleView view(
+        lone, [&taps] { ++taps; }, services);
+    QAccessibleInterface* circle = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_EQ(circle->role(), QAccessible::Button);
+    EXPECT_EQ(circle->text(QAccessible::Name), "Define");
+    EXPECT_EQ(circle->text(QAccessible::Description), "Runs Define");
+    ASSERT_NE(circle->actionInterface(), nullptr);
+    circle->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(taps, 1);
+
+    auto model = std::make_shared<IntentDrawerModel>();
+    model->circles.set({std::make_shared<IntentCircleModel>(named("define", "Define"), true),
+                        std::make_shared<IntentCircleModel>(named("translate", "Translate"), false)});
+    model->columns.set(2);
+    model->box = Size{96, 50};
+    std::vector<std::string> tapped;
+    model->onTap = [&tapped](const std::string& id) { tapped.push_back(id); };
+    IntentDrawerView drawer(model, services);
+    drawer.resize(drawer.sizeHint());
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(&drawer);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(box->childCount(), 2);
+    QAccessibleInterface* second = box->child(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->role(), QAccessible::Button);
+    EXPECT_EQ(second->text(QAccessible::Name), "Translate");
+    EXPECT_EQ(second->text(QAccessible::Description), "Runs Translate");
+    EXPECT_EQ(box->indexOfChild(second), 1);
+    EXPECT_EQ(box->child(1), second) << "one interface per circle";
+    EXPECT_EQ(second->parent(), box);
+
+    // Closed far enough that its circles are not drawn: nothing to press.
+    model->progress.set(0.5);
+    EXPECT_TRUE(second->state().invisible);
+    EXPECT_TRUE(second->actionInterface()->actionNames().isEmpty());
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(tapped.empty());
+
+    model->progress.set(1);
+    EXPECT_FALSE(second->state().invisible);
+    const QRectF square = drawer.circleSquares()[1];
+    EXPECT_EQ(second->rect(), QRect(drawer.mapToGlobal(square.topLeft().toPoint()), square.size().toSize()));
+    EXPECT_EQ(box->childAt(second->rect().center().x(), second->rect().center().y()), second);
+    second->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(tapped, std::vector<std::string>{"translate"});
 }
 
 TEST_F(CircleViews, TheFinderDotSpringsInAndOutAndOnlyFadesUnderReducedMotion) {

@@ -208,6 +208,36 @@ TEST_F(SenseFinderPages, OnlyTheFirstStoreRowIsPrimaryAndABusyInstallLocksEveryR
     EXPECT_EQ(installRows, 3);
 }
 
+TEST_F(SenseFinderPages, AStoreRowsDescriptionIsCutWithAnEllipsisAtItsSecondLine) {
+    const std::string longText =
+        "Looks words up in three dictionaries at once and shows their meanings, their origins, the ways "
+        "they are pronounced and the phrases they are used in, with examples for every sense";
+    const struct {
+        const char* description;
+        int lines;
+        bool cut;
+    } cases[] = {{"Looks words up.", 1, false}, {longText.c_str(), 2, true}};
+    for (const auto& c : cases) {
+        auto offered = entries(1);
+        offered[0].description = c.description;
+        model().storeEntries.set(offered);
+        model().step.set(SenseFinderModel::Step::store);
+        panel->showNear({600, 600, 100, 20});
+        QApplication::processEvents();
+        QLabel* description = nullptr;
+        for (auto* label : labelsBelow(panel->view()))
+            if (accessibleName(label).toStdString() == c.description) description = label;
+        ASSERT_NE(description, nullptr) << c.description;
+        const QStringList lines = description->text().split('\n');
+        EXPECT_EQ(lines.size(), c.lines) << c.description;
+        EXPECT_EQ(lines.back().endsWith(QChar(0x2026)), c.cut) << c.description;
+        const QFontMetrics metrics(description->font());
+        for (const auto& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), description->width()) << line.toStdString();
+        EXPECT_LE(description->height(), 2 * metrics.lineSpacing());
+    }
+}
+
 TEST_F(SenseFinderPages, ReturnInABlankWishStillSubmitsWhileNextIsDisabled) {
     int submits = 0;
     model().onSubmitCustom = [&] { ++submits; };

@@ -3,6 +3,7 @@
 #include "Locale/Localizer.h"
 #include "Maker/ExtensionMakerModel.h"
 #include "Maker/MadeExtensionIdentifier.h"
+#include "Platform/Sim/SimDesktopPreferences.h"
 #include "Settings/OptionResolver.h"
 #include "Storefront/StoreModel.h"
 #include "Support/BarModelTesting.h"
@@ -19,9 +20,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QEnterEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,6 +33,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -622,23 +626,167 @@ TEST_F(ExtensionsFixture, NarrowingCompactsRemoveThenClipboard) {
 }
 
 // A screen reader meets each row as a selectable list item named after its extension.
-TEST_F(ExtensionsFixture, RowsAreSelectableListItemsNamedAfterTheirExtension) {
-    model->extensions.set({loaded(package("id.tidy", "Tidy")), loaded(package("id.wrap", "Wrap"))});
+TEST_F(ExtensionsFixture, ScreenReadersReadARowAsOneSelectableItemOfItsParts) {
+    auto wrap = package("id.wrap", "Wrap");
+    wrap.usesJavaScript = true;
+    wrap.description = "Wraps lines";
+    model->extensions.set({loaded(package("id.tidy", "Tidy")), loaded(wrap)});
+    model->pausedExtensions.set({"id.wrap"});
     ExtensionsPage page({model});
     model->selectedExtension.set(fs::path("/ext/Wrap"));
     ASSERT_EQ(page.rows().size(), 2U);
     const struct {
         const char* name;
+        const char* description;
         bool selected;
-    } expected[] = {{"Tidy", false}, {"Wrap", true}};
+    } expected[] = {{"Tidy", nullptr, false}, {"Wrap, JavaScript, Paused", "Wraps lines", true}};
     for (std::size_t index = 0; index < 2; ++index) {
         SCOPED_TRACE(expected[index].name);
         QAccessibleInterface* row = QAccessible::queryAccessibleInterface(page.rows()[index]);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->role(), QAccessible::ListItem);
         EXPECT_EQ(row->text(QAccessible::Name), expected[index].name);
+        if (expected[index].description) {
+            EXPECT_EQ(row->text(QAccessible::Description), expected[index].description);
+        }
+        EXPECT_EQ(row->childCount(), 0) << "its parts are read in the row, not one by one";
         EXPECT_TRUE(row->state().selectable);
         EXPECT_EQ(bool(row->state().selected), expected[index].selected);
+    }
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(page.rows()[0]);
+    ASSERT_NE(first->actionInterface(), nullptr);
+    first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->selectedExtension.get(), fs::path("/ext/Tidy"));
+}
+
+TEST_F(ExtensionsFixture, ARowsFillEasesOutOverTwelveHundredthsOfASecondUnlessMotionIsReduced) {
+    using namespace std::chrono_literals;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        Time::FakeClock clock;
+        Platform::SimDesktopPreferences preferences;
+        preferences.reduce = reduce;
+        ExtensionListRow row(loaded(package("id.tidy")), {}, nullptr, {});
+        row.animateWith(clock, preferences);
+        row.resize(280, ExtensionListRow::height);
+        const auto pixel = [&row] { return row.grab().toImage().pixelColor(140, 3); };
+        const QColor plain = pixel();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(&row, &enter);
+        if (reduce) {
+            EXPECT_DOUBLE_EQ(row.fillOpacity(), 0.07) << "at once";
+        } else {
+            EXPECT_DOUBLE_EQ(row.fillOpacity(), 0) << "the start";
+            clock.advance(60ms);
+            EXPECT_GT(row.fillOpacity(), 0.07 / 2) << "eased out: past the straight line's midpoint";
+            EXPECT_LT(row.fillOpacity(), 0.07);
+            const QColor halfway = pixel();
+            EXPECT_NE(halfway, plain);
+            clock.advance(60ms);
+            EXPECT_DOUBLE_EQ(row.fillOpacity(), 0.07) << "the end";
+            EXPECT_NE(pixel(), halfway);
+        }
+        row.setSelected(true);
+        if (!reduce) {
+            EXPECT_DOUBLE_EQ(row.borderOpacity(), 0);
+            clock.advance(60ms);
+            EXPECT_GT(row.fillOpacity(), 0.07);
+            EXPECT_LT(row.fillOpacity(), 0.16);
+            EXPECT_GT(row.borderOpacity(), 0);
+            clock.advance(60ms);
+        }
+        EXPECT_DOUBLE_EQ(row.fillOpacity(), 0.16);
+        EXPECT_DOUBLE_EQ(row.borderOpacity(), 0.35);
+    }
+}
+
+TEST_F(ExtensionsFixture, ANewlySelectedRowGlidesIntoViewOverFifteenHundredthsOfASecond) {
+    using namespace std::chrono_literals;
+    std::vector<LoadedExtension> many;
+    for (int index = 0; index < 20; ++index)
+        many.push_back(loaded(package("id.e" + std::to_string(index), "E" + std::to_string(index))));
+    model->extensions.set(many);
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        Time::FakeClock clock;
+        Platform::SimDesktopPreferences preferences;
+        preferences.reduce = reduce;
+        ExtensionsPage page({model, nullptr, {}, {}, &clock, &preferences});
+        page.resize(700, 400);
+        page.show();
+        QApplication::processEvents();
+        QScrollBar* bar = page.list()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), 0);
+        model->selectedExtension.set(fs::path("/ext/E19"));
+        page.stepScroll();
+        if (!reduce) {
+            EXPECT_EQ(bar->value(), 0) << "the start";
+            clock.advance(75ms);
+            page.stepScroll();
+            EXPECT_GT(bar->value(), bar->maximum() / 2) << "eased out: past the straight line's midpoint";
+            EXPECT_LT(bar->value(), bar->maximum());
+            clock.advance(75ms);
+            page.stepScroll();
+        }
+        // The row's foot at the foot of the list, above the list's own 2 points of margin.
+        EXPECT_NEAR(bar->value(), bar->maximum(), 2) << "the end";
+        model->selectedExtension.set(std::nullopt);
+    }
+}
+
+TEST_F(ExtensionsFixture, RowsAreBuiltAsTheyScrollNearTheListsView) {
+    std::vector<LoadedExtension> many;
+    for (int index = 0; index < 300; ++index)
+        many.push_back(loaded(package("id.e" + std::to_string(index), "E" + std::to_string(index))));
+    model->extensions.set(many);
+    Time::FakeClock clock;
+    Platform::SimDesktopPreferences preferences;
+    ExtensionsPage page({model, nullptr, {}, {}, &clock, &preferences});
+    page.resize(700, 400);
+    page.show();
+    QApplication::processEvents();
+    const auto built = [&page] {
+        return std::count_if(page.rows().begin(), page.rows().end(),
+                             [](auto* row) { return row != nullptr; });
+    };
+    ASSERT_EQ(page.rows().size(), 300U);
+    EXPECT_GT(built(), 5);
+    EXPECT_LT(built(), 40) << "only the rows near the view";
+    EXPECT_EQ(page.rows().back(), nullptr);
+    // The whole list's height is there from the start, so the scroll bar is true.
+    EXPECT_EQ(page.rowsArea()->height(), ExtensionsPage::rowSpan(299, 0).bottom() + 1 + 2);
+
+    QScrollBar* bar = page.list()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_NE(page.rows().back(), nullptr);
+    EXPECT_EQ(page.rows().back()->titleText(), "E299");
+    EXPECT_EQ(page.rows().back()->geometry(), ExtensionsPage::rowSpan(299, page.rowsArea()->width()));
+    EXPECT_NE(page.rows().front(), nullptr) << "a built row is kept";
+    EXPECT_EQ(page.rows()[150], nullptr);
+
+    // Selecting a row far off builds it as the list glides there.
+    model->selectedExtension.set(fs::path("/ext/E150"));
+    clock.advance(std::chrono::milliseconds(150));
+    page.stepScroll();
+    ASSERT_NE(page.rows()[150], nullptr);
+    EXPECT_TRUE(page.rows()[150]->isSelected());
+}
+
+TEST_F(ExtensionsFixture, TheDropHintShrinksToEightyFivePercentBeforeItIsCut) {
+    ExtensionsPage page({model});
+    ElidedLabel* hint = page.dropHint();
+    const double needed = QFontMetricsF(hint->font()).horizontalAdvance(hint->text());
+    const struct {
+        double width;
+        double scale;
+        bool cut;
+    } cases[] = {{needed + 2, 1, false}, {needed * 0.92, 0.9, false}, {needed * 0.6, 0.85, true}};
+    for (const auto& c : cases) {
+        hint->resize(static_cast<int>(std::ceil(c.width)), hint->height());
+        EXPECT_NEAR(hint->drawnScale(), c.scale, 0.03) << c.width;
+        EXPECT_EQ(hint->drawnText() != hint->text(), c.cut) << c.width;
+        EXPECT_EQ(hint->drawnText().endsWith(QChar(0x2026)), c.cut) << c.width;
     }
 }
 
@@ -699,6 +847,45 @@ TEST_F(ExtensionsFixture, RemovalAsksAndOnlyTheRemoveButtonRemoves) {
 
     page.storeLink()->click();
     EXPECT_EQ(model->page.get(), SettingsPage::store);
+}
+
+TEST_F(ExtensionsFixture, ARebuiltDetailPaneKeepsTheFocusWhereItWas) {
+    auto tidy = package("id.tidy");
+    tidy.options = {option(ExtensionOption::Kind::string, "first", "First"),
+                    option(ExtensionOption::Kind::string, "second", "Second")};
+    model->extensions.set({loaded(tidy), loaded(package("id.wrap", "Wrap"))});
+    model->selectedExtension.set(fs::path("/ext/Tidy"));
+    ExtensionsPage page({model});
+    page.resize(820, 560);
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QApplication::processEvents();
+    const auto fields = [&page] {
+        std::vector<QLineEdit*> found;
+        for (QWidget* widget : descendants(page.detail(), "QLineEdit"))
+            found.push_back(static_cast<QLineEdit*>(widget));
+        return found;
+    };
+    ASSERT_EQ(fields().size(), 2U);
+    fields()[1]->setFocus();
+    for (const char key : std::string("abcd")) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A + (key - 'a'), Qt::NoModifier, QString(QChar(key)));
+        QApplication::sendEvent(fields()[1], &press);
+    }
+    fields()[1]->setCursorPosition(2);
+    QWidget* before = page.detail();
+
+    // The list is refreshed: the pane is built anew for the same folder.
+    model->pausedExtensions.set({"id.tidy"});
+    ASSERT_NE(page.detail(), before);
+    ASSERT_EQ(fields().size(), 2U);
+    EXPECT_EQ(QApplication::focusWidget(), fields()[1]);
+    EXPECT_EQ(fields()[1]->text(), "abcd");
+    EXPECT_EQ(fields()[1]->cursorPosition(), 2);
+
+    // Another folder's pane does not inherit it.
+    model->selectedExtension.set(fs::path("/ext/Wrap"));
+    EXPECT_FALSE(page.detail()->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST_F(ExtensionsFixture, TabVisitsEveryEnabledControlAndEachHasAName) {

@@ -183,6 +183,12 @@ TEST_F(LookPagesTest, AppearancePageDrivesTheRealPreviewBarAndItsNotes) {
     advance(0.2);
     EXPECT_TRUE(model->appeared.get());
     EXPECT_FALSE(page->previewFrame()->accessibleName().isEmpty());
+    // A picture to a screen reader, without the sample items as buttons.
+    QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(page->preview());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->childCount(), 0);
+    EXPECT_EQ(picture->text(QAccessible::Name).toStdString(), L10n::t("settings.appearance.preview"));
 
     EXPECT_FALSE(page->gridNote()->isVisible());
     edit([](VelmoSettings& next) { next.appearance.layout = BarAppearance::Layout::grid; });
@@ -341,6 +347,134 @@ TEST_F(LayoutPageTest, DraggingOnTheCanvasAndFromTheTrayWritesTheOrder) {
     dragBetween(canvas, tileCentre(*page, 4), page->tray(), QPointF(40, 20));
     EXPECT_EQ(settings->settings->disabledActionIDs, (std::set<std::string>{"ext.tidy.0"}));
     EXPECT_EQ(saves, saved + 1);
+}
+
+TEST_F(LayoutPageTest, AfterADropTheTilesSettleIntoTheirNewPlacesOnASpring) {
+    using namespace std::chrono_literals;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        preferences.reduce = reduce;
+        show(page);
+        DesignerCanvas* canvas = page->canvas();
+        ASSERT_EQ(canvas->tiles().size(), 4U);
+        const DesignerCanvas::Tile first = canvas->tiles().at(0);
+        const QPointF from = first.frame.center();
+        const QPointF to = tileCentre(*page, 2) + QPointF(10, 0);
+        // Drawn at every step, as the desktop draws the pointer's moves.
+        mousePress(canvas, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 5; ++step) {
+            mouseMove(canvas, from + (to - from) * (step / 5.0), Qt::LeftButton);
+            canvas->repaint();
+        }
+        mouseRelease(canvas, Qt::LeftButton, {}, to);
+        const auto& order = settings->settings->actionOrder;
+        ASSERT_GE(order.size(), 3U);
+        ASSERT_EQ(order[2], first.id) << "the drop changed the bar";
+        QRectF landed;
+        for (const auto& tile : canvas->tiles())
+            if (tile.id == first.id) landed = tile.frame;
+        // The dropped tile was drawn under the pointer; it starts there.
+        const QPointF start = first.frame.topLeft() + (to - from) - landed.topLeft();
+        const QImage atStart = canvas->grab().toImage();
+        if (reduce) {
+            EXPECT_EQ(canvas->offsetOf(first.id), QPointF()) << "in place at once";
+            continue;
+        }
+        EXPECT_NEAR(canvas->offsetOf(first.id).x(), start.x(), 0.01);
+        EXPECT_NEAR(canvas->offsetOf(first.id).y(), start.y(), 0.01);
+        // The tiles that made way start where they were drawn: their old places.
+        const QPointF second = canvas->offsetOf(canvas->tiles().at(0).id);
+        EXPECT_GT(second.x(), 10) << "the tile now first was drawn one place further on";
+
+        clock.advance(120ms);
+        const double halfway = std::abs(canvas->offsetOf(first.id).x());
+        EXPECT_GT(halfway, 0.5);
+        EXPECT_LT(halfway, std::abs(start.x()) / 2);
+        const QImage atMiddle = canvas->grab().toImage();
+        EXPECT_NE(atMiddle, atStart);
+
+        clock.advance(1s);
+        EXPECT_NEAR(canvas->offsetOf(first.id).x(), 0, 0.01);
+        EXPECT_NEAR(canvas->offsetOf(canvas->tiles().at(0).id).x(), 0, 0.01);
+        EXPECT_NE(canvas->grab().toImage(), atMiddle);
+        settings->settings.modify([](VelmoSettings& next) { next.actionOrder.clear(); });
+    }
+}
+
+TEST_F(LayoutPageTest, ADraggedTileLiftsOnASpringUnlessMotionIsReduced) {
+    using namespace std::chrono_literals;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        preferences.reduce = reduce;
+        show(page);
+        DesignerCanvas* canvas = page->canvas();
+        const QPointF from = tileCentre(*page, 0);
+        mousePress(canvas, Qt::LeftButton, {}, from);
+        mouseMove(canvas, from + QPointF(10, 0), Qt::LeftButton);
+        canvas->repaint();
+        const QImage atStart = canvas->grab().toImage();
+        if (reduce) {
+            EXPECT_EQ(canvas->liftNow(), 1) << "lifted at once";
+        } else {
+            EXPECT_EQ(canvas->liftNow(), 0) << "the start";
+            clock.advance(60ms);
+            EXPECT_GT(canvas->liftNow(), 0.2);
+            EXPECT_LT(canvas->liftNow(), 1);
+            EXPECT_NE(canvas->grab().toImage(), atStart);
+            double largest = 0;
+            for (int step = 0; step < 50; ++step) {
+                clock.advance(10ms);
+                largest = std::max(largest, canvas->liftNow());
+            }
+            EXPECT_GT(largest, 1) << "the spring overshoots a little";
+            EXPECT_NEAR(canvas->liftNow(), 1, 0.01) << "the end";
+        }
+        mouseRelease(canvas, Qt::LeftButton, {}, from + QPointF(10, 0));
+        QApplication::processEvents();
+        canvas->repaint();
+        EXPECT_EQ(canvas->liftNow(), 0) << "nothing lifted after the drag";
+    }
+}
+
+TEST_F(LayoutPageTest, AfterADropTheTraysChipsSettleIntoTheirNewPlacesOnASpring) {
+    using namespace std::chrono_literals;
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        preferences.reduce = reduce;
+        settings->settings.modify([](VelmoSettings& next) {
+            next.actionOrder.clear();
+            next.disabledActionIDs = {"builtin.paste", "ext.tidy.0"};
+        });
+        show(page);
+        DesignerTray* tray = page->tray();
+        tray->repaint();
+        const auto chips = tray->chips();
+        ASSERT_EQ(chips.size(), 4U);
+        ASSERT_EQ(chips[2].dragID, "builtin.paste");
+        const QPointF before = chips[3].frame.topLeft();
+        // Paste goes to the bar; Tidy moves into its place in the tray.
+        dragBetween(tray, chips[2].frame.center(), page->canvas(), tileCentre(*page, 0) - QPointF(12, 0));
+        ASSERT_EQ(settings->settings->disabledActionIDs, (std::set<std::string>{"ext.tidy.0"}));
+        const auto after = tray->chips();
+        ASSERT_EQ(after.size(), 3U);
+        const QPointF start = before - after[2].frame.topLeft();
+        ASSERT_GT(std::abs(start.x()) + std::abs(start.y()), 1);
+        if (reduce) {
+            EXPECT_EQ(tray->offsetOf("ext.tidy.0"), QPointF()) << "in place at once";
+            continue;
+        }
+        EXPECT_NEAR(tray->offsetOf("ext.tidy.0").x(), start.x(), 0.01);
+        EXPECT_NEAR(tray->offsetOf("ext.tidy.0").y(), start.y(), 0.01);
+        const QImage atStart = tray->grab().toImage();
+        clock.advance(120ms);
+        EXPECT_LT(std::abs(tray->offsetOf("ext.tidy.0").x()), std::abs(start.x()) / 2 + 0.01);
+        const QImage atMiddle = tray->grab().toImage();
+        EXPECT_NE(atMiddle, atStart);
+        clock.advance(1s);
+        EXPECT_NEAR(tray->offsetOf("ext.tidy.0").x(), 0, 0.01);
+        EXPECT_NEAR(tray->offsetOf("ext.tidy.0").y(), 0, 0.01);
+        EXPECT_NE(tray->grab().toImage(), atMiddle);
+    }
 }
 
 TEST_F(LayoutPageTest, OrderListMovesTheFocusedRowWithAltArrowsAndOffersDeleteOnlyForExtensions) {

@@ -5,9 +5,11 @@
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
 #include "Platform/Sim/SimApplicationFinder.h"
+#include "Sense/Display/IntentCircles.h"
 #include "Support/BarModelTesting.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/TemporaryFolder.h"
+#include "Velmo/Settings/ExtensionRowViews.h"
 #include "Velmo/Settings/SensePage.h"
 #include "VelmoLogic/Settings/SettingsModel.h"
 #include "VelmoLogic/Settings/SettingsServices.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -184,6 +187,38 @@ TEST_F(SensePageTest, LearnedLinesNameTheTopActionsAndTheClearButtonNeedsRows) {
         EXPECT_EQ(SenseSection::learnedSummary(*model, c.summary), c.line);
     // Joined with the interface locale's list words.
     EXPECT_NE(SenseSection::learnedSummary(*model, {"a", 1, {"x", "y"}}).find("x and y"), std::string::npos);
+}
+
+TEST_F(SensePageTest, ProposalsAndIntentSwitchesShowTheirSymbols) {
+    SenseGrowthSnapshot snapshot;
+    for (const auto kind : {SenseProposalKind::intent, SenseProposalKind::rule, SenseProposalKind::habit}) {
+        SenseGrowthProposal proposal;
+        proposal.id = static_cast<std::int64_t>(snapshot.proposals.size());
+        proposal.kind = kind;
+        proposal.title = "t";
+        snapshot.proposals.push_back(proposal);
+    }
+    snapshot.intents = {{"define", "Define", true}, {"translate", "Translate", false}};
+    model->handlers.senseGrowth = [snapshot] { return snapshot; };
+    setSense(true);
+    page();
+    SenseSection::reloadGrowth(*model);
+    std::vector<std::string> symbols;
+    for (QObject* child : page().findChildren<QObject*>())
+        if (auto* symbol = dynamic_cast<SymbolView*>(child)) {
+            symbols.push_back(symbol->symbol());
+            // Each is one the program can draw.
+            symbol->resize(14, 14);
+            const QImage drawn = symbol->grab().toImage();
+            bool inked = false;
+            for (int y = 0; y < drawn.height() && !inked; ++y)
+                for (int x = 0; x < drawn.width() && !inked; ++x)
+                    inked = drawn.pixelColor(x, y).alpha() > 0;
+            EXPECT_TRUE(inked) << symbol->symbol();
+        }
+    EXPECT_EQ(symbols,
+              (std::vector<std::string>{"lightbulb", "ruler", "ruler", IntentCircles::symbol("define"),
+                                        IntentCircles::symbol("translate")}));
 }
 
 TEST_F(SensePageTest, AFailedAcceptLineOutlivesADismissAndGoesWithASuccess) {

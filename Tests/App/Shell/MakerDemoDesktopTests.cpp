@@ -1,6 +1,6 @@
 // The maker's demonstration on a private desktop: `velmo --demo-maker --step=result` shows the
 // maker window with its result face drawn, as the X server shows it, and its trial run done, as a
-// screen reader finds it.
+// screen reader finds it; dragging the window's background moves it through the window manager.
 //
 // The window manager puts each managed window into a frame of its own, so the program's window is
 // a grandchild of the root window, not a child: the window is looked for through the whole tree.
@@ -184,6 +184,51 @@ TEST_F(MakerDemoDesktopTest, TheResultStepShowsTheMadeExtensionTriedAndReadyToIn
     EXPECT_NEAR(symbol->left, 24, 3);
     EXPECT_NEAR(symbol->right - symbol->left + 1, 36, 3);
     EXPECT_NEAR(symbol->bottom - symbol->top + 1, 36, 3);
+
+    ::kill(*velmo, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+}
+
+TEST_F(MakerDemoDesktopTest, DraggingTheWindowsBackgroundMovesIt) {
+    auto velmo = session->spawn({program.string(), "--demo-maker", "--step=input"}, userFolders());
+    ASSERT_TRUE(velmo);
+    std::optional<Window> window;
+    ASSERT_TRUE(eventually([&] {
+        return (window = titled(display, DefaultRootWindow(display), "Make an extension")).has_value();
+    })) << "no maker window";
+    const auto where = [&] {
+        int left = 0, top = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, *window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
+        return std::pair<int, int>{left, top};
+    };
+    // Placed by the window manager once mapped.
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(eventually([&] {
+        return XGetWindowAttributes(display, *window, &attributes) && attributes.map_state == IsViewable;
+    }));
+    const auto [left, top] = where();
+    // Inside the content's margin, at the top leading corner: no control there.
+    const int x = left + 6, y = top + 6;
+    const auto run = [&](std::vector<std::string> arguments) {
+        auto tool = session->spawn(arguments);
+        return tool && PrivateDesktopSession::waitForExit(*tool, patience) == 0;
+    };
+    ASSERT_TRUE(run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}));
+    // The window manager takes the pointer for its move.
+    EXPECT_TRUE(eventually([&] {
+        const int grabbed = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
+                                         GrabModeAsync, 0, 0, CurrentTime);
+        if (grabbed == GrabSuccess) XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        return grabbed == AlreadyGrabbed;
+    })) << "no move began";
+    ASSERT_TRUE(
+        run({"xdotool", "mousemove", std::to_string(x + 120), std::to_string(y + 80), "mouseup", "1"}));
+    EXPECT_TRUE(eventually([&] {
+        const auto [movedLeft, movedTop] = where();
+        return movedLeft - left == 120 && movedTop - top == 80;
+    })) << "the window did not follow";
 
     ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
