@@ -174,7 +174,10 @@ BENCHMARK(BareToolWindows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FinderFirstPaint)->Unit(benchmark::kMillisecond);
 // The first opening in a process that has shown nothing yet: run it alone
 // (--benchmark_filter=FinderFirstPaintInANewProcess).
-BENCHMARK(FinderFirstPaint)->Name("FinderFirstPaintInANewProcess")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FinderFirstPaint)
+    ->Name("FinderFirstPaintInANewProcess")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace velmo
