@@ -159,6 +159,7 @@ protected:
         return desktop->isViewable(panelWindow->widget()->winId()) && panel->model()->appeared.get();
     }
 
+    // Serves Qt's events until `done` holds, for at most 20 s: whether it held.
     static bool pumpUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!done()) {
@@ -167,10 +168,23 @@ protected:
         }
         return true;
     }
+    // Serves Qt's events for `span`, where a test shows that nothing happens within it.
     static void pumpFor(std::chrono::milliseconds span) {
         const auto end = std::chrono::steady_clock::now() + span;
         while (std::chrono::steady_clock::now() < end)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // The screen as it rests: windows are drawn and composited in their own time, so the screen is
+    // read until two readings 100 ms apart agree (for at most 20 s).
+    static QImage restingScreen() {
+        QImage rest;
+        pumpUntil([&] {
+            const QImage first = screenshot();
+            pumpFor(std::chrono::milliseconds(100));
+            rest = screenshot();
+            return first == rest;
+        });
+        return rest;
     }
     static QImage screenshot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 

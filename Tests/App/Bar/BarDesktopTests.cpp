@@ -80,15 +80,8 @@ TEST_F(BarDesktopTest, EachThemeShowsItsBarTipAndButtonWithoutTakingTheFocus) {
     using Theme = BarAppearance::Theme;
     for (const Theme theme : {Theme::glass, Theme::midnight, Theme::chrome}) {
         SCOPED_TRACE(std::string(rawValue(theme)));
-        // The desktop as it rests: the writer's window is drawn and composited in its own time, so
-        // the screen is read until two readings agree.
-        QImage before;
-        pumpUntil([&] {
-            const QImage first = screenshot();
-            pumpFor(std::chrono::milliseconds(100));
-            before = screenshot();
-            return first == before;
-        });
+        // The desktop as it rests, the writer's window drawn and composited.
+        const QImage before = restingScreen();
         showBar(theme);
         collapse->show(
             panel, false, [] {}, 0);

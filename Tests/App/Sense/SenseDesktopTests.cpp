@@ -53,13 +53,7 @@ struct SenseDesktopTest : velmo::testing::BarPanelDesktopTest {
 } // namespace
 
 TEST_F(SenseDesktopTest, CirclesStandBesideTheBarLetMarginClicksThroughAndTakeNoFocus) {
-    QImage before;
-    pumpUntil([&] {
-        const QImage first = screenshot();
-        pumpFor(std::chrono::milliseconds(100));
-        before = screenshot();
-        return first == before;
-    });
+    const QImage before = restingScreen();
     showBar();
     std::vector<IntentCircleSpec> specs;
     for (int index = 0; index < 3; ++index)
