@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace velmo::DesktopWindows {
 
@@ -83,6 +84,50 @@ inline std::optional<Window> titled(Display* display, Window under, const std::s
     }
     if (children) XFree(children);
     return found;
+}
+
+// A window of a program where it lies on the root, in pixels.
+struct Placed {
+    int x = 0, y = 0, width = 0, height = 0;
+    Window window = 0;
+};
+
+// Every viewable child of the root window whose class is `className` and that takes no part in the
+// window manager's stacking (the bar, its circles, the summon dot), bottom first. Windows that
+// vanish during the walk are passed over.
+inline std::vector<Placed> floating(Display* display, const std::string& className) {
+    const PassOverErrors passOver;
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Placed> found;
+    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
+        if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
+        XClassHint hint{};
+        if (!XGetClassHint(display, children[i], &hint)) continue;
+        const bool ours = hint.res_class && std::string(hint.res_class) == className;
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        if (ours)
+            found.push_back({attributes.x, attributes.y, attributes.width, attributes.height, children[i]});
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The viewable window titled `title` (see `titled`) and where it lies on the root, or nothing.
+inline std::optional<Placed> placedTitled(Display* display, const std::string& title) {
+    const Window root = DefaultRootWindow(display);
+    const auto window = titled(display, root, title);
+    const PassOverErrors passOver;
+    XWindowAttributes attributes{};
+    if (!window || !XGetWindowAttributes(display, *window, &attributes)) return std::nullopt;
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, *window, root, 0, 0, &x, &y, &child);
+    return Placed{x, y, attributes.width, attributes.height, *window};
 }
 
 // Waits for the X server's report that something was drawn into the damage's drawable; false once

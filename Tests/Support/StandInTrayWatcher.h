@@ -55,7 +55,18 @@ public:
 
     ~StandInTrayWatcher() {
         if (loop_) {
-            g_main_loop_quit(loop_);
+            // Quit from inside the loop: a quit asked before the thread has started running the
+            // loop would be lost, and the join would wait for ever.
+            GSource* quit = g_idle_source_new();
+            g_source_set_callback(
+                quit,
+                [](gpointer loop) {
+                    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                    return gboolean(G_SOURCE_REMOVE);
+                },
+                loop_, nullptr);
+            g_source_attach(quit, context_);
+            g_source_unref(quit);
             if (thread_.joinable()) thread_.join();
             g_main_loop_unref(loop_);
         }

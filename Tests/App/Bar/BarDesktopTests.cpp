@@ -2,39 +2,18 @@
 // and a compositing manager (real translucency): what each theme puts on screen, that the pointer
 // passes through the tip, and that none of them takes the focus from the user's application.
 
-#include "Base/Queue.h"
-#include "Base/VelmoLog.h"
-#include "Platform/Linux/LinuxFrontApplication.h"
-#include "Platform/Linux/LinuxScreens.h"
-#include "Platform/Linux/LinuxWindowList.h"
-#include "Platform/Sim/SimDesktopPreferences.h"
-#include "Platform/Sim/SimTextMeasurer.h"
-#include "Support/Compositor.h"
-#include "Support/EmptyIconStore.h"
-#include "Support/PanelDesktop.h"
-#include "Support/TemporaryFolder.h"
+#include "Support/BarPanelDesktop.h"
 #include "Support/Xdotool.h"
 #include "Velmo/Bar/BarView.h"
 #include "Velmo/Bar/CollapseButtonView.h"
 #include "Velmo/Bar/QtFloatingWindow.h"
-#include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/TipView.h"
-#include "Velmo/Shell/QtTaskQueue.h"
 #include "VelmoLogic/Bar/CollapseButtonFollower.h"
 #include "VelmoLogic/Bar/FloatingHoverTip.h"
-#include "VelmoLogic/Bar/PopupPanel.h"
 
-#include <QApplication>
-#include <QImage>
 #include <QMouseEvent>
-#include <QPixmap>
-#include <QScreen>
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdlib>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace velmo {
 
@@ -49,47 +28,13 @@ protected:
     void mousePressEvent(QMouseEvent*) override { ++presses; }
 };
 
-struct BarDesktopTest : ::testing::Test {
-    static inline std::unique_ptr<PanelDesktop> desktop;
-    static inline std::unique_ptr<Compositor> compositor;
-    static inline std::unique_ptr<QApplication> application;
-    static inline std::string whyNot;
-    static inline int argc = 1;
-    static inline char name[] = "velmo";
-    static inline char* argv[] = {name, nullptr};
-
-    static void SetUpTestSuite() {
-        desktop = PanelDesktop::start(whyNot);
-        if (!desktop) return;
-        compositor = Compositor::start(desktop->display(), whyNot);
-        if (!compositor) return;
-        // Windows shown before the compositor runs would be drawn opaque.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!desktop->hasCompositor()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                whyNot = "xcompmgr did not start";
-                compositor.reset();
-                return;
-            }
-            ::usleep(20000);
-        }
-        ::setenv("DISPLAY", desktop->display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        application = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        application.reset();
-        compositor.reset();
-        desktop.reset();
-    }
+struct BarDesktopTest : velmo::testing::BarPanelDesktopTest {
+    static void SetUpTestSuite() { startDesktop(Compositing::on); }
 
     void SetUp() override {
-        if (!application) GTEST_SKIP() << whyNot;
+        BarPanelDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(desktop->hasCompositor());
-        connection = std::make_shared<Platform::X11Connection>(desktop->display());
-        windows = std::make_unique<Platform::LinuxWindowList>(connection);
-        front = std::make_unique<Platform::LinuxFrontApplication>(connection);
-        mainQueue = std::make_unique<QtTaskQueue>();
         tip = FloatingHoverTip::create(*mainQueue, screens, [this](HoverTipModel& model) {
             return std::make_unique<QtFloatingWindow>(std::make_unique<TipView>(model, preferences), true);
         });
@@ -97,42 +42,14 @@ struct BarDesktopTest : ::testing::Test {
             CollapseButtonFollower::Services{*mainQueue, Time::systemClock(), screens, *tip},
             CollapseButtonView::windowMaker(preferences));
         collapse = button.get();
-        panel = PopupPanel::create(
-            {*mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, *windows, *front,
-             nullptr, log, static_cast<std::int32_t>(::getpid())},
-            [this](const std::shared_ptr<BarModel>& model) {
-                auto made = QtPanelWindow::hostingBar(
-                    model, {preferences, velmo::testing::emptyIconStore(), Time::systemClock()});
-                panelWindow = made.get();
-                return made;
-            },
-            std::move(button));
-        writer = desktop->clientWindow("Writer", 4242, 60, 60, 520, 360, false);
-        ASSERT_TRUE(pumpUntil([&] { return desktop->activeWindow() == writer; }))
-            << "openbox did not focus it";
+        makePanel(std::move(button));
+        ASSERT_TRUE(showWriter(60, 60, 520, 360)) << "openbox did not focus it";
     }
     void TearDown() override {
         panel.reset();
         tip.reset();
-        mainQueue.reset();
-        if (desktop) desktop->destroyWindows();
+        BarPanelDesktopTest::TearDown();
     }
-
-    static bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-    static void pumpFor(std::chrono::milliseconds span) {
-        const auto end = std::chrono::steady_clock::now() + span;
-        while (std::chrono::steady_clock::now() < end)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-
-    static QImage screenshot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
 
     // A screen rectangle (y up) in root pixels (y down).
     static QRect onRoot(const Rect& rect) {
@@ -141,21 +58,11 @@ struct BarDesktopTest : ::testing::Test {
     }
 
     void showBar(BarAppearance::Theme theme) {
-        std::vector<BarItem> items;
-        for (int i = 0; i < 8; ++i) {
-            BarItem item;
-            item.id = "item" + std::to_string(i);
-            item.title = item.id;
-            item.icon = IconSpec::parse("star");
-            items.push_back(item);
-        }
         BarAppearance look;
         look.theme = theme;
         look.motion = BarAppearance::Motion::none;
-        panel->show(items, false, look, {200, 480 - 226, 100, 16});
-        ASSERT_TRUE(pumpUntil([&] {
-            return desktop->isViewable(panelWindow->widget()->winId()) && panel->model()->appeared.get();
-        }));
+        panel->show(starItems(8), false, look, {200, 480 - 226, 100, 16});
+        ASSERT_TRUE(pumpUntil([&] { return panelAppeared(); }));
         pumpFor(std::chrono::milliseconds(300));
     }
 
@@ -163,21 +70,8 @@ struct BarDesktopTest : ::testing::Test {
         return (color.red() * 3 + color.green() * 6 + color.blue()) / 10;
     }
 
-    std::uint64_t writer = 0;
-    std::shared_ptr<Platform::X11Connection> connection;
-    std::unique_ptr<Platform::LinuxWindowList> windows;
-    std::unique_ptr<Platform::LinuxFrontApplication> front;
-    std::unique_ptr<QtTaskQueue> mainQueue;
-    SerialQueue probeQueue;
-    Platform::SimTextMeasurer measurer;
-    Platform::SimDesktopPreferences preferences;
-    Platform::LinuxScreens screens;
-    TemporaryFolder folder;
-    VelmoLog log{folder.path() / "velmo.log", 1 << 20, true};
-    QtPanelWindow* panelWindow = nullptr;
     CollapseButtonFollower* collapse = nullptr;
     std::shared_ptr<FloatingHoverTip> tip;
-    std::shared_ptr<PopupPanel> panel;
 };
 
 } // namespace
@@ -186,15 +80,8 @@ TEST_F(BarDesktopTest, EachThemeShowsItsBarTipAndButtonWithoutTakingTheFocus) {
     using Theme = BarAppearance::Theme;
     for (const Theme theme : {Theme::glass, Theme::midnight, Theme::chrome}) {
         SCOPED_TRACE(std::string(rawValue(theme)));
-        // The desktop as it rests: the writer's window is drawn and composited in its own time, so
-        // the screen is read until two readings agree.
-        QImage before;
-        pumpUntil([&] {
-            const QImage first = screenshot();
-            pumpFor(std::chrono::milliseconds(100));
-            before = screenshot();
-            return first == before;
-        });
+        // The desktop as it rests, the writer's window drawn and composited.
+        const QImage before = restingScreen();
         showBar(theme);
         collapse->show(
             panel, false, [] {}, 0);

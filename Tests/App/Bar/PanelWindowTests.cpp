@@ -3,35 +3,17 @@
 // always-on-top window of a third program. The poof and the summon dot beside it: neither takes the
 // focus, clicks pass through the poof, and the dot answers the pointer.
 
-#include "Base/Queue.h"
-#include "Base/VelmoLog.h"
-#include "Platform/Linux/LinuxFrontApplication.h"
-#include "Platform/Linux/LinuxScreens.h"
-#include "Platform/Linux/LinuxWindowList.h"
-#include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimSoundPlayer.h"
-#include "Platform/Sim/SimTextMeasurer.h"
-#include "Support/EmptyIconStore.h"
+#include "Support/BarPanelDesktop.h"
 #include "Support/LogFile.h"
-#include "Support/PanelDesktop.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/Xdotool.h"
-#include "Velmo/Bar/IconImageStore.h"
-#include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/QtPoofWindow.h"
 #include "Velmo/Sense/QtSummonDotWindow.h"
-#include "Velmo/Shell/QtTaskQueue.h"
 #include "VelmoLogic/Bar/PoofPresenter.h"
-#include "VelmoLogic/Bar/PopupPanel.h"
 #include "VelmoLogic/Sense/SummonDotPanel.h"
 
-#include <QApplication>
 #include <QPainter>
 #include <QWidget>
-#include <chrono>
-#include <cstdlib>
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace velmo {
 
@@ -57,75 +39,19 @@ private:
     std::shared_ptr<BarModel> model_;
 };
 
-class NoCollapseButton : public CollapseButtonPanel {
-public:
-    void hide() override {}
-    std::optional<Rect> visibleFrame() const override { return std::nullopt; }
-};
-
-struct PanelWindowTest : ::testing::Test {
-    static inline std::unique_ptr<PanelDesktop> desktop;
-    static inline std::unique_ptr<QApplication> application;
-    static inline std::string whyNot;
-    static inline int argc = 1;
-    static inline char name[] = "velmo";
-    static inline char* argv[] = {name, nullptr};
-
-    static void SetUpTestSuite() {
-        desktop = PanelDesktop::start(whyNot);
-        if (!desktop) return;
-        ::setenv("DISPLAY", desktop->display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        application = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        application.reset();
-        desktop.reset();
-    }
-
+struct PanelWindowTest : velmo::testing::BarPanelDesktopTest {
     void SetUp() override {
-        if (!application) GTEST_SKIP() << whyNot;
-        connection = std::make_shared<Platform::X11Connection>(desktop->display());
-        windows = std::make_unique<Platform::LinuxWindowList>(connection);
-        front = std::make_unique<Platform::LinuxFrontApplication>(connection);
-        mainQueue = std::make_unique<QtTaskQueue>();
-        panel = PopupPanel::create(
-            {*mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, *windows, *front,
-             nullptr, log, static_cast<std::int32_t>(::getpid())},
-            [this](const std::shared_ptr<BarModel>& model) {
-                auto made = std::make_unique<QtPanelWindow>(std::make_unique<PlainBarView>(model));
-                panelWindow = made.get();
-                return made;
-            },
-            std::make_unique<NoCollapseButton>());
+        BarPanelDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        makePanel(std::make_unique<velmo::testing::NoCollapseButton>(),
+                  [](const std::shared_ptr<BarModel>& model) {
+                      return std::make_unique<QtPanelWindow>(std::make_unique<PlainBarView>(model));
+                  });
         // The user's application, in front with the focus.
-        writer = desktop->clientWindow("Writer", 4242, 100, 100, 400, 300, false);
-        ASSERT_TRUE(pumpUntil([&] { return desktop->activeWindow() == writer; }))
-            << "openbox did not focus it";
-    }
-    void TearDown() override {
-        panel.reset();
-        mainQueue.reset();
-        if (desktop) desktop->destroyWindows();
+        ASSERT_TRUE(showWriter(100, 100, 400, 300)) << "openbox did not focus it";
     }
 
     bool mapped() { return desktop->isViewable(panelWindow->widget()->winId()); }
-
-    // Runs the event loop until `done` holds, for at most 20 s.
-    static bool pumpUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
-
-    static void pumpFor(std::chrono::milliseconds span) {
-        const auto end = std::chrono::steady_clock::now() + span;
-        while (std::chrono::steady_clock::now() < end)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
 
     std::vector<std::string> avoidLines() {
         std::vector<std::string> lines;
@@ -157,19 +83,6 @@ struct PanelWindowTest : ::testing::Test {
     // Inside the writer's window: root (200, 250), 100 x 16, in screen coordinates of a 480 tall
     // screen.
     const Rect selection{200, 480 - 266, 100, 16};
-    std::uint64_t writer = 0;
-    std::shared_ptr<Platform::X11Connection> connection;
-    std::unique_ptr<Platform::LinuxWindowList> windows;
-    std::unique_ptr<Platform::LinuxFrontApplication> front;
-    std::unique_ptr<QtTaskQueue> mainQueue;
-    SerialQueue probeQueue;
-    Platform::SimTextMeasurer measurer;
-    Platform::SimDesktopPreferences preferences;
-    Platform::LinuxScreens screens;
-    TemporaryFolder folder;
-    VelmoLog log{folder.path() / "velmo.log", 1 << 20, true};
-    QtPanelWindow* panelWindow = nullptr;
-    std::shared_ptr<PopupPanel> panel;
 };
 
 TEST_F(PanelWindowTest, MapsAtThePlacedFrameAndLeavesTheFocusToTheApplication) {

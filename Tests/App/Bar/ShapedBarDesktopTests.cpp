@@ -2,102 +2,43 @@
 // after it stopped while the bar is shown: the window's margin around the capsule shows the window
 // below (never black) and a click there reaches that window.
 
-#include "Base/Queue.h"
-#include "Base/VelmoLog.h"
-#include "Platform/Linux/LinuxFrontApplication.h"
-#include "Platform/Linux/LinuxScreens.h"
-#include "Platform/Linux/LinuxWindowList.h"
 #include "Platform/Linux/LinuxWindowShapes.h"
-#include "Platform/Sim/SimDesktopPreferences.h"
-#include "Platform/Sim/SimTextMeasurer.h"
-#include "Support/Compositor.h"
-#include "Support/PanelDesktop.h"
-#include "Support/TemporaryFolder.h"
+#include "Support/BarPanelDesktop.h"
 #include "Support/Xdotool.h"
 #include "Velmo/Bar/CollapseButtonView.h"
 #include "Velmo/Bar/QtFloatingWindow.h"
-#include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/TipView.h"
-#include "Velmo/Shell/QtTaskQueue.h"
 #include "VelmoLogic/Bar/CollapseButtonFollower.h"
 #include "VelmoLogic/Bar/FloatingHoverTip.h"
-#include "VelmoLogic/Bar/PopupPanel.h"
 #include "VelmoLogic/Bar/SurfaceShaper.h"
 
-#include <QApplication>
-#include <QImage>
-#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTextCursor>
 #include <algorithm>
-#include <chrono>
-#include <gtest/gtest.h>
 
 namespace velmo {
 
 namespace {
 
-IconImageStore& shapedStore() {
-    static ManualQueue queue;
-    static IconImageStore store([] {
-        IconImageStore::Options options;
-        options.mainQueue = &queue;
-        return options;
-    }());
-    return store;
-}
-
-struct ShapedBarDesktopTest : ::testing::Test {
-    static inline std::unique_ptr<PanelDesktop> desktop;
-    static inline std::unique_ptr<QApplication> application;
-    static inline std::string whyNot;
-    static inline int argc = 1;
-    static inline char name[] = "velmo";
-    static inline char* argv[] = {name, nullptr};
-
-    static void SetUpTestSuite() {
-        desktop = PanelDesktop::start(whyNot);
-        if (!desktop) return;
-        ::setenv("DISPLAY", desktop->display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        application = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() {
-        application.reset();
-        desktop.reset();
-    }
-
+struct ShapedBarDesktopTest : velmo::testing::BarPanelDesktopTest {
     void SetUp() override {
-        if (!application) GTEST_SKIP() << whyNot;
+        BarPanelDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_FALSE(desktop->hasCompositor());
-        connection = std::make_shared<Platform::X11Connection>(desktop->display());
         shaper.emplace(
             SurfaceShaper::shared(),
             std::make_shared<SurfaceShaper>(std::make_shared<Platform::LinuxWindowShapes>(connection)));
-        windows = std::make_unique<Platform::LinuxWindowList>(connection);
-        front = std::make_unique<Platform::LinuxFrontApplication>(connection);
-        mainQueue = std::make_unique<QtTaskQueue>();
         tip = FloatingHoverTip::create(*mainQueue, screens, [this](HoverTipModel& model) {
             return std::make_unique<QtFloatingWindow>(std::make_unique<TipView>(model, preferences), true);
         });
-        panel = PopupPanel::create(
-            {*mainQueue, probeQueue, Time::systemClock(), measurer, preferences, screens, *windows, *front,
-             nullptr, log, static_cast<std::int32_t>(::getpid())},
-            [this](const std::shared_ptr<BarModel>& model) {
-                auto made =
-                    QtPanelWindow::hostingBar(model, {preferences, shapedStore(), Time::systemClock()});
-                panelWindow = made.get();
-                return made;
-            },
-            std::make_unique<CollapseButtonFollower>(
-                CollapseButtonFollower::Services{*mainQueue, Time::systemClock(), screens, *tip},
-                CollapseButtonView::windowMaker(preferences)));
+        makePanel(std::make_unique<CollapseButtonFollower>(
+            CollapseButtonFollower::Services{*mainQueue, Time::systemClock(), screens, *tip},
+            CollapseButtonView::windowMaker(preferences)));
     }
     void TearDown() override {
         panel.reset();
         tip.reset();
-        mainQueue.reset();
+        BarPanelDesktopTest::TearDown();
         shaper.reset();
     }
 
@@ -116,22 +57,8 @@ struct ShapedBarDesktopTest : ::testing::Test {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
-    static QImage screenshot() { return QGuiApplication::primaryScreen()->grabWindow(0).toImage(); }
-
-    std::shared_ptr<Platform::X11Connection> connection;
     std::optional<ProcessWideOverride<std::shared_ptr<SurfaceShaper>>> shaper;
-    std::unique_ptr<Platform::LinuxWindowList> windows;
-    std::unique_ptr<Platform::LinuxFrontApplication> front;
-    std::unique_ptr<QtTaskQueue> mainQueue;
-    SerialQueue probeQueue;
-    Platform::SimTextMeasurer measurer;
-    Platform::SimDesktopPreferences preferences;
-    Platform::LinuxScreens screens;
-    TemporaryFolder folder;
-    VelmoLog log{folder.path() / "velmo.log", 1 << 20, true};
-    QtPanelWindow* panelWindow = nullptr;
     std::shared_ptr<FloatingHoverTip> tip;
-    std::shared_ptr<PopupPanel> panel;
 };
 
 } // namespace
@@ -155,20 +82,10 @@ TEST_F(ShapedBarDesktopTest, TheMarginShowsAndPassesClicksToTheWindowBelowWithOr
     ASSERT_TRUE(pumpUntil([&] { return desktop->isViewable(text.winId()); }));
     ASSERT_TRUE(pumpUntil([&] { return screenshot().pixelColor(320, 470) == QColor(255, 0, 255); }));
 
-    std::vector<BarItem> items;
-    for (int i = 0; i < 6; ++i) {
-        BarItem item;
-        item.id = "item" + std::to_string(i);
-        item.title = item.id;
-        item.icon = IconSpec::parse("star");
-        items.push_back(item);
-    }
     BarAppearance look;
     look.motion = BarAppearance::Motion::none;
-    panel->show(items, false, look, {200, 480 - 226, 100, 16});
-    ASSERT_TRUE(pumpUntil([&] {
-        return desktop->isViewable(panelWindow->widget()->winId()) && panel->model()->appeared.get();
-    }));
+    panel->show(starItems(6), false, look, {200, 480 - 226, 100, 16});
+    ASSERT_TRUE(pumpUntil([&] { return panelAppeared(); }));
 
     // Points of the window's margin well clear of the capsule and its soft shadow, spread over it.
     const QRect window = panelWindow->widget()->geometry();

@@ -1,17 +1,15 @@
 // The built program when its X server dies under it: it ends with status 1 and one log line, its
 // settings and case store stay whole, and nothing it started runs on.
 
-#include "Support/PrivateDesktopSession.h"
-#include "Support/StandInTrayWatcher.h"
-#include "Support/TemporaryFolder.h"
-
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 #include <sstream>
-#include <sys/stat.h>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include "Support/ProgramDesktop.h"
 
 namespace velmo {
 
@@ -76,30 +74,16 @@ std::string integrity(const fs::path& database) {
     return answer;
 }
 
-TEST(DisplayLossDesktopTest, AKilledXServerEndsTheProgramWithStatusOneAndItsFilesWhole) {
-    fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo";
-    ASSERT_TRUE(fs::exists(program)) << program << " is missing: build the velmo target";
-    TemporaryFolder folder;
-    std::string whyNot;
-    auto session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
-    if (!session) GTEST_SKIP() << whyNot;
-    auto watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
-    ASSERT_TRUE(watcher) << whyNot;
-    for (const char* name : {"runtime", "data", "config", "state", "cache"}) {
-        fs::create_directories(folder.path() / name);
-        ::chmod((folder.path() / name).c_str(), 0700);
-    }
-    const std::vector<std::string> baseVariables = {"QT_QPA_PLATFORM=xcb",
-                                                    "VELMO_LANGUAGE=en",
-                                                    "XDG_RUNTIME_DIR=" + (folder.path() / "runtime").string(),
-                                                    "XDG_DATA_HOME=" + (folder.path() / "data").string(),
-                                                    "XDG_CONFIG_HOME=" + (folder.path() / "config").string(),
-                                                    "XDG_STATE_HOME=" + (folder.path() / "state").string(),
-                                                    "XDG_CACHE_HOME=" + (folder.path() / "cache").string()};
+// No connection of the test's own: it would end the test with the server.
+struct DisplayLossDesktopTest : velmo::testing::ProgramDesktopTest {
+    DisplayLossDesktopTest() : ProgramDesktopTest({.windows = false}) {}
+};
+
+TEST_F(DisplayLossDesktopTest, AKilledXServerEndsTheProgramWithStatusOneAndItsFilesWhole) {
     // A sanitizer's report ends a program with status 1 too: under the sanitizer build it ends with
     // a status of its own instead.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    std::vector<std::string> variables = baseVariables;
+    std::vector<std::string> variables = userFolders();
     variables.push_back("ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":exitcode=86");
     // The program keeps its log only outside a test run: it starts as the user would start it.
     const char* underTest = std::getenv("VELMO_UNDER_TEST");
@@ -130,13 +114,13 @@ TEST(DisplayLossDesktopTest, AKilledXServerEndsTheProgramWithStatusOneAndItsFile
     for (pid_t child : started)
         EXPECT_FALSE(isRunning(child)) << "child " << child << " outlived the program";
 
-    const fs::path root = folder.path() / "data" / "Velmo";
+    const fs::path root = userFolder() / "data" / "Velmo";
     ASSERT_TRUE(fs::exists(root / "settings.json"));
     EXPECT_TRUE(nlohmann::json::accept(fileText(root / "settings.json"))) << fileText(root / "settings.json");
     ASSERT_TRUE(fs::exists(root / "sense.db"));
     EXPECT_EQ(integrity(root / "sense.db"), "ok");
 
-    const std::string log = fileText(folder.path() / "state" / "Velmo" / "zub.log");
+    const std::string log = fileText(userFolder() / "state" / "Velmo" / "zub.log");
     std::size_t lines = 0;
     for (std::size_t at = log.find("X 서버"); at != std::string::npos; at = log.find("X 서버", at + 1))
         ++lines;

@@ -6,9 +6,6 @@
 // screen reader finds them, by their names on the accessibility bus, and clicked with the pointer.
 
 #include "Platform/Linux/LinuxAccessibility.h"
-#include "Support/PrivateDesktopSession.h"
-#include "Support/StandInTrayWatcher.h"
-#include "Support/TemporaryFolder.h"
 #include "Support/Xclip.h"
 
 #include <algorithm>
@@ -19,13 +16,10 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
-#include "Support/DesktopWindows.h"
-
-#include <X11/Xutil.h>
+#include "Support/ProgramDesktop.h"
 
 namespace velmo {
 
@@ -37,71 +31,24 @@ using namespace std::chrono_literals;
 using DesktopWindows::eventually;
 using DesktopWindows::patience;
 
-struct Frame {
-    int x = 0, y = 0, width = 0, height = 0;
-    Window window = 0;
-};
-
-// The program's bar as the X server shows it: a mapped window of its own that takes no part in
-// the window manager's stacking, as large as a bar is. Windows that vanish during the walk are
-// passed over.
-std::optional<Frame> shownBar(Display* display) {
-    const DesktopWindows::PassOverErrors passOver;
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return std::nullopt;
-    std::optional<Frame> bar;
-    for (unsigned i = 0; i < count && !bar; ++i) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
-        if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
-        if (attributes.width < 60 || attributes.height < 30) continue;
-        XClassHint hint{};
-        if (!XGetClassHint(display, children[i], &hint)) continue;
-        const bool ours = hint.res_class && std::string(hint.res_class) == "velmo";
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-        if (ours) bar = Frame{attributes.x, attributes.y, attributes.width, attributes.height, children[i]};
-    }
-    if (children) XFree(children);
-    return bar;
-}
+using Frame = DesktopWindows::Placed;
 
 // Every mapped window of the program that takes no part in the window manager's stacking.
 std::vector<Frame> shownFloating(Display* display) {
-    const DesktopWindows::PassOverErrors passOver;
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    std::vector<Frame> frames;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return frames;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
-        if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
-        XClassHint hint{};
-        if (!XGetClassHint(display, children[i], &hint)) continue;
-        const bool ours = hint.res_class && std::string(hint.res_class) == "velmo";
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-        if (ours)
-            frames.push_back(
-                Frame{attributes.x, attributes.y, attributes.width, attributes.height, children[i]});
-    }
-    if (children) XFree(children);
-    return frames;
+    return DesktopWindows::floating(display, "velmo");
+}
+
+// The program's bar as the X server shows it: a mapped window of its own that takes no part in
+// the window manager's stacking, as large as a bar is.
+std::optional<Frame> shownBar(Display* display) {
+    for (const auto& frame : shownFloating(display))
+        if (frame.width >= 60 && frame.height >= 30) return frame;
+    return std::nullopt;
 }
 
 // The program's window titled `title` while it is mapped, where it is on the screen.
 std::optional<Frame> shownTitled(Display* display, const std::string& title) {
-    const Window root = DefaultRootWindow(display);
-    const auto window = DesktopWindows::titled(display, root, title);
-    const DesktopWindows::PassOverErrors passOver;
-    XWindowAttributes attributes{};
-    if (!window || !XGetWindowAttributes(display, *window, &attributes)) return std::nullopt;
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, *window, root, 0, 0, &x, &y, &child);
-    return Frame{x, y, attributes.width, attributes.height, *window};
+    return DesktopWindows::placedTitled(display, title);
 }
 
 // The lightness of a pixel of a 24-bit image, 0 to 255.
@@ -141,54 +88,35 @@ std::optional<Rect> findNamed(Platform::Accessibility& ax, const Platform::Acces
     return std::nullopt;
 }
 
-class MainRoadDesktopTest : public ::testing::Test {
+class MainRoadDesktopTest : public velmo::testing::ProgramDesktopTest {
 protected:
+    // Large enough for the settings window.
+    MainRoadDesktopTest() : ProgramDesktopTest({.screen = "1280x800x24"}) {}
+
     void SetUp() override {
-        fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-        program = bin / "velmo";
-        probeProgram = bin / "velmo-accessible-probe";
-        ASSERT_TRUE(fs::exists(program) && fs::exists(probeProgram))
-            << "build velmo and velmo-accessible-probe";
+        probeProgram = fs::read_symlink("/proc/self/exe").parent_path() / "velmo-accessible-probe";
+        ASSERT_TRUE(fs::exists(probeProgram)) << "build velmo-accessible-probe";
         if (!Xclip::installed()) GTEST_SKIP() << "xclip is not installed (scripts/setup-deps installs it)";
-        std::string whyNot;
-        // Large enough for the settings window.
-        session = PrivateDesktopSession::start(folder.path() / "session", whyNot, "1280x800x24");
-        if (!session) GTEST_SKIP() << whyNot;
-        watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
-        ASSERT_TRUE(watcher) << whyNot;
-        display = XOpenDisplay(session->display().c_str());
-        ASSERT_NE(display, nullptr);
+        ProgramDesktopTest::SetUp();
     }
     void TearDown() override {
         for (int output : probeOutputs)
             ::close(output);
-        if (display) XCloseDisplay(display);
+        ProgramDesktopTest::TearDown();
     }
 
     // A user's folders of its own, with one extension whose action puts its result in place of
     // the selection, and the members of `settings` added to the settings file.
     std::vector<std::string> userFolders(const std::string& settings = {}) {
-        const fs::path user = folder.path() / "user";
-        for (const char* name : {"home", "data", "config", "cache", "runtime"})
-            fs::create_directories(user / name);
-        ::chmod((user / "runtime").c_str(), 0700);
-        const fs::path package = user / "data" / "Velmo" / "Extensions" / "Shout.zozuvidozi";
+        const fs::path package = userFolder() / "data" / "Velmo" / "Extensions" / "Shout.zozuvidozi";
         fs::create_directories(package);
         std::ofstream(package / "Config.yaml")
             << "identifier: test.shout\nname: Shout\nactions:\n  - title: Shout\n"
                "    shellscript: 'printf \"%s!\" \"$DURADOR_TEXT\"'\n    interpreter: /bin/sh\n"
                "    shellmode: none\n    after: paste-result\n";
         // First in the bar, so that it is on the first page beside the field's built-ins.
-        std::ofstream(user / "data" / "Velmo" / "settings.json")
-            << R"({"actionOrder": ["ext.test.shout.0"])" << (settings.empty() ? "" : ", " + settings) << "}";
-        return {"HOME=" + (user / "home").string(),
-                "XDG_DATA_HOME=" + (user / "data").string(),
-                "XDG_CONFIG_HOME=" + (user / "config").string(),
-                "XDG_CACHE_HOME=" + (user / "cache").string(),
-                "XDG_RUNTIME_DIR=" + (user / "runtime").string(),
-                "QT_QPA_PLATFORM=xcb",
-                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                "VELMO_LANGUAGE=en"};
+        return ProgramDesktopTest::userFolders(R"({"actionOrder": ["ext.test.shout.0"])" +
+                                               (settings.empty() ? "" : ", " + settings) + "}");
     }
 
     // A probe window, its field and where its text lies, relative to the window.
@@ -312,11 +240,7 @@ protected:
         return Xclip::readFile(path);
     }
 
-    TemporaryFolder folder;
-    fs::path program, probeProgram;
-    std::unique_ptr<PrivateDesktopSession> session;
-    std::unique_ptr<StandInTrayWatcher> watcher;
-    Display* display = nullptr;
+    fs::path probeProgram;
     int probeOutput = -1;
     std::vector<int> probeOutputs;
     unsigned long probeWindow = 0;
@@ -383,7 +307,7 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
          std::to_string(static_cast<int>(loginSwitch->x + std::min(8.0, loginSwitch->width / 2))),
          std::to_string(static_cast<int>(loginSwitch->y + loginSwitch->height / 2)), "sleep", "0.2", "click",
          "1"}));
-    const fs::path autostart = folder.path() / "user" / "config" / "autostart" / "velmo.desktop";
+    const fs::path autostart = userFolder() / "config" / "autostart" / "velmo.desktop";
     EXPECT_TRUE(eventually([&] { return fs::exists(autostart); })) << "no autostart entry";
 
     // The settings changed, so the menu is built anew, its entries with new identifiers, perhaps

@@ -6,28 +6,22 @@
 // a grandchild of the root window, not a child: the window is looked for through the whole tree.
 
 #include "Platform/Linux/LinuxAccessibility.h"
-#include "Support/PrivateDesktopSession.h"
-#include "Support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
-#include "Support/DesktopWindows.h"
-
-#include <X11/Xutil.h>
+#include "Support/ProgramDesktop.h"
 
 namespace velmo {
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 using DesktopWindows::eventually;
@@ -72,43 +66,9 @@ Pixels pixelsOf(XImage* image, int width, int height) {
     return pixels;
 }
 
-class MakerDemoDesktopTest : public ::testing::Test {
+class MakerDemoDesktopTest : public velmo::testing::ProgramDesktopTest {
 protected:
-    void SetUp() override {
-        const fs::path bin = fs::read_symlink("/proc/self/exe").parent_path();
-        program = bin / "velmo";
-        // The program finds its texts in the resource bundle beside it.
-        ASSERT_TRUE(fs::exists(program) && fs::exists(bin / "Velmo_VelmoCore.bundle")) << "build velmo";
-        std::string whyNot;
-        session = PrivateDesktopSession::start(folder.path() / "session", whyNot, "1024x768x24");
-        if (!session) GTEST_SKIP() << whyNot;
-        display = XOpenDisplay(session->display().c_str());
-        ASSERT_NE(display, nullptr);
-    }
-    void TearDown() override {
-        if (display) XCloseDisplay(display);
-    }
-
-    // A user's folders of its own.
-    std::vector<std::string> userFolders() {
-        const fs::path user = folder.path() / "user";
-        for (const char* name : {"home", "data", "config", "cache", "runtime"})
-            fs::create_directories(user / name);
-        ::chmod((user / "runtime").c_str(), 0700);
-        return {"HOME=" + (user / "home").string(),
-                "XDG_DATA_HOME=" + (user / "data").string(),
-                "XDG_CONFIG_HOME=" + (user / "config").string(),
-                "XDG_CACHE_HOME=" + (user / "cache").string(),
-                "XDG_RUNTIME_DIR=" + (user / "runtime").string(),
-                "QT_QPA_PLATFORM=xcb",
-                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                "VELMO_LANGUAGE=en"};
-    }
-
-    TemporaryFolder folder;
-    fs::path program;
-    std::unique_ptr<PrivateDesktopSession> session;
-    Display* display = nullptr;
+    MakerDemoDesktopTest() : ProgramDesktopTest({.screen = "1024x768x24", .trayHost = false}) {}
 };
 
 // The first element named `name` below `element`, depth first.

@@ -4,21 +4,15 @@
 // the one the application reports on the accessibility bus, or, in xterm, its row of cells.
 
 #include "Platform/Linux/LinuxAccessibility.h"
-#include "Support/PrivateDesktopSession.h"
-#include "Support/StandInTrayWatcher.h"
-#include "Support/TemporaryFolder.h"
 
 #include <algorithm>
-#include <csignal>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
-#include "Support/DesktopWindows.h"
+#include "Support/ProgramDesktop.h"
 
 namespace velmo {
 
@@ -41,27 +35,11 @@ struct Floating {
 };
 
 std::vector<Floating> shownFloating(Display* display) {
-    const DesktopWindows::PassOverErrors passOver;
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
     std::vector<Floating> shown;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count)) return shown;
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes)) continue;
-        if (attributes.map_state != IsViewable || !attributes.override_redirect) continue;
-        XClassHint hint{};
-        if (!XGetClassHint(display, children[i], &hint)) continue;
-        const bool ours = hint.res_class && std::string(hint.res_class) == "velmo";
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-        if (ours)
-            shown.push_back(
-                {Rect{static_cast<double>(attributes.x), static_cast<double>(attributes.y),
-                      static_cast<double>(attributes.width), static_cast<double>(attributes.height)},
-                 children[i]});
-    }
-    if (children) XFree(children);
+    for (const auto& window : DesktopWindows::floating(display, "velmo"))
+        shown.push_back({Rect{static_cast<double>(window.x), static_cast<double>(window.y),
+                              static_cast<double>(window.width), static_cast<double>(window.height)},
+                         window.window});
     return shown;
 }
 
@@ -86,60 +64,32 @@ std::string describe(const Rect& rect) {
     return out.str();
 }
 
-class SelectionPlacementDesktopTest : public ::testing::Test {
+class SelectionPlacementDesktopTest : public velmo::testing::ProgramDesktopTest {
 protected:
+    SelectionPlacementDesktopTest() : ProgramDesktopTest({.screen = "1280x800x24"}) {}
+
     void SetUp() override {
-        program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo";
-        ASSERT_TRUE(fs::exists(program)) << "build velmo";
-        std::string whyNot;
-        session = PrivateDesktopSession::start(folder.path() / "session", whyNot, "1280x800x24");
-        if (!session) GTEST_SKIP() << whyNot;
-        watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
-        ASSERT_TRUE(watcher) << whyNot;
-        display = XOpenDisplay(session->display().c_str());
-        ASSERT_NE(display, nullptr);
+        ProgramDesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         ax = std::make_unique<Platform::LinuxAccessibility>(
             Platform::LinuxAccessibility::Options{session->busAddress(), 5000ms});
     }
-    void TearDown() override {
-        if (display) XCloseDisplay(display);
-    }
 
     // A user of sense mode with the intent circles on and nothing else shown first.
-    std::vector<std::string> userFolders() {
-        const fs::path user = folder.path() / "user";
-        for (const char* name : {"home", "data", "config", "cache", "runtime"})
-            fs::create_directories(user / name);
-        ::chmod((user / "runtime").c_str(), 0700);
-        fs::create_directories(user / "data" / "Velmo");
-        std::ofstream(user / "data" / "Velmo" / "settings.json")
-            << R"({"sense": {"enabled": true, "basicBar": false, "basicBarDoubleClick": false, )"
-               R"("intentCircles": true, "showDot": false}})";
-        return {"HOME=" + (user / "home").string(),
-                "XDG_DATA_HOME=" + (user / "data").string(),
-                "XDG_CONFIG_HOME=" + (user / "config").string(),
-                "XDG_CACHE_HOME=" + (user / "cache").string(),
-                "XDG_RUNTIME_DIR=" + (user / "runtime").string(),
-                "QT_QPA_PLATFORM=xcb",
-                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1",
-                "VELMO_LANGUAGE=en"};
+    std::vector<std::string> senseUser() {
+        return userFolders(R"({"sense": {"enabled": true, "basicBar": false, "basicBarDoubleClick": false, )"
+                           R"("intentCircles": true, "showDot": false}})");
     }
 
     // The client window titled `title` and where it is on the root, once the manager shows it.
     std::optional<std::pair<Window, Rect>> windowTitled(const std::string& title) {
         std::optional<std::pair<Window, Rect>> found;
         eventually([&] {
-            const Window root = DefaultRootWindow(display);
-            const auto window = DesktopWindows::titled(display, root, title);
-            const DesktopWindows::PassOverErrors passOver;
-            XWindowAttributes attributes{};
-            if (!window || !XGetWindowAttributes(display, *window, &attributes)) return false;
-            int x = 0, y = 0;
-            Window child = 0;
-            XTranslateCoordinates(display, *window, root, 0, 0, &x, &y, &child);
-            found = {*window,
-                     Rect{static_cast<double>(x), static_cast<double>(y),
-                          static_cast<double>(attributes.width), static_cast<double>(attributes.height)}};
+            const auto window = DesktopWindows::placedTitled(display, title);
+            if (!window) return false;
+            found = {window->window,
+                     Rect{static_cast<double>(window->x), static_cast<double>(window->y),
+                          static_cast<double>(window->width), static_cast<double>(window->height)}};
             return true;
         });
         return found;
@@ -258,18 +208,9 @@ protected:
         return circles;
     }
 
-    std::optional<pid_t> startProgram() {
-        auto velmo = session->spawn({program.string()}, userFolders());
-        if (velmo && !watcher->waitForItem(60s)) return std::nullopt;
-        return velmo;
-    }
+    std::optional<pid_t> startProgram() { return ProgramDesktopTest::startProgram(senseUser()); }
 
-    TemporaryFolder folder;
-    fs::path program;
-    std::unique_ptr<PrivateDesktopSession> session;
-    std::unique_ptr<StandInTrayWatcher> watcher;
     std::unique_ptr<Platform::LinuxAccessibility> ax;
-    Display* display = nullptr;
 };
 
 TEST_F(SelectionPlacementDesktopTest, TheBarAndTheCirclesLeaveTheSelectionInQtAndGtk) {

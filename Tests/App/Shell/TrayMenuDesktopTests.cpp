@@ -1,16 +1,12 @@
 #include "Settings/VelmoInfo.h"
-#include "Support/PrivateDesktopSession.h"
-#include "Support/StandInTrayWatcher.h"
-#include "Support/TemporaryFolder.h"
 
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <sys/stat.h>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
-#include "Support/DesktopWindows.h"
+#include "Support/ProgramDesktop.h"
 
 namespace velmo {
 
@@ -19,25 +15,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The tray is read over the bus: no connection of the test's own to the X server.
+struct TrayMenuDesktopTest : velmo::testing::ProgramDesktopTest {
+    TrayMenuDesktopTest() : ProgramDesktopTest({.windows = false}) {}
+};
+
 // The built program on a private desktop whose tray host is a stand-in: the tray item registers,
 // its menu reads over D-Bus as the user's tray would show it, and its Quit or SIGTERM ends the
 // program.
-TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
-    fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo";
-    ASSERT_TRUE(fs::exists(program)) << program << " is missing: build the velmo target";
-    TemporaryFolder folder;
-    std::string whyNot;
-    auto session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
-    if (!session) GTEST_SKIP() << whyNot;
-    // The watcher is on the bus before the program looks for one.
-    auto watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
-    ASSERT_TRUE(watcher) << whyNot;
-    fs::path runtime = folder.path() / "runtime";
-    fs::create_directories(runtime);
-    ::chmod(runtime.c_str(), 0700);
-
-    std::vector<std::string> variables = {"QT_QPA_PLATFORM=xcb", "VELMO_LANGUAGE=en",
-                                          "XDG_RUNTIME_DIR=" + runtime.string()};
+TEST_F(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
+    const std::vector<std::string> variables = userFolders();
     auto pid = session->spawn({program.string()}, variables);
     ASSERT_TRUE(pid);
     auto item = watcher->waitForItem(60s);
@@ -110,20 +97,8 @@ TEST(TrayMenuDesktopTest, TheTrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
 // kills what still runs soon after: the program ends as its Quit ends it, with status 0, though the
 // settings window is open and refuses to close. How soon it ends is recorded, not held to a limit:
 // a loaded machine running the sanitizer build takes seconds where a user's takes a fraction of one.
-TEST(TrayMenuDesktopTest, TheTerminationSignalsEndTheProgramWithTheSettingsWindowOpen) {
-    fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo";
-    ASSERT_TRUE(fs::exists(program)) << program << " is missing: build the velmo target";
-    TemporaryFolder folder;
-    std::string whyNot;
-    auto session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
-    if (!session) GTEST_SKIP() << whyNot;
-    auto watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
-    ASSERT_TRUE(watcher) << whyNot;
-    fs::path runtime = folder.path() / "runtime";
-    fs::create_directories(runtime);
-    ::chmod(runtime.c_str(), 0700);
-    const std::vector<std::string> variables = {"QT_QPA_PLATFORM=xcb", "VELMO_LANGUAGE=en",
-                                                "XDG_RUNTIME_DIR=" + runtime.string()};
+TEST_F(TrayMenuDesktopTest, TheTerminationSignalsEndTheProgramWithTheSettingsWindowOpen) {
+    const std::vector<std::string> variables = userFolders();
 
     struct Case {
         const char* name;
@@ -164,25 +139,16 @@ TEST(TrayMenuDesktopTest, TheTerminationSignalsEndTheProgramWithTheSettingsWindo
 
 // With or without a tray host, a second start of the program without arguments (what the desktop's
 // launcher does) brings up the running instance's settings window and ends.
-TEST(TrayMenuDesktopTest, ASecondStartOpensTheRunningInstancesSettings) {
-    fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / "velmo";
-    ASSERT_TRUE(fs::exists(program)) << program << " is missing: build the velmo target";
-    for (const bool withTray : {false, true}) {
+TEST_F(TrayMenuDesktopTest, ASecondStartOpensTheRunningInstancesSettings) {
+    // With the fixture's desktop first, then on one of its own without a tray host.
+    for (const bool withTray : {true, false}) {
         SCOPED_TRACE(withTray ? "with a tray" : "without a tray");
-        TemporaryFolder folder;
-        std::string whyNot;
-        auto session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
-        if (!session) GTEST_SKIP() << whyNot;
-        std::unique_ptr<StandInTrayWatcher> watcher;
-        if (withTray) {
-            watcher = StandInTrayWatcher::start(session->busAddress(), whyNot);
-            ASSERT_TRUE(watcher) << whyNot;
+        if (!withTray) {
+            startDesktop({.trayHost = false, .windows = false});
+            if (IsSkipped() || HasFatalFailure()) return;
         }
-        fs::path runtime = folder.path() / "runtime";
-        fs::create_directories(runtime);
-        ::chmod(runtime.c_str(), 0700);
-        const std::vector<std::string> variables = {"QT_QPA_PLATFORM=xcb", "VELMO_LANGUAGE=en",
-                                                    "XDG_RUNTIME_DIR=" + runtime.string()};
+        const std::vector<std::string> variables = userFolders();
+        const fs::path runtime = userFolder() / "runtime";
         auto first = session->spawn({program.string()}, variables);
         ASSERT_TRUE(first);
         if (watcher) {
