@@ -54,7 +54,7 @@ struct TextTraits {
 
     explicit TextTraits(std::u16string_view text);
     bool has(char16_t c) const { return lower.find(c) != std::u16string::npos; }
-    // `word` must be lower-case ASCII.
+    // `word` must hold no ASCII capitals.
     bool hasWord(std::string_view word) const;
     bool hasAnyWord(std::initializer_list<std::string_view> words) const;
 };

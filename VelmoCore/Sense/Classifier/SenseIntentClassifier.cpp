@@ -194,18 +194,22 @@ void wholeTextRules(Work& work) {
         langDiff = !work.tl.empty() && work.tl != work.ul;
     }
     const bool foreign = !work.tl.empty() && work.tl != work.ul;
-    std::size_t counted = 0, letters = 0;
-    Text::forEachGrapheme(work.text, [&](std::string_view character) {
-        const std::u32string scalars = Text::codePoints(character);
-        if (scalars.empty()) return;
-        const auto first = static_cast<UChar32>(scalars.front());
-        if (Text::isWhitespace(scalars.front(), Text::Whitespace::whiteSpaceAndNewlines) || u_ispunct(first))
-            return;
-        ++counted;
-        if (u_isalpha(first)) ++letters;
-    });
-    const bool mostlyLetters =
-        counted >= 1 && static_cast<double>(letters) >= 0.8 * static_cast<double>(counted);
+    // Whether letters make at least 80% of the characters that are neither space nor punctuation;
+    // a pass over every character, so asked only where it decides.
+    const auto mostlyLetters = [&] {
+        std::size_t counted = 0, letters = 0;
+        Text::forEachGrapheme(work.text, [&](std::string_view character) {
+            const std::u32string scalars = Text::codePoints(character);
+            if (scalars.empty()) return;
+            const auto first = static_cast<UChar32>(scalars.front());
+            if (Text::isWhitespace(scalars.front(), Text::Whitespace::whiteSpaceAndNewlines) ||
+                u_ispunct(first))
+                return;
+            ++counted;
+            if (u_isalpha(first)) ++letters;
+        });
+        return counted >= 1 && static_cast<double>(letters) >= 0.8 * static_cast<double>(counted);
+    };
     const bool hasNonJamo = std::any_of(points.begin(), points.end(), [](char32_t c) {
         const bool jamo = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3131 && c <= 0x318E);
         return !jamo && !Text::isWhitespace(c, Text::Whitespace::whiteSpaceAndNewlines);
@@ -217,7 +221,7 @@ void wholeTextRules(Work& work) {
     const std::size_t characters = Text::graphemeCount(work.text);
 
     // 1. A word to define.
-    if (isSingleWord && !hasNumber && specificCount == 0 && mostlyLetters) {
+    if (isSingleWord && !hasNumber && specificCount == 0 && mostlyLetters()) {
         if (hasNonJamo) {
             if (namedPerson)
                 append(I::define, C::candidate, 0, "단어 하나이나 NLTagger가 사람 이름으로 봄");
@@ -377,9 +381,10 @@ SenseIntentReport classify(std::string_view text, const SenseFacts& facts, std::
 
     // Cues over the first 600 characters.
     work.sample = Text::graphemePrefix(text, sampleLength);
+    const std::u16string sampleUnits = Text::toUTF16(work.sample);
     for (const Cue& cue : cues()) {
-        if (!cue.regex || work.cues.contains(cue.intent)) continue;
-        const auto match = cue.regex->firstMatch(work.sample);
+        if (work.cues.contains(cue.intent)) continue;
+        const auto match = cue.regex.firstMatch(sampleUnits);
         if (!match) continue;
         std::string shown = Text::replacingAll(match->text(), "\n", "⏎");
         if (Text::graphemeCount(shown) > cueSampleLimit)

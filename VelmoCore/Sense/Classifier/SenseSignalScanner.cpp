@@ -349,8 +349,8 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
             }
             continue;
         }
-        if (!rule.regex || !*rule.regex) continue;
-        for (const RegexMatch& match : (*rule.regex)->matches(scanText)) {
+        if (!rule.regex) continue;
+        for (const RegexMatch& match : rule.regex->matches(ns)) {
             const std::string& matched = match.text();
             if (rule.accept && !rule.accept(matched)) continue;
             add(rule.kind, match.range(),
@@ -416,11 +416,17 @@ Scan scanSignals(std::string_view text, std::string_view scanText, const std::u1
 
     std::vector<bool> stack(textLines.size()), start(textLines.size()), phrase(textLines.size());
     bool anyStack = false, anyStart = false, anyPhrase = false;
-    const bool errorish = !services.preTests || traits.nonASCII || traits.hasWord("err") ||
-                          traits.hasWord("exception") || traits.hasWord("fatal") || traits.hasWord("fail") ||
-                          traits.hasWord("fault") || traits.hasWord("panic") || traits.hasWord("caused by") ||
-                          traits.hasWord("traceback") || traits.hasWord("unhandled") ||
-                          traits.hasWord("cannot find module") || traits.hasWord("undefined is not");
+    // Outside ASCII the error patterns read only their Korean words and what case-insensitive
+    // matching folds to ASCII letters: K, ſ and the ligatures ("ﬁ" reads as "fi").
+    const bool folds = traits.folding || std::any_of(ns.begin(), ns.end(), [](char16_t unit) {
+                           return unit >= u'\uFB00' && unit <= u'\uFB06';
+                       });
+    const bool errorish = !services.preTests || folds || traits.hasWord("에러:") || traits.hasWord("오류:") ||
+                          traits.hasWord("err") || traits.hasWord("exception") || traits.hasWord("fatal") ||
+                          traits.hasWord("fail") || traits.hasWord("fault") || traits.hasWord("panic") ||
+                          traits.hasWord("caused by") || traits.hasWord("traceback") ||
+                          traits.hasWord("unhandled") || traits.hasWord("cannot find module") ||
+                          traits.hasWord("undefined is not");
     const bool stackish = !services.preTests || traits.hasWord("at") || traits.hasWord("file \"") ||
                           traits.hasWord("... ") || traits.has(u'#');
     for (std::size_t i = 0; i < textLines.size(); ++i) {

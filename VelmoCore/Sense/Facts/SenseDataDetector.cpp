@@ -13,6 +13,8 @@
 #include <phonenumbers/phonenumbermatcher.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 namespace velmo {
 
@@ -91,6 +93,67 @@ bool hasBareDigitRun(std::string_view text) {
     return false;
 }
 
+// No region's valid number has fewer digits than this (a vanity number's letters count as
+// digits), so a span with fewer digits and ASCII letters holds no valid number.
+constexpr std::size_t fewestValidDigits = 4;
+
+// Whether a character can never be part of what the matcher takes for a candidate number: a
+// candidate is made of decimal digits, the brackets and plus signs that may lead it, the
+// punctuation that may sit inside it and an extension with its label ("ext", "x", "anexo", "доб",
+// "#", ";ext="), so line breaks, the other ASCII letters, a few ASCII symbols, Hangul syllables,
+// CJK ideographs and kana are never part of one.
+bool neverInPhoneCandidate(UChar32 c) {
+    if (c < 0x80) {
+        if (c == '\n' || c == '\r') return true;
+        if (Text::isASCIILetter(static_cast<char>(c)))
+            return std::string_view("aeinostx").find(Text::asciiLowercased(static_cast<char>(c))) ==
+                   std::string_view::npos;
+        return std::string_view("!\"$%&'*<>?@\\^_`{|}").find(static_cast<char>(c)) != std::string_view::npos;
+    }
+    return (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3041 && c <= 0x3096) ||
+           (c >= 0x30A1 && c <= 0x30FA);
+}
+
+// A stretch of the text between two characters that no candidate holds, both included, and what
+// it holds besides them.
+struct PhoneSpan {
+    std::size_t begin = 0; // bytes
+    std::size_t end = 0;
+    std::size_t digits = 0;  // decimal digits of any script
+    std::size_t letters = 0; // ASCII letters
+    std::size_t longestASCIIDigitRun = 0;
+};
+
+// The stretches that hold a digit. No candidate reaches across their bounding characters, and
+// the matcher reads nothing around a candidate but the characters next to it (and a ":00" after a
+// time stamp, which also stops at them), so the matcher finds in each stretch exactly what it finds
+// there in the whole text: the expensive matcher then runs only where a number may be.
+std::vector<PhoneSpan> phoneSpans(std::string_view text) {
+    std::vector<PhoneSpan> spans;
+    PhoneSpan current;
+    std::size_t run = 0;
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t index = 0; index < length;) {
+        const auto at = static_cast<std::size_t>(index);
+        UChar32 c = 0;
+        U8_NEXT(text.data(), index, length, c);
+        if (neverInPhoneCandidate(c)) {
+            current.end = static_cast<std::size_t>(index);
+            if (current.digits > 0) spans.push_back(current);
+            current = PhoneSpan{at};
+            run = 0;
+            continue;
+        }
+        if (u_charType(c) == U_DECIMAL_DIGIT_NUMBER) ++current.digits;
+        if (c < 0x80 && Text::isASCIILetter(static_cast<char>(c))) ++current.letters;
+        run = c >= '0' && c <= '9' ? run + 1 : 0;
+        current.longestASCIIDigitRun = std::max(current.longestASCIIDigitRun, run);
+    }
+    current.end = text.size();
+    if (current.digits > 0) spans.push_back(current);
+    return spans;
+}
+
 // Dates and clock times as people write them, and the relative day words the platform's detector
 // also reads as dates.
 const std::array<SensePattern, 8> datePatterns = {
@@ -143,21 +206,21 @@ bool overlapsAny(const TextRange& range, const std::vector<SenseFacts::Detection
 }
 
 template <std::size_t count>
-void addMatches(const std::array<SensePattern, count>& patterns, Kind kind, std::string_view text,
+void addMatches(const std::array<SensePattern, count>& patterns, Kind kind, std::u16string_view units,
                 std::vector<SenseFacts::Detection>& found) {
     for (const SensePattern& pattern : patterns) {
-        if (!pattern) continue;
-        for (const RegexMatch& match : pattern->matches(text)) {
+        for (const RegexMatch& match : pattern.matches(units)) {
             if (match.range().length > 0 && !overlapsAny(match.range(), found))
                 found.push_back({kind, match.range()});
         }
     }
 }
 
-void addPhones(std::string_view text, const std::string& candidates, const std::string& region,
-               pn::PhoneNumberMatcher::Leniency leniency, bool bareDigitsOnly,
+void addPhones(std::string_view text, std::string_view candidates, const PhoneSpan& span,
+               const std::string& region, pn::PhoneNumberMatcher::Leniency leniency, bool bareDigitsOnly,
                std::vector<SenseFacts::Detection>& found) {
-    pn::PhoneNumberMatcher matcher(phoneUtil(), candidates, region, leniency, 65535);
+    const std::string part(candidates.substr(span.begin, span.end - span.begin));
+    pn::PhoneNumberMatcher matcher(phoneUtil(), part, region, leniency, 65535);
     while (matcher.HasNext()) {
         pn::PhoneNumberMatch match;
         if (!matcher.Next(&match) || match.start() < 0) break;
@@ -167,7 +230,7 @@ void addPhones(std::string_view text, const std::string& candidates, const std::
              !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })))
             continue;
         // The matcher counts bytes of the UTF-8 text.
-        const auto start = static_cast<std::size_t>(match.start());
+        const std::size_t start = span.begin + static_cast<std::size_t>(match.start());
         if (start + raw.size() > text.size()) continue;
         const TextRange range{Text::utf16Length(text.substr(0, start)), Text::utf16Length(raw)};
         if (!overlapsAny(range, found)) found.push_back({Kind::phone, range});
@@ -184,21 +247,26 @@ std::vector<SenseFacts::Detection> detect(std::string_view text, const std::stri
         found.push_back({link.scheme == "mailto" ? Kind::email : Kind::url, link.range});
 
     const std::string candidates = phoneCandidateText(text);
+    const std::vector<PhoneSpan> spans = phoneSpans(candidates);
     if (hasDigitGroup(candidates))
-        addPhones(text, candidates, region, pn::PhoneNumberMatcher::VALID, false, found);
+        for (const PhoneSpan& span : spans)
+            if (span.digits + span.letters >= fewestValidDigits)
+                addPhones(text, candidates, span, region, pn::PhoneNumberMatcher::VALID, false, found);
     // A bare run of digits that could be a number of the region but is not a valid one, such as
     // 12345678, is still read as a phone number, as the platform's detector does; later stages
     // weigh it as a guess. Runs with separators stay valid-only, so dates and addresses are kept.
     if (hasBareDigitRun(candidates))
-        addPhones(text, candidates, region, pn::PhoneNumberMatcher::POSSIBLE, true, found);
+        for (const PhoneSpan& span : spans)
+            if (span.longestASCIIDigitRun >= minimumBareDigits)
+                addPhones(text, candidates, span, region, pn::PhoneNumberMatcher::POSSIBLE, true, found);
 
     // Dates in words as the text's language writes them first, then the forms of any language.
     if (language) {
         for (const TextRange& range : SenseDateFinder::find(text, *language))
             if (!overlapsAny(range, found)) found.push_back({Kind::date, range});
     }
-    addMatches(datePatterns, Kind::date, text, found);
-    addMatches(addressPatterns, Kind::address, text, found);
+    addMatches(datePatterns, Kind::date, units, found);
+    addMatches(addressPatterns, Kind::address, units, found);
 
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.range.location < b.range.location; });

@@ -89,7 +89,7 @@ Hit when(bool condition, std::optional<std::string> detail = std::nullopt) {
 }
 
 bool matchesChunk(const SensePattern& pattern, std::string_view chunk) {
-    return pattern && pattern->firstMatch(chunk).has_value();
+    return pattern.firstMatch(Text::toUTF16(chunk)).has_value();
 }
 
 // A pattern of a locale table: data, compiled once per text.

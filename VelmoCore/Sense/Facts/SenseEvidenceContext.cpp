@@ -44,7 +44,7 @@ const SensePattern clockPattern(R"(^(\d{1,2}):(\d{2})(?::(\d{2}))?$)");
 const SensePattern residentPartsPattern(R"(^(\d{2})(\d{2})(\d{2})-([1-8])(\d{6})$)");
 
 bool matches(const SensePattern& pattern, std::string_view text) {
-    return pattern && pattern->firstMatch(text).has_value();
+    return pattern.firstMatch(Text::toUTF16(text)).has_value();
 }
 
 bool isLineBreakScalar(char32_t c) {
@@ -424,10 +424,8 @@ bool EvidenceContext::hyphenOnly() {
 const std::optional<std::string>& EvidenceContext::leadingZeroOperand() {
     if (!leadingZeroOperand_.done) {
         leadingZeroOperand_.done = true;
-        const std::optional<Regex>& regex = leadingZeroPattern.regex();
-        if (regex)
-            if (std::optional<RegexMatch> match = regex->firstMatch(chunk))
-                leadingZeroOperand_.value = match->text();
+        if (std::optional<RegexMatch> match = leadingZeroPattern.firstMatch(Text::toUTF16(chunk)))
+            leadingZeroOperand_.value = match->text();
     }
     return leadingZeroOperand_.value;
 }
@@ -436,9 +434,7 @@ namespace {
 
 // The integers of the first match's groups that took part and convert.
 std::optional<std::vector<long long>> capturedInts(const SensePattern& pattern, std::string_view text) {
-    const std::optional<Regex>& regex = pattern.regex();
-    if (!regex) return std::nullopt;
-    std::optional<RegexMatch> match = regex->firstMatch(text);
+    std::optional<RegexMatch> match = pattern.firstMatch(Text::toUTF16(text));
     if (!match) return std::nullopt;
     std::vector<long long> values;
     for (std::size_t index = 1; index < match->texts.size(); ++index) {
@@ -570,8 +566,7 @@ const std::optional<std::string>& EvidenceContext::cardBrand() {
 const std::optional<EvidenceContext::RRN>& EvidenceContext::rrn() {
     if (rrn_.done) return rrn_.value;
     rrn_.done = true;
-    const std::optional<Regex>& shape = residentPartsPattern.regex();
-    std::optional<RegexMatch> match = shape ? shape->firstMatch(chunk) : std::nullopt;
+    std::optional<RegexMatch> match = residentPartsPattern.firstMatch(Text::toUTF16(chunk));
     if (!match) return rrn_.value;
     // The shape allows digits of other scripts, which neither read as numbers here nor count.
     const std::optional<std::int64_t> month = Numbers::parseDecimalInt64(*match->texts[2]);

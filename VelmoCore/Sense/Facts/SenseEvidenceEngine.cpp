@@ -245,11 +245,11 @@ const SensePattern trackingTokenPattern(R"(^(?:1Z[0-9A-Z]{16}|[A-Z]{2}\d{9}[A-Z]
 } // namespace
 
 std::vector<TextRange> SenseEvidenceEngine::chunkRanges(std::u16string_view text) {
-    const std::optional<Regex>& numeric = numericTokenPattern.regex();
-    const std::optional<Regex>& operatorToken = operatorTokenPattern.regex();
-    const std::optional<Regex>& trackingToken = trackingTokenPattern.regex();
-    auto test = [&](const std::optional<Regex>& regex, TextRange range) {
-        return regex && regex->firstMatch(text, range).has_value();
+    const SensePattern& numeric = numericTokenPattern;
+    const SensePattern& operatorToken = operatorTokenPattern;
+    const SensePattern& trackingToken = trackingTokenPattern;
+    auto test = [&](const SensePattern& pattern, TextRange range) {
+        return pattern.firstMatch(text, range).has_value();
     };
 
     enum class Kind { number, op, other };

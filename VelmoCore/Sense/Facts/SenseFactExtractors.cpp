@@ -15,9 +15,8 @@ namespace SenseFactExtractors {
 
 namespace {
 
-std::vector<RegexMatch> matchesOf(const SensePattern& pattern, std::string_view text) {
-    if (!pattern) return {};
-    return pattern->matches(text);
+std::vector<RegexMatch> matchesOf(const SensePattern& pattern, std::u16string_view units) {
+    return pattern.matches(units);
 }
 
 const std::string& group(const RegexMatch& match, std::size_t index) {
@@ -131,14 +130,14 @@ const std::map<std::string, std::string, std::less<>>& currencyWords() {
 
 } // namespace
 
-std::vector<SenseFacts::Amount> amounts(std::string_view text) {
+std::vector<SenseFacts::Amount> amounts(std::u16string_view units) {
     std::vector<SenseFacts::Amount> found;
-    for (const RegexMatch& match : matchesOf(amountSymbolFirstPattern, text)) {
+    for (const RegexMatch& match : matchesOf(amountSymbolFirstPattern, units)) {
         auto code = currencySymbols().find(group(match, 1));
         std::optional<double> value = readNumber(group(match, 2));
         if (code != currencySymbols().end() && value) found.push_back({*value, code->second, match.range()});
     }
-    for (const RegexMatch& match : matchesOf(amountWordAfterPattern, text)) {
+    for (const RegexMatch& match : matchesOf(amountWordAfterPattern, units)) {
         auto code = currencyWords().find(Text::lowercased(group(match, 2)));
         std::optional<double> value = readNumber(group(match, 1));
         if (code != currencyWords().end() && value)
@@ -147,18 +146,18 @@ std::vector<SenseFacts::Amount> amounts(std::string_view text) {
     return found;
 }
 
-std::vector<SenseFacts::Quantity> quantities(std::string_view text) {
+std::vector<SenseFacts::Quantity> quantities(std::u16string_view units) {
     std::vector<SenseFacts::Quantity> found;
-    for (const RegexMatch& match : matchesOf(quantityPattern, text)) {
+    for (const RegexMatch& match : matchesOf(quantityPattern, units)) {
         if (std::optional<double> value = readNumber(group(match, 1)))
             found.push_back({*value, group(match, 2), fromGroupOne(match)});
     }
     return found;
 }
 
-std::vector<SenseFacts::ZonedTime> timeZones(std::string_view text) {
+std::vector<SenseFacts::ZonedTime> timeZones(std::u16string_view units) {
     std::vector<SenseFacts::ZonedTime> found;
-    for (const RegexMatch& match : matchesOf(zonedTimePattern, text)) {
+    for (const RegexMatch& match : matchesOf(zonedTimePattern, units)) {
         std::optional<int> hour = readInt(group(match, 1));
         if (!hour) continue;
         const int minute = took(match, 2) ? readInt(group(match, 2)).value_or(0) : 0;
@@ -174,9 +173,9 @@ std::vector<SenseFacts::ZonedTime> timeZones(std::string_view text) {
     return found;
 }
 
-std::vector<SenseFacts::ColorCode> colors(std::string_view text) {
+std::vector<SenseFacts::ColorCode> colors(std::u16string_view units) {
     std::vector<SenseFacts::ColorCode> found;
-    for (const RegexMatch& match : matchesOf(hexColorPattern, text)) {
+    for (const RegexMatch& match : matchesOf(hexColorPattern, units)) {
         std::string digits = group(match, 1);
         if (digits.size() == 3) digits = {digits[0], digits[0], digits[1], digits[1], digits[2], digits[2]};
         std::optional<std::int64_t> value = Numbers::parseHexInt64(digits.substr(0, 6));
@@ -184,7 +183,7 @@ std::vector<SenseFacts::ColorCode> colors(std::string_view text) {
         found.push_back({static_cast<int>((*value >> 16) & 0xFF), static_cast<int>((*value >> 8) & 0xFF),
                          static_cast<int>(*value & 0xFF), true, match.range()});
     }
-    for (const RegexMatch& match : matchesOf(rgbColorPattern, text)) {
+    for (const RegexMatch& match : matchesOf(rgbColorPattern, units)) {
         std::optional<int> red = readInt(group(match, 1));
         std::optional<int> green = readInt(group(match, 2));
         std::optional<int> blue = readInt(group(match, 3));
@@ -196,7 +195,7 @@ std::vector<SenseFacts::ColorCode> colors(std::string_view text) {
 
 std::vector<SenseFacts::Tracking> tracking(std::string_view trimmed) {
     std::vector<SenseFacts::Tracking> found;
-    for (const RegexMatch& match : matchesOf(upsNumberPattern, trimmed))
+    for (const RegexMatch& match : matchesOf(upsNumberPattern, Text::toUTF16(trimmed)))
         found.push_back({"UPS", match.text()});
     if (!found.empty() || trimmed.empty()) return found;
 
@@ -219,7 +218,7 @@ std::vector<SenseFacts::Tracking> tracking(std::string_view trimmed) {
     return found;
 }
 
-std::vector<std::string> datePhrases(std::string_view text, const std::optional<std::string>& language) {
+std::vector<std::string> datePhrases(std::u16string_view units, const std::optional<std::string>& language) {
     if (!language) return {};
     const std::string base = language->substr(0, language->find('-'));
     auto patterns = std::find_if(datePhrasePatterns.begin(), datePhrasePatterns.end(),
@@ -227,7 +226,7 @@ std::vector<std::string> datePhrases(std::string_view text, const std::optional<
     if (patterns == datePhrasePatterns.end()) return {};
     std::vector<std::string> phrases;
     for (const SensePattern& pattern : patterns->second) {
-        for (const RegexMatch& match : matchesOf(pattern, text)) {
+        for (const RegexMatch& match : matchesOf(pattern, units)) {
             const std::string& phrase = match.text();
             const bool known = std::any_of(phrases.begin(), phrases.end(), [&](const std::string& collected) {
                 return collected.find(phrase) != std::string::npos;

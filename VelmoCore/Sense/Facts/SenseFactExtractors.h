@@ -2,7 +2,8 @@
 
 // The extractors the facts run over the analysed text: money amounts, measured quantities, clock
 // times with a time zone, colour codes, parcel tracking numbers and relative date phrases. Each is
-// a pure function of its text (well-formed UTF-8); ranges are UTF-16 units of whole matches.
+// a pure function of its text (well-formed UTF-8, or its UTF-16 units where the facts already
+// hold them); ranges are UTF-16 units of whole matches.
 // Safe from any thread: the patterns and tables are built once and then only read.
 
 #include "Sense/Facts/SenseFacts.h"
@@ -16,13 +17,13 @@ namespace velmo {
 
 namespace SenseFactExtractors {
 
-std::vector<SenseFacts::Amount> amounts(std::string_view text);
-std::vector<SenseFacts::Quantity> quantities(std::string_view text);
-std::vector<SenseFacts::ZonedTime> timeZones(std::string_view text);
-std::vector<SenseFacts::ColorCode> colors(std::string_view text);
+std::vector<SenseFacts::Amount> amounts(std::u16string_view units);
+std::vector<SenseFacts::Quantity> quantities(std::u16string_view units);
+std::vector<SenseFacts::ZonedTime> timeZones(std::u16string_view units);
+std::vector<SenseFacts::ColorCode> colors(std::u16string_view units);
 // From the trimmed text.
 std::vector<SenseFacts::Tracking> tracking(std::string_view trimmedText);
-std::vector<std::string> datePhrases(std::string_view text, const std::optional<std::string>& language);
+std::vector<std::string> datePhrases(std::u16string_view units, const std::optional<std::string>& language);
 
 } // namespace SenseFactExtractors
 

@@ -216,11 +216,11 @@ SenseFacts SenseFacts::analyze(std::string_view input, Time::SystemTime /*now*/,
             break;
         }
     }
-    facts.datePhrases = SenseFactExtractors::datePhrases(analysed, facts.language);
-    facts.amounts = SenseFactExtractors::amounts(analysed);
-    facts.quantities = SenseFactExtractors::quantities(analysed);
-    facts.timeZones = SenseFactExtractors::timeZones(analysed);
-    facts.colors = SenseFactExtractors::colors(analysed);
+    facts.datePhrases = SenseFactExtractors::datePhrases(units, facts.language);
+    facts.amounts = SenseFactExtractors::amounts(units);
+    facts.quantities = SenseFactExtractors::quantities(units);
+    facts.timeZones = SenseFactExtractors::timeZones(units);
+    facts.colors = SenseFactExtractors::colors(units);
     facts.tracking = SenseFactExtractors::tracking(trimmed);
     facts.math = MathExpression::evaluate(trimmed);
     return facts;
@@ -228,7 +228,7 @@ SenseFacts SenseFacts::analyze(std::string_view input, Time::SystemTime /*now*/,
 
 std::vector<std::string> SenseFacts::findDatePhrases(std::string_view text,
                                                      const std::optional<std::string>& language) {
-    return SenseFactExtractors::datePhrases(text, language);
+    return SenseFactExtractors::datePhrases(Text::toUTF16(text), language);
 }
 
 } // namespace velmo

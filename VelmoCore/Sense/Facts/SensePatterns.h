@@ -27,6 +27,15 @@ public:
     explicit operator bool() const { return regex().has_value(); }
     const Regex& operator*() const { return *regex(); }
 
+    // Every match in `units`, as `Regex::matches` finds them in the same text, and the first
+    // match, in the whole text or inside `range` as `Regex::firstMatch` finds it. Neither converts
+    // the text nor makes a matcher for the search: each thread keeps one matcher per pattern,
+    // which matters where the text is long or the searches are many. Nothing when the pattern does
+    // not compile.
+    std::vector<RegexMatch> matches(std::u16string_view units) const;
+    std::optional<RegexMatch> firstMatch(std::u16string_view units) const;
+    std::optional<RegexMatch> firstMatch(std::u16string_view units, TextRange range) const;
+
     const std::string& text() const;
     bool caseInsensitive() const;
 

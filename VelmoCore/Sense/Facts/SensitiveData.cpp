@@ -29,14 +29,8 @@ const std::array<SensePattern, 6> keyPatterns = {
     SensePattern(R"((?<![A-Za-z0-9_-])xox[baprs]-[A-Za-z0-9-]{10,})"),
 };
 
-std::vector<RegexMatch> matchesOf(const SensePattern& pattern, std::string_view text) {
-    if (!pattern) return {};
-    return pattern->matches(text);
-}
-
-void findCards(std::string_view text, const std::u16string& units,
-               std::vector<SenseFacts::Sensitive>& found) {
-    const std::vector<RegexMatch> candidates = matchesOf(cardRunPattern, text);
+void findCards(const std::u16string& units, std::vector<SenseFacts::Sensitive>& found) {
+    const std::vector<RegexMatch> candidates = cardRunPattern.matches(units);
     if (candidates.empty()) return;
     const std::optional<Regex>& residentShape = residentWholePattern.regex();
     for (const RegexMatch& match : candidates) {
@@ -94,21 +88,21 @@ struct VisibleText {
     }
 };
 
-std::vector<SenseFacts::Sensitive> findVisible(std::string_view text, const std::u16string& units) {
+std::vector<SenseFacts::Sensitive> findVisible(const std::u16string& units) {
     std::vector<SenseFacts::Sensitive> found;
 
-    findCards(text, units, found);
+    findCards(units, found);
     for (const SensePattern& pattern : keyPatterns) {
-        for (const RegexMatch& match : matchesOf(pattern, text))
+        for (const RegexMatch& match : pattern.matches(units))
             found.push_back({Kind::apiKey, match.range()});
     }
     // Everything after the opening marker counts as the key.
-    const std::vector<RegexMatch> keyBlocks = matchesOf(privateKeyPattern, text);
+    const std::vector<RegexMatch> keyBlocks = privateKeyPattern.matches(units);
     if (!keyBlocks.empty()) {
         const std::size_t start = keyBlocks.front().range().location;
         found.push_back({Kind::privateKey, {start, units.size() - start}});
     }
-    for (const RegexMatch& match : matchesOf(residentNumberPattern, text)) {
+    for (const RegexMatch& match : residentNumberPattern.matches(units)) {
         found.push_back({Kind::rrn, match.range()});
     }
 
@@ -121,12 +115,12 @@ std::vector<SenseFacts::Sensitive> find(std::string_view text) {
     const std::u16string units = Text::toUTF16(text);
     std::vector<SenseFacts::Sensitive> found;
     if (std::none_of(units.begin(), units.end(), isInvisible)) {
-        found = findVisible(text, units);
+        found = findVisible(units);
     } else {
         const VisibleText visible(units);
         // Searched without the invisible characters, so that none of them hides a number; the
         // ranges then cover the original text, what was hidden inside included.
-        found = findVisible(Text::fromUTF16(visible.units), visible.units);
+        found = findVisible(visible.units);
         for (SenseFacts::Sensitive& entry : found) {
             entry.range = visible.original(entry.range);
             if (entry.kind == Kind::privateKey) entry.range.length = units.size() - entry.range.location;

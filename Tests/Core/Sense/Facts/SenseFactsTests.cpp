@@ -193,6 +193,20 @@ TEST(SenseFacts, DetectorFindsLinksMailPhonesDatesAndAddresses) {
     };
     for (const auto& [digits, expected] : bare)
         EXPECT_EQ(factsOf(digits, "KR").detections, expected) << digits;
+
+    // The matcher reads the character beside a number: a Latin letter, a currency sign or a per
+    // cent sign there refuses it, a Hangul syllable or a colon does not, and two numbers in one
+    // stretch of text are both read.
+    const std::vector<std::pair<std::string, std::vector<SenseFacts::Detection>>> beside = {
+        {"abc010-1234-5678", {}},
+        {"$010-1234-5678", {}},
+        {"010-1234-5678%", {}},
+        {"번호010-1234-5678번", {{Kind::phone, {2, 13}}}},
+        {"Rufnummer:010-1234-5678", {{Kind::phone, {10, 13}}}},
+        {"tel 010-1234-5678, fax 02-123-4567", {{Kind::phone, {4, 13}}, {Kind::phone, {23, 11}}}},
+    };
+    for (const auto& [text, expected] : beside)
+        EXPECT_EQ(factsOf(text, "KR").detections, expected) << text;
 }
 
 // Dates as the text's language writes them, with or without the year and the weekday, and postal
