@@ -26,7 +26,7 @@
 #                 "-g"), one PERFDIR/<window>.data each; the figures then include perf's cost
 #   -k            keep the work folder (samples, logs) and print its path
 # Needs xvfb openbox xterm xdotool x11-utils xclip zenity dbus at-spi2-core, a C compiler and
-# libx11-dev libxtst-dev libxres-dev libxdamage-dev (scripts/setup-deps --bench).
+# libx11-dev libxtst-dev libxres-dev libxdamage-dev (scripts/setup-deps installs them), and perf for -r.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PROGRAM="$ROOT/build/release/bin/velmo"
@@ -37,7 +37,7 @@ SETTLE=8
 WINDOWS="xterm gtk qt"
 PERFDIR=""
 KEEP=0
-usage() { sed -n '18,29p' "$0" >&2; exit 2; }
+usage() { sed -n '17,29p' "$0" >&2; exit 2; }
 while getopts "p:q:n:W:s:w:r:kh" opt; do
   case $opt in
   p) PROGRAM=$OPTARG ;; q) PROBE=$OPTARG ;; n) RUNS=$OPTARG ;; W) WARMUPS=$OPTARG ;;

@@ -11,9 +11,10 @@
 #                probes touch no other run of the same file
 #   -n RUNS      counted runs per window (default 10, after two warm-ups)
 #   -w WINDOWS   which windows (default "xterm gtk qt")
-# Needs root, perf and the kernel's tracing folder (/sys/kernel/tracing with uprobe_events), and
-# what Bench/PopupLatencyApps.sh needs. The probes cost a few microseconds each: compare the stages
-# with each other, and take the latency itself from Bench/PopupLatencyApps.sh without probes.
+# Needs root, perf (scripts/setup-deps --bench), the kernel's tracing folder (/sys/kernel/tracing
+# with uprobe_events) and what Bench/PopupLatencyApps.sh needs. The probes cost a few microseconds
+# each: compare the stages with each other, and take the latency itself from
+# Bench/PopupLatencyApps.sh without probes.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PROGRAM="$ROOT/build/release/bin/velmo"
