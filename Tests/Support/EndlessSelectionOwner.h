@@ -2,6 +2,8 @@
 
 // A hostile owner of an X selection for the readers' tests: it never ends its transfers.
 
+#include "Platform/Linux/X11Errors.h"
+
 #include <atomic>
 #include <cstddef>
 #include <poll.h>
@@ -20,6 +22,9 @@ public:
     EndlessSelectionOwner(const std::string& name, const char* selection, bool sends,
                           std::size_t partSize = 1u << 20)
         : sends_(sends), partSize_(partSize) {
+        // A reader that gives up takes its window away while parts still go to it: the error that
+        // comes back must not end the test's process, as Xlib's own handler would.
+        Platform::installX11ErrorHandler();
         display_ = XOpenDisplay(name.c_str());
         window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
         XSetSelectionOwner(display_, XInternAtom(display_, selection, False), window_, CurrentTime);

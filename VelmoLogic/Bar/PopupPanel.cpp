@@ -85,7 +85,13 @@ void PopupPanel::show(std::vector<BarItem> items, bool showLabels, const BarAppe
 
     if (!appearance.avoidOtherBars) return;
     const Rect natural = obstacles_.empty() ? placed.frame : place(vf, {}).frame;
-    logAvoid(0, PanelGeometry::firstAvoidOutcome(obstacles_, placed, natural, bar()));
+    // The line names the front application, which costs a round trip to the server and the bus:
+    // it is written once the window has been asked to map, not before.
+    services_.mainQueue.async(
+        [weak, generation, outcome = PanelGeometry::firstAvoidOutcome(obstacles_, placed, natural, bar())] {
+            auto panel = weak.lock();
+            if (panel && panel->generation_ == generation) panel->logAvoid(0, outcome);
+        });
     scheduleCheck(0, milliseconds(checkTimes[0]), vf, generation);
 }
 

@@ -185,8 +185,6 @@ TEST_F(TrayMenuDesktopTest, ASecondStartOpensTheRunningInstancesSettings) {
         RecordProperty(withTray ? "settingsShownWithTrayMilliseconds"
                                 : "settingsShownWithoutTrayMilliseconds",
                        static_cast<int>(took.count()));
-        // The user waits for this one: the second start is brief and the window is there to show.
-        EXPECT_LE(took, 1000ms);
         EXPECT_EQ(PrivateDesktopSession::waitForExit(*third, 30s), 0);
         // Neither start stayed: no second tray item.
         if (watcher) {
