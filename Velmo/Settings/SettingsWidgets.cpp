@@ -1,8 +1,11 @@
 #include "Velmo/Settings/SettingsWidgets.h"
 
 #include "Locale/L10n.h"
+#include "Velmo/Bar/IconView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -87,9 +90,46 @@ protected:
     }
 };
 
+// Redraws a button's symbol in its current palette.
+class SymbolFollower : public QObject {
+public:
+    SymbolFollower(QAbstractButton* button, const char* symbol, QPalette::ColorRole role, int side)
+        : QObject(button), button_(button), symbol_(symbol), role_(role), side_(side) {
+        button->installEventFilter(this);
+        draw();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) draw();
+        return false;
+    }
+
+private:
+    void draw() {
+        QPixmap pixmap(side_ * 2, side_ * 2);
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawSymbol(painter, symbol_, QRectF(0, 0, side_, side_), button_->palette().color(role_));
+        painter.end();
+        button_->setIcon(QIcon(pixmap));
+        button_->setIconSize(QSize(side_, side_));
+    }
+
+    QAbstractButton* button_;
+    const char* symbol_;
+    QPalette::ColorRole role_;
+    int side_;
+};
+
 } // namespace
 
 namespace SettingsWidgets {
+
+void setSymbol(QAbstractButton* button, const char* symbol, QPalette::ColorRole role, int side) {
+    new SymbolFollower(button, symbol, role, side);
+}
 
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);

@@ -76,16 +76,6 @@ QString fetchedText(Time::SystemTime time) {
     return text(result);
 }
 
-QIcon symbolIcon(const char* symbol, const QColor& color) {
-    QPixmap pixmap(32, 32);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(painter, symbol, QRectF(1, 1, 14, 14), color);
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 StorePage::StorePage(Parts parts, QWidget* parent)
@@ -124,7 +114,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     search_->setAccessibleName(localized("store.search"));
     header->addWidget(search_, 1);
     reload_ = new QToolButton(catalogue);
-    reload_->setIcon(symbolIcon("arrow.clockwise", palette().color(QPalette::WindowText)));
+    setSymbol(reload_, "arrow.clockwise", QPalette::WindowText);
     reload_->setToolTip(localized("store.reload"));
     reload_->setAccessibleName(localized("store.reload"));
     reload_->setAutoRaise(true);

@@ -10,14 +10,22 @@
 #include "Support/SettingsLookTesting.h"
 #include "Support/StoreTesting.h"
 #include "Velmo/Settings/SettingsWindow.h"
+#include "Velmo/Shell/ControlStyle.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -89,6 +97,90 @@ double inkContrast(const QImage& image, const QRect& area) {
     for (const auto& [rgb, count] : counts)
         strongest = std::max(strongest, contrast(QColor(rgb), ground));
     return strongest;
+}
+
+// How a control's edge stands out from what it stands on: the colour covering most of a ring just
+// outside `area` is the ground, and the pixel of the edge (its outer two points) furthest from it in
+// contrast is the boundary.
+double edgeContrast(const QImage& image, const QRect& area, int scale) {
+    std::map<QRgb, int> outside;
+    const QRect around = area.adjusted(-3 * scale, -3 * scale, 3 * scale, 3 * scale);
+    const QRect inner = area.adjusted(2 * scale, 2 * scale, -2 * scale, -2 * scale);
+    const QRect gap = area.adjusted(-scale, -scale, scale, scale);
+    std::vector<QColor> edge;
+    for (int y = around.top(); y <= around.bottom(); ++y)
+        for (int x = around.left(); x <= around.right(); ++x) {
+            if (!image.rect().contains(x, y)) continue;
+            const QRgb rgb = image.pixel(x, y) | 0xff000000U;
+            if (!gap.contains(x, y))
+                ++outside[rgb];
+            else if (area.contains(x, y) && !inner.contains(x, y))
+                edge.emplace_back(rgb);
+        }
+    if (outside.empty() || edge.empty()) return 21;
+    const QColor ground(std::max_element(outside.begin(), outside.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                        })->first);
+    double strongest = 1;
+    for (const auto& color : edge)
+        strongest = std::max(strongest, contrast(color, ground));
+    return strongest;
+}
+
+// A symbol on a button reads against what the button shows around it: the colour most of the
+// symbol's opaque points have against the colour covering most of the button inside its edge. A picture (no
+// colour shared by most of its points) is no symbol and counts as readable.
+double symbolContrast(const QImage& image, const QRect& area, const QIcon& icon, const QSize& side) {
+    const QImage drawn = icon.pixmap(side, 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    std::map<QRgb, int> inks;
+    int opaque = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qAlpha(drawn.pixel(x, y)) >= 250) {
+                ++opaque;
+                ++inks[drawn.pixel(x, y)];
+            }
+    if (inks.empty()) return 21;
+    const auto ink =
+        std::max_element(inks.begin(), inks.end(), [](auto& a, auto& b) { return a.second < b.second; });
+    if (ink->second * 10 < opaque * 6) return 21;
+    // Inside the button's edge, which would outnumber each line of a shaded fill.
+    std::map<QRgb, int> counts;
+    const QRect pixels = area.adjusted(3, 3, -3, -3).intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[image.pixel(x, y) | 0xff000000U];
+    if (counts.empty()) return 21;
+    const QColor ground(std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                            return a.second < b.second;
+                        })->first);
+    return contrast(QColor(ink->first), ground);
+}
+
+// The part of a control whose edge shows it: a check box's or radio button's indicator, the whole
+// of a framed field, box or button; nothing for a flat button or a frameless field.
+std::optional<QRect> edgeOf(QWidget* widget) {
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        return box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    }
+    if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        return radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    }
+    if (auto* button = qobject_cast<QPushButton*>(widget))
+        return button->isFlat() ? std::nullopt : std::optional<QRect>(button->rect());
+    if (auto* field = qobject_cast<QLineEdit*>(widget)) {
+        // The line inside an editable combo or a spin box has the box's edge.
+        if (!field->hasFrame() || qobject_cast<QAbstractSpinBox*>(field->parentWidget()) ||
+            qobject_cast<QComboBox*>(field->parentWidget()))
+            return std::nullopt;
+        return field->rect();
+    }
+    if (qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)) return widget->rect();
+    return std::nullopt;
 }
 
 class SettingsFitTest : public ::testing::Test {
@@ -256,6 +348,72 @@ TEST_F(SettingsFitTest, EveryTextOfEveryPageKeepsItsContrastInBothSchemes) {
                 EXPECT_GE(lowest, 4.5) << (dark ? "dark " : "light ") << "scale " << scale << " page "
                                        << std::string(titleKey(which)) << ": " << weakest;
             }
+        }
+    }
+}
+
+// Every control's boundary (a check box's square, a field's, box's or button's edge, the selected
+// segment) stands out 3:1 or more from what it stands on, and a button's symbol reads 3:1 on the
+// button, in the light and the dark scheme and under each theme of the appearance page. The window
+// is tall enough to show each page whole. Prints the lowest ratio of each page.
+TEST_F(SettingsFitTest, EveryControlOfEveryPageKeepsItsBoundaryInEveryTheme) {
+    ControlStyle::install();
+    using Theme = BarAppearance::Theme;
+    const struct {
+        Theme theme;
+        bool desktopDark;
+        const char* name;
+    } looks[] = {
+        {Theme::automatic, false, "light"}, {Theme::automatic, true, "dark"},
+        {Theme::glass, true, "glass dark"}, {Theme::midnight, false, "midnight"},
+        {Theme::chrome, true, "chrome"},
+    };
+    for (const auto& look : looks) {
+        desktop.dark = look.desktopDark;
+        VelmoSettings chosen = model->settings.get();
+        chosen.appearance.theme = look.theme;
+        model->settings.set(chosen);
+        auto window = makeWindow();
+        window->resize(SettingsWindow::idealWidth, 1600);
+        for (const auto which : allSettingsPages) {
+            model->page.set(which);
+            QApplication::processEvents();
+            QWidget* page = window->currentPage();
+            QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            window->render(&image);
+            double lowest = 21;
+            std::string weakest;
+            int measured = 0;
+            for (auto* widget : descendants(page)) {
+                if (!widget->isVisibleTo(window.get()) || !widget->isEnabled()) continue;
+                const auto edge = edgeOf(widget);
+                auto* button = qobject_cast<QAbstractButton*>(widget);
+                const bool symbol = button && !button->icon().isNull();
+                if (!edge && !symbol) continue;
+                const QPoint origin = widget->mapTo(window.get(), QPoint(0, 0));
+                const QRect area(origin, widget->size());
+                QWidget* clip = widget->parentWidget();
+                while (clip && clip->objectName() != "qt_scrollarea_viewport")
+                    clip = clip->parentWidget();
+                const QRect shown =
+                    clip ? QRect(clip->mapTo(window.get(), QPoint(0, 0)), clip->size()) : window->rect();
+                if (!shown.adjusted(3, 3, -3, -3).contains(area)) continue;
+                const auto weigh = [&](double ratio, const std::string& what) {
+                    ++measured;
+                    if (ratio < lowest) {
+                        lowest = ratio;
+                        weakest = what + describe(widget);
+                    }
+                };
+                if (edge) weigh(edgeContrast(image, edge->translated(origin), 1), "edge of ");
+                if (symbol)
+                    weigh(symbolContrast(image, area, button->icon(), button->iconSize()), "symbol of ");
+            }
+            std::cout << "boundary " << look.name << " page " << std::string(titleKey(which)) << ": lowest "
+                      << lowest << " of " << measured << " (" << weakest << ")\n";
+            EXPECT_GE(lowest, 3.0) << look.name << " page " << std::string(titleKey(which)) << ": "
+                                   << weakest;
         }
     }
 }
