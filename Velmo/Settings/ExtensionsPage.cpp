@@ -49,6 +49,20 @@ protected:
     }
 };
 
+// The ring around the list while it holds the keyboard focus.
+class FocusFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+};
+
 // The accent circle with the empty plate on it.
 class Illustration : public QWidget {
 public:
@@ -100,6 +114,23 @@ ExtensionList::ExtensionList(QWidget* parent) : QScrollArea(parent) {
     dropFrame_ = new DropFrame(this);
     dropFrame_->setAttribute(Qt::WA_TransparentForMouseEvents);
     dropFrame_->hide();
+    focusFrame_ = new FocusFrame(this);
+    focusFrame_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    focusFrame_->hide();
+    // Its rows are the list's items.
+    setAccessibleRole(this, QAccessible::List);
+}
+
+void ExtensionList::focusInEvent(QFocusEvent* event) {
+    QScrollArea::focusInEvent(event);
+    focusFrame_->setGeometry(rect());
+    focusFrame_->show();
+    focusFrame_->raise();
+}
+
+void ExtensionList::focusOutEvent(QFocusEvent* event) {
+    QScrollArea::focusOutEvent(event);
+    focusFrame_->hide();
 }
 
 void ExtensionList::keyPressEvent(QKeyEvent* event) {
@@ -146,6 +177,7 @@ void ExtensionList::dropEvent(QDropEvent* event) {
 void ExtensionList::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     dropFrame_->setGeometry(rect());
+    focusFrame_->setGeometry(rect());
 }
 
 void ExtensionList::setDropTarget(bool on) {
@@ -375,6 +407,8 @@ void ExtensionsPage::rebuildDetail() {
         prompt_ = detail_;
     }
     detailSlot_->addWidget(detail_);
+    // Tab reads the list's column, then the details beside it, then the maker's row under both.
+    placeInTabOrderAfter(buttons_[2], detail_);
 }
 
 QWidget* ExtensionsPage::makePrompt() {

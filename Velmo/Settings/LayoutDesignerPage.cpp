@@ -18,7 +18,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -295,13 +294,12 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
-    auto* group = new QButtonGroup(segments);
-    group->setExclusive(true);
+    // The section checks the layout's segment itself: in a button group Qt would take the other
+    // segment out of the Tab order.
     for (const auto layout : BarAppearance::allLayouts) {
         auto* button =
             new QPushButton(text(L10n::t("settings.designer.layout." + std::string(rawValue(layout)))));
         button->setCheckable(true);
-        group->addButton(button);
         segmentRow->addWidget(button, 1);
         (layout == BarAppearance::Layout::row ? rowButton_ : gridButton_) = button;
         connect(button, &QPushButton::clicked, this, [this, layout] {
@@ -348,6 +346,8 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     blockStack->addWidget(canvasTitle);
     canvasScroll_ = new QScrollArea;
     canvasScroll_->setFrameShape(QFrame::NoFrame);
+    // Tab reaches the canvas's content, never the area, which shows no focus.
+    canvasScroll_->setFocusPolicy(Qt::NoFocus);
     canvasScroll_->setWidgetResizable(true);
     canvasScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvasScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -4,6 +4,7 @@
 #include "Velmo/Bar/IconView.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
@@ -123,9 +124,43 @@ private:
     int side_;
 };
 
+constexpr const char* roleProperty = "velmoAccessibleRole";
+
+QAccessibleInterface* roleAccessible(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    const QVariant role = object->property(roleProperty);
+    if (!role.isValid()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), static_cast<QAccessible::Role>(role.toInt()));
+}
+
 } // namespace
 
 namespace SettingsWidgets {
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    static const bool installed = [] {
+        QAccessible::installFactory(roleAccessible);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(roleProperty, static_cast<int>(role));
+}
+
+QWidget* placeInTabOrderAfter(QWidget* anchor, QWidget* container) {
+    // The container's widgets need not follow it in the chain: widgets added later join its end.
+    std::vector<QWidget*> stops;
+    QWidget* start = container->window();
+    for (QWidget* next = start->nextInFocusChain(); next != start; next = next->nextInFocusChain()) {
+        if ((next == container || container->isAncestorOf(next)) && (next->focusPolicy() & Qt::TabFocus))
+            stops.push_back(next);
+    }
+    QWidget* previous = anchor;
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+    return previous;
+}
 
 void setSymbol(QAbstractButton* button, const char* symbol, QPalette::ColorRole role, int side) {
     new SymbolFollower(button, symbol, role, side);

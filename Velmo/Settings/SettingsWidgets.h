@@ -6,6 +6,7 @@
 //
 // Thread contract: main thread only.
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -67,6 +68,12 @@ QPushButton* linkButton(const QString& title, QWidget* parent = nullptr);
 // `role` now and again whenever its palette changes, so that it keeps its contrast when the scheme
 // changes or the button joins a window of another scheme.
 void setSymbol(QAbstractButton* button, const char* symbol, QPalette::ColorRole role, int side = 14);
+// Makes screen readers meet `widget` in `role` (a list, an item of one) where its class says
+// nothing of what it is.
+void setAccessibleRole(QWidget* widget, QAccessible::Role role);
+// Moves every widget inside `container` that Tab reaches, in their order, right after `anchor` in
+// the window's Tab order; returns the last one moved (`anchor` when none).
+QWidget* placeInTabOrderAfter(QWidget* anchor, QWidget* container);
 // Names a control for screen readers.
 void name(QWidget* control, const QString& title, const QString& note = {});
 

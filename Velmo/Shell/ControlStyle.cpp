@@ -1,5 +1,6 @@
 #include "Velmo/Shell/ControlStyle.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -81,6 +82,12 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
             painter->setPen(Qt::NoPen);
             painter->setBrush(option->palette.color(QPalette::Highlight));
             painter->drawRoundedRect(QRectF(option->rect).adjusted(0, 0.5, -0.5, 0), 2, 2);
+            // The keyboard's focus shows as a ring inside the highlight.
+            if (keyboardFocused(*option)) {
+                painter->setBrush(Qt::NoBrush);
+                painter->setPen(QPen(option->palette.color(QPalette::HighlightedText), 1));
+                painter->drawRoundedRect(QRectF(option->rect).adjusted(2.5, 3, -3, -2.5), 1.5, 1.5);
+            }
             painter->restore();
             return;
         }
@@ -126,6 +133,19 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 
 void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const {
+    // A framed list shows the keyboard's focus as a ring on its frame: it may have no current row
+    // to mark.
+    if (element == CE_ShapedFrame && qobject_cast<const QAbstractItemView*>(widget) &&
+        keyboardFocused(*option)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(option->palette.color(QPalette::Highlight), 2));
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 2, 2);
+        painter->restore();
+        return;
+    }
     // The label of a selected segment reads in the highlight's text colour.
     if (element == CE_PushButtonLabel && (option->state & State_On) && (option->state & State_Enabled)) {
         if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {

@@ -1,3 +1,4 @@
+#include "Actions/ActionItem.h"
 #include "Base/Defaults.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
@@ -14,12 +15,15 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -62,6 +66,10 @@ std::string describe(QWidget* widget) {
     if (!widget->objectName().isEmpty()) out << " #" << widget->objectName().toStdString();
     const QRect r = widget->geometry();
     out << " at " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    if (const QWidget* top = widget->window(); top != widget) {
+        const QPoint at = widget->mapTo(top, QPoint(0, 0));
+        out << " (" << at.x() << "," << at.y() << " in the window)";
+    }
     if (widget->parentWidget())
         out << " in " << widget->parentWidget()->metaObject()->className() << " "
             << widget->parentWidget()->width() << "x" << widget->parentWidget()->height();
@@ -414,6 +422,112 @@ TEST_F(SettingsFitTest, EveryControlOfEveryPageKeepsItsBoundaryInEveryTheme) {
                       << lowest << " of " << measured << " (" << weakest << ")\n";
             EXPECT_GE(lowest, 3.0) << look.name << " page " << std::string(titleKey(which)) << ": "
                                    << weakest;
+        }
+    }
+}
+
+// The controls the keyboard walks through in one Tab round from the first, with each control's
+// look while it held the focus.
+struct TabStop {
+    QWidget* widget;
+    QImage focused;
+};
+
+std::vector<TabStop> tabRound(QWidget* window, QWidget* first) {
+    std::vector<TabStop> stops;
+    first->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    for (int press = 0; press < 400; ++press) {
+        QWidget* now = QApplication::focusWidget();
+        if (!now || (!stops.empty() && now == stops.front().widget)) break;
+        stops.push_back({now, now->grab().toImage()});
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(now, &tab);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(now, &release);
+        QApplication::processEvents();
+    }
+    (void)window;
+    return stops;
+}
+
+// What a user works: every widget of the page that acts on a click or a key.
+bool isControl(QWidget* widget) {
+    return widget->inherits("QAbstractButton") || widget->inherits("QComboBox") ||
+           widget->inherits("QAbstractSpinBox") || widget->inherits("QLineEdit") ||
+           widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit") ||
+           widget->inherits("QAbstractItemView") || widget->inherits("QAbstractSlider");
+}
+
+// The keyboard alone reaches every control of every page once in a Tab round from the sidebar, in
+// reading order (a control below or after another on its line comes later), each with a name and
+// a role for screen readers and a look of its own while it holds the focus. Prints each page's
+// round as a screen reader names it.
+TEST_F(SettingsFitTest, TabWalksEveryControlOfEveryPageOnceInReadingOrder) {
+    ControlStyle::install();
+    // An extension's action, which the order list offers to delete.
+    auto package = std::make_shared<ExtensionPackage>("id.tidy", "Tidy Up Every Paragraph", "/ext/Tidy");
+    package->actions.emplace_back("Tidy up", ExtensionActionKind::NoOp{});
+    auto actions = model->allActions.get();
+    actions.push_back(ActionItem("id.tidy.0", "Tidy up", IconSpec::symbol("star"), {},
+                                 ActionKind::extensionAction(package, package->actions.front())));
+    model->allActions.set(actions);
+    auto window = makeWindow();
+    window->resize(SettingsWindow::idealWidth, 1600);
+    QApplication::setActiveWindow(window.get());
+    for (const auto which : allSettingsPages) {
+        model->page.set(which);
+        QApplication::processEvents();
+        QWidget* page = window->currentPage();
+        SCOPED_TRACE(std::string(titleKey(which)));
+        const auto stops = tabRound(window.get(), window->sidebar());
+        std::map<QWidget*, int> seen;
+        std::ostringstream round;
+        const TabStop* previous = nullptr;
+        for (const auto& stop : stops) {
+            QWidget* widget = stop.widget;
+            ++seen[widget];
+            QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(widget);
+            ASSERT_NE(reader, nullptr) << describe(widget);
+            // A box whose own name is its value is read by the label it is labelled by.
+            QString name = reader->text(QAccessible::Name);
+            if (widget->inherits("QComboBox") || widget->inherits("QAbstractSpinBox"))
+                for (const auto& [label, relation] : reader->relations(QAccessible::Label))
+                    name = label->text(QAccessible::Name);
+            round << " [" << reader->role() << " \"" << name.toStdString() << "\"]";
+            EXPECT_FALSE(name.isEmpty()) << "no name: " << describe(widget);
+            EXPECT_NE(reader->role(), QAccessible::NoRole) << describe(widget);
+            EXPECT_NE(reader->role(), QAccessible::Client) << "no role: " << describe(widget);
+            if (previous && page->isAncestorOf(widget) && page->isAncestorOf(previous->widget)) {
+                const QRect a(previous->widget->mapTo(window.get(), QPoint(0, 0)), previous->widget->size());
+                const QRect b(widget->mapTo(window.get(), QPoint(0, 0)), widget->size());
+                const bool sameColumn = a.left() < b.right() && b.left() < a.right();
+                const bool sameLine = a.top() < b.bottom() && b.top() < a.bottom();
+                if (sameLine) {
+                    EXPECT_GT(b.center().x(), a.center().x())
+                        << describe(previous->widget) << " before " << describe(widget);
+                } else if (sameColumn) {
+                    EXPECT_GT(b.top(), a.top())
+                        << describe(previous->widget) << " before " << describe(widget);
+                }
+            }
+            previous = &stop;
+        }
+        std::cout << "tab round " << std::string(titleKey(which)) << ":" << round.str() << "\n";
+        for (const auto& [widget, times] : seen)
+            EXPECT_EQ(times, 1) << describe(widget);
+        for (auto* widget : descendants(page)) {
+            if (!isControl(widget) || !widget->isVisibleTo(window.get()) || !widget->isEnabled()) continue;
+            // A scroll area is no control: its content is.
+            if (widget->inherits("QScrollArea")) continue;
+            if (widget->inherits("QScrollBar")) continue;
+            EXPECT_TRUE(seen.count(widget)) << "not reached: " << describe(widget);
+        }
+        // Each stop looks different with the focus than without.
+        for (const auto& stop : stops) {
+            if (!page->isAncestorOf(stop.widget)) continue;
+            EXPECT_NE(stop.focused, stop.widget->grab().toImage())
+                << "no focus shown: " << describe(stop.widget);
         }
     }
 }
