@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -58,6 +59,60 @@ QLabel* plainLabel(const std::string& text, double points, QFont::Weight weight 
 QLabel* secondary(const std::string& text) {
     return plainLabel(text, 12, QFont::Normal, 0.6);
 }
+
+// A text wrapped to at most `lines` lines, the last of them ended with an ellipsis when the text
+// goes on. A label, so that the page inks it with the theme like its other texts.
+class LinesLabel : public QLabel {
+public:
+    LinesLabel(const QString& content, int lines) : QLabel(content), lines_(lines) {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+    }
+
+    QSize sizeHint() const override {
+        return {QLabel::sizeHint().width(), heightForWidth(std::max(width(), 1))};
+    }
+    QSize minimumSizeHint() const override { return {0, fontMetrics().lineSpacing()}; }
+    int heightForWidth(int width) const override {
+        return static_cast<int>(laidOut(width).size()) * fontMetrics().lineSpacing();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setFont(font());
+        int y = 0;
+        for (const QString& line : laidOut(width())) {
+            painter.drawText(QRect(0, y, width(), fontMetrics().lineSpacing()),
+                             Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            y += fontMetrics().lineSpacing();
+        }
+    }
+
+private:
+    // The lines shown at `width`, the last elided when the text does not end there.
+    std::vector<QString> laidOut(int width) const {
+        std::vector<QString> lines;
+        const QString content = text();
+        QTextLayout layout(content, font());
+        layout.setTextOption(QTextOption(Qt::AlignLeading));
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (static_cast<int>(lines.size()) + 1 == lines_) {
+                const QString rest = content.mid(line.textStart()).simplified();
+                lines.push_back(fontMetrics().elidedText(rest, Qt::ElideRight, width));
+                break;
+            }
+            lines.push_back(content.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    int lines_;
+};
 
 QWidget* title(const std::string& text) {
     auto* area = new WindowDragArea;
@@ -100,9 +155,11 @@ public:
         texts->addWidget(plainLabel(entry.localizedName(), 14, QFont::DemiBold, 1, false));
         // Two lines at most: from the top, so that a longer text loses whole lines at the foot
         // instead of being cut through above and below.
-        auto* description = secondary(entry.localizedDescription());
-        description->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-        description->setMaximumHeight(description->fontMetrics().lineSpacing() * 2);
+        auto* description = new LinesLabel(q(entry.localizedDescription()), 2);
+        QFont small = description->font();
+        small.setPointSizeF(12);
+        description->setFont(small);
+        description->setProperty(inkOpacity, 0.6);
         texts->addWidget(description);
         row->addLayout(texts, 1);
         row->addSpacing(8);
@@ -317,6 +374,13 @@ void SenseFinderView::rebuild() {
     content_->show();
     adjustSize();
     if (window() && window() != this) window()->adjustSize();
+    if (window() && window()->isVisible()) focusField();
+}
+
+void SenseFinderView::focusField() {
+    // The keyboard starts in the page's text field: a space typed toward it must not press the
+    // chip that would otherwise hold the focus.
+    if (field_) field_->setFocus(Qt::OtherFocusReason);
 }
 
 void SenseFinderView::buildStore(QVBoxLayout& page) {
@@ -582,6 +646,7 @@ void SenseFinderPanel::showNear(const Rect& selection) {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    view_->focusField();
 }
 
 void SenseFinderPanel::orderOut() {
