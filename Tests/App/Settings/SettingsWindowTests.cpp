@@ -204,6 +204,38 @@ TEST_F(SettingsWindowTest, TheWindowOpensNoLargerThanTheScreensAvailableArea) {
     EXPECT_LE(window().height(), available.height());
 }
 
+// The window opens wholly inside the screen's available area: centred the first time, and where it
+// was last, moved in just far enough, when opened again.
+TEST_F(SettingsWindowTest, TheWindowOpensInsideTheScreensAvailableArea) {
+    struct Case {
+        const char* name;
+        QRect available;
+        std::optional<QPoint> placed;
+        QPoint opening;
+    };
+    const QSize size(820, 560);
+    const Case cases[] = {
+        {"first time", {0, 32, 1920, 1048}, std::nullopt, {550, 276}},
+        {"inside", {0, 32, 1920, 1048}, QPoint(100, 200), {100, 200}},
+        {"below the screen", {0, 32, 1920, 1048}, QPoint(900, 800), {900, 520}},
+        {"past the trailing edge and above", {0, 32, 1920, 1048}, QPoint(1500, 0), {1100, 32}},
+        {"second screen", {1920, 0, 1280, 1024}, QPoint(100, 100), {1920, 100}},
+        {"area smaller than the window", {0, 0, 700, 450}, QPoint(50, 50), {0, 0}},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(SettingsWindow::openingPlace(test.available, size, test.placed), test.opening) << test.name;
+
+    window().hide();
+    window().move(5000, 5000);
+    window().present();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window is as wide as this screen's area: its frame can only keep inside it from above
+    // and below.
+    const QRect at = window().frameGeometry();
+    EXPECT_GE(at.top(), available.top());
+    EXPECT_LE(at.bottom(), available.bottom());
+}
+
 TEST_F(SettingsWindowTest, TheThemeDecidesTheSchemeOverTheDesktops) {
     struct Case {
         BarAppearance::Theme theme;
