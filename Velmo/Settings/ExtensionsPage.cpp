@@ -386,6 +386,16 @@ void ExtensionsPage::rebuildList() {
         rows_.push_back(row);
         stack->addWidget(row);
     }
+    // An empty list says so, where the rows would be.
+    if (rows_.empty()) {
+        auto* none = new QLabel(localized("extensions.empty.list"), rowsArea_);
+        none->setTextFormat(Qt::PlainText);
+        none->setWordWrap(true);
+        none->setAlignment(Qt::AlignCenter);
+        none->setForegroundRole(QPalette::PlaceholderText);
+        none->setContentsMargins(8, 24, 8, 0);
+        stack->addWidget(none);
+    }
     stack->addStretch(1);
     // The old content goes later: a row may be handling the event that led here.
     if (QWidget* old = list_->takeWidget()) {
@@ -417,7 +427,10 @@ QWidget* ExtensionsPage::makePrompt() {
     stack->setSpacing(14);
     stack->addStretch(1);
     stack->addWidget(new Illustration(parts_.icons, prompt), 0, Qt::AlignHCenter);
-    auto* invite = new QLabel(localized("extensions.selectPrompt"), prompt);
+    // With nothing installed there is nothing to select: the pane says how to install instead.
+    const bool none = parts_.model->extensions.get().empty();
+    auto* invite =
+        new QLabel(localized(none ? "extensions.empty.prompt" : "extensions.selectPrompt"), prompt);
     invite->setTextFormat(Qt::PlainText);
     invite->setFont(SettingsFonts::emphasis());
     invite->setForegroundRole(QPalette::PlaceholderText);

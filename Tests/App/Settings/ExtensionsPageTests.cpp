@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace velmo {
 namespace {
@@ -640,6 +641,28 @@ TEST_F(ExtensionsFixture, RowsAreSelectableListItemsNamedAfterTheirExtension) {
         EXPECT_TRUE(row->state().selectable);
         EXPECT_EQ(bool(row->state().selected), expected[index].selected);
     }
+}
+
+// With nothing installed the list says so and the pane says how to install, not what to select;
+// once an extension is installed the pane asks for a selection again.
+TEST_F(ExtensionsFixture, AnEmptyListSaysSoAndThePaneSaysHowToInstall) {
+    ExtensionsPage page({model});
+    const auto texts = [&page] {
+        std::set<std::string> found;
+        for (auto* label : page.findChildren<QLabel*>())
+            if (label->isVisibleTo(&page)) found.insert(label->text().toStdString());
+        return found;
+    };
+    const auto empty = texts();
+    EXPECT_TRUE(empty.count(L10n::t("extensions.empty.list")));
+    EXPECT_TRUE(empty.count(L10n::t("extensions.empty.prompt")));
+    EXPECT_FALSE(empty.count(L10n::t("extensions.selectPrompt")));
+
+    model->extensions.set({loaded(package("id.tidy", "Tidy"))});
+    QApplication::processEvents();
+    const auto filled = texts();
+    EXPECT_FALSE(filled.count(L10n::t("extensions.empty.list")));
+    EXPECT_TRUE(filled.count(L10n::t("extensions.selectPrompt")));
 }
 
 // The file chooser of Install… opens in the home folder and lists the kinds the library installs.
