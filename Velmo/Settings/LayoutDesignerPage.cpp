@@ -644,6 +644,12 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
         const bool grid = drawn.form == Form::grid;
         const VelmoSettings& settings = model_.settings.get();
         std::optional<std::size_t> lifted;
+        // The tiles stay inside the bar: while the others make way for a dragged tile, the last
+        // one would otherwise stand out past its end. The lifted tile, drawn after, may go anywhere.
+        painter.save();
+        painter.setClipPath(drawn.radius ? BarPainting::continuousRect(bar, *drawn.radius)
+                                         : BarPainting::capsule(bar),
+                            Qt::IntersectClip);
         for (std::size_t index = 0; index < plan.items.size(); ++index) {
             const bool isFrom = plan.from && static_cast<std::size_t>(*plan.from) == index;
             if (isFrom && drag && drag->source == Source::canvas) {
@@ -684,6 +690,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
                                        labelFont(), label, ink, true);
             }
         }
+        painter.restore();
         if (lifted && inside) {
             // The lifted tile follows the pointer, never mirrored; outside the canvas the ghost shows it.
             QRectF frame = frames[*lifted].frame;
