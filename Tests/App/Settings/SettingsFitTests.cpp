@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace velmo {
@@ -423,6 +425,51 @@ TEST_F(SettingsFitTest, EveryControlOfEveryPageKeepsItsBoundaryInEveryTheme) {
             EXPECT_GE(lowest, 3.0) << look.name << " page " << std::string(titleKey(which)) << ": "
                                    << weakest;
         }
+    }
+}
+
+// The texts the general page shows: its labels, its buttons' titles and its boxes' shown values.
+std::set<std::string> shownTexts(QWidget* page) {
+    std::set<std::string> found;
+    const auto add = [&found](const QString& text) {
+        if (!text.trimmed().isEmpty()) found.insert(text.trimmed().toStdString());
+    };
+    for (auto* widget : descendants(page)) {
+        if (!widget->isVisibleTo(page)) continue;
+        if (auto* label = qobject_cast<QLabel*>(widget)) add(label->text());
+        if (auto* button = qobject_cast<QAbstractButton*>(widget)) add(button->text());
+        if (auto* box = qobject_cast<QComboBox*>(widget)) add(box->currentText());
+        if (auto* group = qobject_cast<QGroupBox*>(widget)) add(group->title());
+    }
+    return found;
+}
+
+// In every offered language other than English the general page shows no English text: every
+// text it shares with the English page is a name (the program's, a search engine's, a language's
+// own, the hot key's keys as the keyboard names them), the same in every language.
+TEST_F(SettingsFitTest, TheGeneralPageShowsNoEnglishInAnyOtherOfferedLanguage) {
+    const auto texts = [&](AppLanguage tongue) {
+        language->select(tongue);
+        QApplication::processEvents();
+        auto window = makeWindow();
+        model->page.set(SettingsPage::general);
+        QApplication::processEvents();
+        return shownTexts(window->currentPage());
+    };
+    const std::set<std::string> english = texts(AppLanguage::en);
+    ASSERT_GT(english.size(), 10U);
+    const std::set<std::string> names = {"Velmo", "Google", "English", "Ctrl+Alt+Super+P"};
+    for (const auto tongue : AppLanguages::supported()) {
+        if (tongue == AppLanguage::en) continue;
+        const std::set<std::string> shown = texts(tongue);
+        std::vector<std::string> untranslated;
+        std::set_intersection(english.begin(), english.end(), shown.begin(), shown.end(),
+                              std::back_inserter(untranslated));
+        std::erase_if(untranslated, [&names](const std::string& text) { return names.count(text) > 0; });
+        EXPECT_TRUE(untranslated.empty())
+            << rawValue(tongue) << " shows in English: " << ::testing::PrintToString(untranslated);
+        std::cout << "general page " << rawValue(tongue) << ": " << shown.size() << " texts, "
+                  << untranslated.size() << " in English\n";
     }
 }
 
