@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyleFactory>
 #include <QStyleOption>
 #include <algorithm>
 #include <cmath>
@@ -53,7 +52,8 @@ void strokeRoundedRect(QPainter* painter, const QRectF& rect, const QColor& colo
 
 } // namespace
 
-ControlStyle::ControlStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+ControlStyle::ControlStyle()
+    : fusion_(baseStyle()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) == 0) {}
 
 QColor ControlStyle::boundary(const QPalette& palette) {
     const QColor window = palette.color(QPalette::Window);
@@ -73,6 +73,10 @@ void ControlStyle::install() {
 
 void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                  const QWidget* widget) const {
+    if (!fusion_) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
     switch (element) {
     case PE_PanelButtonCommand:
         // A checked button is the selected one of its segments: it takes the highlight.
@@ -133,6 +137,10 @@ void ControlStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
 
 void ControlStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                                const QWidget* widget) const {
+    if (!fusion_) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
     // A framed list shows the keyboard's focus as a ring on its frame: it may have no current row
     // to mark.
     if (element == CE_ShapedFrame && qobject_cast<const QAbstractItemView*>(widget) &&
@@ -161,7 +169,7 @@ void ControlStyle::drawControl(ControlElement element, const QStyleOption* optio
 void ControlStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                       QPainter* painter, const QWidget* widget) const {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
-    if (control != CC_SpinBox || !redrawEdge(*option) || (option->state & State_HasFocus)) return;
+    if (!fusion_ || control != CC_SpinBox || !redrawEdge(*option) || (option->state & State_HasFocus)) return;
     const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option);
     if (!spin || !spin->frame) return;
     strokeRoundedRect(painter, QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5),

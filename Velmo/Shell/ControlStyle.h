@@ -1,11 +1,12 @@
 #pragma once
 
-// The program's widget style: the desktop's own (Fusion on this desktop) with control boundaries
-// that stand out at least 3:1 from what they stand on in every scheme. The desktop's style draws
-// the edges of check boxes, radio buttons, text fields, spin boxes and buttons a shade darker than
-// the window, which on a dark window all but disappears, and no palette can change that shade. This
-// style draws those edges again in `boundary(palette)`, and a checked button (a selected segment)
-// in the palette's highlight with its highlighted text.
+// The program's widget style: the desktop's own, with control boundaries that stand out at least
+// 3:1 from what they stand on in every scheme. Qt's own style on this desktop (Fusion) draws the
+// edges of check boxes, radio buttons, text fields, spin boxes and buttons a shade darker than the
+// window, which on a dark window all but disappears, and no palette can change that shade. Over
+// Fusion this style draws those edges again in `boundary(palette)`, a checked button (a selected
+// segment) in the palette's highlight with its highlighted text, and a focus ring on a framed list;
+// over a desktop's own style plugin it draws nothing of its own.
 //
 // Install it once for the application with `install`; the application owns it from then on.
 //
@@ -34,6 +35,9 @@ public:
                      const QWidget* widget = nullptr) const override;
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+
+private:
+    bool fusion_;
 };
 
 } // namespace velmo
