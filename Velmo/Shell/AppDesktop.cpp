@@ -501,7 +501,8 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
         .services = std::move(model),
         .desktop = &desktop_.preferences,
         .applicationPicker = std::make_shared<QtApplicationPicker>(
-            Platform::LinuxApplicationFinder::applicationFolders(Environment::variables())),
+            Platform::LinuxApplicationFinder::applicationFolders(Environment::variables()),
+            std::make_shared<Platform::LinuxApplicationFinder>()),
         .applicationFinder = std::make_shared<Platform::LinuxApplicationFinder>(),
         .icons = &icons_,
         .urlOpener = &desktop_.opener,
