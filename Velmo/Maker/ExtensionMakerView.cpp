@@ -8,7 +8,6 @@
 #include "Velmo/Settings/FinderControls.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -308,7 +307,6 @@ void ExtensionMakerView::keyPressEvent(QKeyEvent* event) {
 void ExtensionMakerView::showPhase() {
     clear(phaseStack_);
     editor_ = nullptr;
-    modes_ = nullptr;
     modify_ = chips_ = nullptr;
     message_ = footer_ = nullptr;
     make_ = nullptr;
@@ -337,18 +335,22 @@ QWidget* ExtensionMakerView::inputFace(QWidget* parent) {
 
     auto* modeRow = new QHBoxLayout;
     modeRow->setSpacing(0);
-    modes_ = new QButtonGroup(face);
+    // The view checks the model's mode itself: in a button group Qt would take the other segment
+    // out of the Tab order. Choosing a mode shows the input face again.
     for (const auto& [mode, key] : {std::pair{Mode::add, "extensions.make.modeAdd"},
                                     std::pair{Mode::modify, "extensions.make.modeModify"}}) {
         auto* button = new QPushButton(localized(key), face);
         button->setCheckable(true);
         button->setChecked(model_.mode.get() == mode);
-        modes_->addButton(button, static_cast<int>(mode));
+        connect(button, &QPushButton::clicked, face, [this, button, chosen = mode] {
+            if (model_.mode.get() == chosen)
+                button->setChecked(true);
+            else
+                model_.setMode(chosen);
+        });
         modeRow->addWidget(button);
     }
     modeRow->addStretch(1);
-    connect(modes_, &QButtonGroup::idClicked, face,
-            [this](int id) { model_.setMode(static_cast<Mode>(id)); });
     stack->addLayout(modeRow);
 
     const bool modify = model_.mode.get() == Mode::modify;

@@ -21,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-class QButtonGroup;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -84,7 +83,6 @@ private:
     QWidget* content_ = nullptr;
     // Input face.
     MakerRequestEditor* editor_ = nullptr;
-    QButtonGroup* modes_ = nullptr;
     QWidget* modify_ = nullptr;
     QWidget* chips_ = nullptr;
     QLabel* message_ = nullptr;

@@ -368,6 +368,13 @@ void SenseFinderView::rebuild() {
     content_->show();
     adjustSize();
     if (window() && window() != this) window()->adjustSize();
+    if (window() && window()->isVisible()) focusField();
+}
+
+void SenseFinderView::focusField() {
+    // The keyboard starts in the page's text field: a space typed toward it must not press the
+    // chip that would otherwise hold the focus.
+    if (field_) field_->setFocus(Qt::OtherFocusReason);
 }
 
 void SenseFinderView::buildStore(QVBoxLayout& page) {
@@ -633,6 +640,7 @@ void SenseFinderPanel::showNear(const Rect& selection) {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    view_->focusField();
 }
 
 void SenseFinderPanel::orderOut() {

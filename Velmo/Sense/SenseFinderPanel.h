@@ -50,8 +50,11 @@ public:
     SenseFinderView(SenseFinderModel& model, const Platform::DesktopPreferences& preferences,
                     const IconImageStore& store);
 
-    // Rebuilds the page from the model now (the view does so whenever an observed field changes).
+    // Rebuilds the page from the model now (the view does so whenever an observed field changes);
+    // a page shown takes the keyboard in its text field.
     void rebuild();
+    // Gives the page's text field the keyboard focus, where the page has one.
+    void focusField();
 
     // The controls of the page shown, for the accessibility tree and tests.
     std::vector<FinderButton*> buttons() const;

@@ -90,6 +90,8 @@ ActionsTab::ActionsTab(std::shared_ptr<SettingsModel> model, SettingsLook look, 
     stack->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    // Tab reaches the rows' boxes and buttons, never the area, which shows no focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     list_ = new QWidget;
     rowsLayout_ = new QVBoxLayout(list_);
     rowsLayout_->setContentsMargins(4, 4, 4, 4);
@@ -130,6 +132,7 @@ void ActionsTab::rebuild() {
     deletable_.clear();
 
     int position = 0;
+    std::vector<QWidget*> tabStops;
     for (const ActionItem& item : items) {
         auto* row = new QWidget(list_);
         auto* columns = new QHBoxLayout(row);
@@ -140,6 +143,7 @@ void ActionsTab::rebuild() {
         box->setChecked(!settings.disabledActionIDs.contains(item.id));
         box->setAccessibleName(title);
         box->installEventFilter(this);
+        tabStops.push_back(box);
         const std::string id = item.id;
         connect(box, &QCheckBox::toggled, this, [this, id](bool on) {
             VelmoSettings next = model_->settings.get();
@@ -164,9 +168,9 @@ void ActionsTab::rebuild() {
             trash->setIcon(QIcon(trashPixmap()));
             trash->setToolTip(localized("settings.actions.delete"));
             trash->setAccessibleName(localized("settings.actions.delete"));
-            trash->setFocusPolicy(Qt::NoFocus);
             connect(trash, &QToolButton::clicked, this, [this, item] { model_->deleteItem(item); });
             columns->addWidget(trash);
+            tabStops.push_back(trash);
             columns->addSpacing(6);
         }
         auto* badge = new BadgeLabel(
@@ -192,9 +196,12 @@ void ActionsTab::rebuild() {
         deletable_.push_back(item.isDeletable());
         if (focused && *focused == item.id) box->setFocus(Qt::OtherFocusReason);
     }
-    // Tab walks the rows from top to bottom.
-    for (std::size_t index = 1; index < boxes_.size(); ++index)
-        QWidget::setTabOrder(boxes_[index - 1], boxes_[index]);
+    // Tab walks the rows from top to bottom, each row's box before its Delete button.
+    QWidget* previous = nullptr;
+    for (QWidget* next : tabStops) {
+        if (previous) QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
 }
 
 int ActionsTab::rowAt(const QPoint& listPoint) const {

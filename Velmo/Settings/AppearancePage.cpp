@@ -138,7 +138,7 @@ void AppearancePage::build() {
     notes->addWidget(gridNote_);
     under->addLayout(notes, 1);
     auto* replay = new QPushButton(localized("settings.appearance.replay"));
-    replay->setIcon(QIcon(symbolPixmap("arrow.counterclockwise", palette().color(QPalette::ButtonText), 14)));
+    setSymbol(replay, "arrow.counterclockwise", QPalette::ButtonText);
     name(replay, localized("settings.appearance.replay"));
     connect(replay, &QPushButton::clicked, this, [this] { driver_->replay(); });
     under->addWidget(replay, 0, Qt::AlignVCenter);

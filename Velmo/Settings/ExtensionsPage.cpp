@@ -56,6 +56,20 @@ protected:
     }
 };
 
+// The ring around the list while it holds the keyboard focus.
+class FocusFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
+};
+
 // The accent circle with the empty plate on it.
 class Illustration : public QWidget {
 public:
@@ -152,6 +166,23 @@ ExtensionList::ExtensionList(QWidget* parent) : QScrollArea(parent) {
     dropFrame_ = new DropFrame(this);
     dropFrame_->setAttribute(Qt::WA_TransparentForMouseEvents);
     dropFrame_->hide();
+    focusFrame_ = new FocusFrame(this);
+    focusFrame_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    focusFrame_->hide();
+    // Its rows are the list's items.
+    setAccessibleRole(this, QAccessible::List);
+}
+
+void ExtensionList::focusInEvent(QFocusEvent* event) {
+    QScrollArea::focusInEvent(event);
+    focusFrame_->setGeometry(rect());
+    focusFrame_->show();
+    focusFrame_->raise();
+}
+
+void ExtensionList::focusOutEvent(QFocusEvent* event) {
+    QScrollArea::focusOutEvent(event);
+    focusFrame_->hide();
 }
 
 void ExtensionList::keyPressEvent(QKeyEvent* event) {
@@ -198,6 +229,7 @@ void ExtensionList::dropEvent(QDropEvent* event) {
 void ExtensionList::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     dropFrame_->setGeometry(rect());
+    focusFrame_->setGeometry(rect());
 }
 
 void ExtensionList::setDropTarget(bool on) {
@@ -417,6 +449,19 @@ void ExtensionsPage::rebuildList() {
     const int content = count == 0 ? 2 * listMargin : rowSpan(count - 1, 0).bottom() + 1 + listMargin;
     rowsArea_->setMinimumHeight(content);
     rowsArea_->installEventFilter(this);
+    // An empty list says so, where the rows would be.
+    if (count == 0) {
+        auto* none = new QLabel(localized("extensions.empty.list"), rowsArea_);
+        none->setTextFormat(Qt::PlainText);
+        none->setWordWrap(true);
+        none->setAlignment(Qt::AlignCenter);
+        none->setForegroundRole(QPalette::PlaceholderText);
+        none->setContentsMargins(8, 24, 8, 0);
+        auto* stack = new QVBoxLayout(rowsArea_);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->addWidget(none);
+        stack->addStretch(1);
+    }
     // The old content goes later: a row may be handling the event that led here.
     if (QWidget* old = list_->takeWidget()) {
         old->hide();
@@ -482,6 +527,8 @@ void ExtensionsPage::rebuildDetail() {
         prompt_ = detail_;
     }
     detailSlot_->addWidget(detail_);
+    // Tab reads the list's column, then the details beside it, then the maker's row under both.
+    placeInTabOrderAfter(buttons_[2], detail_);
     if (focus) restoreFocus(detail_, *focus);
 }
 
@@ -491,7 +538,10 @@ QWidget* ExtensionsPage::makePrompt() {
     stack->setSpacing(14);
     stack->addStretch(1);
     stack->addWidget(new Illustration(parts_.icons, prompt), 0, Qt::AlignHCenter);
-    auto* invite = new QLabel(localized("extensions.selectPrompt"), prompt);
+    // With nothing installed there is nothing to select: the pane says how to install instead.
+    const bool none = parts_.model->extensions.get().empty();
+    auto* invite =
+        new QLabel(localized(none ? "extensions.empty.prompt" : "extensions.selectPrompt"), prompt);
     invite->setTextFormat(Qt::PlainText);
     invite->setFont(SettingsFonts::emphasis());
     invite->setForegroundRole(QPalette::PlaceholderText);

@@ -64,11 +64,14 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void setDropTarget(bool on);
     bool dropTarget_ = false;
     QWidget* dropFrame_ = nullptr;
+    QWidget* focusFrame_ = nullptr;
 };
 
 class ExtensionsPage : public QWidget {

@@ -18,7 +18,6 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -295,13 +294,12 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     auto* segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
-    auto* group = new QButtonGroup(segments);
-    group->setExclusive(true);
+    // The section checks the layout's segment itself: in a button group Qt would take the other
+    // segment out of the Tab order.
     for (const auto layout : BarAppearance::allLayouts) {
         auto* button =
             new QPushButton(text(L10n::t("settings.designer.layout." + std::string(rawValue(layout)))));
         button->setCheckable(true);
-        group->addButton(button);
         segmentRow->addWidget(button, 1);
         (layout == BarAppearance::Layout::row ? rowButton_ : gridButton_) = button;
         connect(button, &QPushButton::clicked, this, [this, layout] {
@@ -348,6 +346,8 @@ LayoutDesignerPage::LayoutDesignerPage(std::shared_ptr<SettingsModel> model,
     blockStack->addWidget(canvasTitle);
     canvasScroll_ = new QScrollArea;
     canvasScroll_->setFrameShape(QFrame::NoFrame);
+    // Tab reaches the canvas's content, never the area, which shows no focus.
+    canvasScroll_->setFocusPolicy(Qt::NoFocus);
     canvasScroll_->setWidgetResizable(true);
     canvasScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     canvasScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -654,6 +654,12 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
         const bool grid = drawn.form == Form::grid;
         const VelmoSettings& settings = model_.settings.get();
         std::optional<std::size_t> lifted;
+        // The tiles stay inside the bar: while the others make way for a dragged tile, the last
+        // one would otherwise stand out past its end. The lifted tile, drawn after, may go anywhere.
+        painter.save();
+        painter.setClipPath(drawn.radius ? BarPainting::continuousRect(bar, *drawn.radius)
+                                         : BarPainting::capsule(bar),
+                            Qt::IntersectClip);
         for (std::size_t index = 0; index < plan.items.size(); ++index) {
             const bool isFrom = plan.from && static_cast<std::size_t>(*plan.from) == index;
             if (isFrom && drag && drag->source == Source::canvas) {
@@ -695,6 +701,7 @@ void DesignerCanvas::paintEvent(QPaintEvent*) {
                                        labelFont(), label, ink, true);
             }
         }
+        painter.restore();
         if (!lifted) liftedID_.reset();
         if (lifted && inside) {
             // The lifted tile follows the pointer, never mirrored; outside the canvas the ghost shows it.

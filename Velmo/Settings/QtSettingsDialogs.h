@@ -5,10 +5,13 @@
 //
 // Thread contract: main thread only.
 
+#include "Platform/ApplicationFinder.h"
 #include "VelmoLogic/Settings/SettingsServices.h"
 
 #include <functional>
+#include <memory>
 
+class QDialog;
 class QMessageBox;
 class QWidget;
 
@@ -27,17 +30,25 @@ private:
     std::function<void(QMessageBox&)> shown_;
 };
 
+// Lists the installed applications by name and icon, in the order of their names: every desktop
+// entry of the desktop's applications folders (most important first, the first entry of an
+// identifier counting) that `finder` knows as an application, so that hidden entries and entries
+// of missing programs stay out. The chosen entries come back in the list's order.
 class QtApplicationPicker : public ApplicationPicker {
 public:
-    // Starts in the least important of the desktop's applications folders (most important first),
-    // the system's own; the desktop's backend names them.
-    explicit QtApplicationPicker(std::vector<std::filesystem::path> applicationFolders,
-                                 QWidget* parent = nullptr);
+    QtApplicationPicker(std::vector<std::filesystem::path> applicationFolders,
+                        std::shared_ptr<Platform::ApplicationFinder> finder, QWidget* parent = nullptr,
+                        std::function<void(QDialog&)> shown = {});
     std::optional<std::vector<std::filesystem::path>> chooseApplications() override;
+
+    // The applications the list offers, in its order.
+    std::vector<Platform::Application> offered() const;
 
 private:
     std::vector<std::filesystem::path> folders_;
+    std::shared_ptr<Platform::ApplicationFinder> finder_;
     QWidget* parent_;
+    std::function<void(QDialog&)> shown_;
 };
 
 } // namespace velmo

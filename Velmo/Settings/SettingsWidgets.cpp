@@ -1,8 +1,12 @@
 #include "Velmo/Settings/SettingsWidgets.h"
 
 #include "Locale/L10n.h"
+#include "Velmo/Bar/IconView.h"
 
+#include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -87,9 +91,80 @@ protected:
     }
 };
 
+// Redraws a button's symbol in its current palette.
+class SymbolFollower : public QObject {
+public:
+    SymbolFollower(QAbstractButton* button, const char* symbol, QPalette::ColorRole role, int side)
+        : QObject(button), button_(button), symbol_(symbol), role_(role), side_(side) {
+        button->installEventFilter(this);
+        draw();
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange) draw();
+        return false;
+    }
+
+private:
+    void draw() {
+        QPixmap pixmap(side_ * 2, side_ * 2);
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        drawSymbol(painter, symbol_, QRectF(0, 0, side_, side_), button_->palette().color(role_));
+        painter.end();
+        button_->setIcon(QIcon(pixmap));
+        button_->setIconSize(QSize(side_, side_));
+    }
+
+    QAbstractButton* button_;
+    const char* symbol_;
+    QPalette::ColorRole role_;
+    int side_;
+};
+
+constexpr const char* roleProperty = "velmoAccessibleRole";
+
+QAccessibleInterface* roleAccessible(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
+    const QVariant role = object->property(roleProperty);
+    if (!role.isValid()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), static_cast<QAccessible::Role>(role.toInt()));
+}
+
 } // namespace
 
 namespace SettingsWidgets {
+
+void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
+    static const bool installed = [] {
+        QAccessible::installFactory(roleAccessible);
+        return true;
+    }();
+    (void)installed;
+    widget->setProperty(roleProperty, static_cast<int>(role));
+}
+
+QWidget* placeInTabOrderAfter(QWidget* anchor, QWidget* container) {
+    // The container's widgets need not follow it in the chain: widgets added later join its end.
+    std::vector<QWidget*> stops;
+    QWidget* start = container->window();
+    for (QWidget* next = start->nextInFocusChain(); next != start; next = next->nextInFocusChain()) {
+        if ((next == container || container->isAncestorOf(next)) && (next->focusPolicy() & Qt::TabFocus))
+            stops.push_back(next);
+    }
+    QWidget* previous = anchor;
+    for (QWidget* stop : stops) {
+        QWidget::setTabOrder(previous, stop);
+        previous = stop;
+    }
+    return previous;
+}
+
+void setSymbol(QAbstractButton* button, const char* symbol, QPalette::ColorRole role, int side) {
+    new SymbolFollower(button, symbol, role, side);
+}
 
 QString text(const std::string& utf8) {
     return QString::fromStdString(utf8);

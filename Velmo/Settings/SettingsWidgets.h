@@ -6,12 +6,15 @@
 //
 // Thread contract: main thread only.
 
+#include <QAccessible>
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 #include <string>
 
+class QAbstractButton;
 class QBoxLayout;
 class QGroupBox;
 class QLabel;
@@ -61,6 +64,16 @@ QWidget* row(QVBoxLayout* rows, const QString& title, const QString& note, QWidg
 QVBoxLayout* formPage(QWidget* page);
 // A flat button that reads as a link: the scheme's link colour, a focus ring while focused.
 QPushButton* linkButton(const QString& title, QWidget* parent = nullptr);
+// Gives `button` the symbol as its icon, `side` points square, drawn in the button's colour of
+// `role` now and again whenever its palette changes, so that it keeps its contrast when the scheme
+// changes or the button joins a window of another scheme.
+void setSymbol(QAbstractButton* button, const char* symbol, QPalette::ColorRole role, int side = 14);
+// Makes screen readers meet `widget` in `role` (a list, an item of one) where its class says
+// nothing of what it is.
+void setAccessibleRole(QWidget* widget, QAccessible::Role role);
+// Moves every widget inside `container` that Tab reaches, in their order, right after `anchor` in
+// the window's Tab order; returns the last one moved (`anchor` when none).
+QWidget* placeInTabOrderAfter(QWidget* anchor, QWidget* container);
 // Names a control for screen readers.
 void name(QWidget* control, const QString& title, const QString& note = {});
 

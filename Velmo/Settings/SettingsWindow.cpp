@@ -228,13 +228,29 @@ QSize SettingsWindow::leastSize(const QSize& available) {
     return QSize(std::min(minimumWidth, available.width()), std::min(minimumHeight, available.height()));
 }
 
+QPoint SettingsWindow::openingPlace(const QRect& available, const QSize& size, std::optional<QPoint> placed) {
+    const QPoint wanted = placed ? *placed
+                                 : QPoint(available.left() + (available.width() - size.width()) / 2,
+                                          available.top() + (available.height() - size.height()) / 2);
+    const int x = std::max(available.left(), std::min(wanted.x(), available.right() + 1 - size.width()));
+    const int y = std::max(available.top(), std::min(wanted.y(), available.bottom() + 1 - size.height()));
+    return {x, y};
+}
+
 void SettingsWindow::fitToScreen() {
     // The available area leaves out the desktop's panels and is in logical units, so a scaled
     // screen never gets a window taller or wider than it.
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-    const QSize available = shown ? shown->availableGeometry().size() : QSize(idealWidth, idealHeight);
-    setMinimumSize(leastSize(available));
-    if (!isVisible()) resize(openingSize(available));
+    const QRect area = shown ? shown->availableGeometry() : QRect(0, 0, idealWidth, idealHeight);
+    setMinimumSize(leastSize(area.size()));
+    if (isVisible()) return;
+    resize(openingSize(area.size()));
+    // A window opened again (by a second start, from the tray) opens wholly inside the area too,
+    // its frame with it once the desktop has told its size.
+    const std::optional<QPoint> placed =
+        testAttribute(Qt::WA_Moved) ? std::optional<QPoint>(pos()) : std::nullopt;
+    const QSize frame = size() + (frameGeometry().size() - geometry().size());
+    move(openingPlace(area, frame, placed));
 }
 
 void SettingsWindow::rebuild() {

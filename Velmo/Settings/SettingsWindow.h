@@ -16,6 +16,8 @@
 #include "VelmoLogic/Settings/SettingsModel.h"
 
 #include <QPalette>
+#include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <functional>
@@ -67,6 +69,10 @@ public:
     // `available`: the ideal and minimum sizes, each no larger than that area.
     static QSize openingSize(const QSize& available);
     static QSize leastSize(const QSize& available);
+    // Where a window of `size` opens on a screen whose available area is `available`: at `placed`
+    // (its last place) moved just far enough to lie wholly inside the area, or centred in the area
+    // when it has no place yet. A window larger than the area keeps to its top left.
+    static QPoint openingPlace(const QRect& available, const QSize& size, std::optional<QPoint> placed);
 
     // Shows the window in front, at `page` when given.
     void present(std::optional<SettingsPage> page = std::nullopt);

@@ -116,6 +116,8 @@ void drawCapsuleBadge(QPainter& painter, const QPointF& topLeft, const QString& 
 StoreCardView::StoreCardView(const IconImageStore& icons, QWidget* parent) : QWidget(parent), icons_(icons) {
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+    // Screen readers meet each card as an entry of the catalogue's list.
+    SettingsWidgets::setAccessibleRole(this, QAccessible::ListItem);
     check_ = new QCheckBox(this);
     check_->setToolTip(SettingsWidgets::localized("store.selectLabel"));
     connect(check_, &QCheckBox::clicked, this, [this] {

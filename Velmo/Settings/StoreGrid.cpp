@@ -107,7 +107,7 @@ void StoreGrid::relayout() {
 }
 
 void StoreGrid::orderTabs(const std::vector<StoreCardView*>& views) {
-    QWidget* previous = nullptr;
+    QWidget* previous = tabLeader != nullptr && tabLeader->window() == window() ? tabLeader : nullptr;
     const auto chain = [&previous](QWidget* next) {
         if (previous != nullptr) QWidget::setTabOrder(previous, next);
         previous = next;

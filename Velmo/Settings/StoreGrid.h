@@ -32,6 +32,9 @@ public:
     void setEnvironment(const BarEnvironment& environment);
     // Asked to bring the vertical span [top, bottom] of the grid into view.
     std::function<void(int top, int bottom)> ensureVisible;
+    // The control Tab reaches just before the first card, so that the cards come next whatever
+    // the page built after the grid.
+    QWidget* tabLeader = nullptr;
 
     static int columnCount(int width);
     int heightFor(int width) const;

@@ -10,7 +10,6 @@
 #include "Velmo/Settings/StoreDetailPane.h"
 #include "Velmo/Settings/StoreGrid.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -76,16 +75,6 @@ QString fetchedText(Time::SystemTime time) {
     return text(result);
 }
 
-QIcon symbolIcon(const char* symbol, const QColor& color) {
-    QPixmap pixmap(32, 32);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawSymbol(painter, symbol, QRectF(1, 1, 14, 14), color);
-    return QIcon(pixmap);
-}
-
 } // namespace
 
 StorePage::StorePage(Parts parts, QWidget* parent)
@@ -124,7 +113,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     search_->setAccessibleName(localized("store.search"));
     header->addWidget(search_, 1);
     reload_ = new QToolButton(catalogue);
-    reload_->setIcon(symbolIcon("arrow.clockwise", palette().color(QPalette::WindowText)));
+    setSymbol(reload_, "arrow.clockwise", QPalette::WindowText);
     reload_->setToolTip(localized("store.reload"));
     reload_->setAccessibleName(localized("store.reload"));
     reload_->setAutoRaise(true);
@@ -134,17 +123,19 @@ StorePage::StorePage(Parts parts, QWidget* parent)
 
     auto* segments = new QHBoxLayout;
     segments->setSpacing(0);
-    filters_ = new QButtonGroup(this);
-    filters_->setExclusive(true);
+    // The page checks the model's filter itself: in a button group Qt would take every segment but
+    // the checked one out of the Tab order.
     for (const auto filter : StoreGallery::allFilters) {
         auto* button = new QPushButton(catalogue);
         button->setCheckable(true);
-        filters_->addButton(button, static_cast<int>(filter));
+        connect(button, &QPushButton::clicked, this, [this, filter] {
+            model_.setFilter(filter);
+            refreshFilters();
+        });
+        filters_.push_back(button);
         segments->addWidget(button);
     }
     segments->addStretch(1);
-    connect(filters_, &QButtonGroup::idClicked, this,
-            [this](int id) { model_.setFilter(static_cast<StoreFilter>(id)); });
     column->addLayout(segments);
 
     auto* options = new QHBoxLayout;
@@ -196,6 +187,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     gridStack->addWidget(unreachable_);
     grid_ = new StoreGrid(*icons_, gridContent);
     grid_->setEnvironment(parts_.environment);
+    grid_->tabLeader = selectAll_;
     grid_->ensureVisible = [this](int top, int bottom) {
         gridScroll_->ensureVisible(0, (top + bottom) / 2, 0, (bottom - top) / 2 + StoreGrid::gap);
     };
@@ -277,10 +269,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
 StorePage::~StorePage() = default;
 
 std::vector<QAbstractButton*> StorePage::filterButtons() const {
-    std::vector<QAbstractButton*> buttons;
-    for (const auto filter : StoreGallery::allFilters)
-        buttons.push_back(filters_->button(static_cast<int>(filter)));
-    return buttons;
+    return {filters_.begin(), filters_.end()};
 }
 
 QString StorePage::countLine(const StoreIndex& index) {
@@ -336,8 +325,9 @@ void StorePage::refreshField() {
 
 void StorePage::refreshFilters() {
     const auto& counts = model_.counts.get();
-    for (const auto filter : StoreGallery::allFilters) {
-        auto* button = filters_->button(static_cast<int>(filter));
+    for (std::size_t index = 0; index < filters_.size(); ++index) {
+        const auto filter = StoreGallery::allFilters[index];
+        auto* button = filters_[index];
         const auto found = counts.find(filter);
         const std::string key = "store.filter." + std::string(rawValue(filter));
         button->setText(text(L10n::t(key)) + QStringLiteral(" ") +

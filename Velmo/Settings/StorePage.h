@@ -23,7 +23,6 @@
 class QAbstractButton;
 class QBoxLayout;
 class QFrame;
-class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QProgressBar;
@@ -98,7 +97,8 @@ private:
     StoreModel& model_;
     ComposingTextField* search_ = nullptr;
     QToolButton* reload_ = nullptr;
-    QButtonGroup* filters_ = nullptr;
+    // In the order of StoreGallery::allFilters.
+    std::vector<QPushButton*> filters_;
     QCheckBox* showUnlisted_ = nullptr;
     QPushButton* selectAll_ = nullptr;
     QScrollArea* gridScroll_ = nullptr;

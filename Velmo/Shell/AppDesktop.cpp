@@ -33,6 +33,7 @@
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 #include "Velmo/Settings/QtSettingsDialogs.h"
+#include "Velmo/Shell/ControlStyle.h"
 #include "Velmo/Shell/DisplayLoss.h"
 #include "Velmo/Shell/InstanceChannel.h"
 #include "Velmo/Shell/RunApplication.h"
@@ -501,7 +502,8 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
         .services = std::move(model),
         .desktop = &desktop_.preferences,
         .applicationPicker = std::make_shared<QtApplicationPicker>(
-            Platform::LinuxApplicationFinder::applicationFolders(Environment::variables())),
+            Platform::LinuxApplicationFinder::applicationFolders(Environment::variables()),
+            std::make_shared<Platform::LinuxApplicationFinder>()),
         .applicationFinder = std::make_shared<Platform::LinuxApplicationFinder>(),
         .icons = &icons_,
         .urlOpener = &desktop_.opener,
@@ -569,6 +571,7 @@ int runApplication(int& argc, char** argv) {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", address->c_str(), 1);
     QApplication application(argc, argv);
     QApplication::setApplicationName("velmo");
+    ControlStyle::install();
     std::vector<std::string> arguments(argv, argv + argc);
     // No main window: closing the last window (the settings, an alert) never ends the program.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -138,6 +138,12 @@ QString accessibleName(QWidget* widget) {
     return element ? element->text(QAccessible::Name) : QString();
 }
 
+// What a screen reader calls the control: a button, a text field; never a bare client area.
+QAccessible::Role accessibleRole(QWidget* widget) {
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(widget);
+    return element ? element->role() : QAccessible::NoRole;
+}
+
 class SenseFinderPages : public ::testing::Test {
 public:
     SenseFinderPages() {
@@ -363,8 +369,10 @@ TEST_F(SenseFinderPages, TabWalksEveryControlInOrderAndEachHasAName) {
     auto* cancel = buttons(FinderButton::Kind::quiet).front();
     const std::vector<QWidget*> store = {installs[0], installs[1], other, cancel};
     EXPECT_EQ(tabRound(store.front()), store) << "the store page";
-    for (auto* control : store)
+    for (auto* control : store) {
         EXPECT_FALSE(accessibleName(control).isEmpty()) << typeid(*control).name();
+        EXPECT_EQ(accessibleRole(control), QAccessible::Button) << typeid(*control).name();
+    }
 
     model().choices.set({{"translate", "Translate", "translate it"}, {"define", "Define", "define it"}});
     model().step.set(SenseFinderModel::Step::ask);
@@ -374,9 +382,36 @@ TEST_F(SenseFinderPages, TabWalksEveryControlInOrderAndEachHasAName) {
     const std::vector<QWidget*> ask = {choices[0], choices[1], panel->view()->field(),
                                        buttons(FinderButton::Kind::primary).front(), choices[2]};
     EXPECT_EQ(tabRound(ask.front()), ask) << "the ask page";
-    for (auto* control : ask)
+    for (auto* control : ask) {
         EXPECT_FALSE(accessibleName(control).isEmpty()) << typeid(*control).name();
+        EXPECT_EQ(accessibleRole(control),
+                  control == panel->view()->field() ? QAccessible::EditableText : QAccessible::Button)
+            << typeid(*control).name();
+    }
     EXPECT_EQ(accessibleName(choices[1]), "Define");
+}
+
+// The finder opens with the keyboard in its wish field, also when the page is built again while
+// it shows: a space typed toward the field lands in it and picks no choice.
+TEST_F(SenseFinderPages, OpensWithTheKeyboardInItsTextFieldSoASpaceNeverPicksAChoice) {
+    int chosen = 0;
+    model().onChoose = [&](const auto&) { ++chosen; };
+    model().choices.set({{"listen", "Listen", "read it aloud"}, {"define", "Define", "define it"}});
+    model().step.set(SenseFinderModel::Step::ask);
+    panel->showNear({600, 600, 100, 20});
+    QApplication::setActiveWindow(panel->window());
+    QApplication::processEvents();
+    for (const bool rebuilt : {false, true}) {
+        if (rebuilt) {
+            model().step.set(SenseFinderModel::Step::search);
+            model().step.set(SenseFinderModel::Step::ask);
+            QApplication::processEvents();
+        }
+        ASSERT_EQ(QApplication::focusWidget(), panel->view()->field()) << (rebuilt ? "rebuilt" : "opened");
+        key(QApplication::focusWidget(), Qt::Key_Space, " ");
+        EXPECT_EQ(chosen, 0);
+    }
+    EXPECT_EQ(model().customText.get(), "  ");
 }
 
 TEST_F(SenseFinderPages, AWishSubmittedWhileAnInputMethodComposesIncludesTheComposition) {

@@ -36,6 +36,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace velmo {
 namespace {
@@ -788,6 +789,28 @@ TEST_F(ExtensionsFixture, TheDropHintShrinksToEightyFivePercentBeforeItIsCut) {
         EXPECT_EQ(hint->drawnText() != hint->text(), c.cut) << c.width;
         EXPECT_EQ(hint->drawnText().endsWith(QChar(0x2026)), c.cut) << c.width;
     }
+}
+
+// With nothing installed the list says so and the pane says how to install, not what to select;
+// once an extension is installed the pane asks for a selection again.
+TEST_F(ExtensionsFixture, AnEmptyListSaysSoAndThePaneSaysHowToInstall) {
+    ExtensionsPage page({model});
+    const auto texts = [&page] {
+        std::set<std::string> found;
+        for (auto* label : page.findChildren<QLabel*>())
+            if (label->isVisibleTo(&page)) found.insert(label->text().toStdString());
+        return found;
+    };
+    const auto empty = texts();
+    EXPECT_TRUE(empty.count(L10n::t("extensions.empty.list")));
+    EXPECT_TRUE(empty.count(L10n::t("extensions.empty.prompt")));
+    EXPECT_FALSE(empty.count(L10n::t("extensions.selectPrompt")));
+
+    model->extensions.set({loaded(package("id.tidy", "Tidy"))});
+    QApplication::processEvents();
+    const auto filled = texts();
+    EXPECT_FALSE(filled.count(L10n::t("extensions.empty.list")));
+    EXPECT_TRUE(filled.count(L10n::t("extensions.selectPrompt")));
 }
 
 // The file chooser of Install… opens in the home folder and lists the kinds the library installs.

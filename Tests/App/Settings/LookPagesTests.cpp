@@ -477,6 +477,29 @@ TEST_F(LayoutPageTest, AfterADropTheTraysChipsSettleIntoTheirNewPlacesOnASpring)
     }
 }
 
+// While the tiles make way for a chip dragged from the tray, the last of them stays inside the bar:
+// beyond the bar's end the canvas shows what it showed before the drag.
+TEST_F(LayoutPageTest, TilesMakingWayStayInsideTheBar) {
+    preferences.reduce = true; // the tiles stand at once where they make way
+    show(page);
+    DesignerCanvas* canvas = page->canvas();
+    const QRectF bar = canvas->barRect();
+    const QRect beyond = QRectF(bar.right() + 2, bar.top() + 4, 24, bar.height() - 8).toAlignedRect();
+    ASSERT_TRUE(canvas->rect().contains(beyond));
+    const QImage before = canvas->grab(beyond).toImage();
+
+    const QPointF source = page->tray()->chips().at(0).frame.center();
+    const QPointF to = tileCentre(*page, 0) - QPointF(12, 0);
+    mousePress(page->tray(), Qt::LeftButton, {}, source);
+    const QPointF end = page->tray()->mapFrom(canvas->window(), canvas->mapTo(canvas->window(), to));
+    for (int step = 1; step <= 5; ++step)
+        mouseMove(page->tray(), source + (end - source) * (step / 5.0), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(settings->designer().drag.get());
+    EXPECT_EQ(canvas->grab(beyond).toImage(), before);
+    mouseRelease(page->tray(), Qt::LeftButton, {}, end);
+}
+
 TEST_F(LayoutPageTest, OrderListMovesTheFocusedRowWithAltArrowsAndOffersDeleteOnlyForExtensions) {
     show(page);
     ActionsTab* list = page->orderList();

@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <map>
 #include <thread>
 #include <unistd.h>
@@ -25,8 +26,9 @@ struct Found {
 };
 
 // The settings window of a program of its own on a private desktop, read through its
-// accessibility bus as a screen reader reads it.
-TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControlsRoles) {
+// accessibility bus as a screen reader reads it: the tree, then a Tab round through the general
+// page as the reader follows the focus, each control once with a name and a role.
+TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesTheControlsRolesAndATabRound) {
     TemporaryFolder folder;
     std::string whyNot;
     auto session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
@@ -92,6 +94,45 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesAndTheControls
     EXPECT_TRUE(hasRole("Google", Role::comboBox));
     EXPECT_TRUE(hasRole("Search engine", Role::label));
     EXPECT_EQ(rolesByName.count("Ctrl+Alt+Super+P"), 1U);
+
+    // Tab from wherever the window starts, each press read as the focus the reader follows, until
+    // the round comes back to its first stop.
+    const auto focused = [&]() -> std::pair<std::string, std::string> {
+        auto element = accessibility.focusedElement(*pid);
+        if (!element) return {};
+        return {accessibility.role(*element).value_or(""), accessibility.name(*element).value_or("")};
+    };
+    std::vector<std::pair<std::string, std::string>> round;
+    auto last = focused();
+    for (int press = 0; press < 40; ++press) {
+        ASSERT_TRUE(session->run({"xdotool", "key", "Tab"}));
+        auto now = last;
+        for (int poll = 0; poll < 100 && now == last; ++poll) {
+            std::this_thread::sleep_for(20ms);
+            now = focused();
+        }
+        if (now == last) break; // the focus stays: a round of one
+        if (!round.empty() && now == round.front()) break;
+        round.push_back(now);
+        last = now;
+    }
+    std::string shown;
+    for (const auto& [role, name] : round)
+        shown += " [" + role + " \"" + name + "\"]";
+    std::cout << "tab round over the accessibility bus:" << shown << "\n";
+    ASSERT_GE(round.size(), 8U) << shown;
+    std::map<std::pair<std::string, std::string>, int> times;
+    for (const auto& stop : round) {
+        EXPECT_FALSE(stop.first.empty()) << shown;
+        EXPECT_FALSE(stop.second.empty()) << "a stop without a name:" << shown;
+        ++times[stop];
+    }
+    for (const auto& [stop, count] : times)
+        EXPECT_EQ(count, 1) << stop.second << " reached " << count << " times:" << shown;
+    for (const char* control : {"Show the bar", "Start at login", "Copy when dragging"})
+        EXPECT_TRUE(
+            std::any_of(round.begin(), round.end(), [&](const auto& stop) { return stop.second == control; }))
+            << control << " not reached:" << shown;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
@@ -202,6 +203,38 @@ TEST_F(SettingsWindowTest, TheWindowOpensNoLargerThanTheScreensAvailableArea) {
     EXPECT_EQ(window().size(), SettingsWindow::openingSize(available));
     EXPECT_LE(window().width(), available.width());
     EXPECT_LE(window().height(), available.height());
+}
+
+// The window opens wholly inside the screen's available area: centred the first time, and where it
+// was last, moved in just far enough, when opened again.
+TEST_F(SettingsWindowTest, TheWindowOpensInsideTheScreensAvailableArea) {
+    struct Case {
+        const char* name;
+        QRect available;
+        std::optional<QPoint> placed;
+        QPoint opening;
+    };
+    const QSize size(820, 560);
+    const Case cases[] = {
+        {"first time", {0, 32, 1920, 1048}, std::nullopt, {550, 276}},
+        {"inside", {0, 32, 1920, 1048}, QPoint(100, 200), {100, 200}},
+        {"below the screen", {0, 32, 1920, 1048}, QPoint(900, 800), {900, 520}},
+        {"past the trailing edge and above", {0, 32, 1920, 1048}, QPoint(1500, 0), {1100, 32}},
+        {"second screen", {1920, 0, 1280, 1024}, QPoint(100, 100), {1920, 100}},
+        {"area smaller than the window", {0, 0, 700, 450}, QPoint(50, 50), {0, 0}},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(SettingsWindow::openingPlace(test.available, size, test.placed), test.opening) << test.name;
+
+    window().hide();
+    window().move(5000, 5000);
+    window().present();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // The window is as wide as this screen's area: its frame can only keep inside it from above
+    // and below.
+    const QRect at = window().frameGeometry();
+    EXPECT_GE(at.top(), available.top());
+    EXPECT_LE(at.bottom(), available.bottom());
 }
 
 TEST_F(SettingsWindowTest, TheThemeDecidesTheSchemeOverTheDesktops) {
@@ -543,6 +576,51 @@ TEST_F(SettingsWindowTest, TheExcludedListSortsByIdentifierAndRemovesTheSelectio
     picker->chosen.reset(); // cancelled
     add->click();
     EXPECT_EQ(changes, before + 1);
+}
+
+// Add Application… lists the installed applications by name, in the order of their names: the
+// first entry of an identifier counts, entries the desktop does not know as applications stay out,
+// and the chosen ones come back as their entries.
+TEST(QtApplicationPickerTest, ListsTheInstalledApplicationsByNameAndGivesTheChosenEntries) {
+    offscreenApplication();
+    TemporaryFolder folder;
+    const auto user = folder.path() / "user";
+    const auto system = folder.path() / "system";
+    for (const auto& [where, identifier] :
+         {std::pair{system, "org.example.Zed"}, std::pair{system, "org.example.atlas"},
+          std::pair{system, "org.example.Hidden"}, std::pair{user, "org.example.atlas"},
+          std::pair{system, "notes.txt"}}) {
+        std::filesystem::create_directories(where);
+        std::ofstream(where /
+                      (std::string(identifier) + (std::string(identifier) == "notes.txt" ? "" : ".desktop")))
+            << "[Desktop Entry]\nIcon=text-editor\n";
+    }
+    auto finder = std::make_shared<Platform::SimApplicationFinder>();
+    finder->install("org.example.Zed", "Zed");
+    finder->installed["org.example.atlas"] =
+        Platform::Application{"org.example.atlas", "atlas", (user / "org.example.atlas.desktop").string()};
+    std::function<void(QDialog&)> answer;
+    QtApplicationPicker picker({user, system}, finder, nullptr, [&](QDialog& dialog) { answer(dialog); });
+
+    std::vector<std::string> names;
+    for (const auto& application : picker.offered())
+        names.push_back(application.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"atlas", "Zed"}));
+
+    answer = [](QDialog& dialog) {
+        auto* list = dialog.findChild<QListWidget*>();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 2);
+        EXPECT_EQ(list->item(0)->text(), "atlas");
+        list->item(1)->setSelected(true);
+        list->item(0)->setSelected(true);
+        dialog.accept();
+    };
+    EXPECT_EQ(picker.chooseApplications(),
+              (std::vector<std::filesystem::path>{user / "org.example.atlas.desktop",
+                                                  "/sim/applications/org.example.Zed.desktop"}));
+    answer = [](QDialog& dialog) { dialog.reject(); };
+    EXPECT_FALSE(picker.chooseApplications());
 }
 
 TEST_F(SettingsWindowTest, TabVisitsEveryEnabledControlOfEachPageAndEachHasAName) {
