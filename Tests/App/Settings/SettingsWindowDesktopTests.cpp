@@ -100,7 +100,10 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesTheControlsRol
     const auto focused = [&]() -> std::pair<std::string, std::string> {
         auto element = accessibility.focusedElement(*pid);
         if (!element) return {};
-        return {accessibility.role(*element).value_or(""), accessibility.name(*element).value_or("")};
+        // The role by the number the bus gives it.
+        const auto role = accessibility.role(*element);
+        return {role ? std::to_string(static_cast<std::uint32_t>(*role)) : std::string(),
+                accessibility.name(*element).value_or("")};
     };
     std::vector<std::pair<std::string, std::string>> round;
     auto last = focused();
