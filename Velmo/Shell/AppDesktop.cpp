@@ -369,7 +369,6 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     services.startBarDemo = [this] { delegate_->controller().demos().startBarDemo(); };
     services.startFinderDemo = [this] { delegate_->controller().demos().startFinderDemo(); };
     services.showSettings = [this] { settings_->showSettings(); };
-    services.makeSettingsWindow = [this] { settings_->makeSettingsWindow(); };
     services.refreshSettingsModel = [this] { settings_->refreshSettingsModel(); };
     services.showDemoMaker = [this] { settings_->showDemoMaker(); };
     services.finishPendingSync = [this](const std::filesystem::path& root, std::function<void()> done) {
