@@ -3,7 +3,9 @@
 # set size (PSS, shared pages split among their users), ten extensions installed, after 60 s at
 # rest on a private Xvfb under openbox, beside the same figures for the peer, CopyQ, started alike.
 # Both run side by side and are read at the same moment: a library's pages count in PSS divided
-# among every process that maps them then, the machine's other programs included.
+# among every process that maps them then, the machine's other programs included (on a machine
+# where other Qt 6 programs run, the program's PSS shrinks while CopyQ's Qt 5 stays whole). USS,
+# the pages no other process maps, depends on no other program.
 #
 # usage: Bench/IdleMemory.sh [seconds at rest, 60 unless given]
 # Needs the release build and the benchmark packages (scripts/setup-deps --bench).
@@ -45,10 +47,11 @@ for i in $(seq 10); do
     "$i" "$i" "$i" "'printf \"%s!\" \"\$DURADOR_TEXT\"'" >"$package/Config.yaml"
 done
 
-# Kibibytes of one field of smaps_rollup (Rss, Pss) of a process and all of its descendants.
+# Kibibytes of fields of smaps_rollup (Rss, Pss, "Private_Clean|Private_Dirty") of a process and
+# all of its descendants, summed.
 treeSum() {
   local field=$1 pid=$2 total child
-  total=$(awk -v field="$field:" '$1 == field {sum += $2} END {print sum + 0}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+  total=$(awk -v field="^($field):\$" '$1 ~ field {sum += $2} END {print sum + 0}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
   for child in $(pgrep -P "$pid" || true); do total=$((total + $(treeSum "$field" "$child"))); done
   echo "$total"
 }
@@ -59,8 +62,8 @@ start() { # command... ; prints the pid
 }
 report() { # name, pid
   kill -0 "$2" 2>/dev/null || { echo "$1 ended before it was measured" >&2; exit 1; }
-  printf '%-6s RSS %6.1f MB  PSS %6.1f MB\n' "$1" "$(echo "$(treeSum Rss "$2") / 1024" | bc -l)" \
-    "$(echo "$(treeSum Pss "$2") / 1024" | bc -l)"
+  printf '%-6s RSS %6.1f MB  PSS %6.1f MB  USS %6.1f MB\n' "$1" "$(echo "$(treeSum Rss "$2") / 1024" | bc -l)" \
+    "$(echo "$(treeSum Pss "$2") / 1024" | bc -l)" "$(echo "$(treeSum 'Private_Clean|Private_Dirty' "$2") / 1024" | bc -l)"
 }
 # shellcheck disable=SC2086
 velmoPid=$(start env $velmoUser "$PROGRAM")
