@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
 # The program's memory at rest, summed over its processes: the resident (RSS) and the proportional
-# set size (PSS, shared pages split among their users), ten extensions installed, 15 s after start
-# on a private Xvfb under openbox, beside the same figures for the peer, CopyQ, started alike.
+# set size (PSS, shared pages split among their users), ten extensions installed, after 60 s at
+# rest on a private Xvfb under openbox, beside the same figures for the peer, CopyQ, started alike.
+# Both run side by side and are read at the same moment: a library's pages count in PSS divided
+# among every process that maps them then, the machine's other programs included (on a machine
+# where other Qt 6 programs run, the program's PSS shrinks while CopyQ's Qt 5 stays whole). USS,
+# the pages no other process maps, depends on no other program.
 #
-# usage: Bench/IdleMemory.sh
+# usage: Bench/IdleMemory.sh [seconds at rest, 60 unless given]
 # Needs the release build and the benchmark packages (scripts/setup-deps --bench).
 set -euo pipefail
+REST=${1:-60}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PROGRAM="$ROOT/build/release/bin/velmo"
 [ -x "$PROGRAM" ] || { echo "build the release preset first: $PROGRAM is missing" >&2; exit 2; }
@@ -42,25 +47,30 @@ for i in $(seq 10); do
     "$i" "$i" "$i" "'printf \"%s!\" \"\$DURADOR_TEXT\"'" >"$package/Config.yaml"
 done
 
-# Kibibytes of one field of smaps_rollup (Rss, Pss) of a process and all of its descendants.
+# Kibibytes of fields of smaps_rollup (Rss, Pss, "Private_Clean|Private_Dirty") of a process and
+# all of its descendants, summed.
 treeSum() {
   local field=$1 pid=$2 total child
-  total=$(awk -v field="$field:" '$1 == field {sum += $2} END {print sum + 0}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
+  total=$(awk -v field="^($field):\$" '$1 ~ field {sum += $2} END {print sum + 0}' "/proc/$pid/smaps_rollup" 2>/dev/null || echo 0)
   for child in $(pgrep -P "$pid" || true); do total=$((total + $(treeSum "$field" "$child"))); done
   echo "$total"
 }
 
-measure() { # name, command...
-  local name=$1; shift
+start() { # command... ; prints the pid
   env -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=xcb VELMO_LANGUAGE=en "$@" >/dev/null 2>&1 &
-  local pid=$!
-  pids+=("$pid")
-  sleep 15
-  kill -0 "$pid" 2>/dev/null || { echo "$name ended before it was measured" >&2; exit 1; }
-  printf '%-6s RSS %6.1f MB  PSS %6.1f MB\n' "$name" "$(echo "$(treeSum Rss "$pid") / 1024" | bc -l)" \
-    "$(echo "$(treeSum Pss "$pid") / 1024" | bc -l)"
+  echo $!
+}
+report() { # name, pid
+  kill -0 "$2" 2>/dev/null || { echo "$1 ended before it was measured" >&2; exit 1; }
+  printf '%-6s RSS %6.1f MB  PSS %6.1f MB  USS %6.1f MB\n' "$1" "$(echo "$(treeSum Rss "$2") / 1024" | bc -l)" \
+    "$(echo "$(treeSum Pss "$2") / 1024" | bc -l)" "$(echo "$(treeSum 'Private_Clean|Private_Dirty' "$2") / 1024" | bc -l)"
 }
 # shellcheck disable=SC2086
-measure velmo env $velmoUser "$PROGRAM"
+velmoPid=$(start env $velmoUser "$PROGRAM")
+pids+=("$velmoPid")
 # shellcheck disable=SC2086
-measure copyq env $(user copyq) copyq
+copyqPid=$(start env $(user copyq) copyq)
+pids+=("$copyqPid")
+sleep "$REST"
+report velmo "$velmoPid"
+report copyq "$copyqPid"

@@ -6,17 +6,20 @@
 # chips and dot), circles (the intent circles) and finder (a click on the last circle of a
 # selection opens the finder; Escape closes it).
 #
-# usage: Bench/RestingWakeups.sh [PROGRAM] [WINDOW] [BARS]
+# usage: Bench/RestingWakeups.sh [PROGRAM] [WINDOW] [BARS] [KINDS]
 #   PROGRAM  the program to measure (default: the release build's)
 #   WINDOW   seconds each measurement lasts (default 10)
 #   BARS     bars shown of each kind (default 20)
-# Prints one line per thread that woke, "kind phase thread-name tid: slices", and a total per
-# kind and phase. Needs xterm, xdotool, openbox, dbus and at-spi2-core (scripts/setup-deps).
+#   KINDS    the kinds to run, separated by spaces (default "plain sense circles finder")
+# Prints one line per thread that woke, "kind phase thread-name tid: slices", a total per kind and
+# phase, and the program's resident memory at the end of each measurement (how much the bars
+# left behind). Needs xterm, xdotool, openbox, dbus and at-spi2-core (scripts/setup-deps).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 PROGRAM=${1:-"$ROOT/build/release/bin/velmo"}
 WINDOW=${2:-10}
 BARS=${3:-20}
+KINDS=${4:-plain sense circles finder}
 [ -x "$PROGRAM" ] || { echo "build the release preset first: $PROGRAM is missing" >&2; exit 2; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmo-resting-wakeups.XXXXXX")
@@ -91,6 +94,8 @@ measure() { # kind, phase, pid
     awk -v kind="$1" -v phase="$2" '{woke = $5 - $3; total += woke;
       if (woke > 0) printf "%-8s %-6s %-16s %-8s: %d\n", kind, phase, $2, $1, woke}
       END {printf "%-8s %-6s total %d wake-ups in '"$WINDOW"' s\n", kind, phase, total}'
+  awk -v kind="$1" -v phase="$2" '$1 == "Rss:" {printf "%-8s %-6s RSS %.1f MB\n", kind, phase, $2 / 1024}' \
+    "/proc/$3/smaps_rollup"
 }
 
 settingsFor() {
@@ -111,7 +116,7 @@ run() { # kind
     QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VELMO_LANGUAGE=en "$PROGRAM" >/dev/null 2>&1 &
   local pid=$!
   pids+=("$pid")
-  # Past the start's own delayed work (the settings window is made a few seconds in).
+  # Past the start's own delayed work.
   sleep 10
   measure "$kind" before "$pid"
   local shown=0 bar line
@@ -145,4 +150,4 @@ run() { # kind
   wait "$pid" 2>/dev/null || true
 }
 
-for kind in plain sense circles finder; do run "$kind"; done
+for kind in $KINDS; do run "$kind"; done

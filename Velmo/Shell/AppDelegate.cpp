@@ -89,10 +89,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     later(greetingDelay, [](AppDelegate& delegate) { delegate.controller().showSenseDebugGreeting(); });
     finishPendingSync();
     updateStatusIcon(permissionGranted_);
+    // The settings window and its model are built when first asked for: a program at rest in the
+    // tray never holds their widgets.
     refreshSettingsModel();
-    later(settingsWindowDelay, [](AppDelegate& delegate) {
-        if (delegate.env_.services.makeSettingsWindow) delegate.env_.services.makeSettingsWindow();
-    });
 }
 
 // Checks once as soon as the launch is done, then every 2 s until selections can be read.

@@ -41,8 +41,6 @@ struct LaunchServices {
     std::function<void()> summonBar;
     std::function<void()> installSnippetFromClipboard;
     std::function<void()> showSettings;
-    // Builds the settings window without showing it.
-    std::function<void()> makeSettingsWindow;
     std::function<void()> refreshSettingsModel;
     // Empty where the program does not update itself: the menu then says where updates come from.
     std::function<void()> checkForUpdates;
@@ -87,7 +85,6 @@ class AppDelegate {
 public:
     static constexpr std::chrono::seconds permissionRetry{2};
     static constexpr std::chrono::milliseconds greetingDelay{1000};
-    static constexpr std::chrono::milliseconds settingsWindowDelay{1500};
     static constexpr double stagingMaxAge = 3600;
 
     explicit AppDelegate(AppDelegateEnvironment environment);

@@ -337,8 +337,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
                                        });
     }
 
-    senseStore_ = startSenseStore(VelmoPaths::senseDBURL(), VelmoPaths::senseLearningURL(),
-                                  [] { return Time::systemClock().now(); });
+    senseStore_ = openSenseStore(VelmoPaths::senseDBURL(), [] { return Time::systemClock().now(); });
     auto temporary = Files::userTemporaryFolder();
     const auto temporaryFolder = temporary ? *temporary : Files::systemTemporaryFolder();
     road_ = std::make_unique<Road>(desktop_, monitor_, reader_, temporaryFolder);
@@ -371,7 +370,6 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     services.startBarDemo = [this] { delegate_->controller().demos().startBarDemo(); };
     services.startFinderDemo = [this] { delegate_->controller().demos().startFinderDemo(); };
     services.showSettings = [this] { settings_->showSettings(); };
-    services.makeSettingsWindow = [this] { settings_->makeSettingsWindow(); };
     services.refreshSettingsModel = [this] { settings_->refreshSettingsModel(); };
     services.showDemoMaker = [this] { settings_->showDemoMaker(); };
     services.finishPendingSync = [this](const std::filesystem::path& root, std::function<void()> done) {
@@ -388,6 +386,9 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         .view = statusItem_,
         .makeController =
             [this, arguments](std::filesystem::path root, SyncEditGate gate, std::filesystem::path cloud) {
+                // The tray item is shown before the controller is made: the case store's rules and
+                // learning are put in place only then, off the way to the tray.
+                prepareSenseStore(*senseStore_, VelmoPaths::senseLearningURL());
                 auto controller = std::make_unique<AppController>(
                     std::move(root), gate, std::move(cloud),
                     AppControllerEnvironment{

@@ -107,7 +107,7 @@ private:
     QtOwnWindows ownWindows_;
     ReaderClicks readerClicks_{reader_};
     std::shared_ptr<UpdateChecker> updates_;
-    // The settings window and what it asks of the desktop; made at once, the window only later.
+    // The settings window and what it asks of the desktop; made at once, the window on its first request.
     QtApplication application_;
     QtModalQuestions questions_;
     std::unique_ptr<QtSettingsSurfaces> settingsSurfaces_;

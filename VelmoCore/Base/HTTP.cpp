@@ -180,19 +180,26 @@ private:
     bool stopping_ GUARDED_BY(lock_) = false;
 };
 
-NetworkSession::NetworkSession() : worker_(std::make_shared<Worker>()) {
-    // The thread owns the worker too, so a session ended on the worker thread leaves it intact.
-    std::thread thread([worker = worker_] {
-        worker->run();
-        worker->finished.signal();
-    });
-    worker_->thread = thread.get_id();
-    thread.detach();
-}
+NetworkSession::NetworkSession() = default;
 
 NetworkSession::~NetworkSession() {
+    if (!worker_) return;
     worker_->stop();
     if (std::this_thread::get_id() != worker_->thread) worker_->finished.wait();
+}
+
+const std::shared_ptr<NetworkSession::Worker>& NetworkSession::worker() {
+    std::call_once(workerMade_, [this] {
+        worker_ = std::make_shared<Worker>();
+        // The thread owns the worker too, so a session ended on the worker thread leaves it intact.
+        std::thread thread([worker = worker_] {
+            worker->run();
+            worker->finished.signal();
+        });
+        worker_->thread = thread.get_id();
+        thread.detach();
+    });
+    return worker_;
 }
 
 std::shared_ptr<NetworkSession> NetworkSession::shared() {
@@ -202,11 +209,11 @@ std::shared_ptr<NetworkSession> NetworkSession::shared() {
 }
 
 std::uint64_t NetworkSession::start(TransferSpec spec, std::shared_ptr<TransferDelegate> delegate) {
-    return worker_->start(std::move(spec), std::move(delegate));
+    return worker()->start(std::move(spec), std::move(delegate));
 }
 
 void NetworkSession::cancel(std::uint64_t transfer) {
-    worker_->cancel(transfer);
+    worker()->cancel(transfer);
 }
 
 void NetworkSession::Worker::stop() {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,8 @@ public:
     static constexpr std::size_t maxHeadFields = 500;
     static constexpr std::size_t maxHeadBytes = 256 * 1024;
 
+    // The worker (libcurl, its TLS library and a thread) starts with the first transfer: a program
+    // that never goes online holds none of it.
     NetworkSession();
     // Ends the transfers still running (as `cancelled`) and stops the worker, waiting for it unless
     // this runs on the worker itself (the last owner may be a delegate), which then finishes alone.
@@ -108,6 +111,10 @@ public:
     class Worker;
 
 private:
+    // The worker, made on the first call from any thread.
+    const std::shared_ptr<Worker>& worker();
+
+    std::once_flag workerMade_;
     std::shared_ptr<Worker> worker_;
 };
 

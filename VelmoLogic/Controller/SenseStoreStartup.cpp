@@ -8,18 +8,18 @@
 
 namespace velmo {
 
-std::shared_ptr<SenseStore> startSenseStore(const std::filesystem::path& database,
-                                            const std::filesystem::path& legacyLearning,
-                                            std::function<Time::SystemTime()> clock) {
+std::shared_ptr<SenseStore> openSenseStore(const std::filesystem::path& database,
+                                           std::function<Time::SystemTime()> clock) {
     SenseStoreOptions options;
     options.signalKinds = SenseIntentClassifier::sortedSignalRuleKinds();
-    auto store =
-        std::make_shared<SenseStore>(database, SenseEvidenceEngine::shared(), SenseStore::defaultMaxCases,
-                                     &SenseSignalWeights::shared(), std::move(clock), options);
-    store->bootstrap(SenseIntentCatalog::bundledIntents());
-    (void)store->migrateLegacyLearning(legacyLearning);
-    store->rollupDaily();
-    return store;
+    return std::make_shared<SenseStore>(database, SenseEvidenceEngine::shared(), SenseStore::defaultMaxCases,
+                                        &SenseSignalWeights::shared(), std::move(clock), options);
+}
+
+void prepareSenseStore(SenseStore& store, const std::filesystem::path& legacyLearning) {
+    store.bootstrap(SenseIntentCatalog::bundledIntents());
+    (void)store.migrateLegacyLearning(legacyLearning);
+    store.rollupDaily();
 }
 
 void flushSenseStore(SenseStore& store) {

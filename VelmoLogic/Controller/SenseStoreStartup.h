@@ -1,9 +1,10 @@
 #pragma once
 
-// The one case store of the process, opened as the application starts: its intents and rules put
-// in place, the older learning file taken over once, and the daily figures rolled up.
+// The one case store of the process. Opening it costs the start nothing: the file is opened on
+// the store's own queue. Before the controller reads it, its intents and rules are put in place,
+// the older learning file is taken over once and the daily figures are rolled up.
 //
-// Thread contract: call once from the main thread before the controller is made.
+// Thread contract: main thread only; `prepareSenseStore` once, before the controller is made.
 
 #include "Base/Time.h"
 
@@ -15,9 +16,12 @@ namespace velmo {
 
 class SenseStore;
 
-std::shared_ptr<SenseStore> startSenseStore(const std::filesystem::path& database,
-                                            const std::filesystem::path& legacyLearning,
-                                            std::function<Time::SystemTime()> clock);
+// The store over `database`, returned at once.
+std::shared_ptr<SenseStore> openSenseStore(const std::filesystem::path& database,
+                                           std::function<Time::SystemTime()> clock);
+// Waits for the opening, then puts the built-in intents and rules in place and takes over the
+// older learning file at `legacyLearning` once.
+void prepareSenseStore(SenseStore& store, const std::filesystem::path& legacyLearning);
 // Waits until everything queued on the store has run (at termination).
 void flushSenseStore(SenseStore& store);
 

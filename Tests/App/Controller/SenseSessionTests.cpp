@@ -802,7 +802,8 @@ TEST(SenseStoreStartup, TakesOverTheOlderLearningOnce) {
     older.recordAccepted(signature, "builtin.copy", now);
     const auto legacy = folder.path() / "sense-learning.json";
     ASSERT_TRUE(older.save(legacy));
-    auto store = startSenseStore(folder.path() / "sense.db", legacy, [now] { return now; });
+    auto store = openSenseStore(folder.path() / "sense.db", [now] { return now; });
+    prepareSenseStore(*store, legacy);
     ASSERT_TRUE(store->isOpen());
     EXPECT_FALSE(fs::exists(legacy));
     EXPECT_EQ(store->loadLearning().entries.count(signature.key), 1u);

@@ -57,7 +57,6 @@ protected:
             return trusted;
         };
         services.summonBar = [this] { trail.push_back("summon"); };
-        services.makeSettingsWindow = [this] { trail.push_back("settingsWindow"); };
         return AppDelegateEnvironment{
             .main = main,
             .clock = clock,
@@ -122,11 +121,10 @@ TEST_F(AppDelegateTest, LaunchMakesTheIconTrayAndControllerInOrderThenTheHotKeyA
     EXPECT_TRUE(hotKeys.press(HotKey::launchKeyCode, HotKey::launchModifiers));
     EXPECT_EQ(trail.back(), "summon");
 
+    // The settings window waits for its first request: nothing else is built at rest.
     trail.clear();
-    main.advance(1499ms);
+    main.advance(60s);
     EXPECT_TRUE(trail.empty());
-    main.advance(1ms);
-    EXPECT_EQ(trail, std::vector<std::string>{"settingsWindow"});
 
     desktop.dark = false;
     delegate.updateAppIcon();

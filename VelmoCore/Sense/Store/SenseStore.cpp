@@ -94,7 +94,9 @@ SenseStore::SenseStore(std::filesystem::path url, std::shared_ptr<SenseRuleEngin
                        std::int64_t maxCases, SenseSignalWeights* signals, Clock clock, Options options)
     : url_(std::move(url)), maxCases_(maxCases), engine_(std::move(engine)), signals_(signals),
       clock_(std::move(clock)), options_(std::move(options)), queue_(std::make_unique<SerialQueue>()) {
-    sync([this] { open(); });
+    // Opening (and creating the schema of) the file waits on the disk: the caller goes on at once,
+    // and every operation runs after it on the same queue.
+    queue_->async([this] { open(); });
 }
 
 SenseStore::~SenseStore() {

@@ -82,6 +82,7 @@ public:
 
     using Options = SenseStoreOptions;
 
+    // Returns at once: the file is opened on the store's queue, ahead of every operation.
     SenseStore(std::filesystem::path url, std::shared_ptr<SenseRuleEngine> engine, std::int64_t maxCases,
                SenseSignalWeights* signals, Clock clock, Options options = {});
     // Runs every queued operation, then closes the connection.

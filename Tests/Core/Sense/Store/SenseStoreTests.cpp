@@ -248,6 +248,8 @@ TEST(SenseStoreCaseTests, TrimKeepsTheNewestCasesAndTheirEvidence) {
 TEST(SenseStoreCaseTests, ALockedFileDropsTheInsertSilently) {
     StoreFixture fixture;
     auto store = fixture.open(10, 100);
+    // The store opens on its queue; the lock is taken once it is open.
+    ASSERT_TRUE(store->isOpen());
     Peek holder(fixture.file);
     holder.exec("BEGIN IMMEDIATE");
     store->insert(caseRow("s"));
