@@ -86,11 +86,12 @@ void PopupPanel::show(std::vector<BarItem> items, bool showLabels, const BarAppe
     if (!appearance.avoidOtherBars) return;
     const Rect natural = obstacles_.empty() ? placed.frame : place(vf, {}).frame;
     // The line names the front application, which costs a round trip to the server and the bus:
-    // it is written once the window has been asked to map, not before.
+    // it is written, as the bar was placed, once the window has been asked to map.
     services_.mainQueue.async(
-        [weak, generation, outcome = PanelGeometry::firstAvoidOutcome(obstacles_, placed, natural, bar())] {
+        [weak, generation, windows = lastWindowObstacles_, ax = axObstacles_,
+         outcome = PanelGeometry::firstAvoidOutcome(obstacles_, placed, natural, bar())] {
             auto panel = weak.lock();
-            if (panel && panel->generation_ == generation) panel->logAvoid(0, outcome);
+            if (panel && panel->generation_ == generation) panel->logAvoid(0, outcome, windows, ax);
         });
     scheduleCheck(0, milliseconds(checkTimes[0]), vf, generation);
 }
@@ -205,7 +206,7 @@ bool PopupPanel::avoidCheck(const std::optional<std::vector<Rect>>& axRects, std
     state.currentFrame = window_->frame();
     const auto decision =
         PanelGeometry::avoidCheck(state, obs, bar(), [&] { return place(visibleFrame, obs); });
-    logAvoid(atMs, decision.outcome);
+    logAvoid(atMs, decision.outcome, lastWindowObstacles_, axObstacles_);
     if (decision.target) {
         obstacles_ = obs;
         const std::int64_t generation = generation_;
@@ -219,11 +220,11 @@ bool PopupPanel::avoidCheck(const std::optional<std::vector<Rect>>& axRects, std
     return decision.goesOn();
 }
 
-void PopupPanel::logAvoid(std::int64_t atMs, const std::string& outcome) {
+void PopupPanel::logAvoid(std::int64_t atMs, const std::string& outcome, const std::vector<Rect>& windows,
+                          const std::vector<Rect>& ax) {
     const auto front = services_.front.frontApplication();
     const std::optional<std::string> app = front ? front->identifier : std::nullopt;
-    services_.log.write(AXObstacles::diagnostic(app, atMs, lastWindowObstacles_, axObstacles_, outcome),
-                        "avoid");
+    services_.log.write(AXObstacles::diagnostic(app, atMs, windows, ax, outcome), "avoid");
 }
 
 PanelBar PopupPanel::bar() const {

@@ -153,7 +153,8 @@ public:
     // One check of the avoid pass; whether the pass goes on.
     bool avoidCheck(const std::optional<std::vector<Rect>>& axRects, std::int64_t atMs,
                     const Rect& visibleFrame);
-    void logAvoid(std::int64_t atMs, const std::string& outcome);
+    void logAvoid(std::int64_t atMs, const std::string& outcome, const std::vector<Rect>& windows,
+                  const std::vector<Rect>& ax);
 
 private:
     PopupPanel(Services services, std::unique_ptr<CollapseButtonPanel> collapseButton);

@@ -128,7 +128,10 @@ TEST_F(PanelWindowTest, AnAlwaysOnTopWindowPresentAtTheShowMovesTheBarClear) {
             if (listed.ownerName == "Palette") return true;
         return false;
     }));
+    const auto shownBefore = avoidLines().size();
     show();
+    // The show's line is written once the window is asked to map.
+    ASSERT_TRUE(pumpUntil([&] { return avoidLines().size() > shownBefore; }));
     const auto lines = avoidLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.back().find("t=0ms windows(cocoa)=1 ["), std::string::npos) << lines.back();

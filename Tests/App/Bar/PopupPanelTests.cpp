@@ -209,6 +209,8 @@ TEST_F(PanelTest, AvoidPassEndsEarly) {
     show(selection);
     advanceMs(40);
     show(selection);
+    // The show's own line is written once its window is asked to map.
+    advanceMs(0);
     const auto before = avoidLines().size();
     advanceMs(2000);
     EXPECT_EQ(avoidLines().size(), before + 5);
