@@ -140,13 +140,11 @@ TEST_F(TrayMenuDesktopTest, TheTerminationSignalsEndTheProgramWithTheSettingsWin
 // With or without a tray host, a second start of the program without arguments (what the desktop's
 // launcher does) brings up the running instance's settings window and ends.
 TEST_F(TrayMenuDesktopTest, ASecondStartOpensTheRunningInstancesSettings) {
-    // With the fixture's desktop first, then on one of its own without a tray host.
-    for (const bool withTray : {true, false}) {
+    // Each on a desktop of its own: without a tray host, then with one.
+    for (const bool withTray : {false, true}) {
         SCOPED_TRACE(withTray ? "with a tray" : "without a tray");
-        if (!withTray) {
-            startDesktop({.trayHost = false, .windows = false});
-            if (IsSkipped() || HasFatalFailure()) return;
-        }
+        startDesktop({.trayHost = withTray, .windows = false});
+        if (IsSkipped() || HasFatalFailure()) return;
         const std::vector<std::string> variables = userFolders();
         const fs::path runtime = userFolder() / "runtime";
         auto first = session->spawn({program.string()}, variables);
