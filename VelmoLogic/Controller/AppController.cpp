@@ -42,15 +42,23 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
               env_.demos}),
       maker_({env_.main, env_.background, env_.clock, env_.defaults, env_.log, env_.vault,
               env_.requestVaultFlush, env_.maker},
-             *this) {
+             *this),
+      senseNotice_(env_.parts.makeSenseNotice()),
+      installs_({env_.main, env_.clock, env_.log, env_.vault, env_.requestVaultFlush, *panel_,
+                 env_.road ? &env_.road->pasteboard : nullptr, env_.upkeep.confirmation},
+                *this),
+      upkeep_({env_.main, env_.background, env_.clock, env_.log, env_.screens, *senseNotice_,
+               env_.road ? std::optional<Upkeep::Road>(
+                               Upkeep::Road{env_.road->front, env_.road->pasteboard, env_.road->keySender})
+                         : std::nullopt,
+               env_.upkeep},
+              *this) {
     senseRecents_ = loadSenseRecents();
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(
         [](std::string_view text) { return SnippetParser::parse(text, true).has_value(); });
-    senseNotice_ = env_.parts.makeSenseNotice();
     senseDebugWindow_ = env_.parts.makeSenseDebugWindow();
     if (env_.senseStore) senseLearning = env_.senseStore->loadLearning();
-    if (env_.road) clipTracker_ = SmartCopy::Tracker(env_.road->pasteboard.changeCount());
     if (env_.road && env_.road->sense) env_.road->sense->attach(handle());
     dataRoot_ = std::move(dataRoot);
     makeRootParts();
@@ -73,7 +81,7 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
 AppController::~AppController() {
     life_->controller = nullptr;
     for (TaskHandle* task :
-         {&watcherRetryTask_, &cloudWaitTask_, &settingsRetryTask_, &extensionRetryTask_, &autoCopyTask_}) {
+         {&watcherRetryTask_, &cloudWaitTask_, &settingsRetryTask_, &extensionRetryTask_}) {
         cancel(*task);
     }
     stopWatcher();
@@ -103,6 +111,27 @@ void AppController::cancel(TaskHandle& task) {
 
 void AppController::notifyExtensionsChanged() {
     if (onExtensionsChanged) onExtensionsChanged();
+}
+
+std::optional<std::string> AppController::confirmAndCommit(const StagedInstall& staged, bool ask) {
+    return installs_.confirmAndCommit(staged, ask);
+}
+
+StoreInstallResult AppController::installStorePackage(const std::filesystem::path& file,
+                                                      const StoreEntry& entry) {
+    return installs_.installPackage(file, entry);
+}
+
+std::vector<std::string> AppController::extensionActionIDs(const std::string& extensionID) const {
+    return installs_.extensionActionIDs(extensionID);
+}
+
+void AppController::showPasteBar(BarItem button, Rect rect) {
+    senseSummon_.reset();
+    noteContextChange("focus-paste");
+    senseDisplay_ = SenseLevel::full;
+    senseFullItems_ = {button};
+    panel_->show({std::move(button)}, settings_.showLabels, settings_.appearance, rect);
 }
 
 void AppController::logLine(const std::string& message, const std::string& source) {
@@ -226,15 +255,13 @@ void AppController::switchDataRoot(std::filesystem::path root) {
     const bool wasUnavailable = editGate_.cloudUnavailable;
     editGate_.cloudUnavailable = false;
     if (wasUnavailable && onSettingsChanged) onSettingsChanged();
-    cancelAutoCopy();
+    upkeep_.cancelAutoCopy();
     noteContextChange("dataRoot");
     panel_->dismiss();
     library_->retireAll();
     dataRoot_ = std::move(root);
     makeRootParts();
-    unhealthyExtensions_.clear();
-    retryScheduled_.clear();
-    recoveryThrottle_ = RecoveryThrottle(std::chrono::seconds(300));
+    upkeep_.resetHealth();
     cancel(extensionRetryTask_);
     startWatchingDataRoot();
     loadSettings();
@@ -474,7 +501,7 @@ void AppController::applyLoadedExtensions(const std::vector<LoadedExtension>& lo
             loadedDiscardCounts_.emplace(package->identifier, entry.discardCountAtLoad);
         }
     }
-    if (!keepHealth) unhealthyExtensions_.clear();
+    if (!keepHealth) upkeep_.forgetPaused();
     for (const auto& entry : extensions_) {
         if (entry.isSyncing || entry.package()) continue;
         logLine("로딩 실패: " + entry.result().error().description(), entry.directory.filename().string());

@@ -97,7 +97,7 @@ void AppController::showActionSubmenu(const ActionItem& item, const ActionMatch&
     const auto token = contextToken_;
     const auto serial = ++submenuSerial_;
     const auto& package = *extension->package;
-    auto invocation = invocationInput(package, match, context);
+    auto invocation = upkeep_.invocationInput(package, match, context);
     const std::string identifier = package.identifier;
     std::optional<std::int64_t> discardCount;
     if (auto found = loadedDiscardCounts_.find(package.identifier); found != loadedDiscardCounts_.end()) {
@@ -117,7 +117,7 @@ void AppController::showActionSubmenu(const ActionItem& item, const ActionMatch&
             auto& self = *life->controller;
             if (self.releasePolicy.inflight > 0) --self.releasePolicy.inflight;
             if (self.submenuSerial_ != serial || self.contextToken_ != token) return;
-            if (result && result->unhealthy) self.pauseExtension(identifier);
+            if (result && result->unhealthy) self.upkeep_.pauseExtension(identifier);
             self.openSubmenu(result ? result->items : std::vector<ActionItem>{}, context);
         });
     };
@@ -218,7 +218,7 @@ std::vector<BarItem> AppController::searchChoices(const SelectionContext& contex
     std::vector<ExtensionPackage> packages;
     for (const auto& loaded : extensions_) {
         const auto* package = loaded.package();
-        if (package && unhealthyExtensions_.count(package->identifier) == 0) packages.push_back(*package);
+        if (package && !upkeep_.isPaused(package->identifier)) packages.push_back(*package);
     }
     std::vector<BarItem> buttons;
     std::weak_ptr<Life> weak = life_;

@@ -26,7 +26,7 @@ bool AppController::startMonitoring(bool prompt) {
     auto& r = road();
     if (!r.desktop.accessibilityTrusted(prompt)) return false;
     if (!r.monitor.start()) return false;
-    startClipboardWatch();
+    upkeep_.startClipboardWatch();
     std::weak_ptr<Life> weak = life_;
     r.monitor.onSelectionEnded = [weak](std::optional<Point> point, SelectionGesture gesture) {
         auto life = weak.lock();
@@ -57,7 +57,7 @@ void AppController::selectionEnded(std::optional<Point> point, std::optional<Sel
     if (panel_->isVisible() && panel_->occupiedFrame().contains(env_.screens.mouseLocation())) return;
     if (panel_->reorderRecentlyActive()) return;
     ++inputSerial_;
-    cancelAutoCopy();
+    upkeep_.cancelAutoCopy();
     cancelShowTask();
     if (gesture == SelectionGesture::focusClick || gesture == SelectionGesture::optionClick) {
         if (!point) return;
@@ -66,7 +66,7 @@ void AppController::selectionEnded(std::optional<Point> point, std::optional<Sel
         env_.main.async([weak = std::weak_ptr<Life>(life_), point, optionClick, serial] {
             auto life = weak.lock();
             if (life && life->controller && life->controller->showSerial_ == serial)
-                life->controller->offerFocusPaste(*point, optionClick);
+                life->controller->upkeep_.offerFocusPaste(*point, optionClick);
         });
         return;
     }
@@ -193,17 +193,17 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
     auto list = BuiltinActions::all();
     for (const auto& item : extensionItems_) {
         const auto* extension = item.kind.get<ActionKind::Extension>();
-        if (extension && unhealthyExtensions_.count(extension->package->identifier) != 0) continue;
+        if (extension && upkeep_.isPaused(extension->package->identifier)) continue;
         list.push_back(item);
     }
     for (auto& item : dynamic)
         list.push_back(std::move(item));
     const auto matches = ActionRegistry::availableMatches(list, context, settings_);
     lastContext_ = context;
-    snippetOffer_ = makeSnippetOffer(context.text);
+    const auto& snippetOffer = installs_.offerSnippet(context.text);
 
     SenseRoad* sense = settings_.sense.enabled ? r.sense : nullptr;
-    if (matches.empty() && !snippetOffer_ && !sense) return;
+    if (matches.empty() && !snippetOffer && !sense) return;
 
     if (sense) sense->resetForSelection();
     senseSummon_.reset();
@@ -217,8 +217,8 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
         if (guarded && sense->isOutbound(entry.item)) button.isEnabled = false;
         plain.push_back(std::move(button));
     }
-    if (snippetOffer_ && settings_.snippetInstall == SnippetInstallMode::ghost)
-        plain.push_back(snippetGhostItem(*snippetOffer_));
+    if (snippetOffer && settings_.snippetInstall == SnippetInstallMode::ghost)
+        plain.push_back(installs_.snippetGhostItem(*snippetOffer));
 
     noteContextChange("new-bar");
     setBarCallbacks();
@@ -338,11 +338,11 @@ void AppController::afterBarShown(const std::string& text, std::optional<bool> f
                                   std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
                                   std::uint64_t serial) {
     if (gesture == SelectionGesture::drag)
-        scheduleAutoCopy(text, factsSensitive, instant, env_.clock.continuousNow());
-    if (!snippetOffer_ || settings_.snippetInstall != SnippetInstallMode::card) return;
+        upkeep_.scheduleAutoCopy(text, factsSensitive, instant, env_.clock.continuousNow());
+    if (!installs_.snippetOffer() || settings_.snippetInstall != SnippetInstallMode::card) return;
     const auto token = contextToken_;
     (void)later(std::chrono::milliseconds(300),
-                [token, serial, preview = snippetOffer_->preview](AppController& self) {
+                [token, serial, preview = installs_.snippetOffer()->preview](AppController& self) {
                     if (self.contextToken_ != token || self.showSerial_ != serial) return;
                     self.panel_->showSnippetCard(preview);
                 });
@@ -368,9 +368,11 @@ void AppController::setBarCallbacks() {
         .poof =
             with([](AppController& self, const BarItem& item, Point at) { self.panel_->showPoof(item, at); }),
         .cardClose = with([](AppController& self) { self.panel_->dismiss(); }),
-        .cardInstall = with([](AppController& self) { self.installSnippetOffer(std::nullopt, true); }),
-        .ghostDrop =
-            with([](AppController& self, std::int64_t index) { self.installSnippetOffer(index, false); }),
+        .cardInstall =
+            with([](AppController& self) { self.installs_.installSnippetOffer(std::nullopt, true); }),
+        .ghostDrop = with([](AppController& self, std::int64_t index) {
+            self.installs_.installSnippetOffer(index, false);
+        }),
         .reorder = with([](AppController& self, const std::string& id,
                            const std::vector<std::string>& order) { return self.handleReorder(id, order); }),
         .canReorder = with([](AppController& self, const std::string& id) { return self.knowsAction(id); }),
@@ -423,14 +425,13 @@ bool AppController::knowsAction(const std::string& id) const {
 void AppController::populateDynamicActions(const SelectionContext& context,
                                            std::function<void(std::vector<ActionItem>)> done) {
     // An extension whose host went bad since the last look is paused before it is asked.
-    pauseHungExtensions();
+    upkeep_.pauseHungExtensions();
     std::vector<DynamicPopulation::Request> requests;
     for (const auto& loaded : extensions_) {
         const auto* package = loaded.package();
-        if (!package || !package->population || unhealthyExtensions_.count(package->identifier) != 0)
-            continue;
+        if (!package || !package->population || upkeep_.isPaused(package->identifier)) continue;
         requests.push_back({std::make_shared<const ExtensionPackage>(*package),
-                            invocationInput(*package, ActionMatch::whole(context), context)});
+                            upkeep_.invocationInput(*package, ActionMatch::whole(context), context)});
     }
     if (requests.empty()) {
         done({});
@@ -455,7 +456,7 @@ void AppController::populateDynamicActions(const SelectionContext& context,
                 for (std::size_t index = 0; index < results.size() && index < identifiers.size(); ++index) {
                     const auto& result = results[index];
                     const auto& identifier = identifiers[index];
-                    if (result.unhealthy) self.pauseExtension(identifier);
+                    if (result.unhealthy) self.upkeep_.pauseExtension(identifier);
                     items.insert(items.end(), result.items.begin(), result.items.end());
                 }
                 if (self.releasePolicy.inflight > 0) --self.releasePolicy.inflight;
