@@ -42,6 +42,7 @@
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
+#include "VelmoLogic/Controller/DataRootSession.h"
 #include "VelmoLogic/Controller/Demonstrations.h"
 #include "VelmoLogic/Controller/Installs.h"
 #include "VelmoLogic/Controller/MakerFlows.h"
@@ -133,7 +134,7 @@ struct AppControllerEnvironment {
     MakerServices maker{};
 };
 
-class AppController : public MakerHost, public InstallHost, public UpkeepHost {
+class AppController : public MakerHost, public InstallHost, public UpkeepHost, public DataRootListener {
 public:
     AppController(std::filesystem::path dataRoot, SyncEditGate editGate, std::filesystem::path cloudFolder,
                   AppControllerEnvironment environment);
@@ -149,19 +150,37 @@ public:
     // The maker, asked for a new search extension for the selection.
     std::function<void(const SelectionContext&)> onOpenSearchMaker;
 
-    const std::filesystem::path& dataRoot() const { return dataRoot_; }
-    const VelmoSettings& settings() const override { return settings_; }
-    const SyncEditGate& editGate() const override { return editGate_; }
-    const std::vector<LoadedExtension>& extensions() const override { return extensions_; }
-    const std::vector<ActionItem>& extensionItems() const override { return extensionItems_; }
-    const ExtensionLibrary& library() const override { return *library_; }
+    // The data root, its settings and its extensions.
+    DataRootSession& session() { return session_; }
+    const DataRootSession& session() const { return session_; }
+    // What the services read and edit of the data root, as the session gives it.
+    const VelmoSettings& settings() const override { return session_.settings(); }
+    const std::vector<LoadedExtension>& extensions() const override { return session_.extensions(); }
+    const std::vector<ActionItem>& extensionItems() const override { return session_.extensionItems(); }
+    const ExtensionLibrary& library() const override { return session_.library(); }
+    bool editsBlocked(bool alert, const std::string& title) override {
+        return session_.editsBlocked(alert, title);
+    }
+    void presentError(const ExtensionLoadError& error, const std::string& title) override {
+        session_.presentError(error, title);
+    }
+    std::string errorText(const ExtensionLoadError& error) const override {
+        return session_.errorText(error);
+    }
+    bool saveSettings(const VelmoSettings& edited) override { return session_.saveSettings(edited); }
+    void reloadExtensionsNow() override { session_.reloadExtensionsNow(); }
+    const SyncEditGate& editGate() const override { return session_.editGate(); }
+    const ExtensionNames& cachedStoreNames() override { return session_.cachedStoreNames(); }
+    std::int64_t loadEpoch() const override { return session_.loadEpoch(); }
+    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth) override {
+        session_.applyLoadedExtensions(loaded, keepHealth);
+    }
+    const std::map<std::string, std::int64_t>& discardCounts() const override {
+        return session_.discardCounts();
+    }
+
     const SenseRecents& senseRecents() const { return senseRecents_; }
-    bool isWatching() const { return watcher_ != nullptr; }
     std::int64_t contextToken() const override { return contextToken_; }
-    std::int64_t loadEpoch() const override { return loadEpoch_; }
-    const RetryBackoff& watcherBackoff() const { return watcherBackoff_; }
-    const RetryBackoff& settingsBackoff() const { return settingsBackoff_; }
-    const RetryBackoff& extensionBackoff() const { return extensionBackoff_; }
     const std::vector<std::string>& senseTrace() const { return senseTrace_; }
     const std::vector<std::string>& lastDebugLines() const { return lastDebugLines_; }
     std::int64_t lastDebugToken() const { return lastDebugToken_; }
@@ -187,27 +206,6 @@ public:
     bool debugEnabled() const;
     SenseRecents loadSenseRecents() const;
 
-    // Data root and the cloud drive.
-    void startWatchingDataRoot();
-    bool checkCloudDriveRoot();
-    void waitForCloudDrive(std::filesystem::path folder);
-    void switchDataRoot(std::filesystem::path root);
-    bool editsBlocked(bool alert, const std::string& title) override;
-
-    // Settings.
-    void loadSettings();
-    void reloadSettingsFromDisk();
-    void scheduleSettingsRetry();
-    void applySettingsAfterDownload(const std::filesystem::path& url);
-    bool saveSettings(const VelmoSettings& edited) override;
-
-    // Extensions.
-    void loadExtensions();
-    void reloadExtensionsNow() override;
-    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth) override;
-    std::vector<LoadedExtension> localizedExtensions(const std::vector<LoadedExtension>& loaded);
-    const ExtensionNames& cachedStoreNames() override;
-    void refreshStoreNames();
     // The bar closed: release what dynamic lists left in the scripts.
     void barClosed();
     void scheduleDynamicRelease();
@@ -323,20 +321,6 @@ public:
     // notice.
     void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
     // --- End of the sense session block ------------------------------------------------------------
-    // The switch of the data root marks the gate busy while it runs; whether the flag changed.
-    bool setEditGateBusy(bool busy) {
-        const bool changed = editGate_.busy != busy;
-        editGate_.busy = busy;
-        return changed;
-    }
-
-    // Errors.
-    using ErrorValue = std::variant<ExtensionLoadError, SettingsSaveError>;
-    static std::string errorMessage(const ErrorValue& error);
-    void presentError(const ErrorValue& error, const std::string& title);
-    void presentError(const ExtensionLoadError& error, const std::string& title) override;
-    std::string errorText(const ExtensionLoadError& error) const override;
-
     // The install road of the maker's flows: the installs below, and a click's run of an action.
     std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override;
     StoreInstallResult installStorePackage(const std::filesystem::path& file,
@@ -353,7 +337,6 @@ public:
     const Upkeep& upkeep() const { return upkeep_; }
 
     // The upkeep's view of the controller.
-    const std::map<std::string, std::int64_t>& discardCounts() const override { return loadedDiscardCounts_; }
     Rect noticeAnchor() const override { return barNoticeAnchor(); }
     void showPasteBar(BarItem button, Rect rect) override;
 
@@ -403,16 +386,17 @@ private:
     // Runs `body` on the main queue after `delay` while the controller exists.
     TaskHandle later(std::chrono::nanoseconds delay, std::function<void(AppController&)> body);
     void cancel(TaskHandle& task);
-    void makeRootParts();
-    void stopWatcher();
-    void watcherChanged(const DirectoryWatcher::Changes& changes);
-    void settingsLoadedFromFile(VelmoSettings record);
-    void startStoreNamesWarmUp();
+    // What the data root's session tells the controller.
+    void editRejected(const std::optional<std::string>& text) override;
+    void switchedOff(const std::string& reason) override;
+    void settingsReloaded() override;
+    void extensionsReloaded(bool keepHealth) override;
+    void leavingDataRoot() override;
     void logLine(const std::string& message, const std::string& source);
 
     AppControllerEnvironment env_;
     std::shared_ptr<Life> life_;
-    std::filesystem::path cloudFolder_;
+    DataRootSession session_;
 
     std::unique_ptr<BarPresenter> panel_;
     Demonstrations demos_;
@@ -423,30 +407,6 @@ private:
     Installs installs_;
     Upkeep upkeep_;
 
-    std::filesystem::path dataRoot_;
-    std::unique_ptr<SettingsStore> store_;
-    std::unique_ptr<ExtensionLibrary> library_;
-    VelmoSettings settings_;
-    SyncEditGate editGate_;
-
-    std::vector<LoadedExtension> extensions_;
-    std::vector<LoadedExtension> rawLoaded_;
-    std::vector<ActionItem> extensionItems_;
-    std::optional<ExtensionNames> storeNames_;
-    std::int64_t loadEpoch_ = 0;
-    bool extensionsLoadedOnce_ = false;
-    std::string lastExtensionSignature_;
-    std::vector<std::string> lastLoggedExtensionIDs_;
-    std::map<std::string, std::int64_t> loadedDiscardCounts_;
-
-    std::unique_ptr<DirectoryWatcher> watcher_;
-    RetryBackoff watcherBackoff_;
-    TaskHandle watcherRetryTask_;
-    TaskHandle cloudWaitTask_;
-    RetryBackoff settingsBackoff_;
-    TaskHandle settingsRetryTask_;
-    RetryBackoff extensionBackoff_;
-    TaskHandle extensionRetryTask_;
     // Finishes when the latest release of dynamic state has; releases run one after another, and a
     // filling waits a bounded time for the pending one. Null before the first release.
     std::shared_ptr<TaskCompletion> releaseTask_;

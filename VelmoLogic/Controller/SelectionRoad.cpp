@@ -115,7 +115,7 @@ void AppController::summonBar() {
 }
 
 bool AppController::setEnabled(bool enabled) {
-    auto edited = settings_;
+    auto edited = settings();
     edited.enabled = enabled;
     if (!saveSettings(edited)) return false;
     if (!enabled) {
@@ -134,10 +134,10 @@ void AppController::notifySettingsChanged() {
 
 void AppController::handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
                                     Time::Nanoseconds instant, std::uint64_t serial) {
-    if (serial != showSerial_ || !settings_.enabled) return;
+    if (serial != showSerial_ || !settings().enabled) return;
     auto& r = road();
     const auto front = r.front.frontApplication();
-    if (front && front->identifier && settings_.excludedApps.count(*front->identifier) != 0) return;
+    if (front && front->identifier && settings().excludedApps.count(*front->identifier) != 0) return;
     const auto pasteboardCount = point ? r.monitor.pasteboardCountAtDown() : std::nullopt;
     const auto primaryCount = point ? r.monitor.primaryCountAtDown() : std::nullopt;
     std::weak_ptr<Life> weak = life_;
@@ -191,18 +191,18 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
     const auto& context = selection.context;
 
     auto list = BuiltinActions::all();
-    for (const auto& item : extensionItems_) {
+    for (const auto& item : extensionItems()) {
         const auto* extension = item.kind.get<ActionKind::Extension>();
         if (extension && upkeep_.isPaused(extension->package->identifier)) continue;
         list.push_back(item);
     }
     for (auto& item : dynamic)
         list.push_back(std::move(item));
-    const auto matches = ActionRegistry::availableMatches(list, context, settings_);
+    const auto matches = ActionRegistry::availableMatches(list, context, settings());
     lastContext_ = context;
     const auto& snippetOffer = installs_.offerSnippet(context.text);
 
-    SenseRoad* sense = settings_.sense.enabled ? r.sense : nullptr;
+    SenseRoad* sense = settings().sense.enabled ? r.sense : nullptr;
     if (matches.empty() && !snippetOffer && !sense) return;
 
     if (sense) sense->resetForSelection();
@@ -217,16 +217,16 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
         if (guarded && sense->isOutbound(entry.item)) button.isEnabled = false;
         plain.push_back(std::move(button));
     }
-    if (snippetOffer && settings_.snippetInstall == SnippetInstallMode::ghost)
+    if (snippetOffer && settings().snippetInstall == SnippetInstallMode::ghost)
         plain.push_back(installs_.snippetGhostItem(*snippetOffer));
 
     noteContextChange("new-bar");
     setBarCallbacks();
 
-    const BarAppearance appearance = settings_.appearance;
+    const BarAppearance appearance = settings().appearance;
     const bool optionHeld = r.desktop.heldModifiers().contains(Modifier::Alt);
     const SenseLevel level =
-        sense ? initialLevel(settings_.sense, gesture, optionHeld, context.appBundleID, look)
+        sense ? initialLevel(settings().sense, gesture, optionHeld, context.appBundleID, look)
               : SenseLevel::full;
     senseDisplay_ = level;
 
@@ -307,15 +307,15 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
         if (look.stage == SenseFirstLook::Stage::chip)
             shown.insert(shown.begin(), sense->answerChip(look, context));
         if (shown.empty()) return;
-        panel_->show(std::move(shown), settings_.showLabels, appearance, rect);
+        panel_->show(std::move(shown), settings().showLabels, appearance, rect);
         if (sense && !guarded && look.hasFacts) sense->offerCircles(context, look, matches, appearance);
         break;
     }
     case SenseLevel::none: {
         senseSummon_ = std::make_pair(rect, appearance);
         bool basicBar = false;
-        if (gesture == SelectionGesture::multiClick) basicBar = settings_.sense.basicBarDoubleClick;
-        if (gesture == SelectionGesture::drag) basicBar = settings_.sense.basicBar;
+        if (gesture == SelectionGesture::multiClick) basicBar = settings().sense.basicBarDoubleClick;
+        if (gesture == SelectionGesture::drag) basicBar = settings().sense.basicBar;
         SenseSessionStart start{context, matches,    contextToken_,
                                 rect,    appearance, basicBar,
                                 guarded, look,       env_.clock.continuousNow()};
@@ -339,7 +339,7 @@ void AppController::afterBarShown(const std::string& text, std::optional<bool> f
                                   std::uint64_t serial) {
     if (gesture == SelectionGesture::drag)
         upkeep_.scheduleAutoCopy(text, factsSensitive, instant, env_.clock.continuousNow());
-    if (!installs_.snippetOffer() || settings_.snippetInstall != SnippetInstallMode::card) return;
+    if (!installs_.snippetOffer() || settings().snippetInstall != SnippetInstallMode::card) return;
     const auto token = contextToken_;
     (void)later(std::chrono::milliseconds(300),
                 [token, serial, preview = installs_.snippetOffer()->preview](AppController& self) {
@@ -380,7 +380,7 @@ void AppController::setBarCallbacks() {
 }
 
 bool AppController::editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit) {
-    auto edited = settings_;
+    auto edited = settings();
     edit(edited);
     if (!saveSettings(edited)) return false;
     if (onSettingsChanged) onSettingsChanged();
@@ -402,11 +402,11 @@ bool AppController::removeFillerFromOrder(const std::string& id) {
 
 bool AppController::handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove) {
     auto all = BuiltinActions::all();
-    all.insert(all.end(), extensionItems_.begin(), extensionItems_.end());
+    all.insert(all.end(), extensionItems().begin(), extensionItems().end());
     std::vector<std::string> fullOrder;
-    for (const auto& item : ActionRegistry::ordered(all, settings_.actionOrder))
+    for (const auto& item : ActionRegistry::ordered(all, settings().actionOrder))
         fullOrder.push_back(item.id);
-    auto edited = settings_;
+    auto edited = settings();
     edited.actionOrder = ActionRegistry::reordered(fullOrder, id, visibleAfterMove);
     if (!saveSettings(edited)) return false;
     if (onSettingsChanged) onSettingsChanged();
@@ -417,7 +417,7 @@ bool AppController::knowsAction(const std::string& id) const {
     const auto builtins = BuiltinActions::all();
     auto named = [&id](const ActionItem& item) { return item.id == id; };
     return std::any_of(builtins.begin(), builtins.end(), named) ||
-           std::any_of(extensionItems_.begin(), extensionItems_.end(), named);
+           std::any_of(extensionItems().begin(), extensionItems().end(), named);
 }
 
 // MARK: Dynamic actions
@@ -427,7 +427,7 @@ void AppController::populateDynamicActions(const SelectionContext& context,
     // An extension whose host went bad since the last look is paused before it is asked.
     upkeep_.pauseHungExtensions();
     std::vector<DynamicPopulation::Request> requests;
-    for (const auto& loaded : extensions_) {
+    for (const auto& loaded : extensions()) {
         const auto* package = loaded.package();
         if (!package || !package->population || upkeep_.isPaused(package->identifier)) continue;
         requests.push_back({std::make_shared<const ExtensionPackage>(*package),
@@ -446,7 +446,7 @@ void AppController::populateDynamicActions(const SelectionContext& context,
     std::weak_ptr<Life> weak = life_;
     TaskQueue& main = env_.main;
     DynamicPopulation::dynamicItems(
-        std::move(requests), loadedDiscardCounts_, DynamicPopulation::barBudget, releaseTask_, machinery,
+        std::move(requests), session_.discardCounts(), DynamicPopulation::barBudget, releaseTask_, machinery,
         [weak, &main, identifiers, done = std::move(done)](std::vector<DynamicPopulation::Result> results) {
             main.async([weak, identifiers, done, results = std::move(results)] {
                 auto life = weak.lock();
