@@ -61,7 +61,7 @@ void BM_UnchangedReloadMainThread(benchmark::State& state) {
     AppController controller(rig.root, {}, rig.folder.path() / "cloud", rig.environment());
     drain(main, background);
     for (auto _ : state) {
-        controller.loadExtensions();
+        controller.session().loadExtensions();
         state.PauseTiming();
         background.runAll();
         state.ResumeTiming();

@@ -42,7 +42,7 @@ void BM_SnippetOfferPlainText(benchmark::State& state) {
         text += "Plain notes, e\u0301 and more. ";
     text = Text::graphemePrefix(text, 5000);
     for (auto _ : state)
-        benchmark::DoNotOptimize(rig.controller->makeSnippetOffer(text));
+        benchmark::DoNotOptimize(rig.controller->installs().makeSnippetOffer(text));
 }
 BENCHMARK(BM_SnippetOfferPlainText)->Unit(benchmark::kMicrosecond);
 
@@ -51,7 +51,7 @@ void BM_SnippetOfferValidSnippet(benchmark::State& state) {
     const std::string text = "# #durador\nidentifier: kr.velmo.bench.snippet\nname: Snippet\n"
                              "url: https://example.com/{text}\n";
     for (auto _ : state) {
-        auto offer = rig.controller->makeSnippetOffer(text);
+        auto offer = rig.controller->installs().makeSnippetOffer(text);
         if (!offer) state.SkipWithError("no offer");
         benchmark::DoNotOptimize(offer);
     }
@@ -67,7 +67,7 @@ void BM_InstallOneMebibytePackage(benchmark::State& state) {
                                  "  - title: Open\n    url: https://example.com/{text}\n");
     (void)Files::writeAtomically(package / "data.bin", std::string(1 << 20, 'x'));
     for (auto _ : state) {
-        const auto result = rig.controller->installPackage(package, std::nullopt);
+        const auto result = rig.controller->installs().installPackage(package, std::nullopt);
         if (result.kind != StoreInstallResult::Kind::installed) state.SkipWithError(result.message.c_str());
     }
 }

@@ -109,15 +109,17 @@ void AppDelegate::finishPendingSync() {
     if (!DevicePrefs(env_.defaults).pendingFinishEnable() || controller.editGate().cloudUnavailable ||
         !env_.services.finishPendingSync)
         return;
-    const auto activeRoot = controller.dataRoot();
-    if (controller.setEditGateBusy(true) && controller.onSettingsChanged) controller.onSettingsChanged();
+    const auto activeRoot = controller.session().dataRoot();
+    if (controller.session().setEditGateBusy(true) && controller.onSettingsChanged)
+        controller.onSettingsChanged();
     refreshSettingsModel();
     std::weak_ptr<Life> weak = life_;
     env_.services.finishPendingSync(activeRoot, [weak] {
         auto life = weak.lock();
         if (!life || !life->delegate) return;
         auto& controller = life->delegate->controller();
-        if (controller.setEditGateBusy(false) && controller.onSettingsChanged) controller.onSettingsChanged();
+        if (controller.session().setEditGateBusy(false) && controller.onSettingsChanged)
+            controller.onSettingsChanged();
         life->delegate->refreshSettingsModel();
     });
 }
@@ -269,7 +271,7 @@ void AppDelegate::languageChanged() {
     buildStatusMenu();
     updateStatusIcon(permissionGranted_);
     controller().panel().dismiss();
-    controller().loadExtensions();
+    controller().session().loadExtensions();
     refreshSettingsModel();
 }
 

@@ -358,7 +358,9 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     // selection at least, and through accessibility where its bus answers, which is what the tray
     // tells.
     LaunchServices services;
-    services.installSnippetFromClipboard = [this] { delegate_->controller().installSnippetFromClipboard(); };
+    services.installSnippetFromClipboard = [this] {
+        delegate_->controller().installs().installSnippetFromClipboard();
+    };
     services.startMonitoring = [this](bool prompt) {
         return delegate_->controller().startMonitoring(prompt) && desktop_.accessibility.available();
     };
@@ -540,14 +542,16 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
         .updateAppIcon = [this] { delegate_->updateAppIcon(); },
         .installFile =
             [controller](const std::filesystem::path& file) {
-                (void)controller().installPackage(file, std::nullopt);
+                (void)controller().installs().installPackage(file, std::nullopt);
             },
-        .installFromClipboard = [controller] { controller().installSnippetFromClipboard(); },
+        .installFromClipboard = [controller] { controller().installs().installSnippetFromClipboard(); },
         .removeExtension =
-            [controller](const std::filesystem::path& folder) { controller().removeExtension(folder); },
+            [controller](const std::filesystem::path& folder) {
+                controller().installs().removeExtension(folder);
+            },
         .installStorePackage =
             [controller](const std::filesystem::path& file, const StoreEntry& entry) {
-                return controller().installPackage(file, entry);
+                return controller().installs().installPackage(file, entry);
             },
         .interfaceLanguage = [] { return std::string(rawValue(Localizer::shared().language())); },
         .scriptRuntime = runtime_,

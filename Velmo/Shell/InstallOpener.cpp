@@ -64,7 +64,7 @@ void InstallOpener::openURLs(const std::vector<std::string>& urls) {
                        "iCloud");
     }
     for (const auto& file : files)
-        (void)controller->installPackage(file, std::nullopt);
+        (void)controller->installs().installPackage(file, std::nullopt);
     if (env_.refreshSettingsModel) env_.refreshSettingsModel();
 }
 
@@ -135,7 +135,7 @@ void InstallOpener::downloaded(const std::string& code, const StoreEntry& entry,
     }
     if (AppController* controller = env_.controller ? env_.controller() : nullptr) {
         // The entry the download used, so the extension keeps its store origin.
-        (void)controller->installPackage(download->file, download->used);
+        (void)controller->installs().installPackage(download->file, download->used);
     }
     if (env_.refreshSettingsModel) env_.refreshSettingsModel();
     std::error_code ignored;

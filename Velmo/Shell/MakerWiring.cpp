@@ -66,7 +66,7 @@ void SettingsWiring::wireStore() {
     };
     StorePageHooks hooks;
     hooks.onIndexChanged = [wiringOf] {
-        if (auto* wiring = wiringOf()) wiring->env_.controller().refreshStoreNames();
+        if (auto* wiring = wiringOf()) wiring->env_.controller().session().refreshStoreNames();
     };
     hooks.install = [wiringOf](const std::filesystem::path& file, const StoreEntry& entry) {
         auto* wiring = wiringOf();

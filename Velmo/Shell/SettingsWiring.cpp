@@ -178,7 +178,7 @@ void SettingsWiring::refreshSettingsModel() {
     auto& model = *model_;
     model.setSettings(controller.settings());
     model.setExtensions(controller.extensions());
-    model.setPausedExtensions(controller.unhealthyExtensions());
+    model.setPausedExtensions(controller.upkeep().unhealthyExtensions());
     model.setSubmissions(controller.maker().loadStoreSubmissions());
     controller.maker().refreshStoreSubmissions();
     std::vector<std::string> editable;

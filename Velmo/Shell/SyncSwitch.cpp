@@ -66,7 +66,8 @@ ModalQuestion SyncSwitch::missingFolderQuestion(const std::optional<std::string>
 
 void SyncSwitch::setGateBusy(bool busy) {
     auto& controller = env_.controller();
-    if (controller.setEditGateBusy(busy) && controller.onSettingsChanged) controller.onSettingsChanged();
+    if (controller.session().setEditGateBusy(busy) && controller.onSettingsChanged)
+        controller.onSettingsChanged();
 }
 
 void SyncSwitch::setSyncEnabled(bool on) {
@@ -105,7 +106,7 @@ void SyncSwitch::setSyncEnabled(bool on) {
     std::weak_ptr<Life> weak = life_;
     auto switchRoot = [weak](const std::filesystem::path& root) {
         auto life = weak.lock();
-        if (life && life->owner) life->owner->env_.controller().switchDataRoot(root);
+        if (life && life->owner) life->owner->env_.controller().session().switchDataRoot(root);
     };
     auto done = [weak, on](std::optional<std::string> failure) {
         auto life = weak.lock();

@@ -84,8 +84,8 @@ void AppController::startRun(const ActionItem& item, const ExtensionPackage& pac
         auto& self = *life->controller;
         auto& r = self.road();
         const auto& package = *packagePtr;
-        const auto stored = self.settings_.extensionOptions.count(package.identifier) != 0
-                                ? self.settings_.extensionOptions.at(package.identifier)
+        const auto stored = self.settings().extensionOptions.count(package.identifier) != 0
+                                ? self.settings().extensionOptions.at(package.identifier)
                                 : VelmoSettings::OptionMap{};
         const auto secrets = self.env_.vault.secretOptionValues(package);
         ScriptInput input(run.match);

@@ -15,16 +15,12 @@
 #include "Actions/BuiltinRunner.h"
 #include "Actions/DynamicPopulation.h"
 #include "Actions/DynamicReleasePolicy.h"
-#include "Actions/PasteboardSnapshot.h"
-#include "Actions/RecoveryThrottle.h"
 #include "Actions/SearchChoices.h"
 #include "Base/Defaults.h"
 #include "Base/Notifications.h"
 #include "Base/Queue.h"
 #include "Base/Time.h"
 #include "Base/VelmoLog.h"
-#include "Capture/AutoCopyPolicy.h"
-#include "Capture/SmartCopy.h"
 #include "Extension/ExtensionLoadError.h"
 #include "Extension/ExtensionNames.h"
 #include "Extension/JSInvocation.h"
@@ -46,12 +42,15 @@
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
+#include "VelmoLogic/Controller/DataRootSession.h"
 #include "VelmoLogic/Controller/Demonstrations.h"
+#include "VelmoLogic/Controller/Installs.h"
 #include "VelmoLogic/Controller/MakerFlows.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
 #include "VelmoLogic/Controller/StoreSubmissions.h"
+#include "VelmoLogic/Controller/Upkeep.h"
 #include "VelmoLogic/Controller/UpkeepPorts.h"
 
 #include <chrono>
@@ -135,7 +134,7 @@ struct AppControllerEnvironment {
     MakerServices maker{};
 };
 
-class AppController : public MakerHost {
+class AppController : public MakerHost, public InstallHost, public UpkeepHost, public DataRootListener {
 public:
     AppController(std::filesystem::path dataRoot, SyncEditGate editGate, std::filesystem::path cloudFolder,
                   AppControllerEnvironment environment);
@@ -151,19 +150,37 @@ public:
     // The maker, asked for a new search extension for the selection.
     std::function<void(const SelectionContext&)> onOpenSearchMaker;
 
-    const std::filesystem::path& dataRoot() const { return dataRoot_; }
-    const VelmoSettings& settings() const override { return settings_; }
-    const SyncEditGate& editGate() const { return editGate_; }
-    const std::vector<LoadedExtension>& extensions() const override { return extensions_; }
-    const std::vector<ActionItem>& extensionItems() const override { return extensionItems_; }
-    const ExtensionLibrary& library() const override { return *library_; }
+    // The data root, its settings and its extensions.
+    DataRootSession& session() { return session_; }
+    const DataRootSession& session() const { return session_; }
+    // What the services read and edit of the data root, as the session gives it.
+    const VelmoSettings& settings() const override { return session_.settings(); }
+    const std::vector<LoadedExtension>& extensions() const override { return session_.extensions(); }
+    const std::vector<ActionItem>& extensionItems() const override { return session_.extensionItems(); }
+    const ExtensionLibrary& library() const override { return session_.library(); }
+    bool editsBlocked(bool alert, const std::string& title) override {
+        return session_.editsBlocked(alert, title);
+    }
+    void presentError(const ExtensionLoadError& error, const std::string& title) override {
+        session_.presentError(error, title);
+    }
+    std::string errorText(const ExtensionLoadError& error) const override {
+        return session_.errorText(error);
+    }
+    bool saveSettings(const VelmoSettings& edited) override { return session_.saveSettings(edited); }
+    void reloadExtensionsNow() override { session_.reloadExtensionsNow(); }
+    const SyncEditGate& editGate() const override { return session_.editGate(); }
+    const ExtensionNames& cachedStoreNames() override { return session_.cachedStoreNames(); }
+    std::int64_t loadEpoch() const override { return session_.loadEpoch(); }
+    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth) override {
+        session_.applyLoadedExtensions(loaded, keepHealth);
+    }
+    const std::map<std::string, std::int64_t>& discardCounts() const override {
+        return session_.discardCounts();
+    }
+
     const SenseRecents& senseRecents() const { return senseRecents_; }
-    bool isWatching() const { return watcher_ != nullptr; }
-    std::int64_t contextToken() const { return contextToken_; }
-    std::int64_t loadEpoch() const { return loadEpoch_; }
-    const RetryBackoff& watcherBackoff() const { return watcherBackoff_; }
-    const RetryBackoff& settingsBackoff() const { return settingsBackoff_; }
-    const RetryBackoff& extensionBackoff() const { return extensionBackoff_; }
+    std::int64_t contextToken() const override { return contextToken_; }
     const std::vector<std::string>& senseTrace() const { return senseTrace_; }
     const std::vector<std::string>& lastDebugLines() const { return lastDebugLines_; }
     std::int64_t lastDebugToken() const { return lastDebugToken_; }
@@ -189,27 +206,6 @@ public:
     bool debugEnabled() const;
     SenseRecents loadSenseRecents() const;
 
-    // Data root and the cloud drive.
-    void startWatchingDataRoot();
-    bool checkCloudDriveRoot();
-    void waitForCloudDrive(std::filesystem::path folder);
-    void switchDataRoot(std::filesystem::path root);
-    bool editsBlocked(bool alert, const std::string& title) override;
-
-    // Settings.
-    void loadSettings();
-    void reloadSettingsFromDisk();
-    void scheduleSettingsRetry();
-    void applySettingsAfterDownload(const std::filesystem::path& url);
-    bool saveSettings(const VelmoSettings& edited) override;
-
-    // Extensions.
-    void loadExtensions();
-    void reloadExtensionsNow() override;
-    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth);
-    std::vector<LoadedExtension> localizedExtensions(const std::vector<LoadedExtension>& loaded);
-    const ExtensionNames& cachedStoreNames();
-    void refreshStoreNames();
     // The bar closed: release what dynamic lists left in the scripts.
     void barClosed();
     void scheduleDynamicRelease();
@@ -253,11 +249,11 @@ public:
     bool setEnabled(bool enabled);
     void notifySettingsChanged() override;
     void notifyExtensionsChanged() override;
-    std::int64_t inputSerial() const { return inputSerial_; }
+    std::int64_t inputSerial() const override { return inputSerial_; }
     bool pressStartedOnSelf() const { return pressStartedOnSelf_; }
     int activationObservers() const { return activationObservers_; }
     SenseLevel senseDisplay() const { return senseDisplay_; }
-    const std::optional<SelectionContext>& lastContext() const { return lastContext_; }
+    const std::optional<SelectionContext>& lastContext() const override { return lastContext_; }
     // The level a selection shows at first (sense mode's first decision).
     static SenseLevel initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,
                                    bool optionHeld, const std::optional<std::string>& appBundleID,
@@ -265,7 +261,7 @@ public:
 
     // --- Bar buttons and clicks ----------------------------------------------------------------------
     BarItem makeBarItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                        bool fromSense);
+                        bool fromSense) override;
     void itemClicked(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
                      bool fromSense);
     void showActionSubmenu(const ActionItem& item, const ActionMatch& match, const SelectionContext& context);
@@ -312,7 +308,6 @@ public:
     bool removeFillerFromOrder(const std::string& id);
     bool handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove);
     bool knowsAction(const std::string& id) const;
-    const std::set<std::string>& unhealthyExtensions() const { return unhealthyExtensions_; }
 
     // --- Sense session (the sense road's access to the controller) --------------------------------
     // The sense road reads and writes the selection's sense state kept here (display level, full
@@ -326,95 +321,24 @@ public:
     // notice.
     void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
     // --- End of the sense session block ------------------------------------------------------------
-    // The switch of the data root marks the gate busy while it runs; whether the flag changed.
-    bool setEditGateBusy(bool busy) {
-        const bool changed = editGate_.busy != busy;
-        editGate_.busy = busy;
-        return changed;
-    }
-
-    // Errors.
-    using ErrorValue = std::variant<ExtensionLoadError, SettingsSaveError>;
-    static std::string errorMessage(const ErrorValue& error);
-    void presentError(const ErrorValue& error, const std::string& title);
-    void presentError(const ExtensionLoadError& error, const std::string& title) override;
-    std::string errorText(const ExtensionLoadError& error) const override;
-
     // The install road of the maker's flows: the installs below, and a click's run of an action.
     std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override;
     StoreInstallResult installStorePackage(const std::filesystem::path& file,
                                            const StoreEntry& entry) override;
     void runAction(const ActionItem& item, const ActionMatch& match,
                    const SelectionContext& context) override;
-
-    // --- Installs and upkeep: installing packages, placing new actions, the snippet offer, the
-    // --- clipboard install, removal, extension health, the automatic copy, the focus-paste offer
-    struct InstallOutcome {
-        enum class Kind { installed, failed, cancelled };
-        Kind kind = Kind::cancelled;
-        std::string identifier; // installed
-        std::string message;    // failed
-        friend bool operator==(const InstallOutcome&, const InstallOutcome&) = default;
-    };
-    // Stages the package file, asks, commits, reloads and keeps the store record; failures were
-    // shown already when it returns.
-    StoreInstallResult installPackage(const std::filesystem::path& file,
-                                      const std::optional<StoreEntry>& entry);
-    // The common second half of every install; the staged install is committed or discarded.
-    InstallOutcome confirmAndCommitInstall(const StagedInstall& staged,
-                                           const std::optional<StoreEntry>& entry, bool confirm);
     std::vector<std::string> extensionActionIDs(const std::string& extensionID) const override;
-    // Puts an installed extension's actions into the bar order at a position of the visible bar
-    // (none: at its end).
-    void placeNewActions(const std::string& extensionID, std::optional<std::int64_t> position);
-    struct NewBarItems {
-        std::vector<BarItem> items;
-        std::vector<BarItem> inserted;
-    };
-    NewBarItems barItemsWithNewActions(const std::string& extensionID, std::optional<std::int64_t> position);
-    struct SnippetOffer {
-        std::string text;
-        SnippetPreview preview;
-    };
-    // Selected texts longer than this (in characters) are never offered.
-    static constexpr std::size_t snippetLimit = 5000;
-    std::optional<SnippetOffer> makeSnippetOffer(std::string_view text) const;
-    BarItem snippetGhostItem(const SnippetOffer& offer);
-    void installSnippetOffer(std::optional<std::int64_t> index, bool fromCard);
-    const std::optional<SnippetOffer>& snippetOffer() const { return snippetOffer_; }
-    bool snippetInstalling() const { return snippetInstalling_; }
-    void installSnippetFromClipboard();
-    void removeExtension(const std::filesystem::path& folder);
 
-    // Extension health.
-    JSInvocation invocationInput(const ExtensionPackage& package, const ActionMatch& match,
-                                 const SelectionContext& context) const;
-    void pauseExtension(const std::string& identifier);
-    void pauseHungExtensions();
-    void scheduleExtensionRecovery(const std::string& identifier);
-    void scheduleRecoveryRetry(const std::string& identifier);
-    const std::set<std::string>& retryScheduled() const { return retryScheduled_; }
+    // Installs, removals and the bar's snippet offer.
+    Installs& installs() { return installs_; }
+    const Installs& installs() const { return installs_; }
+    // Extension health, the automatic copy and the focus-paste offer.
+    Upkeep& upkeep() { return upkeep_; }
+    const Upkeep& upkeep() const { return upkeep_; }
 
-    // The pasteboard watch and the automatic copy of a dragged selection.
-    void startClipboardWatch();
-    void noteOwnPasteboardWrite(bool own);
-    // Another program changed the pasteboard: the count is read and the change noted as the user's.
-    void notePasteboardChange();
-    // `factsSensitive`: what the sense facts of the selection said, when they were found.
-    void scheduleAutoCopy(const std::string& text, std::optional<bool> factsSensitive,
-                          Time::Nanoseconds endedAt, Time::Nanoseconds barShownAt);
-    void autoCopy(const std::string& text, bool sensitive);
-    struct CopyUndo {
-        Time::Nanoseconds copiedAt = 0;
-        std::int64_t countAfterCopy = 0;
-        PasteboardSnapshot replaced;
-    };
-    void undoAutoCopy(const CopyUndo& undo);
-    const SmartCopy::Tracker& clipTracker() const { return clipTracker_; }
-    bool autoCopyPending() const { return autoCopyTask_.valid(); }
-
-    // A click into a text field.
-    void offerFocusPaste(Point point, bool optionClick);
+    // The upkeep's view of the controller.
+    Rect noticeAnchor() const override { return barNoticeAnchor(); }
+    void showPasteBar(BarItem button, Rect rect) override;
 
 private:
     struct PendingFix {
@@ -462,16 +386,17 @@ private:
     // Runs `body` on the main queue after `delay` while the controller exists.
     TaskHandle later(std::chrono::nanoseconds delay, std::function<void(AppController&)> body);
     void cancel(TaskHandle& task);
-    void makeRootParts();
-    void stopWatcher();
-    void watcherChanged(const DirectoryWatcher::Changes& changes);
-    void settingsLoadedFromFile(VelmoSettings record);
-    void startStoreNamesWarmUp();
+    // What the data root's session tells the controller.
+    void editRejected(const std::optional<std::string>& text) override;
+    void switchedOff(const std::string& reason) override;
+    void settingsReloaded() override;
+    void extensionsReloaded(bool keepHealth) override;
+    void leavingDataRoot() override;
     void logLine(const std::string& message, const std::string& source);
 
     AppControllerEnvironment env_;
     std::shared_ptr<Life> life_;
-    std::filesystem::path cloudFolder_;
+    DataRootSession session_;
 
     std::unique_ptr<BarPresenter> panel_;
     Demonstrations demos_;
@@ -479,32 +404,9 @@ private:
     SenseRecents senseRecents_;
     std::unique_ptr<SenseNoticePort> senseNotice_;
     std::unique_ptr<SenseDebugWindowPort> senseDebugWindow_;
+    Installs installs_;
+    Upkeep upkeep_;
 
-    std::filesystem::path dataRoot_;
-    std::unique_ptr<SettingsStore> store_;
-    std::unique_ptr<ExtensionLibrary> library_;
-    VelmoSettings settings_;
-    SyncEditGate editGate_;
-
-    std::vector<LoadedExtension> extensions_;
-    std::vector<LoadedExtension> rawLoaded_;
-    std::vector<ActionItem> extensionItems_;
-    std::optional<ExtensionNames> storeNames_;
-    std::int64_t loadEpoch_ = 0;
-    bool extensionsLoadedOnce_ = false;
-    std::string lastExtensionSignature_;
-    std::vector<std::string> lastLoggedExtensionIDs_;
-    std::map<std::string, std::int64_t> loadedDiscardCounts_;
-    std::set<std::string> unhealthyExtensions_;
-
-    std::unique_ptr<DirectoryWatcher> watcher_;
-    RetryBackoff watcherBackoff_;
-    TaskHandle watcherRetryTask_;
-    TaskHandle cloudWaitTask_;
-    RetryBackoff settingsBackoff_;
-    TaskHandle settingsRetryTask_;
-    RetryBackoff extensionBackoff_;
-    TaskHandle extensionRetryTask_;
     // Finishes when the latest release of dynamic state has; releases run one after another, and a
     // filling waits a bounded time for the pending one. Null before the first release.
     std::shared_ptr<TaskCompletion> releaseTask_;
@@ -532,20 +434,6 @@ private:
     std::int64_t lastDebugToken_ = -1;
     bool debugWasOn_ = false;
     std::vector<NotificationCenter::Token> debugObservers_;
-
-    // Installs and upkeep.
-    void refreshAfterQuietInstall(std::vector<BarItem> items, std::set<std::string> newIDs);
-    void resetCard();
-    void cancelAutoCopy();
-    void autoCopyDue(std::string text, bool sensitive, AutoCopyPolicy::Ticket ticket);
-    std::optional<SnippetOffer> snippetOffer_;
-    bool snippetInstalling_ = false;
-    RecoveryThrottle recoveryThrottle_{std::chrono::seconds(300)};
-    std::set<std::string> retryScheduled_;
-    SmartCopy::Tracker clipTracker_;
-    bool clipWatching_ = false;
-    TaskHandle autoCopyTask_;
-    std::uint64_t autoCopySerial_ = 0;
 };
 
 } // namespace velmo

@@ -1,4 +1,4 @@
-// The controller's debug mode, its texts and its store names.
+// The controller's debug mode and its texts.
 
 #include "Base/Format.h"
 #include "Locale/L10n.h"
@@ -10,78 +10,12 @@
 
 namespace velmo {
 
-namespace {
-
-constexpr std::chrono::hours storeNamesFreshness{24};
-
-void titlesOf(const ExtensionAction& action, std::vector<std::string>& into) {
-    into.push_back(action.title);
-    for (const auto& child : action.submenu)
-        titlesOf(child, into);
-}
-
-// Per entry: the package's name and its action titles depth first; nothing for a failed entry.
-std::vector<std::vector<std::string>> titleLists(const std::vector<LoadedExtension>& list) {
-    std::vector<std::vector<std::string>> lists;
-    for (const auto& entry : list) {
-        std::vector<std::string> titles;
-        if (const auto* package = entry.package()) {
-            titles.push_back(package->name);
-            for (const auto& action : package->actions)
-                titlesOf(action, titles);
-        }
-        lists.push_back(std::move(titles));
-    }
-    return lists;
-}
-
-} // namespace
-
-// MARK: Store names
-
-const ExtensionNames& AppController::cachedStoreNames() {
-    if (!storeNames_) {
-        auto index = env_.storeIndex.cachedIndex();
-        storeNames_.emplace(index ? index->entries : std::vector<StoreEntry>{});
-    }
-    return *storeNames_;
-}
-
-void AppController::refreshStoreNames() {
-    storeNames_.reset();
-    if (!extensionsLoadedOnce_) return;
-    const auto before = titleLists(extensions_);
-    const auto after = titleLists(localizedExtensions(rawLoaded_));
-    if (before != after) applyLoadedExtensions(rawLoaded_, true);
-}
-
-void AppController::startStoreNamesWarmUp() {
-    StoreIndexSource* source = &env_.storeIndex;
-    const Time::Clock* clock = &env_.clock;
-    TaskQueue* main = &env_.main;
-    std::weak_ptr<Life> weak = life_;
-    env_.background.async([source, clock, main, weak] {
-        if (auto cached = source->cachedIndex()) {
-            const bool fresh = clock->now() - cached->fetchedAt < storeNamesFreshness;
-            const bool named =
-                std::any_of(cached->entries.begin(), cached->entries.end(),
-                            [](const StoreEntry& entry) { return entry.names && !entry.names->empty(); });
-            if (fresh && named) return;
-        }
-        source->fetchIndex();
-        main->async([weak] {
-            auto life = weak.lock();
-            if (life && life->controller) life->controller->refreshStoreNames();
-        });
-    });
-}
-
 // MARK: Debug mode
 
 void AppController::showSenseDebugGreeting() {
     if (!debugEnabled()) return;
     const std::string text = "Velmo " + std::string(VelmoInfo::version) +
-                             " · 센스 디버그\n\n센스 모드: " + (settings_.sense.enabled ? "켜짐" : "꺼짐") +
+                             " · 센스 디버그\n\n센스 모드: " + (settings().sense.enabled ? "켜짐" : "꺼짐") +
                              "\n글을 드래그하면 여기에 판단 과정이 나옵니다.";
     senseDebugWindow_->showTrace(text);
 }
@@ -150,44 +84,5 @@ void AppController::logSenseOutcome(const SenseTexts::Outcome& outcome) {
 }
 
 // MARK: Store submissions
-
-// MARK: Errors
-
-std::string AppController::errorMessage(const ErrorValue& error) {
-    if (const auto* load = std::get_if<ExtensionLoadError>(&error)) {
-        if (load->kind == ExtensionLoadError::Kind::noConfig)
-            return L10n::logText("error.extension.noConfig");
-        return load->description();
-    }
-    const auto& save = std::get<SettingsSaveError>(error);
-    if (const auto* file = std::get_if<FileError>(&save)) return file->description;
-    switch (std::get<SettingsStoreError>(save)) {
-    case SettingsStoreError::pendingCloudDownload:
-        return L10n::t("error.settings.pendingDownload");
-    case SettingsStoreError::corruptOriginalPreserved:
-        return L10n::t("error.settings.corruptPreserved");
-    case SettingsStoreError::unreadableOriginal:
-        return L10n::t("error.settings.unreadable");
-    }
-    return {};
-}
-
-void AppController::presentError(const ErrorValue& error, const std::string& title) {
-    std::string informative;
-    if (const auto* load = std::get_if<ExtensionLoadError>(&error)) {
-        informative = load->description();
-    } else {
-        informative = errorMessage(error);
-    }
-    env_.alerts.present(title, informative);
-}
-
-void AppController::presentError(const ExtensionLoadError& error, const std::string& title) {
-    presentError(ErrorValue(error), title);
-}
-
-std::string AppController::errorText(const ExtensionLoadError& error) const {
-    return errorMessage(error);
-}
 
 } // namespace velmo

@@ -8,7 +8,7 @@
 
 #include "Capture/FocusPastePolicy.h"
 #include "Locale/L10n.h"
-#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/Upkeep.h"
 
 #include <algorithm>
 
@@ -42,28 +42,28 @@ std::optional<std::string> plainText(Platform::Pasteboard& pasteboard,
 
 } // namespace
 
-void AppController::startClipboardWatch() {
+void Upkeep::startClipboardWatch() {
     if (clipWatching_ || !env_.road) return;
     clipWatching_ = true;
     std::weak_ptr<Life> weak = life_;
     road().keySender.setOnPasteboardOperationEnded([weak](bool own) {
         auto life = weak.lock();
-        if (life && life->controller) life->controller->noteOwnPasteboardWrite(own);
+        if (life && life->upkeep) life->upkeep->noteOwnPasteboardWrite(own);
     });
     road().pasteboard.setOnChange([weak] {
         auto life = weak.lock();
-        if (life && life->controller) life->controller->notePasteboardChange();
+        if (life && life->upkeep) life->upkeep->notePasteboardChange();
     });
 }
 
-void AppController::notePasteboardChange() {
+void Upkeep::notePasteboardChange() {
     if (!env_.road) return;
     // While an own paste or synthetic copy runs, its end is reported instead.
     if (road().keySender.pasteboardOperationsInFlight() >= 1) return;
     clipTracker_.observe(road().pasteboard.changeCount(), env_.clock.continuousNow());
 }
 
-void AppController::noteOwnPasteboardWrite(bool own) {
+void Upkeep::noteOwnPasteboardWrite(bool own) {
     if (!env_.road) return;
     // A restore that did not happen leaves the change as it is: the user's, seen now.
     if (!own) {
@@ -73,44 +73,44 @@ void AppController::noteOwnPasteboardWrite(bool own) {
     clipTracker_.absorb(road().pasteboard.changeCount());
 }
 
-void AppController::cancelAutoCopy() {
+void Upkeep::cancelAutoCopy() {
     ++autoCopySerial_;
     cancel(autoCopyTask_);
 }
 
-void AppController::scheduleAutoCopy(const std::string& text, std::optional<bool> factsSensitive,
-                                     Time::Nanoseconds endedAt, Time::Nanoseconds barShownAt) {
-    if (!env_.road || !settings_.autoCopyOnDrag) return;
+void Upkeep::scheduleAutoCopy(const std::string& text, std::optional<bool> factsSensitive,
+                              Time::Nanoseconds endedAt, Time::Nanoseconds barShownAt) {
+    if (!env_.road || !host_.settings().autoCopyOnDrag) return;
     if (!AutoCopyPolicy::textToCopy(text)) return;
     // A sensitive selection is armed all the same and skipped, with its line, when it falls due.
     const bool sensitive = factsSensitive ? *factsSensitive : SmartCopy::isSensitive(text, std::nullopt);
     const auto front = road().front.frontApplication();
-    AutoCopyPolicy::Ticket ticket{contextToken_, inputSerial_,
+    AutoCopyPolicy::Ticket ticket{host_.contextToken(), host_.inputSerial(),
                                   front ? std::optional<std::int32_t>(front->processIdentifier)
                                         : std::nullopt};
     cancelAutoCopy();
     const auto serial = autoCopySerial_;
     const auto due = AutoCopyPolicy::fireTime(endedAt, barShownAt);
     const auto wait = std::max<Time::Nanoseconds>(0, due - env_.clock.continuousNow());
-    autoCopyTask_ =
-        later(std::chrono::nanoseconds(wait), [serial, text, sensitive, ticket](AppController& self) {
-            self.autoCopyTask_ = TaskHandle{};
-            if (serial != self.autoCopySerial_) return;
-            self.autoCopyDue(text, sensitive, ticket);
-        });
+    autoCopyTask_ = later(std::chrono::nanoseconds(wait), [serial, text, sensitive, ticket](Upkeep& self) {
+        self.autoCopyTask_ = TaskHandle{};
+        if (serial != self.autoCopySerial_) return;
+        self.autoCopyDue(text, sensitive, ticket);
+    });
 }
 
-void AppController::autoCopyDue(std::string text, bool sensitive, AutoCopyPolicy::Ticket ticket) {
+void Upkeep::autoCopyDue(std::string text, bool sensitive, AutoCopyPolicy::Ticket ticket) {
     const auto serial = autoCopySerial_;
     auto decide = [weak = std::weak_ptr<Life>(life_), serial, text, sensitive, ticket] {
         auto life = weak.lock();
-        if (!life || !life->controller) return;
-        auto& self = *life->controller;
+        if (!life || !life->upkeep) return;
+        auto& self = *life->upkeep;
         if (serial != self.autoCopySerial_) return;
         const auto front = self.road().front.frontApplication();
         if (!front) return;
-        const AutoCopyPolicy::Ticket now{self.contextToken_, self.inputSerial_, front->processIdentifier};
-        if (!AutoCopyPolicy::shouldFire(ticket, now, self.settings_.autoCopyOnDrag)) return;
+        const AutoCopyPolicy::Ticket now{self.host_.contextToken(), self.host_.inputSerial(),
+                                         front->processIdentifier};
+        if (!AutoCopyPolicy::shouldFire(ticket, now, self.host_.settings().autoCopyOnDrag)) return;
         // A paste's pending restore must not overwrite the copy later.
         self.road().keySender.restorePasteboardNow();
         self.autoCopy(text, sensitive);
@@ -123,7 +123,7 @@ void AppController::autoCopyDue(std::string text, bool sensitive, AutoCopyPolicy
     }
 }
 
-void AppController::autoCopy(const std::string& text, bool sensitive) {
+void Upkeep::autoCopy(const std::string& text, bool sensitive) {
     if (!env_.road) return;
     auto& pasteboard = road().pasteboard;
     const auto count = pasteboard.changeCount();
@@ -154,17 +154,17 @@ void AppController::autoCopy(const std::string& text, bool sensitive) {
     if (!replaced) return;
 
     CopyUndo undo{env_.clock.continuousNow(), countAfter, std::move(*replaced)};
-    const Rect anchor = barNoticeAnchor();
+    const Rect anchor = host_.noticeAnchor();
     const Rect visible = env_.screens.visibleFrame({anchor.midX(), anchor.midY()});
-    senseNotice_->show(L10n::t("notice.copied"), "doc.on.doc.fill", anchor, visible,
-                       std::chrono::duration_cast<std::chrono::milliseconds>(SmartCopy::undoWindow),
-                       L10n::t("notice.undo"), [weak = std::weak_ptr<Life>(life_), undo] {
-                           auto life = weak.lock();
-                           if (life && life->controller) life->controller->undoAutoCopy(undo);
-                       });
+    env_.notice.show(L10n::t("notice.copied"), "doc.on.doc.fill", anchor, visible,
+                     std::chrono::duration_cast<std::chrono::milliseconds>(SmartCopy::undoWindow),
+                     L10n::t("notice.undo"), [weak = std::weak_ptr<Life>(life_), undo] {
+                         auto life = weak.lock();
+                         if (life && life->upkeep) life->upkeep->undoAutoCopy(undo);
+                     });
 }
 
-void AppController::undoAutoCopy(const CopyUndo& undo) {
+void Upkeep::undoAutoCopy(const CopyUndo& undo) {
     if (!env_.road) return;
     if (!SmartCopy::canUndo(undo.copiedAt, env_.clock.continuousNow())) return;
     auto& pasteboard = road().pasteboard;

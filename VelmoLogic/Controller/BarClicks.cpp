@@ -97,10 +97,11 @@ void AppController::showActionSubmenu(const ActionItem& item, const ActionMatch&
     const auto token = contextToken_;
     const auto serial = ++submenuSerial_;
     const auto& package = *extension->package;
-    auto invocation = invocationInput(package, match, context);
+    auto invocation = upkeep_.invocationInput(package, match, context);
     const std::string identifier = package.identifier;
     std::optional<std::int64_t> discardCount;
-    if (auto found = loadedDiscardCounts_.find(package.identifier); found != loadedDiscardCounts_.end()) {
+    if (auto found = session_.discardCounts().find(package.identifier);
+        found != session_.discardCounts().end()) {
         discardCount = found->second;
     }
     const auto& machinery =
@@ -117,7 +118,7 @@ void AppController::showActionSubmenu(const ActionItem& item, const ActionMatch&
             auto& self = *life->controller;
             if (self.releasePolicy.inflight > 0) --self.releasePolicy.inflight;
             if (self.submenuSerial_ != serial || self.contextToken_ != token) return;
-            if (result && result->unhealthy) self.pauseExtension(identifier);
+            if (result && result->unhealthy) self.upkeep_.pauseExtension(identifier);
             self.openSubmenu(result ? result->items : std::vector<ActionItem>{}, context);
         });
     };
@@ -134,7 +135,7 @@ void AppController::showActionSubmenu(const ActionItem& item, const ActionMatch&
 void AppController::openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context) {
     std::vector<BarItem> buttons;
     for (const auto& entry : items) {
-        if (auto match = entry.match(context, settings_.extensionOptions)) {
+        if (auto match = entry.match(context, settings().extensionOptions)) {
             buttons.push_back(makeBarItem(entry, *match, context, false));
         }
     }
@@ -162,15 +163,15 @@ void AppController::runBuiltinAction(BuiltinKind kind, const SelectionContext& c
             panel_->pushItems(searchChoices(context));
             return;
         }
-        searchAndNotify(r.builtins.search(context.text, settings_.searchEngine, shift),
-                        settings_.searchEngine);
+        searchAndNotify(r.builtins.search(context.text, settings().searchEngine, shift),
+                        settings().searchEngine);
         return;
     }
     if (kind == BuiltinKind::cut) {
         cutAndConfirm(context);
         return;
     }
-    const auto result = r.builtins.run(kind, context, shift, settings_.searchEngine);
+    const auto result = r.builtins.run(kind, context, shift, settings().searchEngine);
     if (result.kind == BuiltinRunResult::Kind::guesses && !result.guesses.empty()) {
         std::vector<BarItem> buttons;
         for (const auto& guess : result.guesses) {
@@ -216,9 +217,9 @@ std::vector<BarItem> AppController::searchChoices(const SelectionContext& contex
     for (auto& [identifier, made] : SenseTexts::storedMadeIntents(env_.defaults))
         intents[identifier] = made;
     std::vector<ExtensionPackage> packages;
-    for (const auto& loaded : extensions_) {
+    for (const auto& loaded : extensions()) {
         const auto* package = loaded.package();
-        if (package && unhealthyExtensions_.count(package->identifier) == 0) packages.push_back(*package);
+        if (package && !upkeep_.isPaused(package->identifier)) packages.push_back(*package);
     }
     std::vector<BarItem> buttons;
     std::weak_ptr<Life> weak = life_;
@@ -227,7 +228,7 @@ std::vector<BarItem> AppController::searchChoices(const SelectionContext& contex
         button.id = choice.id();
         button.title = choice.title;
         const auto* engine = std::get_if<SearchChoice::Engine>(&choice.source);
-        button.colorButton = ColorButton{choice.badge, engine && engine->engine == settings_.searchEngine};
+        button.colorButton = ColorButton{choice.badge, engine && engine->engine == settings().searchEngine};
         button.perform = [weak, choice, context] {
             auto life = weak.lock();
             if (life && life->controller) life->controller->pickSearchChoice(choice, context);
@@ -267,10 +268,10 @@ void AppController::searchAndNotify(const BuiltinRunResult& result, SearchEngine
 }
 
 void AppController::runSearchChoiceAction(const std::string& extensionID, const SelectionContext& context) {
-    for (const auto& item : extensionItems_) {
+    for (const auto& item : extensionItems()) {
         const auto* extension = item.kind.get<ActionKind::Extension>();
         if (!extension || extension->package->identifier != extensionID) continue;
-        if (auto match = item.match(context, settings_.extensionOptions)) {
+        if (auto match = item.match(context, settings().extensionOptions)) {
             recordPick(item.id, context);
             runItem(item, *match, context, false);
             return;

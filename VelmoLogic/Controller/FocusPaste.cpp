@@ -4,15 +4,15 @@
 
 #include "Capture/FocusPastePolicy.h"
 #include "Platform/Screens.h"
-#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/Upkeep.h"
 
 #include <algorithm>
 
 namespace velmo {
 
-void AppController::offerFocusPaste(Point point, bool optionClick) {
-    if (!env_.road || !settings_.enabled) return;
-    if (!settings_.focusPaste && !(optionClick && settings_.optionClickPaste)) return;
+void Upkeep::offerFocusPaste(Point point, bool optionClick) {
+    if (!env_.road || !host_.settings().enabled) return;
+    if (!host_.settings().focusPaste && !(optionClick && host_.settings().optionClickPaste)) return;
     auto& r = road();
     const auto front = r.front.frontApplication();
     const auto bundleID = front ? front->identifier : std::nullopt;
@@ -31,10 +31,10 @@ void AppController::offerFocusPaste(Point point, bool optionClick) {
     const bool onBarOrDock = inside && FocusPastePolicy::isOnMenuBarOrDock(point, screens, primaryHeight);
 
     FocusPastePolicy::OfferFacts facts;
-    facts.enabled = settings_.focusPaste;
-    facts.appEnabled = settings_.enabled;
-    facts.appExcluded = bundleID && settings_.excludedApps.count(*bundleID) != 0;
-    facts.pasteDisabled = settings_.disabledActionIDs.count(paste->id) != 0;
+    facts.enabled = host_.settings().focusPaste;
+    facts.appEnabled = host_.settings().enabled;
+    facts.appExcluded = bundleID && host_.settings().excludedApps.count(*bundleID) != 0;
+    facts.pasteDisabled = host_.settings().disabledActionIDs.count(paste->id) != 0;
     facts.isEditable = probe->isEditable;
     facts.hasSelection = probe->hasSelection;
     facts.isSecure = probe->isSecure;
@@ -49,21 +49,17 @@ void AppController::offerFocusPaste(Point point, bool optionClick) {
         }
     }
     facts.optionClick = optionClick;
-    facts.optionClickEnabled = settings_.optionClickPaste;
+    facts.optionClickEnabled = host_.settings().optionClickPaste;
     if (!FocusPastePolicy::shouldOffer(facts)) return;
 
     const SelectionContext context("", std::nullopt, bundleID, front ? front->name : std::nullopt, true, true,
                                    {});
-    const auto match = paste->match(context, settings_.extensionOptions);
+    const auto match = paste->match(context, host_.settings().extensionOptions);
     if (!match) return;
-    senseSummon_.reset();
-    noteContextChange("focus-paste");
-    auto button = makeBarItem(*paste, *match, context, false);
-    senseDisplay_ = SenseLevel::full;
-    senseFullItems_ = {button};
+    auto button = host_.makeBarItem(*paste, *match, context, false);
     // The 2 by 2 square centred on the click, in screen coordinates.
     const Rect rect{point.x - 1, primaryHeight - (point.y - 1) - 2, 2, 2};
-    panel_->show({std::move(button)}, settings_.showLabels, settings_.appearance, rect);
+    host_.showPasteBar(std::move(button), rect);
 }
 
 } // namespace velmo

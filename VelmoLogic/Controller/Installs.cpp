@@ -4,13 +4,14 @@
 // program keeps for it elsewhere, placing a new extension's actions in the bar order and the
 // snippet offer of the bar.
 
+#include "VelmoLogic/Controller/Installs.h"
+
 #include "Base/Encoding.h"
 #include "Base/Text.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
 #include "Settings/KeychainVault.h"
 #include "Storefront/StoreStatus.h"
-#include "VelmoLogic/Controller/AppController.h"
 
 #include <algorithm>
 
@@ -89,18 +90,37 @@ std::optional<std::string> pasteboardText(Platform::Pasteboard& pasteboard) {
 
 } // namespace
 
+Installs::Installs(Environment environment, InstallHost& host)
+    : env_(std::move(environment)), host_(host), life_(std::make_shared<Life>(Life{this})) {}
+
+Installs::~Installs() {
+    life_->installs = nullptr;
+}
+
+TaskHandle Installs::later(std::chrono::nanoseconds delay, std::function<void(Installs&)> body) {
+    std::weak_ptr<Life> weak = life_;
+    return env_.main.asyncAfter(delay, [weak, body = std::move(body)] {
+        auto life = weak.lock();
+        if (life && life->installs) body(*life->installs);
+    });
+}
+
+void Installs::logLine(const std::string& message, const std::string& source) {
+    env_.log.write(message, source);
+}
+
 // MARK: Installing a package
 
-StoreInstallResult AppController::installPackage(const fs::path& file,
-                                                 const std::optional<StoreEntry>& entry) {
+StoreInstallResult Installs::installPackage(const fs::path& file, const std::optional<StoreEntry>& entry) {
     const std::string title = L10n::t("alert.installFailed");
-    if (editsBlocked(true, title)) {
-        return StoreInstallResult::failed(editGate_.blockMessage().value_or(L10n::t("alert.editsBlocked")));
+    if (host_.editsBlocked(true, title)) {
+        return StoreInstallResult::failed(
+            host_.editGate().blockMessage().value_or(L10n::t("alert.editsBlocked")));
     }
-    auto staged = library_->stage(file);
+    auto staged = host_.library().stage(file);
     if (!staged) {
-        logLine("설치 실패(스테이징): " + errorMessage(staged.error()), lastComponent(file));
-        presentError(staged.error(), title);
+        logLine("설치 실패(스테이징): " + host_.errorText(staged.error()), lastComponent(file));
+        host_.presentError(staged.error(), title);
         return StoreInstallResult::failed(staged.error().description());
     }
     const auto outcome = confirmAndCommitInstall(*staged, entry, true);
@@ -109,10 +129,11 @@ StoreInstallResult AppController::installPackage(const fs::path& file,
     const std::string& identifier = outcome.identifier;
     if (!entry) {
         // Installed from a file over a store install: no longer the store's.
-        if (settings_.storeInstalls.count(identifier) != 0) {
-            auto edited = settings_;
+        if (host_.settings().storeInstalls.count(identifier) != 0) {
+            auto edited = host_.settings();
             edited.storeInstalls.erase(identifier);
-            if (!saveSettings(edited)) logLine("스토어 기록을 지우지 못했습니다: " + identifier, "Store");
+            if (!host_.saveSettings(edited))
+                logLine("스토어 기록을 지우지 못했습니다: " + identifier, "Store");
         }
         return StoreInstallResult::installed();
     }
@@ -121,37 +142,34 @@ StoreInstallResult AppController::installPackage(const fs::path& file,
                     ")가 다릅니다",
                 "Store");
     }
-    auto edited = settings_;
+    auto edited = host_.settings();
     StoreStatuses::record(edited.storeInstalls, identifier, entry->shortcode, entry->fileID,
                           env_.clock.now());
-    if (!saveSettings(edited)) {
+    if (!host_.saveSettings(edited)) {
         logLine("설치는 됐지만 스토어 기록을 저장하지 못했습니다: " + identifier, "Store");
     }
     return StoreInstallResult::installed();
 }
 
-std::optional<std::string> AppController::confirmAndCommit(const StagedInstall& staged, bool ask) {
+std::optional<std::string> Installs::confirmAndCommit(const StagedInstall& staged, bool ask) {
     auto outcome = confirmAndCommitInstall(staged, std::nullopt, ask);
     if (outcome.kind != InstallOutcome::Kind::installed) return std::nullopt;
     return outcome.identifier;
 }
 
-StoreInstallResult AppController::installStorePackage(const fs::path& file, const StoreEntry& entry) {
-    return installPackage(file, entry);
-}
-
-AppController::InstallOutcome AppController::confirmAndCommitInstall(const StagedInstall& staged,
-                                                                     const std::optional<StoreEntry>& entry,
-                                                                     bool confirm) {
+Installs::InstallOutcome Installs::confirmAndCommitInstall(const StagedInstall& staged,
+                                                           const std::optional<StoreEntry>& entry,
+                                                           bool confirm) {
     const std::string title = L10n::t("alert.installFailed");
     const std::string& identifier = staged.package.identifier;
     std::optional<std::string> warning;
-    if (entry) warning = StoreStatuses::identifierMismatch(identifier, *entry, settings_.storeInstalls);
+    if (entry)
+        warning = StoreStatuses::identifierMismatch(identifier, *entry, host_.settings().storeInstalls);
     if (confirm) {
         const bool replaces = !staged.replaces.empty();
         std::string messageKey = "install.confirm.install";
         std::string buttonKey = "common.install";
-        if (entry && replaces && !warning && settings_.storeInstalls.count(identifier) != 0) {
+        if (entry && replaces && !warning && host_.settings().storeInstalls.count(identifier) != 0) {
             messageKey = "install.confirm.update";
             buttonKey = "common.update";
         } else if (replaces) {
@@ -159,42 +177,42 @@ AppController::InstallOutcome AppController::confirmAndCommitInstall(const Stage
             buttonKey = "common.reinstall";
         }
         const std::string language(rawValue(Localizer::shared().language()));
-        const auto named = cachedStoreNames().localized(
+        const auto named = host_.cachedStoreNames().localized(
             staged.package, entry ? std::optional<std::string>(entry->shortcode) : std::nullopt, language);
         std::string informative = staged.installSummary();
         if (warning) informative += "\n\u26A0\uFE0F " + *warning;
         const InstallQuestion question{L10n::f(messageKey, {named.name}), informative, L10n::t(buttonKey),
                                        L10n::t("common.cancel")};
-        auto* asker = env_.upkeep.confirmation;
+        auto* asker = env_.confirmation;
         if (!asker || !asker->confirm(question)) {
-            library_->discard(staged);
+            host_.library().discard(staged);
             return InstallOutcome{InstallOutcome::Kind::cancelled, {}, {}};
         }
     }
-    if (editsBlocked(true, title)) {
-        library_->discard(staged);
+    if (host_.editsBlocked(true, title)) {
+        host_.library().discard(staged);
         return InstallOutcome{InstallOutcome::Kind::failed,
                               {},
-                              editGate_.blockMessage().value_or(L10n::t("alert.editsBlocked"))};
+                              host_.editGate().blockMessage().value_or(L10n::t("alert.editsBlocked"))};
     }
     InstallOutcome outcome{InstallOutcome::Kind::installed, identifier, {}};
-    auto committed = library_->commit(staged);
+    auto committed = host_.library().commit(staged);
     if (!committed) {
-        library_->discard(staged);
-        logLine("설치 실패(커밋): " + errorMessage(committed.error()), identifier);
-        presentError(committed.error(), title);
+        host_.library().discard(staged);
+        logLine("설치 실패(커밋): " + host_.errorText(committed.error()), identifier);
+        host_.presentError(committed.error(), title);
         outcome = InstallOutcome{InstallOutcome::Kind::failed, {}, committed.error().description()};
     }
-    reloadExtensionsNow();
+    host_.reloadExtensionsNow();
     return outcome;
 }
 
 // MARK: Clipboard and removal
 
-void AppController::installSnippetFromClipboard() {
+void Installs::installSnippetFromClipboard() {
     const std::string title = L10n::t("alert.installFailed");
-    if (editsBlocked(true, title)) return;
-    Platform::Pasteboard* pasteboard = env_.road ? &road().pasteboard : nullptr;
+    if (host_.editsBlocked(true, title)) return;
+    Platform::Pasteboard* pasteboard = env_.pasteboard;
     std::vector<fs::path> files;
     if (pasteboard) {
         const auto& installable = ExtensionLibrary::installableExtensions();
@@ -211,31 +229,31 @@ void AppController::installSnippetFromClipboard() {
     }
     const auto text = pasteboard ? pasteboardText(*pasteboard) : std::nullopt;
     if (!text || text->empty()) {
-        presentError(ExtensionLoadError::invalidText(L10n::t("install.clipboardEmpty")), title);
+        host_.presentError(ExtensionLoadError::invalidText(L10n::t("install.clipboardEmpty")), title);
         return;
     }
     // The limit comes before any staging: megabytes of copied text are never written out.
     if (exceedsCharacters(*text, snippetLimit)) {
-        presentError(ExtensionLoadError::invalidText(L10n::t("install.snippetTooLong")), title);
+        host_.presentError(ExtensionLoadError::invalidText(L10n::t("install.snippetTooLong")), title);
         return;
     }
-    auto staged = library_->stageSnippet(*text);
+    auto staged = host_.library().stageSnippet(*text);
     if (!staged) {
-        logLine("설치 실패(스니펫 스테이징): " + errorMessage(staged.error()), "클립보드");
-        presentError(staged.error(), title);
+        logLine("설치 실패(스니펫 스테이징): " + host_.errorText(staged.error()), "클립보드");
+        host_.presentError(staged.error(), title);
         return;
     }
     // A copied snippet is always confirmed.
     (void)confirmAndCommitInstall(*staged, std::nullopt, true);
 }
 
-void AppController::removeExtension(const fs::path& folder) {
+void Installs::removeExtension(const fs::path& folder) {
     const std::string title = L10n::t("alert.removeFailed");
-    if (editsBlocked(true, title)) return;
-    auto removed = library_->remove(folder);
+    if (host_.editsBlocked(true, title)) return;
+    auto removed = host_.library().remove(folder);
     if (!removed) {
-        logLine("제거 실패: " + errorMessage(removed.error()), lastComponent(folder));
-        presentError(removed.error(), title);
+        logLine("제거 실패: " + host_.errorText(removed.error()), lastComponent(folder));
+        host_.presentError(removed.error(), title);
     } else {
         const auto flush = [this] {
             if (env_.requestVaultFlush) env_.requestVaultFlush();
@@ -246,20 +264,20 @@ void AppController::removeExtension(const fs::path& folder) {
         // Secrets of options the configuration no longer names share the extension's prefix.
         if (env_.vault.removeAccounts(removed->secretAccountPrefix)) flush();
         const std::string& identifier = removed->identifier;
-        auto edited = settings_;
+        auto edited = host_.settings();
         edited.extensionOptions.erase(identifier);
         edited.storeInstalls.erase(identifier);
         edited.preservedOptionValues.erase(identifier);
         edited.preservedOptionExtensions.erase(identifier);
         edited.preservedInstalls.erase(identifier);
-        (void)saveSettings(edited);
+        (void)host_.saveSettings(edited);
     }
-    reloadExtensionsNow();
+    host_.reloadExtensionsNow();
 }
 
 // MARK: Placing new actions
 
-std::vector<std::string> AppController::extensionActionIDs(const std::string& extensionID) const {
+std::vector<std::string> Installs::extensionActionIDs(const std::string& extensionID) const {
     std::vector<std::string> ids;
     auto consider = [&](const ActionItem& item) {
         const auto* extension = item.kind.get<ActionKind::Extension>();
@@ -267,7 +285,7 @@ std::vector<std::string> AppController::extensionActionIDs(const std::string& ex
     };
     for (const auto& item : BuiltinActions::all())
         consider(item);
-    for (const auto& item : extensionItems_)
+    for (const auto& item : host_.extensionItems())
         consider(item);
     return ids;
 }
@@ -302,14 +320,14 @@ std::vector<std::string> keepingUnloaded(std::vector<std::string> full,
 
 } // namespace
 
-void AppController::placeNewActions(const std::string& extensionID, std::optional<std::int64_t> position) {
+void Installs::placeNewActions(const std::string& extensionID, std::optional<std::int64_t> position) {
     const auto newIDs = extensionActionIDs(extensionID);
     if (newIDs.empty()) return;
     auto isNew = [&newIDs](const std::string& id) {
         return std::find(newIDs.begin(), newIDs.end(), id) != newIDs.end();
     };
     std::vector<std::string> visible;
-    for (const auto& item : panel_->items()) {
+    for (const auto& item : env_.bar.items()) {
         if (!item.isGhost && !isNew(item.id)) visible.push_back(item.id);
     }
     const auto index = insertionIndex(position, visible.size());
@@ -320,35 +338,35 @@ void AppController::placeNewActions(const std::string& extensionID, std::optiona
                         visible.end());
 
     auto all = BuiltinActions::all();
-    all.insert(all.end(), extensionItems_.begin(), extensionItems_.end());
+    all.insert(all.end(), host_.extensionItems().begin(), host_.extensionItems().end());
     std::vector<std::string> full;
-    for (const auto& item : ActionRegistry::ordered(all, settings_.actionOrder))
+    for (const auto& item : ActionRegistry::ordered(all, host_.settings().actionOrder))
         full.push_back(item.id);
-    full = keepingUnloaded(std::move(full), settings_.actionOrder);
+    full = keepingUnloaded(std::move(full), host_.settings().actionOrder);
     for (const auto& id : newIDs)
         full = ActionRegistry::reordered(full, id, visibleAfter);
 
-    auto edited = settings_;
+    auto edited = host_.settings();
     edited.actionOrder = std::move(full);
-    if (saveSettings(edited) && onSettingsChanged) onSettingsChanged();
+    if (host_.saveSettings(edited)) host_.notifySettingsChanged();
 }
 
-AppController::NewBarItems AppController::barItemsWithNewActions(const std::string& extensionID,
-                                                                 std::optional<std::int64_t> position) {
+Installs::NewBarItems Installs::barItemsWithNewActions(const std::string& extensionID,
+                                                       std::optional<std::int64_t> position) {
     NewBarItems result;
-    for (const auto& item : panel_->items()) {
+    for (const auto& item : env_.bar.items()) {
         if (!item.isGhost) result.items.push_back(item);
     }
-    if (!lastContext_) return result;
-    const SelectionContext context = *lastContext_;
+    if (!host_.lastContext()) return result;
+    const SelectionContext context = *host_.lastContext();
     auto all = BuiltinActions::all();
-    all.insert(all.end(), extensionItems_.begin(), extensionItems_.end());
+    all.insert(all.end(), host_.extensionItems().begin(), host_.extensionItems().end());
     for (const auto& id : extensionActionIDs(extensionID)) {
         auto found =
             std::find_if(all.begin(), all.end(), [&id](const ActionItem& item) { return item.id == id; });
         if (found == all.end()) continue;
-        if (auto match = found->match(context, settings_.extensionOptions)) {
-            result.inserted.push_back(makeBarItem(*found, *match, context, false));
+        if (auto match = found->match(context, host_.settings().extensionOptions)) {
+            result.inserted.push_back(host_.makeBarItem(*found, *match, context, false));
         }
     }
     const auto index = insertionIndex(position, result.items.size());
@@ -357,28 +375,33 @@ AppController::NewBarItems AppController::barItemsWithNewActions(const std::stri
     return result;
 }
 
-void AppController::refreshAfterQuietInstall(std::vector<BarItem> items, std::set<std::string> newIDs) {
-    later(quietInstallRefresh, [items = std::move(items), newIDs = std::move(newIDs)](AppController& self) {
-        self.panel_->updateItems(items, newIDs, std::nullopt);
+void Installs::refreshAfterQuietInstall(std::vector<BarItem> items, std::set<std::string> newIDs) {
+    later(quietInstallRefresh, [items = std::move(items), newIDs = std::move(newIDs)](Installs& self) {
+        self.env_.bar.updateItems(items, newIDs, std::nullopt);
     });
 }
 
 // MARK: Snippet offer
 
-std::optional<AppController::SnippetOffer> AppController::makeSnippetOffer(std::string_view text) const {
+std::optional<Installs::SnippetOffer> Installs::makeSnippetOffer(std::string_view text) const {
     // Cheapest tests first: this runs for every bar. The word is looked for before the characters
     // are counted, since a byte scan costs less than walking the clusters.
-    if (settings_.snippetInstall == SnippetInstallMode::off) return std::nullopt;
+    if (host_.settings().snippetInstall == SnippetInstallMode::off) return std::nullopt;
     if (!mentionsFormat(text)) return std::nullopt;
     if (exceedsCharacters(text, snippetLimit)) return std::nullopt;
-    auto staged = library_->stageSnippet(text);
+    auto staged = host_.library().stageSnippet(text);
     if (!staged) return std::nullopt;
     SnippetPreview preview(staged->package, !staged->replaces.empty());
-    library_->discard(*staged);
+    host_.library().discard(*staged);
     return SnippetOffer{std::string(text), std::move(preview)};
 }
 
-BarItem AppController::snippetGhostItem(const SnippetOffer& offer) {
+const std::optional<Installs::SnippetOffer>& Installs::offerSnippet(std::string_view text) {
+    snippetOffer_ = makeSnippetOffer(text);
+    return snippetOffer_;
+}
+
+BarItem Installs::snippetGhostItem(const SnippetOffer& offer) {
     BarItem item;
     item.id = "snippet.ghost";
     item.title = offer.preview.name;
@@ -390,16 +413,16 @@ BarItem AppController::snippetGhostItem(const SnippetOffer& offer) {
     item.tooltip = L10n::f("snippet.ghost.tooltip", {offer.preview.name});
     item.perform = [weak = std::weak_ptr<Life>(life_)] {
         auto life = weak.lock();
-        if (life && life->controller) life->controller->installSnippetOffer(std::nullopt, false);
+        if (life && life->installs) life->installs->installSnippetOffer(std::nullopt, false);
     };
     return item;
 }
 
-void AppController::resetCard() {
-    panel_->resetCardInstall();
+void Installs::resetCard() {
+    env_.bar.resetCardInstall();
 }
 
-void AppController::installSnippetOffer(std::optional<std::int64_t> index, bool fromCard) {
+void Installs::installSnippetOffer(std::optional<std::int64_t> index, bool fromCard) {
     if (!snippetOffer_ || snippetInstalling_) return;
     snippetInstalling_ = true;
     struct Clear {
@@ -407,14 +430,14 @@ void AppController::installSnippetOffer(std::optional<std::int64_t> index, bool 
         ~Clear() { flag = false; }
     } clear{snippetInstalling_};
     const std::string title = L10n::t("alert.installFailed");
-    if (editsBlocked(true, title)) {
+    if (host_.editsBlocked(true, title)) {
         if (fromCard) resetCard();
         return;
     }
     const SnippetOffer offer = *snippetOffer_;
-    auto staged = library_->stageSnippet(offer.text);
+    auto staged = host_.library().stageSnippet(offer.text);
     if (!staged) {
-        presentError(staged.error(), title);
+        host_.presentError(staged.error(), title);
         if (fromCard) resetCard();
         return;
     }
@@ -426,7 +449,7 @@ void AppController::installSnippetOffer(std::optional<std::int64_t> index, bool 
         if (fromCard) resetCard();
         return;
     }
-    if (onExtensionsChanged) onExtensionsChanged();
+    host_.notifyExtensionsChanged();
     placeNewActions(outcome.identifier, index);
     snippetOffer_.reset();
     auto fresh = barItemsWithNewActions(outcome.identifier, index);
@@ -434,12 +457,12 @@ void AppController::installSnippetOffer(std::optional<std::int64_t> index, bool 
     for (const auto& item : fresh.inserted)
         newIDs.insert(item.id);
     if (ask || fromCard) {
-        panel_->updateItems(std::move(fresh.items), newIDs, std::nullopt);
+        env_.bar.updateItems(std::move(fresh.items), newIDs, std::nullopt);
         return;
     }
-    const auto generation = panel_->generation();
-    panel_->showFeedback(BarFeedback::success);
-    panel_->finishFeedback(generation, false);
+    const auto generation = env_.bar.generation();
+    env_.bar.showFeedback(BarFeedback::success);
+    env_.bar.finishFeedback(generation, false);
     refreshAfterQuietInstall(std::move(fresh.items), std::move(newIDs));
 }
 

@@ -25,6 +25,7 @@
 #include "Selection/SelectionContext.h"
 #include "Settings/VelmoSettings.h"
 #include "Storefront/StoreGallery.h"
+#include "VelmoLogic/Controller/DataRootPort.h"
 #include "VelmoLogic/Controller/StoreSubmissions.h"
 
 #include <chrono>
@@ -46,25 +47,10 @@ class SenseFinderPort;
 class StoreService;
 struct SenseFinderFlows;
 
-// What the maker's flows need of the rest of the controller: the data root's settings, extensions
-// and edits, the install road they end in, and the run of an action.
-class MakerHost {
+// What the maker's flows need of the rest of the controller beyond the data root: the install road
+// they end in and the run of an action.
+class MakerHost : public virtual DataRootPort {
 public:
-    virtual ~MakerHost() = default;
-    virtual const VelmoSettings& settings() const = 0;
-    virtual const std::vector<LoadedExtension>& extensions() const = 0;
-    virtual const std::vector<ActionItem>& extensionItems() const = 0;
-    virtual const ExtensionLibrary& library() const = 0;
-    // True (with `alert`, after saying so under `title`) while the data root takes no edits.
-    virtual bool editsBlocked(bool alert, const std::string& title) = 0;
-    virtual void presentError(const ExtensionLoadError& error, const std::string& title) = 0;
-    // The error as a log line gives it.
-    virtual std::string errorText(const ExtensionLoadError& error) const = 0;
-    virtual bool saveSettings(const VelmoSettings& edited) = 0;
-    virtual void reloadExtensionsNow() = 0;
-    // The application's hooks for changed settings and extensions.
-    virtual void notifySettingsChanged() = 0;
-    virtual void notifyExtensionsChanged() = 0;
     // Confirms (a modal question only when `ask`) and commits a staged install; the installed
     // package identifier, or none when it failed (already reported) or was cancelled.
     virtual std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) = 0;

@@ -26,7 +26,7 @@ bool AppController::startMonitoring(bool prompt) {
     auto& r = road();
     if (!r.desktop.accessibilityTrusted(prompt)) return false;
     if (!r.monitor.start()) return false;
-    startClipboardWatch();
+    upkeep_.startClipboardWatch();
     std::weak_ptr<Life> weak = life_;
     r.monitor.onSelectionEnded = [weak](std::optional<Point> point, SelectionGesture gesture) {
         auto life = weak.lock();
@@ -57,7 +57,7 @@ void AppController::selectionEnded(std::optional<Point> point, std::optional<Sel
     if (panel_->isVisible() && panel_->occupiedFrame().contains(env_.screens.mouseLocation())) return;
     if (panel_->reorderRecentlyActive()) return;
     ++inputSerial_;
-    cancelAutoCopy();
+    upkeep_.cancelAutoCopy();
     cancelShowTask();
     if (gesture == SelectionGesture::focusClick || gesture == SelectionGesture::optionClick) {
         if (!point) return;
@@ -66,7 +66,7 @@ void AppController::selectionEnded(std::optional<Point> point, std::optional<Sel
         env_.main.async([weak = std::weak_ptr<Life>(life_), point, optionClick, serial] {
             auto life = weak.lock();
             if (life && life->controller && life->controller->showSerial_ == serial)
-                life->controller->offerFocusPaste(*point, optionClick);
+                life->controller->upkeep_.offerFocusPaste(*point, optionClick);
         });
         return;
     }
@@ -115,7 +115,7 @@ void AppController::summonBar() {
 }
 
 bool AppController::setEnabled(bool enabled) {
-    auto edited = settings_;
+    auto edited = settings();
     edited.enabled = enabled;
     if (!saveSettings(edited)) return false;
     if (!enabled) {
@@ -134,10 +134,10 @@ void AppController::notifySettingsChanged() {
 
 void AppController::handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
                                     Time::Nanoseconds instant, std::uint64_t serial) {
-    if (serial != showSerial_ || !settings_.enabled) return;
+    if (serial != showSerial_ || !settings().enabled) return;
     auto& r = road();
     const auto front = r.front.frontApplication();
-    if (front && front->identifier && settings_.excludedApps.count(*front->identifier) != 0) return;
+    if (front && front->identifier && settings().excludedApps.count(*front->identifier) != 0) return;
     const auto pasteboardCount = point ? r.monitor.pasteboardCountAtDown() : std::nullopt;
     const auto primaryCount = point ? r.monitor.primaryCountAtDown() : std::nullopt;
     std::weak_ptr<Life> weak = life_;
@@ -191,19 +191,19 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
     const auto& context = selection.context;
 
     auto list = BuiltinActions::all();
-    for (const auto& item : extensionItems_) {
+    for (const auto& item : extensionItems()) {
         const auto* extension = item.kind.get<ActionKind::Extension>();
-        if (extension && unhealthyExtensions_.count(extension->package->identifier) != 0) continue;
+        if (extension && upkeep_.isPaused(extension->package->identifier)) continue;
         list.push_back(item);
     }
     for (auto& item : dynamic)
         list.push_back(std::move(item));
-    const auto matches = ActionRegistry::availableMatches(list, context, settings_);
+    const auto matches = ActionRegistry::availableMatches(list, context, settings());
     lastContext_ = context;
-    snippetOffer_ = makeSnippetOffer(context.text);
+    const auto& snippetOffer = installs_.offerSnippet(context.text);
 
-    SenseRoad* sense = settings_.sense.enabled ? r.sense : nullptr;
-    if (matches.empty() && !snippetOffer_ && !sense) return;
+    SenseRoad* sense = settings().sense.enabled ? r.sense : nullptr;
+    if (matches.empty() && !snippetOffer && !sense) return;
 
     if (sense) sense->resetForSelection();
     senseSummon_.reset();
@@ -217,16 +217,16 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
         if (guarded && sense->isOutbound(entry.item)) button.isEnabled = false;
         plain.push_back(std::move(button));
     }
-    if (snippetOffer_ && settings_.snippetInstall == SnippetInstallMode::ghost)
-        plain.push_back(snippetGhostItem(*snippetOffer_));
+    if (snippetOffer && settings().snippetInstall == SnippetInstallMode::ghost)
+        plain.push_back(installs_.snippetGhostItem(*snippetOffer));
 
     noteContextChange("new-bar");
     setBarCallbacks();
 
-    const BarAppearance appearance = settings_.appearance;
+    const BarAppearance appearance = settings().appearance;
     const bool optionHeld = r.desktop.heldModifiers().contains(Modifier::Alt);
     const SenseLevel level =
-        sense ? initialLevel(settings_.sense, gesture, optionHeld, context.appBundleID, look)
+        sense ? initialLevel(settings().sense, gesture, optionHeld, context.appBundleID, look)
               : SenseLevel::full;
     senseDisplay_ = level;
 
@@ -307,15 +307,15 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
         if (look.stage == SenseFirstLook::Stage::chip)
             shown.insert(shown.begin(), sense->answerChip(look, context));
         if (shown.empty()) return;
-        panel_->show(std::move(shown), settings_.showLabels, appearance, rect);
+        panel_->show(std::move(shown), settings().showLabels, appearance, rect);
         if (sense && !guarded && look.hasFacts) sense->offerCircles(context, look, matches, appearance);
         break;
     }
     case SenseLevel::none: {
         senseSummon_ = std::make_pair(rect, appearance);
         bool basicBar = false;
-        if (gesture == SelectionGesture::multiClick) basicBar = settings_.sense.basicBarDoubleClick;
-        if (gesture == SelectionGesture::drag) basicBar = settings_.sense.basicBar;
+        if (gesture == SelectionGesture::multiClick) basicBar = settings().sense.basicBarDoubleClick;
+        if (gesture == SelectionGesture::drag) basicBar = settings().sense.basicBar;
         SenseSessionStart start{context, matches,    contextToken_,
                                 rect,    appearance, basicBar,
                                 guarded, look,       env_.clock.continuousNow()};
@@ -338,11 +338,11 @@ void AppController::afterBarShown(const std::string& text, std::optional<bool> f
                                   std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
                                   std::uint64_t serial) {
     if (gesture == SelectionGesture::drag)
-        scheduleAutoCopy(text, factsSensitive, instant, env_.clock.continuousNow());
-    if (!snippetOffer_ || settings_.snippetInstall != SnippetInstallMode::card) return;
+        upkeep_.scheduleAutoCopy(text, factsSensitive, instant, env_.clock.continuousNow());
+    if (!installs_.snippetOffer() || settings().snippetInstall != SnippetInstallMode::card) return;
     const auto token = contextToken_;
     (void)later(std::chrono::milliseconds(300),
-                [token, serial, preview = snippetOffer_->preview](AppController& self) {
+                [token, serial, preview = installs_.snippetOffer()->preview](AppController& self) {
                     if (self.contextToken_ != token || self.showSerial_ != serial) return;
                     self.panel_->showSnippetCard(preview);
                 });
@@ -368,9 +368,11 @@ void AppController::setBarCallbacks() {
         .poof =
             with([](AppController& self, const BarItem& item, Point at) { self.panel_->showPoof(item, at); }),
         .cardClose = with([](AppController& self) { self.panel_->dismiss(); }),
-        .cardInstall = with([](AppController& self) { self.installSnippetOffer(std::nullopt, true); }),
-        .ghostDrop =
-            with([](AppController& self, std::int64_t index) { self.installSnippetOffer(index, false); }),
+        .cardInstall =
+            with([](AppController& self) { self.installs_.installSnippetOffer(std::nullopt, true); }),
+        .ghostDrop = with([](AppController& self, std::int64_t index) {
+            self.installs_.installSnippetOffer(index, false);
+        }),
         .reorder = with([](AppController& self, const std::string& id,
                            const std::vector<std::string>& order) { return self.handleReorder(id, order); }),
         .canReorder = with([](AppController& self, const std::string& id) { return self.knowsAction(id); }),
@@ -378,7 +380,7 @@ void AppController::setBarCallbacks() {
 }
 
 bool AppController::editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit) {
-    auto edited = settings_;
+    auto edited = settings();
     edit(edited);
     if (!saveSettings(edited)) return false;
     if (onSettingsChanged) onSettingsChanged();
@@ -400,11 +402,11 @@ bool AppController::removeFillerFromOrder(const std::string& id) {
 
 bool AppController::handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove) {
     auto all = BuiltinActions::all();
-    all.insert(all.end(), extensionItems_.begin(), extensionItems_.end());
+    all.insert(all.end(), extensionItems().begin(), extensionItems().end());
     std::vector<std::string> fullOrder;
-    for (const auto& item : ActionRegistry::ordered(all, settings_.actionOrder))
+    for (const auto& item : ActionRegistry::ordered(all, settings().actionOrder))
         fullOrder.push_back(item.id);
-    auto edited = settings_;
+    auto edited = settings();
     edited.actionOrder = ActionRegistry::reordered(fullOrder, id, visibleAfterMove);
     if (!saveSettings(edited)) return false;
     if (onSettingsChanged) onSettingsChanged();
@@ -415,7 +417,7 @@ bool AppController::knowsAction(const std::string& id) const {
     const auto builtins = BuiltinActions::all();
     auto named = [&id](const ActionItem& item) { return item.id == id; };
     return std::any_of(builtins.begin(), builtins.end(), named) ||
-           std::any_of(extensionItems_.begin(), extensionItems_.end(), named);
+           std::any_of(extensionItems().begin(), extensionItems().end(), named);
 }
 
 // MARK: Dynamic actions
@@ -423,14 +425,13 @@ bool AppController::knowsAction(const std::string& id) const {
 void AppController::populateDynamicActions(const SelectionContext& context,
                                            std::function<void(std::vector<ActionItem>)> done) {
     // An extension whose host went bad since the last look is paused before it is asked.
-    pauseHungExtensions();
+    upkeep_.pauseHungExtensions();
     std::vector<DynamicPopulation::Request> requests;
-    for (const auto& loaded : extensions_) {
+    for (const auto& loaded : extensions()) {
         const auto* package = loaded.package();
-        if (!package || !package->population || unhealthyExtensions_.count(package->identifier) != 0)
-            continue;
+        if (!package || !package->population || upkeep_.isPaused(package->identifier)) continue;
         requests.push_back({std::make_shared<const ExtensionPackage>(*package),
-                            invocationInput(*package, ActionMatch::whole(context), context)});
+                            upkeep_.invocationInput(*package, ActionMatch::whole(context), context)});
     }
     if (requests.empty()) {
         done({});
@@ -445,7 +446,7 @@ void AppController::populateDynamicActions(const SelectionContext& context,
     std::weak_ptr<Life> weak = life_;
     TaskQueue& main = env_.main;
     DynamicPopulation::dynamicItems(
-        std::move(requests), loadedDiscardCounts_, DynamicPopulation::barBudget, releaseTask_, machinery,
+        std::move(requests), session_.discardCounts(), DynamicPopulation::barBudget, releaseTask_, machinery,
         [weak, &main, identifiers, done = std::move(done)](std::vector<DynamicPopulation::Result> results) {
             main.async([weak, identifiers, done, results = std::move(results)] {
                 auto life = weak.lock();
@@ -455,7 +456,7 @@ void AppController::populateDynamicActions(const SelectionContext& context,
                 for (std::size_t index = 0; index < results.size() && index < identifiers.size(); ++index) {
                     const auto& result = results[index];
                     const auto& identifier = identifiers[index];
-                    if (result.unhealthy) self.pauseExtension(identifier);
+                    if (result.unhealthy) self.upkeep_.pauseExtension(identifier);
                     items.insert(items.end(), result.items.begin(), result.items.end());
                 }
                 if (self.releasePolicy.inflight > 0) --self.releasePolicy.inflight;

@@ -53,7 +53,7 @@ void SenseSessionRoad::showIntentCircles(const SelectionContext& context, const 
                                          const Matches& matches, const BarAppearance& appearance) {
     auto* c = controller();
     if (!c) return;
-    const auto& sense = c->settings_.sense;
+    const auto& sense = c->settings().sense;
     if (!sense.enabled || !sense.intentCircles) return;
     if (Text::graphemeCount(Text::trimmed(context.text, Text::Whitespace::whiteSpaceAndNewlines)) <= 2)
         return;
@@ -181,7 +181,7 @@ void SenseSessionRoad::showFinderDot(const std::string& intentID,
     };
     if (!basicItems.empty()) {
         c->senseDisplay_ = SenseLevel::chip;
-        c->panel_->show(std::move(basicItems), c->settings_.showLabels, appearance, rect);
+        c->panel_->show(std::move(basicItems), c->settings().showLabels, appearance, rect);
         placement.tipContext = [this, alive] {
             if (alive.expired()) return CircleTipContext{};
             const auto frames = services_.circles.avoidFrames();
@@ -202,7 +202,7 @@ void SenseSessionRoad::openSenseFinder(const std::string& intentID,
     auto* c = controller();
     if (!c) return;
     if (!madeFinder()) return;
-    finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
+    finder_->applyTheme(c->settings().appearance.theme, c->settings().appearance.colorTiles);
     noteFinderOpened(*c, context);
     c->panel_->dismiss();
     bool cached = false;
@@ -235,7 +235,7 @@ void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context)
     auto* c = controller();
     if (!c) return;
     if (!madeFinder()) return;
-    finder_->applyTheme(c->settings_.appearance.theme, c->settings_.appearance.colorTiles);
+    finder_->applyTheme(c->settings().appearance.theme, c->settings().appearance.colorTiles);
     const Rect anchor = noticeAnchor(true);
     noteFinderOpened(*c, context);
     c->maker().finderState().wantID = searchExtensionIntent;

@@ -105,8 +105,9 @@ SenseSessionRoad::candidatePool(const Matches& matches, bool* cached) {
     actions.reserve(matches.size());
     for (const auto& entry : matches)
         actions.push_back(entry.item);
-    return {SensePool::candidates(actions, c->settings_.disabledActionIDs, categories, descriptions, intents),
-            std::move(entries)};
+    return {
+        SensePool::candidates(actions, c->settings().disabledActionIDs, categories, descriptions, intents),
+        std::move(entries)};
 }
 
 std::vector<StoreEntry> SenseSessionRoad::listedStoreEntries(const std::string& intentID,
@@ -228,7 +229,7 @@ void SenseSessionRoad::decideSense(const SelectionContext& context, const SenseF
     }
 
     // Habits.
-    const bool learn = c->settings_.sense.learn;
+    const bool learn = c->settings().sense.learn;
     if (learn) {
         std::set<std::string> available;
         for (const auto& candidate : pool)
@@ -276,7 +277,7 @@ void SenseSessionRoad::decideSense(const SelectionContext& context, const SenseF
     askSenseConsentOnce();
     c = controller();
     if (!c) return;
-    const auto consent = c->settings_.sense.consent;
+    const auto consent = c->settings().sense.consent;
     const auto pausedUntil = services_.judge ? services_.judge->pausedUntil() : std::nullopt;
     const bool paused = pausedUntil && *pausedUntil > c->env_.clock.now();
     trace("⑤ Kesp를 부를 수 있나");
@@ -310,7 +311,7 @@ void SenseSessionRoad::askAssistantConsentOnce() {
 
 void SenseSessionRoad::askSenseConsentOnce() {
     auto* c = controller();
-    if (!c || !c->settings_.sense.enabled || c->settings_.sense.consent != SenseConsent::unknown ||
+    if (!c || !c->settings().sense.enabled || c->settings().sense.consent != SenseConsent::unknown ||
         relayConsentAsked_)
         return;
     // Without a relay host the judge cannot be reached: there is nothing to consent to.
@@ -319,7 +320,7 @@ void SenseSessionRoad::askSenseConsentOnce() {
     const bool allowed = services_.questions.askRelayConsent();
     c = controller();
     if (!c) return;
-    auto edited = c->settings_;
+    auto edited = c->settings();
     edited.sense.consent = allowed ? SenseConsent::granted : SenseConsent::denied;
     if (c->saveSettings(edited) && c->onSettingsChanged) c->onSettingsChanged();
 }
@@ -337,7 +338,7 @@ void SenseSessionRoad::askJudge(const SelectionContext& context, const SenseFact
     const auto recents = c->senseRecents_.recent(context.appBundleID);
     judgement->state = SenseState::build(context.text, facts, context.appName, context.appBundleID,
                                          context.isEditable, userLanguage(), recents);
-    const bool learn = c->settings_.sense.learn;
+    const bool learn = c->settings().sense.learn;
     judgement->threshold = learn
                                ? c->senseLearning.threshold(context.appBundleID, SenseCombine::showThreshold)
                                : SenseCombine::showThreshold;

@@ -71,7 +71,7 @@ void SenseSessionRoad::startSession(const SenseSessionStart& start) {
     auto* c = controller();
     if (!c || c->contextToken_ != start.contextToken) return;
     const auto* first = firstLook(start.context);
-    if (c->settings_.sense.enabled && !start.guarded && first) {
+    if (c->settings().sense.enabled && !start.guarded && first) {
         std::weak_ptr<bool> alive = alive_;
         const auto facts = first->facts;
         decideSense(start.context, facts, start.matches, [this, alive, start](DecisionResult result) {
@@ -86,7 +86,7 @@ void SenseSessionRoad::presentSenseOutcome(const std::optional<DecisionResult>& 
                                            const SenseSessionStart& start) {
     auto* c = controller();
     if (!c || c->contextToken_ != start.contextToken) return;
-    const auto& sense = c->settings_.sense;
+    const auto& sense = c->settings().sense;
     const auto* first = firstLook(start.context);
     const auto& context = start.context;
 
@@ -101,8 +101,8 @@ void SenseSessionRoad::presentSenseOutcome(const std::optional<DecisionResult>& 
 
     std::vector<BarItem> basic;
     if (start.basicBar) {
-        basic = c->settings_.appearance.startExpanded ? c->senseFullItems_
-                                                      : basicBarItems(start.matches, context);
+        basic = c->settings().appearance.startExpanded ? c->senseFullItems_
+                                                       : basicBarItems(start.matches, context);
         const auto* chip = first ? std::get_if<SenseChip>(&first->s0) : nullptr;
         if (!basic.empty() && chip && chip->kind == SenseChip::Kind::count)
             basic.insert(basic.begin(), answerChipItem(*chip, context));
@@ -211,7 +211,7 @@ void SenseSessionRoad::presentSenseOutcome(const std::optional<DecisionResult>& 
         std::vector<BarItem> sorted;
         for (auto position : SenseTexts::matchOrder(itemIDs, matchIDs))
             sorted.push_back(items[position]);
-        c->panel_->show(std::move(sorted), c->settings_.showLabels, appearance, start.rect);
+        c->panel_->show(std::move(sorted), c->settings().showLabels, appearance, start.rect);
         runPendingCircles();
     } else if (missing_) {
         const auto missing = *missing_;
@@ -222,7 +222,7 @@ void SenseSessionRoad::presentSenseOutcome(const std::optional<DecisionResult>& 
     } else if (!basic.empty()) {
         c->senseDisplay_ = SenseLevel::chip;
         basicShown_ = true;
-        c->panel_->show(std::move(basic), c->settings_.showLabels, appearance, start.rect);
+        c->panel_->show(std::move(basic), c->settings().showLabels, appearance, start.rect);
         runPendingCircles();
     } else if (sense.enabled && sense.showDot) {
         showSummonDot(start);
@@ -254,7 +254,7 @@ void SenseSessionRoad::showSummonDot(const SenseSessionStart& start) {
 void SenseSessionRoad::recordSessionEvent(const SenseSessionEvent& event,
                                           const std::optional<std::string>& action) {
     auto* c = controller();
-    if (!c || !c->settings_.sense.enabled || !c->settings_.sense.learn) return;
+    if (!c || !c->settings().sense.enabled || !c->settings().sense.learn) return;
     if (!session_ || session_->resolved) return;
     if (event.kind == SenseSessionEvent::Kind::dismissed && session_->facts.suggested.empty()) return;
     session_->resolved = true;

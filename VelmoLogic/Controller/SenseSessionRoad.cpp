@@ -220,7 +220,7 @@ std::vector<BarItem> SenseSessionRoad::basicBarItems(const Matches& matches,
     auto* c = controller();
     if (!c) return {};
     const auto basic =
-        SenseBasicBar::items(context.isEditable, context.pasteboardHasText, c->settings_.disabledActionIDs);
+        SenseBasicBar::items(context.isEditable, context.pasteboardHasText, c->settings().disabledActionIDs);
     std::vector<BarItem> items;
     for (const auto& entry : matches) {
         if (items.size() >= basic.size()) break;
@@ -250,12 +250,12 @@ void SenseSessionRoad::senseMoreItem() {
     const bool hadMore =
         std::any_of(old.begin(), old.end(), [](const BarItem& item) { return item.id == "sense.more"; });
     basicShown_ = false;
-    c->panel_->updateItems(c->senseFullItems_, {}, c->settings_.showLabels);
+    c->panel_->updateItems(c->senseFullItems_, {}, c->settings().showLabels);
     if (!hadMore || !c->panel_->isVisible() || c->panel_->isDismissing()) return;
     const bool labels = c->panel_->showsLabels();
     std::weak_ptr<bool> alive = alive_;
     c->panel_->showCollapseButton(
-        c->settings_.appearance.hoverExpandMore,
+        c->settings().appearance.hoverExpandMore,
         [this, alive, old = std::move(old), labels] {
             if (!alive.expired()) collapseSenseBar(old, labels);
         },
@@ -275,7 +275,7 @@ void SenseSessionRoad::expandChip() {
     if (!c || c->senseDisplay_ == SenseLevel::full) return;
     c->senseDisplay_ = SenseLevel::full;
     basicShown_ = false;
-    c->panel_->updateItems(c->senseFullItems_, {}, c->settings_.showLabels);
+    c->panel_->updateItems(c->senseFullItems_, {}, c->settings().showLabels);
 }
 
 void SenseSessionRoad::showBarFromSummonDot() {
@@ -286,7 +286,7 @@ void SenseSessionRoad::showBarFromSummonDot() {
     if (!c->senseSummon_) return;
     c->noteContextChange("summon-bar");
     const auto [rect, appearance] = *c->senseSummon_;
-    c->panel_->show(c->senseFullItems_, c->settings_.showLabels, appearance, rect);
+    c->panel_->show(c->senseFullItems_, c->settings().showLabels, appearance, rect);
     runPendingCircles();
 }
 

@@ -27,7 +27,7 @@ TEST_F(ControllerFixture, BuildsItsPartsInOrderThenLoadsAndWatches) {
     EXPECT_EQ(parts.trail, (std::vector<std::string>{"panel", "notice", "debugWindow", "onClosed"}));
     EXPECT_TRUE(app.settings().showLabels);
     EXPECT_EQ(background.pendingCount(), 1u); // the extension load
-    EXPECT_TRUE(app.isWatching());
+    EXPECT_TRUE(app.session().isWatching());
     EXPECT_EQ(app.lastDebugToken(), -1);
     EXPECT_EQ(app.contextToken(), 0);
 }
@@ -77,7 +77,7 @@ TEST_F(ControllerFixture, SyncOnWithoutCloudDriveRunsOnDefaultsWithEditsBlocked)
     settle();
     EXPECT_FALSE(app.settings().showLabels);
     EXPECT_TRUE(app.extensions().empty());
-    EXPECT_FALSE(app.isWatching());
+    EXPECT_FALSE(app.session().isWatching());
     EXPECT_EQ(count(logged(), "[iCloud] " + L10n::logText("sync.unavailableNotice")), 1);
     auto edited = app.settings();
     edited.showLabels = true;
@@ -96,8 +96,8 @@ TEST_F(ControllerFixture, FailedWatcherStartsBackOffAndASuccessResets) {
     main.advance(2s);
     main.advance(4s);
     main.advance(8s);
-    EXPECT_TRUE(app.isWatching());
-    EXPECT_EQ(app.watcherBackoff().seconds, 1);
+    EXPECT_TRUE(app.session().isWatching());
+    EXPECT_EQ(app.session().watcherBackoff().seconds, 1);
     const std::string head = "[iCloud] 데이터 루트 감시를 시작하지 못했습니다 — ";
     std::vector<std::string> failures;
     for (const auto& line : logged()) {
@@ -112,11 +112,11 @@ TEST_F(ControllerFixture, LostCloudDriveBlocksEditsAndItsReturnSwitchesBack) {
     fs::create_directories(cloud);
     auto& app = make(cloud);
     settle();
-    ASSERT_TRUE(app.isWatching());
+    ASSERT_TRUE(app.session().isWatching());
     fs::remove_all(drive);
     EXPECT_TRUE(app.editsBlocked(false, "title"));
     EXPECT_TRUE(app.editsBlocked(false, "title"));
-    EXPECT_FALSE(app.isWatching());
+    EXPECT_FALSE(app.session().isWatching());
     EXPECT_EQ(count(hooks, "settings"), 1);
     EXPECT_TRUE(app.editGate().cloudUnavailable);
 
@@ -126,8 +126,8 @@ TEST_F(ControllerFixture, LostCloudDriveBlocksEditsAndItsReturnSwitchesBack) {
     EXPECT_TRUE(app.editGate().cloudUnavailable);
     main.advance(100ms);
     EXPECT_FALSE(app.editGate().cloudUnavailable);
-    EXPECT_EQ(app.dataRoot(), cloud);
-    EXPECT_TRUE(app.isWatching());
+    EXPECT_EQ(app.session().dataRoot(), cloud);
+    EXPECT_TRUE(app.session().isWatching());
     EXPECT_FALSE(app.editsBlocked(false, "title"));
 }
 
@@ -137,7 +137,7 @@ TEST_F(ControllerFixture, ALostRootRestartsWatching) {
     const auto root = fs::canonical(local);
     events.deliver(root, {.paths = {}, .rootChanged = true, .overflow = false});
     main.runAll();
-    EXPECT_TRUE(app.isWatching());
+    EXPECT_TRUE(app.session().isWatching());
     EXPECT_EQ(events.startAttempts(), 2);
     EXPECT_EQ(events.runningStreams(), 1u);
     EXPECT_EQ(count(logged(), "[iCloud] 데이터 루트가 이동·삭제되어 감시를 다시 시작합니다"), 1);
@@ -168,19 +168,19 @@ TEST_F(ControllerFixture, ReloadFollowsOtherWritersOnly) {
     edited.showLabels = true;
     ASSERT_TRUE(app.saveSettings(edited));
     hooks.clear();
-    app.reloadSettingsFromDisk(); // our own write
+    app.session().reloadSettingsFromDisk(); // our own write
     EXPECT_TRUE(hooks.empty());
 
     // An unknown key alone is a change.
     writeFile(VelmoPaths::settingsURL(local), SettingsStore::encode(edited).substr(0, 1) +
                                                   R"("futureKey": 1,)" +
                                                   SettingsStore::encode(edited).substr(1));
-    app.reloadSettingsFromDisk();
+    app.session().reloadSettingsFromDisk();
     EXPECT_EQ(hooks, (std::vector<std::string>{"settings"}));
 
     // A damaged file keeps the settings in force.
     writeFile(VelmoPaths::settingsURL(local), "{ half");
-    app.reloadSettingsFromDisk();
+    app.session().reloadSettingsFromDisk();
     EXPECT_TRUE(app.settings().showLabels);
     EXPECT_EQ(hooks.size(), 1u);
 }
@@ -189,7 +189,7 @@ TEST_F(ControllerFixture, ReloadedSwitchOffHidesTheBar) {
     auto& app = makeLocal();
     parts.panel->visible = true;
     writeFile(VelmoPaths::settingsURL(local), R"({"enabled": false})");
-    app.reloadSettingsFromDisk();
+    app.session().reloadSettingsFromDisk();
     EXPECT_FALSE(app.settings().enabled);
     EXPECT_EQ(parts.panel->dismissals, 1);
     EXPECT_EQ(app.contextToken(), 1);
@@ -208,7 +208,7 @@ TEST_F(ControllerFixture, DownloadingSettingsAreAppliedAfterTwoFourEightSeconds)
     EXPECT_FALSE(app.settings().showLabels);
     main.advance(1ms);
     EXPECT_TRUE(app.settings().showLabels);
-    EXPECT_EQ(app.settingsBackoff().seconds, 1);
+    EXPECT_EQ(app.session().settingsBackoff().seconds, 1);
     EXPECT_GE(downloads.size(), 3u);
 }
 
@@ -217,7 +217,7 @@ TEST_F(ControllerFixture, DownloadingSettingsAreAppliedAfterTwoFourEightSeconds)
 TEST_F(ControllerFixture, TheLaterOfTwoQuickLoadsWins) {
     writePackage(local, "A.zozuvidozi", "a.one", 1);
     auto& app = makeLocal();
-    app.loadExtensions();
+    app.session().loadExtensions();
     EXPECT_EQ(background.pendingCount(), 2u);
     settle();
     EXPECT_EQ(count(hooks, "extensions"), 1);
@@ -233,7 +233,7 @@ TEST_F(ControllerFixture, AppliedExtensionsAreLoggedOnceAndAnUnchangedReloadDoes
     EXPECT_EQ(count(logged(), "[Extensions] 적재한 확장 2개, 액션 3개: a.one, b.two"), 1);
     hooks.clear();
     const auto before = logged();
-    app.loadExtensions();
+    app.session().loadExtensions();
     settle();
     EXPECT_TRUE(hooks.empty());
     EXPECT_EQ(logged(), before);
@@ -411,7 +411,7 @@ TEST_F(ControllerFixture, AFileThatCanBeNeitherKeptNorOverwrittenEndsTheSave) {
     ASSERT_EQ(hooks.size(), 2u);
     EXPECT_EQ(hooks[0], "settings");
     EXPECT_EQ(hooks[1], "rejected: " + L10n::f("settings.rejected.saveFailed",
-                                               {AppController::errorMessage(SettingsSaveError(
+                                               {dataRootErrorMessage(SettingsSaveError(
                                                    SettingsStoreError::corruptOriginalPreserved))}));
     EXPECT_FALSE(app.settings().showLabels);
 }
@@ -423,7 +423,7 @@ TEST_F(ControllerFixture, ReturningCloudDriveBringsTheEarlierProductsFolderAlong
               SettingsStore::encode(settingsFrom("{\"showLabels\": true}")));
     main.advance(2s);
     settle();
-    EXPECT_EQ(app.dataRoot(), cloud);
+    EXPECT_EQ(app.session().dataRoot(), cloud);
     EXPECT_FALSE(fs::exists(earlier));
     EXPECT_TRUE(app.settings().showLabels);
 }
@@ -561,14 +561,14 @@ TEST_F(ControllerFixture, DebugWindowHeaderNamesTheTimeAndTheFrontApplication) {
 TEST_F(ControllerFixture, MissingConfigurationIsEnglishInTheMessageAndLocalisedInTheAlert) {
     auto& app = makeLocal();
     Localizer::shared().setChoice(AppLanguage::ko);
-    const std::string english = AppController::errorMessage(ExtensionLoadError::noConfig());
+    const std::string english = dataRootErrorMessage(ExtensionLoadError::noConfig());
     app.presentError(ExtensionLoadError::noConfig(), "제목");
     Localizer::shared().setChoice(AppLanguage::system);
     EXPECT_EQ(english, L10n::logText("error.extension.noConfig"));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].first, "제목");
     EXPECT_NE(alerts.shown[0].second, english);
-    EXPECT_EQ(AppController::errorMessage(ExtensionLoadError::invalidText("own words")), "own words");
+    EXPECT_EQ(dataRootErrorMessage(ExtensionLoadError::invalidText("own words")), "own words");
 }
 
 TEST_F(ControllerFixture, BlockedEditWithAlertShowsTheGateMessage) {

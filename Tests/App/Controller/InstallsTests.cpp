@@ -60,7 +60,7 @@ TEST_F(UpkeepFixture, StoreInstallsAskReinstallThenUpdateAndAFileInstallDropsThe
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.message);
-        EXPECT_EQ(app.installPackage(file, step.entry), StoreInstallResult::installed());
+        EXPECT_EQ(app.installs().installPackage(file, step.entry), StoreInstallResult::installed());
         ASSERT_FALSE(confirmation.asked.empty());
         EXPECT_EQ(confirmation.asked.back().message, L10n::f(step.message, {"com.example.tool"}));
         EXPECT_EQ(confirmation.asked.back().confirmTitle, L10n::t(step.button));
@@ -77,8 +77,9 @@ TEST_F(UpkeepFixture, AMismatchedListingWarnsAndRecordsUnderThePackageIdentifier
     auto& app = makeUpkeep();
     const fs::path file = folder.path() / "offer" / "tool.yaml";
     writeFile(file, yamlSnippet("com.example.tool"));
-    ASSERT_EQ(app.installPackage(file, listing("tool", "com.example.tool")), StoreInstallResult::installed());
-    ASSERT_EQ(app.installPackage(file, listing("tool", "com.example.other")),
+    ASSERT_EQ(app.installs().installPackage(file, listing("tool", "com.example.tool")),
+              StoreInstallResult::installed());
+    ASSERT_EQ(app.installs().installPackage(file, listing("tool", "com.example.other")),
               StoreInstallResult::installed());
     const auto& question = confirmation.asked.back();
     EXPECT_EQ(question.message, L10n::f("install.confirm.reinstall", {"com.example.tool"}));
@@ -94,8 +95,9 @@ TEST_F(UpkeepFixture, AMismatchedListingWarnsAndRecordsUnderThePackageIdentifier
 
     // Another listing with the same shortcode under another identifier takes the record over.
     writeFile(folder.path() / "offer" / "second.yaml", yamlSnippet("com.example.second"));
-    ASSERT_EQ(app.installPackage(folder.path() / "offer" / "second.yaml", listing("tool", std::nullopt)),
-              StoreInstallResult::installed());
+    ASSERT_EQ(
+        app.installs().installPackage(folder.path() / "offer" / "second.yaml", listing("tool", std::nullopt)),
+        StoreInstallResult::installed());
     ASSERT_EQ(app.settings().storeInstalls.size(), 1u);
     EXPECT_EQ(app.settings().storeInstalls.count("com.example.second"), 1u);
 }
@@ -139,7 +141,7 @@ TEST_F(UpkeepFixture, InstallsThatEndShortLeaveNothingStagedAndOnlyAFailedCommit
         writeFile(file, yamlSnippet("com.example.tool"));
         confirmation.answers = {c.answer};
         confirmation.during = c.during;
-        EXPECT_EQ(app.installPackage(file, std::nullopt).kind, c.result);
+        EXPECT_EQ(app.installs().installPackage(file, std::nullopt).kind, c.result);
         confirmation.during = nullptr;
         EXPECT_EQ(!alerts.shown.empty(), c.alert);
         if (c.alert) {
@@ -160,7 +162,7 @@ TEST_F(UpkeepFixture, BlockedEditsStageNothing) {
     auto& app = makeUpkeep(local, SyncEditGate{true, false});
     const fs::path file = folder.path() / "offer" / "tool.yaml";
     writeFile(file, yamlSnippet("com.example.tool"));
-    const auto result = app.installPackage(file, std::nullopt);
+    const auto result = app.installs().installPackage(file, std::nullopt);
     EXPECT_EQ(result.kind, StoreInstallResult::Kind::failed);
     const SyncEditGate busy{true, false};
     EXPECT_EQ(result.message, busy.blockMessage().value_or(""));
@@ -206,7 +208,7 @@ TEST_F(UpkeepFixture, TheOfferTakesValidSnippetsUpToTheLimitAndStagesNothingItKe
         auto edited = app.settings();
         edited.snippetInstall = c.mode;
         ASSERT_TRUE(app.saveSettings(edited));
-        const auto offer = app.makeSnippetOffer(c.text);
+        const auto offer = app.installs().makeSnippetOffer(c.text);
         EXPECT_EQ(offer.has_value(), c.offered);
         if (offer) {
             EXPECT_EQ(offer->text, c.text);
@@ -235,7 +237,7 @@ TEST_F(UpkeepFixture, AHarmlessDropInstallsQuietlyAndTheButtonsFollowAtTheDropPo
     panel().model().onGhostDrop(1);
     EXPECT_TRUE(confirmation.asked.empty());
     EXPECT_EQ(panel().calls, (std::vector<std::string>{"success", "finish current keep"}));
-    EXPECT_FALSE(app.snippetOffer().has_value());
+    EXPECT_FALSE(app.installs().snippetOffer().has_value());
     main.advance(699ms);
     EXPECT_EQ(panel().calls.size(), 2u);
     main.advance(1ms);
@@ -267,8 +269,8 @@ TEST_F(UpkeepFixture, ADangerousSnippetAsksExceptFromTheCard) {
     confirmation.answers = {false};
     panel().model().onGhostDrop(0);
     EXPECT_EQ(confirmation.asked.size(), 1u);
-    EXPECT_TRUE(app.snippetOffer().has_value());
-    EXPECT_FALSE(app.snippetInstalling());
+    EXPECT_TRUE(app.installs().snippetOffer().has_value());
+    EXPECT_FALSE(app.installs().snippetInstalling());
     EXPECT_EQ(panel().model().items.get().back().id, "snippet.ghost");
     EXPECT_EQ(stagedLeft(), 0u);
 
@@ -322,7 +324,7 @@ TEST_F(UpkeepFixture, NewActionsArePlacedAtTheirPositionAndUnloadedIdentifiersKe
             items.insert(items.begin(), already);
         }
         panel().model().items.setAlways(items);
-        app.placeNewActions("com.example.new", c.position);
+        app.installs().placeNewActions("com.example.new", c.position);
         const auto& order = app.settings().actionOrder;
         auto at = [&order](const std::string& id) {
             return std::find(order.begin(), order.end(), id) - order.begin();
@@ -339,7 +341,7 @@ TEST_F(UpkeepFixture, NewActionsArePlacedAtTheirPositionAndUnloadedIdentifiersKe
     // Nothing loaded for an identifier: nothing saved.
     const auto before = app.settings().actionOrder;
     hooks.clear();
-    app.placeNewActions("com.example.missing", 0);
+    app.installs().placeNewActions("com.example.missing", 0);
     EXPECT_EQ(app.settings().actionOrder, before);
     EXPECT_TRUE(hooks.empty());
 }
@@ -357,7 +359,7 @@ TEST_F(UpkeepFixture, CopiedPackagesInstallOneByOneAndCopiedTextIsCheckedBeforeS
                                   (offer / "paper.pdf").string() + "\r\n"}},
          {{"public.file-url", "file://" + (offer / "Two%20Tools.YML").string()}},
          {{Platform::PasteboardType::plainText, yamlSnippet("com.example.text")}}});
-    app.installSnippetFromClipboard();
+    app.installs().installSnippetFromClipboard();
     EXPECT_EQ(confirmation.asked.size(), 2u);
     EXPECT_EQ(app.extensionActionIDs("com.example.one").size(), 1u);
     EXPECT_EQ(app.extensionActionIDs("com.example.two").size(), 1u);
@@ -380,7 +382,7 @@ TEST_F(UpkeepFixture, CopiedPackagesInstallOneByOneAndCopiedTextIsCheckedBeforeS
         confirmation.asked.clear();
         alerts.shown.clear();
         pasteboard.copyFromElsewhere({{{Platform::PasteboardType::plainText, c.text}}});
-        app.installSnippetFromClipboard();
+        app.installs().installSnippetFromClipboard();
         EXPECT_EQ(!confirmation.asked.empty(), c.asked);
         if (c.errorKey) {
             ASSERT_EQ(alerts.shown.size(), 1u);
@@ -414,7 +416,7 @@ TEST_F(UpkeepFixture, RemovalTakesTheSecretsOptionsAndStoreRecordAlong) {
     ASSERT_TRUE(vault->write("keep", "ext/com.example.kept/token"));
     flushRequests = 0;
 
-    app.removeExtension(VelmoPaths::extensionsURL(local) / "Keyed.zozuvidozi");
+    app.installs().removeExtension(VelmoPaths::extensionsURL(local) / "Keyed.zozuvidozi");
     EXPECT_FALSE(fs::exists(VelmoPaths::extensionsURL(local) / "Keyed.zozuvidozi"));
     for (const char* account : {"token", "other", "retired"})
         EXPECT_FALSE(vault->read(prefix + account).has_value()) << account;
@@ -426,7 +428,7 @@ TEST_F(UpkeepFixture, RemovalTakesTheSecretsOptionsAndStoreRecordAlong) {
 
     // A folder outside the extensions folder is refused, and the extensions reload all the same.
     hooks.clear();
-    app.removeExtension(folder.path() / "elsewhere.zozuvidozi");
+    app.installs().removeExtension(folder.path() / "elsewhere.zozuvidozi");
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown.front().first, L10n::t("alert.removeFailed"));
     EXPECT_EQ(hookCount("extensions"), 1);
@@ -436,7 +438,7 @@ TEST_F(UpkeepFixture, ARemovalRefusedByTheEditGateChangesNothing) {
     writePackage(local, "Keyed.zozuvidozi", "com.example.keyed", 1);
     auto& app = makeUpkeep(local, SyncEditGate{true, false});
     hooks.clear();
-    app.removeExtension(VelmoPaths::extensionsURL(local) / "Keyed.zozuvidozi");
+    app.installs().removeExtension(VelmoPaths::extensionsURL(local) / "Keyed.zozuvidozi");
     EXPECT_TRUE(fs::exists(VelmoPaths::extensionsURL(local) / "Keyed.zozuvidozi"));
     EXPECT_EQ(alerts.shown.size(), 1u);
     EXPECT_TRUE(hooks.empty());

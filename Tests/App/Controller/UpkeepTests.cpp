@@ -65,13 +65,14 @@ TEST_F(AutoCopyTest, TheCopyFiresAtItsTimeUnlessSomethingMovedOn) {
         pasteboard.copyFromElsewhere({});
         auto& app = makeCopying();
         const auto end = now();
-        app.scheduleAutoCopy(c.text, false, end, end + std::chrono::nanoseconds(c.barAfterEnd).count());
+        app.upkeep().scheduleAutoCopy(c.text, false, end,
+                                      end + std::chrono::nanoseconds(c.barAfterEnd).count());
         if (c.meanwhile) c.meanwhile(app);
         main.advance(c.due - 1ms);
         EXPECT_EQ(pasteboardText(), "<none>");
         main.advance(1ms);
         EXPECT_EQ(pasteboardText(), c.copied ? c.text : "<none>");
-        EXPECT_FALSE(app.autoCopyPending());
+        EXPECT_FALSE(app.upkeep().autoCopyPending());
         controller.reset();
     }
 }
@@ -88,7 +89,7 @@ TEST_F(AutoCopyTest, AHandCopyIsKeptForThirtySecondsAndAnUndoBringsItBack) {
     auto fireAt = [&](std::chrono::milliseconds after) {
         main.advance(
             std::chrono::nanoseconds(seen + std::chrono::nanoseconds(after).count() - 500'000'000 - now()));
-        app.scheduleAutoCopy("auto", false, now(), now());
+        app.upkeep().scheduleAutoCopy("auto", false, now(), now());
         main.advance(500ms);
     };
     fireAt(29s);
@@ -109,7 +110,7 @@ TEST_F(AutoCopyTest, AHandCopyIsKeptForThirtySecondsAndAnUndoBringsItBack) {
     EXPECT_EQ(count(logged(), "[autoCopy] 자동 복사 되돌림"), 1);
 
     // The restored contents are the user's fresh copy.
-    app.scheduleAutoCopy("again", false, now(), now());
+    app.upkeep().scheduleAutoCopy("again", false, now(), now());
     main.advance(500ms);
     EXPECT_EQ(pasteboardText(), "mine");
     EXPECT_EQ(count(logged(), skippedRecent), 2);
@@ -128,7 +129,7 @@ TEST_F(AutoCopyTest, UndoAfterTheWindowOrAnotherWriteRestoresNothing) {
         auto& app = makeCopying();
         parts.notice->shown.clear();
         main.advance(31s);
-        app.scheduleAutoCopy("auto", false, now(), now());
+        app.upkeep().scheduleAutoCopy("auto", false, now(), now());
         main.advance(500ms);
         ASSERT_EQ(parts.notice->shown.size(), 1u);
         main.advance(c.wait);
@@ -145,19 +146,19 @@ TEST_F(AutoCopyTest, UndoAfterTheWindowOrAnotherWriteRestoresNothing) {
 // copy finds the program's own write and needs no undo.
 TEST_F(AutoCopyTest, SensitiveSelectionsSkipAndAReaderCopyInFlightIsAwaited) {
     auto& app = makeCopying();
-    app.scheduleAutoCopy("secret", true, now(), now());
+    app.upkeep().scheduleAutoCopy("secret", true, now(), now());
     main.advance(500ms);
     EXPECT_EQ(count(logged(), skippedSensitive), 1);
     EXPECT_EQ(pasteboardText(), "<none>");
 
     clicks.inFlight = true;
-    app.scheduleAutoCopy("first", false, now(), now());
+    app.upkeep().scheduleAutoCopy("first", false, now(), now());
     main.advance(1s);
     EXPECT_EQ(pasteboardText(), "<none>");
     clicks.finishCopy();
     EXPECT_EQ(pasteboardText(), "first");
 
-    app.scheduleAutoCopy("second", false, now(), now());
+    app.upkeep().scheduleAutoCopy("second", false, now(), now());
     main.advance(500ms);
     EXPECT_EQ(pasteboardText(), "second");
     EXPECT_TRUE(parts.notice->shown.empty());
@@ -308,20 +309,20 @@ TEST_F(UpkeepFixture, TwoHangsWithinFiveMinutesRetryAfterTheThrottle) {
     auto& app = makeUpkeep();
     const std::string reloading = "[com.example.js] 백그라운드에서 다시 적재를 시도합니다";
     hooks.clear();
-    app.pauseExtension("com.example.js");
-    EXPECT_EQ(app.unhealthyExtensions().count("com.example.js"), 1u);
+    app.upkeep().pauseExtension("com.example.js");
+    EXPECT_EQ(app.upkeep().unhealthyExtensions().count("com.example.js"), 1u);
     EXPECT_EQ(hookCount("extensions"), 1);
     settle();
-    EXPECT_TRUE(app.unhealthyExtensions().empty());
+    EXPECT_TRUE(app.upkeep().unhealthyExtensions().empty());
     EXPECT_EQ(count(logged(), reloading), 1);
 
     main.advance(100s);
-    app.pauseExtension("com.example.js");
-    app.pauseExtension("com.example.js"); // already paused: nothing more
+    app.upkeep().pauseExtension("com.example.js");
+    app.upkeep().pauseExtension("com.example.js"); // already paused: nothing more
     EXPECT_EQ(count(logged(),
                     "[com.example.js] 자동 복구는 5분에 한 번만 시도합니다 — 허용되는 때 다시 시도합니다"),
               1);
-    EXPECT_EQ(app.retryScheduled(), (std::set<std::string>{"com.example.js"}));
+    EXPECT_EQ(app.upkeep().retryScheduled(), (std::set<std::string>{"com.example.js"}));
     main.advance(200s);
     settle();
     EXPECT_EQ(count(logged(), reloading), 1);
@@ -331,19 +332,19 @@ TEST_F(UpkeepFixture, TwoHangsWithinFiveMinutesRetryAfterTheThrottle) {
     main.advance(1ms);
     settle();
     EXPECT_EQ(count(logged(), reloading), 2);
-    EXPECT_TRUE(app.retryScheduled().empty());
-    EXPECT_TRUE(app.unhealthyExtensions().empty());
+    EXPECT_TRUE(app.upkeep().retryScheduled().empty());
+    EXPECT_TRUE(app.upkeep().unhealthyExtensions().empty());
 }
 
 TEST_F(UpkeepFixture, ARetryForAnExtensionHealthyAgainOnlyClearsItsMark) {
     auto& app = makeUpkeep();
-    app.pauseExtension("com.example.js");
+    app.upkeep().pauseExtension("com.example.js");
     settle();
-    app.pauseExtension("com.example.js");
+    app.upkeep().pauseExtension("com.example.js");
     app.reloadExtensionsNow(); // healthy again before the retry
     main.advance(301s);
     settle();
-    EXPECT_TRUE(app.retryScheduled().empty());
+    EXPECT_TRUE(app.upkeep().retryScheduled().empty());
     EXPECT_EQ(count(logged(), "[com.example.js] 백그라운드에서 다시 적재를 시도합니다"), 1);
 }
 
@@ -433,7 +434,7 @@ TEST_F(DynamicHealthFixture, TheBarsFillingPausesEveryExtensionWhoseHostWentBad)
         runMainAndDeadlines();
         ASSERT_TRUE(items);
         EXPECT_TRUE(items->empty());
-        EXPECT_EQ(app.unhealthyExtensions(), (std::set<std::string>{"com.example.dyn"}));
+        EXPECT_EQ(app.upkeep().unhealthyExtensions(), (std::set<std::string>{"com.example.dyn"}));
         EXPECT_EQ(count(logged(), paused), pausedBefore + 1);
         EXPECT_EQ(hookCount("extensions"), 1);
         EXPECT_EQ(scriptCalls(), 0u);
@@ -454,7 +455,7 @@ TEST_F(UpkeepFixture, DynamicListsNeverSeeSecretOptionValues) {
     ASSERT_NE(package, nullptr);
     const SelectionContext context("hello", std::nullopt, std::string("com.x"), std::string("X"), true, false,
                                    {});
-    const auto invocation = app.invocationInput(*package, ActionMatch::whole(context), context);
+    const auto invocation = app.upkeep().invocationInput(*package, ActionMatch::whole(context), context);
     EXPECT_EQ(invocation.options.count("token"), 0u);
     ASSERT_EQ(invocation.options.count("plain"), 1u);
     EXPECT_EQ(invocation.options.at("plain"), OptionValue::string("shown"));

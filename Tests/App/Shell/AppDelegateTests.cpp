@@ -115,7 +115,7 @@ TEST_F(AppDelegateTest, LaunchMakesTheIconTrayAndControllerInOrderThenTheHotKeyA
     auto& delegate = launch();
     EXPECT_EQ(trail, (std::vector<std::string>{"appIcon dark", "statusItem", "controller", "menu",
                                                "monitor prompt"}));
-    EXPECT_EQ(delegate.controller().dataRoot(), local);
+    EXPECT_EQ(delegate.controller().session().dataRoot(), local);
     ASSERT_NE(delegate.hotKey(), nullptr);
     EXPECT_TRUE(delegate.hotKey()->registered());
     EXPECT_TRUE(hotKeys.press(HotKey::launchKeyCode, HotKey::launchModifiers));
@@ -225,7 +225,7 @@ TEST_F(AppDelegateTest, SyncWithoutTheDriveShowsTheNoticeAndARefusedSwitchKeepsT
     ASSERT_TRUE(DevicePrefs(defaults).setSyncEnabled(true));
     driveThere = false;
     auto& delegate = launch();
-    EXPECT_EQ(delegate.controller().dataRoot(), local);
+    EXPECT_EQ(delegate.controller().session().dataRoot(), local);
     const auto* notice = find(view.menu, "notice");
     EXPECT_FALSE(notice->hidden);
     EXPECT_FALSE(notice->enabled);
@@ -250,7 +250,7 @@ TEST_F(AppDelegateTest, ALaunchFinishesAPendingSwitchWhileEditsOfTheDataRootWait
     delegate->applicationDidFinishLaunching();
     settle();
     ASSERT_TRUE(finish);
-    EXPECT_EQ(finishedFrom, delegate->controller().dataRoot());
+    EXPECT_EQ(finishedFrom, delegate->controller().session().dataRoot());
     EXPECT_TRUE(delegate->controller().editGate().busy);
 
     finish();

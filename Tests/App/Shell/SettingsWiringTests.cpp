@@ -495,7 +495,7 @@ TEST_F(SyncSwitchTest, AFailedTurnOnLeavesTheLocalRootAndTheGateOpenAndASecondTo
     EXPECT_FALSE(model().sync);
     EXPECT_FALSE(model().busy);
     EXPECT_FALSE(controller->editGate().busy);
-    EXPECT_EQ(controller->dataRoot(), local);
+    EXPECT_EQ(controller->session().dataRoot(), local);
     EXPECT_FALSE(hooks.empty()) << "the gate's change is announced";
     auto lines = logged();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -509,7 +509,7 @@ TEST_F(SyncSwitchTest, AFailedTurnOnLeavesTheLocalRootAndTheGateOpenAndASecondTo
     flow->switchRoot(cloud);
     ASSERT_TRUE(DevicePrefs(defaults).setSyncEnabled(true));
     flow->finish(std::nullopt);
-    EXPECT_EQ(controller->dataRoot(), cloud);
+    EXPECT_EQ(controller->session().dataRoot(), cloud);
     EXPECT_TRUE(model().sync);
 }
 
