@@ -68,9 +68,16 @@ void drawIconText(QPainter& painter, const QString& text, const QPointF& center,
     const QFont font = iconFont(monospaced, bold);
     const QFontMetricsF metrics(font);
     double scale = pointSize / layoutPixels;
-    const double natural = metrics.horizontalAdvance(text);
+    QString shown = text;
+    double natural = metrics.horizontalAdvance(shown);
     if (natural * scale > maxWidth && natural > 0)
         scale = std::max(pointSize * minimumScale / layoutPixels, maxWidth / natural);
+    // Still too long at the least size: its end gives way to an ellipsis, so that it is not cut
+    // through on both sides.
+    if (natural * scale > maxWidth && scale > 0) {
+        shown = metrics.elidedText(text, Qt::ElideRight, maxWidth / scale);
+        natural = metrics.horizontalAdvance(shown);
+    }
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setClipRect(
@@ -81,7 +88,7 @@ void drawIconText(QPainter& painter, const QString& text, const QPointF& center,
     painter.setFont(font);
     painter.setPen(color);
     const double height = metrics.ascent() + metrics.descent();
-    painter.drawText(QPointF(-natural / 2, -height / 2 + metrics.ascent()), text);
+    painter.drawText(QPointF(-natural / 2, -height / 2 + metrics.ascent()), shown);
     painter.restore();
 }
 

@@ -45,7 +45,8 @@ private:
 bool drawSymbol(QPainter& painter, const std::string& name, const QRectF& rect, const QColor& color);
 
 // Draws `text` centred on `center` in the rounded (or monospaced) face at `pointSize`, on one line,
-// shrinking down to `minimumScale` of that size to fit `maxWidth`, then clipped to it.
+// shrinking down to `minimumScale` of that size to fit `maxWidth`; what is still too long ends in an
+// ellipsis.
 void drawIconText(QPainter& painter, const QString& text, const QPointF& center, double pointSize,
                   double maxWidth, bool monospaced, bool bold, const QColor& color,
                   double minimumScale = 0.4);

@@ -293,6 +293,28 @@ TEST(BarLook, FilledBadgeIsClearUnderItsGlyph) {
     EXPECT_EQ(at(image, 2.5, 2.5).alpha(), 0) << "outside the circle";
 }
 
+// A text icon too long for its tile, even at its least size, keeps its beginning and ends in an
+// ellipsis inside the tile instead of being cut through at both edges.
+TEST(BarLook, ATextIconLongerThanItsTileEndsInAnEllipsis) {
+    const QRectF tile(20, 10, 40, 40);
+    const QImage image = render(80, 60, 2, [&](QPainter& painter) {
+        drawIconText(painter, QStringLiteral("WWWWWWWWWWWWWWWWWWWW"), tile.center(), 20, tile.width(), false,
+                     false, Qt::black);
+    });
+    const auto inkIn = [&](double x) {
+        int ink = 0;
+        for (double y = tile.top(); y < tile.bottom(); y += 0.5)
+            ink += at(image, x, y).alpha() > 60;
+        return ink;
+    };
+    EXPECT_EQ(inkIn(tile.left() + 0.25), 0) << "cut at the leading edge";
+    EXPECT_EQ(inkIn(tile.right() - 0.25), 0) << "cut at the trailing edge";
+    int inked = 0;
+    for (double x = tile.left(); x < tile.right(); x += 0.5)
+        inked += inkIn(x) > 0;
+    EXPECT_GT(inked, 20) << "nothing drawn";
+}
+
 TEST(IconContent, TextSizesLettersAndKeys) {
     struct Case {
         std::string text;
