@@ -2,6 +2,7 @@
 
 #include "Locale/L10n.h"
 #include "Velmo/Bar/BarView.h"
+#include "Velmo/Bar/DrawnAccessibleChildren.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -130,7 +131,7 @@ public:
         const auto indices = exposedItems(*view_->model());
         if (index < 0 || static_cast<std::size_t>(index) >= indices.size()) return nullptr;
         const auto& item = view_->model()->visibleItems.get()[static_cast<std::size_t>(indices[index])];
-        return itemInterface(item.id);
+        return children_.child(item.id, [&] { return new BarItemAccessible(view_, item.id); });
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto* item = dynamic_cast<const BarItemAccessible*>(child);
@@ -142,26 +143,14 @@ public:
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* each = child(i); each && each->rect().contains(x, y)) return each;
-        return nullptr;
+        return DrawnAccessibleChildren::at(*this, x, y);
     }
 
 private:
     bool picture() const { return view_->property(pictureProperty).toBool(); }
 
-    // One interface per item identifier, registered with Qt (which owns and keeps it).
-    QAccessibleInterface* itemInterface(const std::string& id) const {
-        const auto found = ids_.find(id);
-        if (found != ids_.end())
-            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
-        auto* made = new BarItemAccessible(view_, id);
-        ids_[id] = QAccessible::registerAccessibleInterface(made);
-        return made;
-    }
-
     BarView* view_;
-    mutable std::map<std::string, QAccessible::Id> ids_;
+    DrawnAccessibleChildren children_;
 };
 
 QAccessibleInterface* barFactory(const QString&, QObject* object) {

@@ -2,6 +2,7 @@
 
 #include "Sense/Display/IntentCircles.h"
 #include "Velmo/Bar/BarBackground.h"
+#include "Velmo/Bar/DrawnAccessibleChildren.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/SenseCircleFace.h"
 #include "Velmo/Bar/TileViews.h"
@@ -18,7 +19,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace velmo {
 
@@ -183,7 +183,8 @@ public:
     QAccessibleInterface* child(int index) const override {
         const auto& circles = view_->model()->circles.get();
         if (index < 0 || static_cast<std::size_t>(index) >= circles.size()) return nullptr;
-        return circleInterface(circles[static_cast<std::size_t>(index)]->spec.id);
+        const std::string& id = circles[static_cast<std::size_t>(index)]->spec.id;
+        return children_.child(id, [&] { return new DrawerCircleAccessible(view_, id); });
     }
     int indexOfChild(const QAccessibleInterface* child) const override {
         const auto* circle = dynamic_cast<const DrawerCircleAccessible*>(child);
@@ -194,24 +195,12 @@ public:
         return -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
-        for (int i = 0; i < childCount(); ++i)
-            if (QAccessibleInterface* each = child(i); each && each->rect().contains(x, y)) return each;
-        return nullptr;
+        return DrawnAccessibleChildren::at(*this, x, y);
     }
 
 private:
-    // One interface per intent identifier, registered with Qt (which owns and keeps it).
-    QAccessibleInterface* circleInterface(const std::string& id) const {
-        const auto found = ids_.find(id);
-        if (found != ids_.end())
-            if (QAccessibleInterface* known = QAccessible::accessibleInterface(found->second)) return known;
-        auto* made = new DrawerCircleAccessible(view_, id);
-        ids_[id] = QAccessible::registerAccessibleInterface(made);
-        return made;
-    }
-
     IntentDrawerView* view_;
-    mutable std::map<std::string, QAccessible::Id> ids_;
+    DrawnAccessibleChildren children_;
 };
 
 QAccessibleInterface* circleFactory(const QString&, QObject* object) {
