@@ -19,9 +19,11 @@ namespace {
 QColor meanPaintedColour(const QImage& image) {
     double red = 0, green = 0, blue = 0;
     std::size_t count = 0;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width();
+    const int height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             const QRgb pixel = line[x];
             const int alpha = qAlpha(pixel);
             if (alpha < 128) continue;

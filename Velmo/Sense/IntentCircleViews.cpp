@@ -68,7 +68,7 @@ QString q(const std::string& text) {
 
 // --- What assistive technology finds --------------------------------------------------------------
 
-// A circle as a button: the spec's name and hint, and a press that taps it.
+// A circle as a button: the circle's own name and hint, and a press that taps it.
 class CircleAccessibleBase : public QAccessibleActionInterface {
 public:
     QStringList actionNames() const override {
