@@ -23,21 +23,11 @@ std::vector<std::int64_t> exposedItems(const BarModel& model) {
     return indices;
 }
 
-class BarItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class BarItemAccessible : public DrawnAccessibleButton<BarView>, public QAccessibleActionInterface {
 public:
-    BarItemAccessible(BarView* view, std::string id) : view_(view), id_(std::move(id)) {}
+    using DrawnAccessibleButton::DrawnAccessibleButton;
 
     bool isValid() const override { return !view_.isNull() && item() != nullptr; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override {
-        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text kind) const override {
         const BarItem* shown = item();
         if (!shown) return {};
@@ -46,7 +36,6 @@ public:
             return QString::fromStdString(L10n::t("bar.alternatesHint"));
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         if (!view_) return {};
         const BarViewLayout layout = view_->currentLayout();
@@ -56,7 +45,6 @@ public:
                           static_cast<int>(slot->frame.width), static_cast<int>(slot->frame.height));
         return QRect(view_->mapToGlobal(local.topLeft()), local.size());
     }
-    QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override {
         QAccessible::State state;
         const BarItem* shown = item();
@@ -94,7 +82,6 @@ public:
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     static QString alternatesAction() { return QStringLiteral("showAlternates"); }
-    const std::string& id() const { return id_; }
 
 private:
     std::int64_t index() const {
@@ -108,9 +95,6 @@ private:
         const auto at = index();
         return at < 0 ? nullptr : &view_->model()->visibleItems.get()[static_cast<std::size_t>(at)];
     }
-
-    QPointer<BarView> view_;
-    std::string id_;
 };
 
 // Marks a bar view that assistive technology meets as one picture.

@@ -110,21 +110,11 @@ private:
 };
 
 // One circle of the drawer, found by its intent identifier among the drawer's circles.
-class DrawerCircleAccessible : public QAccessibleInterface, public CircleAccessibleBase {
+class DrawerCircleAccessible : public DrawnAccessibleButton<IntentDrawerView>, public CircleAccessibleBase {
 public:
-    DrawerCircleAccessible(IntentDrawerView* view, std::string id) : view_(view), id_(std::move(id)) {}
+    using DrawnAccessibleButton::DrawnAccessibleButton;
 
     bool isValid() const override { return !view_.isNull() && index() >= 0; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override {
-        return view_ ? QAccessible::queryAccessibleInterface(view_.data()) : nullptr;
-    }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text kind) const override {
         const IntentCircleModel* circle = model();
         if (!circle) return {};
@@ -132,7 +122,6 @@ public:
         if (kind == QAccessible::Description) return q(circle->spec.hint);
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override {
         const auto at = index();
         if (at < 0) return {};
@@ -140,7 +129,6 @@ public:
         const QRect local = squares[static_cast<std::size_t>(at)].toAlignedRect();
         return QRect(view_->mapToGlobal(local.topLeft()), local.size());
     }
-    QAccessible::Role role() const override { return QAccessible::Button; }
     QAccessible::State state() const override {
         QAccessible::State state;
         state.invisible = !view_ || !view_->circlesShown();
@@ -151,7 +139,6 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
                                                     : nullptr;
     }
-    const std::string& id() const { return id_; }
 
 protected:
     bool available() const override { return view_ && view_->circlesShown() && index() >= 0; }
@@ -169,9 +156,6 @@ private:
         const auto at = index();
         return at < 0 ? nullptr : view_->model()->circles.get()[static_cast<std::size_t>(at)].get();
     }
-
-    QPointer<IntentDrawerView> view_;
-    std::string id_;
 };
 
 class DrawerAccessible : public QAccessibleWidget {
