@@ -4,7 +4,6 @@
 
 #include "Bar/AXObstacles.h"
 #include "Bar/PanelGeometry.h"
-#include "Bar/PopupPlacement.h"
 #include "Platform/Linux/LinuxAccessibility.h"
 #include "Support/PrivateDesktopSession.h"
 #include "Support/TemporaryFolder.h"
@@ -28,7 +27,7 @@ struct ProbeDesk {
     std::string whyNot;
     std::int32_t pid = 0;
     std::vector<Point> points;
-    Rect selectionAX;
+    Rect selection;
 
     bool start() {
         session = PrivateDesktopSession::start(folder.path() / "session", whyNot);
@@ -61,14 +60,12 @@ struct ProbeDesk {
             whyNot = "the probe window's tree did not show";
             return false;
         }
-        selectionAX = *field;
-        const Rect selection = PopupPlacement::flippedRect(selectionAX, screenHeight);
+        selection = *field;
         auto areas = AXObstacles::candidateBarAreas(selection, {204, 44}, {0, 0, 640, screenHeight},
                                                     PanelGeometry::gap, PanelGeometry::margin);
         for (Rect& area : areas)
             area = area.grownBy(4);
-        points =
-            AXObstacles::samplePoints(areas, screenHeight, AXObstacles::gridColumns, AXObstacles::gridRows);
+        points = AXObstacles::samplePoints(areas, AXObstacles::gridColumns, AXObstacles::gridRows);
         return true;
     }
 };
@@ -87,7 +84,7 @@ void ObstacleProbeOnQtWindow(benchmark::State& state) {
     AXObstacleProbe probe(*d->accessibility, Time::systemClock());
     std::size_t found = 0;
     for (auto _ : state)
-        found = probe.probe(d->pid, d->points, d->selectionAX).size();
+        found = probe.probe(d->pid, d->points, d->selection).size();
     state.counters["points"] = static_cast<double>(d->points.size());
     state.counters["obstacles"] = static_cast<double>(found);
 }

@@ -95,13 +95,13 @@ void PanelWindowSampling(benchmark::State& state) {
     OtherBarFinder finder(windows, screens);
     // The manager frames the windows on its own time.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (finder.windowSamples().samples.size() < 50 && std::chrono::steady_clock::now() < deadline)
+    while (finder.windowSamples().size() < 50 && std::chrono::steady_clock::now() < deadline)
         usleep(20000);
-    if (finder.windowSamples().samples.size() < 50) {
+    if (finder.windowSamples().size() < 50) {
         state.SkipWithError("the windows were not managed in time");
         return;
     }
-    const Rect selection{200, 214, 100, 16};
+    const Rect selection{200, 250, 100, 16};
     // The first list of a window list reads every window whole; later ones reuse what does not
     // change while a window stays.
     const bool first = state.range(0) == 0;
@@ -113,9 +113,7 @@ void PanelWindowSampling(benchmark::State& state) {
             freshFinder.emplace(*fresh, screens);
         }
         OtherBarFinder& sampling = first ? *freshFinder : finder;
-        const auto listed = sampling.windowSamples();
-        benchmark::DoNotOptimize(OtherBars::obstacles(listed.samples, 1, selection,
-                                                      listed.primaryScreenHeight, {204, 64},
+        benchmark::DoNotOptimize(OtherBars::obstacles(sampling.windowSamples(), 1, selection, {204, 64},
                                                       sampling.screenGeometries()));
     }
     desktop->destroyWindows();

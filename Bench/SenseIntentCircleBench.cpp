@@ -16,16 +16,16 @@ using namespace velmo;
 
 namespace {
 
-const Rect bar{100, 500, 200, 40};
+const Rect bar{100, 360, 200, 40};
 const Rect screen{0, 0, 1440, 900};
 
 // Twenty windows in a row below the bar up to x 1200, twenty across the whole width above it.
 std::vector<Rect> crowd() {
     std::vector<Rect> frames;
     for (int i = 0; i < 20; ++i)
-        frames.push_back({60.0 * i, 430, 60, 70});
+        frames.push_back({60.0 * i, 400, 60, 70});
     for (int i = 0; i < 20; ++i)
-        frames.push_back({72.0 * i, 550, 72, 70});
+        frames.push_back({72.0 * i, 280, 72, 70});
     return frames;
 }
 
@@ -70,7 +70,7 @@ struct Worst {
         below = free.frames;
         below.push_back(*free.drawer);
         for (auto rect : below) {
-            rect.y += 116;
+            rect.y -= 116;
             above.push_back(rect);
         }
         lo = 2 - free.drawer->minX();

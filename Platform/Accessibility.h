@@ -2,8 +2,7 @@
 
 // Other applications' accessibility trees, as the selection reader and the bar's obstacle probe
 // read them. Elements are named by their application's connection and their object path; roles are
-// the desktop's own (`AccessibleRole`), and rectangles are in accessibility screen coordinates
-// (origin at the top left of the primary screen, y growing downwards).
+// the desktop's own (`AccessibleRole`), and rectangles are in the screen space (Base/Geometry.h).
 //
 // Every read is bounded by the time-out in force (`setTimeout`); a read that fails, times out or
 // gives a value of the wrong kind gives nothing, never an error. Foreign trees are untrusted:

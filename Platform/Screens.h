@@ -1,7 +1,6 @@
 #pragma once
 
-// The pointer and the screens in the bar's screen space: origin at the bottom left of the primary
-// screen, y growing upwards, logical pixels. Main thread only.
+// The pointer and the screens in the screen space (Base/Geometry.h). Main thread only.
 
 #include "Base/Geometry.h"
 

@@ -2,10 +2,9 @@
 
 // The windows on screen, front to back, as the bar sees other applications' floating bars.
 //
-// Bounds are in the primary screen's top-left space (origin at the primary's top-left corner, y
-// growing downwards), logical pixels. Layers: 0 for normal application windows, above 0 for
-// windows kept above them (override-redirect windows, windows asked to stay above, docks, utility
-// and toolbar windows, notifications), below 0 for the desktop.
+// Bounds are in the screen space (Base/Geometry.h). Layers: 0 for normal application windows,
+// above 0 for windows kept above them (override-redirect windows, windows asked to stay above,
+// docks, utility and toolbar windows, notifications), below 0 for the desktop.
 //
 // Windows belong to other programs and change while they are listed: a window that vanishes, or
 // whose properties have the wrong type or size, yields what could be read (an absent owner

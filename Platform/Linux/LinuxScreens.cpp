@@ -13,16 +13,9 @@ namespace Platform {
 
 namespace {
 
-// Top-left global coordinates to the bar's screen space of `primary`.
-Rect flipped(const QRect& rect, const QRect& primary) {
-    return {static_cast<double>(rect.x() - primary.x()),
-            static_cast<double>(primary.height() - (rect.y() - primary.y()) - rect.height()),
-            static_cast<double>(rect.width()), static_cast<double>(rect.height())};
-}
-
-QRect primaryGeometry() {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry() : QRect();
+Rect rectOf(const QRect& rect) {
+    return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
+            static_cast<double>(rect.height())};
 }
 
 } // namespace
@@ -30,21 +23,18 @@ QRect primaryGeometry() {
 LinuxScreens::LinuxScreens(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
 
 Point LinuxScreens::mouseLocation() {
-    const QRect primary = primaryGeometry();
     const QPoint pointer = QCursor::pos();
-    return {static_cast<double>(pointer.x() - primary.x()),
-            static_cast<double>(primary.height() - (pointer.y() - primary.y()))};
+    return {static_cast<double>(pointer.x()), static_cast<double>(pointer.y())};
 }
 
 std::vector<ScreenGeometry> LinuxScreens::screens() {
     std::vector<ScreenGeometry> result;
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary) return result;
-    const QRect origin = primary->geometry();
-    result.push_back({flipped(primary->geometry(), origin), flipped(primary->availableGeometry(), origin)});
+    result.push_back({rectOf(primary->geometry()), rectOf(primary->availableGeometry())});
     for (const QScreen* screen : QGuiApplication::screens()) {
         if (screen == primary) continue;
-        result.push_back({flipped(screen->geometry(), origin), flipped(screen->availableGeometry(), origin)});
+        result.push_back({rectOf(screen->geometry()), rectOf(screen->availableGeometry())});
     }
     return result;
 }
@@ -59,7 +49,7 @@ std::optional<Rect> LinuxScreens::activeWindowFrame() {
     const double ratio = primary->devicePixelRatio() > 0 ? primary->devicePixelRatio() : 1;
     const QRect logical(static_cast<int>(frame->x / ratio), static_cast<int>(frame->y / ratio),
                         static_cast<int>(frame->width / ratio), static_cast<int>(frame->height / ratio));
-    return flipped(logical, primary->geometry());
+    return rectOf(logical);
 }
 
 } // namespace Platform

@@ -1,9 +1,7 @@
 #pragma once
 
-// The pointer and the screens through Qt, turned into the bar's screen space: origin at the bottom
-// left of the primary screen (the primary's own root position counts as its origin), y growing
-// upwards, H the primary's height, logical pixels. The active window's frame comes from the X
-// server of `connection` (none without one).
+// The pointer and the screens through Qt, whose global coordinates are the screen space. The active
+// window's frame comes from the X server of `connection` (none without one).
 //
 // Thread contract: main thread only, after the application's QGuiApplication exists.
 

@@ -124,9 +124,8 @@ struct LinuxWindowList::Atoms {
     xcb_atom_t typeNotification = 0;
 };
 
-LinuxWindowList::LinuxWindowList(std::shared_ptr<X11Connection> connection,
-                                 std::function<PrimaryPlacement()> primaryPlacement)
-    : connection_(std::move(connection)), primaryPlacement_(std::move(primaryPlacement)) {}
+LinuxWindowList::LinuxWindowList(std::shared_ptr<X11Connection> connection, std::function<double()> scale)
+    : connection_(std::move(connection)), scale_(std::move(scale)) {}
 
 LinuxWindowList::~LinuxWindowList() = default;
 
@@ -182,8 +181,8 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
     if (!connection || xcb_connection_has_error(connection)) return result;
     const Atoms* names = atoms(connection);
     if (!names) return result;
-    const PrimaryPlacement placement = primaryPlacement_ ? primaryPlacement_() : PrimaryPlacement{};
-    const double scale = placement.scale > 0 ? placement.scale : 1;
+    const double asked = scale_ ? scale_() : 1;
+    const double scale = asked > 0 ? asked : 1;
 
     // Every step sends its requests for all windows first and then reads the replies, so that the
     // list costs a few round trips to the server whatever the number of windows.
@@ -374,8 +373,8 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
         window.alpha = alpha ? static_cast<double>(*alpha) / 4294967295.0 : 1;
         const xcb_get_geometry_reply_t& geometry = entry->geometry;
         const double border = geometry.border_width;
-        window.bounds = {(geometry.x - placement.origin.x) / scale, (geometry.y - placement.origin.y) / scale,
-                         (geometry.width + 2 * border) / scale, (geometry.height + 2 * border) / scale};
+        window.bounds = {geometry.x / scale, geometry.y / scale, (geometry.width + 2 * border) / scale,
+                         (geometry.height + 2 * border) / scale};
         result.push_back(std::move(window));
     }
     return result;

@@ -18,8 +18,8 @@
 // the window is skipped) and their properties may have any type or size (read only
 // when type and size fit); the walk is bounded in windows, depth and children.
 //
-// Bounds are the top-level frames, turned into the primary's top-left space: the primary's
-// origin in root pixels is subtracted and the device pixel ratio divided out.
+// Bounds are the top-level frames in the screen space: root pixels with the device pixel ratio
+// divided out.
 //
 // Thread contract: main thread only; requests go on the shared connection.
 
@@ -42,16 +42,9 @@ namespace Platform {
 
 class LinuxWindowList : public WindowList {
 public:
-    // Where the primary screen's top-left corner is in root pixels, and how many of those make one
-    // logical pixel.
-    struct PrimaryPlacement {
-        Point origin;
-        double scale = 1;
-    };
-
-    // Without a placement the root's origin and a ratio of 1 hold.
-    explicit LinuxWindowList(std::shared_ptr<X11Connection> connection,
-                             std::function<PrimaryPlacement()> primaryPlacement = {});
+    // `scale` tells how many root pixels make one logical pixel; without it, or where it gives no
+    // positive number, a ratio of 1 holds.
+    explicit LinuxWindowList(std::shared_ptr<X11Connection> connection, std::function<double()> scale = {});
 
     ~LinuxWindowList() override;
     LinuxWindowList(const LinuxWindowList&) = delete;
@@ -73,7 +66,7 @@ private:
     const Atoms* atoms(xcb_connection_t* connection);
 
     std::shared_ptr<X11Connection> connection_;
-    std::function<PrimaryPlacement()> primaryPlacement_;
+    std::function<double()> scale_;
     std::unique_ptr<Atoms> atoms_;
     // By top-level window.
     std::unordered_map<std::uint32_t, KnownClient> known_;

@@ -250,13 +250,13 @@ TEST_F(LinuxWindowListTest, EachListSeesWhatChangedSinceTheLast) {
     EXPECT_EQ(named(listed, "Editor")->layer, 0);
 }
 
-TEST_F(LinuxWindowListTest, BoundsInThePrimarysLogicalPixels) {
+TEST_F(LinuxWindowListTest, BoundsInLogicalPixels) {
     window("Popup", 80, 60, {}, true);
-    LinuxWindowList list(connection, [] { return LinuxWindowList::PrimaryPlacement{{10, 4}, 2}; });
+    LinuxWindowList list(connection, [] { return 2.0; });
     const auto listed =
         listUntil(list, [&](const auto& windows) { return named(windows, "Popup") != nullptr; });
     ASSERT_TRUE(named(listed, "Popup"));
-    EXPECT_EQ(named(listed, "Popup")->bounds, (Rect{5, 8, 40, 30}));
+    EXPECT_EQ(named(listed, "Popup")->bounds, (Rect{10, 10, 40, 30}));
 }
 
 TEST(LinuxWindowListWithoutServerTest, ListsNothing) {

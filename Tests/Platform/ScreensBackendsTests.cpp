@@ -1,6 +1,6 @@
 // The simulated screens held to the ones Qt reads from an X server: one primary screen covering
 // the whole root window, the pointer where it was put and the active window's frame, all in the
-// screens' space (origin at the primary's bottom left, y growing upwards); and the choice of the
+// screen space (the root's own: origin at its top left, y growing downwards); and the choice of the
 // main screen among several.
 
 #include "Platform/Linux/LinuxScreens.h"
@@ -36,13 +36,11 @@ struct SimScreensBackend {
         return backend;
     }
     Platform::Screens& screens() { return sim; }
-    // The pointer at (x, y) of the root window, whose origin is its top left.
-    void putPointer(int x, int y) {
-        sim.setMouseLocation({static_cast<double>(x), static_cast<double>(rootHeight - y)});
-    }
+    // The pointer at (x, y) of the root window.
+    void putPointer(int x, int y) { sim.setMouseLocation({static_cast<double>(x), static_cast<double>(y)}); }
     // A window at (x, y) of the root window, made the active one.
     void activateWindowAt(int x, int y, int width, int height) {
-        sim.setActiveWindowFrame(Rect{static_cast<double>(x), static_cast<double>(rootHeight - y - height),
+        sim.setActiveWindowFrame(Rect{static_cast<double>(x), static_cast<double>(y),
                                       static_cast<double>(width), static_cast<double>(height)});
     }
 
@@ -135,15 +133,15 @@ TYPED_TEST(ScreensBackends, OnePrimaryScreenCoversTheRoot) {
     EXPECT_EQ(screens.front().visibleFrame, whole);
 }
 
-TYPED_TEST(ScreensBackends, ThePointerCountsFromTheBottomLeftUpwards) {
+TYPED_TEST(ScreensBackends, ThePointerCountsFromTheTopLeftDownwards) {
     const struct {
         int x, y;
         Point expected;
     } cases[] = {
-        {0, 0, {0, 600}},     // the root's top left corner
-        {799, 599, {799, 1}}, // its bottom right pixel
-        {400, 10, {400, 590}},
-        {10, 590, {10, 10}},
+        {0, 0, {0, 0}},         // the root's top left corner
+        {799, 599, {799, 599}}, // its bottom right pixel
+        {400, 10, {400, 10}},
+        {10, 590, {10, 590}},
     };
     for (const auto& c : cases) {
         this->backend->putPointer(c.x, c.y);
@@ -154,7 +152,7 @@ TYPED_TEST(ScreensBackends, ThePointerCountsFromTheBottomLeftUpwards) {
 TYPED_TEST(ScreensBackends, TheActiveWindowsFrameIsReadInTheScreensSpace) {
     EXPECT_EQ(this->backend->screens().activeWindowFrame(), std::nullopt);
     this->backend->activateWindowAt(500, 100, 200, 150);
-    EXPECT_EQ(this->backend->screens().activeWindowFrame(), (Rect{500, 350, 200, 150}));
+    EXPECT_EQ(this->backend->screens().activeWindowFrame(), (Rect{500, 100, 200, 150}));
     // With one screen, that screen is the main one wherever the pointer is.
     this->backend->putPointer(10, 10);
     const auto main = this->backend->screens().mainScreen();
@@ -162,10 +160,11 @@ TYPED_TEST(ScreensBackends, TheActiveWindowsFrameIsReadInTheScreensSpace) {
     EXPECT_EQ(main->frame, (Rect{0, 0, rootWidth, rootHeight}));
 }
 
-// Two screens side by side, the primary on the left, each with a strip of 20 kept from windows.
+// Two screens side by side with their tops aligned, the primary on the left, each with a strip of 20
+// at its top kept from windows.
 TEST(MainScreen, IsTheScreenOfTheActiveWindowThenThePointersThenThePrimary) {
-    const ScreenGeometry left{{0, 0, 1000, 800}, {0, 0, 1000, 780}};
-    const ScreenGeometry right{{1000, 0, 1200, 900}, {1000, 0, 1200, 880}};
+    const ScreenGeometry left{{0, 0, 1000, 800}, {0, 20, 1000, 780}};
+    const ScreenGeometry right{{1000, 0, 1200, 900}, {1000, 20, 1200, 880}};
     const std::vector<ScreenGeometry> two{left, right};
     const struct {
         const char* name;

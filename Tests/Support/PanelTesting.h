@@ -94,7 +94,7 @@ public:
     static constexpr std::int32_t ownPID = 100;
 
     PanelTest() {
-        screens.setScreens({{{0, 0, 1440, 900}, {0, 0, 1440, 875}}});
+        screens.setScreens({{{0, 0, 1440, 900}, {0, 25, 1440, 875}}});
         screens.setMouseLocation({0, 0});
         panel = PopupPanel::create(
             {queue, queue, clock, measurer, preferences, screens, windows, front,

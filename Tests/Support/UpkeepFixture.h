@@ -61,7 +61,9 @@ struct FixedOwnWindows : OwnWindows {
 
 class UpkeepFixture : public RoadFixture {
 protected:
-    UpkeepFixture() { simScreens.setScreens({ScreenGeometry{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 875}}}); }
+    UpkeepFixture() {
+        simScreens.setScreens({ScreenGeometry{Rect{0, 0, 1440, 900}, Rect{0, 25, 1440, 875}}});
+    }
     AppController& makeUpkeep(fs::path root = {}, SyncEditGate gate = {}) {
         auto env = environment();
         env.upkeep = UpkeepServices{&confirmation, &clicks, &ownWindows, &simScreens};

@@ -3,39 +3,24 @@
 #include "Velmo/Bar/SurfaceShaping.h"
 
 #include <QEasingCurve>
-#include <QGuiApplication>
 #include <QPalette>
 #include <QPropertyAnimation>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cmath>
 
 namespace velmo {
 
-namespace {
-
-QRect primaryGeometry() {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? primary->geometry() : QRect();
-}
-
-} // namespace
-
 QRect qtRectFromScreen(const Rect& frame) {
-    const QRect primary = primaryGeometry();
     const Rect standard = frame.standardized();
-    return QRect(static_cast<int>(std::lround(primary.x() + standard.x)),
-                 static_cast<int>(std::lround(primary.y() + primary.height() - standard.maxY())),
+    return QRect(static_cast<int>(std::lround(standard.x)), static_cast<int>(std::lround(standard.y)),
                  static_cast<int>(std::lround(standard.width)),
                  static_cast<int>(std::lround(standard.height)));
 }
 
 Rect screenRectFromQt(const QRect& rect) {
-    const QRect primary = primaryGeometry();
-    return {static_cast<double>(rect.x() - primary.x()),
-            static_cast<double>(primary.height() - (rect.y() - primary.y()) - rect.height()),
-            static_cast<double>(rect.width()), static_cast<double>(rect.height())};
+    return {static_cast<double>(rect.x()), static_cast<double>(rect.y()), static_cast<double>(rect.width()),
+            static_cast<double>(rect.height())};
 }
 
 QtPanelWindow::QtPanelWindow(std::unique_ptr<QWidget> content, bool glass)

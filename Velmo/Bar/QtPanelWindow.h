@@ -5,9 +5,6 @@
 // background. It is made once and shown again for every bar. Moves run as a geometry animation
 // with the ease-out curve (0, 0, 0.58, 1).
 //
-// Frames are in screen coordinates (origin at the bottom left of the primary screen, y growing
-// upwards); the window turns them into Qt's top-left space of the primary screen.
-//
 // Thread contract: main thread only, after the QApplication exists.
 
 #include "Velmo/Bar/BarView.h"
@@ -21,8 +18,8 @@ class QWidget;
 
 namespace velmo {
 
-// A frame in screen coordinates (origin at the bottom left of the primary screen) as Qt's
-// top-left rectangle in pixels, and back.
+// A frame as Qt's rectangle of whole logical pixels (standardised, each value rounded), and back:
+// Qt's global geometry is the screen space.
 QRect qtRectFromScreen(const Rect& frame);
 Rect screenRectFromQt(const QRect& rect);
 

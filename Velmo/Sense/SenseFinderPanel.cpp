@@ -227,11 +227,11 @@ Point finderOrigin(const Rect& selection, Size size, const std::vector<ScreenGeo
     else if (!screens.empty())
         visible = screens.front().visibleFrame;
     double x = selection.midX() - size.width / 2;
-    double y = selection.minY() - size.height - 12;
+    double y = selection.maxY() + 12;
     x = std::max(x, visible.minX() + 8);
-    y = std::max(y, visible.minY() + 8);
     x = std::min(x, visible.maxX() - size.width - 8);
     y = std::min(y, visible.maxY() - size.height - 8);
+    y = std::max(y, visible.minY() + 8);
     return {x, y};
 }
 

@@ -29,9 +29,9 @@ class ComposingTextField;
 class FinderButton;
 class IconImageStore;
 
-// Where the finder's frame goes for `selection` (both in screen coordinates, y growing upwards):
-// centred 12 points below it, kept 8 points inside the visible frame of the first screen meeting
-// it (else the first screen), the upper clamp winning when the panel is larger.
+// The top-left corner of the finder's frame for `selection`: centred 12 points below it, kept 8
+// points inside the visible frame of the first screen meeting it (else the first screen), the
+// right and top limits winning when the panel is larger.
 Point finderOrigin(const Rect& selection, Size size, const std::vector<ScreenGeometry>& screens);
 
 // The store header's text: the localised header split at "%@" around the accented intent name

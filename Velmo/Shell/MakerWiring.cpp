@@ -175,7 +175,7 @@ void SettingsWiring::showDemoMaker() {
     if (!window) return;
     window->applyTheme(theme, hasArgument("--tiles"));
     if (auto frame = env_.surfaces.mainVisibleFrame())
-        window->setTopLeft(Point{frame->x + 40, frame->y + frame->height - 40});
+        window->setTopLeft(Point{frame->x + 40, frame->y + 40});
     window->setTitle(L10n::t("extensions.make.title"));
     env_.application.activate();
     window->bringForward();

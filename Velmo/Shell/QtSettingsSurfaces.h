@@ -99,7 +99,7 @@ private:
     std::unique_ptr<SettingsWindow> window_;
 };
 
-// Brings a top-level widget forward and places it by its top-left corner (y up).
+// Brings a top-level widget forward and places it by its top-left corner.
 void bringWidgetForward(QWidget& window);
 void placeWidgetTopLeft(QWidget& window, Point topLeft);
 

@@ -1,6 +1,5 @@
 #include "Bar/AXObstacles.h"
 
-#include "Bar/PopupPlacement.h"
 #include "Base/Numbers.h"
 #include "Base/Text.h"
 
@@ -74,14 +73,13 @@ std::vector<Rect> candidateBarAreas(const Rect& selection, Size barSize, const R
     auto area = [&](Point origin) {
         return Rect{bounded(origin.x, lo.x, hi.x), bounded(origin.y, lo.y, hi.y), width, height};
     };
-    const Rect above = area({selection.midX() - width / 2, selection.maxY() + gap});
-    const Rect below = area({selection.midX() - width / 2, selection.minY() - gap - height});
+    const Rect above = area({selection.midX() - width / 2, selection.minY() - gap - height});
+    const Rect below = area({selection.midX() - width / 2, selection.maxY() + gap});
     if (above == below) return {above};
     return {above, below};
 }
 
-std::vector<Point> samplePoints(const std::vector<Rect>& areas, double primaryScreenHeight, int columns,
-                                int rows) {
+std::vector<Point> samplePoints(const std::vector<Rect>& areas, int columns, int rows) {
     std::vector<Point> points;
     if (columns <= 0 || rows <= 0) return points;
     for (const Rect& area : areas) {
@@ -90,7 +88,7 @@ std::vector<Point> samplePoints(const std::vector<Rect>& areas, double primarySc
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
                 const double x = rect.minX() + (column + 0.5) * rect.width / columns;
-                const double y = primaryScreenHeight - (rect.minY() + rect.height * (row + 0.5) / rows);
+                const double y = rect.maxY() - rect.height * (row + 0.5) / rows;
                 const Point point{rounded(x), rounded(y)};
                 if (std::find(points.begin(), points.end(), point) == points.end()) points.push_back(point);
             }
@@ -99,10 +97,10 @@ std::vector<Point> samplePoints(const std::vector<Rect>& areas, double primarySc
     return points;
 }
 
-std::optional<Hit> hit(const std::vector<AXNodeInfo>& chain, const Rect& selectionAX) {
+std::optional<Hit> hit(const std::vector<AXNodeInfo>& chain, const Rect& selection) {
     std::vector<Rect> containers;
     std::vector<Rect> buttons;
-    const bool hasSelection = !isEmpty(selectionAX);
+    const bool hasSelection = !isEmpty(selection);
     const std::size_t count = std::min(maxChain, chain.size());
     for (std::size_t index = 0; index < count; ++index) {
         const AXNodeInfo& node = chain[index];
@@ -111,7 +109,7 @@ std::optional<Hit> hit(const std::vector<AXNodeInfo>& chain, const Rect& selecti
         if (!(frame.width >= minSize.width && frame.height >= minSize.height &&
               frame.width <= maxSize.width && frame.height <= maxSize.height))
             continue;
-        if (hasSelection && frame.contains(selectionAX)) continue;
+        if (hasSelection && frame.contains(selection)) continue;
         if (isContainer(node))
             containers.push_back(frame);
         else if (isButtonRole(*node.role))
@@ -126,8 +124,8 @@ std::optional<Hit> hit(const std::vector<AXNodeInfo>& chain, const Rect& selecti
     return std::nullopt;
 }
 
-std::optional<Rect> obstacle(const std::vector<AXNodeInfo>& chain, const Rect& selectionAX) {
-    if (auto found = hit(chain, selectionAX)) return found->frame;
+std::optional<Rect> obstacle(const std::vector<AXNodeInfo>& chain, const Rect& selection) {
+    if (auto found = hit(chain, selection)) return found->frame;
     return std::nullopt;
 }
 
@@ -158,16 +156,17 @@ std::vector<Rect> buttonRows(const std::vector<Rect>& buttons) {
     return result;
 }
 
-std::vector<Rect> toCocoa(const std::vector<Rect>& rects, double primaryScreenHeight) {
+std::vector<Rect> withoutNearRepeats(const std::vector<Rect>& rects) {
     std::vector<Rect> kept;
     for (const Rect& rect : rects) {
-        const Rect flipped = PopupPlacement::flippedRect(rect, primaryScreenHeight);
+        const Rect standard = rect.standardized();
         const bool near = std::any_of(kept.begin(), kept.end(), [&](const Rect& other) {
-            return std::abs(other.minX() - flipped.minX()) <= 1 &&
-                   std::abs(other.minY() - flipped.minY()) <= 1 &&
-                   std::abs(other.width - flipped.width) <= 1 && std::abs(other.height - flipped.height) <= 1;
+            return std::abs(other.minX() - standard.minX()) <= 1 &&
+                   std::abs(other.minY() - standard.minY()) <= 1 &&
+                   std::abs(other.width - standard.width) <= 1 &&
+                   std::abs(other.height - standard.height) <= 1;
         });
-        if (!near) kept.push_back(flipped);
+        if (!near) kept.push_back(standard);
     }
     return kept;
 }

@@ -4,11 +4,7 @@
 // toolbars, groups made mostly of buttons and rows of two or more buttons become obstacles that
 // the placement keeps clear of. These are the pure halves of that probe: which areas to sample,
 // the points spread over them, how the chain of elements found at a point is classified, how
-// buttons merge into rows, the flip back to screen coordinates and the diagnostic line.
-//
-// Coordinates: screen coordinates have the origin at the bottom left of the primary screen and y
-// growing upwards; accessibility coordinates have it at the top left, y growing downwards. With H
-// the primary screen's height a rectangle flips either way to (minX, H - maxY, width, height).
+// buttons merge into rows, the repeats dropped and the diagnostic line.
 //
 // Pure functions and one value record; safe from any thread.
 
@@ -26,7 +22,6 @@ namespace velmo {
 // One element met by the probe.
 struct AXNodeInfo {
     std::optional<Platform::AccessibleRole> role;
-    // Accessibility coordinates.
     std::optional<Rect> frame;
     // The roles of a grouping's first children (an absent entry where a child has no role); empty for
     // other roles.
@@ -62,15 +57,13 @@ bool isButtonRole(Platform::AccessibleRole role);
 bool isContainer(const AXNodeInfo& node);
 
 // Where the bar would go above and below the selection, kept `margin` inside the visible frame
-// (the lower limit wins where the bar does not fit): one area when both come out equal. Screen
-// coordinates in and out.
+// (the left and top limits win where the bar does not fit): one area when both come out equal.
 std::vector<Rect> candidateBarAreas(const Rect& selection, Size barSize, const Rect& visible, double gap,
                                     double margin);
 
-// A grid of columns x rows points over each non-empty area (screen coordinates), bottom row first,
-// flipped to accessibility coordinates and rounded to whole numbers; repeated points are dropped.
-std::vector<Point> samplePoints(const std::vector<Rect>& areas, double primaryScreenHeight, int columns,
-                                int rows);
+// A grid of columns x rows points over each non-empty area, bottom row first, rounded to whole
+// numbers; repeated points are dropped.
+std::vector<Point> samplePoints(const std::vector<Rect>& areas, int columns, int rows);
 
 struct Hit {
     Rect frame;
@@ -81,17 +74,16 @@ struct Hit {
 // The obstacle among a chain (the element at a point first, then its parents): the smallest
 // container, else the smallest button. The focused element, elements without a role or frame,
 // frames outside the size limits, and (for a non-empty selection) frames holding the whole
-// selection never count. Accessibility coordinates.
-std::optional<Hit> hit(const std::vector<AXNodeInfo>& chain, const Rect& selectionAX);
-std::optional<Rect> obstacle(const std::vector<AXNodeInfo>& chain, const Rect& selectionAX);
+// selection never count.
+std::optional<Hit> hit(const std::vector<AXNodeInfo>& chain, const Rect& selection);
+std::optional<Rect> obstacle(const std::vector<AXNodeInfo>& chain, const Rect& selection);
 
 // Buttons side by side (centres within rowTolerance, gaps up to rowGap) merged into one rectangle
 // per row of two or more, in the order the rows were opened.
 std::vector<Rect> buttonRows(const std::vector<Rect>& buttons);
 
-// Accessibility rectangles flipped to screen coordinates; one within 1 point on every value of a
-// rectangle already kept is dropped.
-std::vector<Rect> toCocoa(const std::vector<Rect>& rects, double primaryScreenHeight);
+// The rectangles standardised, without those within 1 point on every value of one already kept.
+std::vector<Rect> withoutNearRepeats(const std::vector<Rect>& rects);
 
 // "x,y wxh", each rounded to a whole number (halves away from zero): "120,640 300x36".
 std::string format(const Rect& rect);

@@ -44,8 +44,8 @@ double BarMotion::originX(double mouseX, double panelMinX, double panelWidth, do
     return originAlong((mouseX - panelMinX) - (panelWidth - barWidth) * 0.5, barWidth, slack);
 }
 
-double BarMotion::originY(double mouseY, double panelMinY, double barHeight, double slack) {
-    return originAlong(barHeight - (mouseY - panelMinY), barHeight, slack);
+double BarMotion::originY(double mouseY, double panelMaxY, double barHeight, double slack) {
+    return originAlong(mouseY - (panelMaxY - barHeight), barHeight, slack);
 }
 
 double BarMotion::spreadDelay(double distance, double maxDistance, double maxDelay) {

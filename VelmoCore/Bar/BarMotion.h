@@ -20,9 +20,9 @@ namespace BarMotion {
 // The pointer's x measured from the bar's left edge (the bar is centred in its panel), kept within
 // the bar; the bar's middle when the pointer is more than `slack` beyond either side.
 double originX(double mouseX, double panelMinX, double panelWidth, double barWidth, double slack);
-// The pointer's y measured down from the bar's top (the bar rests on the panel's bottom and screen
-// y grows upwards), kept within the bar; its middle when the pointer is more than `slack` away.
-double originY(double mouseY, double panelMinY, double barHeight, double slack);
+// The pointer's y measured down from the bar's top (the bar rests on the panel's bottom edge,
+// `panelMaxY`), kept within the bar; its middle when the pointer is more than `slack` away.
+double originY(double mouseY, double panelMaxY, double barHeight, double slack);
 
 // `maxDelay` seconds in proportion to `distance` up to `maxDistance`; 0 without a positive
 // `maxDistance`.

@@ -17,7 +17,7 @@ Rect CollapseButton::frame(const Rect& bar, bool rtl, const Rect& visible, doubl
         clamped(preferred, visible.minX() + margin, visible.maxX() - size - margin, ClampWinner::low);
     Rect button{x, bar.midY() - size / 2, size, size};
     if (button.overlaps(bar.insetBy(0, overlapAllowance)))
-        button.y = std::min(std::max(visible.minY(), visible.maxY() - size - gap), bar.maxY() + gap);
+        button.y = std::max(std::min(visible.maxY() - size, visible.minY() + gap), bar.minY() - gap - size);
     return button;
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 
 // The small collapse button that floats beside the bar, and the timing and frames of the bar's
-// collapse and expand animation. Screen coordinates with y growing upwards. Pure functions; safe
-// from any thread.
+// collapse and expand animation. Pure functions; safe from any thread.
 
 #include "Base/Geometry.h"
 #include "Base/Time.h"

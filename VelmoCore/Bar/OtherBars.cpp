@@ -1,7 +1,6 @@
 #include "Bar/OtherBars.h"
 
 #include "Bar/AXObstacles.h"
-#include "Bar/PopupPlacement.h"
 #include "Base/Text.h"
 
 #include <algorithm>
@@ -24,18 +23,14 @@ std::vector<Rect> menuBarStrips(const std::vector<ScreenGeometry>& screens) {
     strips.reserve(screens.size());
     for (const ScreenGeometry& screen : screens) {
         const Rect frame = screen.frame.standardized();
-        const double height = std::max(frame.maxY() - screen.visibleFrame.maxY(), menuBarStrip);
-        strips.push_back({frame.minX(), frame.maxY() - height, frame.width, height});
+        const double height = std::max(screen.visibleFrame.minY() - frame.minY(), menuBarStrip);
+        strips.push_back({frame.minX(), frame.minY(), frame.width, height});
     }
     return strips;
 }
 
 bool withinStrip(const Rect& rect, const std::vector<Rect>& strips) {
     return std::any_of(strips.begin(), strips.end(), [&](const Rect& strip) { return strip.contains(rect); });
-}
-
-std::optional<Rect> selectionInListSpace(const Rect& selection, double primaryScreenHeight) {
-    return PopupPlacement::flippedRect(selection, primaryScreenHeight);
 }
 
 } // namespace
@@ -66,7 +61,7 @@ Rect searchRegion(const Rect& selection, Size panelSize, double gap) {
 }
 
 std::optional<std::string> rejectionReason(const WindowSample& sample, std::int32_t ownPID,
-                                           const std::optional<Rect>& selectionAX) {
+                                           const std::optional<Rect>& selection) {
     if (sample.ownerPID == ownPID) return "own";
     if ((sample.bundleID && isSystemBundleID(*sample.bundleID)) || isSystemOwnerName(sample.ownerName))
         return "system";
@@ -76,28 +71,26 @@ std::optional<std::string> rejectionReason(const WindowSample& sample, std::int3
     if (bounds.width < minSize.width || bounds.height < minSize.height) return "tiny";
     const Size limit = sample.layer == 0 ? maxSizeLayerZero : maxSize;
     if (bounds.width > limit.width || bounds.height > limit.height) return "too big";
-    if (sample.layer == 0 && selectionAX) {
-        const Rect selection = selectionAX->standardized();
-        if (selection.width > 0 && selection.height > 0 && bounds.contains(selection))
-            return "contains selection";
+    if (sample.layer == 0 && selection) {
+        const Rect inner = selection->standardized();
+        if (inner.width > 0 && inner.height > 0 && bounds.contains(inner)) return "contains selection";
     }
     return std::nullopt;
 }
 
-bool isCandidate(const WindowSample& sample, std::int32_t ownPID, const std::optional<Rect>& selectionAX) {
-    return !rejectionReason(sample, ownPID, selectionAX);
+bool isCandidate(const WindowSample& sample, std::int32_t ownPID, const std::optional<Rect>& selection) {
+    return !rejectionReason(sample, ownPID, selection);
 }
 
 std::vector<Rect> obstacles(const std::vector<WindowSample>& samples, std::int32_t ownPID,
-                            const Rect& selection, double primaryScreenHeight, Size panelSize,
+                            const Rect& selection, Size panelSize,
                             const std::vector<ScreenGeometry>& screens) {
     const Rect region = searchRegion(selection, panelSize, gap);
-    const auto selectionAX = selectionInListSpace(selection, primaryScreenHeight);
     const auto strips = menuBarStrips(screens);
     std::vector<Rect> result;
     for (const WindowSample& sample : samples) {
-        if (rejectionReason(sample, ownPID, selectionAX)) continue;
-        const Rect rect = PopupPlacement::flippedRect(sample.bounds, primaryScreenHeight);
+        if (rejectionReason(sample, ownPID, selection)) continue;
+        const Rect rect = sample.bounds.standardized();
         if (withinStrip(rect, strips)) continue;
         if (rect.overlaps(region)) result.push_back(rect);
     }
@@ -105,17 +98,16 @@ std::vector<Rect> obstacles(const std::vector<WindowSample>& samples, std::int32
 }
 
 std::vector<Rejected> rejected(const std::vector<WindowSample>& samples, std::int32_t ownPID,
-                               const Rect& selection, double primaryScreenHeight, Size panelSize,
+                               const Rect& selection, Size panelSize,
                                const std::vector<ScreenGeometry>& screens, std::size_t limit) {
     const Rect region = searchRegion(selection, panelSize, gap);
-    const auto selectionAX = selectionInListSpace(selection, primaryScreenHeight);
     const auto strips = menuBarStrips(screens);
     std::vector<Rejected> list;
     for (const WindowSample& sample : samples) {
         if (sample.ownerPID == ownPID) continue;
-        const Rect rect = PopupPlacement::flippedRect(sample.bounds, primaryScreenHeight);
+        const Rect rect = sample.bounds.standardized();
         if (!rect.overlaps(region)) continue;
-        auto reason = rejectionReason(sample, ownPID, selectionAX);
+        auto reason = rejectionReason(sample, ownPID, selection);
         if (!reason && withinStrip(rect, strips)) reason = "menu strip";
         if (!reason) continue;
         list.push_back({rect, *reason, sample.bundleID.value_or(sample.ownerName)});

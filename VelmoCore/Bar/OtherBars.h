@@ -3,12 +3,6 @@
 // Which windows of other applications count as floating bars the bar keeps clear of, and why the
 // others near the selection do not.
 //
-// A WindowSample's bounds are in the window list's space (origin at the top left of the primary
-// screen, y growing downwards, the space of accessibility rectangles). The selection, the screens,
-// the search region and every rectangle returned are in screen space (origin at the bottom left
-// of the primary screen, y growing upwards). A rectangle (x, y, w, h) of one space is
-// (x, H - y - h, w, h) in the other, H being the primary screen's height.
-//
 // Pure functions; safe from any thread.
 
 #include "Base/Geometry.h"
@@ -55,15 +49,15 @@ bool isSystemOwnerName(const std::string& ownerName);
 Rect searchRegion(const Rect& selection, Size panelSize, double gap);
 
 // Why the window does not count ("own", "system", "layer<0", "transparent", "tiny", "too big",
-// "contains selection"), or nothing when it does. `selectionAX` is in the window list's space.
+// "contains selection"), or nothing when it does.
 std::optional<std::string> rejectionReason(const WindowSample& sample, std::int32_t ownPID,
-                                           const std::optional<Rect>& selectionAX);
-bool isCandidate(const WindowSample& sample, std::int32_t ownPID, const std::optional<Rect>& selectionAX);
+                                           const std::optional<Rect>& selection);
+bool isCandidate(const WindowSample& sample, std::int32_t ownPID, const std::optional<Rect>& selection);
 
 // The windows that count, outside the screens' menu-bar strips and meeting the search region, in
-// the list's order (screen space).
+// the list's order, standardised.
 std::vector<Rect> obstacles(const std::vector<WindowSample>& samples, std::int32_t ownPID,
-                            const Rect& selection, double primaryScreenHeight, Size panelSize,
+                            const Rect& selection, Size panelSize,
                             const std::vector<ScreenGeometry>& screens);
 
 struct Rejected {
@@ -77,7 +71,7 @@ struct Rejected {
 // The windows near the selection that do not count (the program's own left out), smallest first
 // (the list's order among equal areas), at most `limit`.
 std::vector<Rejected> rejected(const std::vector<WindowSample>& samples, std::int32_t ownPID,
-                               const Rect& selection, double primaryScreenHeight, Size panelSize,
+                               const Rect& selection, Size panelSize,
                                const std::vector<ScreenGeometry>& screens, std::size_t limit);
 
 // "rejected <reason> <x,y wxh>: <owner>".

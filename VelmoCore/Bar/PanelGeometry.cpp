@@ -49,9 +49,10 @@ Size reservedBarSize(const PanelBar& bar) {
 
 Rect barRect(const PanelBar& bar, const Rect& panelFrame) {
     if (bar.cardShown)
-        return {panelFrame.midX() - cardSize.width / 2, panelFrame.minY(), cardSize.width, cardSize.height};
+        return {panelFrame.midX() - cardSize.width / 2, panelFrame.maxY() - cardSize.height, cardSize.width,
+                cardSize.height};
     const double width = bar.currentBarWidth;
-    return {barMinX(bar, panelFrame, width), panelFrame.minY(), width, bar.barHeight};
+    return {barMinX(bar, panelFrame, width), panelFrame.maxY() - bar.barHeight, width, bar.barHeight};
 }
 
 Rect occupiedFrame(const PanelBar& bar, const Rect& panelFrame, const std::optional<Rect>& collapseButton) {
@@ -60,7 +61,7 @@ Rect occupiedFrame(const PanelBar& bar, const Rect& panelFrame, const std::optio
     double up = 4;
     if (bar.effectiveHover == BarAppearance::Hover::subtle)
         up = std::isnan(bar.topInset) || bar.topInset < 0 ? 4 : std::clamp(bar.topInset, 4.0, 8.0);
-    Rect frame{rect.minX() - side, rect.minY(), rect.width + 2 * side, rect.height + up};
+    Rect frame{rect.minX() - side, rect.minY() - up, rect.width + 2 * side, rect.height + up};
     if (collapseButton) frame = unite(frame, *collapseButton);
     return frame;
 }
@@ -84,7 +85,8 @@ bool barHitsObstacle(const std::vector<Rect>& obstacles, const PanelBar& bar, co
     if (obstacles.empty()) return false;
     const double width = reservedWidth(bar);
     const Rect rect =
-        Rect{barMinX(bar, panelFrame, width), panelFrame.minY(), width, bar.barHeight}.grownBy(padding);
+        Rect{barMinX(bar, panelFrame, width), panelFrame.maxY() - bar.barHeight, width, bar.barHeight}
+            .grownBy(padding);
     return std::any_of(obstacles.begin(), obstacles.end(),
                        [&](const Rect& obstacle) { return obstacle.overlaps(rect); });
 }
@@ -92,7 +94,7 @@ bool barHitsObstacle(const std::vector<Rect>& obstacles, const PanelBar& bar, co
 Point entryOrigin(Point mouse, const Rect& panelFrame, const PanelBar& bar, bool showsGrid) {
     const double x =
         BarMotion::originX(mouse.x, panelFrame.minX(), panelFrame.width, bar.currentBarWidth, entrySlack);
-    const double y = showsGrid ? BarMotion::originY(mouse.y, panelFrame.minY(), bar.barHeight, entrySlack)
+    const double y = showsGrid ? BarMotion::originY(mouse.y, panelFrame.maxY(), bar.barHeight, entrySlack)
                                : bar.barHeight / 2;
     return {x, y};
 }

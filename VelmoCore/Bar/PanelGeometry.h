@@ -9,7 +9,7 @@
 // 22 in from the leading edge (the right edge in right-to-left interfaces). The room above the bar
 // is the model's top inset: the panel's height less that expected height.
 //
-// Screen coordinates (origin bottom left, y growing upwards). Pure functions; safe from any thread.
+// Pure functions; safe from any thread.
 
 #include "Bar/BarAppearance.h"
 #include "Bar/PopupPlacement.h"

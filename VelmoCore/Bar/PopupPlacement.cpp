@@ -63,7 +63,7 @@ Settled settle(const PopupPlacement::Request& request) {
 Point clampedOrigin(Point origin, Size size, const Rect& visible, double margin) {
     return {
         clamped(origin.x, visible.minX() + margin, visible.maxX() - size.width - margin, ClampWinner::high),
-        clamped(origin.y, visible.minY() + margin, visible.maxY() - size.height - margin, ClampWinner::high)};
+        clamped(origin.y, visible.minY() + margin, visible.maxY() - size.height - margin, ClampWinner::low)};
 }
 
 Rect panelAt(Point origin, Size size, const Rect& visible, double margin) {
@@ -73,7 +73,7 @@ Rect panelAt(Point origin, Size size, const Rect& visible, double margin) {
 
 // The bar inside a panel frame: horizontally centred, resting on the panel's bottom edge.
 Rect barIn(const Rect& panel, Size bar) {
-    return {panel.midX() - bar.width / 2, panel.minY(), bar.width, bar.height};
+    return {panel.midX() - bar.width / 2, panel.maxY() - bar.height, bar.width, bar.height};
 }
 
 // Above the selection, or below it when the panel would reach past the top; grown upwards by the
@@ -84,18 +84,18 @@ Rect defaultFrame(const Settled& in) {
     const Rect& s = in.selection;
     const double x =
         clamped(s.midX() - w / 2, v.minX() + in.margin, v.maxX() - w - in.margin, ClampWinner::high);
-    double y = s.maxY() + in.gap;
-    const bool flippedBelow = y + h > v.maxY() - in.margin;
-    if (flippedBelow) y = s.minY() - in.gap - h;
-    y = clamped(y, v.minY() + in.margin, v.maxY() - h - in.margin, ClampWinner::high);
-    double pad = std::min(in.topInset, nonNegative(v.maxY() - (y + h)));
-    if (flippedBelow) pad = std::min(pad, nonNegative(s.minY() - (y + h)));
-    return {x, y, w, h + pad};
+    double y = s.minY() - in.gap - h;
+    const bool placedBelow = y < v.minY() + in.margin;
+    if (placedBelow) y = s.maxY() + in.gap;
+    y = clamped(y, v.minY() + in.margin, v.maxY() - h - in.margin, ClampWinner::low);
+    double pad = std::min(in.topInset, nonNegative(y - v.minY()));
+    if (placedBelow) pad = std::min(pad, nonNegative(y - s.maxY()));
+    return {x, y - pad, w, h + pad};
 }
 
 struct PlacementCandidate {
     Rect frame;
-    // The y the candidate's row asked for before clamping; 0 for rows that may shift.
+    // The top the candidate's row asked for before clamping; 0 for rows that may shift.
     double rowY = 0;
     // Clamping may move the row vertically without disqualifying it.
     bool rowMayShift = false;
@@ -149,8 +149,9 @@ std::optional<Rect> findSpot(bool blockedAbove, const Settled& in, double gap, d
         return PlacementCandidate{panelAt(origin, size, in.visible, in.margin), rowY, rowMayShift};
     };
 
-    const double above = anchor.y + AvoidGap::aboveCursor;
-    const double below = anchor.y - AvoidGap::belowCursor - bar.height;
+    // Rows are the panel's top; the bar rests on the panel's bottom edge.
+    const double above = anchor.y - AvoidGap::aboveCursor - size.height;
+    const double below = anchor.y + AvoidGap::belowCursor + bar.height - size.height;
     const std::array<double, 2> anchorRows =
         blockedAbove ? std::array{below, above} : std::array{above, below};
     for (double row : anchorRows) {
@@ -164,13 +165,14 @@ std::optional<Rect> findSpot(bool blockedAbove, const Settled& in, double gap, d
     besideAnchor.insert(besideAnchor.end(), sides.begin(), sides.end());
     sortByDistance(besideAnchor, anchor.x);
     for (double x : besideAnchor) {
-        const PlacementCandidate candidate = at({x - size.width / 2, anchor.y - bar.height / 2}, 0, true);
+        const PlacementCandidate candidate =
+            at({x - size.width / 2, anchor.y + bar.height / 2 - size.height}, 0, true);
         if (acceptable(candidate)) return candidate.frame;
     }
 
-    const double selectionAbove = s.maxY() + gap;
-    const double selectionBelow = s.minY() - gap - size.height;
-    const std::array<double, 2> selectionRows = in.visible.maxY() - in.margin < selectionAbove + size.height
+    const double selectionAbove = s.minY() - gap - size.height;
+    const double selectionBelow = s.maxY() + gap;
+    const std::array<double, 2> selectionRows = selectionAbove < in.visible.minY() + in.margin
                                                     ? std::array{selectionBelow, selectionAbove}
                                                     : std::array{selectionAbove, selectionBelow};
     for (double row : selectionRows) {
@@ -187,12 +189,12 @@ std::optional<Rect> findSpot(bool blockedAbove, const Settled& in, double gap, d
     }
 
     if (in.obstacles.empty()) return std::nullopt;
-    double highest = in.obstacles.front().maxY(), lowest = in.obstacles.front().minY();
+    double highest = in.obstacles.front().minY(), lowest = in.obstacles.front().maxY();
     for (const Rect& obstacle : in.obstacles) {
-        highest = std::max(highest, obstacle.maxY());
-        lowest = std::min(lowest, obstacle.minY());
+        highest = std::min(highest, obstacle.minY());
+        lowest = std::max(lowest, obstacle.maxY());
     }
-    for (double row : {highest + padding, lowest - padding - bar.height}) {
+    for (double row : {highest - padding - size.height, lowest + padding + bar.height - size.height}) {
         const PlacementCandidate candidate = at({s.midX() - size.width / 2, row}, 0, true);
         if (acceptable(candidate)) return candidate.frame;
     }
@@ -202,7 +204,7 @@ std::optional<Rect> findSpot(bool blockedAbove, const Settled& in, double gap, d
 } // namespace
 
 Point AvoidAnchor::point(Point cursor, const Rect& selection) {
-    const Point end{selection.maxX(), std::min(selection.maxY(), selection.minY() + anchorLift)};
+    const Point end{selection.maxX(), std::max(selection.minY(), selection.maxY() - anchorLift)};
     if (!cursor.isFinite()) return end;
     const Rect grown = selection.grownBy(near);
     const double dx = nonNegative(std::max(grown.minX() - cursor.x, cursor.x - grown.maxX()));
@@ -230,7 +232,7 @@ PopupPlacement::Placement PopupPlacement::resolve(const Request& request) {
         }
     }
     if (!blocking) return {fallback, in.padding};
-    const bool blockedAbove = blocking->midY() > anchor.y;
+    const bool blockedAbove = blocking->midY() < anchor.y;
 
     double kept = in.padding;
     std::optional<Rect> found = findSpot(blockedAbove, in, in.gap, in.padding, anchor);
@@ -241,22 +243,17 @@ PopupPlacement::Placement PopupPlacement::resolve(const Request& request) {
     if (!found) return {fallback, std::nullopt};
 
     const Rect& f = *found;
-    double pad = std::min(in.topInset, nonNegative(in.visible.maxY() - f.maxY()));
-    if (in.selection.minY() >= f.maxY()) pad = std::min(pad, in.selection.minY() - f.maxY());
+    double pad = std::min(in.topInset, nonNegative(f.minY() - in.visible.minY()));
+    if (in.selection.maxY() <= f.minY()) pad = std::min(pad, f.minY() - in.selection.maxY());
     for (const Rect& obstacle : in.obstacles) {
-        if (obstacle.maxX() > f.minX() && f.maxX() > obstacle.minX() && obstacle.maxY() > f.maxY())
-            pad = std::min(pad, nonNegative(obstacle.minY() - kept - f.maxY()));
+        if (obstacle.maxX() > f.minX() && f.maxX() > obstacle.minX() && obstacle.minY() < f.minY())
+            pad = std::min(pad, nonNegative(f.minY() - kept - obstacle.maxY()));
     }
-    return {{f.x, f.y, f.width, f.height + pad}, kept};
+    return {{f.x, f.y - pad, f.width, f.height + pad}, kept};
 }
 
 Rect PopupPlacement::frame(const Request& request) {
     return resolve(request).frame;
-}
-
-Rect PopupPlacement::flippedRect(const Rect& rect, double primaryScreenHeight) {
-    const Rect standard = rect.standardized();
-    return {standard.x, primaryScreenHeight - standard.maxY(), standard.width, standard.height};
 }
 
 } // namespace velmo

@@ -2,13 +2,12 @@
 
 // Where the bar's panel goes: beside the selected text, inside the screen's visible frame, and
 // clear of obstacles (other applications' floating bars, the front window's toolbars and button
-// rows). Everything is in screen coordinates: origin at the bottom left of the primary screen, y
-// growing upwards, so "above" means a larger y.
+// rows), all in the screen space.
 //
 // The panel is larger than the bar it holds: inside a panel frame F the bar is horizontally centred
-// and rests on F's bottom edge, and every obstacle test looks at that bar rectangle only; the
-// selection is kept clear of the whole panel, the room above the bar included, since the panel's
-// window covers what lies under it. What the search cannot place it leaves at the default frame
+// and rests on F's bottom edge (its maxY), and every obstacle test looks at that bar rectangle
+// only; the selection is kept clear of the whole panel, the room above the bar included, since the
+// panel's window covers what lies under it. What the search cannot place it leaves at the default frame
 // above (or, near the top of the screen, below) the selection.
 //
 // Input that is not finite, decided here because nothing else decides it:
@@ -17,7 +16,7 @@
 // - a non-finite gap, margin, top inset or obstacle padding counts as 0;
 // - a cursor, bar size or obstacle with a non-finite value counts as absent;
 // - a selection that is not finite still gets a frame inside the visible frame: clamping sends a
-//   coordinate that is not a number to the left or bottom limit, and infinities to the far limits.
+//   coordinate that is not a number to the left or top limit, and infinities to the far limits.
 //
 // Pure functions; safe from any thread.
 
@@ -82,11 +81,6 @@ struct Placement {
 Placement resolve(const Request& request);
 // The frame that resolve() gives.
 Rect frame(const Request& request);
-
-// Accessibility rectangles (origin at the top left of the primary screen, y growing downwards)
-// and screen rectangles convert into each other by the same flip: (minX, H - maxY, width, height)
-// with H the primary screen's height.
-Rect flippedRect(const Rect& rect, double primaryScreenHeight);
 
 } // namespace PopupPlacement
 

@@ -7,8 +7,8 @@ namespace velmo {
 namespace {
 
 double startY(Size tip, const Rect& anchor, bool above) {
-    return above ? anchor.maxY() + TipPlacement::anchorGap
-                 : anchor.minY() - TipPlacement::anchorGap - tip.height;
+    return above ? anchor.minY() - TipPlacement::anchorGap - tip.height
+                 : anchor.maxY() + TipPlacement::anchorGap;
 }
 
 // The y of the first clear spot on one side, moving past what is in the way; nothing when the moves
@@ -29,8 +29,8 @@ std::optional<double> searchSide(Size tip, double x, const Rect& anchor, bool ab
             if (y >= area.minY() && y + tip.height <= area.maxY()) return y;
             return std::nullopt;
         }
-        y = above ? inTheWay->maxY() + TipPlacement::clearance
-                  : inTheWay->minY() - TipPlacement::clearance - tip.height;
+        y = above ? inTheWay->minY() - TipPlacement::clearance - tip.height
+                  : inTheWay->maxY() + TipPlacement::clearance;
     }
     return std::nullopt;
 }
@@ -45,7 +45,7 @@ TipPlacement::Placement TipPlacement::place(Size tip, const Rect& anchor, bool p
     if (auto y = searchSide(tip, x, anchor, preferAbove, avoid, area)) return {{x, *y}, preferAbove};
     if (auto y = searchSide(tip, x, anchor, !preferAbove, avoid, area)) return {{x, *y}, !preferAbove};
     const double y =
-        clamped(startY(tip, anchor, preferAbove), area.minY(), area.maxY() - tip.height, ClampWinner::high);
+        clamped(startY(tip, anchor, preferAbove), area.minY(), area.maxY() - tip.height, ClampWinner::low);
     return {{x, y}, preferAbove};
 }
 

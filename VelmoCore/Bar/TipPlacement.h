@@ -2,11 +2,10 @@
 
 // Where a floating tip window goes beside an anchor rectangle: on the preferred side (above or
 // below), moved past the rectangles it must keep clear of, else on the other side, and inside the
-// visible frame less 4 on every side. Screen coordinates with y growing upwards. Pure; safe from
-// any thread.
+// visible frame less 4 on every side. Pure; safe from any thread.
 //
 // Input that is not a number: an anchor coordinate that is not a number puts the tip at the area's
-// left or bottom limit; an avoided rectangle with such a coordinate is never in the way.
+// left or top limit; an avoided rectangle with such a coordinate is never in the way.
 
 #include "Base/Geometry.h"
 
@@ -26,7 +25,7 @@ inline constexpr double inset = 4;
 inline constexpr int maxMoves = 12;
 
 struct Placement {
-    // The tip's lower-left corner.
+    // The tip's top-left corner.
     Point origin;
     // The tip ended above the anchor.
     bool above = false;

@@ -1,10 +1,14 @@
 #pragma once
 
-// Points, sizes and rectangles of doubles, in whichever coordinate space the caller works in (the
-// bar's screen space has y growing upwards, accessibility reports y growing downwards; nothing
-// here cares). A rectangle is an origin and a size; a negative width or height spans to the other
-// side of the origin, and every edge is read from the rectangle standardised that way. Plain
-// values; safe from any thread.
+// Points, sizes and rectangles of doubles. A rectangle is an origin and a size; a negative width or
+// height spans to the other side of the origin, and every edge is read from the rectangle
+// standardised that way. Plain values; safe from any thread.
+//
+// The program has one screen space, the X root window's: the origin at the root's top left corner,
+// x growing rightwards and y downwards, in logical pixels (the root's pixels divided by the
+// screen's scale). Screens, the pointer, accessibility extents, window lists and every placement
+// use it, so "above" a rectangle means at a smaller y, a rectangle's top edge is its minY() and
+// its bottom edge its maxY(). Widgets' global geometry is the same space.
 
 namespace velmo {
 
@@ -56,7 +60,7 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// One screen in the bar's screen space: its whole frame and the part that windows may use, without
+// One screen in the screen space: its whole frame and the part that windows may use, without
 // the menu bar and the dock.
 struct ScreenGeometry {
     Rect frame;

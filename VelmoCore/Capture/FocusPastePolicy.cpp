@@ -45,17 +45,16 @@ bool isInsideField(Point point, const std::optional<Rect>& fieldFrame) {
     return fieldFrame && fieldFrame->contains(point);
 }
 
-bool isOnMenuBarOrDock(Point point, const std::vector<ScreenGeometry>& screens, double primaryHeight) {
-    const Point flipped{point.x, primaryHeight - point.y};
+bool isOnMenuBarOrDock(Point point, const std::vector<ScreenGeometry>& screens) {
     const auto screen = std::find_if(screens.begin(), screens.end(), [&](const ScreenGeometry& candidate) {
-        return candidate.frame.contains(flipped);
+        return candidate.frame.contains(point);
     });
     if (screen == screens.end()) return false;
-    if (!screen->visibleFrame.contains(flipped)) return true;
+    if (!screen->visibleFrame.contains(point)) return true;
     // A band at the top, as high as the strip above the visible frame but at least 30 points, is the
     // menu bar.
-    const double band = std::max(screen->frame.maxY() - screen->visibleFrame.maxY(), 30.0);
-    return flipped.y > screen->frame.maxY() - band;
+    const double band = std::max(screen->visibleFrame.minY() - screen->frame.minY(), 30.0);
+    return point.y < screen->frame.minY() + band;
 }
 
 } // namespace FocusPastePolicy

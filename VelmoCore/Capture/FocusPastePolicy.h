@@ -51,9 +51,8 @@ bool shouldOffer(const OfferFacts& facts);
 // False without a frame; otherwise whether the frame holds the point.
 bool isInsideField(Point point, const std::optional<Rect>& fieldFrame);
 
-// `point` has its origin at the top left of the primary screen; the screens' frames are in screen
-// space (origin bottom left, y up) and `primaryHeight` turns one into the other.
-bool isOnMenuBarOrDock(Point point, const std::vector<ScreenGeometry>& screens, double primaryHeight);
+// The point lies on a screen outside its visible frame, or in the band at its top (the menu bar).
+bool isOnMenuBarOrDock(Point point, const std::vector<ScreenGeometry>& screens);
 
 } // namespace FocusPastePolicy
 

@@ -13,9 +13,8 @@ namespace velmo {
 
 namespace SelectionGate {
 
-// The gesture point and the element frame are in accessibility screen coordinates (origin at the
-// top left of the primary screen); a point on the frame's left or top edge is inside it, one on its
-// right or bottom edge is not.
+// A point on the element frame's left or top edge is inside it, one on its right or bottom edge is
+// not.
 // Only text entries (`AccessibleRoles::isTextEntry`) count as the focused text field.
 bool shouldSkipKeystrokeFallback(std::optional<Platform::AccessibleRole> role, bool selectedTextIsEmpty,
                                  std::optional<Point> gesturePoint, std::optional<Rect> elementFrame);

@@ -66,7 +66,7 @@ AXObstacleProbe::AXObstacleProbe(Platform::Accessibility& accessibility, const T
     : accessibility_(accessibility), clock_(clock) {}
 
 std::vector<Rect> AXObstacleProbe::probe(std::int32_t pid, const std::vector<Point>& points,
-                                         const Rect& selectionAX) {
+                                         const Rect& selection) {
     if (pid <= 0 || points.empty()) return {};
     const Time::Nanoseconds deadline = Time::after(clock_.monotonicNow(), AXObstacles::budget);
     accessibility_.setTimeout(AXObstacles::messagingTimeout);
@@ -77,7 +77,7 @@ std::vector<Rect> AXObstacleProbe::probe(std::int32_t pid, const std::vector<Poi
     std::vector<Rect> buttons;
     for (const Point& point : points) {
         if (walk.expired()) break;
-        const auto found = AXObstacles::hit(walk.chain(point), selectionAX);
+        const auto found = AXObstacles::hit(walk.chain(point), selection);
         if (!found) continue;
         addOnce(found->isContainer ? containers : buttons, found->frame);
     }

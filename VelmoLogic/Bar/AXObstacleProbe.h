@@ -7,8 +7,8 @@
 // The whole probe spends at most `AXObstacles::budget` (0.06 s) on the monotonic clock, each call
 // waits at most `AXObstacles::messagingTimeout`; the deadline is tested before each point, before
 // each parent and before each child role, and what was found by then is the answer. Failed reads
-// count as absent. Accessibility coordinates (origin top left) in and out. The probe sets the
-// accessibility interface's time-out for its own reads: it wants an instance of its own.
+// count as absent. The probe sets the accessibility interface's time-out for its own reads: it
+// wants an instance of its own.
 //
 // Linux needs no per-application switch to expose a toolkit's tree: the session's accessibility
 // is on from the program's start.
@@ -30,7 +30,7 @@ public:
     AXObstacleProbe(Platform::Accessibility& accessibility, const Time::Clock& clock);
 
     // Containers found, then every button row that is not exactly a container.
-    std::vector<Rect> probe(std::int32_t pid, const std::vector<Point>& points, const Rect& selectionAX);
+    std::vector<Rect> probe(std::int32_t pid, const std::vector<Point>& points, const Rect& selection);
 
 private:
     Platform::Accessibility& accessibility_;

@@ -2,7 +2,7 @@
 
 // A small floating window of the bar's family (the hover tip, the collapse button) as their logic
 // drives it: kept above other windows, never taking the keyboard focus, see-through, made once and
-// shown again. Frames are screen coordinates in points (y growing upwards).
+// shown again.
 //
 // Thread contract: main thread only.
 

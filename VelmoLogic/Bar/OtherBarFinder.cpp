@@ -5,12 +5,10 @@ namespace velmo {
 OtherBarFinder::OtherBarFinder(Platform::WindowList& windows, Platform::Screens& screens)
     : windows_(windows), screens_(screens) {}
 
-OtherBarFinder::Samples OtherBarFinder::windowSamples() {
-    Samples result;
+std::vector<WindowSample> OtherBarFinder::windowSamples() {
+    std::vector<WindowSample> result;
     for (const Platform::ListedWindow& window : windows_.onScreenWindows())
-        if (auto converted = sample(window)) result.samples.push_back(std::move(*converted));
-    const auto screens = screens_.screens();
-    result.primaryScreenHeight = screens.empty() ? 0 : screens.front().frame.height;
+        if (auto converted = sample(window)) result.push_back(std::move(*converted));
     return result;
 }
 
@@ -26,10 +24,9 @@ std::vector<ScreenGeometry> OtherBarFinder::screenGeometries() {
 
 std::vector<std::string> OtherBarFinder::rejectedLines(const Rect& selection, Size panelSize,
                                                        std::int32_t ownPID) {
-    const Samples listed = windowSamples();
     std::vector<std::string> lines;
-    for (const auto& entry : OtherBars::rejected(
-             listed.samples, ownPID, selection, listed.primaryScreenHeight, panelSize, screenGeometries(), 5))
+    for (const auto& entry :
+         OtherBars::rejected(windowSamples(), ownPID, selection, panelSize, screenGeometries(), 5))
         lines.push_back(OtherBars::rejectedLine(entry));
     return lines;
 }

@@ -17,14 +17,9 @@ namespace velmo {
 
 class OtherBarFinder {
 public:
-    struct Samples {
-        std::vector<WindowSample> samples;
-        double primaryScreenHeight = 0;
-    };
-
     OtherBarFinder(Platform::WindowList& windows, Platform::Screens& screens);
 
-    Samples windowSamples();
+    std::vector<WindowSample> windowSamples();
     // One listed window as a sample; nothing when it names no process.
     static std::optional<WindowSample> sample(const Platform::ListedWindow& window);
     std::vector<ScreenGeometry> screenGeometries();

@@ -1,8 +1,7 @@
 #pragma once
 
 // The floating window that holds the bar, as the panel drives it. It never takes the keyboard
-// focus: the application that owns the selection keeps it. Frames are in screen coordinates
-// (origin at the bottom left of the primary screen, y growing upwards).
+// focus: the application that owns the selection keeps it.
 //
 // Thread contract: main thread only.
 

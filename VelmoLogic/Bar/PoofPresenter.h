@@ -23,7 +23,7 @@
 namespace velmo {
 
 // The poof's window, as the presenter drives it. It takes neither the pointer nor the focus: clicks
-// go to the window below. Frames are in screen coordinates (origin bottom left, y upwards).
+// go to the window below.
 class PoofWindow {
 public:
     virtual ~PoofWindow() = default;

@@ -165,10 +165,8 @@ PopupPlacement::Placement PopupPanel::place(const Rect& visibleFrame,
 
 std::vector<Rect> PopupPanel::gatherObstacles() {
     if (!model_->appearance->avoidOtherBars) return {};
-    const auto listed = finder_.windowSamples();
-    lastWindowObstacles_ =
-        OtherBars::obstacles(listed.samples, services_.ownPID, selection_, listed.primaryScreenHeight,
-                             panelSize(), finder_.screenGeometries());
+    lastWindowObstacles_ = OtherBars::obstacles(finder_.windowSamples(), services_.ownPID, selection_,
+                                                panelSize(), finder_.screenGeometries());
     std::vector<Rect> all = lastWindowObstacles_;
     all.insert(all.end(), axObstacles_.begin(), axObstacles_.end());
     return all;
@@ -182,16 +180,13 @@ bool PopupPanel::barHitsObstacle(const std::vector<Rect>& obstacles, const Rect&
 std::optional<AXProbeRequest> PopupPanel::probeRequest(const Rect& visibleFrame) {
     const auto front = services_.front.frontApplication();
     if (!front || front->processIdentifier == services_.ownPID) return std::nullopt;
-    const auto screens = services_.screens.screens();
-    const double height = screens.empty() ? 0 : screens.front().frame.height;
     auto areas = AXObstacles::candidateBarAreas(selection_, PanelGeometry::reservedBarSize(bar()),
                                                 visibleFrame, PanelGeometry::gap, PanelGeometry::margin);
     for (Rect& area : areas)
         area = area.grownBy(4);
-    return AXProbeRequest{
-        front->processIdentifier,
-        AXObstacles::samplePoints(areas, height, AXObstacles::gridColumns, AXObstacles::gridRows),
-        PopupPlacement::flippedRect(selection_, height), height};
+    return AXProbeRequest{front->processIdentifier,
+                          AXObstacles::samplePoints(areas, AXObstacles::gridColumns, AXObstacles::gridRows),
+                          selection_};
 }
 
 bool PopupPanel::avoidCheck(const std::optional<std::vector<Rect>>& axRects, std::int64_t atMs,
@@ -277,12 +272,11 @@ void PopupPanel::runCheck(std::size_t index, const Rect& visibleFrame, std::int6
     TaskQueue& mainQueue = services_.mainQueue;
     services_.probeQueue.async(
         [weak, probe = services_.probe, request = *request, &mainQueue, index, visibleFrame, generation] {
-            auto found = probe->probe(request.pid, request.points, request.selectionAX);
-            mainQueue.async([weak, found = std::move(found), height = request.primaryScreenHeight, index,
-                             visibleFrame, generation] {
+            auto found = probe->probe(request.pid, request.points, request.selection);
+            mainQueue.async([weak, found = std::move(found), index, visibleFrame, generation] {
                 auto panel = weak.lock();
                 if (!panel || !panel->checkable(generation)) return;
-                panel->finishCheck(index, AXObstacles::toCocoa(found, height), visibleFrame, generation);
+                panel->finishCheck(index, AXObstacles::withoutNearRepeats(found), visibleFrame, generation);
             });
         });
 }

@@ -50,13 +50,11 @@
 
 namespace velmo {
 
-// What the accessibility probe needs, and what turns its answer back into screen coordinates.
+// What the accessibility probe needs.
 struct AXProbeRequest {
     std::int32_t pid = 0;
-    // Accessibility coordinates.
     std::vector<Point> points;
-    Rect selectionAX;
-    double primaryScreenHeight = 0;
+    Rect selection;
     friend bool operator==(const AXProbeRequest&, const AXProbeRequest&) = default;
 };
 

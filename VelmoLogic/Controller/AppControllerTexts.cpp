@@ -60,7 +60,7 @@ void AppController::toggleDebugMode(NotificationCenter& center) {
 }
 
 Rect AppController::pointerNoticeAnchor(Point mouse) {
-    return Rect{mouse.x, mouse.y + 40, 0, 0};
+    return Rect{mouse.x, mouse.y - 40, 0, 0};
 }
 
 void AppController::showPointerNotice(const std::string& text, const std::string& symbol) {

@@ -317,9 +317,9 @@ Rect AppController::barNoticeAnchor() const {
         const Rect selection = panel_->selection();
         if (selection.width <= 0 && selection.height <= 0) return bar;
         const double left = std::min(bar.minX(), selection.minX());
-        const double bottom = std::min(bar.minY(), selection.minY());
-        return {left, bottom, std::max(bar.maxX(), selection.maxX()) - left,
-                std::max(bar.maxY(), selection.maxY()) - bottom};
+        const double top = std::min(bar.minY(), selection.minY());
+        return {left, top, std::max(bar.maxX(), selection.maxX()) - left,
+                std::max(bar.maxY(), selection.maxY()) - top};
     }
     if (senseSummon_) return senseSummon_->first;
     const Point mouse = env_.screens.mouseLocation();

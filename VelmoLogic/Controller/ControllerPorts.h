@@ -40,10 +40,9 @@ public:
 class SenseNoticePort {
 public:
     virtual ~SenseNoticePort() = default;
-    // Shows the notice just below `anchor` inside `visible` (screen coordinates, y up), fading in,
-    // and hides it `shownFor` later unless a newer notice came. The notice ignores the mouse unless
-    // it has an action: then it shows a button titled `actionTitle` that runs `action` and hides
-    // the notice at once.
+    // Shows the notice just below `anchor` inside `visible`, fading in, and hides it `shownFor`
+    // later unless a newer notice came. The notice ignores the mouse unless it has an action: then
+    // it shows a button titled `actionTitle` that runs `action` and hides the notice at once.
     virtual void show(const std::string& text, const std::string& symbol, const Rect& anchor,
                       const Rect& visible, std::chrono::milliseconds shownFor, const std::string& actionTitle,
                       std::function<void()> action) = 0;

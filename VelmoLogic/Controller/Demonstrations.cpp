@@ -44,7 +44,7 @@ void Demonstrations::startBarDemo() {
     const auto appearance = DemoOptions::barAppearance(arguments);
     // The main screen: the frame of a point no screen holds.
     const Rect visible = env_.screens.visibleFrame(Point{-1e9, -1e9});
-    const Rect selection{visible.x + visible.width / 2 - 50, visible.y + visible.height / 2, 100, 20};
+    const Rect selection{visible.x + visible.width / 2 - 50, visible.y + visible.height / 2 - 20, 100, 20};
     env_.bar.show(DemoBar::items(DemoOptions::barCount(arguments), tap, openAlternates),
                   DemoOptions::flag(arguments, "--labels"), appearance, selection);
     const bool circles =
@@ -65,7 +65,7 @@ void Demonstrations::startIntentCirclesDemo(const BarAppearance& appearance) {
 void Demonstrations::startFinderDemo() {
     // The main screen, as for the demo bar.
     const Rect visible = env_.screens.visibleFrame(Point{-1e9, -1e9});
-    const Rect anchor{visible.x + 300, visible.y + visible.height / 2 + 100, 100, 20};
+    const Rect anchor{visible.x + 300, visible.y + visible.height / 2 - 120, 100, 20};
     if (env_.surfaces.showFinder) env_.surfaces.showFinder(DemoOptions::finder(env_.arguments), anchor);
 }
 

@@ -25,10 +25,9 @@ void Upkeep::offerFocusPaste(Point point, bool optionClick) {
     if (!probe) return;
 
     const auto screens = env_.upkeep.screens ? env_.upkeep.screens->screens() : std::vector<ScreenGeometry>{};
-    const double primaryHeight = screens.empty() ? 0 : screens.front().frame.height;
     const bool ownWindow = env_.upkeep.ownWindows && env_.upkeep.ownWindows->contain(point);
     const bool inside = FocusPastePolicy::isInsideField(point, probe->fieldFrame);
-    const bool onBarOrDock = inside && FocusPastePolicy::isOnMenuBarOrDock(point, screens, primaryHeight);
+    const bool onBarOrDock = inside && FocusPastePolicy::isOnMenuBarOrDock(point, screens);
 
     FocusPastePolicy::OfferFacts facts;
     facts.enabled = host_.settings().focusPaste;
@@ -57,8 +56,8 @@ void Upkeep::offerFocusPaste(Point point, bool optionClick) {
     const auto match = paste->match(context, host_.settings().extensionOptions);
     if (!match) return;
     auto button = host_.makeBarItem(*paste, *match, context, false);
-    // The 2 by 2 square centred on the click, in screen coordinates.
-    const Rect rect{point.x - 1, primaryHeight - (point.y - 1) - 2, 2, 2};
+    // The 2 by 2 square centred on the click.
+    const Rect rect{point.x - 1, point.y - 1, 2, 2};
     host_.showPasteBar(std::move(button), rect);
 }
 

@@ -5,9 +5,7 @@
 // gesture), and the user moved on (`onDismiss`, at once, on a press, a scroll or a key). It never
 // reads the selection, never holds up an event, and ignores the events the program posts itself.
 //
-// Points: the gesture's point has its origin at the top left of the primary screen (the system the
-// selection reader's accessibility reads use); the point given to `onDismiss` is the pointer in
-// screen space, origin at the bottom left, for testing against the program's own panels.
+// The point given to `onDismiss` is the pointer, for testing against the program's own panels.
 //
 // Thread contract: main thread only; the input source's handler, the settle task on `mainQueue`
 // and the callbacks all run there, so the fields need no lock. Destroying the monitor drops its

@@ -2,7 +2,6 @@
 
 #include "Actions/PasteboardSnapshot.h"
 #include "Actions/SpellingCheck.h"
-#include "Bar/PopupPlacement.h"
 #include "Base/Text.h"
 #include "Capture/FocusPastePolicy.h"
 #include "Selection/EditableCheck.h"
@@ -163,7 +162,7 @@ void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_
         auto web = readWebArea(*app, focused, deadline);
         switch (web.kind) {
         case WebAreaResult::Kind::text: {
-            Rect rect = screenRect(web.selection.axRect.value_or(squareAround(gesture)));
+            Rect rect = web.selection.axRect.value_or(squareAround(gesture)).standardized();
             return done(makeSelection(std::move(web.selection.text), false, rect, *app));
         }
         case WebAreaResult::Kind::noWebArea:
@@ -183,8 +182,7 @@ void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_
             [weak, gesture, front, done](std::optional<std::string> copied) {
                 auto self = weak.lock();
                 if (!self || !copied || isBlank(*copied)) return done(std::nullopt);
-                done(self->makeSelection(std::move(*copied), false,
-                                         self->screenRect(self->squareAround(gesture)), front));
+                done(self->makeSelection(std::move(*copied), false, self->squareAround(gesture), front));
             });
         return;
     }
@@ -239,7 +237,7 @@ void SelectionReader::finishRead(std::string text, std::optional<Rect> bounds,
     // A terminal's text is output, never cut or replaced by keys (those go to the running program).
     bool editable = focused && isEditable(*focused, facts) &&
                     !TerminalCheck::isTerminal(facts.role, app.identifier, app.name);
-    Rect rect = bounds ? screenRect(*bounds) : squareAround(environment_.screens.mouseLocation());
+    Rect rect = bounds ? bounds->standardized() : squareAround(environment_.screens.mouseLocation());
     done(makeSelection(std::move(text), editable, rect, app));
 }
 
@@ -251,15 +249,6 @@ SelectionRead SelectionReader::makeSelection(std::string text, bool isEditable, 
     SelectionContext context(std::move(text), std::nullopt, app.identifier, app.name, isEditable,
                              pasteboardHasText, std::move(guesses));
     return Selection{std::move(context), rect};
-}
-
-double SelectionReader::primaryHeight() const {
-    auto screens = environment_.screens.screens();
-    return screens.empty() ? 0 : screens.front().frame.height;
-}
-
-Rect SelectionReader::screenRect(const Rect& axRect) const {
-    return PopupPlacement::flippedRect(axRect, primaryHeight());
 }
 
 Rect SelectionReader::squareAround(Point point) const {

@@ -44,8 +44,7 @@
 
 namespace velmo {
 
-// A read selection and its rectangle in screen coordinates (origin at the bottom left of the
-// primary screen, y upwards).
+// A read selection and its rectangle on screen.
 struct Selection {
     SelectionContext context;
     Rect rect;
@@ -74,7 +73,6 @@ struct ClickProbe {
     bool hasSelection = false;
     bool isSecure = false;
     bool sameElementAsBefore = false;
-    // Accessibility coordinates.
     std::optional<Rect> fieldFrame;
     friend bool operator==(const ClickProbe&, const ClickProbe&) = default;
 };
@@ -122,7 +120,7 @@ public:
     SelectionReader(const SelectionReader&) = delete;
     SelectionReader& operator=(const SelectionReader&) = delete;
 
-    // `point` in accessibility coordinates (absent for the hot key and a select-all by key); the
+    // `point` on screen (absent for the hot key and a select-all by key); the
     // counts of the clipboard and the primary selection at the press, given only with a point.
     void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
               std::optional<std::int64_t> primaryCountAtDown, SelectionHandler done);
@@ -171,9 +169,7 @@ private:
     // The selection of `text`, or too large.
     SelectionRead makeSelection(std::string text, bool isEditable, Rect rect,
                                 const Platform::RunningApplication& app);
-    Rect screenRect(const Rect& axRect) const;
     Rect squareAround(Point point) const;
-    double primaryHeight() const;
 
     std::optional<Element> focusedElement(std::int32_t frontProcess);
     // Bounds that make a usable rectangle.

@@ -191,7 +191,7 @@ void SenseSessionRoad::showFinderDot(const std::string& intentID,
     } else {
         placement.tipContext = [] { return CircleTipContext{true, {}}; };
         const double x = L10n::isRightToLeft() ? rect.minX() - 36 : rect.maxX() + 36;
-        placement.standalone = Rect{x, rect.minY(), 1, 30};
+        placement.standalone = Rect{x, rect.maxY() - 30, 1, 30};
     }
     services_.finderDot.show(std::move(placement));
 }

@@ -118,7 +118,7 @@ public:
     // Shows the window, raises it and gives it the focus.
     virtual void bringForward() = 0;
     virtual void setTitle(const std::string& title) = 0;
-    // The window's top-left corner, in screen coordinates (y up).
+    // The window's top-left corner on screen.
     virtual void setTopLeft(Point topLeft) = 0;
 };
 

@@ -40,7 +40,7 @@ public:
 class ClickReader {
 public:
     virtual ~ClickReader() = default;
-    // The clicked element (accessibility coordinates); remembers it for the next probe.
+    // The clicked element; remembers it for the next probe.
     virtual std::optional<ClickProbe> probeClick(Point at) = 0;
     // Runs `then` once no synthetic copy of the reader is in flight: at once when none is.
     virtual void whenNoCopyInFlight(std::function<void()> then) = 0;
@@ -50,8 +50,6 @@ public:
 class OwnWindows {
 public:
     virtual ~OwnWindows() = default;
-    // A point of the desktop as the click reader gives it: the X11 root's space, origin at its top
-    // left, y growing downwards, logical pixels.
     virtual bool contain(Point point) = 0;
 };
 

@@ -261,7 +261,8 @@ void IntentCirclesPresenter::applyClosing(double factor, const std::vector<doubl
 void IntentCirclesPresenter::render(const Placed& placed, double alphaFactor, bool reduce) {
     const auto& placement = placed.placement;
     if (layout_ != IntentCircleLayout::drawer) {
-        const double rise = placement.flipped ? -lift : lift;
+        // The circles start `lift` nearer the bar than where they come to rest.
+        const double rise = placement.flipped ? lift : -lift;
         const bool cascade = layout_ == IntentCircleLayout::cascade;
         for (std::size_t index = 0; index < placement.frames.size() && index < windows_.size() &&
                                     index < current_.size() && index < models_.size();
@@ -297,7 +298,7 @@ void IntentCirclesPresenter::render(const Placed& placed, double alphaFactor, bo
     model.columns.set(std::max(columns, 1));
     const double first = current_.empty() ? 0 : current_.front();
     model.progress.set(reduce ? 1 : first);
-    const Rect frame = Rect{drawer.minX(), placement.flipped ? drawer.minY() : drawer.minY() - drawerStrip,
+    const Rect frame = Rect{drawer.minX(), placement.flipped ? drawer.minY() - drawerStrip : drawer.minY(),
                             drawer.width, drawer.height + drawerStrip}
                            .grownBy(margin);
     if (!sameFrame(drawerWindow_->frame(), frame)) drawerWindow_->setFrame(frame);

@@ -5,8 +5,8 @@
 // 60 Hz tick on the main queue, closed while the bar shows a result, a snippet card or only answer
 // chips and opened again when it shows regular items, with a delayed hover tip per circle.
 //
-// Rectangles are screen rectangles with y growing upwards. A window's frame is its circle (or the
-// drawer box) grown by 10 points on every side; the margin lets clicks through.
+// A window's frame is its circle (or the drawer box) grown by 10 points on every side; the margin
+// lets clicks through.
 //
 // Thread contract: main thread only. The tick and every closure handed out hold the presenter
 // weakly: one that fires after it is gone does nothing.

@@ -1,8 +1,8 @@
 #pragma once
 
 // Where a notice of a given size goes: centred just below its anchor, 6 points apart, and kept 4
-// points inside the visible frame. Screen coordinates, y up. A notice larger than the frame keeps
-// to its top left corner.
+// points inside the visible frame. A notice larger than the frame keeps to its top edge and to the
+// frame's right limit.
 //
 // Thread contract: any thread (a pure function).
 

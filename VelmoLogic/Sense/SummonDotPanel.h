@@ -18,7 +18,6 @@
 namespace velmo {
 
 // The dot's window, as the panel drives it: it takes the pointer on its circle, never the focus.
-// Frames are in screen coordinates (origin bottom left, y upwards).
 class SummonDotWindow {
 public:
     virtual ~SummonDotWindow() = default;

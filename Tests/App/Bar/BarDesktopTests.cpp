@@ -51,17 +51,17 @@ struct BarDesktopTest : velmo::testing::BarPanelDesktopTest {
         BarPanelDesktopTest::TearDown();
     }
 
-    // A screen rectangle (y up) in root pixels (y down).
+    // A screen rectangle in whole root pixels.
     static QRect onRoot(const Rect& rect) {
-        return QRect(static_cast<int>(rect.x), static_cast<int>(480 - rect.maxY()),
-                     static_cast<int>(rect.width), static_cast<int>(rect.height));
+        return QRect(static_cast<int>(rect.x), static_cast<int>(rect.y), static_cast<int>(rect.width),
+                     static_cast<int>(rect.height));
     }
 
     void showBar(BarAppearance::Theme theme) {
         BarAppearance look;
         look.theme = theme;
         look.motion = BarAppearance::Motion::none;
-        panel->show(starItems(8), false, look, {200, 480 - 226, 100, 16});
+        panel->show(starItems(8), false, look, {200, 210, 100, 16});
         ASSERT_TRUE(pumpUntil([&] { return panelAppeared(); }));
         pumpFor(std::chrono::milliseconds(300));
     }
@@ -167,8 +167,8 @@ TEST_F(BarDesktopTest, AClickOnTheTipReachesTheWindowBelow) {
     HoverTip::Request request;
     request.text = "Through";
     request.owner = "plus";
-    // Screen coordinates of a 480-tall screen: the tip lands over the target.
-    request.near = {330, 480 - 230, 40, 20};
+    // The tip lands over the target.
+    request.near = {330, 210, 40, 20};
     request.preferAbove = true;
     tip->show(request);
     ASSERT_TRUE(pumpUntil([&] { return tip->model().shown.get(); }));

@@ -167,18 +167,18 @@ TEST_F(CollapseButtonFollowerTest, StandsBesideTheBarInsideTheScreen) {
     showBar();
     screens.setScreens({{{0, 0, 1210, 800}, {0, 0, 1210, 800}}});
     panel->model()->currentBarWidth.set(200);
-    window.frame = {900, 500, 400, 100};
-    ASSERT_EQ(panel->barRect(), (Rect{1000, 500, 200, 36}));
+    window.frame = {900, 200, 400, 100};
+    ASSERT_EQ(panel->barRect(), (Rect{1000, 264, 200, 36}));
     follow();
     advanceMs(50);
-    EXPECT_EQ(record.frame.insetBy(10, 10), (Rect{1184, 538, 22, 22}));
-    EXPECT_EQ(record.frame, (Rect{1174, 528, 42, 42}));
+    EXPECT_EQ(record.frame.insetBy(10, 10), (Rect{1184, 240, 22, 22}));
+    EXPECT_EQ(record.frame, (Rect{1174, 230, 42, 42}));
 
     // Right to left it stands before the bar's left end.
     testing::LanguageScope arabic(AppLanguage::ar);
     advanceMs(50);
     EXPECT_TRUE(button.model().rtl.get());
-    EXPECT_EQ(record.frame.insetBy(10, 10), (Rect{1000 - 2 - 22, 507, 22, 22}));
+    EXPECT_EQ(record.frame.insetBy(10, 10), (Rect{1000 - 2 - 22, 271, 22, 22}));
 }
 
 TEST_F(CollapseButtonFollowerTest, HoverAsksForTheTipAndMayTap) {

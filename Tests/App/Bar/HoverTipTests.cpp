@@ -39,7 +39,7 @@ private:
 class HoverTipTest : public ::testing::Test {
 protected:
     HoverTipTest() {
-        screens.setScreens({{{0, 0, 1440, 900}, {0, 0, 1440, 875}}});
+        screens.setScreens({{{0, 0, 1440, 900}, {0, 25, 1440, 875}}});
         tip = FloatingHoverTip::create(queue, screens, [this](HoverTipModel&) {
             ++window.made;
             return std::make_unique<RecordingTipWindow>(window);
@@ -50,7 +50,7 @@ protected:
         HoverTip::Request made;
         made.owner = std::move(owner);
         made.text = std::move(text);
-        made.near = {700, 400, 22, 22};
+        made.near = {700, 478, 22, 22};
         made.delayMs = delayMs;
         return made;
     }
@@ -133,24 +133,24 @@ TEST_F(HoverTipTest, PlacesBesideTheAnchorClearOfWhatItAvoids) {
     below.preferAbove = false;
     tip->show(below);
     queue.runAll();
-    EXPECT_EQ(window.frame, (Rect{711 - 50 - 6, 400 - 6 - 22 - 9, 112, 40}));
+    EXPECT_EQ(window.frame, (Rect{711 - 50 - 6, 478 + 22 + 6 - 9, 112, 40}));
     EXPECT_FALSE(tip->model().above.get());
 
     // A blocked side moves the tip 4 points past the obstacle, on the same side.
     auto blocked = request("collapse", "Tip");
-    blocked.avoid = {{600, 420, 300, 30}};
+    blocked.avoid = {{600, 450, 300, 30}};
     tip->show(blocked);
     queue.runAll();
-    EXPECT_EQ(window.frame.y + 9, 450 + 4);
+    EXPECT_EQ(window.frame.y + 9 + 22, 450 - 4);
     EXPECT_TRUE(tip->model().above.get());
 
     // No room above: the tip goes below and says so.
     auto top = request("collapse", "Tip");
-    top.near = {700, 850, 22, 22};
+    top.near = {700, 28, 22, 22};
     tip->show(top);
     queue.runAll();
     EXPECT_FALSE(tip->model().above.get());
-    EXPECT_EQ(window.frame.y + 9 + 22, 850 - 6);
+    EXPECT_EQ(window.frame.y + 9, 28 + 22 + 6);
 
     // The theme chooses the window's appearance.
     auto midnight = request("bar", "Tip");
@@ -161,19 +161,19 @@ TEST_F(HoverTipTest, PlacesBesideTheAnchorClearOfWhatItAvoids) {
 }
 
 TEST_F(HoverTipTest, AnAnchorOffEveryScreenKeepsTheTipOnTheMainScreen) {
-    const Rect primary{0, 0, 1440, 900}, second{1440, 0, 1280, 800};
-    screens.setScreens({{primary, {0, 0, 1440, 875}}, {second, {1440, 0, 1280, 800}}});
+    const Rect primary{0, 0, 1440, 900}, second{1440, 100, 1280, 800};
+    screens.setScreens({{primary, {0, 25, 1440, 875}}, {second, {1440, 100, 1280, 800}}});
     auto far = request("bar", "Tip");
-    far.near = {4000, 400, 22, 22};
+    far.near = {4000, 478, 22, 22};
     const struct {
         const char* name;
         std::optional<Rect> activeWindow;
         Point pointer;
         Rect expectedScreen;
     } cases[] = {
-        {"the active window's screen, not the pointer's", Rect{1600, 100, 500, 400}, {100, 100}, second},
-        {"without an active window, the pointer's", std::nullopt, {1500, 100}, second},
-        {"with neither, the primary", std::nullopt, {-10, -10}, primary},
+        {"the active window's screen, not the pointer's", Rect{1600, 400, 500, 400}, {100, 800}, second},
+        {"without an active window, the pointer's", std::nullopt, {1500, 800}, second},
+        {"with neither, the primary", std::nullopt, {-10, 910}, primary},
     };
     for (const auto& c : cases) {
         screens.setActiveWindowFrame(c.activeWindow);

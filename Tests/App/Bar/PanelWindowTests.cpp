@@ -80,9 +80,8 @@ struct PanelWindowTest : velmo::testing::BarPanelDesktopTest {
 
     Rect visibleFrame() { return screens.screens().front().visibleFrame; }
 
-    // Inside the writer's window: root (200, 250), 100 x 16, in screen coordinates of a 480 tall
-    // screen.
-    const Rect selection{200, 480 - 266, 100, 16};
+    // Inside the writer's window.
+    const Rect selection{200, 250, 100, 16};
 };
 
 TEST_F(PanelWindowTest, MapsAtThePlacedFrameAndLeavesTheFocusToTheApplication) {
@@ -92,7 +91,7 @@ TEST_F(PanelWindowTest, MapsAtThePlacedFrameAndLeavesTheFocusToTheApplication) {
     EXPECT_EQ(panelWindow->frame(), expected);
     const auto [x, y] = desktop->rootPosition(panelWindow->widget()->winId());
     EXPECT_EQ(x, static_cast<int>(expected.x));
-    EXPECT_EQ(y, static_cast<int>(480 - expected.maxY()));
+    EXPECT_EQ(y, static_cast<int>(expected.y));
 
     pumpFor(std::chrono::milliseconds(300));
     EXPECT_EQ(desktop->activeWindow(), writer);
@@ -108,7 +107,7 @@ TEST_F(PanelWindowTest, AnAlwaysOnTopWindowMappedLaterMovesTheBarClear) {
     // 100 ms after the show, a palette of a third program where the bar is.
     pumpFor(std::chrono::milliseconds(100));
     desktop->clientWindow("Palette", 5555, static_cast<int>(bar.midX()) - 40,
-                          static_cast<int>(480 - bar.midY()) - 20, 80, 40, true);
+                          static_cast<int>(bar.midY()) - 20, 80, 40, true);
     ASSERT_TRUE(pumpUntil([&] { return logged("outcome=moved to"); }))
         << ::testing::PrintToString(avoidLines());
     pumpFor(std::chrono::milliseconds(300));
@@ -122,7 +121,7 @@ TEST_F(PanelWindowTest, AnAlwaysOnTopWindowPresentAtTheShowMovesTheBarClear) {
     ASSERT_TRUE(pumpUntil([&] { return mapped(); }));
     const Rect bar = panel->barRect();
     desktop->clientWindow("Palette", 5555, static_cast<int>(bar.midX()) - 40,
-                          static_cast<int>(480 - bar.midY()) - 20, 80, 40, true);
+                          static_cast<int>(bar.midY()) - 20, 80, 40, true);
     ASSERT_TRUE(pumpUntil([&] {
         for (const auto& listed : windows->onScreenWindows())
             if (listed.ownerName == "Palette") return true;
@@ -161,7 +160,7 @@ TEST_F(PanelWindowTest, ThePoofLetsClicksThroughAndTakesNoFocus) {
     item.id = "copy";
     item.icon = IconSpec::parse("star");
     // Over the writer: root (300, 250).
-    presenter->show(item, false, true, {300, 480 - 250});
+    presenter->show(item, false, true, {300, 250});
     ASSERT_TRUE(pumpUntil([&] { return desktop->isViewable(poofWindow->widget()->winId()); }));
     EXPECT_EQ(desktop->rootPosition(poofWindow->widget()->winId()), std::make_pair(260, 210));
     const int before = desktop->buttonPresses(writer);

@@ -9,7 +9,7 @@ namespace {
 
 using testing::PanelTest;
 
-const Rect selection{600, 500, 200, 18};
+const Rect selection{600, 382, 200, 18};
 
 Platform::ListedWindow listed(std::string owner, std::int64_t layer, Rect bounds, double alpha = 1,
                               std::optional<std::int32_t> pid = 7) {
@@ -39,7 +39,7 @@ TEST_F(PanelTest, ShowPlacesOrdersFrontAndAppearsAfterTheSettle) {
     look.theme = BarAppearance::Theme::midnight;
     show(selection, look);
     EXPECT_EQ(panel->panelSize(), (Size{204, 64}));
-    EXPECT_EQ(window.frame, panel->place({0, 0, 1440, 875}, {}).frame);
+    EXPECT_EQ(window.frame, panel->place({0, 25, 1440, 875}, {}).frame);
     EXPECT_TRUE(window.visible);
     EXPECT_TRUE(window.dark);
     EXPECT_EQ(collapse.hides, 1);
@@ -67,12 +67,12 @@ TEST_F(PanelTest, ShowPlacesOrdersFrontAndAppearsAfterTheSettle) {
 
 TEST_F(PanelTest, ScreenChoiceAndNoScreen) {
     screens.setScreens(
-        {{{0, 0, 1440, 900}, {0, 0, 1440, 875}}, {{1440, 0, 1000, 800}, {1440, 0, 1000, 780}}});
+        {{{0, 0, 1440, 900}, {0, 25, 1440, 875}}, {{1440, 100, 1000, 800}, {1440, 120, 1000, 780}}});
     BarAppearance look;
     look.avoidOtherBars = false;
-    show({2000, 400, 100, 18}, look);
-    EXPECT_TRUE(Rect(1440, 0, 1000, 780).contains(window.frame));
-    show({5000, 400, 100, 18}, look); // on no screen: the main screen
+    show({2000, 482, 100, 18}, look);
+    EXPECT_TRUE(Rect(1440, 120, 1000, 780).contains(window.frame));
+    show({5000, 482, 100, 18}, look); // on no screen: the main screen
     EXPECT_TRUE(Rect(0, 0, 1440, 875).contains(window.frame));
 
     screens.setScreens({});
@@ -88,11 +88,11 @@ TEST_F(PanelTest, EntryOriginFollowsThePointer) {
     look.avoidOtherBars = false;
     show(selection, look);
     const Rect bar = panel->barRect();
-    screens.setMouseLocation({bar.minX() - 24, bar.minY() + 10});
+    screens.setMouseLocation({bar.minX() - 24, bar.maxY() - 10});
     show(selection, look);
     EXPECT_EQ(panel->model()->originX.get(), 0);
     EXPECT_EQ(panel->model()->originY.get(), 18);
-    screens.setMouseLocation({bar.minX() - 25, bar.minY() + 10});
+    screens.setMouseLocation({bar.minX() - 25, bar.maxY() - 10});
     show(selection, look);
     EXPECT_EQ(panel->model()->originX.get(), bar.width / 2);
 }
@@ -100,7 +100,7 @@ TEST_F(PanelTest, EntryOriginFollowsThePointer) {
 TEST_F(PanelTest, AvoidPassChecksOnScheduleAndLogsRejectedWindowsAt800) {
     windows.setWindows(exampleDesktop());
     show(selection);
-    EXPECT_EQ(panel->lastWindowObstacles(), (std::vector<Rect>{{700, 460, 700, 100}}));
+    EXPECT_EQ(panel->lastWindowObstacles(), (std::vector<Rect>{{700, 340, 700, 100}}));
     EXPECT_EQ(panel->obstacles(), panel->lastWindowObstacles());
     // Placed clear of the tool window from the start.
     EXPECT_FALSE(panel->barHitsObstacle(panel->obstacles(), window.frame, 6));
@@ -117,16 +117,16 @@ TEST_F(PanelTest, AvoidPassChecksOnScheduleAndLogsRejectedWindowsAt800) {
     advanceMs(5000);
     const auto lines = avoidLines();
     ASSERT_EQ(lines.size(), 10u);
-    const std::string windowsPart = " windows(cocoa)=1 [700,460 700x100] ax(cocoa)=0 [] outcome=";
+    const std::string windowsPart = " windows(cocoa)=1 [700,340 700x100] ax(cocoa)=0 [] outcome=";
     EXPECT_TRUE(startsWith(lines[0], "app=? t=0ms" + windowsPart + "moved to ")) << lines[0];
     const char* times[] = {"40", "150", "400", "800"};
     for (int index = 0; index < 4; ++index)
         EXPECT_EQ(lines[1 + index], std::string("app=? t=") + times[index] + "ms" + windowsPart + "kept");
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.begin() + 9),
-              (std::vector<std::string>{"rejected tiny 900,470 16x30: Foo",
-                                        "rejected transparent 800,500 50x50: Ghost",
-                                        "rejected system 650,560 100x40: Window Server",
-                                        "rejected contains selection 500,420 500x100: com.example.editor"}));
+              (std::vector<std::string>{"rejected tiny 900,400 16x30: Foo",
+                                        "rejected transparent 800,350 50x50: Ghost",
+                                        "rejected system 650,300 100x40: Window Server",
+                                        "rejected contains selection 500,380 500x100: com.example.editor"}));
     EXPECT_EQ(lines[9], "app=? t=1500ms" + windowsPart + "kept");
 }
 
@@ -134,9 +134,9 @@ TEST_F(PanelTest, AvoidPassMovesAsideFromABarThatTurnsUp) {
     show(selection);
     const Rect first = window.frame;
     advanceMs(40);
-    // A small always-on-top window of another program where the bar is (top-left coordinates).
+    // A small always-on-top window of another program where the bar is.
     const Rect bar = panel->barRect();
-    windows.setWindows({listed("Palette", 3, {bar.midX() - 20, 900 - bar.maxY(), 40, 30})});
+    windows.setWindows({listed("Palette", 3, {bar.midX() - 20, bar.minY(), 40, 30})});
     advanceMs(110);
     ASSERT_EQ(window.moves.size(), 1u);
     EXPECT_EQ(window.moves[0].second, 0.12);
@@ -153,12 +153,12 @@ TEST_F(PanelTest, AvoidPassMovesAsideFromABarThatTurnsUp) {
 TEST_F(PanelTest, AMoveOverTakenByANewBarLeavesTheInsetAlone) {
     show(selection);
     const Rect bar = panel->barRect();
-    windows.setWindows({listed("Palette", 3, {bar.midX() - 20, 900 - bar.maxY(), 40, 30})});
+    windows.setWindows({listed("Palette", 3, {bar.midX() - 20, bar.minY(), 40, 30})});
     advanceMs(40);
     ASSERT_EQ(window.moves.size(), 1u);
     auto completion = window.pendingCompletion;
     windows.setWindows({});
-    show({100, 300, 50, 18});
+    show({100, 582, 50, 18});
     panel->model()->topInset.set(-7);
     completion();
     EXPECT_EQ(panel->model()->topInset.get(), -7);
@@ -218,9 +218,9 @@ TEST_F(PanelTest, AvoidPassEndsEarly) {
 
 TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
     show(selection);
-    // The front application's toolbar lies where the bar is; accessibility coordinates.
+    // The front application's toolbar lies where the bar is.
     const Rect bar = panel->barRect();
-    const Rect toolbarAX{bar.minX() - 10, 900 - bar.maxY() - 2, bar.width + 20, 40};
+    const Rect toolbarFrame{bar.minX() - 10, bar.minY() - 2, bar.width + 20, 40};
     using Role = Platform::AccessibleRole;
     auto node = [](Role role, std::optional<Rect> frame) {
         Platform::SimAccessibility::Node made;
@@ -231,16 +231,16 @@ TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
     const auto application = accessibility.add("app", node(Role::application, std::nullopt));
     accessibility.setApplication(4242, application);
     const auto appWindow = accessibility.add("window", node(Role::window, Rect{0, 0, 1440, 900}));
-    const auto toolbar = accessibility.add("toolbar", node(Role::toolBar, toolbarAX));
+    const auto toolbar = accessibility.add("toolbar", node(Role::toolBar, toolbarFrame));
     const auto button =
-        accessibility.add("button", node(Role::button, Rect{toolbarAX.x + 5, toolbarAX.y + 5, 30, 30}));
+        accessibility.add("button", node(Role::button, Rect{toolbarFrame.x + 5, toolbarFrame.y + 5, 30, 30}));
     accessibility.attach(application, appWindow);
     accessibility.attach(appWindow, toolbar);
     accessibility.attach(toolbar, button);
     front.setFront(Platform::RunningApplication{4242, "org.example.Writer", std::nullopt, false});
     advanceMs(40);
     EXPECT_EQ(accessibility.timeout(), std::chrono::milliseconds(50));
-    EXPECT_EQ(panel->axObstacles(), AXObstacles::toCocoa({toolbarAX}, 900));
+    EXPECT_EQ(panel->axObstacles(), (std::vector<Rect>{toolbarFrame}));
     ASSERT_EQ(window.moves.size(), 1u);
     const std::string last = avoidLines().back();
     EXPECT_TRUE(startsWith(last, "app=org.example.Writer t=40ms windows(cocoa)=0 [] ax(cocoa)=1 [")) << last;
@@ -253,20 +253,19 @@ TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
     advanceMs(110);
     EXPECT_EQ(accessibility.reads(), reads);
     EXPECT_EQ(panel->axObstacles().size(), 1u);
-    EXPECT_FALSE(panel->probeRequest({0, 0, 1440, 875}).has_value());
+    EXPECT_FALSE(panel->probeRequest({0, 25, 1440, 875}).has_value());
 }
 
 TEST_F(PanelTest, ProbeRequestSamplesAboveAndBelow) {
     show(selection);
     front.setFront(Platform::RunningApplication{4242, std::nullopt, std::nullopt, false});
-    const auto request = panel->probeRequest({0, 0, 1440, 875});
+    const auto request = panel->probeRequest({0, 25, 1440, 875});
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->pid, 4242);
-    EXPECT_EQ(request->selectionAX, (Rect{600, 382, 200, 18}));
-    EXPECT_EQ(request->primaryScreenHeight, 900);
+    EXPECT_EQ(request->selection, selection);
     EXPECT_EQ(request->points.size(), 12u);
     front.setFront(std::nullopt);
-    EXPECT_FALSE(panel->probeRequest({0, 0, 1440, 875}).has_value());
+    EXPECT_FALSE(panel->probeRequest({0, 25, 1440, 875}).has_value());
 }
 
 TEST_F(PanelTest, RefitAndRowExpansion) {
@@ -275,13 +274,13 @@ TEST_F(PanelTest, RefitAndRowExpansion) {
     show(selection, look);
     const Rect before = window.frame;
     // Unchanged height, no forced placement: re-centred at once for the new width.
-    panel->refit(false, 300, {0, 0, 1440, 875});
+    panel->refit(false, 300, {0, 25, 1440, 875});
     EXPECT_EQ(window.stops, 1);
     EXPECT_EQ(window.frame, (Rect{before.midX() - 172, before.y, 344, before.height}));
     EXPECT_TRUE(window.moves.empty());
     // Forced: placed anew.
-    panel->refit(true, 300, {0, 0, 1440, 875});
-    EXPECT_EQ(window.frame, panel->place({0, 0, 1440, 875}, {}).frame);
+    panel->refit(true, 300, {0, 25, 1440, 875});
+    EXPECT_EQ(window.frame, panel->place({0, 25, 1440, 875}, {}).frame);
 
     // A grown row keeps the leading edge and moves over 0.25 s.
     panel->model()->maxBarWidth.set(400);

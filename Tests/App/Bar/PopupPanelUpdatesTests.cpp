@@ -10,7 +10,7 @@ namespace velmo {
 
 namespace {
 
-const Rect selection{600, 500, 200, 18};
+const Rect selection{600, 382, 200, 18};
 
 // The shared hover tip: records what the panel asks of it and keeps its owner as the real one does.
 class RecordingHoverTip : public HoverTip {
@@ -240,7 +240,7 @@ TEST_F(PanelUpdatesTest, CollapseFollowsTheMotionAndANewerOneStopsIt) {
     EXPECT_TRUE(panel->model()->collapseMotion.get());
     advanceMs(20);
     EXPECT_EQ(itemIDs(), (std::vector<std::string>{"x", "y"}));
-    const Rect target = panel->place({0, 0, 1440, 875}, {}).frame;
+    const Rect target = panel->place({0, 25, 1440, 875}, {}).frame;
     ASSERT_FALSE(window.placed.empty());
     EXPECT_EQ(window.placed.back(), start);
     // One frame every 16 ms on the cubic curve: at 48 ms the progress is 0.32 cubed.
@@ -253,7 +253,7 @@ TEST_F(PanelUpdatesTest, CollapseFollowsTheMotionAndANewerOneStopsIt) {
     EXPECT_EQ(window.placed.size(), framesBefore);
     advanceMs(1000);
     EXPECT_EQ(itemIDs(), std::vector<std::string>{"z"});
-    EXPECT_EQ(window.frame, panel->place({0, 0, 1440, 875}, {}).frame);
+    EXPECT_EQ(window.frame, panel->place({0, 25, 1440, 875}, {}).frame);
     EXPECT_FALSE(panel->model()->collapseMotion.get());
 
     // Under reduce motion the frame stays at the start until the end, then jumps.
@@ -267,7 +267,7 @@ TEST_F(PanelUpdatesTest, CollapseFollowsTheMotionAndANewerOneStopsIt) {
     for (const Rect& frame : window.placed)
         EXPECT_EQ(frame, reducedStart);
     advanceMs(16);
-    EXPECT_EQ(window.frame, panel->place({0, 0, 1440, 875}, {}).frame);
+    EXPECT_EQ(window.frame, panel->place({0, 25, 1440, 875}, {}).frame);
     EXPECT_FALSE(panel->model()->collapseMotion.get());
 }
 
@@ -389,10 +389,10 @@ TEST_F(PanelUpdatesTest, RouteTipAnswers) {
     const std::vector<Case> cases{
         {"no circles", std::nullopt, false},
         {"circles below", PopupPanel::CircleTips{{{bar.minX(), bar.maxY() + 10, 40, 40}}, false}, false},
-        {"circles above, room below", PopupPanel::CircleTips{{{bar.minX(), bar.maxY() + 10, 40, 40}}, true},
+        {"circles above, room below", PopupPanel::CircleTips{{{bar.minX(), bar.minY() - 50, 40, 40}}, true},
          true},
         // Everything under the bar is taken: the tip could only go above.
-        {"no room below", PopupPanel::CircleTips{{{0, 0, 1440, bar.minY()}}, true}, false},
+        {"no room below", PopupPanel::CircleTips{{{0, bar.maxY(), 1440, 900 - bar.maxY()}}, true}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -84,14 +84,14 @@ TEST_F(ShapedBarDesktopTest, TheMarginShowsAndPassesClicksToTheWindowBelowWithOr
 
     BarAppearance look;
     look.motion = BarAppearance::Motion::none;
-    panel->show(starItems(6), false, look, {200, 480 - 226, 100, 16});
+    panel->show(starItems(6), false, look, {200, 210, 100, 16});
     ASSERT_TRUE(pumpUntil([&] { return panelAppeared(); }));
 
     // Points of the window's margin well clear of the capsule and its soft shadow, spread over it.
     const QRect window = panelWindow->widget()->geometry();
     const Rect bar = panel->barRect();
-    const QRect capsule(static_cast<int>(bar.x), static_cast<int>(480 - bar.maxY()),
-                        static_cast<int>(bar.width), static_cast<int>(bar.height));
+    const QRect capsule(static_cast<int>(bar.x), static_cast<int>(bar.y), static_cast<int>(bar.width),
+                        static_cast<int>(bar.height));
     std::vector<QPoint> candidates;
     for (int y = window.top() + 1; y < window.bottom(); y += 3)
         for (int x = window.left() + 1; x < window.right(); x += 7)

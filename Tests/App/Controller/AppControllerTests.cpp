@@ -536,10 +536,10 @@ TEST(PointerNoticeTest, StaysFourPointsInsideTheVisibleFrame) {
         Point origin;
     };
     const Case cases[] = {
-        {{500, 400}, {450, 404}}, // 34 points above the pointer, centred
-        {{10, 400}, {4, 404}},    {{995, 400}, {896, 404}},
-        {{500, 790}, {450, 766}}, // pushed down below the top margin
-        {{500, 0}, {450, 4}},
+        {{500, 400}, {450, 366}}, // 34 points above the pointer, centred
+        {{10, 400}, {4, 366}},    {{995, 400}, {896, 366}},
+        {{500, 10}, {450, 4}}, // pushed down below the top margin
+        {{500, 800}, {450, 766}},
     };
     for (const auto& c : cases) {
         const Rect frame = NoticePlacement::frame(size, AppController::pointerNoticeAnchor(c.mouse), visible);

@@ -298,7 +298,7 @@ TEST_F(BarDemoTest, TheFinderDemoIsAskedWithItsOptionsLeftOfTheScreensMiddle) {
     EXPECT_EQ(shown[0].first.theme, BarAppearance::Theme::chrome);
     EXPECT_EQ(shown[0].first.step, SenseFinderModel::Step::make);
     EXPECT_TRUE(shown[0].first.error);
-    EXPECT_EQ(shown[0].second, (Rect{400, 40 + 430 + 100, 100, 20}));
+    EXPECT_EQ(shown[0].second, (Rect{400, 40 + 430 - 120, 100, 20}));
     EXPECT_TRUE(panel.shown.empty()) << "the finder demo shows no bar";
 }
 

@@ -194,13 +194,11 @@ TEST_F(SelectionReaderDesktopTest, ReadsALineEditSelectionWithItsGlyphRectangle)
 
     const auto& probe = shared().probe;
     Point glyphs = onScreen(probe.fieldX + probe.textLeft, probe.fieldY);
-    // Back into accessibility coordinates (y down) for the comparison.
-    Rect rect = selection->rect;
-    double top = screenHeight - rect.maxY();
+    const Rect rect = selection->rect;
     EXPECT_NEAR(rect.x, glyphs.x, 5);
     EXPECT_NEAR(rect.width, probe.helloWidth, 5);
-    EXPECT_GE(top, glyphs.y - 5);
-    EXPECT_LE(top + rect.height, glyphs.y + probe.fieldHeight + 5);
+    EXPECT_GE(rect.y, glyphs.y - 5);
+    EXPECT_LE(rect.maxY(), glyphs.y + probe.fieldHeight + 5);
 }
 
 TEST_F(SelectionReaderDesktopTest, PressesTheEditMenuCopyItem) {

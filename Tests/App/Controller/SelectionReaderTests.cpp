@@ -112,12 +112,12 @@ TEST_F(SelectionReaderTest, ReadsTheFocusedSelectionWithItsRectangle) {
         bool noScreens;
         Rect expected;
     } cases[] = {
-        {"bounds flip into screen space", Rect{100, 100, 50, 20}, false, {100, 680, 50, 20}},
-        {"a line of no height still counts", Rect{100, 100, 50, 0}, false, {100, 700, 50, 0}},
+        {"the bounds are the rectangle", Rect{100, 100, 50, 20}, false, {100, 100, 50, 20}},
+        {"a line of no height still counts", Rect{100, 100, 50, 0}, false, {100, 100, 50, 0}},
         {"no area: the mouse square", Rect{100, 100, 0, 0}, false, {299, 299, 2, 2}},
         {"absurdly wide: the mouse square", Rect{100, 100, 12000, 20}, false, {299, 299, 2, 2}},
         {"no bounds: the mouse square", std::nullopt, false, {299, 299, 2, 2}},
-        {"without screens the flip uses height 0", Rect{100, 100, 50, 20}, true, {100, -120, 50, 20}},
+        {"without screens the bounds still hold", Rect{100, 100, 50, 20}, true, {100, 100, 50, 20}},
     };
     for (const auto& c : cases) {
         screens.setScreens(c.noScreens ? std::vector<ScreenGeometry>{}
@@ -366,7 +366,7 @@ TEST_F(SelectionReaderTest, ProvokedCopyReadsAndRestoresTheClipboard) {
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->context.text, "provoked");
     EXPECT_TRUE(selection->context.isEditable);
-    EXPECT_EQ(selection->rect, (Rect{20, 744, 100, 16}));
+    EXPECT_EQ(selection->rect, (Rect{20, 40, 100, 16}));
     EXPECT_EQ(keyPresses(KeySender::keyC), 1);
     EXPECT_EQ(clipboardText(), "user clipboard");
     EXPECT_TRUE(selection->context.pasteboardHasText);
@@ -513,8 +513,8 @@ TEST_F(WebAreaTest, ReadsTheWebPageSelection) {
         std::optional<Rect> bounds;
         Rect expected;
     } cases[] = {
-        {"with marker bounds", Rect{300, 200, 80, 14}, {300, 586, 80, 14}},
-        {"bounds of no height", Rect{300, 200, 80, 0}, {499, 699, 2, 2}},
+        {"with marker bounds", Rect{300, 200, 80, 14}, {300, 200, 80, 14}},
+        {"bounds of no height", Rect{300, 200, 80, 0}, {499, 99, 2, 2}},
     };
     for (const auto& c : cases) {
         arrange(webNode("read the page", {5, 13}, c.bounds));
@@ -541,7 +541,7 @@ TEST_F(WebAreaTest, UnreadablePagePressesTheMenuCopyItem) {
     auto selection = read(Point{500, 100});
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->context.text, "menu copied");
-    EXPECT_EQ(selection->rect, (Rect{499, 699, 2, 2}));
+    EXPECT_EQ(selection->rect, (Rect{499, 99, 2, 2}));
     EXPECT_EQ(ax.pressed(), std::vector<AccessibleElement>{copyItem});
     EXPECT_EQ(clipboardText(), "user clipboard");
     EXPECT_TRUE(desktop.poster.posted().empty());

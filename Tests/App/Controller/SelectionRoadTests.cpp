@@ -332,15 +332,15 @@ TEST_F(RoadFixture, AGuardedSelectionDisablesOutboundActionsAndItsCaseKeepsNoTex
 // MARK: Clicks and built-ins
 
 // The bar stands above or below the selection; the copy notice goes under both, so that it never
-// covers the selected text (screen space, y up: under means smaller y).
+// covers the selected text (under means a larger y).
 TEST_F(RoadFixture, TheCopyNoticeGoesUnderTheBarAndTheSelectionAlike) {
     struct Case {
         const char* name;
         Rect bar;
     };
     // The selection is 200,300 80x20 (see `selection`).
-    const Case cases[] = {{"bar above the selection", {150, 330, 200, 60}},
-                          {"bar below the selection", {150, 230, 200, 60}}};
+    const Case cases[] = {{"bar above the selection", {150, 230, 200, 60}},
+                          {"bar below the selection", {150, 330, 200, 60}}};
     auto& app = makeRoad();
     for (const Case& c : cases) {
         panel().occupied = c.bar;
@@ -352,9 +352,9 @@ TEST_F(RoadFixture, TheCopyNoticeGoesUnderTheBarAndTheSelectionAlike) {
         settle();
         ASSERT_FALSE(parts.notice->shown.empty()) << c.name;
         const Rect anchor = parts.notice->shown.back().anchor;
-        EXPECT_LE(anchor.minY(), 300) << c.name << ": the notice would cover the selection";
-        EXPECT_LE(anchor.minY(), c.bar.minY()) << c.name << ": the notice would cover the bar";
-        EXPECT_GE(anchor.maxY(), std::max(c.bar.maxY(), 320.0)) << c.name;
+        EXPECT_GE(anchor.maxY(), 320) << c.name << ": the notice would cover the selection";
+        EXPECT_GE(anchor.maxY(), c.bar.maxY()) << c.name << ": the notice would cover the bar";
+        EXPECT_LE(anchor.minY(), std::min(c.bar.minY(), 300.0)) << c.name;
     }
 }
 

@@ -291,7 +291,7 @@ TEST_F(UpkeepFixture, AClickIntoAFieldOffersPasteByTheRule) {
         EXPECT_EQ(!panel().shown.empty(), c.offered);
         if (c.offered) {
             EXPECT_EQ(barIDs(0), (std::vector<std::string>{"builtin.paste"}));
-            EXPECT_EQ(panel().at, (Rect{c.point.x - 1, 900 - c.point.y - 1, 2, 2}));
+            EXPECT_EQ(panel().at, (Rect{c.point.x - 1, c.point.y - 1, 2, 2}));
             EXPECT_EQ(app.contextToken(), token + 1);
         } else {
             EXPECT_EQ(app.contextToken(), token);

@@ -74,14 +74,14 @@ TEST_F(FinderDotTest, StaysInvisibleButPlacedWhileTheBarAppearsOrShowsACardOrRes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        show(Rect{400, 500, 100, 20});
+        show(Rect{400, 380, 100, 20});
         panel->model()->appeared.set(true);
         c.change(*panel->model());
         dot->show(following());
         EXPECT_FALSE(dot->model()->shown.get());
         EXPECT_EQ(dot->avoidFrame(), std::nullopt);
         const Rect bar = panel->barRect();
-        EXPECT_EQ(window_->placed, FinderDot::frame(bar, false, {0, 0, 1440, 875}, 6, 2).grownBy(10));
+        EXPECT_EQ(window_->placed, FinderDot::frame(bar, false, {0, 25, 1440, 875}, 6, 2).grownBy(10));
         panel->model()->appeared.set(true);
         panel->model()->cardShown.set(false);
         panel->model()->resultText.set(std::nullopt);
@@ -94,23 +94,23 @@ TEST_F(FinderDotTest, StaysInvisibleButPlacedWhileTheBarAppearsOrShowsACardOrRes
 TEST_F(FinderDotTest, TheBadgeSitsOnAFollowedBarOnly) {
     dot->setBadge(true);
     FinderDotPlacement alone;
-    alone.standalone = Rect{300, 300, 1, 30};
+    alone.standalone = Rect{300, 570, 1, 30};
     dot->show(alone);
     EXPECT_EQ(window_->placed,
-              FinderDot::frame({300, 300, 1, 30}, false, {0, 0, 1440, 875}, 6, 2).grownBy(10));
+              FinderDot::frame({300, 570, 1, 30}, false, {0, 25, 1440, 875}, 6, 2).grownBy(10));
     EXPECT_TRUE(dot->model()->shown.get());
 
-    show(Rect{400, 500, 100, 20});
+    show(Rect{400, 380, 100, 20});
     panel->model()->appeared.set(true);
     dot->show(following());
     EXPECT_EQ(window_->placed,
-              FinderDot::badgeFrame(panel->barRect(), false, {0, 0, 1440, 875}, 2).grownBy(10));
+              FinderDot::badgeFrame(panel->barRect(), false, {0, 25, 1440, 875}, 2).grownBy(10));
 }
 
 TEST_F(FinderDotTest, AClickHidesAnyTipBeforeTheTap) {
     FinderDotPlacement alone = following();
     alone.followBar = false;
-    alone.standalone = Rect{300, 300, 1, 30};
+    alone.standalone = Rect{300, 570, 1, 30};
     dot->show(alone);
     dot->model()->onHover(true);
     dot->tap();
@@ -118,7 +118,7 @@ TEST_F(FinderDotTest, AClickHidesAnyTipBeforeTheTap) {
 }
 
 TEST_F(FinderDotTest, TheBarGoingAwayHidesTheDotAndEndsTheFollow) {
-    show(Rect{400, 500, 100, 20});
+    show(Rect{400, 380, 100, 20});
     panel->model()->appeared.set(true);
     dot->show(following());
     ASSERT_TRUE(window_->visible);

@@ -83,7 +83,7 @@ public:
 
     // A bar that has finished appearing, and circles asked for beside it.
     void showCircles(int count, IntentCircleLayout layout = IntentCircleLayout::orbit) {
-        show(Rect{400, 500, 100, 20});
+        show(Rect{400, 380, 100, 20});
         panel->model()->appeared.set(true);
         records.clear();
         presenter->show(specs(count), layout, BarAppearance::Theme::glass, false,
@@ -116,7 +116,7 @@ TEST_F(IntentCirclesTest, NoSpecsShowNothingAndStartNoTick) {
 }
 
 TEST_F(IntentCirclesTest, WaitForTheBarToAppearThenOpen) {
-    show(Rect{400, 500, 100, 20});
+    show(Rect{400, 380, 100, 20});
     records.clear();
     presenter->show(specs(3), IntentCircleLayout::orbit, BarAppearance::Theme::glass, false, {});
     EXPECT_EQ(presenter->phase(), IntentCirclesPresenter::Phase::hidden);
@@ -212,7 +212,7 @@ TEST_F(IntentCirclesTest, TheBarClosingEndsTheTickOnceTheCirclesAreOut) {
             showCircles(3);
             ASSERT_GT(secondsUntil(IntentCirclesPresenter::Phase::shown), 0);
         } else {
-            show(Rect{400, 500, 100, 20});
+            show(Rect{400, 380, 100, 20});
             records.clear();
             presenter->show(specs(3), IntentCircleLayout::orbit, BarAppearance::Theme::glass, false, {});
             ASSERT_TRUE(presenter->timerRunning());

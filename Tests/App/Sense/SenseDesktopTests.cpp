@@ -42,8 +42,7 @@ struct SenseDesktopTest : velmo::testing::BarPanelDesktopTest {
         look.motion = BarAppearance::Motion::none;
         // A selection near the top of the screen: the bar goes below it, and the circles below the
         // bar, clear of the selection and of the bar's window.
-        const int height = QGuiApplication::primaryScreen()->geometry().height();
-        panel->show(starItems(4), false, look, {200, static_cast<double>(height - 40), 100, 16});
+        panel->show(starItems(4), false, look, {200, 24, 100, 16});
         ASSERT_TRUE(pumpUntil([&] { return panelAppeared(); }));
     }
 

@@ -71,19 +71,19 @@ TEST(SenseFinderModel, NotifiesOnlyWhenAWriteChangesTheValue) {
 }
 
 TEST(SenseFinderPanel, StaysEightPointsInsideTheVisibleFrameOfTheSelectionsScreen) {
-    const std::vector<ScreenGeometry> screens = {{{0, 0, 1440, 900}, {0, 0, 1440, 875}},
-                                                 {{1440, 0, 1920, 1080}, {1440, 40, 1920, 1040}}};
+    const std::vector<ScreenGeometry> screens = {{{0, 0, 1440, 900}, {0, 25, 1440, 875}},
+                                                 {{1440, -180, 1920, 1080}, {1440, -180, 1920, 1040}}};
     const Size size{500, 300};
     const struct {
         const char* name;
         Rect selection;
         Point origin;
     } cases[] = {
-        {"room below", {600, 600, 100, 20}, {400, 288}},
-        {"near the bottom: covers the selection", {600, 100, 100, 20}, {400, 8}},
-        {"at the right edge", {1400, 600, 30, 20}, {1440 - 500 - 8, 288}},
-        {"on the second screen", {1500, 500, 100, 20}, {1448, 188}},
-        {"off every screen: the main one", {5000, 5000, 10, 10}, {1440 - 500 - 8, 875 - 300 - 8}},
+        {"room below", {600, 280, 100, 20}, {400, 312}},
+        {"near the bottom: covers the selection", {600, 780, 100, 20}, {400, 592}},
+        {"at the right edge", {1400, 280, 30, 20}, {1440 - 500 - 8, 312}},
+        {"on the second screen", {1500, 380, 100, 20}, {1448, 412}},
+        {"off every screen: the main one", {5000, -4110, 10, 10}, {1440 - 500 - 8, 25 + 8}},
     };
     for (const auto& c : cases) {
         const Point origin = finderOrigin(c.selection, size, screens);

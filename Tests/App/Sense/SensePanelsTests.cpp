@@ -95,14 +95,14 @@ TEST(NoticePlacement, CentresBelowTheAnchorAndKeepsFourPointsInside) {
         Rect expected;
     };
     const Case cases[] = {
-        {"6 points below, centred", {400, 300, 200, 20}, visible, {440, 264, 120, 30}},
-        {"lifted above the bottom, over the anchor", {400, 10, 200, 20}, visible, {440, 4, 120, 30}},
-        {"pushed in from the right edge", {950, 300, 40, 20}, visible, {876, 264, 120, 30}},
-        {"pushed in from the left edge", {0, 300, 10, 20}, visible, {4, 264, 120, 30}},
-        {"larger than the frame: the upper bound wins",
-         {50, 300, 10, 20},
-         {0, 0, 100, 20},
-         {-24, -14, 120, 30}},
+        {"6 points below, centred", {400, 480, 200, 20}, visible, {440, 506, 120, 30}},
+        {"lifted above the bottom, over the anchor", {400, 770, 200, 20}, visible, {440, 766, 120, 30}},
+        {"pushed in from the right edge", {950, 480, 40, 20}, visible, {876, 506, 120, 30}},
+        {"pushed in from the left edge", {0, 480, 10, 20}, visible, {4, 506, 120, 30}},
+        {"larger than the frame: the right and top bounds win",
+         {50, 480, 10, 20},
+         {0, 780, 100, 20},
+         {-24, 784, 120, 30}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(NoticePlacement::frame(size, c.anchor, c.visible), c.expected) << c.name;
@@ -113,15 +113,14 @@ TEST(QtSenseNoticePanel, PlacesTheNewestNoticeBelowItsAnchorAndHides) {
     QtSenseNoticePanel notice;
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
     const Rect visible{0, 0, static_cast<double>(primary.width()), static_cast<double>(primary.height())};
-    // Screen space has its origin at the bottom left: the notice's top is 6 points under the
-    // anchor's bottom, 100 points up.
+    // The notice's top is 6 points under the anchor's bottom, 120 points down.
     notice.show("Copied", "doc.on.doc.fill", {100, 100, 40, 20}, visible, std::chrono::milliseconds(1600), {},
                 {});
     ASSERT_TRUE(notice.window().isVisible());
     const QRect frame = notice.window().geometry();
     EXPECT_GT(frame.width(), 0);
-    EXPECT_NEAR(frame.x() + frame.width() / 2.0, primary.x() + 120, 1);
-    EXPECT_EQ(frame.top(), primary.y() + primary.height() - 100 + 6);
+    EXPECT_NEAR(frame.x() + frame.width() / 2.0, 120, 1);
+    EXPECT_EQ(frame.top(), 120 + 6);
     EXPECT_TRUE(notice.window().testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_FALSE(notice.actionButton().isVisibleTo(&notice.window()));
     EXPECT_EQ(notice.text(), "Copied");

@@ -11,7 +11,6 @@
 #include "Velmo/Shell/XdgAutostartItem.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
 #include <fstream>
@@ -193,10 +192,8 @@ TEST_F(SettingsSurfacesTest, TheWindowComesForwardAtItsCornerAndClosingOnlyHides
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(settingsWindow.windowTitle(), "Velmo Settings");
 
-    // y up from the bottom of the primary screen.
-    const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    window->setTopLeft(Point{40, static_cast<double>(primary.height() - 60)});
-    EXPECT_EQ(settingsWindow.pos(), QPoint(primary.x() + 40, primary.y() + 60));
+    window->setTopLeft(Point{40, 60});
+    EXPECT_EQ(settingsWindow.pos(), QPoint(40, 60));
 
     QCloseEvent close;
     QApplication::sendEvent(&settingsWindow, &close);

@@ -417,7 +417,7 @@ TEST_F(SettingsWiringTest, TheDemoMakerFollowsItsOptions) {
         ASSERT_NE(fresh.maker, nullptr);
         EXPECT_EQ(fresh.maker->theme, std::optional<Theme>(c.theme));
         EXPECT_EQ(fresh.maker->colorTiles, c.tiles);
-        EXPECT_EQ(fresh.maker->topLeft, std::optional<Point>(Point{40, 860}));
+        EXPECT_EQ(fresh.maker->topLeft, std::optional<Point>(Point{40, 40}));
         EXPECT_EQ(fresh.maker->title, L10n::t("extensions.make.title"));
         if (c.phase != Phase::input) {
             EXPECT_EQ(*maker.sample, "Velmo");

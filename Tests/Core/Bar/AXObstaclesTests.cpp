@@ -15,23 +15,23 @@ AXNodeInfo node(Role role, Rect frame, std::vector<std::optional<Role>> children
 
 TEST(AXObstaclesTest, CandidateAreasAboveAndBelowCollapseWhenTheBarCannotFit) {
     const Rect visible{0, 0, 1440, 875};
-    const auto two = AXObstacles::candidateBarAreas({600, 500, 200, 18}, {116, 36}, visible, 6, 4);
-    EXPECT_EQ(two, (std::vector<Rect>{{642, 524, 116, 36}, {642, 458, 116, 36}}));
-    // Taller than the visible frame less both margins: both clamp to the lower limit.
-    const auto one = AXObstacles::candidateBarAreas({600, 500, 200, 18}, {116, 900}, visible, 6, 4);
+    const auto two = AXObstacles::candidateBarAreas({600, 357, 200, 18}, {116, 36}, visible, 6, 4);
+    EXPECT_EQ(two, (std::vector<Rect>{{642, 315, 116, 36}, {642, 381, 116, 36}}));
+    // Taller than the visible frame less both margins: both clamp to the top limit.
+    const auto one = AXObstacles::candidateBarAreas({600, 357, 200, 18}, {116, 900}, visible, 6, 4);
     EXPECT_EQ(one, (std::vector<Rect>{{642, 4, 116, 900}}));
-    EXPECT_EQ(AXObstacles::samplePoints(one, 875, 3, 2).size(), 6u);
+    EXPECT_EQ(AXObstacles::samplePoints(one, 3, 2).size(), 6u);
 }
 
-TEST(AXObstaclesTest, SamplePointsFlipRoundAndDropRepeats) {
-    // Bottom row first, flipped: y = H - (minY + height * (row + 0.5) / rows).
-    EXPECT_EQ(AXObstacles::samplePoints({{0, 0, 30, 20}}, 100, 3, 2),
+TEST(AXObstaclesTest, SamplePointsRoundAndDropRepeats) {
+    // Bottom row first: y = maxY - height * (row + 0.5) / rows.
+    EXPECT_EQ(AXObstacles::samplePoints({{0, 80, 30, 20}}, 3, 2),
               (std::vector<Point>{{5, 95}, {15, 95}, {25, 95}, {5, 85}, {15, 85}, {25, 85}}));
     // Halves round away from zero; the same area twice adds nothing; empty areas add nothing.
-    EXPECT_EQ(AXObstacles::samplePoints({{0, 0, 3, 1}, {0, 0, 3, 1}, {5, 5, 0, 10}}, 10, 3, 1),
+    EXPECT_EQ(AXObstacles::samplePoints({{0, 9, 3, 1}, {0, 9, 3, 1}, {5, 5, 0, 10}}, 3, 1),
               (std::vector<Point>{{1, 10}, {2, 10}, {3, 10}}));
-    EXPECT_TRUE(AXObstacles::samplePoints({{0, 0, 30, 20}}, 100, 0, 2).empty());
-    EXPECT_TRUE(AXObstacles::samplePoints({{0, 0, 30, 20}}, 100, 3, -1).empty());
+    EXPECT_TRUE(AXObstacles::samplePoints({{0, 80, 30, 20}}, 0, 2).empty());
+    EXPECT_TRUE(AXObstacles::samplePoints({{0, 80, 30, 20}}, 3, -1).empty());
 }
 
 TEST(AXObstaclesTest, ContainersGroupsAndButtons) {
@@ -117,9 +117,10 @@ TEST(AXObstaclesTest, ButtonRows) {
         EXPECT_EQ(AXObstacles::buttonRows(c.buttons), c.rows) << c.name;
 }
 
-TEST(AXObstaclesTest, ToCocoaFlipsAndDropsNearDuplicates) {
-    EXPECT_EQ(AXObstacles::toCocoa({{10, 20, 30, 40}, {10.5, 20.5, 30, 40}, {12, 20, 30, 40}}, 100),
-              (std::vector<Rect>{{10, 40, 30, 40}, {12, 40, 30, 40}}));
+TEST(AXObstaclesTest, NearDuplicatesAreDropped) {
+    EXPECT_EQ(AXObstacles::withoutNearRepeats({{10, 20, 30, 40}, {10.5, 20.5, 30, 40}, {12, 20, 30, 40}}),
+              (std::vector<Rect>{{10, 20, 30, 40}, {12, 20, 30, 40}}));
+    EXPECT_EQ(AXObstacles::withoutNearRepeats({{40, 60, -30, -40}}), (std::vector<Rect>{{10, 20, 30, 40}}));
 }
 
 TEST(AXObstaclesTest, FormatAndDiagnostic) {

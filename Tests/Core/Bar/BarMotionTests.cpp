@@ -47,9 +47,9 @@ TEST(BarMotionTest, OriginFollowsThePointerNearTheBar) {
     const struct {
         double mouseY;
         double expected;
-    } down[] = {{536, 0}, {500, 36}, {518, 18}, {550, 0}, {561, 18}, {476, 36}, {475, 18}, {nan, 18}};
+    } down[] = {{500, 0}, {536, 36}, {518, 18}, {486, 0}, {475, 18}, {560, 36}, {561, 18}, {nan, 18}};
     for (const auto& c : down)
-        EXPECT_EQ(BarMotion::originY(c.mouseY, 500, 36, 24), c.expected) << c.mouseY;
+        EXPECT_EQ(BarMotion::originY(c.mouseY, 536, 36, 24), c.expected) << c.mouseY;
 }
 
 TEST(BarMotionTest, SpreadDelayAndMagnification) {

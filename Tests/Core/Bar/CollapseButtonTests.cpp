@@ -21,14 +21,14 @@ TEST(CollapseButtonTest, BesideTheBarInsideTheScreen) {
         Rect visible;
         Rect expected;
     } cases[] = {
-        {"left to right", {100, 500, 200, 36}, false, visible, {302, 507, 22, 22}},
-        {"right to left", {100, 500, 200, 36}, true, visible, {76, 507, 22, 22}},
-        {"pushed over the bar: moves above it", {795, 500, 200, 36}, false, visible, {974, 538, 22, 22}},
-        {"right to left at the left edge", {10, 300, 200, 36}, true, visible, {4, 338, 22, 22}},
-        {"at the top: capped 2 below it", {795, 754, 200, 36}, false, visible, {974, 776, 22, 22}},
-        {"touching the bar's edge only", {100, 500, 200, 36}, false, {0, 0, 326, 800}, {300, 507, 22, 22}},
-        {"screen too narrow: the left limit", {100, 500, 200, 36}, false, {0, 0, 20, 800}, {4, 507, 22, 22}},
-        {"bar not a number", {nan, 500, 200, 36}, false, visible, {4, 507, 22, 22}},
+        {"left to right", {100, 264, 200, 36}, false, visible, {302, 271, 22, 22}},
+        {"right to left", {100, 264, 200, 36}, true, visible, {76, 271, 22, 22}},
+        {"pushed over the bar: moves above it", {795, 264, 200, 36}, false, visible, {974, 240, 22, 22}},
+        {"right to left at the left edge", {10, 464, 200, 36}, true, visible, {4, 440, 22, 22}},
+        {"at the top: capped 2 below it", {795, 10, 200, 36}, false, visible, {974, 2, 22, 22}},
+        {"touching the bar's edge only", {100, 264, 200, 36}, false, {0, 0, 326, 800}, {300, 271, 22, 22}},
+        {"screen too narrow: the left limit", {100, 264, 200, 36}, false, {0, 0, 20, 800}, {4, 271, 22, 22}},
+        {"bar not a number", {nan, 264, 200, 36}, false, visible, {4, 271, 22, 22}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CollapseButton::frame(c.bar, c.rtl, c.visible, 4), c.expected) << c.name;

@@ -42,11 +42,11 @@ TEST(PanelGeometryTest, BarRectAnchoring) {
         Rect expected;
     };
     const Case cases[] = {
-        {"centred", false, false, false, {200, 200, 100, 36}},
-        {"centred right to left", false, true, false, {200, 200, 100, 36}},
-        {"expanded", true, false, false, {122, 200, 100, 36}},
-        {"expanded right to left", true, true, false, {278, 200, 100, 36}},
-        {"card", false, false, true, {90, 200, 320, 176}},
+        {"centred", false, false, false, {200, 228, 100, 36}},
+        {"centred right to left", false, true, false, {200, 228, 100, 36}},
+        {"expanded", true, false, false, {122, 228, 100, 36}},
+        {"expanded right to left", true, true, false, {278, 228, 100, 36}},
+        {"card", false, false, true, {90, 88, 320, 176}},
     };
     for (const Case& c : cases) {
         PanelBar b = bar(150, 36);
@@ -69,11 +69,11 @@ TEST(PanelGeometryTest, OccupiedFrameAndKeepClearRects) {
     };
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        {"subtle, inset 12", Hover::subtle, 12, 0, {196, 200, 108, 44}},
-        {"subtle, inset 6", Hover::subtle, 6, 0, {196, 200, 108, 42}},
-        {"subtle, negative inset", Hover::subtle, -3, 0, {196, 200, 108, 40}},
-        {"subtle, undefined inset", Hover::subtle, nan, 0, {196, 200, 108, 40}},
-        {"push grows sideways", Hover::push, 12, 20, {186, 200, 128, 40}},
+        {"subtle, inset 12", Hover::subtle, 12, 0, {196, 220, 108, 44}},
+        {"subtle, inset 6", Hover::subtle, 6, 0, {196, 222, 108, 42}},
+        {"subtle, negative inset", Hover::subtle, -3, 0, {196, 224, 108, 40}},
+        {"subtle, undefined inset", Hover::subtle, nan, 0, {196, 224, 108, 40}},
+        {"push grows sideways", Hover::push, 12, 20, {186, 224, 128, 40}},
     };
     for (const Case& c : cases) {
         PanelBar b = bar(100, 36);
@@ -82,8 +82,8 @@ TEST(PanelGeometryTest, OccupiedFrameAndKeepClearRects) {
         b.pushTotal = c.pushTotal;
         EXPECT_EQ(PanelGeometry::occupiedFrame(b, panel, std::nullopt), c.expected) << c.name;
     }
-    EXPECT_EQ(PanelGeometry::occupiedFrame(bar(100, 36), panel, Rect{310, 230, 20, 20}),
-              (Rect{196, 200, 134, 50}));
+    EXPECT_EQ(PanelGeometry::occupiedFrame(bar(100, 36), panel, Rect{310, 214, 20, 20}),
+              (Rect{196, 214, 134, 50}));
 
     EXPECT_EQ(PanelGeometry::keepClearRects(Rect{1, 1, 5, 5}, {10, 10, 20, 0}, {{2, 2, 3, 3}},
                                             {{0, 0, -1, 4}, {4, 4, 1, 1}}),
@@ -95,11 +95,11 @@ TEST(PanelGeometryTest, BarHitsObstacleUsesTheWidestBarAndPadding) {
     PanelBar b = bar(200, 36);
     b.currentBarWidth = 80;
     EXPECT_FALSE(PanelGeometry::barHitsObstacle({}, b, panel, 6));
-    EXPECT_TRUE(PanelGeometry::barHitsObstacle({{320, 240, 10, 10}}, b, panel, 6));  // within padding above
-    EXPECT_FALSE(PanelGeometry::barHitsObstacle({{320, 242, 10, 10}}, b, panel, 6)); // shares the edge only
-    EXPECT_FALSE(PanelGeometry::barHitsObstacle({{330, 210, 10, 10}}, b, panel, 6));
+    EXPECT_TRUE(PanelGeometry::barHitsObstacle({{320, 214, 10, 10}}, b, panel, 6));  // within padding above
+    EXPECT_FALSE(PanelGeometry::barHitsObstacle({{320, 212, 10, 10}}, b, panel, 6)); // shares the edge only
+    EXPECT_FALSE(PanelGeometry::barHitsObstacle({{330, 244, 10, 10}}, b, panel, 6));
     b.effectiveHover = Hover::push; // 15 more on each side
-    EXPECT_TRUE(PanelGeometry::barHitsObstacle({{330, 210, 10, 10}}, b, panel, 6));
+    EXPECT_TRUE(PanelGeometry::barHitsObstacle({{330, 244, 10, 10}}, b, panel, 6));
 }
 
 TEST(PanelGeometryTest, EntryOrigin) {
@@ -112,11 +112,11 @@ TEST(PanelGeometryTest, EntryOrigin) {
         Point expected;
     };
     const Case cases[] = {
-        {"25 left of the bar", {97, 210}, false, {80, 18}},
-        {"24 left of the bar", {98, 210}, false, {0, 18}},
-        {"over the bar", {172, 210}, false, {50, 18}},
-        {"grid, 10 above the bottom", {172, 210}, true, {50, 26}},
-        {"grid, far above", {172, 400}, true, {50, 18}},
+        {"25 left of the bar", {97, 254}, false, {80, 18}},
+        {"24 left of the bar", {98, 254}, false, {0, 18}},
+        {"over the bar", {172, 254}, false, {50, 18}},
+        {"grid, 10 above the bottom", {172, 254}, true, {50, 26}},
+        {"grid, far above", {172, 64}, true, {50, 18}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PanelGeometry::entryOrigin(c.mouse, panel, b, c.grid), c.expected) << c.name;

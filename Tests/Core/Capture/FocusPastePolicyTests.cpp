@@ -94,32 +94,29 @@ TEST(FocusPastePolicy, InsideTheFieldNeedsAFrame) {
 }
 
 TEST(FocusPastePolicy, MenuBarAndDock) {
-    const std::vector<ScreenGeometry> laptop = {{{0, 0, 1440, 900}, {0, 70, 1440, 805}}};
+    const std::vector<ScreenGeometry> laptop = {{{0, 0, 1440, 900}, {0, 25, 1440, 805}}};
     // Frame and visible frame share their top edge: the 30-point band still counts as the menu bar.
     const std::vector<ScreenGeometry> flush = {{{0, 0, 1000, 800}, {0, 0, 1000, 800}}};
-    const std::vector<ScreenGeometry> twoScreens = {{{0, 0, 1440, 900}, {0, 70, 1440, 805}},
-                                                    {{1440, 0, 1000, 900}, {1440, 0, 1000, 870}}};
+    const std::vector<ScreenGeometry> twoScreens = {{{0, 0, 1440, 900}, {0, 25, 1440, 805}},
+                                                    {{1440, 0, 1000, 900}, {1440, 30, 1000, 870}}};
     struct Case {
         const char* name;
         Point point;
         std::vector<ScreenGeometry> screens;
-        double primaryHeight;
         bool expected;
     };
     const std::vector<Case> cases = {
-        {"in the visible frame", {100, 50}, laptop, 900, false},
-        {"on the dock", {100, 880}, laptop, 900, true},
-        {"on the menu bar", {100, 20}, laptop, 900, true},
-        {"29 points below a shared top edge", {100, 29}, flush, 800, true},
-        {"exactly 30 points below it", {100, 30}, flush, 800, false},
-        {"on the second screen's menu bar", {1500, 10}, twoScreens, 900, true},
-        {"outside every screen", {-50, 50}, laptop, 900, false},
-        {"no screens", {100, 50}, {}, 0, false},
+        {"in the visible frame", {100, 50}, laptop, false},
+        {"on the dock", {100, 880}, laptop, true},
+        {"on the menu bar", {100, 20}, laptop, true},
+        {"29 points below a shared top edge", {100, 29}, flush, true},
+        {"exactly 30 points below it", {100, 30}, flush, false},
+        {"on the second screen's menu bar", {1500, 10}, twoScreens, true},
+        {"outside every screen", {-50, 50}, laptop, false},
+        {"no screens", {100, 50}, {}, false},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FocusPastePolicy::isOnMenuBarOrDock(c.point, c.screens, c.primaryHeight), c.expected)
-            << c.name;
-    }
+    for (const Case& c : cases)
+        EXPECT_EQ(FocusPastePolicy::isOnMenuBarOrDock(c.point, c.screens), c.expected) << c.name;
 }
 
 } // namespace

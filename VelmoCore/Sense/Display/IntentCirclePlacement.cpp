@@ -86,7 +86,7 @@ void addOrbit(std::vector<Rect>& shape, const Rows& rows, const Rect& bar, bool 
             const double d = offset / std::max(1.0, middle);
             const double lift = arcDepth * d * d + orbitRowLift * static_cast<double>(row) + orbitBarGap;
             const double x = offset * pitch + bar.midX() - size / 2;
-            const double y = flipped ? bar.maxY() + lift : bar.minY() - lift - size;
+            const double y = flipped ? bar.minY() - lift - size : bar.maxY() + lift;
             shape.push_back({x, y, size, size});
         }
     }
@@ -99,8 +99,8 @@ void addCascade(std::vector<Rect>& shape, const Rows& rows, const Rect& bar, boo
         const std::int64_t n = rows.inRow(row);
         const bool shortLast = row == rows.rows - 1 && n < rows.cap && rows.rows >= 2;
         const double rowStart = shortLast ? start + (firstWidth - rowWidth(n)) / 2 : start;
-        const double y = flipped ? bar.maxY() + cascadeGap + pitch * static_cast<double>(row)
-                                 : bar.minY() - cascadeGap - size - pitch * static_cast<double>(row);
+        const double y = flipped ? bar.minY() - cascadeGap - size - pitch * static_cast<double>(row)
+                                 : bar.maxY() + cascadeGap + pitch * static_cast<double>(row);
         for (std::int64_t column = 0; column < n; ++column) {
             const double step = pitch * static_cast<double>(column);
             const double x = rtl ? (rowWidth(n) + rowStart - size) - step : rowStart + step;
@@ -114,12 +114,12 @@ void addDrawer(std::vector<Rect>& shape, const Rows& rows, const Rect& bar, bool
     const double height =
         static_cast<double>(rows.rows) * size + static_cast<double>(rows.rows - 1) * gap + 2 * drawerPadding;
     const Rect drawer{bar.midX() - width / 2,
-                      flipped ? bar.maxY() + badgeLift + drawerBarGap : bar.minY() - drawerBarGap - height,
+                      flipped ? bar.minY() - badgeLift - drawerBarGap - height : bar.maxY() + drawerBarGap,
                       width, height};
     for (std::int64_t row = 0; row < rows.rows; ++row) {
         const std::int64_t n = rows.inRow(row);
         const double rowStart = drawer.minX() + (width - rowWidth(n)) / 2;
-        const double y = drawer.maxY() - drawerPadding - size - pitch * static_cast<double>(row);
+        const double y = drawer.minY() + drawerPadding + pitch * static_cast<double>(row);
         for (std::int64_t column = 0; column < n; ++column) {
             const double step = pitch * static_cast<double>(column);
             const double x = rtl ? (rowWidth(n) + rowStart - size) - step : rowStart + step;
@@ -189,7 +189,7 @@ struct SideFit {
 // The nearest free sideways shift of one side's shape, trying the leading direction first.
 std::optional<SideFit> fitSide(const std::vector<Rect>& shape, const Bounds& bounds, bool flipped,
                                const Rect& area, const std::vector<Rect>& obstacles, bool rtl) {
-    const bool fits = flipped ? bounds.maxY <= area.maxY() : area.minY() <= bounds.minY;
+    const bool fits = flipped ? area.minY() <= bounds.minY : bounds.maxY <= area.maxY();
     if (!fits) return std::nullopt;
     const double clamp = clampShift(bounds, area);
     if (freeAt(shape, obstacles, clamp)) return SideFit{clamp, 0};
@@ -217,18 +217,18 @@ struct Choice {
 // Keeps the circles on the screen when no side is clear of the obstacles.
 Choice lastResort(const Bounds& below, const Bounds& above, const Rect& area) {
     bool flipped;
-    if (area.minY() <= below.minY)
+    if (below.maxY <= area.maxY())
         flipped = false;
-    else if (above.maxY <= area.maxY())
+    else if (area.minY() <= above.minY)
         flipped = true;
     else
-        flipped = area.maxY() - above.minY > below.maxY - area.minY();
+        flipped = above.maxY - area.minY() > area.maxY() - below.minY;
     const Bounds& chosen = flipped ? above : below;
     double dy = 0;
-    if (chosen.minY < area.minY())
-        dy = area.minY() - chosen.minY;
-    else if (chosen.maxY > area.maxY())
-        dy = std::max(area.maxY() - chosen.maxY, area.minY() - chosen.minY);
+    if (chosen.maxY > area.maxY())
+        dy = area.maxY() - chosen.maxY;
+    else if (chosen.minY < area.minY())
+        dy = std::min(area.minY() - chosen.minY, area.maxY() - chosen.maxY);
     return {flipped, clampShift(chosen, area), dy};
 }
 

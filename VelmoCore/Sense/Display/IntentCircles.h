@@ -6,7 +6,6 @@
 // bar's plus button), the texts of their tips, and how each circle looks. Pure values; the circle
 // panels draw them. Safe from any thread (the catalogue lookups are).
 //
-// Rectangles are in screen coordinates whose y axis points up: below the bar means at smaller y.
 // Two rectangles that only share an edge do not overlap.
 
 #include "Base/Geometry.h"

@@ -70,7 +70,7 @@ Rect FinderDot::frame(const Rect& bar, bool rtl, const Rect& visible, double gap
         if (!x && fits(side)) x = side;
     if (!x) {
         x = rtl ? bar.maxX() - 0.65 * s : bar.minX() - 0.35 * s;
-        y = bar.maxY() - 0.6 * s;
+        y = bar.minY() - 0.4 * s;
     }
     return {clampLowerWins(*x, visible.minX(), visible.maxX(), s, margin),
             clampLowerWins(y, visible.minY(), visible.maxY(), s, margin), s, s};
@@ -78,7 +78,7 @@ Rect FinderDot::frame(const Rect& bar, bool rtl, const Rect& visible, double gap
 
 Rect FinderDot::badgeFrame(const Rect& bar, bool rtl, const Rect& visible, double margin) {
     const double anchorX = rtl ? bar.minX() : bar.maxX();
-    const double anchorY = bar.maxY();
+    const double anchorY = bar.minY();
     return {clampLowerWins(anchorX - 9, visible.minX(), visible.maxX(), badgeSize, margin),
             clampLowerWins(anchorY - 9, visible.minY(), visible.maxY(), badgeSize, margin), badgeSize,
             badgeSize};

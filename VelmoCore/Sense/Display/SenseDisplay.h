@@ -1,7 +1,6 @@
 #pragma once
 // How much of the bar a selection gets at once in sense mode, what the small basic bar holds, and
-// where the finder dot and its badge sit beside the bar. Pure values and functions; rectangles are
-// in screen coordinates with y growing upwards.
+// where the finder dot and its badge sit beside the bar. Pure values and functions.
 #include "Base/Geometry.h"
 #include "Selection/SelectionGesture.h"
 #include "Sense/Display/SenseSettings.h"

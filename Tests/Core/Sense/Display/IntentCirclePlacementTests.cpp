@@ -17,7 +17,7 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-const Rect bar{100, 500, 200, 40};
+const Rect bar{100, 360, 200, 40};
 const Rect screen{0, 0, 1440, 900};
 
 std::vector<Point> origins(const IntentCirclePlacement& placement) {
@@ -61,7 +61,7 @@ std::vector<Point> drawerRows(double firstY, double secondY) {
     return points;
 }
 
-const std::vector<Point> orbitThree = {{185, 462}, {147, 457}, {223, 457}};
+const std::vector<Point> orbitThree = {{185, 408}, {147, 413}, {223, 413}};
 
 void check(const Case& c) {
     SCOPED_TRACE(c.name);
@@ -81,36 +81,36 @@ TEST(IntentCircleLayout, ShapesBelowTheBar) {
          .kind = IntentCircleLayout::orbit,
          .count = 3,
          .rtl = true,
-         .frames = {{185, 462}, {223, 457}, {147, 457}}},
+         .frames = {{185, 408}, {223, 413}, {147, 413}}},
         {.name = "orbit of five",
          .kind = IntentCircleLayout::orbit,
          .count = 5,
-         .frames = {{185, 462}, {147, 460.75}, {223, 460.75}, {109, 457}, {261, 457}}},
+         .frames = {{185, 408}, {147, 409.25}, {223, 409.25}, {109, 413}, {261, 413}}},
         {.name = "cascade of three",
          .kind = IntentCircleLayout::cascade,
          .count = 3,
-         .frames = {{100, 467}, {138, 467}, {176, 467}}},
+         .frames = {{100, 403}, {138, 403}, {176, 403}}},
         {.name = "cascade of three, right to left",
          .kind = IntentCircleLayout::cascade,
          .count = 3,
          .rtl = true,
-         .frames = {{270, 467}, {232, 467}, {194, 467}}},
+         .frames = {{270, 403}, {232, 403}, {194, 403}}},
         {.name = "drawer of ten",
          .kind = IntentCircleLayout::drawer,
          .count = 10,
-         .frames = drawerRows(454, 416),
+         .frames = drawerRows(416, 454),
          .drawer = Rect{42, 406, 316, 88}},
         {.name = "drawer of ten above a bar at the bottom: lifted for the badge",
          .kind = IntentCircleLayout::drawer,
          .count = 10,
-         .bar = {100, 20, 200, 40},
-         .frames = drawerRows(128, 90),
+         .bar = {100, 840, 200, 40},
+         .frames = drawerRows(742, 780),
          .flipped = true,
-         .drawer = Rect{42, 80, 316, 88}},
+         .drawer = Rect{42, 732, 316, 88}},
         {.name = "a bar given with negative sizes is read standardised",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
-         .bar = {300, 540, -200, -40},
+         .bar = {300, 400, -200, -40},
          .frames = orbitThree},
     };
     for (const auto& c : cases)
@@ -119,8 +119,8 @@ TEST(IntentCircleLayout, ShapesBelowTheBar) {
 
 TEST(IntentCircleLayout, OrbitRowsTakeTheMiddleSlotsFirst) {
     // Four circles: k = 1.5; the inner slots lift 5 * (1/3)^2 + 8, the outer ones 13.
-    const double inner = 500 - (5.0 / 9 + 8) - 30;
-    const double outer = 500 - 13 - 30;
+    const double inner = 400 + (5.0 / 9 + 8);
+    const double outer = 400 + 13;
     const auto ltr =
         IntentCircles::layout(IntentCircleLayout::orbit, 4, bar, false, screen, std::nullopt, {});
     const auto rtl = IntentCircles::layout(IntentCircleLayout::orbit, 4, bar, true, screen, std::nullopt, {});
@@ -167,84 +167,84 @@ TEST(IntentCircleLayout, CascadeCentresOnlyAShortLastRow) {
     EXPECT_EQ(placement.frames[0].x, 100);
     EXPECT_EQ(placement.frames[5].x, 290);
     EXPECT_EQ(placement.frames[6].x, 100 + (220 - 68) / 2.0);
-    EXPECT_EQ(placement.frames[6].y, 467 - 38);
+    EXPECT_EQ(placement.frames[6].y, 403 + 38);
 }
 
 TEST(IntentCircleLayout, SearchChoosesASideAndAShift) {
-    const Rect plus{180, 460, 20, 20};
+    const Rect plus{180, 420, 20, 20};
     const std::vector<Case> cases = {
         {.name = "plus button below: above is free at once",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
          .plus = plus,
-         .frames = {{185, 548}, {147, 553}, {223, 553}},
+         .frames = {{185, 322}, {147, 317}, {223, 317}},
          .flipped = true},
         {.name = "plus button below, a window above: below wins, shifted 58",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
          .plus = plus,
-         .avoid = {{140, 545, 120, 40}},
-         .frames = {{243, 462}, {205, 457}, {281, 457}}},
+         .avoid = {{140, 315, 120, 40}},
+         .frames = {{243, 408}, {205, 413}, {281, 413}}},
         {.name = "no room below the bar",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
-         .bar = {100, 20, 200, 40},
-         .frames = {{185, 68}, {147, 73}, {223, 73}},
+         .bar = {100, 840, 200, 40},
+         .frames = {{185, 802}, {147, 797}, {223, 797}},
          .flipped = true},
         {.name = "frames without width or height are ignored",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
-         .avoid = {{150, 450, 0, 100}, {100, 470, 300, 0}, {nan, 450, 100, 100}},
+         .avoid = {{150, 350, 0, 100}, {100, 430, 300, 0}, {nan, 350, 100, 100}},
          .frames = orbitThree},
         {.name = "the last resort keeps the circles below, unshifted",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
          .visible = {140, 0, 120, 900},
-         .plus = Rect{180, 440, 20, 160},
+         .plus = Rect{180, 300, 20, 160},
          .frames = orbitThree},
         {.name = "left to right, the first shift tried goes right",
          .kind = IntentCircleLayout::orbit,
          .count = 1,
-         .plus = Rect{190, 460, 20, 20},
-         .avoid = {{0, 540, 1440, 100}},
-         .frames = {{215, 462}}},
+         .plus = Rect{190, 420, 20, 20},
+         .avoid = {{0, 260, 1440, 100}},
+         .frames = {{215, 408}}},
         {.name = "right to left, it goes left",
          .kind = IntentCircleLayout::orbit,
          .count = 1,
          .rtl = true,
-         .plus = Rect{190, 460, 20, 20},
-         .avoid = {{0, 540, 1440, 100}},
-         .frames = {{155, 462}}},
+         .plus = Rect{190, 420, 20, 20},
+         .avoid = {{0, 260, 1440, 100}},
+         .frames = {{155, 408}}},
         {.name = "kept inside the screen's right edge",
          .kind = IntentCircleLayout::cascade,
          .count = 3,
-         .bar = {1400, 500, 200, 40},
-         .frames = {{1332, 467}, {1370, 467}, {1408, 467}}},
+         .bar = {1400, 360, 200, 40},
+         .frames = {{1332, 403}, {1370, 403}, {1408, 403}}},
         {.name = "without the plus button's company the other windows are given up",
          .kind = IntentCircleLayout::cascade,
          .count = 3,
-         .avoid = {{0, 440, 1440, 50}, {0, 545, 1440, 50}},
-         .frames = {{100, 467}, {138, 467}, {176, 467}}},
+         .avoid = {{0, 410, 1440, 50}, {0, 305, 1440, 50}},
+         .frames = {{100, 403}, {138, 403}, {176, 403}}},
         {.name = "last resort above when only the top fits",
          .kind = IntentCircleLayout::cascade,
          .count = 3,
-         .bar = {100, 10, 200, 40},
+         .bar = {100, 850, 200, 40},
          .visible = {0, 0, 1440, 900},
          .plus = Rect{0, 0, 1440, 900},
-         .frames = {{100, 53}, {138, 53}, {176, 53}},
+         .frames = {{100, 817}, {138, 817}, {176, 817}},
          .flipped = true},
         {.name = "last resort in a screen too low for either side, as much room below: moved up into it",
          .kind = IntentCircleLayout::cascade,
          .count = 3,
-         .bar = {100, 10, 200, 40},
-         .visible = {0, 0, 1440, 60},
-         .frames = {{100, 2}, {138, 2}, {176, 2}}},
+         .bar = {100, 850, 200, 40},
+         .visible = {0, 840, 1440, 60},
+         .frames = {{100, 868}, {138, 868}, {176, 868}}},
         {.name = "last resort in a screen too low for either side, more room above: moved down into it",
          .kind = IntentCircleLayout::cascade,
          .count = 3,
-         .bar = {100, 10, 200, 40},
-         .visible = {0, 0, 1440, 70},
-         .frames = {{100, 38}, {138, 38}, {176, 38}},
+         .bar = {100, 850, 200, 40},
+         .visible = {0, 830, 1440, 70},
+         .frames = {{100, 832}, {138, 832}, {176, 832}},
          .flipped = true},
     };
     for (const auto& c : cases)
@@ -258,28 +258,28 @@ TEST(IntentCircleLayout, TheSelectionIsKeptClearOnEverySideOfTheScreen) {
         {.name = "bar above the selection",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
-         .keepOff = Rect{120, 470, 150, 18},
-         .frames = {{185, 548}, {147, 553}, {223, 553}},
+         .keepOff = Rect{120, 412, 150, 18},
+         .frames = {{185, 322}, {147, 317}, {223, 317}},
          .flipped = true},
         {.name = "another window above the bar: below, shifted past the selection",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
-         .avoid = {{0, 545, 1440, 100}},
-         .keepOff = Rect{120, 470, 150, 18},
-         .frames = {{311, 462}, {273, 457}, {349, 457}}},
+         .avoid = {{0, 255, 1440, 100}},
+         .keepOff = Rect{120, 412, 150, 18},
+         .frames = {{311, 408}, {273, 413}, {349, 413}}},
         {.name = "other windows on both sides give way to the selection",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
-         .avoid = {{0, 545, 1440, 100}, {0, 400, 1440, 90}},
-         .keepOff = Rect{120, 470, 150, 18},
-         .frames = {{185, 548}, {147, 553}, {223, 553}},
+         .avoid = {{0, 255, 1440, 100}, {0, 410, 1440, 90}},
+         .keepOff = Rect{120, 412, 150, 18},
+         .frames = {{185, 322}, {147, 317}, {223, 317}},
          .flipped = true},
         {.name = "bar below a selection at the top of the screen",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
-         .bar = {100, 820, 200, 40},
-         .keepOff = Rect{120, 866, 150, 18},
-         .frames = {{185, 782}, {147, 777}, {223, 777}}},
+         .bar = {100, 40, 200, 40},
+         .keepOff = Rect{120, 16, 150, 18},
+         .frames = {{185, 88}, {147, 93}, {223, 93}}},
     };
     for (const Case& c : exact)
         check(c);
@@ -291,12 +291,12 @@ TEST(IntentCircleLayout, TheSelectionIsKeptClearOnEverySideOfTheScreen) {
         Rect bar;
         Rect selection;
     } places[] = {
-        {"middle, selection below the bar", {600, 500, 200, 40}, {620, 470, 160, 18}},
-        {"top edge, selection below a bar that cannot go higher", {600, 856, 200, 40}, {560, 830, 280, 18}},
-        {"bottom edge, selection above the bar", {600, 4, 200, 40}, {620, 50, 160, 18}},
-        {"left edge", {2, 500, 200, 40}, {0, 470, 120, 18}},
-        {"right edge", {1238, 500, 200, 40}, {1300, 470, 140, 18}},
-        {"a tall selection below the bar", {600, 500, 200, 40}, {300, 200, 800, 290}},
+        {"middle, selection below the bar", {600, 360, 200, 40}, {620, 412, 160, 18}},
+        {"top edge, selection below a bar that cannot go higher", {600, 4, 200, 40}, {560, 52, 280, 18}},
+        {"bottom edge, selection above the bar", {600, 856, 200, 40}, {620, 832, 160, 18}},
+        {"left edge", {2, 360, 200, 40}, {0, 412, 120, 18}},
+        {"right edge", {1238, 360, 200, 40}, {1300, 412, 140, 18}},
+        {"a tall selection below the bar", {600, 360, 200, 40}, {300, 410, 800, 290}},
     };
     for (const auto& place : places) {
         for (IntentCircleLayout kind :
@@ -335,30 +335,30 @@ TEST(IntentCircleLayout, UnreadableInputStillGivesAPlacement) {
          .kind = IntentCircleLayout::orbit,
          .count = 3,
          .visible = {nan, nan, nan, nan},
-         .frames = {{185, 462}, {185, 419}, {185, 376}}},
+         .frames = {{185, 408}, {185, 451}, {185, 494}}},
         {.name = "endless obstacles on an endless screen",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
          .visible = {0, 0, inf, inf},
-         .avoid = {{0, 440, inf, 60}, {0, 530, inf, 60}},
+         .avoid = {{0, 400, inf, 60}, {0, 310, inf, 60}},
          .frames = orbitThree},
         {.name = "huge obstacles on a huge screen",
          .kind = IntentCircleLayout::orbit,
          .count = 3,
          .visible = {0, 0, 1e300, 1e300},
-         .avoid = {{-1e300, 440, 2e300, 60}, {0, 530, 1e300, 60}},
+         .avoid = {{-1e300, 400, 2e300, 60}, {0, 310, 1e300, 60}},
          .frames = orbitThree},
         {.name = "an endless obstacle on a real screen",
          .kind = IntentCircleLayout::drawer,
          .count = 1,
-         .plus = Rect{0, 0, inf, 1000},
-         .frames = {{185, 454}},
-         .drawer = Rect{175, 444, 50, 50}},
+         .plus = Rect{0, -100, inf, 1000},
+         .frames = {{185, 416}},
+         .drawer = Rect{175, 406, 50, 50}},
     };
     for (const auto& c : cases)
         check(c);
 
-    const auto unreadableBar = IntentCircles::layout(IntentCircleLayout::cascade, 3, {nan, 500, 200, 40},
+    const auto unreadableBar = IntentCircles::layout(IntentCircleLayout::cascade, 3, {nan, 360, 200, 40},
                                                      false, screen, std::nullopt, {});
     ASSERT_EQ(unreadableBar.frames.size(), 3U);
     EXPECT_FALSE(unreadableBar.frames[0].isFinite());

@@ -270,20 +270,20 @@ TEST(SenseDisplayTest, TheFinderDotSitsBesideTheBarOrOnItsCorner) {
     EXPECT_EQ(FinderDot::size(60), 36);
     const Rect screen{0, 0, 1000, 800};
     // Room on the leading side: before the bar, centred on it.
-    Rect dot = FinderDot::frame({100, 100, 200, 40}, false, screen, 6, 2);
+    Rect dot = FinderDot::frame({100, 660, 200, 40}, false, screen, 6, 2);
     EXPECT_EQ(dot.x, 100 - 6 - 34);
-    EXPECT_EQ(dot.y, 120 - 17);
+    EXPECT_EQ(dot.y, 680 - 17);
     // Right to left tries after the bar first.
-    EXPECT_EQ(FinderDot::frame({100, 100, 200, 40}, true, screen, 6, 2).x, 306);
+    EXPECT_EQ(FinderDot::frame({100, 660, 200, 40}, true, screen, 6, 2).x, 306);
     // Neither side fits: the leading top corner.
-    dot = FinderDot::frame({30, 100, 950, 40}, false, screen, 6, 2);
+    dot = FinderDot::frame({30, 660, 950, 40}, false, screen, 6, 2);
     EXPECT_DOUBLE_EQ(dot.x, 30 - 0.35 * 34);
-    EXPECT_DOUBLE_EQ(dot.y, 140 - 0.6 * 34);
+    EXPECT_DOUBLE_EQ(dot.y, 660 - 0.4 * 34);
     // The badge is centred on the trailing top corner and kept on screen.
-    const Rect badge = FinderDot::badgeFrame({900, 780, 99, 20}, false, screen, 2);
+    const Rect badge = FinderDot::badgeFrame({900, 0, 99, 20}, false, screen, 2);
     EXPECT_EQ(badge.x, 1000 - 18 - 2);
-    EXPECT_EQ(badge.y, 800 - 18 - 2);
-    // A frame too small for the dot: the lower bound wins.
+    EXPECT_EQ(badge.y, 2);
+    // A frame too small for the dot: the left and top bounds win.
     dot = FinderDot::frame({0, 0, 10, 40}, false, {0, 0, 20, 20}, 6, 2);
     EXPECT_EQ(dot.x, 2);
     EXPECT_EQ(dot.y, 2);
