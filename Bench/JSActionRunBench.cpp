@@ -37,7 +37,7 @@ ActionOutcome runOnce(EngineHost& host, const ExtensionActionKind& kind, const J
 
 void runAction(benchmark::State& state, const std::string& script) {
     auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {}, AllNatives::install);
-    host->setOnPrint([](const std::string&) {});
+    host->settings().setOnPrint([](const std::string&) {});
     auto bridge = std::make_shared<ImmediateBridge>();
     JSInvocation invocation;
     invocation.text = "selected text";

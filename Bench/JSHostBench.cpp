@@ -28,7 +28,7 @@ namespace {
 
 std::shared_ptr<EngineHost> builtHost() {
     auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {}, AllNatives::install);
-    host->setOnPrint([](const std::string&) {});
+    host->settings().setOnPrint([](const std::string&) {});
     auto built =
         host->syncCall<int>(std::nullopt, [](JSContextRef) -> Expected<int, JSHostError> { return 0; });
     if (!built) std::abort();

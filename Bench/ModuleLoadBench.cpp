@@ -85,7 +85,7 @@ void BM_ExtensionModuleLoadCold(benchmark::State& state) {
     const Package& files = package();
     for (auto _ : state) {
         auto host = EngineHost::make(files.root, "com.example.bench.modules", {}, AllNatives::install);
-        host->setOnPrint([](const std::string&) {});
+        host->settings().setOnPrint([](const std::string&) {});
         auto loaded = host->loadModule("main.js");
         if (!loaded || loaded->empty()) state.SkipWithError("the module did not load");
         benchmark::DoNotOptimize(loaded);

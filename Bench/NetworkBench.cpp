@@ -46,7 +46,7 @@ LoopbackServer& server() {
 std::shared_ptr<EngineHost> networkHost() {
     auto host =
         EngineHost::make("/tmp/bench-extension", "com.example.bench", {"network"}, AllNatives::install);
-    host->setOnPrint([](const std::string&) {});
+    host->settings().setOnPrint([](const std::string&) {});
     auto ready = host->syncCall<int>(std::nullopt, [&host](JSContextRef) -> Expected<int, JSHostError> {
         host->setCurrentRun(std::make_shared<RunState>());
         return 0;
@@ -58,7 +58,7 @@ std::shared_ptr<EngineHost> networkHost() {
 std::optional<std::string> runAction(EngineHost& host, const std::string& source) {
     auto answered = std::make_shared<std::promise<JSCallResult>>();
     auto future = answered->get_future();
-    host.callAsync(
+    host.asyncCalls().start(
         EnginePhase::action, std::chrono::seconds(60), false, nullptr,
         [source](JSContextRef context, JSValueRef* exception) {
             return Expected<JSValueRef, JSHostError>(EngineValues::evaluate(context, source, {}, exception));

@@ -36,8 +36,8 @@ var buffer = Buffer.from(latin1, 'latin1');
 // Evaluates `measured` in a host set up for `state.range(0)` bytes; counts those bytes per run.
 void measure(benchmark::State& state, const std::string& measured) {
     auto host = EngineHost::make("/tmp/bench-extension", "com.example.bench", {}, AllNatives::install);
-    host->setLimits({120.0, 120.0, 120.0});
-    host->setOnPrint([](const std::string&) {});
+    host->settings().setLimits({120.0, 120.0, 120.0});
+    host->settings().setOnPrint([](const std::string&) {});
     auto prepared = host->evaluate("var n = " + std::to_string(state.range(0)) + ";" + setup);
     if (!prepared) {
         state.SkipWithError(prepared.error().description().c_str());

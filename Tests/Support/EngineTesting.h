@@ -74,7 +74,7 @@ struct ManualHost {
     explicit ManualHost(const HostSetup& setup = {})
         : host(EngineHost::make(setup.directory, setup.identifier, setup.entitlements, AllNatives::install,
                                 {queue, timeouts, &clock, setup.effectsOnHostQueue ? queue : nullptr})) {
-        host->setOnPrint(printed.handler());
+        host->settings().setOnPrint(printed.handler());
     }
 
     // Runs `work` as an item of the host queue, with everything it queues that is due.
@@ -89,8 +89,8 @@ struct ManualHost {
     call(std::string source, EnginePhase phase = EnginePhase::action,
          std::chrono::nanoseconds timeout = std::chrono::seconds(30), bool cancelsPrevious = false) {
         auto slot = std::make_shared<std::optional<JSCallResult>>();
-        host->callAsync(phase, timeout, cancelsPrevious, nullptr, evaluating(std::move(source)),
-                        [slot](JSCallResult result) { *slot = std::move(result); });
+        host->asyncCalls().start(phase, timeout, cancelsPrevious, nullptr, evaluating(std::move(source)),
+                                 [slot](JSCallResult result) { *slot = std::move(result); });
         queue->runAll();
         return slot;
     }
@@ -117,9 +117,9 @@ struct ManualHost {
 // not the caller give up. Tests of giving up set their own short margin.
 inline std::shared_ptr<EngineHost> serialHost(EngineLimits limits = {}) {
     auto host = EngineHost::make("/tmp/extension", "com.example.serial", {}, AllNatives::install);
-    host->setLimits(limits);
-    host->setDebugWallClockMargin(std::chrono::seconds(30));
-    host->setOnPrint([](const std::string&) {});
+    host->settings().setLimits(limits);
+    host->settings().setDebugWallClockMargin(std::chrono::seconds(30));
+    host->settings().setOnPrint([](const std::string&) {});
     return host;
 }
 
@@ -130,8 +130,8 @@ inline std::optional<JSCallResult> callAndWait(EngineHost& host, std::string sou
                                                std::function<void()> onTimeout = nullptr) {
     auto answered = std::make_shared<std::promise<JSCallResult>>();
     auto future = answered->get_future();
-    host.callAsync(phase, timeout, false, std::move(onTimeout), evaluating(std::move(source)),
-                   [answered](JSCallResult result) { answered->set_value(std::move(result)); });
+    host.asyncCalls().start(phase, timeout, false, std::move(onTimeout), evaluating(std::move(source)),
+                            [answered](JSCallResult result) { answered->set_value(std::move(result)); });
     if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) return std::nullopt;
     return future.get();
 }

@@ -217,30 +217,30 @@ ExtensionMakerView::ExtensionMakerView(ExtensionMakerModel& model, QWidget* pare
     outer->addStretch(1);
 
     watch(model_.phase, &ExtensionMakerView::showPhase);
-    watch(model_.mode, &ExtensionMakerView::showPhase);
-    watch(model_.editables, &ExtensionMakerView::refreshModify);
-    watch(model_.editingID, &ExtensionMakerView::refreshModify);
-    watch(model_.editingID, &ExtensionMakerView::refreshActions);
+    watch(model_.form.mode, &ExtensionMakerView::showPhase);
+    watch(model_.form.editables, &ExtensionMakerView::refreshModify);
+    watch(model_.form.editingID, &ExtensionMakerView::refreshModify);
+    watch(model_.form.editingID, &ExtensionMakerView::refreshActions);
     watch(model_.loginState, &ExtensionMakerView::refreshInput);
-    watch(model_.request, &ExtensionMakerView::refreshInput);
+    watch(model_.form.request, &ExtensionMakerView::refreshInput);
     watch(model_.message, &ExtensionMakerView::refreshMessage);
-    watch(model_.name, &ExtensionMakerView::refreshResult);
-    watch(model_.icon, &ExtensionMakerView::refreshResult);
-    watch(model_.summary, &ExtensionMakerView::refreshResult);
-    watch(model_.diff, &ExtensionMakerView::refreshResult);
+    watch(model_.made.name, &ExtensionMakerView::refreshResult);
+    watch(model_.made.icon, &ExtensionMakerView::refreshResult);
+    watch(model_.made.summary, &ExtensionMakerView::refreshResult);
+    watch(model_.form.diff, &ExtensionMakerView::refreshResult);
     watch(model_.colorTiles, &ExtensionMakerView::refreshResult);
-    watch(model_.showCode, &ExtensionMakerView::refreshCode);
-    watch(model_.snippet, &ExtensionMakerView::refreshCode);
-    watch(model_.trial, &ExtensionMakerView::refreshTrial);
-    watch(model_.trialBusy, &ExtensionMakerView::refreshTrial);
-    watch(model_.installed, &ExtensionMakerView::refreshShare);
-    watch(model_.share, &ExtensionMakerView::refreshShare);
-    watch(model_.shareOffReason, &ExtensionMakerView::refreshShare);
-    watch(model_.installed, &ExtensionMakerView::refreshActions);
+    watch(model_.made.showCode, &ExtensionMakerView::refreshCode);
+    watch(model_.made.snippet, &ExtensionMakerView::refreshCode);
+    watch(model_.trial.lines, &ExtensionMakerView::refreshTrial);
+    watch(model_.trial.busy, &ExtensionMakerView::refreshTrial);
+    watch(model_.made.installed, &ExtensionMakerView::refreshShare);
+    watch(model_.made.share, &ExtensionMakerView::refreshShare);
+    watch(model_.made.shareOffReason, &ExtensionMakerView::refreshShare);
+    watch(model_.made.installed, &ExtensionMakerView::refreshActions);
     tokens_.push_back(model_.theme.subscribe([this] { update(); }));
-    tokens_.push_back(model_.sample.subscribe([this] {
-        if (sample_ != nullptr && sample_->text().toStdString() != model_.sample.get())
-            sample_->setText(text(model_.sample.get()));
+    tokens_.push_back(model_.trial.sample.subscribe([this] {
+        if (sample_ != nullptr && sample_->text().toStdString() != model_.trial.sample.get())
+            sample_->setText(text(model_.trial.sample.get()));
     }));
     showPhase();
 }
@@ -262,7 +262,7 @@ BarAppearance::Theme ExtensionMakerView::effectiveTheme() const {
 }
 
 const char* ExtensionMakerView::installTitleKey(const ExtensionMakerModel& model) {
-    if (model.mode.get() == Mode::modify)
+    if (model.form.mode.get() == Mode::modify)
         if (const auto editable = model.selectedEditable())
             return editable->savesAsCopy ? "extensions.make.saveCopy" : "extensions.make.save";
     return "common.install";
@@ -341,9 +341,9 @@ QWidget* ExtensionMakerView::inputFace(QWidget* parent) {
                                     std::pair{Mode::modify, "extensions.make.modeModify"}}) {
         auto* button = new QPushButton(localized(key), face);
         button->setCheckable(true);
-        button->setChecked(model_.mode.get() == mode);
+        button->setChecked(model_.form.mode.get() == mode);
         connect(button, &QPushButton::clicked, face, [this, button, chosen = mode] {
-            if (model_.mode.get() == chosen)
+            if (model_.form.mode.get() == chosen)
                 button->setChecked(true);
             else
                 model_.setMode(chosen);
@@ -353,7 +353,7 @@ QWidget* ExtensionMakerView::inputFace(QWidget* parent) {
     modeRow->addStretch(1);
     stack->addLayout(modeRow);
 
-    const bool modify = model_.mode.get() == Mode::modify;
+    const bool modify = model_.form.mode.get() == Mode::modify;
     modify_ = new QWidget(face);
     new QVBoxLayout(modify_);
     modify_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -361,7 +361,7 @@ QWidget* ExtensionMakerView::inputFace(QWidget* parent) {
     stack->addWidget(modify_);
 
     editor_ = new MakerRequestEditor(
-        {&model_.request, [this](const std::string& value) { model_.request.set(value); }}, face);
+        {&model_.form.request, [this](const std::string& value) { model_.form.request.set(value); }}, face);
     editor_->setPrompt(
         localized(modify ? "extensions.make.modifyPlaceholder" : "extensions.make.placeholder"));
     editor_->setReduceMotion(reduceMotion_);
@@ -428,7 +428,7 @@ QWidget* ExtensionMakerView::workingFace(QWidget* parent) {
     line->addWidget(spinner);
     line->addWidget(label(localized("sense.finder.making"), sized(14, true), card), 1);
     card->stack()->addLayout(line);
-    auto* request = note(text(model_.request.get()), card);
+    auto* request = note(text(model_.form.request.get()), card);
     request->setMaximumHeight(3 * request->fontMetrics().lineSpacing() + 2);
     card->stack()->addWidget(request);
     stack->addWidget(card);
@@ -468,9 +468,9 @@ QWidget* ExtensionMakerView::resultFace(QWidget* parent) {
     sample_ = new FinderField(trial);
     sample_->setPlaceholderText(localized("extensions.make.sampleLabel"));
     sample_->setAccessibleName(localized("extensions.make.sampleLabel"));
-    sample_->setText(text(model_.sample.get()));
+    sample_->setText(text(model_.trial.sample.get()));
     connect(sample_, &QLineEdit::textEdited, sample_,
-            [this](const QString& value) { model_.sample.set(value.toStdString()); });
+            [this](const QString& value) { model_.trial.sample.set(value.toStdString()); });
     connect(sample_, &QLineEdit::returnPressed, sample_, [this] { startTrial(); });
     tryRow->addWidget(sample_, 1);
     tryButton_ = new FinderButton(FinderButton::Kind::secondary, {}, trial);
@@ -513,8 +513,8 @@ void ExtensionMakerView::refreshInput() {
 void ExtensionMakerView::refreshModify() {
     if (modify_ == nullptr) return;
     clear(modify_->layout());
-    if (model_.mode.get() != Mode::modify) return;
-    const auto& editables = model_.editables.get();
+    if (model_.form.mode.get() != Mode::modify) return;
+    const auto& editables = model_.form.editables.get();
     if (editables.empty()) {
         modify_->layout()->addWidget(note(localized("extensions.make.noEditable"), modify_));
         refreshInput();
@@ -526,7 +526,7 @@ void ExtensionMakerView::refreshModify() {
     for (const auto& editable : editables)
         picker->addItem(text(editable.name), text(editable.identifier));
     int current = -1;
-    const auto& editing = model_.editingID.get();
+    const auto& editing = model_.form.editingID.get();
     for (std::size_t i = 0; editing && i < editables.size(); ++i)
         if (editables[i].identifier == *editing) current = static_cast<int>(i);
     picker->setCurrentIndex(current);
@@ -556,12 +556,12 @@ void ExtensionMakerView::refreshResult() {
     auto* card = new Card(summary_);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(new TileWidget(model_.icon.get(), model_.colorTiles.get(), dark_, card));
+    row->addWidget(new TileWidget(model_.made.icon.get(), model_.colorTiles.get(), dark_, card));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(label(text(model_.name.get()), sized(14, true), card));
-    if (!model_.summary.get().empty()) {
-        auto* summary = note(text(model_.summary.get()), card);
+    texts->addWidget(label(text(model_.made.name.get()), sized(14, true), card));
+    if (!model_.made.summary.get().empty()) {
+        auto* summary = note(text(model_.made.summary.get()), card);
         summary->setMaximumHeight(2 * summary->fontMetrics().lineSpacing() + 2);
         texts->addWidget(summary);
     }
@@ -570,7 +570,7 @@ void ExtensionMakerView::refreshResult() {
     summary_->layout()->addWidget(card);
 
     clear(diff_->layout());
-    const auto& diff = model_.diff.get();
+    const auto& diff = model_.form.diff.get();
     diff_->setVisible(!diff.empty());
     if (!diff.empty()) {
         diff_->layout()->addWidget(label(localized("extensions.make.diffTitle"), sized(14, true), diff_));
@@ -604,7 +604,7 @@ void ExtensionMakerView::refreshResult() {
 void ExtensionMakerView::refreshCode() {
     if (code_ == nullptr) return;
     clear(code_->layout());
-    const bool shown = model_.showCode.get();
+    const bool shown = model_.made.showCode.get();
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* toggle =
@@ -614,7 +614,7 @@ void ExtensionMakerView::refreshCode() {
                          code_);
     toggle->setLook({accent_, palette().color(QPalette::WindowText), reduceMotion_});
     connect(toggle, &QAbstractButton::clicked, toggle,
-            [this] { model_.showCode.set(!model_.showCode.get()); });
+            [this] { model_.made.showCode.set(!model_.made.showCode.get()); });
     row->addWidget(toggle);
     auto* review = note(localized("sense.finder.review"), code_);
     review->setWordWrap(false);
@@ -628,14 +628,14 @@ void ExtensionMakerView::refreshCode() {
         connect(copy, &QAbstractButton::clicked, copy, [this] {
             auto* clipboard = QApplication::clipboard();
             clipboard->clear();
-            clipboard->setText(text(model_.snippet.get()));
+            clipboard->setText(text(model_.made.snippet.get()));
         });
         row->addWidget(copy);
     }
     static_cast<QVBoxLayout*>(code_->layout())->addLayout(row);
     if (shown) {
         auto* code = readOnlyText(code_, 96, 200);
-        code->setPlainText(text(model_.snippet.get()));
+        code->setPlainText(text(model_.made.snippet.get()));
         code->setAccessibleName(localized("extensions.make.hideCode"));
         code_->layout()->addWidget(code);
     }
@@ -643,11 +643,11 @@ void ExtensionMakerView::refreshCode() {
 
 void ExtensionMakerView::refreshTrial() {
     if (trialLines_ == nullptr) return;
-    const bool busy = model_.trialBusy.get();
+    const bool busy = model_.trial.busy.get();
     tryButton_->setLabel({localized("extensions.make.tryIt"), "play.fill", busy, false});
     tryButton_->setEnabled(!busy);
     clear(trialLines_->layout());
-    const auto& lines = model_.trial.get();
+    const auto& lines = model_.trial.lines.get();
     if (lines.empty()) {
         if (!busy)
             trialLines_->layout()->addWidget(
@@ -674,14 +674,14 @@ void ExtensionMakerView::refreshTrial() {
 void ExtensionMakerView::refreshShare() {
     if (share_ == nullptr) return;
     clear(share_->layout());
-    share_->setVisible(!model_.installed.get());
-    if (model_.installed.get()) return;
+    share_->setVisible(!model_.made.installed.get());
+    if (model_.made.installed.get()) return;
     auto* box = new QCheckBox(localized("extensions.make.share"), share_);
-    box->setChecked(model_.share.get());
-    connect(box, &QCheckBox::toggled, box, [this](bool on) { model_.share.set(on); });
+    box->setChecked(model_.made.share.get());
+    connect(box, &QCheckBox::toggled, box, [this](bool on) { model_.made.share.set(on); });
     share_->layout()->addWidget(box);
     share_->layout()->addWidget(note(localized("extensions.make.shareNote"), share_));
-    if (const auto& reason = model_.shareOffReason.get(); reason && !model_.share.get()) {
+    if (const auto& reason = model_.made.shareOffReason.get(); reason && !model_.made.share.get()) {
         auto* why = note(text(*reason), share_);
         tint(why, orange());
         share_->layout()->addWidget(why);
@@ -701,9 +701,9 @@ void ExtensionMakerView::refreshActions() {
     connect(remake, &QAbstractButton::clicked, remake, [this] { model_.remake(); });
     row->addWidget(remake);
     row->addStretch(1);
-    if (model_.installed.get()) {
+    if (model_.made.installed.get()) {
         const char* key =
-            model_.mode.get() == Mode::modify ? "extensions.make.saved" : "extensions.make.installed";
+            model_.form.mode.get() == Mode::modify ? "extensions.make.saved" : "extensions.make.installed";
         auto* done = label(QStringLiteral("\u2714 ") + localized(key), sized(13, true), actions_);
         done->setAccessibleName(localized(key));
         tint(done, green());

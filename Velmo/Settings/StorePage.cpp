@@ -106,10 +106,10 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     mainRow->addWidget(catalogue, 1);
 
     auto* header = new QHBoxLayout;
-    search_ = new ComposingTextField(
-        localized("store.search"),
-        {[this] { return model_.query.get(); }, [this](const std::string& value) { model_.setQuery(value); }},
-        catalogue);
+    search_ = new ComposingTextField(localized("store.search"),
+                                     {[this] { return model_.search.query.get(); },
+                                      [this](const std::string& value) { model_.setQuery(value); }},
+                                     catalogue);
     search_->setAccessibleName(localized("store.search"));
     header->addWidget(search_, 1);
     reload_ = new QToolButton(catalogue);
@@ -238,10 +238,10 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     const auto watch = [this](auto& observable, auto refresh) {
         tokens_.push_back(observable.subscribe([this, refresh] { (this->*refresh)(); }));
     };
-    watch(model_.query, &StorePage::refreshField);
-    watch(model_.filter, &StorePage::refreshFilters);
+    watch(model_.search.query, &StorePage::refreshField);
+    watch(model_.search.filter, &StorePage::refreshFilters);
     watch(model_.counts, &StorePage::refreshFilters);
-    watch(model_.showUnlisted, &StorePage::refreshFilters);
+    watch(model_.search.showUnlisted, &StorePage::refreshFilters);
     watch(model_.loading, &StorePage::refreshStateRows);
     watch(model_.listMessage, &StorePage::refreshStateRows);
     watch(model_.index, &StorePage::refreshStateRows);
@@ -319,7 +319,7 @@ void StorePage::placeDetail() {
 
 void StorePage::refreshField() {
     search_->update(localized("store.search"),
-                    {[this] { return model_.query.get(); },
+                    {[this] { return model_.search.query.get(); },
                      [this](const std::string& value) { model_.setQuery(value); }});
 }
 
@@ -332,9 +332,9 @@ void StorePage::refreshFilters() {
         const std::string key = "store.filter." + std::string(rawValue(filter));
         button->setText(text(L10n::t(key)) + QStringLiteral(" ") +
                         QString::number(found == counts.end() ? 0 : found->second));
-        button->setChecked(model_.filter.get() == filter);
+        button->setChecked(model_.search.filter.get() == filter);
     }
-    showUnlisted_->setChecked(model_.showUnlisted.get());
+    showUnlisted_->setChecked(model_.search.showUnlisted.get());
 }
 
 void StorePage::refreshStateRows() {

@@ -152,13 +152,13 @@ void SettingsWiring::showDemoMaker() {
     const auto step = launchOption("step").value_or("input");
     if (step == "login") maker.loginState.set(ChatGPTLoginState::signedOut());
     if (step != "input" && step != "login") {
-        maker.request.set("Change the selected text to uppercase");
-        maker.snippet.set(demoSnippet);
-        maker.name.set("Uppercase");
-        maker.icon.set(std::optional<std::string>("symbol:textformat"));
-        maker.summary.set("Turns the selected text into capital letters.");
-        maker.sample.set("Velmo");
-        maker.showCode.set(hasArgument("--code"));
+        maker.form.request.set("Change the selected text to uppercase");
+        maker.made.snippet.set(demoSnippet);
+        maker.made.name.set("Uppercase");
+        maker.made.icon.set(std::optional<std::string>("symbol:textformat"));
+        maker.made.summary.set("Turns the selected text into capital letters.");
+        maker.trial.sample.set("Velmo");
+        maker.made.showCode.set(hasArgument("--code"));
         maker.phase.set(step == "working" ? ExtensionMakerModel::Phase::working
                                           : ExtensionMakerModel::Phase::result);
         if (step == "result") {

@@ -97,7 +97,7 @@ void SettingsWiring::wireHandlers() {
         learning.clear(app);
         if (auto& store = wiring->env_.senseStore) {
             store->saveLearning(learning);
-            if (!app) store->resetRuleLearning();
+            if (!app) store->rules().resetRuleLearning();
         }
     };
     handlers.senseRelaySet = [wiringOf] {
@@ -118,11 +118,12 @@ void SettingsWiring::wireHandlers() {
     };
     handlers.senseSetRule = [wiringOf](const std::string& rule, bool on) {
         auto* wiring = wiringOf();
-        if (wiring && wiring->env_.senseStore) wiring->env_.senseStore->setRuleEnabled(rule, on);
+        if (wiring && wiring->env_.senseStore) wiring->env_.senseStore->rules().setRuleEnabled(rule, on);
     };
     handlers.senseSetIntent = [wiringOf](const std::string& intent, bool on) {
         auto* wiring = wiringOf();
-        if (wiring && wiring->env_.senseStore) (void)wiring->env_.senseStore->setIntentEnabled(intent, on);
+        if (wiring && wiring->env_.senseStore)
+            (void)wiring->env_.senseStore->rules().setIntentEnabled(intent, on);
     };
     handlers.chatgptLoad = [wiringOf] {
         auto* wiring = wiringOf();

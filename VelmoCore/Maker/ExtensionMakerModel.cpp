@@ -17,7 +17,7 @@ std::shared_ptr<ExtensionMakerModel> ExtensionMakerModel::create(std::shared_ptr
         if (auto self = weak.lock()) self->checkShare();
     };
     model->observers_.push_back(model->phase.subscribe(check));
-    model->observers_.push_back(model->snippet.subscribe(check));
+    model->observers_.push_back(model->made.snippet.subscribe(check));
     return model;
 }
 
@@ -35,20 +35,20 @@ ExtensionMakerModel::ExtensionMakerModel(std::shared_ptr<TaskQueue> mainQueue)
 }
 
 std::string ExtensionMakerModel::questionText() const {
-    return Text::graphemePrefix(Text::trimmed(*request, Text::Whitespace::whiteSpaceAndNewlines),
+    return Text::graphemePrefix(Text::trimmed(*form.request, Text::Whitespace::whiteSpaceAndNewlines),
                                 ExtensionMakeBuilder::maxRequestLength);
 }
 
 std::optional<EditableExtension> ExtensionMakerModel::selectedEditable() const {
-    if (!editingID.get()) return std::nullopt;
-    for (const auto& editable : *editables)
-        if (editable.identifier == *editingID.get()) return editable;
+    if (!form.editingID.get()) return std::nullopt;
+    for (const auto& editable : *form.editables)
+        if (editable.identifier == *form.editingID.get()) return editable;
     return std::nullopt;
 }
 
 bool ExtensionMakerModel::canMake() const {
     if (questionText().empty()) return false;
-    if (*mode == Mode::add) return true;
+    if (*form.mode == Mode::add) return true;
     return selectedEditable().has_value();
 }
 
@@ -77,23 +77,23 @@ void ExtensionMakerModel::cancel() {
 void ExtensionMakerModel::remake() {
     if (*phase != Phase::input) phase.set(Phase::input);
     message.set(std::nullopt);
-    installed.set(false);
+    made.installed.set(false);
 }
 
 void ExtensionMakerModel::installMade() {
-    if (snippet->empty() || *installed) return;
+    if (made.snippet->empty() || *made.installed) return;
     std::optional<EditableExtension> editable;
-    if (*mode == Mode::modify) editable = selectedEditable();
-    const std::string text = *snippet;
+    if (*form.mode == Mode::modify) editable = selectedEditable();
+    const std::string text = *made.snippet;
     const auto identifier = editable ? saveModified(text, *editable, intents) : install(text, intents);
     if (!identifier) return;
-    installed.set(true);
+    made.installed.set(true);
     if (!editable || editable->savesAsCopy) {
         message.set(L10n::t("extensions.make.placed"));
     } else {
         message.set(std::nullopt);
     }
-    const bool mayShare = *share && !isDemo && hasAccountServer() && !StoreShareCheck::reason(text);
+    const bool mayShare = *made.share && !isDemo && hasAccountServer() && !StoreShareCheck::reason(text);
     if (mayShare) {
         const auto kind = editable ? StoreSubmission::Kind::edit : StoreSubmission::Kind::newExtension;
         std::optional<std::string> base;
@@ -104,25 +104,25 @@ void ExtensionMakerModel::installMade() {
 }
 
 void ExtensionMakerModel::runTrial(std::function<void()> done) {
-    if (snippet->empty() || *trialBusy) {
+    if (made.snippet->empty() || *trial.busy) {
         if (done) done();
         return;
     }
     // A snippet that may not be installed is not run either.
-    if (auto problems = MadeExtensionCheck::problems(*snippet); !problems.empty()) {
-        trial.set({TrialLine{TrialLine::Kind::error, MadeExtensionProblem::message(problems)}});
+    if (auto problems = MadeExtensionCheck::problems(*made.snippet); !problems.empty()) {
+        trial.lines.set({TrialLine{TrialLine::Kind::error, MadeExtensionProblem::message(problems)}});
         if (done) done();
         return;
     }
-    trialBusy.set(true);
+    trial.busy.set(true);
     std::weak_ptr<ExtensionMakerModel> weak = weak_from_this();
     auto queue = mainQueue_;
-    trialRunner(*snippet, *sample, trialTimeout,
+    trialRunner(*made.snippet, *trial.sample, trialTimeout,
                 [weak, queue, done = std::move(done)](std::vector<TrialLine> lines) mutable {
                     queue->async([weak, lines = std::move(lines), done = std::move(done)]() mutable {
                         if (auto self = weak.lock()) {
-                            self->trial.set(std::move(lines));
-                            self->trialBusy.set(false);
+                            self->trial.lines.set(std::move(lines));
+                            self->trial.busy.set(false);
                         }
                         if (done) done();
                     });
@@ -134,27 +134,27 @@ void ExtensionMakerModel::refresh() {
 }
 
 void ExtensionMakerModel::setMode(Mode chosen) {
-    if (chosen == *mode) return;
-    mode.set(chosen);
+    if (chosen == *form.mode) return;
+    form.mode.set(chosen);
     message.set(std::nullopt);
     if (chosen == Mode::modify) reloadEditables();
 }
 
 void ExtensionMakerModel::setEditingID(std::optional<std::string> identifier) {
-    editingID.set(std::move(identifier));
+    form.editingID.set(std::move(identifier));
 }
 
 void ExtensionMakerModel::setRequest(std::string text) {
-    request.set(std::move(text));
+    form.request.set(std::move(text));
 }
 
 void ExtensionMakerModel::reloadEditables() {
-    editables.set(loadEditables());
+    form.editables.set(loadEditables());
     if (!selectedEditable()) {
-        if (editables->empty()) {
-            editingID.set(std::nullopt);
+        if (form.editables->empty()) {
+            form.editingID.set(std::nullopt);
         } else {
-            editingID.set(editables->front().identifier);
+            form.editingID.set(form.editables->front().identifier);
         }
     }
 }
@@ -162,26 +162,26 @@ void ExtensionMakerModel::reloadEditables() {
 void ExtensionMakerModel::startModify(const std::string& identifier) {
     if (*phase == Phase::working) cancel();
     if (*phase == Phase::result) phase.set(Phase::input);
-    if (*mode != Mode::modify) mode.set(Mode::modify);
+    if (*form.mode != Mode::modify) form.mode.set(Mode::modify);
     reloadEditables();
-    for (const auto& editable : *editables) {
+    for (const auto& editable : *form.editables) {
         if (editable.identifier == identifier) {
-            editingID.set(identifier);
+            form.editingID.set(identifier);
             break;
         }
     }
     message.set(std::nullopt);
-    installed.set(false);
+    made.installed.set(false);
     openWindow();
 }
 
 void ExtensionMakerModel::checkShare() {
-    if (*phase != Phase::result || snippet->empty()) return;
-    if (auto reason = StoreShareCheck::reason(*snippet)) {
-        share.set(false);
-        shareOffReason.set(StoreShareCheck::localized(*reason));
+    if (*phase != Phase::result || made.snippet->empty()) return;
+    if (auto reason = StoreShareCheck::reason(*made.snippet)) {
+        made.share.set(false);
+        made.shareOffReason.set(StoreShareCheck::localized(*reason));
     } else {
-        shareOffReason.set(std::nullopt);
+        made.shareOffReason.set(std::nullopt);
     }
 }
 

@@ -45,27 +45,44 @@ public:
 
     static std::shared_ptr<ExtensionMakerModel> create(std::shared_ptr<TaskQueue> mainQueue);
 
+    // What the user asks for: a new extension, or a change to the installed one `editingID` names
+    // (with its current snippet and the lines the change would alter), in the words of `request`.
+    struct Form {
+        Observable<Mode> mode{Mode::add};
+        Observable<std::vector<EditableExtension>> editables;
+        Observable<std::optional<std::string>> editingID;
+        Observable<std::string> original;
+        Observable<std::vector<LineDiff::Line>> diff;
+        Observable<std::string> request;
+    };
+
+    // The made extension on show: its snippet and what the result card says about it, whether it
+    // was installed, and whether it goes to the store (never while `shareOffReason` holds).
+    struct Made {
+        Observable<std::string> snippet;
+        Observable<std::string> name;
+        Observable<std::optional<std::string>> icon;
+        Observable<std::string> summary;
+        Observable<bool> installed{false};
+        Observable<bool> showCode{false};
+        Observable<bool> share{true};
+        Observable<std::optional<std::string>> shareOffReason;
+    };
+
+    // A try of the made snippet on `sample`: the lines it gave, and whether one is running.
+    struct Trial {
+        Observable<std::string> sample;
+        Observable<std::vector<TrialLine>> lines;
+        Observable<bool> busy{false};
+    };
+
     // --- Observed state ---------------------------------------------------------------------------
     Observable<Phase> phase{Phase::input};
-    Observable<Mode> mode{Mode::add};
-    Observable<std::vector<EditableExtension>> editables;
-    Observable<std::optional<std::string>> editingID;
-    Observable<std::string> original;
-    Observable<std::vector<LineDiff::Line>> diff;
-    Observable<bool> share{true};
-    Observable<std::optional<std::string>> shareOffReason;
-    Observable<std::string> request;
+    Form form;
+    Made made;
+    Trial trial;
     Observable<ChatGPTLoginState> loginState{ChatGPTLoginState::signedOut()};
     Observable<std::optional<std::string>> message;
-    Observable<std::string> snippet;
-    Observable<std::string> name;
-    Observable<std::optional<std::string>> icon;
-    Observable<std::string> sample;
-    Observable<std::vector<TrialLine>> trial;
-    Observable<bool> trialBusy{false};
-    Observable<bool> installed{false};
-    Observable<std::string> summary;
-    Observable<bool> showCode{false};
     Observable<BarAppearance::Theme> theme{BarAppearance::Theme::glass};
     Observable<bool> colorTiles{true};
 
@@ -103,7 +120,7 @@ public:
     void cancel();
     void remake();
     void installMade();
-    // Starts a trial unless one runs or there is no snippet; `trial` and `trialBusy` change when it
+    // Starts a trial unless one runs or there is no snippet; `trial.lines` and `trial.busy` change when it
     // ends, on the main queue. `done` (tests, the demonstration) is called then, or at once when
     // nothing was started.
     void runTrial(std::function<void()> done = {});
@@ -116,7 +133,7 @@ public:
 
     // The request trimmed of white space and line breaks and cut to its first 400 characters.
     std::string questionText() const;
-    // The editable whose identifier is `editingID`, if any.
+    // The editable whose identifier is `form.editingID`, if any.
     std::optional<EditableExtension> selectedEditable() const;
     // A fresh identifier from the snippet's "name" (empty when it has none), nothing taken.
     static std::string defaultNewIdentifier(const std::string& snippet);

@@ -76,17 +76,17 @@ void StoreModel::setInstalled(std::vector<ExtensionPackage> value) {
 }
 
 void StoreModel::setQuery(std::string value) {
-    query.set(std::move(value));
+    search.query.set(std::move(value));
     refreshVisible();
 }
 
 void StoreModel::setFilter(StoreFilter value) {
-    filter.set(value);
+    search.filter.set(value);
     refreshVisible();
 }
 
 void StoreModel::setShowUnlisted(bool value) {
-    showUnlisted.set(value);
+    search.showUnlisted.set(value);
     showUnlistedDidChange();
 }
 
@@ -107,7 +107,7 @@ void StoreModel::indexDidChange(const std::optional<StoreIndex>& old) {
 }
 
 void StoreModel::showUnlistedDidChange() {
-    if (!showUnlisted.get() && index.get()) {
+    if (!search.showUnlisted.get() && index.get()) {
         auto ticked = checked.get();
         const auto& entries = index.get()->entries;
         std::erase_if(ticked, [&](const std::string& shortcode) {
@@ -153,10 +153,10 @@ void StoreModel::refreshStatuses() {
 void StoreModel::refreshVisible() {
     const std::vector<StoreEntry> none;
     const auto& entries = index.get() ? index.get()->entries : none;
-    auto list = StoreCatalog::visible(entries, query.get(), showUnlisted.get(), &haystacks_);
+    auto list = StoreCatalog::visible(entries, search.query.get(), search.showUnlisted.get(), &haystacks_);
     const auto statusOf = [this](const StoreEntry& entry) { return status(entry); };
     counts.set(StoreGallery::counts(list, statusOf));
-    visible.set(StoreGallery::filter(list, filter.get(), statusOf));
+    visible.set(StoreGallery::filter(list, search.filter.get(), statusOf));
 }
 
 StoreStatus StoreModel::status(const StoreEntry& entry) const {
@@ -203,10 +203,10 @@ void StoreModel::checkAllVisible() {
 // --- Loading -----------------------------------------------------------------------------------
 
 void StoreModel::load(bool force) {
-    if (loadTask_) return;
+    auto task = work_.startLoad();
+    if (!task) return;
     loading.set(true);
-    loadTask_ = std::make_shared<Task>();
-    performLoad(force, loadTask_);
+    performLoad(force, std::move(task));
 }
 
 void StoreModel::performLoad(bool force, std::shared_ptr<Task> task) {
@@ -239,7 +239,7 @@ void StoreModel::applyResolved(const StoreLoad& load) {
 
 void StoreModel::finishLoad(bool force, std::shared_ptr<Task> task, StoreLoad load) {
     if (task->isCancelled()) return;
-    loadTask_.reset();
+    work_.finishLoad(task);
     loading.set(false);
     applyResolved(load);
     // A cache younger than a day hides a network failure of an automatic load; a forced reload
@@ -322,15 +322,13 @@ void StoreModel::download(const StoreEntry& given, const StoreEntry& entry, std:
 }
 
 void StoreModel::startInstall(StoreEntry entry) {
-    if (blockedReason.get() || batchRunning.get() || downloads_.contains(entry.shortcode)) return;
+    if (blockedReason.get() || batchRunning.get() || work_.isDownloading(entry.shortcode)) return;
     actionMessage.set(std::nullopt);
     auto working = busy.get();
     working.insert(entry.shortcode);
     setBusy(std::move(working));
-    const auto serial = ++downloadSerial_;
-    auto task = std::make_shared<Task>();
-    downloads_[entry.shortcode] = {serial, task};
-    runInstall(std::move(entry), serial, std::move(task));
+    auto download = work_.startDownload(entry.shortcode);
+    runInstall(std::move(entry), download.serial, std::move(download.task));
 }
 
 void StoreModel::runInstall(StoreEntry entry, std::int64_t serial, std::shared_ptr<Task> task) {
@@ -346,16 +344,14 @@ void StoreModel::runInstall(StoreEntry entry, std::int64_t serial, std::shared_p
 }
 
 void StoreModel::finishDownload(const std::string& shortcode, std::int64_t serial) {
-    const auto found = downloads_.find(shortcode);
-    if (found == downloads_.end() || found->second.serial != serial) return;
-    downloads_.erase(found);
+    if (!work_.finishDownload(shortcode, serial)) return;
     auto working = busy.get();
     working.erase(shortcode);
     setBusy(std::move(working));
 }
 
 void StoreModel::startBatch() {
-    if (blockedReason.get() || batchRunning.get() || !downloads_.empty() || !index.get()) return;
+    if (blockedReason.get() || batchRunning.get() || work_.downloadCount() != 0 || !index.get()) return;
     std::vector<StoreEntry> queue;
     for (const auto& entry : index.get()->entries)
         if (checked.get().contains(entry.shortcode) && !busy.get().contains(entry.shortcode) &&
@@ -368,8 +364,7 @@ void StoreModel::startBatch() {
     actionMessage.set(std::nullopt);
     setBatch(StoreBatch(std::move(sorted)));
     batchRunning.set(true);
-    batchTask_ = std::make_shared<Task>();
-    runBatch(batchTask_);
+    runBatch(work_.startBatch());
 }
 
 void StoreModel::runBatch(std::shared_ptr<Task> task) {
@@ -436,24 +431,14 @@ void StoreModel::batchLoop(std::shared_ptr<Task> task, std::optional<StoreLoad> 
         return;
     }
     batchRunning.set(false);
-    batchTask_.reset();
+    work_.finishBatch();
 }
 
 void StoreModel::cancelAll() {
-    if (loadTask_) {
-        loadTask_->cancel();
-        loadTask_.reset();
-    }
+    work_.cancelAll();
     loading.set(false);
-    if (batchTask_) {
-        batchTask_->cancel();
-        batchTask_.reset();
-    }
     setBatch(std::nullopt);
     batchRunning.set(false);
-    for (auto& [shortcode, download] : downloads_)
-        download.task->cancel();
-    downloads_.clear();
     setBusy({});
 }
 

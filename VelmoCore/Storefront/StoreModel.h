@@ -23,6 +23,7 @@
 #include "Storefront/StoreGallery.h"
 #include "Storefront/StoreSearch.h"
 #include "Storefront/StoreStatus.h"
+#include "Storefront/StoreWork.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -62,9 +63,13 @@ public:
     Observable<std::optional<std::string>> listMessage;
     Observable<std::optional<std::string>> actionMessage;
     Observable<bool> loading{false};
-    Observable<std::string> query;
-    Observable<bool> showUnlisted{false};
-    Observable<StoreFilter> filter{StoreFilter::all};
+    // What the page's search bar edits; changed through the setters below.
+    struct Search {
+        Observable<std::string> query;
+        Observable<bool> showUnlisted{false};
+        Observable<StoreFilter> filter{StoreFilter::all};
+    };
+    Search search;
     Observable<std::optional<std::string>> selected;
     Observable<std::set<std::string>> checked;
     Observable<std::set<std::string>> busy;
@@ -108,7 +113,7 @@ public:
     void refreshVisible();
     // Downloads and installs one entry; `done` gets the outcome on the main thread (a skipped
     // outcome with an empty text for a cancelled install).
-    struct Task;
+    using Task = StoreWork::Task;
     void installEntry(const StoreEntry& entry, std::optional<StoreLoad> refreshed, std::shared_ptr<Task> task,
                       std::function<void(StoreBatch::Outcome)> done);
 
@@ -118,16 +123,8 @@ public:
     std::optional<StoreEntry> selectedEntry() const;
     std::size_t hiddenCheckedCount() const;
     const StoreCatalog::Haystacks& haystacks() const { return haystacks_; }
-    bool hasLoadTask() const { return loadTask_ != nullptr; }
-    bool hasBatchTask() const { return batchTask_ != nullptr; }
-    std::size_t downloadCount() const { return downloads_.size(); }
-
-    // One running piece of work; cancelled by `cancelAll` (which also ends its transfer).
-    struct Task {
-        std::shared_ptr<HTTPCancellation> cancellation = std::make_shared<HTTPCancellation>();
-        bool isCancelled() const { return cancellation->isCancelled(); }
-        void cancel() { cancellation->cancel(); }
-    };
+    // The load, batch and downloads running now.
+    const StoreWork& work() const { return work_; }
 
 private:
     explicit StoreModel(Environment environment);
@@ -155,14 +152,7 @@ private:
     Environment environment_;
     StoreCatalog::Haystacks haystacks_;
     std::shared_ptr<StoreService> client_;
-    std::shared_ptr<Task> loadTask_;
-    std::shared_ptr<Task> batchTask_;
-    struct Download {
-        std::int64_t serial = 0;
-        std::shared_ptr<Task> task;
-    };
-    std::map<std::string, Download> downloads_;
-    std::int64_t downloadSerial_ = 0;
+    StoreWork work_;
 };
 
 } // namespace velmo

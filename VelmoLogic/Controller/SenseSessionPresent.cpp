@@ -283,7 +283,7 @@ void SenseSessionRoad::recordSessionEvent(const SenseSessionEvent& event,
     }
     if (!store) return;
     if (effect.habit.kind != SenseHabitChange::Kind::unchanged) store->saveLearning(c->senseLearning);
-    store->recordOutcome(effect.ruleHits, effect.ruleMisses);
+    store->rules().recordOutcome(effect.ruleHits, effect.ruleMisses);
     if (effect.label) store->recordLabel(session.key, "user", *effect.label, 1.0, std::nullopt);
     if (effect.outcome) store->setOutcome(session.key, *effect.outcome, action);
 }

@@ -17,7 +17,7 @@ std::shared_ptr<SenseStore> openSenseStore(const std::filesystem::path& database
 }
 
 void prepareSenseStore(SenseStore& store, const std::filesystem::path& legacyLearning) {
-    store.bootstrap(SenseIntentCatalog::bundledIntents());
+    store.rules().bootstrap(SenseIntentCatalog::bundledIntents());
     (void)store.migrateLegacyLearning(legacyLearning);
     store.rollupDaily();
 }

@@ -807,7 +807,7 @@ TEST(SenseStoreStartup, TakesOverTheOlderLearningOnce) {
     ASSERT_TRUE(store->isOpen());
     EXPECT_FALSE(fs::exists(legacy));
     EXPECT_EQ(store->loadLearning().entries.count(signature.key), 1u);
-    EXPECT_TRUE(store->ruleState("signal.url").has_value());
+    EXPECT_TRUE(store->rules().ruleState("signal.url").has_value());
     store->flush();
 }
 

@@ -80,11 +80,11 @@ protected:
             QApplication::processEvents();
     }
     void showResult() {
-        model->request.set("Change the selected text to uppercase");
-        model->snippet.set("// #durador\n// name: Uppercase\nreturn input.toUpperCase();\n");
-        model->name.set("Uppercase");
-        model->icon.set(std::optional<std::string>("symbol:textformat"));
-        model->summary.set("Turns the selected text into capital letters.");
+        model->form.request.set("Change the selected text to uppercase");
+        model->made.snippet.set("// #durador\n// name: Uppercase\nreturn input.toUpperCase();\n");
+        model->made.name.set("Uppercase");
+        model->made.icon.set(std::optional<std::string>("symbol:textformat"));
+        model->made.summary.set("Turns the selected text into capital letters.");
         model->phase.set(Phase::result);
         settle();
     }
@@ -128,46 +128,46 @@ TEST_F(MakerWindowTest, EmptyRequestKeepsMakeDisabledAtTheEditorsLeastHeight) {
     EXPECT_EQ(editor->editor()->placeholderText().toStdString(), L10n::t("extensions.make.placeholder"));
     EXPECT_EQ(editor->editor()->accessibleName().toStdString(), L10n::t("extensions.make.placeholder"));
     EXPECT_FALSE(view().makeButton()->isEnabled());
-    model->request.set("Reverse the words");
+    model->form.request.set("Reverse the words");
     EXPECT_TRUE(view().makeButton()->isEnabled());
 }
 
 TEST_F(MakerWindowTest, ScrollIndicatorsAppearPast240CharactersAndTheEditorStopsGrowing) {
     auto* editor = view().requestEditor();
-    model->request.set(std::string(240, 'a'));
+    model->form.request.set(std::string(240, 'a'));
     EXPECT_EQ(editor->editor()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(editor->editor()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    model->request.set(std::string(241, 'a'));
+    model->form.request.set(std::string(241, 'a'));
     EXPECT_EQ(editor->editor()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     // 240 characters that are each one grapheme of several bytes stay quiet too.
     std::string accents;
     for (int i = 0; i < 240; ++i)
         accents += "e\xcc\x81";
-    model->request.set(accents);
+    model->form.request.set(accents);
     EXPECT_EQ(editor->editor()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
     std::string lines;
     for (int i = 0; i < 40; ++i)
         lines += "line\n";
-    model->request.set(lines);
+    model->form.request.set(lines);
     EXPECT_EQ(editor->height(), MakerRequestEditor::maximumHeight);
-    model->request.set("one\ntwo\nthree");
+    model->form.request.set("one\ntwo\nthree");
     EXPECT_GT(editor->height(), MakerRequestEditor::minimumHeight - 1);
     EXPECT_LT(editor->height(), MakerRequestEditor::maximumHeight);
 }
 
 TEST_F(MakerWindowTest, ChipReplacesTheRequest) {
-    model->request.set("something else");
+    model->form.request.set("something else");
     auto* chip = buttonTitled(view().phaseContent(), L10n::t("extensions.make.example.days"));
     ASSERT_NE(chip, nullptr);
     chip->click();
-    EXPECT_EQ(model->request.get(), L10n::t("extensions.make.example.days"));
+    EXPECT_EQ(model->form.request.get(), L10n::t("extensions.make.example.days"));
     EXPECT_EQ(view().requestEditor()->editor()->toPlainText().toStdString(),
               L10n::t("extensions.make.example.days"));
 }
 
 TEST_F(MakerWindowTest, FooterFollowsTheSignIn) {
-    model->request.set("Reverse the words");
+    model->form.request.set("Reverse the words");
     struct Case {
         ChatGPTLoginState state;
         const char* footer;
@@ -196,7 +196,7 @@ TEST_F(MakerWindowTest, ModifyWithoutEditablesShowsItsNoteAndNoChips) {
 }
 
 TEST_F(MakerWindowTest, ClosingWhileWorkingCancelsAndOtherwiseKeepsTheState) {
-    model->request.set("Reverse the words");
+    model->form.request.set("Reverse the words");
     model->phase.set(Phase::working);
     settle();
     window->window().close();
@@ -217,19 +217,19 @@ TEST_F(MakerWindowTest, ResultOffersInstallUntilInstalledAndTitlesASavedCopy) {
     EXPECT_EQ(shown<QCheckBox>(view().phaseContent()).size(), 1U);
     EXPECT_TRUE(showsText(view().phaseContent(), L10n::t("extensions.make.trialNone")));
 
-    model->mode.set(ExtensionMakerModel::Mode::modify);
+    model->form.mode.set(ExtensionMakerModel::Mode::modify);
     EditableExtension editable;
     editable.identifier = "made.one";
     editable.name = "One";
     editable.savesAsCopy = true;
-    model->editables.set({editable});
-    model->editingID.set("made.one");
+    model->form.editables.set({editable});
+    model->form.editingID.set("made.one");
     model->phase.set(Phase::input);
     model->phase.set(Phase::result);
     settle();
     EXPECT_NE(buttonTitled(view().phaseContent(), L10n::t("extensions.make.saveCopy")), nullptr);
 
-    model->installed.set(true);
+    model->made.installed.set(true);
     settle();
     EXPECT_TRUE(shown<QCheckBox>(view().phaseContent()).empty());
     EXPECT_EQ(buttonTitled(view().phaseContent(), L10n::t("extensions.make.saveCopy")), nullptr);
@@ -260,8 +260,8 @@ TEST_F(MakerWindowTest, ThemeOfTheBackground) {
 
 TEST_F(MakerWindowTest, ResultFaceDrawsAndTabReachesNamedControls) {
     showResult();
-    model->showCode.set(true);
-    model->trial.set({{TrialLine::Kind::result, "VELMO"}, {TrialLine::Kind::error, "<b>not bold</b>"}});
+    model->made.showCode.set(true);
+    model->trial.lines.set({{TrialLine::Kind::result, "VELMO"}, {TrialLine::Kind::error, "<b>not bold</b>"}});
     settle();
     QImage image = window->window().grab().toImage();
     ASSERT_FALSE(image.isNull());
@@ -304,7 +304,7 @@ TEST_F(MakerWindowTest, APressOnTheBackgroundMovesTheWindowAndOneOnAControlDoesN
     press(text, QPointF(1, 1));
     EXPECT_EQ(moves, 2);
     // Controls keep theirs.
-    model->request.set("Reverse the words");
+    model->form.request.set("Reverse the words");
     press(view().makeButton(), QRectF(view().makeButton()->rect()).center());
     press(view().requestEditor()->editor()->viewport(), QPointF(5, 5));
     EXPECT_EQ(moves, 2);

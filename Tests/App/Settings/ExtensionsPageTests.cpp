@@ -558,7 +558,7 @@ TEST_F(ExtensionsFixture, TheDetailPaneShowsTagsNotesOptionsAndActions) {
         EXPECT_EQ(pane.details(), nullptr);
         ASSERT_NE(pane.editButton(), nullptr);
         pane.editButton()->click();
-        EXPECT_EQ(maker->mode.get(), ExtensionMakerModel::Mode::modify);
+        EXPECT_EQ(maker->form.mode.get(), ExtensionMakerModel::Mode::modify);
     }
 
     ExtensionDetailPane broken(model, failed("Broken"), nullptr);

@@ -413,14 +413,14 @@ TEST_F(SettingsWiringTest, TheDemoMakerFollowsItsOptions) {
         EXPECT_EQ(maker.trialEnvironment.runtime, runtime);
         EXPECT_EQ(maker.loginState->kind, c.login);
         EXPECT_EQ(*maker.phase, c.phase);
-        EXPECT_EQ(*maker.showCode, c.code);
+        EXPECT_EQ(*maker.made.showCode, c.code);
         ASSERT_NE(fresh.maker, nullptr);
         EXPECT_EQ(fresh.maker->theme, std::optional<Theme>(c.theme));
         EXPECT_EQ(fresh.maker->colorTiles, c.tiles);
         EXPECT_EQ(fresh.maker->topLeft, std::optional<Point>(Point{40, 40}));
         EXPECT_EQ(fresh.maker->title, L10n::t("extensions.make.title"));
         if (c.phase != Phase::input) {
-            EXPECT_EQ(*maker.sample, "Velmo");
+            EXPECT_EQ(*maker.trial.sample, "Velmo");
         }
         // Opening the maker again takes the same window.
         maker.openWindow();

@@ -44,13 +44,13 @@ TEST(EngineAsyncTest, ValuesRejectionsAndThrowsSettleTheCall) {
         manual.advance(1ms);
         ASSERT_TRUE(result->has_value());
         EXPECT_EQ(**result, testCase.expected);
-        EXPECT_EQ(manual.host->pendingCount(), 0u);
+        EXPECT_EQ(manual.host->asyncCalls().size(), 0u);
     }
 }
 
 TEST(EngineAsyncTest, AHostileThenIsStoppedByTheLimit) {
     ManualHost manual;
-    manual.host->setLimits({.action = 0.05});
+    manual.host->settings().setLimits({.action = 0.05});
     auto result = manual.call("({then() { for (;;) {} }})");
     EXPECT_EQ(*result, JSCallResult::timedOut());
     EXPECT_EQ(manual.host->discardCount(), 1);
@@ -60,7 +60,7 @@ TEST(EngineAsyncTest, SettlingSoftResetsAndAnActionCallEndsInTheLoadPhase) {
     ManualHost manual;
     auto fired = manual.call("setTimeout(() => print('late timer'), 5); 'done'");
     EXPECT_EQ(*fired, JSCallResult::value("done"));
-    const auto generation = manual.host->generation();
+    const auto generation = manual.host->engine().generation();
     EXPECT_GE(generation, 1u);
     manual.advance(20ms);
     EXPECT_TRUE(manual.printed.texts->empty()); // the call's timer went with it
@@ -75,7 +75,7 @@ TEST(EngineAsyncTest, APromiseThatNeverSettlesTimesOutAndTakesTheOtherPendingCal
     manual.onQueue([&] { manual.host->setCurrentRun(run); });
     auto other = manual.call("new Promise(() => {})", EnginePhase::action, 10s);
     auto stuck = manual.call("new Promise(() => {})", EnginePhase::action, 1s);
-    EXPECT_EQ(manual.host->pendingCount(), 2u);
+    EXPECT_EQ(manual.host->asyncCalls().size(), 2u);
     manual.timeouts->advance(999ms);
     EXPECT_FALSE(stuck->has_value());
     manual.timeouts->advance(1ms);
@@ -84,7 +84,7 @@ TEST(EngineAsyncTest, APromiseThatNeverSettlesTimesOutAndTakesTheOtherPendingCal
     manual.queue->runAll();
     EXPECT_EQ(*other, JSCallResult::timedOut());
     EXPECT_TRUE(run->isCancelled());
-    EXPECT_EQ(manual.host->pendingCount(), 0u);
+    EXPECT_EQ(manual.host->asyncCalls().size(), 0u);
     EXPECT_EQ(manual.host->discardCount(), 0); // a soft reset: the host queue was free
     EXPECT_TRUE(manual.host->isHealthy(0));
 }
@@ -104,14 +104,14 @@ TEST(EngineAsyncTest, AHostQueueStillBusyHalfASecondAfterATimeOutPoisonsTheHost)
     manual.queue->runAll();
     EXPECT_EQ(manual.host->discardCount(), 1);
     EXPECT_TRUE(manual.host->isHealthy(1));
-    EXPECT_FALSE(manual.host->hasContext());
+    EXPECT_EQ(manual.host->engine().context(), nullptr);
 }
 
 TEST(EngineAsyncTest, ACallWhoseDeadlineComesFirstNeverRunsItsBodyAndOnTimeoutRunsOnce) {
     ManualHost manual;
     int timeouts = 0;
     auto slot = std::make_shared<std::optional<JSCallResult>>();
-    manual.host->callAsync(
+    manual.host->asyncCalls().start(
         EnginePhase::action, 10ms, false, [&] { ++timeouts; }, evaluating("print('ran')"),
         [slot](JSCallResult result) { *slot = result; });
     manual.timeouts->advance(10ms);
@@ -126,9 +126,9 @@ TEST(EngineAsyncTest, ACallWhoseDeadlineComesFirstNeverRunsItsBodyAndOnTimeoutRu
 TEST(EngineAsyncTest, APromiseResolvedAfterTheTimeOutChangesNothing) {
     ManualHost manual;
     std::vector<JSCallResult> answers;
-    manual.host->callAsync(EnginePhase::action, 50ms, false, nullptr,
-                           evaluating("new Promise(r => setTimeout(() => r('too late'), 100))"),
-                           [&](JSCallResult result) { answers.push_back(result); });
+    manual.host->asyncCalls().start(EnginePhase::action, 50ms, false, nullptr,
+                                    evaluating("new Promise(r => setTimeout(() => r('too late'), 100))"),
+                                    [&](JSCallResult result) { answers.push_back(result); });
     manual.queue->runAll();
     manual.timeouts->advance(50ms);
     manual.advance(200ms);
@@ -139,7 +139,7 @@ TEST(EngineAsyncTest, ACallerIsAnsweredAtItsDeadlineWhateverTheHostQueueDoes) {
     // Without the engine limit nothing stops the loop but its own end: the host queue stays busy
     // well past the caller's deadline and the half second of grace.
     auto host = serialHost();
-    host->setDebugDisableWatchdog(true);
+    host->settings().setDebugDisableWatchdog(true);
     int cancelled = 0;
     auto result = callAndWait(*host, "const end = Date.now() + 1500; while (Date.now() < end) {}",
                               EnginePhase::action, 50ms, [&] { ++cancelled; });
@@ -167,10 +167,10 @@ TEST(EngineAsyncTest, ANewerCallSupersedesOlderOnesBeforeItsBodyRuns) {
     auto second = manual.call("new Promise(() => {})");
     std::optional<std::size_t> pendingWhenThirdRan;
     auto third = std::make_shared<std::optional<JSCallResult>>();
-    manual.host->callAsync(
+    manual.host->asyncCalls().start(
         EnginePhase::action, 30s, true, nullptr,
         [&](JSContextRef context, JSValueRef* exception) {
-            pendingWhenThirdRan = manual.host->pendingCount();
+            pendingWhenThirdRan = manual.host->asyncCalls().size();
             return evaluating("'third'")(context, exception);
         },
         [third](JSCallResult result) { *third = result; });
@@ -197,13 +197,13 @@ TEST(EngineAsyncTest, AFullResetEndsWaitingCallsWithTimedOutAndSkipsAnsweredOnes
 
 TEST(EngineAsyncTest, RemainingCallTimeFollowsTheEarliestWaitingDeadline) {
     ManualHost manual;
-    manual.onQueue([&] { EXPECT_FALSE(manual.host->remainingCallTime().has_value()); });
+    manual.onQueue([&] { EXPECT_FALSE(manual.host->asyncCalls().remainingTime().has_value()); });
     auto later = manual.call("new Promise(() => {})", EnginePhase::action, 3s);
     auto sooner = manual.call("new Promise(() => {})", EnginePhase::action, 2s);
     manual.clock.advance(500ms);
-    manual.onQueue([&] { EXPECT_DOUBLE_EQ(manual.host->remainingCallTime().value_or(-1), 1.5); });
+    manual.onQueue([&] { EXPECT_DOUBLE_EQ(manual.host->asyncCalls().remainingTime().value_or(-1), 1.5); });
     manual.clock.advance(2s);
-    manual.onQueue([&] { EXPECT_DOUBLE_EQ(manual.host->remainingCallTime().value_or(-1), 0.0); });
+    manual.onQueue([&] { EXPECT_DOUBLE_EQ(manual.host->asyncCalls().remainingTime().value_or(-1), 0.0); });
 }
 
 TEST(EngineAsyncTest, ACallOnARetiredHostFailsWithTheErrorsText) {

@@ -18,13 +18,13 @@ TEST(EngineHostLifecycleTest, ANewHostIsHealthyWithDefaultsAndNoEngineYet) {
                                  AllNatives::install);
     EXPECT_EQ(host->directory(), std::filesystem::path("/tmp/extension"));
     EXPECT_EQ(host->entitlements(), (std::set<std::string>{"network", "script"}));
-    EXPECT_EQ(host->limits(), (EngineLimits{5.0, 30.0, 1.0}));
+    EXPECT_EQ(host->settings().limits(), (EngineLimits{5.0, 30.0, 1.0}));
     EXPECT_EQ(host->discardCount(), 0);
     EXPECT_EQ(host->populationMark(), 0);
-    EXPECT_FALSE(host->isRetired());
+    EXPECT_FALSE(host->health().isRetired());
     EXPECT_TRUE(host->isHealthy(0));
     EXPECT_FALSE(host->isHealthy(1));
-    EXPECT_FALSE(host->hasContext());
+    EXPECT_EQ(host->engine().context(), nullptr);
 }
 
 TEST(EngineHostLifecycleTest, RetiringIsVisibleAtOnceAndRefusesEveryLaterCall) {
@@ -32,11 +32,11 @@ TEST(EngineHostLifecycleTest, RetiringIsVisibleAtOnceAndRefusesEveryLaterCall) {
     ASSERT_TRUE(manual.evaluate("1").has_value());
     manual.host->retire();
     // Before the queued full reset has run.
-    EXPECT_TRUE(manual.host->isRetired());
+    EXPECT_TRUE(manual.host->health().isRetired());
     EXPECT_FALSE(manual.host->isHealthy(0));
-    EXPECT_TRUE(manual.host->hasContext());
+    EXPECT_NE(manual.host->engine().context(), nullptr);
     manual.queue->runAll();
-    EXPECT_FALSE(manual.host->hasContext());
+    EXPECT_EQ(manual.host->engine().context(), nullptr);
     EXPECT_EQ(manual.host->discardCount(), 1);
     // The context is never built again; a second retirement only resets once more.
     auto refused = manual.evaluate("1");
@@ -86,16 +86,16 @@ TEST(EngineHostLifecycleTest, ResetsRaiseTheGenerationAndOnlyAFullResetDropsTheC
     manual.onQueue([&] {
         auto& host = *manual.host;
         host.reset(false); // no context yet: nothing is built
-        EXPECT_EQ(host.generation(), 1u);
-        EXPECT_FALSE(host.hasContext());
+        EXPECT_EQ(host.engine().generation(), 1u);
+        EXPECT_EQ(host.engine().context(), nullptr);
         ASSERT_TRUE(host.evaluate("var kept = 1").has_value());
         host.reset(false);
         EXPECT_EQ(host.evaluate("kept")->value(), JSONValue(1));
         EXPECT_EQ(host.discardCount(), 0);
         host.reset(true);
-        EXPECT_EQ(host.generation(), 3u);
+        EXPECT_EQ(host.engine().generation(), 3u);
         EXPECT_EQ(host.discardCount(), 1);
-        EXPECT_FALSE(host.hasContext());
+        EXPECT_EQ(host.engine().context(), nullptr);
         EXPECT_EQ(host.evaluate("typeof kept")->value(), JSONValue("undefined"));
     });
 }
@@ -106,11 +106,11 @@ TEST(EngineHostLifecycleTest, TheLastReferenceMayGoOnTheHostsOwnQueue) {
     auto* raw = host.get();
     auto waiting = std::make_shared<std::promise<void>>();
     // The call's completion holds the only reference once the test lets go of it.
-    raw->callAsync(EnginePhase::load, 5s, false, nullptr, evaluating("1"),
-                   [host, waiting](JSCallResult) mutable {
-                       host.reset();
-                       waiting->set_value();
-                   });
+    raw->asyncCalls().start(EnginePhase::load, 5s, false, nullptr, evaluating("1"),
+                            [host, waiting](JSCallResult) mutable {
+                                host.reset();
+                                waiting->set_value();
+                            });
     host.reset();
     EXPECT_EQ(waiting->get_future().wait_for(10s), std::future_status::ready);
 }

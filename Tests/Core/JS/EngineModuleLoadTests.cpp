@@ -95,7 +95,7 @@ TEST(EngineModuleLoadTest, WhatAModuleExportsDecidesTheConfiguration) {
 
 TEST(EngineModuleLoadTest, AModuleThatRunsTooLongFailsWithTheLoadLimit) {
     ModulePackage package;
-    package.host->setLimits({0.2, 30.0, 1.0});
+    package.host->settings().setLimits({0.2, 30.0, 1.0});
     package.write("lib/spin.ts", "for (;;) {}");
     auto loaded = load(package, "lib/spin.ts");
     ASSERT_FALSE(loaded.has_value());

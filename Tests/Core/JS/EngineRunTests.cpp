@@ -224,7 +224,7 @@ TEST(EngineRunTest, RunsThatCannotStartAnswerWithoutRunningJavaScript) {
     EXPECT_EQ(*stale, failure(L10n::t("error.js.stale")));
     auto notJavaScript = action.start(ExtensionActionKind::Service{"Make Note"});
     EXPECT_EQ(*notJavaScript, failure(L10n::t("error.js.notJSAction")));
-    EXPECT_FALSE(action.host->hasContext());
+    EXPECT_EQ(action.host->engine().context(), nullptr);
     EXPECT_TRUE(action.bridge->calls().empty());
 }
 
@@ -233,12 +233,12 @@ TEST(EngineRunTest, DrainingWaitsForQueuedEffectsAtMostTheGivenTime) {
     action.bridge->setHolding(true);
     auto outcome = action.startInline("durador.copyText('x'); await new Promise(function () {});");
     bool drainedAtOnce = false;
-    action.host->drain(0, [&] { drainedAtOnce = true; });
+    action.host->effects().drain(0, [&] { drainedAtOnce = true; });
     EXPECT_TRUE(drainedAtOnce);
 
     int drained = 0;
-    action.host->drain(1.0, [&] { ++drained; });
-    action.host->drain(5.0, [&] { ++drained; });
+    action.host->effects().drain(1.0, [&] { ++drained; });
+    action.host->effects().drain(5.0, [&] { ++drained; });
     action.advance(1001ms);
     EXPECT_EQ(drained, 1) << "the shorter wait ran out";
     action.bridge->releaseHeld();

@@ -113,7 +113,7 @@ TEST(EngineTimerTest, AThrowInATimerFailsTheWaitingCall) {
     manual.advance(5ms);
     EXPECT_EQ(*waiting, JSCallResult::error("timer broke", false));
     EXPECT_TRUE(manual.printed.texts->empty());
-    EXPECT_EQ(manual.host->pendingCount(), 0u);
+    EXPECT_EQ(manual.host->asyncCalls().size(), 0u);
 }
 
 TEST(EngineTimerTest, AThrowWithNothingWaitingIsPrintedWithItsStack) {
@@ -130,7 +130,7 @@ TEST(EngineTimerTest, AThrowWithNothingWaitingIsPrintedWithItsStack) {
 
 TEST(EngineTimerTest, AnEndlessTimerCallbackEndsTheWaitingCallAndTheNextCallGetsANewContext) {
     ManualHost manual;
-    manual.host->setLimits({.action = 0.05});
+    manual.host->settings().setLimits({.action = 0.05});
     auto waiting = startWaiting(manual, "globalThis.mark = 1; setTimeout(() => { for (;;) {} }, 1)");
     manual.advance(1ms);
     EXPECT_EQ(*waiting, JSCallResult::timedOut());

@@ -118,7 +118,7 @@ struct Gate {
 
 TEST(EngineSyncCallTest, AStuckBodyPoisonsTheHostUntilItReturnsThenTheContextIsDropped) {
     auto host = serialHost();
-    host->setDebugWallClockMargin(20ms);
+    host->settings().setDebugWallClockMargin(20ms);
     ASSERT_TRUE(host->evaluate("1").has_value());
     Gate gate;
     auto stuck =
@@ -147,7 +147,7 @@ TEST(EngineSyncCallTest, AStuckBodyPoisonsTheHostUntilItReturnsThenTheContextIsD
 
 TEST(EngineSyncCallTest, ABodyThatNeverStartedDoesNotPoisonAndNeverRuns) {
     auto host = serialHost();
-    host->setDebugWallClockMargin(20ms);
+    host->settings().setDebugWallClockMargin(20ms);
     Gate gate;
     std::promise<void> entered;
     auto blocker = std::async(std::launch::async, [&] {
@@ -176,7 +176,7 @@ TEST(EngineSyncCallTest, ABodyThatNeverStartedDoesNotPoisonAndNeverRuns) {
 
 TEST(EngineSyncCallTest, ACallFromTheHostQueueRunsInlineEvenWhilePoisoned) {
     auto host = serialHost();
-    host->setDebugWallClockMargin(20ms);
+    host->settings().setDebugWallClockMargin(20ms);
     Gate gate;
     auto inner = std::make_shared<std::promise<Expected<std::optional<JSONValue>, JSHostError>>>();
     auto stuck = host->syncCall<int>(

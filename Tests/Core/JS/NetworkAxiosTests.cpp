@@ -163,7 +163,7 @@ TEST(AxiosTest, TheTimeOutErrorNamesTheTimeOutTheRequestHad) {
     AxiosHost axios;
     // The awaiting call has a tenth of a second left, which bounds the request whatever it asked.
     auto slot = std::make_shared<std::optional<JSCallResult>>();
-    axios.host->callAsync(
+    axios.host->asyncCalls().start(
         EnginePhase::action, 100ms, false, nullptr,
         evaluating("require('axios').get(" + server.url("/held") + ").catch(e => e.message)"),
         [slot](JSCallResult result) { *slot = std::move(result); });

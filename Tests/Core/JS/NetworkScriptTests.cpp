@@ -325,7 +325,7 @@ TEST(NetworkScriptTest, AbortFiresAtOnceAndTheRequestsCompletionNeverArrives) {
     NetworkHost network;
     // The first call keeps its request open while the body streams; the second aborts it.
     auto pending = std::make_shared<std::optional<JSCallResult>>();
-    network.host->callAsync(
+    network.host->asyncCalls().start(
         EnginePhase::action, 60s, false, nullptr,
         evaluating(
             "globalThis.x = new XMLHttpRequest(); globalThis.events = [];"
@@ -390,10 +390,10 @@ TEST(NetworkScriptTest, AnOutcomeArrivingAfterTheRunWasCancelledIsDropped) {
     LoopbackServer server(routes());
     NetworkHost network;
     auto slot = std::make_shared<std::optional<JSCallResult>>();
-    network.host->callAsync(EnginePhase::action, 60s, false, nullptr,
-                            evaluating("fetch(" + quoted(server.url("/held")) +
-                                       ").then(r => { print('delivered'); return r.text(); })"),
-                            [slot](JSCallResult result) { *slot = std::move(result); });
+    network.host->asyncCalls().start(EnginePhase::action, 60s, false, nullptr,
+                                     evaluating("fetch(" + quoted(server.url("/held")) +
+                                                ").then(r => { print('delivered'); return r.text(); })"),
+                                     [slot](JSCallResult result) { *slot = std::move(result); });
     network.queue->runAll();
     network.run->cancel();
     routes.release->store(true);

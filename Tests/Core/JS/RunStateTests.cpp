@@ -84,13 +84,13 @@ TEST(RunStateTest, FinishingTheCurrentRunReturnsTheHostToIdle) {
         manual.host->setPhase(EnginePhase::action);
     });
     auto timer = manual.call("setTimeout(() => print('left over'), 5); new Promise(() => {})");
-    const auto generation = manual.host->generation();
+    const auto generation = manual.host->engine().generation();
     manual.host->finishRun(run);
     EXPECT_TRUE(run->isEnded()); // at once, on the caller's thread
     manual.queue->runAll();
     EXPECT_EQ(manual.host->currentRun(), nullptr);
     EXPECT_EQ(manual.host->phase(), EnginePhase::load);
-    EXPECT_EQ(manual.host->generation(), generation + 1);
+    EXPECT_EQ(manual.host->engine().generation(), generation + 1);
     manual.advance(10ms);
     EXPECT_TRUE(manual.printed.texts->empty());
 }
@@ -103,13 +103,13 @@ TEST(RunStateTest, FinishingAnOlderRunLeavesTheCurrentOneAlone) {
         manual.host->setCurrentRun(current);
         manual.host->setPhase(EnginePhase::action);
     });
-    const auto generation = manual.host->generation();
+    const auto generation = manual.host->engine().generation();
     manual.host->finishRun(older);
     manual.queue->runAll();
     EXPECT_TRUE(older->isEnded());
     EXPECT_EQ(manual.host->currentRun(), current);
     EXPECT_EQ(manual.host->phase(), EnginePhase::action);
-    EXPECT_EQ(manual.host->generation(), generation);
+    EXPECT_EQ(manual.host->engine().generation(), generation);
 }
 
 TEST(RunStateTest, AFullResetCancelsTheCurrentRun) {

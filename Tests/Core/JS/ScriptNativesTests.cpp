@@ -22,12 +22,12 @@ public:
         std::filesystem::create_directory(package);
         host = EngineHost::make(package, "com.example.scripts", entitlements, AllNatives::install,
                                 {queue, timeouts, &clock, queue});
-        host->setOnPrint(printed.handler());
+        host->settings().setOnPrint(printed.handler());
         tools.temporaryDirectory = temporary.path();
-        host->setScriptTools(tools);
+        host->settings().setScriptTools(tools);
     }
 
-    void setTools(const JSScriptOps::Tools& changed) { host->setScriptTools(changed); }
+    void setTools(const JSScriptOps::Tools& changed) { host->settings().setScriptTools(changed); }
 
     // The run becomes current, as an action run makes it.
     void begin(const std::shared_ptr<RunState>& current) {
@@ -39,8 +39,8 @@ public:
     std::shared_ptr<std::optional<JSCallResult>> start(const std::string& source,
                                                        std::chrono::nanoseconds timeout = 30s) {
         auto slot = std::make_shared<std::optional<JSCallResult>>();
-        host->callAsync(EnginePhase::action, timeout, false, nullptr, evaluating(source),
-                        [slot](JSCallResult result) { *slot = std::move(result); });
+        host->asyncCalls().start(EnginePhase::action, timeout, false, nullptr, evaluating(source),
+                                 [slot](JSCallResult result) { *slot = std::move(result); });
         queue->runAll();
         return slot;
     }

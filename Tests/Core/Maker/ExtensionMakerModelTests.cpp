@@ -64,7 +64,7 @@ protected:
     }
 
     void showResult(const std::string& snippet) {
-        model->snippet.set(snippet);
+        model->made.snippet.set(snippet);
         model->phase.set(Phase::result);
     }
 
@@ -92,12 +92,12 @@ protected:
 };
 
 TEST_F(MakerModelTest, MakeEndsSignedOutBackAtTheRequest) {
-    model->request.set("  \n ");
+    model->form.request.set("  \n ");
     model->make();
     EXPECT_EQ(prompt->asked, 0);
     EXPECT_EQ(*model->phase, Phase::input);
 
-    model->request.set(std::string(500, 'r'));
+    model->form.request.set(std::string(500, 'r'));
     EXPECT_EQ(model->questionText(), std::string(400, 'r'));
     model->message.set("earlier");
     // A service that can run asks first; a refusal leaves everything as it was.
@@ -121,50 +121,50 @@ TEST_F(MakerModelTest, MakeEndsSignedOutBackAtTheRequest) {
     queue->runAll();
     EXPECT_EQ(*model->phase, Phase::input);
     EXPECT_EQ(*model->loginState, ChatGPTLoginState::signedOut());
-    EXPECT_EQ(model->request->size(), 500u);
+    EXPECT_EQ(model->form.request->size(), 500u);
 }
 
 TEST_F(MakerModelTest, NoServiceNoMake) {
     model->chatgpt = nullptr;
-    model->request.set("make a timer");
+    model->form.request.set("make a timer");
     model->make();
     EXPECT_EQ(*model->phase, Phase::input);
     EXPECT_EQ(prompt->asked, 0);
 }
 
 TEST_F(MakerModelTest, ModesAndChoices) {
-    model->request.set("change it");
+    model->form.request.set("change it");
     model->message.set("note");
     model->setMode(Mode::add);
     EXPECT_EQ(*model->message, "note");
     model->setMode(Mode::modify);
     EXPECT_EQ(*model->message, std::nullopt);
-    EXPECT_EQ(*model->editingID, std::nullopt);
+    EXPECT_EQ(*model->form.editingID, std::nullopt);
     EXPECT_FALSE(model->canMake()) << "no editable extension";
 
     editables = {editable("a"), editable("b")};
     model->setMode(Mode::add);
     model->setMode(Mode::modify);
-    EXPECT_EQ(*model->editingID, "a");
+    EXPECT_EQ(*model->form.editingID, "a");
     model->setEditingID("b");
     model->reloadEditables();
-    EXPECT_EQ(*model->editingID, "b") << "a choice that still exists is kept";
+    EXPECT_EQ(*model->form.editingID, "b") << "a choice that still exists is kept";
     EXPECT_TRUE(model->canMake());
 
     editables = {editable("c")};
     model->reloadEditables();
-    EXPECT_EQ(*model->editingID, "c");
+    EXPECT_EQ(*model->form.editingID, "c");
 
     model->phase.set(Phase::result);
-    model->installed.set(true);
+    model->made.installed.set(true);
     editables = {editable("c"), editable("d")};
     model->startModify("d");
     EXPECT_EQ(*model->phase, Phase::input);
-    EXPECT_EQ(*model->editingID, "d");
-    EXPECT_FALSE(*model->installed);
+    EXPECT_EQ(*model->form.editingID, "d");
+    EXPECT_FALSE(*model->made.installed);
     EXPECT_EQ(opened, 1);
     model->startModify("unknown");
-    EXPECT_EQ(*model->editingID, "d");
+    EXPECT_EQ(*model->form.editingID, "d");
 }
 
 TEST_F(MakerModelTest, InstallMade) {
@@ -201,7 +201,7 @@ TEST_F(MakerModelTest, InstallMade) {
         showResult(madeSnippet);
         const int loadsBefore = loads;
         model->installMade();
-        EXPECT_TRUE(*model->installed) << c.name;
+        EXPECT_TRUE(*model->made.installed) << c.name;
         EXPECT_EQ(*model->message, c.message) << c.name;
         EXPECT_EQ(submissions, std::vector{c.submission}) << c.name;
         EXPECT_EQ(loads, loadsBefore + (c.chosen ? 1 : 0)) << c.name;
@@ -231,23 +231,23 @@ TEST_F(MakerModelTest, WhatIsNeverSubmitted) {
     for (const auto& c : cases) {
         submissions.clear();
         model->remake();
-        model->share.set(c.share);
+        model->made.share.set(c.share);
         model->isDemo = c.demo;
         model->hasAccountServer = [&c] { return c.server; };
         installAnswer = c.installed;
         showResult(c.snippet);
         model->installMade();
         EXPECT_TRUE(submissions.empty()) << c.name;
-        EXPECT_EQ(*model->installed, c.installed.has_value()) << c.name;
+        EXPECT_EQ(*model->made.installed, c.installed.has_value()) << c.name;
     }
 }
 
 TEST_F(MakerModelTest, ShownResultsThatMustStayPrivateTurnSharingOff) {
     showResult("#durador\nname: S\nidentifier: a.b\nicon: S\nurl: https://example.com/?q=***&token=abc\n");
-    EXPECT_FALSE(*model->share);
-    EXPECT_EQ(*model->shareOffReason, StoreShareCheck::localized(StoreShareCheck::Reason::personalURL));
-    model->snippet.set(madeSnippet);
-    EXPECT_EQ(*model->shareOffReason, std::nullopt);
+    EXPECT_FALSE(*model->made.share);
+    EXPECT_EQ(*model->made.shareOffReason, StoreShareCheck::localized(StoreShareCheck::Reason::personalURL));
+    model->made.snippet.set(madeSnippet);
+    EXPECT_EQ(*model->made.shareOffReason, std::nullopt);
 }
 
 TEST_F(MakerModelTest, Trials) {
@@ -260,26 +260,27 @@ TEST_F(MakerModelTest, Trials) {
     model->runTrial();
     EXPECT_TRUE(pending.empty()) << "no snippet";
 
-    model->snippet.set(madeSnippet);
-    model->trial.set({{TrialLine::Kind::shows, "earlier"}});
+    model->made.snippet.set(madeSnippet);
+    model->trial.lines.set({{TrialLine::Kind::shows, "earlier"}});
     model->runTrial();
-    EXPECT_TRUE(*model->trialBusy);
+    EXPECT_TRUE(*model->trial.busy);
     model->runTrial();
     EXPECT_EQ(pending.size(), 1u) << "a second trial returns at once";
-    EXPECT_EQ(model->trial->front().text, "earlier");
+    EXPECT_EQ(model->trial.lines->front().text, "earlier");
     pending.front()({{TrialLine::Kind::opens, "https://example.com/?q=x"}});
     queue->runAll();
-    EXPECT_FALSE(*model->trialBusy);
-    EXPECT_EQ(*model->trial, (std::vector<TrialLine>{{TrialLine::Kind::opens, "https://example.com/?q=x"}}));
+    EXPECT_FALSE(*model->trial.busy);
+    EXPECT_EQ(*model->trial.lines,
+              (std::vector<TrialLine>{{TrialLine::Kind::opens, "https://example.com/?q=x"}}));
 
     const std::string script = "#!/bin/sh\n# #durador\n# name: S\necho hi\n";
-    model->snippet.set(script);
+    model->made.snippet.set(script);
     model->runTrial();
     EXPECT_EQ(pending.size(), 1u) << "a snippet with problems is not run";
-    EXPECT_EQ(*model->trial,
+    EXPECT_EQ(*model->trial.lines,
               (std::vector<TrialLine>{{TrialLine::Kind::error, MadeExtensionProblem::message(
                                                                    MadeExtensionCheck::problems(script))}}));
-    EXPECT_FALSE(*model->trialBusy);
+    EXPECT_FALSE(*model->trial.busy);
 }
 
 TEST_F(MakerModelTest, RefreshRemakeCancelAndIdentifiers) {
@@ -292,14 +293,14 @@ TEST_F(MakerModelTest, RefreshRemakeCancelAndIdentifiers) {
     EXPECT_EQ(*model->loginState, ChatGPTLoginState::signedOut());
 
     showResult(madeSnippet);
-    model->request.set("keep");
+    model->form.request.set("keep");
     model->installMade();
     model->remake();
     EXPECT_EQ(*model->phase, Phase::input);
-    EXPECT_FALSE(*model->installed);
+    EXPECT_FALSE(*model->made.installed);
     EXPECT_EQ(*model->message, std::nullopt);
-    EXPECT_EQ(*model->request, "keep");
-    EXPECT_EQ(*model->snippet, madeSnippet);
+    EXPECT_EQ(*model->form.request, "keep");
+    EXPECT_EQ(*model->made.snippet, madeSnippet);
     model->cancel();
     EXPECT_EQ(*model->phase, Phase::input);
 

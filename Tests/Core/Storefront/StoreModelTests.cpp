@@ -148,7 +148,7 @@ TEST_F(StoreModelTest, ALoadShowsTheCacheFirstThenTheCatalogue) {
     EXPECT_EQ(model->index.get(), loaded);
     EXPECT_EQ(indexChanges, 2);
     EXPECT_FALSE(model->loading.get());
-    EXPECT_FALSE(model->hasLoadTask());
+    EXPECT_FALSE(model->work().hasLoad());
     ASSERT_EQ(fake->indexCalls.size(), 1u);
     EXPECT_EQ(fake->indexCalls.front(), std::make_pair(false, std::optional<double>(21'600)));
     EXPECT_EQ(model->visible.get().size(), 2u);
@@ -201,7 +201,7 @@ TEST_F(StoreModelTest, ABatchRunsInNameOrderAndSkipsWhatIsInstalledMeanwhile) {
                                   StoreBatch::Outcome::skipped(L10n::f("store.upToDate", {"banana"}))}));
     EXPECT_EQ(results[2].outcome, StoreBatch::Outcome::installed());
     EXPECT_FALSE(model->batchRunning.get());
-    EXPECT_FALSE(model->hasBatchTask());
+    EXPECT_FALSE(model->work().hasBatch());
     EXPECT_TRUE(model->busy.get().empty());
     EXPECT_FALSE(model->checked.get().contains("b"));
     // No refresh without updates; every downloaded folder is gone.
@@ -283,7 +283,7 @@ TEST_F(StoreModelTest, SingleInstallsAndTheirMessages) {
     model->startInstall(b); // another entry runs beside it
     model->startBatch();    // not while single installs run
     EXPECT_EQ(model->busy.get(), (std::set<std::string>{"a", "b"}));
-    EXPECT_EQ(model->downloadCount(), 2u);
+    EXPECT_EQ(model->work().downloadCount(), 2u);
     settle();
     EXPECT_EQ(fake->downloads, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(model->actionMessage.get(), "Alpha: The store answered with HTTP status 500.");
@@ -307,7 +307,7 @@ TEST_F(StoreModelTest, SingleInstallsAndTheirMessages) {
     model->cancelAll();
     settle();
     EXPECT_EQ(model->actionMessage.get(), std::nullopt);
-    EXPECT_EQ(model->downloadCount(), 0u);
+    EXPECT_EQ(model->work().downloadCount(), 0u);
     EXPECT_TRUE(model->busy.get().empty());
 }
 

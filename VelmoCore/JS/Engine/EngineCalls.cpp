@@ -1,13 +1,16 @@
-// Entering JavaScript: the watchdog every entry goes through, and evaluation for callers on other
-// threads.
+// Entering JavaScript: the watchdog every entry goes through, evaluation for callers on other
+// threads, timer fires, and what becomes of an error thrown out of a callback, which fails the
+// calls still pending.
 
 #include "JS/Engine/EngineExceptions.h"
 #include "JS/Engine/EngineHost.h"
 #include "JS/Engine/EngineValues.h"
+#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 // The engine's execution time limit: exported by the library but missing from its headers.
 extern "C" {
@@ -38,13 +41,9 @@ Expected<JSValueRef, JSHostError> EngineHost::evaluateWithWatchdog(JSContextRef 
                                                                    const GuardedBody& body) {
     // A waiting caller's deadline is honoured by the engine itself.
     double seconds = limit;
-    for (const auto& settle : pending_) {
-        if (!settle->continuation.isPending()) continue;
-        const double left = static_cast<double>(settle->deadline - clock_.monotonicNow()) / 1e9;
-        seconds = std::min(seconds, std::max(left, shortestLimit));
-    }
+    if (auto left = asyncCalls_.remainingTime()) seconds = std::min(seconds, std::max(*left, shortestLimit));
     JSContextGroupRef group = JSContextGetGroup(context);
-    const bool limited = !debugDisableWatchdog_ && group;
+    const bool limited = !settings_.watchdogDisabled() && group;
     limitReached_ = false;
     if (limited) JSContextGroupSetExecutionTimeLimit(group, seconds, alwaysTerminate, &limitReached_);
 
@@ -81,7 +80,7 @@ Expected<JSValueRef, JSHostError> EngineHost::evaluateWithWatchdog(JSContextRef 
 
 Expected<std::optional<JSONValue>, JSHostError> EngineHost::evaluate(std::string source,
                                                                      std::optional<double> limit) {
-    const double seconds = limit ? *limit : limits().load;
+    const double seconds = limit ? *limit : settings_.limits().load;
     using Result = std::optional<JSONValue>;
     return syncCall<Result>(
         seconds,
@@ -100,7 +99,7 @@ Expected<std::optional<JSONValue>, JSHostError> EngineHost::evaluate(std::string
                 // Plain values convert without running script, so without another guarded entry.
                 JSValueRef ignored = nullptr;
                 converted = EngineValues::toJSON(context, *value, &ignored);
-            } else if (*value && hasContext()) {
+            } else if (*value && engine_.context() != nullptr) {
                 JSValueRef kept = *value;
                 JSValueProtect(context, kept);
                 Result data;
@@ -109,7 +108,7 @@ Expected<std::optional<JSONValue>, JSHostError> EngineHost::evaluate(std::string
                         data = EngineValues::toJSON(current, kept, exception);
                         return Expected<JSValueRef, JSHostError>(nullptr);
                     });
-                if (hasContext()) JSValueUnprotect(context, kept);
+                if (engine_.context() != nullptr) JSValueUnprotect(context, kept);
                 if (walked)
                     converted = std::move(data);
                 else
@@ -118,6 +117,40 @@ Expected<std::optional<JSONValue>, JSHostError> EngineHost::evaluate(std::string
             phase_ = saved;
             return converted;
         });
+}
+
+void EngineHost::fireTimer(std::uint64_t generation, double timerNumber) {
+    if (!timers_.isCurrent(generation)) return;
+    // A timed-out call of this generation has its clean-up queued, which will reset the host.
+    if (asyncCalls_.awaitsCleanUp(generation)) return;
+    auto fired = evaluateWithWatchdog(engine_.context(), settings_.limitFor(phase_),
+                                      [this, timerNumber](JSContextRef context, JSValueRef* exception) {
+                                          return Expected<JSValueRef, JSHostError>(
+                                              timers_.fire(context, timerNumber, exception));
+                                      });
+    if (!fired) reportCallbackError(fired.error(), L10n::t("error.js.timerCallback"));
+}
+
+void EngineHost::reportCallbackError(const JSHostError& error, const std::string& heading) {
+    switch (error.kind) {
+    case JSHostError::Kind::timedOut:
+        return; // the watchdog has already thrown the context away
+    case JSHostError::Kind::exception: {
+        std::optional<std::string> stack = std::move(lastExceptionStack_);
+        lastExceptionStack_.reset();
+        if (!asyncCalls_.empty()) {
+            for (const auto& settle : asyncCalls_.takeAll())
+                settle->continuation.resume(JSCallResult::error(error.message, error.settings));
+            reset(false);
+            return;
+        }
+        settings_.print(heading + ": " + error.message + (stack ? "\n" + *stack : std::string()));
+        return;
+    }
+    default:
+        settings_.print(heading + ": " + error.description());
+        return;
+    }
 }
 
 } // namespace velmo

@@ -53,7 +53,7 @@ EngineHost::populate(std::int64_t function, std::int64_t level, const std::optio
                      const JSInvocation& invocation, const ConfigValue::Dict& defaults,
                      const std::string& extensionName, const std::vector<std::string>& languages) {
     auto failed = [this](const std::string& message) {
-        print(std::string(failureHeading) + message);
+        settings_.print(std::string(failureHeading) + message);
         return std::vector<ExtensionAction>();
     };
     if (parent && !marks_.isCurrent(parent->level, parent->generation))
@@ -63,7 +63,7 @@ EngineHost::populate(std::int64_t function, std::int64_t level, const std::optio
         std::string text;
         std::int64_t generation = 0;
     };
-    const double limit = limits().populate;
+    const double limit = settings_.limits().populate;
     auto filled = syncCall<Filled>(
         limit,
         [this, limit, function, level, parent,
@@ -139,13 +139,14 @@ EngineHost::populate(std::int64_t function, std::int64_t level, const std::optio
 
 void EngineHost::releaseDynamic(std::optional<std::int64_t> ifMark) {
     // Nothing to report: a host that cannot be reached keeps its lists until the next release.
-    (void)syncCall<bool>(limits().populate, [this, ifMark](JSContextRef) -> Expected<bool, JSHostError> {
-        // A list asked for since the mark was read is the bar's current one: it stays.
-        if (ifMark && *ifMark != marks_.latestGeneration()) return false;
-        marks_.clear();
-        engine_.callRegistry("release");
-        return true;
-    });
+    (void)syncCall<bool>(settings_.limits().populate,
+                         [this, ifMark](JSContextRef) -> Expected<bool, JSHostError> {
+                             // A list asked for since the mark was read is the bar's current one: it stays.
+                             if (ifMark && *ifMark != marks_.latestGeneration()) return false;
+                             marks_.clear();
+                             engine_.callRegistry("release");
+                             return true;
+                         });
 }
 
 } // namespace velmo

@@ -2,7 +2,6 @@
 
 #include "Base/Text.h"
 #include "Base/VelmoLog.h"
-#include "Locale/L10n.h"
 
 #include <JavaScriptCore/JavaScript.h>
 #include <algorithm>
@@ -103,14 +102,15 @@ EngineHost::EngineHost(const std::filesystem::path& directory, std::string ident
       entitlements_(lowercasedNames(entitlements)), installNatives_(installNatives),
       ownsQueue_(!machinery.queue),
       queue_(machinery.queue ? std::move(machinery.queue) : IdleHostQueues::shared().take()),
-      timeoutQueue_(machinery.timeoutQueue ? std::move(machinery.timeoutQueue) : sharedTimeoutQueue()),
       clock_(machinery.clock ? *machinery.clock : Time::systemClock()),
+      settings_([source = identifier_](const std::string& text) { VelmoLog::shared().write(text, source); }),
       timers_(*queue_, engine_,
               [this](std::uint64_t generation, double timerNumber) { fireTimer(generation, timerNumber); }),
       natives_{*this, *queue_, clock_, engine_, timers_, network_, desktop_},
-      effectChain_(machinery.effectQueue ? std::move(machinery.effectQueue) : sharedEffectQueue()) {
-    onPrint_ = [source = identifier_](const std::string& text) { VelmoLog::shared().write(text, source); };
-}
+      asyncCalls_(*this, *queue_, machinery.timeoutQueue ? machinery.timeoutQueue : sharedTimeoutQueue(),
+                  clock_, health_),
+      effects_(machinery.effectQueue ? std::move(machinery.effectQueue) : sharedEffectQueue(),
+               machinery.timeoutQueue ? std::move(machinery.timeoutQueue) : sharedTimeoutQueue()) {}
 
 EngineHost::~EngineHost() {
     if (!ownsQueue_) {
@@ -126,36 +126,6 @@ EngineHost::~EngineHost() {
     auto unused = IdleHostQueues::shared().keep(std::move(queue_));
     // A queue cannot wait for its own thread to stop, so another thread lets it finish.
     if (unused && onQueue) std::thread([queue = std::move(unused)]() mutable { queue.reset(); }).detach();
-}
-
-EngineLimits EngineHost::limits() const {
-    MutexLock guard(limitsLock_);
-    return limits_;
-}
-
-void EngineHost::setLimits(EngineLimits limits) {
-    MutexLock guard(limitsLock_);
-    limits_ = limits;
-}
-
-EngineHost::PrintHandler EngineHost::onPrint() const {
-    MutexLock guard(onPrintLock_);
-    return onPrint_;
-}
-
-void EngineHost::setOnPrint(PrintHandler handler) {
-    MutexLock guard(onPrintLock_);
-    onPrint_ = std::move(handler);
-}
-
-void EngineHost::print(const std::string& text) const {
-    PrintHandler handler = onPrint();
-    if (handler) handler(text);
-}
-
-std::int64_t EngineHost::discardCount() const {
-    MutexLock guard(stateLock_);
-    return discardCount_;
 }
 
 EngineHost::KeptCallbacks::KeptCallbacks(EngineHost& host, JSContextRef context,
@@ -178,21 +148,8 @@ void EngineHost::KeptCallbacks::release(const EngineHost& host) const {
         if (callback) JSValueUnprotect(context, callback);
 }
 
-bool EngineHost::isRetired() const {
-    MutexLock guard(stateLock_);
-    return retired_;
-}
-
-bool EngineHost::isHealthy(std::int64_t sinceDiscardCount) const {
-    MutexLock guard(stateLock_);
-    return !poisoned_ && !retired_ && discardCount_ == sinceDiscardCount;
-}
-
 void EngineHost::retire() {
-    {
-        MutexLock guard(stateLock_);
-        retired_ = true;
-    }
+    health_.retire();
     queue_->async([weak = weak_from_this()] {
         if (auto host = weak.lock()) host->reset(true);
     });
@@ -200,10 +157,7 @@ void EngineHost::retire() {
 
 Expected<JSContextRef, JSHostError> EngineHost::ensureContext() {
     if (JSGlobalContextRef context = engine_.context()) return static_cast<JSContextRef>(context);
-    {
-        MutexLock guard(stateLock_);
-        if (retired_) return unexpected(JSHostError::unusable());
-    }
+    if (health_.isRetired()) return unexpected(JSHostError::unusable());
     return engine_.ensure(identifier_, natives_, installNatives_);
 }
 
@@ -215,33 +169,10 @@ void EngineHost::reset(bool discardContext) {
         return;
     }
     if (currentRun_) currentRun_->cancel();
-    {
-        MutexLock guard(stateLock_);
-        ++discardCount_;
-    }
+    health_.noteDiscard();
     engine_.drop();
-    auto taken = std::exchange(pending_, {});
-    for (const auto& settle : taken)
+    for (const auto& settle : asyncCalls_.takeAll())
         settle->continuation.resume(JSCallResult::timedOut());
-}
-
-void EngineHost::supersedePending() {
-    auto taken = std::exchange(pending_, {});
-    if (currentRun_) currentRun_->cancel();
-    reset(false);
-    for (const auto& settle : taken)
-        settle->continuation.resume(JSCallResult::error(L10n::t("error.js.superseded"), false));
-}
-
-std::optional<double> EngineHost::remainingCallTime() const {
-    std::optional<std::int64_t> earliest;
-    for (const auto& settle : pending_) {
-        if (settle->continuation.isPending())
-            earliest = std::min(earliest.value_or(settle->deadline), settle->deadline);
-    }
-    if (!earliest) return std::nullopt;
-    const std::int64_t left = *earliest - clock_.monotonicNow();
-    return left <= 0 ? 0.0 : static_cast<double>(left) / 1e9;
 }
 
 Expected<void, JSHostError> EngineHost::syncCallErased(std::optional<double> limit,
@@ -252,10 +183,7 @@ Expected<void, JSHostError> EngineHost::syncCallErased(std::optional<double> lim
         body(*context);
         return {};
     }
-    {
-        MutexLock guard(stateLock_);
-        if (poisoned_ || retired_) return unexpected(JSHostError::unusable());
-    }
+    if (!health_.isUsable()) return unexpected(JSHostError::unusable());
 
     // One call from another thread; shared with the runner, which may outlive the wait.
     struct SyncCall {
@@ -266,8 +194,9 @@ Expected<void, JSHostError> EngineHost::syncCallErased(std::optional<double> lim
         std::optional<Expected<void, JSHostError>> result GUARDED_BY(lock);
     };
     auto call = std::make_shared<SyncCall>();
-    const double seconds = limit ? *limit : limits().load;
-    const auto deadline = std::chrono::steady_clock::now() + boundedWait(seconds) + debugWallClockMargin_;
+    const double seconds = limit ? *limit : settings_.limits().load;
+    const auto deadline =
+        std::chrono::steady_clock::now() + boundedWait(seconds) + settings_.wallClockMargin();
     queue_->async([weak = weak_from_this(), call, body = std::move(body)] {
         {
             MutexLock guard(call->lock);
@@ -300,23 +229,16 @@ Expected<void, JSHostError> EngineHost::syncCallErased(std::optional<double> lim
         call->abandoned = true;
         started = call->started;
     }
-    auto flag = std::make_shared<CleanupFlag>();
+    auto flag = std::make_shared<EngineHealth::CleanupFlag>();
     queue_->async([weak = weak_from_this(), flag, started] {
         if (auto host = weak.lock()) host->cleanUpSyncCall(flag, started);
     });
-    if (started) {
-        MutexLock guard(stateLock_);
-        if (!flag->done) poisoned_ = true;
-    }
+    if (started) health_.poisonUnlessCleaned(*flag);
     return unexpected(JSHostError::timedOut());
 }
 
-void EngineHost::cleanUpSyncCall(const std::shared_ptr<CleanupFlag>& flag, bool started) {
-    {
-        MutexLock guard(stateLock_);
-        flag->done = true;
-        poisoned_ = false;
-    }
+void EngineHost::cleanUpSyncCall(const std::shared_ptr<EngineHealth::CleanupFlag>& flag, bool started) {
+    health_.markCleaned(*flag);
     // The abandoned body has returned by now; whatever it left in the context is not trusted.
     if (started) reset(true);
 }
@@ -327,18 +249,12 @@ void EngineHost::finishRun(std::shared_ptr<RunState> run) {
         auto host = weak.lock();
         if (!host || host->currentRun_ != run) return;
         host->currentRun_.reset();
-        host->bridge_.reset();
-        host->currentInvocation_.reset();
+        host->effects_.end();
         // Reads of the durador object's input answer the empty input from now on.
         if (host->engine_.context()) host->engine_.callRegistry("end");
         if (host->phase_ == EnginePhase::action) host->phase_ = EnginePhase::load;
         host->reset(false);
     });
-}
-
-double EngineHost::phaseLimit(EnginePhase phase) const {
-    EngineLimits current = limits();
-    return phase == EnginePhase::populate ? current.populate : current.action;
 }
 
 } // namespace velmo

@@ -4,8 +4,8 @@
 // rebuilt after every full reset, a serial queue on which all of the extension's JavaScript runs,
 // the time limits of each kind of call, and the health bookkeeping through which callers on other
 // threads learn whether the host is stuck, retired or was rebuilt. Its parts keep their own state:
-// the engine, the timers, the network, the dynamic-list marks and the desktop services; the
-// natives reach them through NativeParts.
+// the engine, the timers, the network, the dynamic-list marks, the desktop services, the settings,
+// the health, the asynchronous calls and the effects; the natives reach them through NativeParts.
 //
 // Thread contract: the engine is only ever touched on the host's queue. Members marked "any
 // thread" may be called from anywhere; members marked "host queue" only from the queue's items
@@ -21,11 +21,14 @@
 #include "Extension/JSBridge.h"
 #include "Extension/JSHost.h"
 #include "Extension/JSInvocation.h"
+#include "JS/Engine/AsyncCalls.h"
 #include "JS/Engine/DesktopServices.h"
 #include "JS/Engine/DynamicMarks.h"
-#include "JS/Engine/EffectChain.h"
 #include "JS/Engine/EngineContext.h"
+#include "JS/Engine/EngineEffects.h"
+#include "JS/Engine/EngineHealth.h"
 #include "JS/Engine/EngineNetwork.h"
+#include "JS/Engine/EngineSettings.h"
 #include "JS/Engine/EngineTimers.h"
 #include "JS/Engine/EngineTypes.h"
 #include "JS/Engine/NativeParts.h"
@@ -59,11 +62,9 @@ struct EngineMachinery {
 
 class EngineHost : public JSHost, public std::enable_shared_from_this<EngineHost> {
 public:
-    // A body run under the watchdog: enters JavaScript, reports a script exception through
-    // `exception`, and gives a value (or null for none) or an error of its own.
-    using GuardedBody =
-        std::function<Expected<JSValueRef, JSHostError>(JSContextRef context, JSValueRef* exception)>;
-    using PrintHandler = std::function<void(const std::string&)>;
+    // A body run under the watchdog, and what receives the texts scripts print.
+    using GuardedBody = AsyncCalls::GuardedBody;
+    using PrintHandler = EngineSettings::PrintHandler;
 
     // Never fails. Entitlement names are kept lower-cased. No engine exists until a call needs it;
     // each one built gets the natives `installNatives` puts on it (AllNatives::install).
@@ -79,22 +80,20 @@ public:
     const std::set<std::string>& entitlements() const { return entitlements_; }
 
     // --- Any thread ---------------------------------------------------------------------------
-    EngineLimits limits() const EXCLUDES(limitsLock_);
-    // Applies to calls that start afterwards.
-    void setLimits(EngineLimits limits) EXCLUDES(limitsLock_);
-    PrintHandler onPrint() const EXCLUDES(onPrintLock_);
-    // Receives every text the extension's JavaScript prints, on the host queue. The default writes
-    // it to the program log with the identifier as source.
-    void setOnPrint(PrintHandler handler) EXCLUDES(onPrintLock_);
+    // The limits, the print handler (by default the program log, with the identifier as source),
+    // the script tools and the watchdog's test hooks.
+    EngineSettings& settings() { return settings_; }
     std::int64_t populationMark() const override { return marks_.mark(); }
     // How many times the context was thrown away.
-    std::int64_t discardCount() const override EXCLUDES(stateLock_);
-    bool isRetired() const EXCLUDES(stateLock_);
+    std::int64_t discardCount() const override { return health_.discardCount(); }
     // False while poisoned or once retired; otherwise whether the context is still the one that
     // stood when `discardCount` was `count`.
-    bool isHealthy(std::int64_t sinceDiscardCount) const override EXCLUDES(stateLock_);
+    bool isHealthy(std::int64_t sinceDiscardCount) const override {
+        return health_.isHealthy(sinceDiscardCount);
+    }
     // The host is retired for good; a full reset follows on the queue. Never waits for the queue.
-    void retire() override EXCLUDES(stateLock_);
+    void retire() override;
+    const EngineHealth& health() const { return health_; }
     // The pasteboard and the dictionary of the natives.
     DesktopServices& desktop() { return desktop_; }
     // The host's network requests, their session and their callbacks.
@@ -118,7 +117,7 @@ public:
     }
 
     // Evaluates `source` in the extension's context in the load phase, under the engine time limit
-    // (`limits().load` when none), and gives its completion value converted (strings, numbers,
+    // (`settings().limits().load` when none), and gives its completion value converted (strings, numbers,
     // booleans, arrays, objects; dates as ISO 8601 text), or nothing for undefined, null or a
     // function. The phase the host was in is restored afterwards.
     Expected<std::optional<JSONValue>, JSHostError> evaluate(std::string source,
@@ -133,15 +132,8 @@ public:
     // the context is passed on as it is.
     Expected<ConfigValue::Dict, ExtensionLoadError> loadModule(const std::string& modulePath) override;
 
-    // Runs `body` on the host queue in `phase` and answers `completion` exactly once: with the
-    // body's string result, with the settled value when the body returns a promise, with an error,
-    // or with `timedOut` at the deadline `timeout` from now, whatever the host queue is doing then.
-    // `cancelsPrevious` ends the calls still pending with "error.js.superseded" before this body
-    // runs. `onTimeout` runs on the time-out queue when the deadline wins. The completion runs on
-    // the host queue or on the time-out queue, which every host shares: it must return quickly.
-    void callAsync(EnginePhase phase, std::chrono::nanoseconds timeout, bool cancelsPrevious,
-                   std::function<void()> onTimeout, GuardedBody body,
-                   std::function<void(JSCallResult)> completion);
+    // The asynchronous calls (`start` from any thread) and those still pending (host queue).
+    AsyncCalls& asyncCalls() { return asyncCalls_; }
 
     // Ends `run`: its processes are stopped now; on the host queue, when it is still the current
     // run, the host returns to idle (no current run, load phase, soft reset).
@@ -169,16 +161,8 @@ public:
     void run(const ExtensionActionKind& kind, std::optional<DynamicToken> dynamic,
              const JSInvocation& invocation, std::shared_ptr<JSBridge> bridge,
              std::chrono::nanoseconds timeout, std::function<void(ActionOutcome)> completion) override;
-    // Calls `then` once every effect queued when it was called has been delivered, or once
-    // `seconds` have passed, whichever comes first; on any thread, exactly once.
-    void drain(double seconds, std::function<void()> then);
-
-    // Test and diagnostics hooks: set before the first call, never changed by the system.
-    void setDebugDisableWatchdog(bool disabled) { debugDisableWatchdog_ = disabled; }
-    void setDebugWallClockMargin(std::chrono::nanoseconds margin) { debugWallClockMargin_ = margin; }
-    // Where script calls find the system's tools; tests hand in stand-ins. Set before the first call.
-    void setScriptTools(ScriptTools tools) { scriptTools_ = std::move(tools); }
-    const ScriptTools& scriptTools() const { return scriptTools_; }
+    // The bridge and input of the run in progress, and the chain its effects are carried out on.
+    EngineEffects& effects() { return effects_; }
 
     // --- Host queue ---------------------------------------------------------------------------
     // The context, built with the natives and the preludes when there is none. Fails with
@@ -194,19 +178,14 @@ public:
     // reset (`discardContext`) also cancels the current run, throws the context away and ends every
     // pending call with `timedOut`.
     void reset(bool discardContext);
-    // Ends the pending calls with "error.js.superseded" after cancelling the run and a soft reset.
-    void supersedePending();
-    // Seconds left until the earliest deadline of the calls still waiting; none when none waits.
-    std::optional<double> remainingCallTime() const;
     // What to do with an error thrown out of a JavaScript callback: fail the pending calls with a
     // script exception, or print it under `heading`.
     void reportCallbackError(const JSHostError& error, const std::string& heading);
-    // Hands `text` to the print handler.
-    void print(const std::string& text) const;
 
     EnginePhase phase() const { return phase_; }
     void setPhase(EnginePhase phase) { phase_ = phase; }
-    std::uint64_t generation() const { return engine_.generation(); }
+    // The context (null while none is built) and its generation.
+    const EngineContext& engine() const { return engine_; }
     const std::shared_ptr<RunState>& currentRun() const { return currentRun_; }
     void setCurrentRun(std::shared_ptr<RunState> run) { currentRun_ = std::move(run); }
     // Counts, reads and queues one effect request of the current run. Refusals the script sees at
@@ -215,8 +194,6 @@ public:
     void requestEffect(JSContextRef context, std::string_view request, JSObjectRef onSuccess,
                        JSObjectRef onFailure);
     const std::optional<std::string>& lastExceptionStack() const { return lastExceptionStack_; }
-    bool hasContext() const { return engine_.context() != nullptr; }
-    std::size_t pendingCount() const { return pending_.size(); }
 
     // Script callbacks kept for an answer that comes later (an effect, a script call): protected
     // from the collector meanwhile and noted with the generation, the context and the run they
@@ -235,47 +212,17 @@ public:
         std::array<JSObjectRef, 2> callbacks; // either may be null
     };
 
-    // One pending asynchronous call. `deadline` is monotonic nanoseconds; `startGeneration` is set
-    // on the host queue when the body starts.
-    struct Settle {
-        explicit Settle(std::function<void(JSCallResult)> completion, std::int64_t deadline)
-            : continuation(std::move(completion)), deadline(deadline) {}
-        Continuation<JSCallResult> continuation;
-        const std::int64_t deadline;
-        std::optional<std::uint64_t> startGeneration;
-    };
-
 private:
     EngineHost(const std::filesystem::path& directory, std::string identifier,
                const std::vector<std::string>& entitlements, NativeInstaller installNatives,
                EngineMachinery machinery);
 
-    // A timed-out call's clean-up has run; read and written under the host's stateLock_.
-    struct CleanupFlag {
-        bool done = false;
-    };
-
     Expected<void, JSHostError> syncCallErased(std::optional<double> limit,
-                                               std::function<void(JSContextRef)> body) EXCLUDES(stateLock_);
-    void cleanUpSyncCall(const std::shared_ptr<CleanupFlag>& flag, bool started) EXCLUDES(stateLock_);
+                                               std::function<void(JSContextRef)> body);
+    void cleanUpSyncCall(const std::shared_ptr<EngineHealth::CleanupFlag>& flag, bool started);
 
-    // Asynchronous calls (EngineAsync.cpp).
-    void startAsync(const std::shared_ptr<Settle>& settle, EnginePhase phase, bool cancelsPrevious,
-                    const GuardedBody& body);
-    void settleCall(const std::shared_ptr<Settle>& settle, std::uint64_t startGeneration, EnginePhase phase,
-                    JSCallResult result);
-    void asyncTimedOut(const std::shared_ptr<Settle>& settle, const std::function<void()>& onTimeout);
-    void cleanUpAsyncCall(const std::shared_ptr<Settle>& settle, const std::shared_ptr<CleanupFlag>& flag)
-        EXCLUDES(stateLock_);
-    void removePending(const std::shared_ptr<Settle>& settle);
-    double phaseLimit(EnginePhase phase) const;
-    // A due timer of `generation` enters the timer table under the watchdog (EngineAsync.cpp).
+    // A due timer of `generation` enters the timer table under the watchdog (EngineCalls.cpp).
     void fireTimer(std::uint64_t generation, double timerNumber);
-
-    // Effects (Natives/EffectNatives.cpp).
-    // Host queue: settles the script's promise of one carried-out request (its callbacks: on
-    // success, on failure), unless the host was reset or the run is over since it was asked for.
-    void settleEffect(const KeptCallbacks& answer, const std::optional<std::string>& refusal);
 
     const std::filesystem::path directory_;
     const std::string identifier_;
@@ -285,13 +232,9 @@ private:
     const bool ownsQueue_;
     // Not const: a released host hands its queue on.
     std::shared_ptr<TaskQueue> queue_;
-    const std::shared_ptr<TaskQueue> timeoutQueue_;
     const Time::Clock& clock_;
-
-    mutable Mutex limitsLock_;
-    EngineLimits limits_ GUARDED_BY(limitsLock_);
-    mutable Mutex onPrintLock_;
-    PrintHandler onPrint_ GUARDED_BY(onPrintLock_);
+    EngineSettings settings_;
+    EngineHealth health_;
 
     // The parts, each with its own contract.
     EngineContext engine_;
@@ -302,28 +245,16 @@ private:
     // What the natives reach: the host and the parts above.
     NativeParts natives_;
 
+    AsyncCalls asyncCalls_;
+    EngineEffects effects_;
+
     // Host queue only.
     EnginePhase phase_ = EnginePhase::load;
     std::shared_ptr<RunState> currentRun_;
-    std::shared_ptr<JSBridge> bridge_;
-    std::optional<JSInvocation> currentInvocation_;
     std::optional<std::string> lastExceptionStack_;
-    std::vector<std::shared_ptr<Settle>> pending_;
-    std::uint64_t startedCalls_ = 0;
 
     // Set by the engine when the time limit stops a script during the current guarded entry.
     std::atomic<bool> limitReached_{false};
-    bool debugDisableWatchdog_ = false;
-    std::chrono::nanoseconds debugWallClockMargin_ = std::chrono::seconds(1);
-    ScriptTools scriptTools_;
-
-    // Any thread: the chain has its own lock.
-    EffectChain effectChain_;
-
-    mutable Mutex stateLock_;
-    bool poisoned_ GUARDED_BY(stateLock_) = false;
-    bool retired_ GUARDED_BY(stateLock_) = false;
-    std::int64_t discardCount_ GUARDED_BY(stateLock_) = 0;
 };
 
 } // namespace velmo

@@ -10,7 +10,7 @@
 namespace velmo {
 
 Expected<ConfigValue::Dict, ExtensionLoadError> EngineHost::loadModule(const std::string& modulePath) {
-    const double limit = limits().load;
+    const double limit = settings_.limits().load;
     auto described = syncCall<std::string>(
         limit, [this, limit, modulePath](JSContextRef context) -> Expected<std::string, JSHostError> {
             const EnginePhase saved = phase_;

@@ -82,12 +82,7 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
 
     const std::int64_t deadline = Time::after(clock_.monotonicNow(), timeout);
     auto run = std::make_shared<RunState>(deadline);
-    bool unusable = false;
-    {
-        MutexLock guard(stateLock_);
-        unusable = poisoned_ || retired_;
-    }
-    if (unusable) {
+    if (!health_.isUsable()) {
         // Nothing of this run can be queued, so there is nothing to wait for: the caller is
         // answered now rather than after the effects of earlier runs.
         finishRun(run);
@@ -98,8 +93,7 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
                         sourceName = std::move(sourceName), functionIndex, dynamic](
                            JSContextRef context, JSValueRef* exception) -> Expected<JSValueRef, JSHostError> {
         currentRun_ = run;
-        bridge_ = bridge;
-        currentInvocation_ = invocation;
+        effects_.begin(bridge, invocation);
         JSValueRef registry =
             EngineValues::property(context, JSContextGetGlobalObject(context), "__zub", exception);
         if (*exception) return nullptr;
@@ -144,25 +138,10 @@ void EngineHost::run(const ExtensionActionKind& kind, std::optional<DynamicToken
         // A cancelled or overdue run does not wait: its remaining effects are refused anyway.
         const std::int64_t now = host->clock_.monotonicNow();
         if (run->isOver(now)) return finish();
-        host->drain(static_cast<double>(*run->deadline() - now) / 1e9, finish);
+        host->effects().drain(static_cast<double>(*run->deadline() - now) / 1e9, finish);
     };
-    callAsync(
+    asyncCalls_.start(
         EnginePhase::action, timeout, true, [run] { run->cancel(); }, std::move(body), std::move(answered));
-}
-
-void EngineHost::drain(double seconds, std::function<void()> then) {
-    // Whichever comes first, the end of the effects or the time, ends the wait; the other finds
-    // the gate taken.
-    auto gate =
-        std::make_shared<Continuation<std::monostate>>([then = std::move(then)](std::monostate) { then(); });
-    auto resume = [gate] { gate->resume({}); };
-    std::shared_ptr<TaskCompletion> tail = effectChain_.tail();
-    if (!tail || !(seconds > 0)) return resume();
-    tail->whenFinished(resume);
-    constexpr double longest = 1e9; // about 31 years
-    timeoutQueue_->asyncAfter(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                  std::chrono::duration<double>(std::min(seconds, longest))),
-                              resume);
 }
 
 } // namespace velmo

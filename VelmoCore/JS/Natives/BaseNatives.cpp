@@ -13,7 +13,7 @@ JSValueRef BaseNatives::print(JSContextRef context, JSObjectRef, JSObjectRef, st
     NativeParts* parts = NativeParts::of(context);
     if (!parts) return JSValueMakeUndefined(context);
     auto text = count > 0 ? EngineValues::toText(context, arguments[0], exception) : std::string();
-    if (text) parts->host.print(*text);
+    if (text) parts->host.settings().print(*text);
     return JSValueMakeUndefined(context);
 }
 

@@ -123,6 +123,29 @@ JSValueRef fileExistsNative(JSContextRef context, JSObjectRef, JSObjectRef, std:
     return JSValueMakeBoolean(context, exists && !error);
 }
 
+// Host queue: settles the script's promise of one carried-out request (its callbacks: on success,
+// on failure), unless the host was reset or the run is over since it was asked for.
+void settleEffect(EngineHost& host, const EngineHost::KeptCallbacks& answer,
+                  const std::optional<std::string>& refusal) {
+    // A late answer never reaches a newer call's script, nor the script of a run that is over.
+    if (answer.isDeliverable(host)) {
+        JSObjectRef callback = answer.callbacks[refusal ? 1 : 0];
+        auto called = host.evaluateWithWatchdog(
+            host.engine().context(), host.settings().limits().action,
+            [&](JSContextRef context, JSValueRef* exception) {
+                if (!callback || !JSObjectIsFunction(context, callback))
+                    return Expected<JSValueRef, JSHostError>(nullptr);
+                std::vector<JSValueRef> arguments;
+                if (refusal) arguments.push_back(EngineValues::string(context, *refusal));
+                return Expected<JSValueRef, JSHostError>(JSObjectCallAsFunction(
+                    context, callback, nullptr, arguments.size(), arguments.data(), exception));
+            });
+        if (!called) host.reportCallbackError(called.error(), L10n::t("error.js.effectCallback"));
+    }
+    // The watchdog may have thrown the context away meanwhile: then the callbacks went with it.
+    answer.release(host);
+}
+
 } // namespace
 
 void EffectNatives::install(JSContextRef context, JSObjectRef natives) {
@@ -149,38 +172,20 @@ void EngineHost::requestEffect(JSContextRef context, std::string_view request, J
 
     EffectWork work{std::move(*decoded),
                     run,
-                    bridge_,
+                    effects_.bridge(),
                     identifier_,
-                    currentInvocation_ && currentInvocation_->canPaste,
+                    effects_.canPaste(),
                     entitlements_.contains("script"),
                     &clock_};
     EffectAnswerer answerer = [weak = weak_from_this(), queue = queue_,
                                answer](std::optional<std::string> refusal) {
         queue->async([weak, answer, refusal = std::move(refusal)] {
-            if (auto host = weak.lock()) host->settleEffect(*answer, refusal);
+            if (auto host = weak.lock()) settleEffect(*host, *answer, refusal);
         });
     };
-    effectChain_.append([work = std::move(work), answerer = std::move(answerer)](
-                            std::function<void()> finished) { carryOut(work, answerer, finished); });
-}
-
-void EngineHost::settleEffect(const KeptCallbacks& answer, const std::optional<std::string>& refusal) {
-    // A late answer never reaches a newer call's script, nor the script of a run that is over.
-    if (answer.isDeliverable(*this)) {
-        JSObjectRef callback = answer.callbacks[refusal ? 1 : 0];
-        auto called = evaluateWithWatchdog(
-            engine_.context(), limits().action, [&](JSContextRef context, JSValueRef* exception) {
-                if (!callback || !JSObjectIsFunction(context, callback))
-                    return Expected<JSValueRef, JSHostError>(nullptr);
-                std::vector<JSValueRef> arguments;
-                if (refusal) arguments.push_back(EngineValues::string(context, *refusal));
-                return Expected<JSValueRef, JSHostError>(JSObjectCallAsFunction(
-                    context, callback, nullptr, arguments.size(), arguments.data(), exception));
-            });
-        if (!called) reportCallbackError(called.error(), L10n::t("error.js.effectCallback"));
-    }
-    // The watchdog may have thrown the context away meanwhile: then the callbacks went with it.
-    answer.release(*this);
+    effects_.append([work = std::move(work), answerer = std::move(answerer)](std::function<void()> finished) {
+        carryOut(work, answerer, finished);
+    });
 }
 
 } // namespace velmo

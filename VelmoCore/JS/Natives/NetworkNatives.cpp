@@ -91,7 +91,7 @@ void deliverOutcomeOnQueue(const NetworkDelivery& delivery, const std::string& m
         return;
     }
     auto called = parts.host.evaluateWithWatchdog(
-        context, parts.host.limits().action, [&](JSContextRef current, JSValueRef* exception) {
+        context, parts.host.settings().limits().action, [&](JSContextRef current, JSValueRef* exception) {
             JSValueRef text = outcome.text ? textValue(current, *outcome.text) : JSValueMakeNull(current);
             JSValueRef body = outcome.body ? makeArrayBuffer(current, std::move(*outcome.body)) : nullptr;
             JSValueRef result = EngineValues::call(
@@ -183,7 +183,8 @@ std::uint64_t startRequest(NativeParts& parts, const std::string& json, std::uin
     if (timeout && timeout->numberPayload()) seconds = *timeout->numberPayload() / 1000;
     seconds = std::min(seconds, longestSeconds);
     if (!(seconds > 0)) seconds = longestSeconds;
-    if (auto left = host.remainingCallTime()) seconds = std::min(seconds, std::max(*left, shortestSeconds));
+    if (auto left = host.asyncCalls().remainingTime())
+        seconds = std::min(seconds, std::max(*left, shortestSeconds));
     const auto limit =
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(seconds));
     spec.idleTimeout = limit;

@@ -43,7 +43,7 @@ void deliverReply(const std::string& text, const std::shared_ptr<ReplyTarget>& t
     }
     JSObjectRef callback = target->kept.callbacks[0];
     auto called = host.evaluateWithWatchdog(
-        target->parts->engine.context(), host.limits().action,
+        target->parts->engine.context(), host.settings().limits().action,
         [&text, callback](JSContextRef context, JSValueRef* exception) {
             return Expected<JSValueRef, JSHostError>(EngineValues::call(
                 context, callback, nullptr, {EngineValues::string(context, text)}, exception));
@@ -96,10 +96,10 @@ JSValueRef scriptNative(JSContextRef context, JSObjectRef, JSObjectRef, std::siz
         return refuse(refusal->empty() ? L10n::t("error.script.cannotRun") : *refusal);
     auto token = std::get<std::shared_ptr<ProcessCancellation>>(std::move(admitted));
     // Fixed now from the time the waiting calls have left; a long wait later does not shrink it.
-    const auto timeout = JSScriptOps::processTimeout(host.remainingCallTime());
+    const auto timeout = JSScriptOps::processTimeout(host.asyncCalls().remainingTime());
     // The thread lets go of the host as it posts the reply, so that the host is never released on it.
     std::thread([target = std::move(target), token, op = *op, request = *request, timeout,
-                 directory = host.directory(), tools = host.scriptTools()]() mutable {
+                 directory = host.directory(), tools = host.settings().scriptTools()]() mutable {
         std::shared_ptr<RunState> run = target->kept.run;
         postReply(JSScriptOps::run(op, request, directory, timeout, token, tools), std::move(target));
         run->removeProcess(token);

@@ -11,6 +11,7 @@
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
 
+#include <JavaScriptCore/JavaScript.h>
 #include <chrono>
 #include <cmath>
 #include <initializer_list>

@@ -5,7 +5,7 @@
 // numbers and UUIDs, digests, locale and time-zone facts, localised terms, and the host's
 // pasteboard text. Host queue only, like every native.
 
-#include <JavaScriptCore/JavaScript.h>
+#include "JS/Engine/EngineTypes.h"
 
 namespace velmo {
 

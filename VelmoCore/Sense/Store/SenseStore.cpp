@@ -92,116 +92,35 @@ std::filesystem::path SenseStore::defaultURL() {
 
 SenseStore::SenseStore(std::filesystem::path url, std::shared_ptr<SenseRuleEngine> engine,
                        std::int64_t maxCases, SenseSignalWeights* signals, Clock clock, Options options)
-    : url_(std::move(url)), maxCases_(maxCases), engine_(std::move(engine)), signals_(signals),
-      clock_(std::move(clock)), options_(std::move(options)), queue_(std::make_unique<SerialQueue>()) {
-    // Opening (and creating the schema of) the file waits on the disk: the caller goes on at once,
-    // and every operation runs after it on the same queue.
-    queue_->async([this] { open(); });
-}
+    : maxCases_(maxCases), clock_(clock), options_(std::move(options)),
+      rules_(database_, std::move(engine), signals, std::move(clock), options_.signalKinds, options_.catalog),
+      database_(std::move(url), options_.busyTimeoutMs, prepareSchema) {}
 
-SenseStore::~SenseStore() {
-    queue_.reset();
-    for (auto& [sql, statement] : cache_)
-        sqlite3_finalize(statement);
-    cache_.clear();
-    if (db_) sqlite3_close_v2(db_);
-}
+SenseStore::~SenseStore() = default;
 
-SenseIntentCatalog::Catalog& SenseStore::catalog() {
-    return options_.catalog ? *options_.catalog : SenseIntentCatalog::shared();
-}
-
-void SenseStore::open() {
-    std::error_code error;
-    if (url_.has_parent_path()) {
-        std::filesystem::create_directories(url_.parent_path(), error);
-        if (error) return;
-    }
-    sqlite3* handle = nullptr;
-    int result = sqlite3_open_v2(url_.c_str(), &handle,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
-    // A file the user may not write is opened read-only by SQLite; the store treats it as closed.
-    if (result != SQLITE_OK || sqlite3_db_readonly(handle, "main") == 1) {
-        sqlite3_close_v2(handle);
-        return;
-    }
-    db_ = handle;
-    sqlite3_busy_timeout(db_, options_.busyTimeoutMs);
-    exec("PRAGMA journal_mode=WAL");
-    exec("PRAGMA synchronous=NORMAL");
-    if (!prepareSchema()) {
-        for (auto& [sql, statement] : cache_)
-            sqlite3_finalize(statement);
-        cache_.clear();
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
-}
-
-bool SenseStore::prepareSchema() {
-    if (sqlite3_exec(db_, senseCreationScript, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+bool SenseStore::prepareSchema(SenseDatabase& database) {
+    if (sqlite3_exec(database.handle(), senseCreationScript, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
     for (const SenseColumnUpgrade& upgrade : senseColumnUpgrades) {
         bool present = false;
         {
-            Statement columns =
-                statement(std::string("SELECT name FROM pragma_table_info('") + upgrade.table + "')");
+            Statement columns = database.statement(std::string("SELECT name FROM pragma_table_info('") +
+                                                   upgrade.table + "')");
             while (columns.step() == SQLITE_ROW)
                 present = present || columns.text(0) == upgrade.column;
         }
         if (!present) {
             std::string alter = std::string("ALTER TABLE ") + upgrade.table + " ADD COLUMN " +
                                 upgrade.column + " " + upgrade.definition;
-            exec(alter.c_str());
+            database.exec(alter.c_str());
         }
     }
-    exec("CREATE INDEX IF NOT EXISTS cases_session ON cases (session)");
-    exec("CREATE UNIQUE INDEX IF NOT EXISTS runs_kind_day ON runs (kind, day)");
-    statement("INSERT OR REPLACE INTO meta (key, value) VALUES ('schema_version', ?)",
-              {std::int64_t{schemaVersion}})
+    database.exec("CREATE INDEX IF NOT EXISTS cases_session ON cases (session)");
+    database.exec("CREATE UNIQUE INDEX IF NOT EXISTS runs_kind_day ON runs (kind, day)");
+    database
+        .statement("INSERT OR REPLACE INTO meta (key, value) VALUES ('schema_version', ?)",
+                   {std::int64_t{schemaVersion}})
         .step();
-    return true;
-}
-
-void SenseStore::exec(const char* sql) {
-    if (db_) sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-}
-
-SenseStore::Statement SenseStore::statement(std::string_view sql, const std::vector<Bind>& binds) {
-    if (!db_) return Statement();
-    std::string key(sql);
-    sqlite3_stmt* prepared = nullptr;
-    if (auto found = cache_.find(key); found != cache_.end()) {
-        prepared = found->second;
-    } else {
-        if (sqlite3_prepare_v2(db_, key.c_str(), static_cast<int>(key.size()), &prepared, nullptr) !=
-                SQLITE_OK ||
-            !prepared) {
-            sqlite3_finalize(prepared);
-            return Statement();
-        }
-        cache_.emplace(std::move(key), prepared);
-    }
-    int index = 1;
-    for (const Bind& bind : binds) {
-        if (auto* integer = std::get_if<std::int64_t>(&bind))
-            sqlite3_bind_int64(prepared, index, *integer);
-        else if (auto* real = std::get_if<double>(&bind))
-            sqlite3_bind_double(prepared, index, *real);
-        else if (auto* text = std::get_if<std::string>(&bind))
-            sqlite3_bind_text(prepared, index, text->data(), static_cast<int>(text->size()),
-                              SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(prepared, index);
-        ++index;
-    }
-    return Statement(prepared);
-}
-
-bool SenseStore::transaction(const std::function<void()>& work) {
-    if (!db_ || sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    work();
-    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return true;
 }
 
@@ -209,18 +128,14 @@ std::string SenseStore::nowText() const {
     return Time::iso8601(clock_());
 }
 
-bool SenseStore::isOpen() {
-    return sync([this] { return db_ != nullptr; });
-}
-
 void SenseStore::flush() {
-    sync([] {});
+    database_.sync([] {});
 }
 
 void SenseStore::insert(SenseCaseRow row) {
-    queue_->async([this, row = std::move(row)] {
-        if (!db_) return;
-        transaction([&] {
+    database_.async([this, row = std::move(row)] {
+        if (!database_.handle()) return;
+        database_.transaction([&] {
             JSONValue::Array actions;
             actions.reserve(row.actions.size());
             for (const std::string& action : row.actions)
@@ -228,23 +143,25 @@ void SenseStore::insert(SenseCaseRow row) {
             std::string actionsJSON = JSON::write(
                 JSONValue(std::move(actions)), {.pretty = false, .sortedKeys = true, .escapeSlashes = false});
             Statement insertCase =
-                statement("INSERT INTO cases (ts, app, text, signature, decision, intent, ms, "
-                          "hypotheses_json, actions, reason, "
-                          "session) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                          {Time::iso8601(row.date), row.app, bindOptional(row.text), row.signature,
-                           row.decision, bindOptional(row.intent), row.ms, row.hypothesesJSON, actionsJSON,
-                           row.reason, bindOptional(row.session)});
+                database_.statement("INSERT INTO cases (ts, app, text, signature, decision, intent, ms, "
+                                    "hypotheses_json, actions, reason, "
+                                    "session) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                    {Time::iso8601(row.date), row.app, bindOptional(row.text), row.signature,
+                                     row.decision, bindOptional(row.intent), row.ms, row.hypothesesJSON,
+                                     actionsJSON, row.reason, bindOptional(row.session)});
             if (insertCase.step() != SQLITE_DONE) return;
-            std::int64_t id = sqlite3_last_insert_rowid(db_);
+            std::int64_t id = sqlite3_last_insert_rowid(database_.handle());
             for (const SenseEvidenceItem& item : row.evidence) {
-                statement("INSERT INTO evidence (case_id, hypothesis, rule_id, delta) VALUES (?, ?, ?, ?)",
-                          {id, item.hypothesis, item.ruleID, item.delta})
+                database_
+                    .statement(
+                        "INSERT INTO evidence (case_id, hypothesis, rule_id, delta) VALUES (?, ?, ?, ?)",
+                        {id, item.hypothesis, item.ruleID, item.delta})
                     .step();
             }
             std::int64_t cut = id - maxCases_;
             if (cut > 0) {
-                statement("DELETE FROM cases WHERE id <= ?", {cut}).step();
-                statement("DELETE FROM evidence WHERE case_id <= ?", {cut}).step();
+                database_.statement("DELETE FROM cases WHERE id <= ?", {cut}).step();
+                database_.statement("DELETE FROM evidence WHERE case_id <= ?", {cut}).step();
             }
         });
     });

@@ -2,13 +2,14 @@
 
 // The local case database "sense.db": every decided case with its evidence (the newest `maxCases`
 // kept), the rules and intents with their learned state, habit learning, labels, growth proposals
-// and daily figures. One serial queue runs every statement; the connection is opened in SQLite's
-// serialised mode besides. Failures are silent: a store that could not open does nothing on
+// and daily figures. The connection and its queue are a SenseDatabase, the rules and intents tables a
+// SenseRuleTable (`rules()`); the store keeps the cases, habits, labels, growth and figures.
+// Failures are silent: a store that could not open does nothing on
 // writes, gives empty reads and false from the operations that answer with a truth value.
 //
 // Thread rule: any thread may call. Operations marked "queued" return at once; the others wait on
 // the queue and must not be called from work running on it. pendingLearning_ and
-// learningScheduled_ are guarded by lock_; everything else behind the queue is touched only by it.
+// learningScheduled_ are guarded by lock_; the database is touched only by work on its queue.
 
 #include "Base/Mutex.h"
 #include "Base/Queue.h"
@@ -17,9 +18,11 @@
 #include "Sense/Classifier/SenseSignalWeights.h"
 #include "Sense/Facts/SenseRule.h"
 #include "Sense/Store/SenseCaseRow.h"
+#include "Sense/Store/SenseDatabase.h"
 #include "Sense/Store/SenseGrowthSnapshot.h"
 #include "Sense/Store/SenseLearning.h"
 #include "Sense/Store/SenseProposals.h"
+#include "Sense/Store/SenseRuleTable.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -30,13 +33,8 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
-#include <variant>
 #include <vector>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 namespace velmo {
 
@@ -78,7 +76,6 @@ public:
     static std::filesystem::path defaultURL();
 
     using Clock = std::function<Time::SystemTime()>;
-    using Bind = std::variant<std::int64_t, double, std::string, std::monostate>;
 
     using Options = SenseStoreOptions;
 
@@ -90,32 +87,17 @@ public:
     SenseStore(const SenseStore&) = delete;
     SenseStore& operator=(const SenseStore&) = delete;
 
-    const std::filesystem::path& url() const { return url_; }
+    const std::filesystem::path& url() const { return database_.url(); }
     std::int64_t maxCases() const { return maxCases_; }
-    bool isOpen();
+    bool isOpen() { return database_.isOpen(); }
 
     // Cases (queued, one transaction each).
     void insert(SenseCaseRow row);
     // Returns once everything queued before it has run.
     void flush();
 
-    // Rules and intents.
-    void bootstrap(const std::vector<SenseIntentInfo>& intents,
-                   std::shared_ptr<SenseRuleEngine> engine = nullptr);
-    std::vector<std::pair<SenseIntentInfo, bool>> dataIntentRows();
-    std::vector<SenseIntentInfo> dataIntents();
-    std::vector<SenseRule> dataRules();
-    std::map<std::string, SenseRuleState> allRuleStates();
-    std::optional<SenseRuleState> ruleState(const std::string& id);
-    void recordOutcome(const std::vector<std::string>& hits,
-                       const std::vector<std::string>& misses);            // queued
-    void recordOutcome(const std::vector<std::string>& ruleIDs, bool hit); // queued
-    void resetRuleLearning();                                              // queued
-    void setRuleEnabled(const std::string& id, bool enabled);
-    static bool isValidRuleID(std::string_view id);
-    bool addRule(const SenseRule& rule);
-    bool setIntentEnabled(const std::string& id, bool enabled);
-    bool addIntent(const SenseIntentInfo& info);
+    // The rules and intents tables.
+    SenseRuleTable& rules() { return rules_; }
 
     // Outcomes, labels and habits.
     void setOutcome(const std::string& session, SenseCaseOutcome outcome,
@@ -143,40 +125,27 @@ public:
     SenseGrowthSnapshot growthSnapshot(std::string_view languageCode);
 
 private:
-    class Statement;
+    using Statement = SenseDatabase::Statement;
+    using Bind = SenseDatabase::Bind;
 
-    template <typename Work> auto sync(Work work) -> decltype(work());
-
-    // Queue-only helpers.
-    void open();
-    bool prepareSchema();
-    void exec(const char* sql);
-    Statement statement(std::string_view sql, const std::vector<Bind>& binds = {});
-    // Runs `work` inside BEGIN IMMEDIATE … COMMIT; false when the transaction could not begin.
-    bool transaction(const std::function<void()>& work);
+    // Creates the tables and adds the columns earlier versions lack.
+    static bool prepareSchema(SenseDatabase& database);
+    // On the database's queue.
     std::string nowText() const;
-    std::map<std::string, SenseRuleState> ruleStatesOnQueue();
-    std::vector<std::pair<SenseIntentInfo, bool>> intentRowsOnQueue();
-    std::vector<SenseRule> userRulesOnQueue();
     std::vector<SenseProposal> proposalsOnQueue(std::optional<SenseProposalKind> kind,
                                                 SenseProposalStatus status, std::int64_t minCount);
-    void pushStates(const std::map<std::string, SenseRuleState>& states);
     void writeLearning(const SenseLearning& learning);
     std::vector<SenseDailyStat> liveDailyFigures();
-    SenseIntentCatalog::Catalog& catalog();
 
-    const std::filesystem::path url_;
     const std::int64_t maxCases_;
-    std::shared_ptr<SenseRuleEngine> engine_;
-    SenseSignalWeights* signals_;
     Clock clock_;
     Options options_;
-    sqlite3* db_ = nullptr;
-    std::unordered_map<std::string, sqlite3_stmt*> cache_; // prepared statements, by SQL text
     Mutex lock_;
     std::optional<SenseLearning> pendingLearning_ GUARDED_BY(lock_);
     bool learningScheduled_ GUARDED_BY(lock_) = false;
-    std::unique_ptr<SerialQueue> queue_; // last: destroyed first, running what is queued
+    SenseRuleTable rules_;
+    // Last: destroyed first, running what is queued while the rest of the store still stands.
+    SenseDatabase database_;
 };
 
 } // namespace velmo

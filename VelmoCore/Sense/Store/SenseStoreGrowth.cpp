@@ -21,14 +21,15 @@ void SenseStore::recordProposal(SenseProposalKind kind, const std::string& key, 
     if (key.empty() || payload.size() > maxProposalPayloadBytes ||
         Text::graphemeCount(key) > maxProposalKeyCharacters)
         return;
-    queue_->async([this, kind, key, payload, source] {
-        if (!db_) return;
+    database_.async([this, kind, key, payload, source] {
+        if (!database_.handle()) return;
         std::string now = nowText();
-        statement("INSERT INTO proposals (kind, key, payload, source, count, status, first_ts, last_ts) "
-                  "VALUES (?, ?, ?, ?, 1, 'open', ?, ?) "
-                  "ON CONFLICT(kind, key) DO UPDATE SET count = count + 1, last_ts = excluded.last_ts, "
-                  "payload = CASE WHEN status = 'open' THEN excluded.payload ELSE payload END",
-                  {std::string(rawValue(kind)), key, payload, source, now, now})
+        database_
+            .statement("INSERT INTO proposals (kind, key, payload, source, count, status, first_ts, last_ts) "
+                       "VALUES (?, ?, ?, ?, 1, 'open', ?, ?) "
+                       "ON CONFLICT(kind, key) DO UPDATE SET count = count + 1, last_ts = excluded.last_ts, "
+                       "payload = CASE WHEN status = 'open' THEN excluded.payload ELSE payload END",
+                       {std::string(rawValue(kind)), key, payload, source, now, now})
             .step();
     });
 }
@@ -45,7 +46,7 @@ std::vector<SenseProposal> SenseStore::proposalsOnQueue(std::optional<SensePropo
         binds.emplace_back(std::string(rawValue(*kind)));
     }
     sql += " ORDER BY count DESC, id";
-    Statement rows = statement(sql, binds);
+    Statement rows = database_.statement(sql, binds);
     while (rows.step() == SQLITE_ROW) {
         auto rowKind = senseProposalKindFromRaw(rows.textOr(1, ""));
         auto rowStatus = senseProposalStatusFromRaw(rows.textOr(6, ""));
@@ -58,7 +59,7 @@ std::vector<SenseProposal> SenseStore::proposalsOnQueue(std::optional<SensePropo
 
 std::vector<SenseProposal> SenseStore::proposals(std::optional<SenseProposalKind> kind,
                                                  SenseProposalStatus status, std::int64_t minCount) {
-    return sync([&] { return proposalsOnQueue(kind, status, minCount); });
+    return database_.sync([&] { return proposalsOnQueue(kind, status, minCount); });
 }
 
 bool SenseStore::acceptProposal(std::int64_t id) {
@@ -79,11 +80,11 @@ bool SenseStore::acceptProposal(std::int64_t id) {
     case SenseProposalKind::intent: {
         auto info = SenseProposals::intent(found->payload);
         if (!info) return false;
-        if (!addIntent(*info)) {
+        if (!rules_.addIntent(*info)) {
             // An earlier accept may have added the intent and then failed to mark the proposal; the
             // proposal is done when the store already holds the intent it describes.
             bool present = false;
-            for (const auto& [stored, enabled] : dataIntentRows()) {
+            for (const auto& [stored, enabled] : rules_.dataIntentRows()) {
                 present = present || (stored.id == info->id && stored.ko == info->ko &&
                                       stored.en == info->en && stored.group == info->group &&
                                       stored.symbol == info->symbol && stored.source == info->source);
@@ -95,9 +96,9 @@ bool SenseStore::acceptProposal(std::int64_t id) {
     case SenseProposalKind::rule: {
         auto rule = SenseProposals::rule(found->payload, found->source);
         if (!rule) return false;
-        if (!addRule(*rule)) {
+        if (!rules_.addRule(*rule)) {
             bool present = false;
-            for (const SenseRule& stored : dataRules()) {
+            for (const SenseRule& stored : rules_.dataRules()) {
                 present =
                     present || (stored.id == rule->id && stored.hypothesis == rule->hypothesis &&
                                 stored.check == rule->check && stored.description == rule->description &&
@@ -111,25 +112,27 @@ bool SenseStore::acceptProposal(std::int64_t id) {
     case SenseProposalKind::habit:
         break;
     }
-    sync([&] {
-        statement("UPDATE proposals SET status = ?, last_ts = ? WHERE id = ?",
-                  {std::string("accepted"), nowText(), id})
+    database_.sync([&] {
+        database_
+            .statement("UPDATE proposals SET status = ?, last_ts = ? WHERE id = ?",
+                       {std::string("accepted"), nowText(), id})
             .step();
     });
     return true;
 }
 
 void SenseStore::dismissProposal(std::int64_t id) {
-    sync([&] {
-        statement("UPDATE proposals SET status = ?, last_ts = ? WHERE id = ?",
-                  {std::string("dismissed"), nowText(), id})
+    database_.sync([&] {
+        database_
+            .statement("UPDATE proposals SET status = ?, last_ts = ? WHERE id = ?",
+                       {std::string("dismissed"), nowText(), id})
             .step();
     });
 }
 
 std::vector<SenseDailyStat> SenseStore::liveDailyFigures() {
     std::vector<SenseDailyStat> days;
-    Statement rows = statement(
+    Statement rows = database_.statement(
         "SELECT substr(ts, 1, 10) AS day, COUNT(*), SUM(decision = 'suggest'), SUM(outcome = 'accepted'), "
         "SUM(decision = 'quiet' OR decision = 'certainNoAction'), SUM(outcome = 'missed'), "
         "SUM(outcome = 'dismissed') FROM cases GROUP BY day ORDER BY day");
@@ -142,17 +145,17 @@ std::vector<SenseDailyStat> SenseStore::liveDailyFigures() {
 }
 
 void SenseStore::rollupDaily() {
-    queue_->async([this] {
-        if (!db_) return;
+    database_.async([this] {
+        if (!database_.handle()) return;
         std::string now = nowText();
         std::string today = now.substr(0, 10);
-        transaction([&] {
+        database_.transaction([&] {
             for (const SenseDailyStat& day : liveDailyFigures()) {
                 if (!(day.day < today)) continue;
                 std::int64_t stored = -1;
                 {
-                    Statement row =
-                        statement("SELECT items FROM runs WHERE kind = 'daily' AND day = ?", {day.day});
+                    Statement row = database_.statement(
+                        "SELECT items FROM runs WHERE kind = 'daily' AND day = ?", {day.day});
                     if (row.step() == SQLITE_ROW) stored = row.integer(0);
                 }
                 if (stored >= day.cases) continue;
@@ -166,13 +169,15 @@ void SenseStore::rollupDaily() {
                     if (value) return *value;
                     return std::monostate{};
                 };
-                statement("INSERT INTO runs (ts, model, items, agreement, no_certain_rate, note, kind, day, "
-                          "metrics) "
-                          "VALUES (?, 'local', ?, ?, ?, NULL, 'daily', ?, ?) "
-                          "ON CONFLICT(kind, day) DO UPDATE SET ts = excluded.ts, items = excluded.items, "
-                          "agreement = excluded.agreement, no_certain_rate = excluded.no_certain_rate, "
-                          "metrics = excluded.metrics",
-                          {now, day.cases, rate(day.acceptRate()), rate(day.missRate()), day.day, metrics})
+                database_
+                    .statement(
+                        "INSERT INTO runs (ts, model, items, agreement, no_certain_rate, note, kind, day, "
+                        "metrics) "
+                        "VALUES (?, 'local', ?, ?, ?, NULL, 'daily', ?, ?) "
+                        "ON CONFLICT(kind, day) DO UPDATE SET ts = excluded.ts, items = excluded.items, "
+                        "agreement = excluded.agreement, no_certain_rate = excluded.no_certain_rate, "
+                        "metrics = excluded.metrics",
+                        {now, day.cases, rate(day.acceptRate()), rate(day.missRate()), day.day, metrics})
                     .step();
             }
         });
@@ -180,12 +185,12 @@ void SenseStore::rollupDaily() {
 }
 
 std::vector<SenseDailyStat> SenseStore::dailyStats() {
-    return sync([this] {
+    return database_.sync([this] {
         std::map<std::string, SenseDailyStat> byDay;
-        if (!db_) return std::vector<SenseDailyStat>{};
+        if (!database_.handle()) return std::vector<SenseDailyStat>{};
         {
             Statement rows =
-                statement("SELECT day, metrics FROM runs WHERE kind = 'daily' AND day IS NOT NULL");
+                database_.statement("SELECT day, metrics FROM runs WHERE kind = 'daily' AND day IS NOT NULL");
             while (rows.step() == SQLITE_ROW) {
                 auto metrics = rows.text(1);
                 if (!metrics) continue;
@@ -220,10 +225,10 @@ std::vector<SenseDailyStat> SenseStore::dailyStats() {
 }
 
 SenseGrowthSnapshot SenseStore::growthSnapshot(std::string_view languageCode) {
-    auto intentRows = dataIntentRows();
+    auto intentRows = rules_.dataIntentRows();
     auto open = proposals(std::nullopt, SenseProposalStatus::open, 1);
-    auto rules = dataRules();
-    auto states = allRuleStates();
+    auto rules = rules_.dataRules();
+    auto states = rules_.allRuleStates();
     std::vector<SenseIntentInfo> intents;
     std::set<std::string> disabled;
     for (auto& [info, enabled] : intentRows) {

@@ -11,10 +11,11 @@ namespace velmo {
 
 void SenseStore::setOutcome(const std::string& session, SenseCaseOutcome outcome,
                             const std::optional<std::string>& action) {
-    queue_->async([this, session, outcome, action] {
-        if (!db_) return;
-        statement("UPDATE cases SET outcome = ?, outcome_action = ?, outcome_ts = ? WHERE session = ?",
-                  {std::string(rawValue(outcome)), bindOptional(action), nowText(), session})
+    database_.async([this, session, outcome, action] {
+        if (!database_.handle()) return;
+        database_
+            .statement("UPDATE cases SET outcome = ?, outcome_action = ?, outcome_ts = ? WHERE session = ?",
+                       {std::string(rawValue(outcome)), bindOptional(action), nowText(), session})
             .step();
     });
 }
@@ -22,20 +23,21 @@ void SenseStore::setOutcome(const std::string& session, SenseCaseOutcome outcome
 void SenseStore::recordLabel(const std::optional<std::string>& session, const std::string& source,
                              const std::string& intent, double confidence,
                              const std::optional<std::string>& why) {
-    queue_->async([this, session, source, intent, confidence, why] {
-        if (!db_) return;
-        statement("INSERT INTO labels (case_id, source, intent, confidence, why, ts, session) VALUES "
-                  "((SELECT MAX(id) FROM cases WHERE session = ?), ?, ?, ?, ?, ?, ?)",
-                  {bindOptional(session), source, intent, confidence, bindOptional(why), nowText(),
-                   bindOptional(session)})
+    database_.async([this, session, source, intent, confidence, why] {
+        if (!database_.handle()) return;
+        database_
+            .statement("INSERT INTO labels (case_id, source, intent, confidence, why, ts, session) VALUES "
+                       "((SELECT MAX(id) FROM cases WHERE session = ?), ?, ?, ?, ?, ?, ?)",
+                       {bindOptional(session), source, intent, confidence, bindOptional(why), nowText(),
+                        bindOptional(session)})
             .step();
     });
 }
 
 SenseLearning SenseStore::loadLearning() {
-    return sync([this] {
+    return database_.sync([this] {
         SenseLearning learning;
-        if (!db_) return learning;
+        if (!database_.handle()) return learning;
         std::unordered_map<std::string, Time::SystemTime> parsed;
         auto timeOf = [&](const std::optional<std::string>& text) {
             if (!text) return Time::SystemTime{};
@@ -43,9 +45,9 @@ SenseLearning SenseStore::loadLearning() {
             if (inserted) position->second = Time::parseISO8601(*text).value_or(Time::SystemTime{});
             return position->second;
         };
-        Statement rows =
-            statement("SELECT signature, app, action_id, shown, accepted, ignored, missed, updated, "
-                      "last_seen, skips FROM habits");
+        Statement rows = database_.statement(
+            "SELECT signature, app, action_id, shown, accepted, ignored, missed, updated, "
+            "last_seen, skips FROM habits");
         while (rows.step() == SQLITE_ROW) {
             std::string key = rows.textOr(0, "");
             auto [position, inserted] = learning.entries.try_emplace(key);
@@ -59,7 +61,7 @@ SenseLearning SenseStore::loadLearning() {
                                                                   rows.real(6), timeOf(rows.text(7))};
             entry.skips = std::max(entry.skips, rows.integer(9));
         }
-        Statement apps = statement("SELECT app, threshold_offset, ignored_streak FROM habit_apps");
+        Statement apps = database_.statement("SELECT app, threshold_offset, ignored_streak FROM habit_apps");
         while (apps.step() == SQLITE_ROW)
             learning.apps[apps.textOr(0, "")] = SenseLearning::AppState{apps.real(1), apps.integer(2)};
         return learning;
@@ -67,9 +69,9 @@ SenseLearning SenseStore::loadLearning() {
 }
 
 void SenseStore::writeLearning(const SenseLearning& learning) {
-    transaction([&] {
-        statement("DELETE FROM habits").step();
-        statement("DELETE FROM habit_apps").step();
+    database_.transaction([&] {
+        database_.statement("DELETE FROM habits").step();
+        database_.statement("DELETE FROM habit_apps").step();
         std::unordered_map<std::int64_t, std::string> formatted;
         auto textOf = [&](Time::SystemTime time) -> const std::string& {
             auto seconds = std::chrono::duration_cast<std::chrono::seconds>(time.time_since_epoch()).count();
@@ -79,17 +81,20 @@ void SenseStore::writeLearning(const SenseLearning& learning) {
         };
         for (const auto& [key, entry] : learning.entries) {
             for (const auto& [action, stat] : entry.stats) {
-                statement("INSERT INTO habits (signature, app, action_id, shown, accepted, ignored, missed, "
-                          "updated, "
-                          "last_seen, skips) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                          {key, entry.app, action, stat.shown, stat.accepted, stat.ignored, stat.missed,
-                           textOf(stat.updated), textOf(entry.lastSeen), entry.skips})
+                database_
+                    .statement(
+                        "INSERT INTO habits (signature, app, action_id, shown, accepted, ignored, missed, "
+                        "updated, "
+                        "last_seen, skips) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                        {key, entry.app, action, stat.shown, stat.accepted, stat.ignored, stat.missed,
+                         textOf(stat.updated), textOf(entry.lastSeen), entry.skips})
                     .step();
             }
         }
         for (const auto& [app, state] : learning.apps) {
-            statement("INSERT INTO habit_apps (app, threshold_offset, ignored_streak) VALUES (?, ?, ?)",
-                      {app, state.thresholdOffset, state.ignoredStreak})
+            database_
+                .statement("INSERT INTO habit_apps (app, threshold_offset, ignored_streak) VALUES (?, ?, ?)",
+                           {app, state.thresholdOffset, state.ignoredStreak})
                 .step();
         }
     });
@@ -104,7 +109,7 @@ void SenseStore::saveLearning(const SenseLearning& learning) {
         learningScheduled_ = true;
     }
     if (alreadyScheduled) return;
-    queue_->async([this] {
+    database_.async([this] {
         std::optional<SenseLearning> value;
         {
             MutexLock guard(lock_);
@@ -112,7 +117,7 @@ void SenseStore::saveLearning(const SenseLearning& learning) {
             pendingLearning_.reset();
             learningScheduled_ = false;
         }
-        if (value && db_) writeLearning(*value);
+        if (value && database_.handle()) writeLearning(*value);
     });
 }
 
@@ -120,15 +125,15 @@ bool SenseStore::migrateLegacyLearning(const std::filesystem::path& file) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return false;
     if (!isOpen()) return false;
-    std::int64_t rows = sync([this] {
-        Statement count = statement("SELECT COUNT(*) FROM habits");
+    std::int64_t rows = database_.sync([this] {
+        Statement count = database_.statement("SELECT COUNT(*) FROM habits");
         return count.step() == SQLITE_ROW ? count.integer(0) : std::int64_t{0};
     });
     bool imported = rows == 0;
     if (imported) {
         SenseLearning learning = SenseLearning::load(file);
-        sync([&] {
-            if (db_) writeLearning(learning);
+        database_.sync([&] {
+            if (database_.handle()) writeLearning(learning);
         });
     }
     std::filesystem::path aside = file;

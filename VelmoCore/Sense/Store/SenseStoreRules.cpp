@@ -3,7 +3,7 @@
 
 #include "Base/JSON.h"
 #include "Base/Text.h"
-#include "Sense/Store/SenseStore.h"
+#include "Sense/Store/SenseRuleTable.h"
 #include "Sense/Store/SenseStoreStatement.h"
 
 #include <algorithm>
@@ -43,15 +43,30 @@ bool ruleTracks(double weight, double baseWeight, double hits, double misses) {
 
 } // namespace
 
-void SenseStore::pushStates(const std::map<std::string, SenseRuleState>& states) {
+SenseRuleTable::SenseRuleTable(SenseDatabase& database, std::shared_ptr<SenseRuleEngine> engine,
+                               SenseSignalWeights* signals, Clock clock, std::vector<std::string> signalKinds,
+                               SenseIntentCatalog::Catalog* catalog)
+    : database_(database), engine_(std::move(engine)), signals_(signals), clock_(std::move(clock)),
+      signalKinds_(std::move(signalKinds)), catalog_(catalog) {}
+
+std::string SenseRuleTable::nowText() const {
+    return Time::iso8601(clock_());
+}
+
+SenseIntentCatalog::Catalog& SenseRuleTable::catalog() {
+    return catalog_ ? *catalog_ : SenseIntentCatalog::shared();
+}
+
+void SenseRuleTable::pushStates(const std::map<std::string, SenseRuleState>& states) {
     if (engine_) engine_->apply(states);
     if (signals_) signals_->apply(states);
 }
 
-std::map<std::string, SenseRuleState> SenseStore::ruleStatesOnQueue() {
+std::map<std::string, SenseRuleState> SenseRuleTable::ruleStatesOnQueue() {
     std::map<std::string, SenseRuleState> states;
     Time::SystemTime now = clock_();
-    Statement rows = statement("SELECT id, base_weight, weight, enabled, hits, misses, updated FROM rules");
+    Statement rows =
+        database_.statement("SELECT id, base_weight, weight, enabled, hits, misses, updated FROM rules");
     while (rows.step() == SQLITE_ROW) {
         auto id = rows.text(0);
         if (!id) continue;
@@ -70,10 +85,11 @@ std::map<std::string, SenseRuleState> SenseStore::ruleStatesOnQueue() {
     return states;
 }
 
-std::vector<std::pair<SenseIntentInfo, bool>> SenseStore::intentRowsOnQueue() {
+std::vector<std::pair<SenseIntentInfo, bool>> SenseRuleTable::intentRowsOnQueue() {
     std::vector<std::pair<SenseIntentInfo, bool>> result;
-    Statement rows = statement("SELECT id, ko, en, grp, source, enabled, symbol, hidden FROM intents "
-                               "WHERE source != 'default' ORDER BY id");
+    Statement rows =
+        database_.statement("SELECT id, ko, en, grp, source, enabled, symbol, hidden FROM intents "
+                            "WHERE source != 'default' ORDER BY id");
     while (rows.step() == SQLITE_ROW) {
         auto id = rows.text(0);
         if (!id) continue;
@@ -90,11 +106,11 @@ std::vector<std::pair<SenseIntentInfo, bool>> SenseStore::intentRowsOnQueue() {
     return result;
 }
 
-std::vector<SenseRule> SenseStore::userRulesOnQueue() {
+std::vector<SenseRule> SenseRuleTable::userRulesOnQueue() {
     std::vector<SenseRule> result;
-    Statement rows =
-        statement("SELECT id, hypothesis, description, base_weight, weight, enabled, source, params "
-                  "FROM rules WHERE source != 'default' AND params IS NOT NULL ORDER BY id");
+    Statement rows = database_.statement(
+        "SELECT id, hypothesis, description, base_weight, weight, enabled, source, params "
+        "FROM rules WHERE source != 'default' AND params IS NOT NULL ORDER BY id");
     while (rows.step() == SQLITE_ROW) {
         auto id = rows.text(0);
         auto hypothesis = rows.text(1);
@@ -120,29 +136,31 @@ std::vector<SenseRule> SenseStore::userRulesOnQueue() {
     return result;
 }
 
-void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents,
-                           std::shared_ptr<SenseRuleEngine> engine) {
+void SenseRuleTable::bootstrap(const std::vector<SenseIntentInfo>& intents,
+                               std::shared_ptr<SenseRuleEngine> engine) {
     std::shared_ptr<SenseRuleEngine> source = engine ? std::move(engine) : engine_;
     std::vector<SenseRule> rules = source ? source->rules() : std::vector<SenseRule>{};
     std::vector<SenseLocaleData> locales = source ? source->locales() : std::vector<SenseLocaleData>{};
-    std::vector<std::string> kinds = options_.signalKinds;
+    std::vector<std::string> kinds = signalKinds_;
     std::sort(kinds.begin(), kinds.end());
 
-    sync([&] {
+    database_.sync([&] {
         std::string now = nowText();
-        transaction([&] {
+        database_.transaction([&] {
             for (const SenseIntentInfo& info : intents) {
-                statement(
-                    "INSERT INTO intents (id, ko, en, grp, source, enabled, updated) "
-                    "VALUES (?, ?, ?, ?, 'default', 1, ?) ON CONFLICT(id) DO UPDATE SET ko = excluded.ko, "
-                    "en = excluded.en, grp = excluded.grp, source = 'default', updated = excluded.updated",
-                    {info.id, info.ko, info.en, info.group, now})
+                database_
+                    .statement("INSERT INTO intents (id, ko, en, grp, source, enabled, updated) "
+                               "VALUES (?, ?, ?, ?, 'default', 1, ?) ON CONFLICT(id) DO UPDATE SET ko = "
+                               "excluded.ko, "
+                               "en = excluded.en, grp = excluded.grp, source = 'default', updated = "
+                               "excluded.updated",
+                               {info.id, info.ko, info.en, info.group, now})
                     .step();
             }
             for (const SenseRule& rule : rules) {
                 std::optional<double> newWeight;
                 {
-                    Statement row = statement(
+                    Statement row = database_.statement(
                         "SELECT base_weight, weight, hits, misses FROM rules WHERE id = ?", {rule.id});
                     if (row.step() == SQLITE_ROW) {
                         double baseWeight = row.real(0);
@@ -155,46 +173,56 @@ void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents,
                     }
                 }
                 if (newWeight) {
-                    statement("UPDATE rules SET hypothesis = ?, kind = ?, description = ?, base_weight = ?, "
-                              "weight = ? WHERE id = ?",
-                              {rule.hypothesis, std::string(rawValue(rule.kind)), rule.description,
-                               rule.baseWeight, *newWeight, rule.id})
+                    database_
+                        .statement(
+                            "UPDATE rules SET hypothesis = ?, kind = ?, description = ?, base_weight = ?, "
+                            "weight = ? WHERE id = ?",
+                            {rule.hypothesis, std::string(rawValue(rule.kind)), rule.description,
+                             rule.baseWeight, *newWeight, rule.id})
                         .step();
                 } else {
-                    statement(
-                        "INSERT INTO rules (id, hypothesis, kind, description, base_weight, weight, enabled, "
-                        "source, hits, misses, updated) VALUES (?, ?, ?, ?, ?, ?, ?, 'default', 0, 0, ?)",
-                        {rule.id, rule.hypothesis, std::string(rawValue(rule.kind)), rule.description,
-                         rule.baseWeight, rule.baseWeight, std::int64_t{rule.enabled ? 1 : 0}, now})
+                    database_
+                        .statement(
+                            "INSERT INTO rules (id, hypothesis, kind, description, base_weight, weight, "
+                            "enabled, "
+                            "source, hits, misses, updated) VALUES (?, ?, ?, ?, ?, ?, ?, 'default', 0, 0, ?)",
+                            {rule.id, rule.hypothesis, std::string(rawValue(rule.kind)), rule.description,
+                             rule.baseWeight, rule.baseWeight, std::int64_t{rule.enabled ? 1 : 0}, now})
                         .step();
                 }
             }
             for (const std::string& kind : kinds) {
-                statement(
-                    "INSERT OR IGNORE INTO rules (id, hypothesis, kind, description, base_weight, weight, "
-                    "enabled, source, hits, misses, updated) "
-                    "VALUES (?, 'signal', 'format', ?, 1.0, 1.0, 1, 'default', 0, 0, ?)",
-                    {SenseSignalWeights::ruleID(kind), "signal coverage: " + kind, now})
+                database_
+                    .statement("INSERT OR IGNORE INTO rules (id, hypothesis, kind, description, base_weight, "
+                               "weight, "
+                               "enabled, source, hits, misses, updated) "
+                               "VALUES (?, 'signal', 'format', ?, 1.0, 1.0, 1, 'default', 0, 0, ?)",
+                               {SenseSignalWeights::ruleID(kind), "signal coverage: " + kind, now})
                     .step();
             }
             for (const SenseLocaleData& locale : locales) {
                 for (const SensePhoneEntry& entry : locale.phone) {
-                    statement(
-                        "INSERT OR REPLACE INTO locale_phone (region, id, label, prefixes, prefix_pattern, "
-                        "lengths) VALUES (?, ?, ?, ?, ?, ?)",
-                        {locale.region, entry.id, entry.label,
-                         storeJSON(JSONValue::strings(entry.prefixes.value_or(std::vector<std::string>{}))),
-                         entry.prefixPattern ? Bind(*entry.prefixPattern) : Bind(std::monostate{}),
-                         storeJSON(storeNumberArray(entry.lengths))})
+                    database_
+                        .statement("INSERT OR REPLACE INTO locale_phone (region, id, label, prefixes, "
+                                   "prefix_pattern, "
+                                   "lengths) VALUES (?, ?, ?, ?, ?, ?)",
+                                   {locale.region, entry.id, entry.label,
+                                    storeJSON(JSONValue::strings(
+                                        entry.prefixes.value_or(std::vector<std::string>{}))),
+                                    entry.prefixPattern ? Bind(*entry.prefixPattern) : Bind(std::monostate{}),
+                                    storeJSON(storeNumberArray(entry.lengths))})
                         .step();
                 }
                 for (const SenseAccountEntry& entry : locale.account) {
-                    statement(
-                        "INSERT OR REPLACE INTO locale_account (region, id, bank, groups, prefixes, factor) "
-                        "VALUES (?, ?, ?, ?, ?, ?)",
-                        {locale.region, entry.id, entry.bank, storeJSON(storeNumberArray(entry.groups)),
-                         storeJSON(JSONValue::strings(entry.prefixes.value_or(std::vector<std::string>{}))),
-                         entry.factor.value_or(1.0)})
+                    database_
+                        .statement(
+                            "INSERT OR REPLACE INTO locale_account (region, id, bank, groups, prefixes, "
+                            "factor) "
+                            "VALUES (?, ?, ?, ?, ?, ?)",
+                            {locale.region, entry.id, entry.bank, storeJSON(storeNumberArray(entry.groups)),
+                             storeJSON(
+                                 JSONValue::strings(entry.prefixes.value_or(std::vector<std::string>{}))),
+                             entry.factor.value_or(1.0)})
                         .step();
                 }
             }
@@ -208,33 +236,34 @@ void SenseStore::bootstrap(const std::vector<SenseIntentInfo>& intents,
     if (signals_) signals_->apply(states);
 }
 
-std::vector<std::pair<SenseIntentInfo, bool>> SenseStore::dataIntentRows() {
-    return sync([this] { return intentRowsOnQueue(); });
+std::vector<std::pair<SenseIntentInfo, bool>> SenseRuleTable::dataIntentRows() {
+    return database_.sync([this] { return intentRowsOnQueue(); });
 }
 
-std::vector<SenseIntentInfo> SenseStore::dataIntents() {
+std::vector<SenseIntentInfo> SenseRuleTable::dataIntents() {
     std::vector<SenseIntentInfo> result;
     for (auto& [info, enabled] : dataIntentRows())
         if (enabled) result.push_back(std::move(info));
     return result;
 }
 
-std::vector<SenseRule> SenseStore::dataRules() {
-    return sync([this] { return userRulesOnQueue(); });
+std::vector<SenseRule> SenseRuleTable::dataRules() {
+    return database_.sync([this] { return userRulesOnQueue(); });
 }
 
-std::map<std::string, SenseRuleState> SenseStore::allRuleStates() {
-    return sync([this] { return ruleStatesOnQueue(); });
+std::map<std::string, SenseRuleState> SenseRuleTable::allRuleStates() {
+    return database_.sync([this] { return ruleStatesOnQueue(); });
 }
 
-std::optional<SenseRuleState> SenseStore::ruleState(const std::string& id) {
+std::optional<SenseRuleState> SenseRuleTable::ruleState(const std::string& id) {
     auto states = allRuleStates();
     auto found = states.find(id);
     if (found == states.end()) return std::nullopt;
     return found->second;
 }
 
-void SenseStore::recordOutcome(const std::vector<std::string>& hits, const std::vector<std::string>& misses) {
+void SenseRuleTable::recordOutcome(const std::vector<std::string>& hits,
+                                   const std::vector<std::string>& misses) {
     std::set<std::string> hitSet(hits.begin(), hits.end());
     std::set<std::string> missSet(misses.begin(), misses.end());
     std::vector<std::pair<std::string, bool>> pairs;
@@ -243,20 +272,20 @@ void SenseStore::recordOutcome(const std::vector<std::string>& hits, const std::
     for (const std::string& id : misses)
         if (!hitSet.count(id)) pairs.emplace_back(id, false);
     if (pairs.empty()) return;
-    queue_->async([this, pairs = std::move(pairs)] {
-        if (!db_) return;
+    database_.async([this, pairs = std::move(pairs)] {
+        if (!database_.handle()) return;
         Time::SystemTime nowTime = clock_();
         std::string now = Time::iso8601(nowTime);
-        transaction([&] {
+        database_.transaction([&] {
             std::set<std::pair<std::string, bool>> done;
             for (const auto& pair : pairs) {
                 if (!done.insert(pair).second) continue;
                 double baseWeight = 0, weight = 0, hitCount = 0, missCount = 0;
                 std::optional<std::string> updated;
                 {
-                    Statement row =
-                        statement("SELECT base_weight, weight, hits, misses, updated FROM rules WHERE id = ?",
-                                  {pair.first});
+                    Statement row = database_.statement(
+                        "SELECT base_weight, weight, hits, misses, updated FROM rules WHERE id = ?",
+                        {pair.first});
                     if (row.step() != SQLITE_ROW) continue;
                     baseWeight = row.real(0);
                     weight = row.real(1);
@@ -270,8 +299,9 @@ void SenseStore::recordOutcome(const std::vector<std::string>& hits, const std::
                 double newWeight = ruleTracks(weight, baseWeight, hitCount, missCount)
                                        ? baseWeight * SenseRule::factor(newHits, newMisses)
                                        : weight;
-                statement("UPDATE rules SET hits = ?, misses = ?, weight = ?, updated = ? WHERE id = ?",
-                          {newHits, newMisses, newWeight, now, pair.first})
+                database_
+                    .statement("UPDATE rules SET hits = ?, misses = ?, weight = ?, updated = ? WHERE id = ?",
+                               {newHits, newMisses, newWeight, now, pair.first})
                     .step();
             }
         });
@@ -279,7 +309,7 @@ void SenseStore::recordOutcome(const std::vector<std::string>& hits, const std::
     });
 }
 
-void SenseStore::recordOutcome(const std::vector<std::string>& ruleIDs, bool hit) {
+void SenseRuleTable::recordOutcome(const std::vector<std::string>& ruleIDs, bool hit) {
     const std::vector<std::string> none;
     if (hit)
         recordOutcome(ruleIDs, none);
@@ -287,24 +317,27 @@ void SenseStore::recordOutcome(const std::vector<std::string>& ruleIDs, bool hit
         recordOutcome(none, ruleIDs);
 }
 
-void SenseStore::resetRuleLearning() {
-    queue_->async([this] {
-        if (!db_) return;
-        statement("UPDATE rules SET hits = 0, misses = 0, weight = base_weight, updated = ?", {nowText()})
+void SenseRuleTable::resetRuleLearning() {
+    database_.async([this] {
+        if (!database_.handle()) return;
+        database_
+            .statement("UPDATE rules SET hits = 0, misses = 0, weight = base_weight, updated = ?",
+                       {nowText()})
             .step();
         pushStates(ruleStatesOnQueue());
     });
 }
 
-void SenseStore::setRuleEnabled(const std::string& id, bool enabled) {
-    sync([&] {
-        if (!db_) return;
-        statement("UPDATE rules SET enabled = ? WHERE id = ?", {std::int64_t{enabled ? 1 : 0}, id}).step();
+void SenseRuleTable::setRuleEnabled(const std::string& id, bool enabled) {
+    database_.sync([&] {
+        if (!database_.handle()) return;
+        database_.statement("UPDATE rules SET enabled = ? WHERE id = ?", {std::int64_t{enabled ? 1 : 0}, id})
+            .step();
         pushStates(ruleStatesOnQueue());
     });
 }
 
-bool SenseStore::isValidRuleID(std::string_view id) {
+bool SenseRuleTable::isValidRuleID(std::string_view id) {
     if (id.substr(0, SenseSignalWeights::prefix.size()) == SenseSignalWeights::prefix) return false;
     if (id.size() < 2 || id.size() > 64) return false;
     if (!(id[0] >= 'a' && id[0] <= 'z')) return false;
@@ -314,7 +347,7 @@ bool SenseStore::isValidRuleID(std::string_view id) {
     return true;
 }
 
-bool SenseStore::addRule(const SenseRule& rule) {
+bool SenseRuleTable::addRule(const SenseRule& rule) {
     if (!isValidRuleID(rule.id) || rule.source == "default" || !isSenseDataCheck(rule.check)) return false;
     if (engine_) {
         for (const SenseRule& existing : engine_->rules())
@@ -325,27 +358,27 @@ bool SenseStore::addRule(const SenseRule& rule) {
     if (!rule.words.empty()) params["words"] = JSONValue::strings(rule.words);
     if (rule.pattern) params["pattern"] = *rule.pattern;
     std::string paramsJSON = storeJSON(JSONValue(std::move(params)));
-    bool added = sync([&] {
-        if (!db_) return false;
-        Statement insert = statement(
+    bool added = database_.sync([&] {
+        if (!database_.handle()) return false;
+        Statement insert = database_.statement(
             "INSERT OR IGNORE INTO rules (id, hypothesis, kind, description, base_weight, weight, enabled, "
             "source, "
             "hits, misses, updated, params) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?)",
             {rule.id, rule.hypothesis, std::string(rawValue(rule.kind)), rule.description, rule.baseWeight,
              rule.baseWeight, std::int64_t{rule.enabled ? 1 : 0}, rule.source, nowText(), paramsJSON});
-        return insert.step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+        return insert.step() == SQLITE_DONE && sqlite3_changes(database_.handle()) == 1;
     });
     if (added && engine_) engine_->merge({rule});
     return added;
 }
 
-bool SenseStore::setIntentEnabled(const std::string& id, bool enabled) {
-    bool changed = sync([&] {
-        if (!db_) return false;
-        Statement update =
-            statement("UPDATE intents SET enabled = ?, updated = ? WHERE id = ? AND source != 'default'",
-                      {std::int64_t{enabled ? 1 : 0}, nowText(), id});
-        return update.step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+bool SenseRuleTable::setIntentEnabled(const std::string& id, bool enabled) {
+    bool changed = database_.sync([&] {
+        if (!database_.handle()) return false;
+        Statement update = database_.statement(
+            "UPDATE intents SET enabled = ?, updated = ? WHERE id = ? AND source != 'default'",
+            {std::int64_t{enabled ? 1 : 0}, nowText(), id});
+        return update.step() == SQLITE_DONE && sqlite3_changes(database_.handle()) == 1;
     });
     if (!changed) return false;
     if (!enabled) {
@@ -360,19 +393,19 @@ bool SenseStore::setIntentEnabled(const std::string& id, bool enabled) {
     return true;
 }
 
-bool SenseStore::addIntent(const SenseIntentInfo& info) {
+bool SenseRuleTable::addIntent(const SenseIntentInfo& info) {
     if (!SenseIntentCatalog::isValidID(info.id)) return false;
     if (!info.source || *info.source == "default") return false;
     if (catalog().info(info.id)) return false;
-    bool added = sync([&] {
-        if (!db_) return false;
-        Statement insert = statement(
+    bool added = database_.sync([&] {
+        if (!database_.handle()) return false;
+        Statement insert = database_.statement(
             "INSERT OR IGNORE INTO intents (id, ko, en, grp, source, enabled, updated, symbol, hidden) "
             "VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?)",
             {info.id, info.ko, info.en, info.group, *info.source, nowText(),
              info.symbol ? Bind(*info.symbol) : Bind(std::monostate{}),
              std::int64_t{info.hidden.value_or(false) ? 1 : 0}});
-        return insert.step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+        return insert.step() == SQLITE_DONE && sqlite3_changes(database_.handle()) == 1;
     });
     if (added) catalog().registerIntents({info});
     return added;

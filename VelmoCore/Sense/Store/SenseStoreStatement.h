@@ -1,19 +1,20 @@
 #pragma once
 
-// The store's statement runner, shared by the files that implement `SenseStore`; nothing else
-// includes it. A statement is reset and its bindings cleared when it goes out of scope, so no
-// statement stays active past its operation.
+// The case database's statements, shared by the files that implement the database and the store's
+// tables; nothing else includes it. A statement is reset and its bindings cleared when it goes out of scope,
+// so no statement stays active past its operation.
 
 #include "Base/JSON.h"
-#include "Sense/Store/SenseStore.h"
+#include "Sense/Store/SenseDatabase.h"
 
-#include <future>
+#include <optional>
 #include <sqlite3.h>
-#include <type_traits>
+#include <string>
+#include <utility>
 
 namespace velmo {
 
-class SenseStore::Statement {
+class SenseDatabase::Statement {
 public:
     explicit Statement(sqlite3_stmt* statement = nullptr) : statement_(statement) {}
     ~Statement() {
@@ -48,7 +49,7 @@ private:
 };
 
 // A text parameter, or NULL.
-inline SenseStore::Bind bindOptional(const std::optional<std::string>& text) {
+inline SenseDatabase::Bind bindOptional(const std::optional<std::string>& text) {
     if (text) return *text;
     return std::monostate{};
 }
@@ -56,21 +57,6 @@ inline SenseStore::Bind bindOptional(const std::optional<std::string>& text) {
 // Compact JSON with sorted keys and plain slashes, the form of every JSON text the store writes.
 inline std::string storeJSON(const JSONValue& value) {
     return JSON::write(value, {.pretty = false, .sortedKeys = true, .escapeSlashes = false});
-}
-
-template <typename Work> auto SenseStore::sync(Work work) -> decltype(work()) {
-    using Result = decltype(work());
-    std::promise<Result> promise;
-    std::future<Result> future = promise.get_future();
-    queue_->async([&] {
-        if constexpr (std::is_void_v<Result>) {
-            work();
-            promise.set_value();
-        } else {
-            promise.set_value(work());
-        }
-    });
-    return future.get();
 }
 
 } // namespace velmo

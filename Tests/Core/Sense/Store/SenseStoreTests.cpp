@@ -209,9 +209,9 @@ TEST(SenseStoreSchemaTests, UnusableFilesLeaveTheStoreClosedAndTheFileInPlace) {
         EXPECT_FALSE(store.isOpen()) << c.name;
         store.insert(caseRow("s"));
         store.flush();
-        EXPECT_TRUE(store.allRuleStates().empty()) << c.name;
+        EXPECT_TRUE(store.rules().allRuleStates().empty()) << c.name;
         EXPECT_TRUE(store.loadLearning().entries.empty()) << c.name;
-        EXPECT_FALSE(store.addIntent({"mine", "m", "m", "g", {}, {}, std::string("user")})) << c.name;
+        EXPECT_FALSE(store.rules().addIntent({"mine", "m", "m", "g", {}, {}, std::string("user")})) << c.name;
         EXPECT_TRUE(store.growthSnapshot("en").isEmpty()) << c.name;
     }
     EXPECT_EQ(std::filesystem::file_size(notDatabase), 4096u);
@@ -264,52 +264,52 @@ TEST(SenseStoreRuleTests, OutcomesDecayAndMoveTrackingWeights) {
     StoreFixture fixture;
     fixture.engine->list = {builtInRule("phone.kr", 2.0), builtInRule("phone.fixed", 2.0)};
     auto store = fixture.open();
-    store->bootstrap({{"plain", "평문", "Plain", "basic", {}, {}, {}}});
-    auto states = store->allRuleStates();
+    store->rules().bootstrap({{"plain", "평문", "Plain", "basic", {}, {}, {}}});
+    auto states = store->rules().allRuleStates();
     EXPECT_EQ(states.size(), 4u);
     EXPECT_TRUE(states.count("signal.url") && states.count("signal.email"));
     EXPECT_EQ(fixture.engine->applied.size(), 4u);
 
-    store->recordOutcome({"phone.kr", "phone.kr", "both"}, {"both", "phone.fixed"});
+    store->rules().recordOutcome({"phone.kr", "phone.kr", "both"}, {"both", "phone.fixed"});
     store->flush();
-    EXPECT_NEAR(store->ruleState("phone.kr")->weight, 2.0952380952, 1e-9);
-    EXPECT_EQ(store->ruleState("phone.kr")->hits, 1.0);
-    EXPECT_NEAR(store->ruleState("phone.fixed")->weight, 1.9047619047, 1e-9);
+    EXPECT_NEAR(store->rules().ruleState("phone.kr")->weight, 2.0952380952, 1e-9);
+    EXPECT_EQ(store->rules().ruleState("phone.kr")->hits, 1.0);
+    EXPECT_NEAR(store->rules().ruleState("phone.fixed")->weight, 1.9047619047, 1e-9);
 
     fixture.clock.advance(std::chrono::hours(24 * 30));
-    auto later = *store->ruleState("phone.kr");
+    auto later = *store->rules().ruleState("phone.kr");
     EXPECT_NEAR(later.hits, 0.5, 1e-12);
     EXPECT_NEAR(later.weight, 2.0487804878, 1e-9);
     Peek peek(fixture.file);
     EXPECT_EQ(peek.one("SELECT hits FROM rules WHERE id = 'phone.kr'"), "1");
-    store->recordOutcome(std::vector<std::string>{"phone.kr"}, true);
+    store->rules().recordOutcome(std::vector<std::string>{"phone.kr"}, true);
     store->flush();
-    EXPECT_NEAR(store->ruleState("phone.kr")->hits, 1.5, 1e-12);
-    EXPECT_NEAR(store->ruleState("phone.kr")->weight, 2.1395348837, 1e-9);
+    EXPECT_NEAR(store->rules().ruleState("phone.kr")->hits, 1.5, 1e-12);
+    EXPECT_NEAR(store->rules().ruleState("phone.kr")->weight, 2.1395348837, 1e-9);
 
     // A weight set by hand stays while the counts change, also through a bootstrap.
     peek.exec("UPDATE rules SET weight = 7 WHERE id = 'phone.fixed'");
-    store->recordOutcome(std::vector<std::string>{"phone.fixed"}, false);
-    store->bootstrap({});
-    EXPECT_EQ(store->ruleState("phone.fixed")->weight, 7.0);
-    EXPECT_NEAR(store->ruleState("phone.fixed")->misses, 1.5, 1e-12);
+    store->rules().recordOutcome(std::vector<std::string>{"phone.fixed"}, false);
+    store->rules().bootstrap({});
+    EXPECT_EQ(store->rules().ruleState("phone.fixed")->weight, 7.0);
+    EXPECT_NEAR(store->rules().ruleState("phone.fixed")->misses, 1.5, 1e-12);
 
-    store->setRuleEnabled("signal.url", false);
+    store->rules().setRuleEnabled("signal.url", false);
     EXPECT_EQ(fixture.weights.factor("url"), 0.0);
-    store->resetRuleLearning();
+    store->rules().resetRuleLearning();
     store->flush();
-    EXPECT_EQ(store->ruleState("phone.kr")->hits, 0.0);
-    EXPECT_EQ(store->ruleState("phone.kr")->weight, 2.0);
+    EXPECT_EQ(store->rules().ruleState("phone.kr")->hits, 0.0);
+    EXPECT_EQ(store->rules().ruleState("phone.kr")->weight, 2.0);
     auto reopened = fixture.open();
-    reopened->bootstrap({});
-    EXPECT_FALSE(reopened->ruleState("signal.url")->enabled);
+    reopened->rules().bootstrap({});
+    EXPECT_FALSE(reopened->rules().ruleState("signal.url")->enabled);
 }
 
 TEST(SenseStoreRuleTests, AddingRulesAndIntents) {
     StoreFixture fixture;
     fixture.engine->list = {builtInRule("phone.kr", 2.0)};
     auto store = fixture.open();
-    store->bootstrap({});
+    store->rules().bootstrap({});
     auto with = [](std::string id, auto change) {
         SenseRule rule = userRule(std::move(id));
         change(rule);
@@ -332,27 +332,27 @@ TEST(SenseStoreRuleTests, AddingRulesAndIntents) {
         {"unknown hypothesis", with("parcel.words", [](SenseRule& r) { r.hypothesis = "weather"; })},
     };
     for (const Case& c : refused)
-        EXPECT_FALSE(store->addRule(c.rule)) << c.name;
-    EXPECT_TRUE(store->addRule(userRule("parcel.words")));
-    EXPECT_FALSE(store->addRule(userRule("parcel.words")));
-    auto rules = store->dataRules();
+        EXPECT_FALSE(store->rules().addRule(c.rule)) << c.name;
+    EXPECT_TRUE(store->rules().addRule(userRule("parcel.words")));
+    EXPECT_FALSE(store->rules().addRule(userRule("parcel.words")));
+    auto rules = store->rules().dataRules();
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(rules[0].words, std::vector<std::string>{"parcel"});
     EXPECT_EQ(rules[0].kind, SenseRuleKind::cue);
-    EXPECT_EQ(SenseStore::isValidRuleID("a" + std::string(63, 'b')), true);
+    EXPECT_EQ(SenseRuleTable::isValidRuleID("a" + std::string(63, 'b')), true);
 
     SenseIntentInfo mine{"trackParcel", "택배", "Track parcel", "learned", {}, true, std::string("learned")};
-    EXPECT_TRUE(store->addIntent(mine));
-    EXPECT_FALSE(store->addIntent(mine));
-    EXPECT_FALSE(store->addIntent({"plain", "x", "x", "g", {}, {}, std::string("user")}));
+    EXPECT_TRUE(store->rules().addIntent(mine));
+    EXPECT_FALSE(store->rules().addIntent(mine));
+    EXPECT_FALSE(store->rules().addIntent({"plain", "x", "x", "g", {}, {}, std::string("user")}));
     EXPECT_TRUE(fixture.catalog.info("trackParcel"));
-    EXPECT_FALSE(store->setIntentEnabled("plain", false));
-    EXPECT_TRUE(store->setIntentEnabled("trackParcel", false));
+    EXPECT_FALSE(store->rules().setIntentEnabled("plain", false));
+    EXPECT_TRUE(store->rules().setIntentEnabled("trackParcel", false));
     EXPECT_FALSE(fixture.catalog.info("trackParcel"));
-    EXPECT_TRUE(store->dataIntents().empty());
-    EXPECT_TRUE(store->setIntentEnabled("trackParcel", true));
+    EXPECT_TRUE(store->rules().dataIntents().empty());
+    EXPECT_TRUE(store->rules().setIntentEnabled("trackParcel", true));
     EXPECT_TRUE(fixture.catalog.info("trackParcel"));
-    EXPECT_EQ(store->dataIntentRows().at(0).first.hidden, std::optional<bool>(true));
+    EXPECT_EQ(store->rules().dataIntentRows().at(0).first.hidden, std::optional<bool>(true));
 }
 
 TEST(SenseStoreLearningTests, OutcomesLabelsAndHabits) {
@@ -455,7 +455,7 @@ TEST(SenseStoreGrowthTests, ProposalsCountAcceptAndDismiss) {
     auto rules = store->proposals(SenseProposalKind::rule, SenseProposalStatus::open, 1);
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_TRUE(store->acceptProposal(rules[1].id));
-    EXPECT_EQ(store->dataRules().at(0).source, "learned");
+    EXPECT_EQ(store->rules().dataRules().at(0).source, "learned");
 
     EXPECT_EQ(SenseProposals::intentID("  hello world "), std::optional<std::string>("helloWorld"));
     EXPECT_EQ(SenseProposals::intentID("Ab_c"), std::optional<std::string>("abC"));
