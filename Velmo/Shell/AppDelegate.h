@@ -8,17 +8,13 @@
 // What the selection road, the settings window and other later pieces do is reached through
 // `LaunchServices`: each call is made only when it is set.
 //
-// Thread contract: main thread only. Delayed steps run on the main queue and hold the delegate
-// weakly: once it is gone they do nothing.
+// Thread contract: main thread only. Delayed steps and the tray menu's commands hold the delegate
+// weakly: once it is gone they do nothing. The controller and the hot key it makes end with it.
 
 #include "Actions/HotKey.h"
-#include "Base/Defaults.h"
-#include "Base/Notifications.h"
-#include "Base/Queue.h"
-#include "Base/Time.h"
-#include "Platform/DesktopPreferences.h"
 #include "Platform/GlobalHotKeys.h"
 #include "Sync/SyncEditGate.h"
+#include "Velmo/Bar/AppServices.h"
 #include "Velmo/Shell/StatusMenu.h"
 #include "VelmoLogic/Controller/AppController.h"
 #include "VelmoLogic/Settings/LanguageModel.h"
@@ -54,13 +50,9 @@ struct LaunchServices {
         finishPendingSync;
 };
 
+// What only the delegate takes beside the program's services.
 struct AppDelegateEnvironment {
-    TaskQueue& main;
-    const Time::Clock& clock;
-    DefaultsStore& defaults;
     Platform::GlobalHotKeys& hotKeys;
-    const Platform::DesktopPreferences& desktop;
-    NotificationCenter& notifications;
     ShellView& view;
     // Makes the one controller over the data root with the edit gate and the cloud folder.
     std::function<std::unique_ptr<AppController>(std::filesystem::path root, SyncEditGate gate,
@@ -87,7 +79,7 @@ public:
     static constexpr std::chrono::milliseconds greetingDelay{1000};
     static constexpr double stagingMaxAge = 3600;
 
-    explicit AppDelegate(AppDelegateEnvironment environment);
+    AppDelegate(const AppServices& services, AppDelegateEnvironment environment);
     ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -142,11 +134,13 @@ private:
     // Runs `body` on the main queue after `delay` while the delegate exists.
     void later(std::chrono::nanoseconds delay, std::function<void(AppDelegate&)> body);
 
+    const AppServices& services_;
     AppDelegateEnvironment env_;
     std::shared_ptr<Life> life_;
     std::unique_ptr<AppController> controller_;
     std::unique_ptr<HotKey> hotKey_;
     std::shared_ptr<LanguageModel> language_;
+    Signal::Token languageChanges_;
     std::vector<StatusMenuItem> menu_;
     StatusIconLook look_ = StatusIconLook::warning;
     bool permissionGranted_ = false;

@@ -48,21 +48,20 @@ std::string hostTimeZone() {
 
 class QtSenseDesktop final : public SenseDesktop {
 public:
-    explicit QtSenseDesktop(SenseDesktopParts parts)
-        : consent_(std::make_shared<ConsentQuestions>(parts.questions, [this] { return &assistant_; })),
-          assistant_(consent_), panels_({parts.main, parts.clock, parts.preferences, parts.screens,
-                                         parts.icons, parts.tip, parts.bar}),
-          summonDot_(parts.main), relay_(SenseClient::Services{
-                                      .defaults = parts.defaults,
-                                      .main = parts.main,
-                                      .clock = parts.clock,
-                                      .network = NetworkSession::shared(),
-                                      .relay = SenseRelay::fromDefaults(parts.defaults),
-                                      .connectTo = {},
-                                      .certificateAuthorities = std::nullopt,
-                                      .timeout = std::chrono::milliseconds(600),
-                                      .log = {},
-                                  }),
+    QtSenseDesktop(const AppServices& services, SenseDesktopParts parts)
+        : consent_(std::make_shared<ConsentQuestions>(services.questions, [this] { return &assistant_; })),
+          assistant_(consent_), panels_(services, {parts.tip, parts.bar}), summonDot_(services.main),
+          relay_(SenseClient::Services{
+              .defaults = services.defaults,
+              .main = services.main,
+              .clock = services.clock,
+              .network = NetworkSession::shared(),
+              .relay = SenseRelay::fromDefaults(services.defaults),
+              .connectTo = {},
+              .certificateAuthorities = std::nullopt,
+              .timeout = std::chrono::milliseconds(600),
+              .log = {},
+          }),
           judge_(relay_),
           road_(SenseSessionServices{
               .spellChecker = parts.spellChecker,
@@ -141,8 +140,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<SenseDesktop> SenseDesktop::make(SenseDesktopParts parts) {
-    return std::make_unique<QtSenseDesktop>(std::move(parts));
+std::unique_ptr<SenseDesktop> SenseDesktop::make(const AppServices& services, SenseDesktopParts parts) {
+    return std::make_unique<QtSenseDesktop>(services, std::move(parts));
 }
 
 } // namespace velmo
