@@ -93,17 +93,14 @@ public:
         placement.followBar = true;
         placement.appearance = appearance;
         placement.onTap = [] {};
-        placement.tipContext = [weak = presenter.weak_from_this()] {
-            const auto circles = weak.lock();
-            if (!circles) return CircleTipContext{};
-            const auto frames = circles->avoidFrames();
+        // The dot and the circles both live in the panels this desktop owns: neither hook outlives
+        // what it asks.
+        placement.tipContext = [&presenter] {
+            const auto frames = presenter.avoidFrames();
             return CircleTipContext{frames.empty(), frames};
         };
         dot.show(std::move(placement));
-        presenter.plusFrame = [weak = dot.weak_from_this()]() -> std::optional<Rect> {
-            const auto finderDot = weak.lock();
-            return finderDot ? finderDot->avoidFrame() : std::nullopt;
-        };
+        presenter.plusFrame = [&dot]() -> std::optional<Rect> { return dot.avoidFrame(); };
         presenter.show(DemoCircles::specs(options), options.layout, appearance.theme, appearance.colorTiles,
                        [](const std::string&) {});
     }
