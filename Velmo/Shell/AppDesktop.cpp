@@ -261,8 +261,6 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
             .updates = updates_,
             .cloudAvailable = [] { return VelmoPaths::isCloudDriveAvailable(); },
             .sync = syncSwitch_.get(),
-            .updateStatusIcon = [this] { delegate_->updateStatusIcon(delegate_->permissionGranted()); },
-            .updateAppIcon = [this] { delegate_->updateAppIcon(); },
             .installFile =
                 [controller](const std::filesystem::path& file) {
                     (void)controller().installs().installPackage(file, std::nullopt);
@@ -279,6 +277,10 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
             .interfaceLanguage = [] { return std::string(rawValue(Localizer::shared().language())); },
             .scriptRuntime = runtime_,
         });
+    // The tray icon follows a saved record; the application icon, the window coming forward.
+    settingsSaved_ =
+        settings_->saved.subscribe([this] { delegate_->updateStatusIcon(delegate_->permissionGranted()); });
+    settingsShown_ = settings_->willShow.subscribe([this] { delegate_->updateAppIcon(); });
 }
 
 AppDesktop::~AppDesktop() {

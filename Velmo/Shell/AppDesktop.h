@@ -8,6 +8,7 @@
 //
 // Thread contract: main thread only, after the QApplication and before its event loop runs.
 
+#include "Base/Observable.h"
 #include "DataRoot/SyncFlow.h"
 #include "Velmo/Shell/AppDelegate.h"
 #include "Velmo/Shell/DesktopAppServices.h"
@@ -88,6 +89,8 @@ private:
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<SyncSwitch> syncSwitch_;
     std::unique_ptr<SettingsWiring> settings_;
+    Signal::Token settingsSaved_;
+    Signal::Token settingsShown_;
     std::unique_ptr<InstallOpener> installs_;
 };
 

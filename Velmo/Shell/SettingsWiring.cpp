@@ -36,7 +36,7 @@ void SettingsWiring::makeSettingsWindow() {
     model_ = env_.surfaces.makeModel(controller.settings());
     model_->setOnChange([this](const VelmoSettings& settings) {
         (void)env_.controller().saveSettings(settings);
-        if (env_.updateStatusIcon) env_.updateStatusIcon();
+        saved.notify();
         applyMakerTheme();
     });
     model_->setUpdates(env_.updates);
@@ -105,7 +105,7 @@ void SettingsWiring::wireHandlers() {
 
 void SettingsWiring::showSettings() {
     services_.application.setRegular(true);
-    if (env_.updateAppIcon) env_.updateAppIcon();
+    willShow.notify();
     services_.application.activate();
     const bool existed = window_ != nullptr;
     makeSettingsWindow();

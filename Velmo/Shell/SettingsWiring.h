@@ -12,6 +12,7 @@
 // call the wiring directly: it owns them, and their own delayed work holds them weakly. The
 // controller's hooks and the delayed re-focus hold the wiring weakly and do nothing once it is gone.
 
+#include "Base/Observable.h"
 #include "Settings/DebugMode.h"
 #include "Velmo/Bar/AppServices.h"
 #include "VelmoLogic/Controller/AppController.h"
@@ -43,9 +44,6 @@ struct SettingsWiringEnvironment {
     std::function<bool()> cloudAvailable = {};
     // The switch of the data root behind the sync page's toggle.
     SyncSwitch* sync = nullptr;
-    // The delegate: the tray icon for the current permission, the application icon.
-    std::function<void()> updateStatusIcon = {};
-    std::function<void()> updateAppIcon = {};
     // The install road of the controller; each is called only when set.
     std::function<void(const std::filesystem::path& file)> installFile = {};
     std::function<void()> installFromClipboard = {};
@@ -79,6 +77,11 @@ public:
 
     // The controller's callbacks into the settings window (set once, at launch).
     void connect(AppController& controller);
+
+    // Told after the window's model saved a changed record (the tray icon follows the record),
+    // and each time the window is about to come forward (the application icon follows the desktop).
+    Signal saved;
+    Signal willShow;
 
     SettingsModelPort* model() { return model_.get(); }
     ShellWindowPort* window() { return window_.get(); }

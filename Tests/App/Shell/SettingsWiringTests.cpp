@@ -221,10 +221,10 @@ protected:
                           .arguments = arguments,
                           .cloudAvailable = [] { return true; },
                           .sync = sync.get(),
-                          .updateStatusIcon = [this] { surfaces.trail.push_back("statusIcon"); },
                           .removeExtension = [this](const fs::path& folder) { removed.push_back(folder); },
                       });
         wiring->connect(*controller);
+        saved = wiring->saved.subscribe([this] { surfaces.trail.push_back("statusIcon"); });
     }
     ModelDouble& model() { return *surfaces.model; }
 
@@ -253,6 +253,7 @@ protected:
     std::vector<fs::path> removed;
     std::unique_ptr<SyncSwitch> sync;
     std::unique_ptr<SettingsWiring> wiring;
+    Signal::Token saved;
 };
 
 TEST_F(SettingsWiringTest, ShowingMakesTheWindowOnceAndTheStorePageReloadsOnlyWhenItWasThere) {
