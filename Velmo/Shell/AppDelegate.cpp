@@ -76,8 +76,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     auto has = [&](const char* argument) {
         return std::find(env_.arguments.begin(), env_.arguments.end(), argument) != env_.arguments.end();
     };
-    if (has("--demo-bar") && env_.services.startBarDemo) env_.services.startBarDemo();
-    if (has("--demo-finder") && env_.services.startFinderDemo) env_.services.startFinderDemo();
+    if (has("--demo-bar")) controller.demos().startBarDemo();
+    if (has("--demo-finder")) controller.demos().startFinderDemo();
     if (has("--demo-maker") && env_.services.showDemoMaker) env_.services.showDemoMaker();
 
     later(greetingDelay, [](AppDelegate& delegate) { delegate.controller().showSenseDebugGreeting(); });
@@ -294,7 +294,7 @@ void AppDelegate::openSettings() {
 }
 
 void AppDelegate::installSnippet() {
-    if (env_.services.installSnippetFromClipboard) env_.services.installSnippetFromClipboard();
+    controller().installs().installSnippetFromClipboard();
     refreshSettingsModel();
 }
 

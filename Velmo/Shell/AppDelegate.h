@@ -5,8 +5,9 @@
 // tray menu's commands, keeps the tray icon's look and the application icon in step, and writes
 // the secrets and the case store at termination.
 //
-// What the selection road, the settings window and other later pieces do is reached through
-// `LaunchServices`: each call is made only when it is set.
+// It gives the controller's own commands (the demonstrations, a snippet from the clipboard) to
+// the controller it made; what the selection road, the settings window and other later pieces do
+// is reached through `LaunchServices`: each call is made only when it is set.
 //
 // Thread contract: main thread only. Delayed steps and the tray menu's commands hold the delegate
 // weakly: once it is gone they do nothing. The controller and the hot key it makes end with it.
@@ -29,20 +30,17 @@
 
 namespace velmo {
 
-// The calls into pieces the delegate starts or hands commands to.
+// The calls into pieces beside the controller that the delegate starts or hands commands to.
 struct LaunchServices {
     // Starts watching selections (asking for accessibility when `prompt`); whether selections can
     // be read.
     std::function<bool(bool prompt)> startMonitoring;
     std::function<void()> summonBar;
-    std::function<void()> installSnippetFromClipboard;
     std::function<void()> showSettings;
     std::function<void()> refreshSettingsModel;
     // Empty where the program does not update itself: the menu then says where updates come from.
     std::function<void()> checkForUpdates;
     std::function<void()> openAccessibilitySettings;
-    std::function<void()> startBarDemo;
-    std::function<void()> startFinderDemo;
     std::function<void()> showDemoMaker;
     // Finishes a switch to the cloud drive that an earlier run left unfinished, from the data root
     // the controller stands on; `done` runs on the main queue afterwards.

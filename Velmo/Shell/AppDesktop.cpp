@@ -124,16 +124,11 @@ AppController* AppDesktop::madeController() {
 // at least, and through accessibility where its bus answers, which is what the tray tells.
 LaunchServices AppDesktop::launchServices() {
     LaunchServices services;
-    services.installSnippetFromClipboard = [this] {
-        delegate_->controller().installs().installSnippetFromClipboard();
-    };
     services.startMonitoring = [this](bool prompt) {
         return delegate_->controller().startMonitoring(prompt) && base_.desktop.accessibility.available();
     };
     services.summonBar = [this] { delegate_->controller().summonBar(); };
     if (updates_->isAvailable()) services.checkForUpdates = [this] { updates_->checkNow(); };
-    services.startBarDemo = [this] { delegate_->controller().demos().startBarDemo(); };
-    services.startFinderDemo = [this] { delegate_->controller().demos().startFinderDemo(); };
     services.showSettings = [this] { settings_->showSettings(); };
     services.refreshSettingsModel = [this] { settings_->refreshSettingsModel(); };
     services.showDemoMaker = [this] { settings_->showDemoMaker(); };
