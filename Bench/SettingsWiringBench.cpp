@@ -7,7 +7,10 @@
 #include "Base/Notifications.h"
 #include "Base/Observable.h"
 #include "Bench/BenchController.h"
+#include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimScreens.h"
 #include "Settings/VelmoPaths.h"
+#include "Support/EmptyIconStore.h"
 #include "Velmo/Shell/SettingsWiring.h"
 
 #include <benchmark/benchmark.h>
@@ -152,16 +155,15 @@ void BM_RefreshSettingsModel(benchmark::State& state) {
     Surfaces surfaces(rig.main);
     Application application;
     NoQuestions questions;
-    SettingsWiring wiring(SettingsWiringEnvironment{
-        .main = *rig.main,
-        .clock = rig.base.clock,
-        .defaults = rig.base.defaults,
-        .notifications = notifications,
-        .surfaces = surfaces,
-        .application = application,
-        .questions = questions,
-        .controller = [&rig]() -> AppController& { return *rig.controller; },
-    });
+    Platform::SimDesktopPreferences preferences;
+    Platform::SimScreens screens;
+    const AppServices services{*rig.main,     rig.base.clock, rig.base.log, rig.base.defaults,
+                               notifications, preferences,    screens,      velmo::testing::emptyIconStore(),
+                               application,   questions};
+    SettingsWiring wiring(services, SettingsWiringEnvironment{
+                                        .surfaces = surfaces,
+                                        .controller = [&rig]() -> AppController& { return *rig.controller; },
+                                    });
     wiring.makeSettingsWindow();
     auto& model = static_cast<StoringModel&>(*wiring.model());
     for (auto _ : state) {

@@ -2,15 +2,12 @@
 
 // Every floating sense surface on the desktop, made once by the program and handed to the sense
 // session as its ports: the intent circles (their presenter over Qt tool windows), the finder dot,
-// and a maker of the finder panel. The presenter's and the dot's ticks run on the given main queue
-// and clock.
+// and a maker of the finder panel. The presenter's and the dot's ticks run on the program's main
+// queue and clock.
 //
 // Thread contract: main thread only, after the QApplication exists.
 
-#include "Base/Queue.h"
-#include "Base/Time.h"
-#include "Platform/DesktopPreferences.h"
-#include "Platform/Screens.h"
+#include "Velmo/Bar/AppServices.h"
 #include "VelmoLogic/Controller/SensePorts.h"
 #include "VelmoLogic/Sense/FinderDotPanel.h"
 #include "VelmoLogic/Sense/IntentCirclesPresenter.h"
@@ -20,22 +17,16 @@
 
 namespace velmo {
 
-class IconImageStore;
-
 class QtSensePanels {
 public:
-    struct Services {
-        TaskQueue& mainQueue;
-        const Time::Clock& clock;
-        const Platform::DesktopPreferences& preferences;
-        Platform::Screens& screens;
-        const IconImageStore& icons;
+    // What only the sense surfaces take beside the program's services.
+    struct Parts {
         std::shared_ptr<HoverTip> tip;
         // The bar panel the circles and the dot go beside.
         std::function<std::shared_ptr<PopupPanel>()> bar;
     };
 
-    explicit QtSensePanels(Services services);
+    QtSensePanels(const AppServices& services, Parts parts);
 
     IntentCirclesPort& circles() { return *presenter_; }
     FinderDotPort& finderDot() { return *dot_; }
@@ -46,7 +37,7 @@ public:
     FinderDotPanel& dot() { return *dot_; }
 
 private:
-    Services services_;
+    const AppServices& services_;
     std::shared_ptr<IntentCirclesPresenter> presenter_;
     std::shared_ptr<FinderDotPanel> dot_;
 };

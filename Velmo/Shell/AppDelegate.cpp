@@ -11,8 +11,8 @@
 
 namespace velmo {
 
-AppDelegate::AppDelegate(AppDelegateEnvironment environment)
-    : env_(std::move(environment)), life_(std::make_shared<Life>(Life{this})) {}
+AppDelegate::AppDelegate(const AppServices& services, AppDelegateEnvironment environment)
+    : services_(services), env_(std::move(environment)), life_(std::make_shared<Life>(Life{this})) {}
 
 AppDelegate::~AppDelegate() {
     life_->delegate = nullptr;
@@ -21,7 +21,7 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::later(std::chrono::nanoseconds delay, std::function<void(AppDelegate&)> body) {
     std::weak_ptr<Life> weak = life_;
-    env_.main.asyncAfter(delay, [weak, body = std::move(body)] {
+    services_.main.asyncAfter(delay, [weak, body = std::move(body)] {
         auto life = weak.lock();
         if (life && life->delegate) body(*life->delegate);
     });
@@ -29,7 +29,7 @@ void AppDelegate::later(std::chrono::nanoseconds delay, std::function<void(AppDe
 
 AppController& AppDelegate::controller() {
     if (!controller_) {
-        DevicePrefs prefs(env_.defaults);
+        DevicePrefs prefs(services_.defaults);
         bool available = env_.driveAvailable && env_.driveAvailable();
         auto cloud = env_.driveRoot / "Velmo";
         auto start = SyncEditGate::startup(prefs.syncEnabled(), available, env_.localRoot, cloud);
@@ -40,8 +40,8 @@ AppController& AppDelegate::controller() {
 
 LanguageModel& AppDelegate::language() {
     if (!language_)
-        language_ = std::make_shared<LanguageModel>(Localizer::shared().choice(), DevicePrefs(env_.defaults),
-                                                    Localizer::shared());
+        language_ = std::make_shared<LanguageModel>(Localizer::shared().choice(),
+                                                    DevicePrefs(services_.defaults), Localizer::shared());
     return *language_;
 }
 
@@ -49,41 +49,35 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The tray view follows the desktop's appearance and calls updateAppIcon on each change.
     updateAppIcon();
     TemporaryItems::removeLeftovers(env_.temporaryFolder);
-    ExtensionLibrary::cleanupStaleStaging(env_.temporaryFolder, stagingMaxAge, env_.clock.now());
+    ExtensionLibrary::cleanupStaleStaging(env_.temporaryFolder, stagingMaxAge, services_.clock.now());
     env_.view.showStatusItem();
     // The menu's first line reads the controller's edit gate: the controller is made here.
     buildStatusMenu();
 
+    // The controller and the hot key are the delegate's own and end with it; the language model is
+    // shared with the settings window, so the delegate's subscription ends with its token.
     auto& controller = this->controller();
-    std::weak_ptr<Life> weak = life_;
-    auto withDelegate = [weak](auto body) {
-        return [weak, body](auto&&... args) {
-            auto life = weak.lock();
-            if (life && life->delegate) body(*life->delegate, args...);
-        };
+    languageChanges_ = language().revision.subscribe([this] { languageChanged(); });
+    controller.onExtensionsChanged = [this] { refreshSettingsModel(); };
+    controller.onSettingsChanged = [this] {
+        updateStatusIcon(permissionGranted_);
+        refreshSettingsModel();
     };
-    language().onChange = withDelegate([](AppDelegate& delegate) { delegate.languageChanged(); });
-    controller.onExtensionsChanged =
-        withDelegate([](AppDelegate& delegate) { delegate.refreshSettingsModel(); });
-    controller.onSettingsChanged = withDelegate([](AppDelegate& delegate) {
-        delegate.updateStatusIcon(delegate.permissionGranted_);
-        delegate.refreshSettingsModel();
-    });
 
     hotKey_ = std::make_unique<HotKey>(env_.hotKeys, HotKey::launchKeyCode, HotKey::launchModifiers,
-                                       withDelegate([](AppDelegate& delegate) { delegate.hotKeyPressed(); }));
+                                       [this] { hotKeyPressed(); });
 
     bool trusted = env_.services.startMonitoring && env_.services.startMonitoring(true);
     updateStatusIcon(trusted);
-    controller.observeDebugMode(env_.notifications);
+    controller.observeDebugMode(services_.notifications);
     if (!permissionGranted_)
         later(std::chrono::nanoseconds(0), [](AppDelegate& delegate) { delegate.waitForAccessibility(); });
 
     auto has = [&](const char* argument) {
         return std::find(env_.arguments.begin(), env_.arguments.end(), argument) != env_.arguments.end();
     };
-    if (has("--demo-bar") && env_.services.startBarDemo) env_.services.startBarDemo();
-    if (has("--demo-finder") && env_.services.startFinderDemo) env_.services.startFinderDemo();
+    if (has("--demo-bar")) controller.demos().startBarDemo();
+    if (has("--demo-finder")) controller.demos().startFinderDemo();
     if (has("--demo-maker") && env_.services.showDemoMaker) env_.services.showDemoMaker();
 
     later(greetingDelay, [](AppDelegate& delegate) { delegate.controller().showSenseDebugGreeting(); });
@@ -106,7 +100,7 @@ void AppDelegate::waitForAccessibility() {
 // Edits of the data root wait while the switch is finished; the settings window shows why.
 void AppDelegate::finishPendingSync() {
     auto& controller = this->controller();
-    if (!DevicePrefs(env_.defaults).pendingFinishEnable() || controller.editGate().cloudUnavailable ||
+    if (!DevicePrefs(services_.defaults).pendingFinishEnable() || controller.editGate().cloudUnavailable ||
         !env_.services.finishPendingSync)
         return;
     const auto activeRoot = controller.session().dataRoot();
@@ -213,7 +207,7 @@ void AppDelegate::updateStatusIcon(bool granted) {
 }
 
 void AppDelegate::updateAppIcon() {
-    env_.view.setApplicationIcon(env_.desktop.prefersDark());
+    env_.view.setApplicationIcon(services_.preferences.prefersDark());
 }
 
 void AppDelegate::menuWillOpen() {
@@ -300,7 +294,7 @@ void AppDelegate::openSettings() {
 }
 
 void AppDelegate::installSnippet() {
-    if (env_.services.installSnippetFromClipboard) env_.services.installSnippetFromClipboard();
+    controller().installs().installSnippetFromClipboard();
     refreshSettingsModel();
 }
 

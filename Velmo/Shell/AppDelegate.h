@@ -5,20 +5,17 @@
 // tray menu's commands, keeps the tray icon's look and the application icon in step, and writes
 // the secrets and the case store at termination.
 //
-// What the selection road, the settings window and other later pieces do is reached through
-// `LaunchServices`: each call is made only when it is set.
+// It gives the controller's own commands (the demonstrations, a snippet from the clipboard) to
+// the controller it made; what the selection road, the settings window and other later pieces do
+// is reached through `LaunchServices`: each call is made only when it is set.
 //
-// Thread contract: main thread only. Delayed steps run on the main queue and hold the delegate
-// weakly: once it is gone they do nothing.
+// Thread contract: main thread only. Delayed steps and the tray menu's commands hold the delegate
+// weakly: once it is gone they do nothing. The controller and the hot key it makes end with it.
 
 #include "Actions/HotKey.h"
-#include "Base/Defaults.h"
-#include "Base/Notifications.h"
-#include "Base/Queue.h"
-#include "Base/Time.h"
-#include "Platform/DesktopPreferences.h"
 #include "Platform/GlobalHotKeys.h"
 #include "Sync/SyncEditGate.h"
+#include "Velmo/Bar/AppServices.h"
 #include "Velmo/Shell/StatusMenu.h"
 #include "VelmoLogic/Controller/AppController.h"
 #include "VelmoLogic/Settings/LanguageModel.h"
@@ -33,20 +30,17 @@
 
 namespace velmo {
 
-// The calls into pieces the delegate starts or hands commands to.
+// The calls into pieces beside the controller that the delegate starts or hands commands to.
 struct LaunchServices {
     // Starts watching selections (asking for accessibility when `prompt`); whether selections can
     // be read.
     std::function<bool(bool prompt)> startMonitoring;
     std::function<void()> summonBar;
-    std::function<void()> installSnippetFromClipboard;
     std::function<void()> showSettings;
     std::function<void()> refreshSettingsModel;
     // Empty where the program does not update itself: the menu then says where updates come from.
     std::function<void()> checkForUpdates;
     std::function<void()> openAccessibilitySettings;
-    std::function<void()> startBarDemo;
-    std::function<void()> startFinderDemo;
     std::function<void()> showDemoMaker;
     // Finishes a switch to the cloud drive that an earlier run left unfinished, from the data root
     // the controller stands on; `done` runs on the main queue afterwards.
@@ -54,13 +48,9 @@ struct LaunchServices {
         finishPendingSync;
 };
 
+// What only the delegate takes beside the program's services.
 struct AppDelegateEnvironment {
-    TaskQueue& main;
-    const Time::Clock& clock;
-    DefaultsStore& defaults;
     Platform::GlobalHotKeys& hotKeys;
-    const Platform::DesktopPreferences& desktop;
-    NotificationCenter& notifications;
     ShellView& view;
     // Makes the one controller over the data root with the edit gate and the cloud folder.
     std::function<std::unique_ptr<AppController>(std::filesystem::path root, SyncEditGate gate,
@@ -87,7 +77,7 @@ public:
     static constexpr std::chrono::milliseconds greetingDelay{1000};
     static constexpr double stagingMaxAge = 3600;
 
-    explicit AppDelegate(AppDelegateEnvironment environment);
+    AppDelegate(const AppServices& services, AppDelegateEnvironment environment);
     ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -142,11 +132,13 @@ private:
     // Runs `body` on the main queue after `delay` while the delegate exists.
     void later(std::chrono::nanoseconds delay, std::function<void(AppDelegate&)> body);
 
+    const AppServices& services_;
     AppDelegateEnvironment env_;
     std::shared_ptr<Life> life_;
     std::unique_ptr<AppController> controller_;
     std::unique_ptr<HotKey> hotKey_;
     std::shared_ptr<LanguageModel> language_;
+    Signal::Token languageChanges_;
     std::vector<StatusMenuItem> menu_;
     StatusIconLook look_ = StatusIconLook::warning;
     bool permissionGranted_ = false;

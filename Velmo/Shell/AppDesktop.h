@@ -1,44 +1,40 @@
 #pragma once
 
-// The program's composition root: it makes the real desktop, the queues, the vault's store, the
-// icon store, the tray item, the selection watch and reader, the bar's panel and the application
-// delegate (which makes the controller) once, and ties the X11 descriptors to the event loop.
+// The program's composition root: it makes the desktop's services (backends, queues, icon store,
+// questions) once, then the tray item, the selection watch and reader, the selection road, the
+// controller's windows, sense mode, the application delegate (which makes the controller over the
+// data root its launch chooses), the settings window's wiring and the install opener, and connects
+// them. Everything below it is handed the services by reference and its own few parts.
 //
 // Thread contract: main thread only, after the QApplication and before its event loop runs.
 
-#include "Base/ProcessWide.h"
-#include "Base/Queue.h"
+#include "Base/Observable.h"
 #include "DataRoot/SyncFlow.h"
-#include "Platform/Linux/LinuxSoundPlayer.h"
-#include "Platform/VaultStore.h"
-#include "Velmo/Bar/IconImageStore.h"
 #include "Velmo/Shell/AppDelegate.h"
+#include "Velmo/Shell/DesktopAppServices.h"
+#include "Velmo/Shell/DesktopControllerParts.h"
+#include "Velmo/Shell/DesktopPointerScreens.h"
 #include "Velmo/Shell/InstallOpener.h"
-#include "Velmo/Shell/LinuxDesktop.h"
-#include "Velmo/Shell/QtSettingsSurfaces.h"
-#include "Velmo/Shell/QtShellServices.h"
 #include "Velmo/Shell/QtStatusItem.h"
 #include "Velmo/Shell/QtUpkeepServices.h"
-#include "VelmoLogic/Bar/SurfaceShaper.h"
+#include "Velmo/Shell/StoreIndexClient.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
 #include "VelmoLogic/Controller/SelectionReader.h"
 
-#include <QMetaObject>
-#include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace velmo {
 
-class SenseDesktop;
+class DesktopRoad;
+class FloatingHoverTip;
 class JSRuntime;
 class MainQueuePasteboard;
+class SenseDesktop;
 class SenseStore;
-class FloatingHoverTip;
-class PopupPanel;
 class SettingsWiring;
 class SyncSwitch;
 class UpdateChecker;
@@ -51,69 +47,50 @@ public:
     AppDesktop(const AppDesktop&) = delete;
     AppDesktop& operator=(const AppDesktop&) = delete;
 
-    LinuxDesktop& desktop() { return desktop_; }
+    LinuxDesktop& desktop() { return base_.desktop; }
     AppDelegate& delegate() { return *delegate_; }
-    QtStatusItem& statusItem() { return statusItem_; }
-    SelectionMonitor& monitor() { return monitor_; }
-    const std::shared_ptr<SelectionReader>& reader() const { return reader_; }
-    IconImageStore& icons() { return icons_; }
-    // The bar's panel, once the controller asked for it.
-    const std::shared_ptr<PopupPanel>& panel() const { return panel_; }
     // Install links and extension files the program was asked to open.
     void openURLs(const std::vector<std::string>& urls) { installs_->openURLs(urls); }
 
 private:
-    class Parts;
-    class Screens;
-    class StoreIndex;
-    class Road;
+    LaunchServices launchServices();
+    std::unique_ptr<AppController> makeController(std::filesystem::path root, SyncEditGate gate,
+                                                  std::filesystem::path cloud,
+                                                  const std::vector<std::string>& arguments);
     void makeSettings(const std::vector<std::string>& arguments);
     SyncFlow syncFlow();
+    // The controller once the launch made it; none before.
+    AppController* madeController();
 
-    LinuxDesktop desktop_;
-    // Every see-through window made from here on is shaped for the desktop it is shown on.
-    ProcessWideOverride<std::shared_ptr<SurfaceShaper>> shaper_;
-    // The tray menu and the message boxes follow the desktop's colour scheme.
-    ProcessWideOverride<std::function<bool()>> look_;
-    SerialQueue background_;
-    SerialQueue probeQueue_;
-    // Blocking reads of the settings window (secrets, the login item, the default opener) and the
-    // file work of switching the data root.
-    SerialQueue settingsWork_;
-    SerialQueue syncWork_;
-    std::array<SerialQueue, 3> iconWork_;
-    IconImageStore icons_;
-    Platform::LinuxSoundPlayer sounds_;
+    DesktopAppServices base_;
     QtStatusItem statusItem_;
-    std::unique_ptr<Screens> pointerScreens_;
-    std::unique_ptr<StoreIndex> storeIndex_;
-    std::unique_ptr<Parts> parts_;
+    DesktopPointerScreens pointerScreens_{base_.desktop};
+    StoreIndexClient storeIndex_;
     // Scripts reach the pasteboard from their own threads; it answers on the main thread only.
     std::shared_ptr<MainQueuePasteboard> scriptPasteboard_;
     std::shared_ptr<JSRuntime> runtime_;
     SelectionMonitor monitor_;
     std::shared_ptr<SelectionReader> reader_;
+    // One hover tip for the bar's routed tooltips, the collapse button's and the circles'.
     std::shared_ptr<FloatingHoverTip> tip_;
     // The process's one case store, flushed at termination.
     std::shared_ptr<SenseStore> senseStore_;
-    std::shared_ptr<PopupPanel> panel_;
-    std::unique_ptr<Road> road_;
+    std::unique_ptr<DesktopControllerParts> parts_;
+    std::unique_ptr<DesktopRoad> road_;
     // Sense mode's surfaces and road, and the assistant service.
     std::unique_ptr<SenseDesktop> sense_;
-    std::unique_ptr<DescriptorWatch> x11Watch_;
-    QMetaObject::Connection beforeWait_;
     // What installs, the automatic copy and the focus-paste offer ask of the desktop.
     QtInstallConfirmation installConfirmation_;
     QtOwnWindows ownWindows_;
     ReaderClicks readerClicks_{reader_};
     std::shared_ptr<UpdateChecker> updates_;
     // The settings window and what it asks of the desktop; made at once, the window on its first request.
-    QtApplication application_;
-    QtModalQuestions questions_;
     std::unique_ptr<QtSettingsSurfaces> settingsSurfaces_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<SyncSwitch> syncSwitch_;
     std::unique_ptr<SettingsWiring> settings_;
+    Signal::Token settingsSaved_;
+    Signal::Token settingsShown_;
     std::unique_ptr<InstallOpener> installs_;
 };
 

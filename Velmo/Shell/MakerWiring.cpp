@@ -13,71 +13,41 @@ namespace velmo {
 
 void SettingsWiring::wireMaker() {
     auto& maker = model_->maker();
-    std::weak_ptr<Life> weak = life_;
-    auto wiringOf = [weak]() -> SettingsWiring* {
-        auto life = weak.lock();
-        return life ? life->wiring : nullptr;
-    };
     maker.chatgpt = env_.chatgpt;
     maker.trialEnvironment.runtime = env_.scriptRuntime;
-    maker.openWindow = [wiringOf] {
-        if (auto* wiring = wiringOf()) wiring->openMakerWindow();
-    };
-    maker.install = [wiringOf](const std::string& snippet, const std::vector<std::string>& intents) {
-        auto* wiring = wiringOf();
-        if (!wiring) return std::optional<std::string>();
-        auto installed = wiring->env_.controller().maker().installMadeSnippet(snippet, intents);
-        wiring->refreshSettingsModel();
+    maker.openWindow = [this] { openMakerWindow(); };
+    maker.install = [this](const std::string& snippet, const std::vector<std::string>& intents) {
+        auto installed = env_.controller().maker().installMadeSnippet(snippet, intents);
+        refreshSettingsModel();
         return installed;
     };
-    maker.saveModified = [wiringOf](const std::string& snippet, const EditableExtension& editable,
-                                    const std::vector<std::string>& intents) {
-        auto* wiring = wiringOf();
-        if (!wiring) return std::optional<std::string>();
-        auto saved = wiring->env_.controller().maker().saveFixedExtension(snippet, editable, intents);
-        wiring->refreshSettingsModel();
+    maker.saveModified = [this](const std::string& snippet, const EditableExtension& editable,
+                                const std::vector<std::string>& intents) {
+        auto saved = env_.controller().maker().saveFixedExtension(snippet, editable, intents);
+        refreshSettingsModel();
         return saved;
     };
-    maker.loadEditables = [wiringOf] {
-        auto* wiring = wiringOf();
-        return wiring ? wiring->env_.controller().maker().editableExtensions()
-                      : std::vector<EditableExtension>();
+    maker.loadEditables = [this] { return env_.controller().maker().editableExtensions(); };
+    maker.newIdentifier = [this](const std::string& snippet) {
+        return env_.controller().maker().identifierForMadeSnippet(snippet);
     };
-    maker.newIdentifier = [wiringOf](const std::string& snippet) {
-        auto* wiring = wiringOf();
-        return wiring ? wiring->env_.controller().maker().identifierForMadeSnippet(snippet)
-                      : ExtensionMakerModel::defaultNewIdentifier(snippet);
+    maker.submit = [this](const std::string& identifier, const std::string& configuration,
+                          StoreSubmission::Kind kind, const std::optional<std::string>& baseIdentifier) {
+        submitToStore(identifier, configuration, kind, baseIdentifier);
     };
-    maker.submit = [wiringOf](const std::string& identifier, const std::string& configuration,
-                              StoreSubmission::Kind kind, const std::optional<std::string>& baseIdentifier) {
-        if (auto* wiring = wiringOf()) wiring->submitToStore(identifier, configuration, kind, baseIdentifier);
-    };
-    maker.hasAccountServer = [wiringOf] {
-        auto* wiring = wiringOf();
-        return wiring && StoreAccountServer::baseURL(wiring->env_.defaults).has_value();
-    };
+    maker.hasAccountServer = [this] { return StoreAccountServer::baseURL(services_.defaults).has_value(); };
 }
 
 void SettingsWiring::wireStore() {
-    std::weak_ptr<Life> weak = life_;
-    auto wiringOf = [weak]() -> SettingsWiring* {
-        auto life = weak.lock();
-        return life ? life->wiring : nullptr;
-    };
     StorePageHooks hooks;
-    hooks.onIndexChanged = [wiringOf] {
-        if (auto* wiring = wiringOf()) wiring->env_.controller().session().refreshStoreNames();
-    };
-    hooks.install = [wiringOf](const std::filesystem::path& file, const StoreEntry& entry) {
-        auto* wiring = wiringOf();
-        if (!wiring || !wiring->env_.installStorePackage) return StoreInstallResult::cancelled();
-        auto result = wiring->env_.installStorePackage(file, entry);
-        wiring->refreshSettingsModel();
+    hooks.onIndexChanged = [this] { env_.controller().session().refreshStoreNames(); };
+    hooks.install = [this](const std::filesystem::path& file, const StoreEntry& entry) {
+        if (!env_.installStorePackage) return StoreInstallResult::cancelled();
+        auto result = env_.installStorePackage(file, entry);
+        refreshSettingsModel();
         return result;
     };
-    hooks.remove = [wiringOf](const std::string& identifier) {
-        if (auto* wiring = wiringOf()) wiring->confirmStoreRemove(identifier);
-    };
+    hooks.remove = [this](const std::string& identifier) { confirmStoreRemove(identifier); };
     model_->setStoreHooks(std::move(hooks));
 }
 
@@ -92,7 +62,7 @@ void SettingsWiring::openMakerWindow() {
     if (!window) return;
     applyMakerTheme();
     window->setTitle(L10n::t("extensions.make.title"));
-    env_.application.activate();
+    services_.application.activate();
     window->bringForward();
 }
 
@@ -111,8 +81,8 @@ void SettingsWiring::confirmStoreRemove(const std::string& identifier) {
     question.message = L10n::f("extensions.removeConfirm", {identifier});
     question.informative = L10n::t("extensions.removeInformative");
     question.buttons = {{L10n::t("common.cancel"), "\x1b"}, {L10n::t("common.remove"), ""}};
-    env_.application.activate();
-    if (env_.questions.ask(question) != 1) return;
+    services_.application.activate();
+    if (services_.questions.ask(question) != 1) return;
     if (env_.removeExtension) env_.removeExtension(folder);
     refreshSettingsModel();
 }
@@ -124,7 +94,7 @@ void SettingsWiring::submitToStore(const std::string& identifier, const std::str
     const auto& services = maker.services();
     // Nothing is sent before an account server is configured.
     auto base =
-        services.accountServer ? services.accountServer() : StoreAccountServer::baseURL(env_.defaults);
+        services.accountServer ? services.accountServer() : StoreAccountServer::baseURL(services_.defaults);
     if (!base) return;
     auto body = StoreSubmission::body(configuration, kind, baseIdentifier, VelmoInfo::version,
                                       env_.interfaceLanguage ? env_.interfaceLanguage() : std::string());
@@ -163,7 +133,7 @@ void SettingsWiring::showDemoMaker() {
                                           : ExtensionMakerModel::Phase::result);
         if (step == "result") {
             std::weak_ptr<ExtensionMakerModel> weakMaker = maker.shared_from_this();
-            env_.main.async([weakMaker] {
+            services_.main.async([weakMaker] {
                 if (auto model = weakMaker.lock()) model->runTrial();
             });
         }
@@ -177,7 +147,7 @@ void SettingsWiring::showDemoMaker() {
     if (auto frame = env_.surfaces.mainVisibleFrame())
         window->setTopLeft(Point{frame->x + 40, frame->y + 40});
     window->setTitle(L10n::t("extensions.make.title"));
-    env_.application.activate();
+    services_.application.activate();
     window->bringForward();
 }
 

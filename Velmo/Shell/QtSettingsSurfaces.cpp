@@ -215,11 +215,17 @@ void SettingsWindowBridge::setTopLeft(Point topLeft) {
     placeWidgetTopLeft(*window_, topLeft);
 }
 
+std::optional<Rect> mainVisibleFrame(Platform::Screens& screens) {
+    const auto main = screens.mainScreen();
+    if (!main) return std::nullopt;
+    return main->visibleFrame;
+}
+
 std::unique_ptr<SettingsModelPort> QtSettingsSurfaces::makeModel(const VelmoSettings& settings) {
     auto services = parts_.services;
-    if (!services.store && services.main)
-        services.store = StoreModel::make(StoreModel::defaultEnvironment(*services.main));
-    if (!services.maker && services.main)
+    services.main = &services_.main;
+    if (!services.store) services.store = StoreModel::make(StoreModel::defaultEnvironment(*services.main));
+    if (!services.maker)
         services.maker =
             ExtensionMakerModel::create(std::shared_ptr<TaskQueue>(services.main, [](TaskQueue*) {}));
     return std::make_unique<SettingsModelBridge>(settings, parts_.language, std::move(services));
@@ -229,12 +235,13 @@ std::unique_ptr<ShellWindowPort> QtSettingsSurfaces::makeSettingsWindow(Settings
                                                                         std::function<void()> willClose) {
     SettingsWindow::Parts window;
     window.model = static_cast<SettingsModelBridge&>(model).model();
-    window.desktop = parts_.desktop;
+    window.desktop = &services_.preferences;
     window.applicationPicker = parts_.applicationPicker;
     window.applicationFinder = parts_.applicationFinder;
-    window.icons = parts_.icons;
+    window.icons = &services_.icons;
     window.urlOpener = parts_.urlOpener;
-    window.look = parts_.look;
+    window.look = SettingsLook{&services_.clock, &services_.icons, parts_.measurer,
+                               [&screens = services_.screens] { return velmo::mainVisibleFrame(screens); }};
     return std::make_unique<SettingsWindowBridge>(std::make_unique<SettingsWindow>(std::move(window)),
                                                   std::move(willClose));
 }
@@ -244,7 +251,7 @@ std::unique_ptr<MakerWindowPort> QtSettingsSurfaces::makeMakerWindow(ExtensionMa
 }
 
 std::optional<Rect> QtSettingsSurfaces::mainVisibleFrame() const {
-    return parts_.mainVisibleFrame ? parts_.mainVisibleFrame() : std::nullopt;
+    return velmo::mainVisibleFrame(services_.screens);
 }
 
 std::optional<int> QtModalQuestions::ask(const ModalQuestion& question) {

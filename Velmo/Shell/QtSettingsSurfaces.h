@@ -6,6 +6,7 @@
 //
 // Thread contract: main thread only.
 
+#include "Velmo/Bar/AppServices.h"
 #include "Velmo/Settings/SettingsLook.h"
 #include "VelmoLogic/Controller/SettingsPorts.h"
 #include "VelmoLogic/Settings/SettingsModel.h"
@@ -19,12 +20,11 @@ class QWidget;
 
 namespace velmo {
 
-class IconImageStore;
 class SettingsWindow;
 
 namespace Platform {
 class ApplicationFinder;
-class DesktopPreferences;
+class TextMeasurer;
 class URLOpener;
 } // namespace Platform
 
@@ -103,25 +103,27 @@ private:
 void bringWidgetForward(QWidget& window);
 void placeWidgetTopLeft(QWidget& window, Point topLeft);
 
+// The visible frame of the screen the user works on; nothing without a screen.
+std::optional<Rect> mainVisibleFrame(Platform::Screens& screens);
+
 class QtSettingsSurfaces final : public SettingsSurfaces {
 public:
+    // What only the settings window takes beside the program's services.
     struct Parts {
         std::shared_ptr<LanguageModel> language;
-        // The model's services; the store and maker models and the default-opener row are made
-        // here when absent.
+        // The model's services; the main queue is the program's, and the store and maker models
+        // and the default-opener row are made here when absent.
         SettingsModel::Services services;
-        const Platform::DesktopPreferences* desktop = nullptr;
         std::shared_ptr<ApplicationPicker> applicationPicker;
         std::shared_ptr<Platform::ApplicationFinder> applicationFinder;
-        IconImageStore* icons = nullptr;
         Platform::URLOpener* urlOpener = nullptr;
-        SettingsLook look{};
+        Platform::TextMeasurer* measurer = nullptr;
         // The maker's window over its model; without one the maker opens nothing.
         std::function<std::unique_ptr<MakerWindowPort>(ExtensionMakerModel&)> makeMakerWindow;
-        std::function<std::optional<Rect>()> mainVisibleFrame;
     };
 
-    explicit QtSettingsSurfaces(Parts parts) : parts_(std::move(parts)) {}
+    QtSettingsSurfaces(const AppServices& services, Parts parts)
+        : services_(services), parts_(std::move(parts)) {}
 
     std::unique_ptr<SettingsModelPort> makeModel(const VelmoSettings& settings) override;
     std::unique_ptr<ShellWindowPort> makeSettingsWindow(SettingsModelPort& model,
@@ -130,6 +132,7 @@ public:
     std::optional<Rect> mainVisibleFrame() const override;
 
 private:
+    const AppServices& services_;
     Parts parts_;
 };
 

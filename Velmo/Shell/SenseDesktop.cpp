@@ -48,21 +48,20 @@ std::string hostTimeZone() {
 
 class QtSenseDesktop final : public SenseDesktop {
 public:
-    explicit QtSenseDesktop(SenseDesktopParts parts)
-        : consent_(std::make_shared<ConsentQuestions>(parts.questions, [this] { return &assistant_; })),
-          assistant_(consent_), panels_({parts.main, parts.clock, parts.preferences, parts.screens,
-                                         parts.icons, parts.tip, parts.bar}),
-          summonDot_(parts.main), relay_(SenseClient::Services{
-                                      .defaults = parts.defaults,
-                                      .main = parts.main,
-                                      .clock = parts.clock,
-                                      .network = NetworkSession::shared(),
-                                      .relay = SenseRelay::fromDefaults(parts.defaults),
-                                      .connectTo = {},
-                                      .certificateAuthorities = std::nullopt,
-                                      .timeout = std::chrono::milliseconds(600),
-                                      .log = {},
-                                  }),
+    QtSenseDesktop(const AppServices& services, SenseDesktopParts parts)
+        : consent_(std::make_shared<ConsentQuestions>(services.questions, [this] { return &assistant_; })),
+          assistant_(consent_), panels_(services, {parts.tip, parts.bar}), summonDot_(services.main),
+          relay_(SenseClient::Services{
+              .defaults = services.defaults,
+              .main = services.main,
+              .clock = services.clock,
+              .network = NetworkSession::shared(),
+              .relay = SenseRelay::fromDefaults(services.defaults),
+              .connectTo = {},
+              .certificateAuthorities = std::nullopt,
+              .timeout = std::chrono::milliseconds(600),
+              .log = {},
+          }),
           judge_(relay_),
           road_(SenseSessionServices{
               .spellChecker = parts.spellChecker,
@@ -94,17 +93,14 @@ public:
         placement.followBar = true;
         placement.appearance = appearance;
         placement.onTap = [] {};
-        placement.tipContext = [weak = presenter.weak_from_this()] {
-            const auto circles = weak.lock();
-            if (!circles) return CircleTipContext{};
-            const auto frames = circles->avoidFrames();
+        // The dot and the circles both live in the panels this desktop owns: neither hook outlives
+        // what it asks.
+        placement.tipContext = [&presenter] {
+            const auto frames = presenter.avoidFrames();
             return CircleTipContext{frames.empty(), frames};
         };
         dot.show(std::move(placement));
-        presenter.plusFrame = [weak = dot.weak_from_this()]() -> std::optional<Rect> {
-            const auto finderDot = weak.lock();
-            return finderDot ? finderDot->avoidFrame() : std::nullopt;
-        };
+        presenter.plusFrame = [&dot]() -> std::optional<Rect> { return dot.avoidFrame(); };
         presenter.show(DemoCircles::specs(options), options.layout, appearance.theme, appearance.colorTiles,
                        [](const std::string&) {});
     }
@@ -141,8 +137,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<SenseDesktop> SenseDesktop::make(SenseDesktopParts parts) {
-    return std::make_unique<QtSenseDesktop>(std::move(parts));
+std::unique_ptr<SenseDesktop> SenseDesktop::make(const AppServices& services, SenseDesktopParts parts) {
+    return std::make_unique<QtSenseDesktop>(services, std::move(parts));
 }
 
 } // namespace velmo

@@ -12,8 +12,7 @@
 //
 // Thread contract: main thread only.
 
-#include "Base/Queue.h"
-#include "Base/Time.h"
+#include "Velmo/Bar/AppServices.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 
 #include <filesystem>
@@ -23,12 +22,9 @@
 namespace velmo {
 
 class AppController;
-class DefaultsStore;
 class HoverTip;
-class IconImageStore;
 class PopupPanel;
 class ChatGPTService;
-class ModalQuestions;
 class SenseStore;
 
 namespace DemoOptions {
@@ -38,34 +34,27 @@ struct Finder;
 } // namespace DemoOptions
 
 namespace Platform {
-class DesktopPreferences;
-class Screens;
 class SpellChecker;
 } // namespace Platform
 
+// What sense mode takes beside the program's services.
 struct SenseDesktopParts {
-    TaskQueue& main;
-    const Time::Clock& clock;
-    const Platform::DesktopPreferences& preferences;
-    Platform::Screens& screens;
-    const IconImageStore& icons;
     std::shared_ptr<HoverTip> tip;
     // The bar's panel, once the controller made it.
     std::function<std::shared_ptr<PopupPanel>()> bar;
     Platform::SpellChecker& spellChecker;
-    ModalQuestions& questions;
     // The controller, once made.
     std::function<AppController*()> controller;
     std::shared_ptr<SenseStore> store;
     // The data root whose debug folder takes the decided cases.
     std::filesystem::path dataRoot;
-    // The relay client's host and installation identifier, and the relay switch.
-    DefaultsStore& defaults;
 };
 
 class SenseDesktop {
 public:
-    static std::unique_ptr<SenseDesktop> make(SenseDesktopParts parts);
+    // The relay client takes its host and installation identifier, and the relay switch, from the
+    // services' user defaults.
+    static std::unique_ptr<SenseDesktop> make(const AppServices& services, SenseDesktopParts parts);
     virtual ~SenseDesktop() = default;
     virtual SenseRoad& road() = 0;
     virtual ChatGPTService& assistant() = 0;

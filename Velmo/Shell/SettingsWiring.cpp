@@ -11,8 +11,8 @@
 
 namespace velmo {
 
-SettingsWiring::SettingsWiring(SettingsWiringEnvironment environment)
-    : env_(std::move(environment)), life_(std::make_shared<Life>(Life{this})) {}
+SettingsWiring::SettingsWiring(const AppServices& services, SettingsWiringEnvironment environment)
+    : services_(services), env_(std::move(environment)), life_(std::make_shared<Life>(Life{this})) {}
 
 SettingsWiring::~SettingsWiring() {
     life_->wiring = nullptr;
@@ -34,121 +34,79 @@ void SettingsWiring::makeSettingsWindow() {
     if (window_) return;
     auto& controller = env_.controller();
     model_ = env_.surfaces.makeModel(controller.settings());
-    std::weak_ptr<Life> weak = life_;
-    auto withWiring = [weak](auto body) {
-        return [weak, body](auto&&... args) {
-            auto life = weak.lock();
-            if (life && life->wiring) body(*life->wiring, args...);
-        };
-    };
-    model_->setOnChange(withWiring([](SettingsWiring& wiring, const VelmoSettings& settings) {
-        (void)wiring.env_.controller().saveSettings(settings);
-        if (wiring.env_.updateStatusIcon) wiring.env_.updateStatusIcon();
-        wiring.applyMakerTheme();
-    }));
+    model_->setOnChange([this](const VelmoSettings& settings) {
+        (void)env_.controller().saveSettings(settings);
+        saved.notify();
+        applyMakerTheme();
+    });
     model_->setUpdates(env_.updates);
-    model_->setOnVersionClick(withWiring([](SettingsWiring& wiring) { wiring.versionClicked(); }));
+    model_->setOnVersionClick([this] { versionClicked(); });
     wireHandlers();
     wireMaker();
     wireStore();
-    window_ = env_.surfaces.makeSettingsWindow(
-        *model_, withWiring([](SettingsWiring& wiring) { wiring.settingsWindowWillClose(); }));
+    window_ = env_.surfaces.makeSettingsWindow(*model_, [this] { settingsWindowWillClose(); });
     window_->setTitle(L10n::t("settings.windowTitle"));
 }
 
 void SettingsWiring::wireHandlers() {
-    std::weak_ptr<Life> weak = life_;
-    auto wiringOf = [weak]() -> SettingsWiring* {
-        auto life = weak.lock();
-        return life ? life->wiring : nullptr;
-    };
     SettingsHandlers handlers;
-    handlers.install = [wiringOf](const std::filesystem::path& file) {
-        auto* wiring = wiringOf();
-        if (!wiring) return;
-        if (wiring->env_.installFile) wiring->env_.installFile(file);
-        wiring->refreshSettingsModel();
+    handlers.install = [this](const std::filesystem::path& file) {
+        if (env_.installFile) env_.installFile(file);
+        refreshSettingsModel();
     };
-    handlers.installFromClipboard = [wiringOf] {
-        auto* wiring = wiringOf();
-        if (!wiring) return;
-        if (wiring->env_.installFromClipboard) wiring->env_.installFromClipboard();
-        wiring->refreshSettingsModel();
+    handlers.installFromClipboard = [this] {
+        if (env_.installFromClipboard) env_.installFromClipboard();
+        refreshSettingsModel();
     };
-    handlers.remove = [wiringOf](const std::filesystem::path& folder) {
-        auto* wiring = wiringOf();
-        if (!wiring) return;
-        if (wiring->env_.removeExtension) wiring->env_.removeExtension(folder);
-        wiring->refreshSettingsModel();
+    handlers.remove = [this](const std::filesystem::path& folder) {
+        if (env_.removeExtension) env_.removeExtension(folder);
+        refreshSettingsModel();
     };
-    handlers.setSync = [wiringOf](bool on) {
-        auto* wiring = wiringOf();
-        if (wiring && wiring->env_.sync) wiring->env_.sync->setSyncEnabled(on);
+    handlers.setSync = [this](bool on) {
+        if (env_.sync) env_.sync->setSyncEnabled(on);
     };
-    handlers.senseLearned = [wiringOf] {
-        auto* wiring = wiringOf();
-        if (!wiring) return std::vector<SenseLearning::AppSummary>();
-        return wiring->env_.controller().senseLearning.summary(wiring->env_.clock.now());
-    };
-    handlers.senseClear = [wiringOf](const std::optional<std::string>& app) {
-        auto* wiring = wiringOf();
-        if (!wiring) return;
-        auto& learning = wiring->env_.controller().senseLearning;
+    handlers.senseLearned = [this] { return env_.controller().senseLearning.summary(services_.clock.now()); };
+    handlers.senseClear = [this](const std::optional<std::string>& app) {
+        auto& learning = env_.controller().senseLearning;
         learning.clear(app);
-        if (auto& store = wiring->env_.senseStore) {
+        if (auto& store = env_.senseStore) {
             store->saveLearning(learning);
             if (!app) store->rules().resetRuleLearning();
         }
     };
-    handlers.senseRelaySet = [wiringOf] {
-        auto* wiring = wiringOf();
-        return wiring && SenseRelay::fromDefaults(wiring->env_.defaults).isConfigured();
+    handlers.senseRelaySet = [this] { return SenseRelay::fromDefaults(services_.defaults).isConfigured(); };
+    handlers.senseGrowth = [this] { return env_.controller().senseGrowthSnapshot(); };
+    handlers.senseAccept = [this](std::int64_t proposal) {
+        return env_.controller().acceptSenseProposal(proposal);
     };
-    handlers.senseGrowth = [wiringOf] {
-        auto* wiring = wiringOf();
-        return wiring ? wiring->env_.controller().senseGrowthSnapshot() : SenseGrowthSnapshot();
+    handlers.senseDismiss = [this](std::int64_t proposal) {
+        if (env_.senseStore) env_.senseStore->dismissProposal(proposal);
     };
-    handlers.senseAccept = [wiringOf](std::int64_t proposal) {
-        auto* wiring = wiringOf();
-        return wiring ? wiring->env_.controller().acceptSenseProposal(proposal) : false;
+    handlers.senseSetRule = [this](const std::string& rule, bool on) {
+        if (env_.senseStore) env_.senseStore->rules().setRuleEnabled(rule, on);
     };
-    handlers.senseDismiss = [wiringOf](std::int64_t proposal) {
-        auto* wiring = wiringOf();
-        if (wiring && wiring->env_.senseStore) wiring->env_.senseStore->dismissProposal(proposal);
+    handlers.senseSetIntent = [this](const std::string& intent, bool on) {
+        if (env_.senseStore) (void)env_.senseStore->rules().setIntentEnabled(intent, on);
     };
-    handlers.senseSetRule = [wiringOf](const std::string& rule, bool on) {
-        auto* wiring = wiringOf();
-        if (wiring && wiring->env_.senseStore) wiring->env_.senseStore->rules().setRuleEnabled(rule, on);
-    };
-    handlers.senseSetIntent = [wiringOf](const std::string& intent, bool on) {
-        auto* wiring = wiringOf();
-        if (wiring && wiring->env_.senseStore)
-            (void)wiring->env_.senseStore->rules().setIntentEnabled(intent, on);
-    };
-    handlers.chatgptLoad = [wiringOf] {
-        auto* wiring = wiringOf();
-        bool on = wiring && wiring->env_.defaults.flag(ChatGPTService::senseEnabledKey);
+    handlers.chatgptLoad = [this] {
+        bool on = services_.defaults.flag(ChatGPTService::senseEnabledKey);
         return std::make_pair(on, ChatGPTLoginState::signedOut());
     };
-    handlers.chatgptSetEnabled = [wiringOf](bool on) {
-        auto* wiring = wiringOf();
-        if (!wiring || !wiring->env_.chatgpt) return false;
-        return wiring->env_.chatgpt->setSenseEnabled(on);
+    handlers.chatgptSetEnabled = [this](bool on) {
+        if (!env_.chatgpt) return false;
+        return env_.chatgpt->setSenseEnabled(on);
     };
-    handlers.chatgptLogin = [wiringOf] {
-        return wiringOf() ? L10n::t("settings.sense.chatgptUnavailable") : std::string();
-    };
-    handlers.chatgptLogout = [wiringOf] {
-        auto* wiring = wiringOf();
-        if (wiring && wiring->env_.chatgpt) wiring->env_.chatgpt->cancelLogin();
+    handlers.chatgptLogin = [] { return L10n::t("settings.sense.chatgptUnavailable"); };
+    handlers.chatgptLogout = [this] {
+        if (env_.chatgpt) env_.chatgpt->cancelLogin();
     };
     model_->setHandlers(std::move(handlers));
 }
 
 void SettingsWiring::showSettings() {
-    env_.application.setRegular(true);
-    if (env_.updateAppIcon) env_.updateAppIcon();
-    env_.application.activate();
+    services_.application.setRegular(true);
+    willShow.notify();
+    services_.application.activate();
     const bool existed = window_ != nullptr;
     makeSettingsWindow();
     if (existed && model_->page() == SettingsPages::store) model_->loadStore(false);
@@ -156,13 +114,13 @@ void SettingsWiring::showSettings() {
     refreshSettingsModel();
     window_->bringForward();
     std::weak_ptr<Life> weak = life_;
-    env_.main.asyncAfter(refocusDelay, [weak] {
+    services_.main.asyncAfter(refocusDelay, [weak] {
         auto life = weak.lock();
         if (!life || !life->wiring) return;
         auto& wiring = *life->wiring;
         if (wiring.window_->isVisible() &&
-            (!wiring.env_.application.isActive() || !wiring.window_->isActiveWindow())) {
-            wiring.env_.application.activate();
+            (!wiring.services_.application.isActive() || !wiring.window_->isActiveWindow())) {
+            wiring.services_.application.activate();
             wiring.window_->bringForward();
         }
     });
@@ -170,7 +128,7 @@ void SettingsWiring::showSettings() {
 
 void SettingsWiring::settingsWindowWillClose() {
     if (model_) model_->cancelStore();
-    env_.application.setRegular(false);
+    services_.application.setRegular(false);
 }
 
 void SettingsWiring::refreshSettingsModel() {
@@ -197,7 +155,7 @@ void SettingsWiring::refreshSettingsModel() {
     const auto& gate = controller.editGate();
     model.setStoreBlockedReason(gate.blockMessage());
     // A switch in progress keeps what the user chose on the toggle.
-    if (!model.syncBusy()) model.setSyncEnabled(DevicePrefs(env_.defaults).syncEnabled());
+    if (!model.syncBusy()) model.setSyncEnabled(DevicePrefs(services_.defaults).syncEnabled());
     model.setCloudAvailable(env_.cloudAvailable && env_.cloudAvailable());
     model.setSyncBusy(gate.busy);
     model.setSyncNotice(gate.cloudUnavailable
@@ -207,8 +165,8 @@ void SettingsWiring::refreshSettingsModel() {
 }
 
 void SettingsWiring::versionClicked() {
-    const bool debugOn = DebugMode::isEnabled(env_.defaults, env_.arguments);
-    auto outcome = versionClicks_.click(std::chrono::nanoseconds(env_.clock.monotonicNow()), debugOn);
+    const bool debugOn = DebugMode::isEnabled(services_.defaults, env_.arguments);
+    auto outcome = versionClicks_.click(std::chrono::nanoseconds(services_.clock.monotonicNow()), debugOn);
     auto& controller = env_.controller();
     switch (outcome.kind) {
     case DebugToggleClicks::Outcome::Kind::hint:
@@ -216,7 +174,7 @@ void SettingsWiring::versionClicked() {
                                      "wrench.and.screwdriver");
         break;
     case DebugToggleClicks::Outcome::Kind::toggle:
-        controller.toggleDebugMode(env_.notifications);
+        controller.toggleDebugMode(services_.notifications);
         break;
     case DebugToggleClicks::Outcome::Kind::none:
         break;

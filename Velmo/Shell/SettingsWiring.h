@@ -8,14 +8,13 @@
 // submission, the version-click series that switches the sense debug mode and the "--demo-maker"
 // demonstration.
 //
-// Thread contract: main thread only. Every closure handed out holds the wiring weakly and does
-// nothing (or answers a neutral value) once it is gone.
+// Thread contract: main thread only. The closures handed to the settings model and to the windows
+// call the wiring directly: it owns them, and their own delayed work holds them weakly. The
+// controller's hooks and the delayed re-focus hold the wiring weakly and do nothing once it is gone.
 
-#include "Base/Defaults.h"
-#include "Base/Notifications.h"
-#include "Base/Queue.h"
-#include "Base/Time.h"
+#include "Base/Observable.h"
 #include "Settings/DebugMode.h"
+#include "Velmo/Bar/AppServices.h"
 #include "VelmoLogic/Controller/AppController.h"
 #include "VelmoLogic/Controller/SettingsPorts.h"
 
@@ -32,14 +31,9 @@ class ChatGPTService;
 class SenseStore;
 class SyncSwitch;
 
+// What only the settings window's wiring takes beside the program's services.
 struct SettingsWiringEnvironment {
-    TaskQueue& main;
-    const Time::Clock& clock;
-    DefaultsStore& defaults;
-    NotificationCenter& notifications;
     SettingsSurfaces& surfaces;
-    ApplicationPort& application;
-    ModalQuestions& questions;
     std::function<AppController&()> controller = {};
     std::vector<std::string> arguments = {};
     // The process-wide case store; without one the sense handlers do nothing.
@@ -50,9 +44,6 @@ struct SettingsWiringEnvironment {
     std::function<bool()> cloudAvailable = {};
     // The switch of the data root behind the sync page's toggle.
     SyncSwitch* sync = nullptr;
-    // The delegate: the tray icon for the current permission, the application icon.
-    std::function<void()> updateStatusIcon = {};
-    std::function<void()> updateAppIcon = {};
     // The install road of the controller; each is called only when set.
     std::function<void(const std::filesystem::path& file)> installFile = {};
     std::function<void()> installFromClipboard = {};
@@ -79,13 +70,18 @@ public:
                                                "// language: javascript\n"
                                                "durador.pasteText(durador.input.text.toUpperCase());\n";
 
-    explicit SettingsWiring(SettingsWiringEnvironment environment);
+    SettingsWiring(const AppServices& services, SettingsWiringEnvironment environment);
     ~SettingsWiring();
     SettingsWiring(const SettingsWiring&) = delete;
     SettingsWiring& operator=(const SettingsWiring&) = delete;
 
     // The controller's callbacks into the settings window (set once, at launch).
     void connect(AppController& controller);
+
+    // Told after the window's model saved a changed record (the tray icon follows the record),
+    // and each time the window is about to come forward (the application icon follows the desktop).
+    Signal saved;
+    Signal willShow;
 
     SettingsModelPort* model() { return model_.get(); }
     ShellWindowPort* window() { return window_.get(); }
@@ -121,6 +117,7 @@ private:
     const LoadedExtension* loadedWithID(const std::string& identifier);
     bool hasArgument(const char* argument) const;
 
+    const AppServices& services_;
     SettingsWiringEnvironment env_;
     std::shared_ptr<Life> life_;
     std::unique_ptr<SettingsModelPort> model_;

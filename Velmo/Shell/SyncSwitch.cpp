@@ -30,15 +30,15 @@ void MigratorSyncFlow::disableWithoutCloud(SwitchRoot switchRoot, Done done) {
         });
 }
 
-SyncSwitch::SyncSwitch(SyncSwitchEnvironment environment)
-    : env_(std::move(environment)), life_(std::make_shared<Life>(Life{this})) {}
+SyncSwitch::SyncSwitch(const AppServices& services, SyncSwitchEnvironment environment)
+    : services_(services), env_(std::move(environment)), life_(std::make_shared<Life>(Life{this})) {}
 
 SyncSwitch::~SyncSwitch() {
     life_->owner = nullptr;
 }
 
 bool SyncSwitch::prefsSyncEnabled() const {
-    return DevicePrefs(env_.defaults).syncEnabled();
+    return DevicePrefs(services_.defaults).syncEnabled();
 }
 
 ModalQuestion SyncSwitch::existingDataQuestion() {
@@ -79,8 +79,8 @@ void SyncSwitch::setSyncEnabled(bool on) {
     bool fromSnapshot = false;
     if (on) {
         if (flow->cloudHasData()) {
-            env_.application.activate();
-            auto answer = env_.questions.ask(existingDataQuestion());
+            services_.application.activate();
+            auto answer = services_.questions.ask(existingDataQuestion());
             if (answer == 0) {
                 mode = DataRootMigrator::Mode::merge;
             } else if (answer == 1) {
@@ -91,8 +91,8 @@ void SyncSwitch::setSyncEnabled(bool on) {
             }
         }
     } else if (flow->cloudFolderMissing()) {
-        env_.application.activate();
-        auto answer = env_.questions.ask(missingFolderQuestion(flow->restorableSnapshotName()));
+        services_.application.activate();
+        auto answer = services_.questions.ask(missingFolderQuestion(flow->restorableSnapshotName()));
         if (answer != 1) {
             model->setSyncEnabled(prefsSyncEnabled());
             return;
@@ -124,9 +124,9 @@ void SyncSwitch::setSyncEnabled(bool on) {
 void SyncSwitch::finish(bool on, std::optional<std::string> failure) {
     if (failure) {
         if (auto* model = env_.model()) model->setSyncError(*failure);
-        env_.log.write((on ? "동기화 켜기 실패: " : "동기화 끄기 실패: ") + *failure, "iCloud");
+        services_.log.write((on ? "동기화 켜기 실패: " : "동기화 끄기 실패: ") + *failure, "iCloud");
     } else {
-        env_.log.write(on ? "iCloud 동기화를 켰습니다" : "iCloud 동기화를 껐습니다", "iCloud");
+        services_.log.write(on ? "iCloud 동기화를 켰습니다" : "iCloud 동기화를 껐습니다", "iCloud");
     }
     if (auto* model = env_.model()) model->setSyncBusy(false);
     setGateBusy(false);

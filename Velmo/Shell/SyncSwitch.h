@@ -9,9 +9,9 @@
 // Thread contract: main thread only. A running switch holds the switcher weakly and ends quietly
 // once it is gone.
 
-#include "Base/VelmoLog.h"
 #include "DataRoot/DataRootMigrator.h"
 #include "DataRoot/SyncFlow.h"
+#include "Velmo/Bar/AppServices.h"
 #include "VelmoLogic/Controller/AppController.h"
 #include "VelmoLogic/Controller/SettingsPorts.h"
 
@@ -58,11 +58,8 @@ private:
     SyncFlow flow_;
 };
 
+// What only the switch takes beside the program's services.
 struct SyncSwitchEnvironment {
-    DefaultsStore& defaults;
-    VelmoLog& log;
-    ModalQuestions& questions;
-    ApplicationPort& application;
     std::function<AppController&()> controller;
     // The settings model, once the settings window was made.
     std::function<SettingsModelPort*()> model;
@@ -74,7 +71,7 @@ struct SyncSwitchEnvironment {
 
 class SyncSwitch {
 public:
-    explicit SyncSwitch(SyncSwitchEnvironment environment);
+    SyncSwitch(const AppServices& services, SyncSwitchEnvironment environment);
     ~SyncSwitch();
     SyncSwitch(const SyncSwitch&) = delete;
     SyncSwitch& operator=(const SyncSwitch&) = delete;
@@ -93,6 +90,7 @@ private:
     void setGateBusy(bool busy);
     void finish(bool on, std::optional<std::string> failure);
 
+    const AppServices& services_;
     SyncSwitchEnvironment env_;
     std::shared_ptr<Life> life_;
     std::unique_ptr<SyncFlowPort> running_;

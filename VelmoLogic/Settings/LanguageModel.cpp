@@ -14,7 +14,6 @@ void LanguageModel::select(AppLanguage language) {
     // A choice that cannot be stored still applies for this run; the next start shows the old one.
     (void)prefs_.setAppLanguage(language);
     revision.set(revision.get() + 1);
-    if (onChange) onChange();
 }
 
 } // namespace velmo

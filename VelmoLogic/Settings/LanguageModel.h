@@ -10,8 +10,6 @@
 #include "Locale/AppLanguage.h"
 #include "Sync/DevicePrefs.h"
 
-#include <functional>
-
 namespace velmo {
 
 class Localizer;
@@ -21,9 +19,8 @@ public:
     LanguageModel(AppLanguage choice, DevicePrefs prefs, Localizer& localizer);
 
     Observable<AppLanguage> choice;
+    // Counts the changes of the choice: observers are told of each one.
     Observable<int> revision{0};
-    // Called after every change of the choice.
-    std::function<void()> onChange = [] {};
 
     // Nothing happens for the language already chosen.
     void select(AppLanguage language);

@@ -3,6 +3,7 @@
 // user's application keeps the focus.
 
 #include "Sense/Classifier/SenseIntentReport.h"
+#include "Support/AppServicesTesting.h"
 #include "Support/BarPanelDesktop.h"
 #include "Support/Xdotool.h"
 #include "Velmo/Bar/IconImageStore.h"
@@ -21,15 +22,12 @@ struct SenseDesktopTest : velmo::testing::BarPanelDesktopTest {
         if (IsSkipped() || HasFatalFailure()) return;
         // The bar here has no collapse button.
         makePanel(std::make_unique<velmo::testing::NoCollapseButton>());
-        panels = std::make_unique<QtSensePanels>(QtSensePanels::Services{
-            .mainQueue = *mainQueue,
-            .clock = Time::systemClock(),
-            .preferences = preferences,
-            .screens = screens,
-            .icons = velmo::testing::emptyIconStore(),
-            .tip = nullptr,
-            .bar = [this] { return panel; },
-        });
+        services = std::make_unique<velmo::testing::TestAppServices>(
+            *mainQueue, Time::systemClock(), preferences, screens, velmo::testing::emptyIconStore());
+        panels = std::make_unique<QtSensePanels>(services->services, QtSensePanels::Parts{
+                                                                         .tip = nullptr,
+                                                                         .bar = [this] { return panel; },
+                                                                     });
         ASSERT_TRUE(showWriter(60, 60, 520, 360)) << "openbox did not focus it";
     }
     void TearDown() override {
@@ -46,6 +44,7 @@ struct SenseDesktopTest : velmo::testing::BarPanelDesktopTest {
         ASSERT_TRUE(pumpUntil([&] { return panelAppeared(); }));
     }
 
+    std::unique_ptr<velmo::testing::TestAppServices> services;
     std::unique_ptr<QtSensePanels> panels;
 };
 

@@ -260,7 +260,7 @@ TEST_F(SettingsModelTest, DeletingTheSelectedExtensionRemovesItsLoadedFolderAndC
 
 TEST_F(SettingsModelTest, LanguageSelectionAppliesStoresAndCountsOnlyRealChanges) {
     int calls = 0;
-    language->onChange = [&] { ++calls; };
+    const auto observed = language->revision.subscribe([&] { ++calls; });
     language->select(AppLanguage::en);
     EXPECT_EQ(language->revision.get(), 0);
     EXPECT_EQ(calls, 0);

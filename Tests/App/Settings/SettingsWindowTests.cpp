@@ -475,7 +475,7 @@ TEST_F(SettingsWindowTest, ChoosingTheShownValueCallsNoHandlerAndAChangeWritesTh
     emit combos[0]->activated(combos[0]->currentIndex());
     emit combos[1]->activated(combos[1]->currentIndex());
     int languageChanges = 0;
-    language->onChange = [&] { ++languageChanges; };
+    const auto observed = language->revision.subscribe([&] { ++languageChanges; });
     emit combos[2]->activated(combos[2]->findData(static_cast<int>(AppLanguage::en)));
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(languageChanges, 0);

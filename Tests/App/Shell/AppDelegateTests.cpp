@@ -2,11 +2,16 @@
 #include "Locale/L10n.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Platform/Sim/SimGlobalHotKeys.h"
+#include "Platform/Sim/SimScreens.h"
 #include "Settings/VelmoInfo.h"
+#include "Support/AppServicesTesting.h"
 #include "Support/BarModelTesting.h"
 #include "Support/ControllerFixture.h"
 #include "Sync/DevicePrefs.h"
 #include "Velmo/Shell/AppDelegate.h"
+
+// After the controller's headers: their records have fields that Qt's keywords would take.
+#include "Support/EmptyIconStore.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -58,12 +63,7 @@ protected:
         };
         services.summonBar = [this] { trail.push_back("summon"); };
         return AppDelegateEnvironment{
-            .main = main,
-            .clock = clock,
-            .defaults = defaults,
             .hotKeys = hotKeys,
-            .desktop = desktop,
-            .notifications = notifications,
             .view = view,
             .makeController =
                 [this](fs::path root, SyncEditGate gate, fs::path cloudFolder) {
@@ -87,7 +87,7 @@ protected:
         };
     }
     AppDelegate& launch() {
-        delegate = std::make_unique<AppDelegate>(delegateEnvironment());
+        delegate = std::make_unique<AppDelegate>(services, delegateEnvironment());
         delegate->applicationDidFinishLaunching();
         settle();
         return *delegate;
@@ -107,6 +107,19 @@ protected:
     Platform::SimDesktopPreferences desktop;
     NotificationCenter notifications;
     RecordingView view{trail};
+    Platform::SimScreens desktopScreens;
+    testing::TestAppServices::StillApplication application;
+    testing::TestAppServices::UnansweredQuestions questions;
+    AppServices services{main,
+                         clock,
+                         log,
+                         defaults,
+                         notifications,
+                         desktop,
+                         desktopScreens,
+                         testing::emptyIconStore(),
+                         application,
+                         questions};
     std::unique_ptr<AppDelegate> delegate;
 };
 
@@ -246,7 +259,7 @@ TEST_F(AppDelegateTest, ALaunchFinishesAPendingSwitchWhileEditsOfTheDataRootWait
         finishedFrom = root;
         finish = std::move(done);
     };
-    delegate = std::make_unique<AppDelegate>(std::move(environment));
+    delegate = std::make_unique<AppDelegate>(services, std::move(environment));
     delegate->applicationDidFinishLaunching();
     settle();
     ASSERT_TRUE(finish);
@@ -274,7 +287,7 @@ TEST_F(AppDelegateTest, NoSwitchIsFinishedWithoutThePendingFlagOrWithoutTheCloud
         environment.services.finishPendingSync = [&](const fs::path&, std::function<void()>) {
             asked = true;
         };
-        delegate = std::make_unique<AppDelegate>(std::move(environment));
+        delegate = std::make_unique<AppDelegate>(services, std::move(environment));
         delegate->applicationDidFinishLaunching();
         settle();
         EXPECT_FALSE(asked);

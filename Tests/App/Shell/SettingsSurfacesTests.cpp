@@ -2,6 +2,8 @@
 #include "Base/Files.h"
 #include "Locale/Localizer.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimScreens.h"
+#include "Support/AppServicesTesting.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/SettingsLookTesting.h"
 #include "Support/TemporaryFolder.h"
@@ -105,11 +107,12 @@ protected:
         QtSettingsSurfaces::Parts parts;
         parts.language =
             std::make_shared<LanguageModel>(AppLanguage::en, DevicePrefs(defaults), Localizer::shared());
-        parts.services.main = &main;
         parts.services.background = [](std::function<void()> work) { work(); };
-        parts.desktop = &desktop;
-        parts.look = testing::desktopLook();
-        surfaces = std::make_unique<QtSettingsSurfaces>(std::move(parts));
+        const auto look = testing::desktopLook();
+        parts.measurer = look.measurer;
+        services = std::make_unique<testing::TestAppServices>(main, Time::systemClock(), desktop, screens,
+                                                              *look.icons);
+        surfaces = std::make_unique<QtSettingsSurfaces>(services->services, std::move(parts));
         port = surfaces->makeModel(VelmoSettings());
         model = static_cast<SettingsModelBridge&>(*port).model();
     }
@@ -117,6 +120,8 @@ protected:
     MemoryDefaults defaults;
     ManualQueue main;
     Platform::SimDesktopPreferences desktop;
+    Platform::SimScreens screens;
+    std::unique_ptr<testing::TestAppServices> services;
     std::unique_ptr<QtSettingsSurfaces> surfaces;
     std::unique_ptr<SettingsModelPort> port;
     std::shared_ptr<SettingsModel> model;

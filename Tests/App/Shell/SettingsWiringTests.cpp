@@ -1,5 +1,8 @@
 #include "Locale/L10n.h"
+#include "Platform/Sim/SimDesktopPreferences.h"
+#include "Platform/Sim/SimScreens.h"
 #include "Support/ControllerFixture.h"
+#include "Support/EmptyIconStore.h"
 #include "Support/FakeJSRuntime.h"
 #include "Sync/DevicePrefs.h"
 #include "Velmo/Shell/SettingsWiring.h"
@@ -196,40 +199,32 @@ protected:
     SettingsWiringTest() {
         makeLocal();
         settle();
-        sync = std::make_unique<SyncSwitch>(SyncSwitchEnvironment{
-            .defaults = defaults,
-            .log = log,
-            .questions = questions,
-            .application = application,
-            .controller = [this]() -> AppController& { return *controller; },
-            .model = [this] { return wiring ? wiring->model() : nullptr; },
-            .makeFlow =
-                [this] {
-                    auto made = std::make_unique<FlowDouble>(flowCalls);
-                    made->hasData = cloudHasData;
-                    made->missing = cloudMissing;
-                    made->snapshot = snapshot;
-                    flow = made.get();
-                    return made;
-                },
-            .refreshSettingsModel = [this] { wiring->refreshSettingsModel(); },
-        });
-        wiring = std::make_unique<SettingsWiring>(SettingsWiringEnvironment{
-            .main = main,
-            .clock = clock,
-            .defaults = defaults,
-            .notifications = notifications,
-            .surfaces = surfaces,
-            .application = application,
-            .questions = questions,
-            .controller = [this]() -> AppController& { return *controller; },
-            .arguments = arguments,
-            .cloudAvailable = [] { return true; },
-            .sync = sync.get(),
-            .updateStatusIcon = [this] { surfaces.trail.push_back("statusIcon"); },
-            .removeExtension = [this](const fs::path& folder) { removed.push_back(folder); },
-        });
+        sync = std::make_unique<SyncSwitch>(
+            services, SyncSwitchEnvironment{
+                          .controller = [this]() -> AppController& { return *controller; },
+                          .model = [this] { return wiring ? wiring->model() : nullptr; },
+                          .makeFlow =
+                              [this] {
+                                  auto made = std::make_unique<FlowDouble>(flowCalls);
+                                  made->hasData = cloudHasData;
+                                  made->missing = cloudMissing;
+                                  made->snapshot = snapshot;
+                                  flow = made.get();
+                                  return made;
+                              },
+                          .refreshSettingsModel = [this] { wiring->refreshSettingsModel(); },
+                      });
+        wiring = std::make_unique<SettingsWiring>(
+            services, SettingsWiringEnvironment{
+                          .surfaces = surfaces,
+                          .controller = [this]() -> AppController& { return *controller; },
+                          .arguments = arguments,
+                          .cloudAvailable = [] { return true; },
+                          .sync = sync.get(),
+                          .removeExtension = [this](const fs::path& folder) { removed.push_back(folder); },
+                      });
         wiring->connect(*controller);
+        saved = wiring->saved.subscribe([this] { surfaces.trail.push_back("statusIcon"); });
     }
     ModelDouble& model() { return *surfaces.model; }
 
@@ -238,6 +233,18 @@ protected:
     AppDouble application;
     Questions questions;
     NotificationCenter notifications;
+    Platform::SimDesktopPreferences preferences;
+    Platform::SimScreens desktopScreens;
+    AppServices services{main,
+                         clock,
+                         log,
+                         defaults,
+                         notifications,
+                         preferences,
+                         desktopScreens,
+                         testing::emptyIconStore(),
+                         application,
+                         questions};
     std::vector<std::string> flowCalls;
     FlowDouble* flow = nullptr;
     bool cloudHasData = false;
@@ -246,6 +253,7 @@ protected:
     std::vector<fs::path> removed;
     std::unique_ptr<SyncSwitch> sync;
     std::unique_ptr<SettingsWiring> wiring;
+    Signal::Token saved;
 };
 
 TEST_F(SettingsWiringTest, ShowingMakesTheWindowOnceAndTheStorePageReloadsOnlyWhenItWasThere) {
@@ -394,18 +402,12 @@ TEST_F(SettingsWiringTest, TheDemoMakerFollowsItsOptions) {
     const auto runtime = std::make_shared<FakeJSRuntime>();
     for (const auto& c : cases) {
         Surfaces fresh{queue};
-        SettingsWiring demo(SettingsWiringEnvironment{
-            .main = main,
-            .clock = clock,
-            .defaults = defaults,
-            .notifications = notifications,
-            .surfaces = fresh,
-            .application = application,
-            .questions = questions,
-            .controller = [this]() -> AppController& { return *controller; },
-            .arguments = c.arguments,
-            .scriptRuntime = runtime,
-        });
+        SettingsWiring demo(services, SettingsWiringEnvironment{
+                                          .surfaces = fresh,
+                                          .controller = [this]() -> AppController& { return *controller; },
+                                          .arguments = c.arguments,
+                                          .scriptRuntime = runtime,
+                                      });
         demo.showDemoMaker();
         auto& maker = fresh.model->maker();
         EXPECT_TRUE(maker.isDemo);
