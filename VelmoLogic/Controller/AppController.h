@@ -48,6 +48,7 @@
 #include "VelmoLogic/Controller/MakerFlows.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
+#include "VelmoLogic/Controller/SenseRoadHost.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
 #include "VelmoLogic/Controller/StoreSubmissions.h"
 #include "VelmoLogic/Controller/Upkeep.h"
@@ -134,7 +135,11 @@ struct AppControllerEnvironment {
     MakerServices maker{};
 };
 
-class AppController : public MakerHost, public InstallHost, public UpkeepHost, public DataRootListener {
+class AppController : public MakerHost,
+                      public InstallHost,
+                      public UpkeepHost,
+                      public SenseRoadHost,
+                      public DataRootListener {
 public:
     AppController(std::filesystem::path dataRoot, SyncEditGate editGate, std::filesystem::path cloudFolder,
                   AppControllerEnvironment environment);
@@ -147,8 +152,6 @@ public:
     std::function<void()> onExtensionsChanged;
     std::function<void(const std::optional<std::string>&)> onEditRejected;
     std::function<void(const std::string& extensionID)> onNeedsSettings;
-    // The maker, asked for a new search extension for the selection.
-    std::function<void(const SelectionContext&)> onOpenSearchMaker;
 
     // The data root, its settings and its extensions.
     DataRootSession& session() { return session_; }
@@ -179,7 +182,7 @@ public:
         return session_.discardCounts();
     }
 
-    const SenseRecents& senseRecents() const { return senseRecents_; }
+    const SenseRecents& senseRecents() const override { return senseRecents_; }
     std::int64_t contextToken() const override { return contextToken_; }
     const std::vector<std::string>& senseTrace() const { return senseTrace_; }
     const std::vector<std::string>& lastDebugLines() const { return lastDebugLines_; }
@@ -195,15 +198,15 @@ public:
     SenseLog senseLog;
     BarPanelPort& panel() { return *panel_; }
     // Made extensions, store submissions and the sense finder's buttons.
-    MakerFlows& maker() { return maker_; }
+    MakerFlows& maker() override { return maker_; }
     const MakerFlows& maker() const { return maker_; }
     // The made-up bar, circles and finder of the launch options that ask for them.
     Demonstrations& demos() { return demos_; }
 
     // Context and trace.
-    void noteContextChange(const std::string& reason);
-    void traceSense(const std::string& line);
-    bool debugEnabled() const;
+    void noteContextChange(const std::string& reason) override;
+    void traceSense(const std::string& line) override;
+    bool debugEnabled() const override;
     SenseRecents loadSenseRecents() const;
 
     // The bar closed: release what dynamic lists left in the scripts.
@@ -218,7 +221,7 @@ public:
     void showPointerNotice(const std::string& text, const std::string& symbol);
     void updateSenseDebugWindow(const std::vector<std::string>& lines);
     // Shows the current trace framed by the closing lines of a presented decision.
-    void logSenseOutcome(const SenseTexts::Outcome& outcome);
+    void logSenseOutcome(const SenseTexts::Outcome& outcome) override;
     // What a notice at the pointer hangs below: a point 40 points above the pointer, so that the
     // notice's top edge is 34 points above it, centred on it.
     static Rect pointerNoticeAnchor(Point mouse);
@@ -226,12 +229,6 @@ public:
     // Sense growth and habits.
     SenseGrowthSnapshot senseGrowthSnapshot() const;
     bool acceptSenseProposal(std::int64_t id);
-    // The decayed (shown, accepted) of an action in the situation of one decision.
-    using HabitLookup = std::function<std::optional<std::pair<double, double>>(const std::string& actionID)>;
-    // The lookup a decision hands to the judge's scoring, over a copy of the habits as they are
-    // now; none when learning is off.
-    std::optional<HabitLookup> habitLookup(bool learn, const SenseSignature& signature,
-                                           Time::SystemTime now) const;
 
     // --- Selection road: entry, dismissal, summon --------------------------------------------------
     // Trust, the selection watch, its callbacks and the activation observer; true once watching.
@@ -252,7 +249,7 @@ public:
     std::int64_t inputSerial() const override { return inputSerial_; }
     bool pressStartedOnSelf() const { return pressStartedOnSelf_; }
     int activationObservers() const { return activationObservers_; }
-    SenseLevel senseDisplay() const { return senseDisplay_; }
+    SenseLevel senseDisplay() const override { return senseDisplay_; }
     const std::optional<SelectionContext>& lastContext() const override { return lastContext_; }
     // The level a selection shows at first (sense mode's first decision).
     static SenseLevel initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,
@@ -265,7 +262,7 @@ public:
     void itemClicked(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
                      bool fromSense);
     void showActionSubmenu(const ActionItem& item, const ActionMatch& match, const SelectionContext& context);
-    void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense);
+    void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense) override;
     // The bar's Cut: the application's cut, confirmed by what the clipboard holds afterwards.
     void cutAndConfirm(const SelectionContext& context);
     std::vector<BarItem> searchChoices(const SelectionContext& context);
@@ -278,7 +275,7 @@ public:
 
     // --- Runs and their effects ----------------------------------------------------------------------
     void runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                 bool fromSense);
+                 bool fromSense) override;
     std::int64_t runningToken() const { return runningToken_; }
     void performBeforeStep(BeforeStep step, std::function<void()> done);
     // The end of a run: its outcome turned into effects, those still safe applied, the run over.
@@ -309,18 +306,21 @@ public:
     bool handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove);
     bool knowsAction(const std::string& id) const;
 
-    // --- Sense session (the sense road's access to the controller) --------------------------------
-    // The sense road reads and writes the selection's sense state kept here (display level, full
-    // bar, summon rectangle, pending fix, trace) and uses the controller's queue, clock, settings,
-    // store, notice and bar.
-    friend class SenseSessionRoad;
-    // Gives the controller while it exists, else null.
-    std::function<AppController*()> handle();
+    // --- The sense road's view of the controller -----------------------------------------------------
+    SenseRoadDesk desk() override;
+    void setSenseDisplay(SenseLevel level) override { senseDisplay_ = level; }
+    const std::vector<BarItem>& senseFullItems() const override { return senseFullItems_; }
+    const std::optional<std::pair<Rect, BarAppearance>>& senseSummon() const override { return senseSummon_; }
+    BarPresenter& bar() override { return *panel_; }
+    void copyText(const std::string& text) override;
+    SenseLearning& learning() override { return senseLearning; }
+    SenseLog& decisionLog() override { return senseLog; }
+    void recordRecent(const std::string& actionID, const std::optional<std::string>& app) override;
+    void clearSenseTrace() override { senseTrace_.clear(); }
     // A spelling guess chosen from the bar: pasted (the pasteboard restored afterwards), the bar
     // closed with success and, for a sense suggestion that changes the selected text, the fixed
     // notice.
     void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
-    // --- End of the sense session block ------------------------------------------------------------
     // The install road of the maker's flows: the installs below, and a click's run of an action.
     std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override;
     StoreInstallResult installStorePackage(const std::filesystem::path& file,

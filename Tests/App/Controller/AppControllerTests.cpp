@@ -5,6 +5,7 @@
 #include "Settings/VelmoInfo.h"
 #include "Support/ControllerFixture.h"
 #include "Support/FakeJSRuntime.h"
+#include "VelmoLogic/Controller/SenseSessionDecision.h"
 #include "VelmoLogic/Sense/NoticePlacement.h"
 
 #include <algorithm>
@@ -461,8 +462,9 @@ TEST_F(ControllerFixture, GrowthAndHabitsComeFromTheSharedCaseStore) {
     EXPECT_EQ(count(logged(), head + "실패"), 1);
     EXPECT_TRUE(app.senseGrowthSnapshot().proposals.empty());
 
-    EXPECT_FALSE(app.habitLookup(false, situation, clock.now())) << "learning off: no habits";
-    const auto lookup = app.habitLookup(true, situation, clock.now());
+    EXPECT_FALSE(SenseSessionDecision::habitLookup(false, app.senseLearning, situation, clock.now()))
+        << "learning off: no habits";
+    const auto lookup = SenseSessionDecision::habitLookup(true, app.senseLearning, situation, clock.now());
     ASSERT_TRUE(lookup);
     const auto before = (*lookup)("act");
     ASSERT_TRUE(before);
