@@ -368,14 +368,21 @@ TEST_F(SenseSession, TheBoundRelayIsAskedOnlyWhileItsSwitchIsOn) {
     }
 }
 
-TEST_F(SenseSession, TheJudgesThresholdFollowsLearning) {
+// The judge's threshold and its scores follow learning: with it off, neither the learned threshold
+// nor the habits of the situation (too few to skip the judge) touch the scoring.
+TEST_F(SenseSession, TheJudgesThresholdAndHabitsFollowLearning) {
     for (bool learn : {true, false}) {
         SCOPED_TRACE(learn ? "learning on" : "learning off");
         makeSense(std::string(R"("consent": "granted", "learn": )") + (learn ? "true" : "false"));
         allowJudge();
         controller->senseLearning.apps["com.x"].thresholdOffset = 0.1;
+        for (int round = 0; round < 3; ++round) {
+            controller->senseLearning.recordShown(signatureOf(undecided), {"builtin.search"}, clock.now());
+            controller->senseLearning.recordAccepted(signatureOf(undecided), "builtin.search", clock.now());
+        }
         judge.answers = SenseAnswers{};
         judge.answers->act = 0.9;
+        judge.answers->actionProbabilities = {{"do:search", 0.2}};
         decide(undecided, matchesFor(undecided));
         main.advance(400ms);
         const auto& lines = trace();
@@ -384,6 +391,10 @@ TEST_F(SenseSession, TheJudgesThresholdFollowsLearning) {
         ASSERT_NE(scored + 1, lines.end());
         EXPECT_NE((scored + 1)->find(learn ? "표시 기준 0.70" : "표시 기준 0.60"), std::string::npos)
             << *(scored + 1);
+        const std::string& scoring = *(scored + 1);
+        ASSERT_NE(scoring.find("\n   do:search = "), std::string::npos) << scoring;
+        // Three acceptances in three showings lift the judge's 0.20 only when habits are asked.
+        EXPECT_EQ(scoring.find("\n   do:search = 0.20 ") != std::string::npos, !learn) << scoring;
     }
 }
 
