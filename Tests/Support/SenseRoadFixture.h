@@ -54,7 +54,7 @@ protected:
         return out.value_or(SenseSessionRoad::DecisionResult{});
     }
     SenseSessionRoad& road_() { return sense_; }
-    const std::vector<std::string>& trace() const { return controller->senseTrace(); }
+    const std::vector<std::string>& trace() const { return controller->senseDebug().traceLines(); }
 
     Platform::SimSpellChecker spell;
     ScriptedJudge judge{main};

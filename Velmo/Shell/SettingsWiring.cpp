@@ -211,11 +211,11 @@ void SettingsWiring::versionClicked() {
     auto& controller = env_.controller();
     switch (outcome.kind) {
     case DebugToggleClicks::Outcome::Kind::hint:
-        controller.showPointerNotice(L10n::f("debug.toggle.hint", {static_cast<long>(outcome.remaining)}),
-                                     "wrench.and.screwdriver");
+        controller.senseDebug().showPointerNotice(
+            L10n::f("debug.toggle.hint", {static_cast<long>(outcome.remaining)}), "wrench.and.screwdriver");
         break;
     case DebugToggleClicks::Outcome::Kind::toggle:
-        controller.toggleDebugMode(env_.notifications);
+        controller.senseDebug().toggle(env_.notifications);
         break;
     case DebugToggleClicks::Outcome::Kind::none:
         break;

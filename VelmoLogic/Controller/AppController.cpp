@@ -31,6 +31,8 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
               env_.requestVaultFlush, env_.maker},
              *this),
       senseNotice_(env_.parts.makeSenseNotice()),
+      senseDebug_({env_.main, env_.clock, env_.defaults, env_.screens, *senseNotice_, env_.arguments},
+                  env_.parts.makeSenseDebugWindow(), *this),
       installs_({env_.main, env_.clock, env_.log, env_.vault, env_.requestVaultFlush, *panel_,
                  env_.road ? &env_.road->pasteboard : nullptr, env_.upkeep.confirmation},
                 *this),
@@ -44,7 +46,6 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(
         [](std::string_view text) { return SnippetParser::parse(text, true).has_value(); });
-    senseDebugWindow_ = env_.parts.makeSenseDebugWindow();
     if (env_.senseStore) senseLearning = env_.senseStore->loadLearning();
     if (env_.road && env_.road->sense) env_.road->sense->attach(*this);
     std::weak_ptr<Life> weak = life_;
@@ -166,10 +167,6 @@ void AppController::noteContextChange(const std::string& reason) {
 
 bool AppController::debugEnabled() const {
     return DebugMode::isEnabled(env_.defaults, env_.arguments);
-}
-
-void AppController::traceSense(const std::string& line) {
-    if (debugEnabled()) senseTrace_.push_back(line);
 }
 
 SenseRecents AppController::loadSenseRecents() const {

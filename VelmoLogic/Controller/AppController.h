@@ -48,6 +48,7 @@
 #include "VelmoLogic/Controller/MakerFlows.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
+#include "VelmoLogic/Controller/SenseDebugMode.h"
 #include "VelmoLogic/Controller/SenseRoadHost.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
 #include "VelmoLogic/Controller/StoreSubmissions.h"
@@ -184,9 +185,6 @@ public:
 
     const SenseRecents& senseRecents() const override { return senseRecents_; }
     std::int64_t contextToken() const override { return contextToken_; }
-    const std::vector<std::string>& senseTrace() const { return senseTrace_; }
-    const std::vector<std::string>& lastDebugLines() const { return lastDebugLines_; }
-    std::int64_t lastDebugToken() const { return lastDebugToken_; }
     // An extension action is running (context changes are logged meanwhile).
     bool isRunning = false;
     // Dynamic action lists being filled and whether any were since the last release; the flows
@@ -205,26 +203,16 @@ public:
 
     // Context and trace.
     void noteContextChange(const std::string& reason) override;
-    void traceSense(const std::string& line) override;
-    bool debugEnabled() const override;
+    bool debugEnabled() const;
     SenseRecents loadSenseRecents() const;
 
     // The bar closed: release what dynamic lists left in the scripts.
     void barClosed();
     void scheduleDynamicRelease();
 
-    // Debug mode.
-    void showSenseDebugGreeting();
-    void observeDebugMode(NotificationCenter& center);
-    void debugModeChanged();
-    void toggleDebugMode(NotificationCenter& center);
-    void showPointerNotice(const std::string& text, const std::string& symbol);
-    void updateSenseDebugWindow(const std::vector<std::string>& lines);
-    // Shows the current trace framed by the closing lines of a presented decision.
-    void logSenseOutcome(const SenseTexts::Outcome& outcome) override;
-    // What a notice at the pointer hangs below: a point 40 points above the pointer, so that the
-    // notice's top edge is 34 points above it, centred on it.
-    static Rect pointerNoticeAnchor(Point mouse);
+    // Sense mode's debug mode, its trace and its window.
+    SenseDebugMode& senseDebug() override { return senseDebug_; }
+    const SenseDebugMode& senseDebug() const { return senseDebug_; }
 
     // Sense growth and habits.
     SenseGrowthSnapshot senseGrowthSnapshot() const;
@@ -316,7 +304,6 @@ public:
     SenseLearning& learning() override { return senseLearning; }
     SenseLog& decisionLog() override { return senseLog; }
     void recordRecent(const std::string& actionID, const std::optional<std::string>& app) override;
-    void clearSenseTrace() override { senseTrace_.clear(); }
     // A spelling guess chosen from the bar: pasted (the pasteboard restored afterwards), the bar
     // closed with success and, for a sense suggestion that changes the selected text, the fixed
     // notice.
@@ -403,7 +390,7 @@ private:
     MakerFlows maker_;
     SenseRecents senseRecents_;
     std::unique_ptr<SenseNoticePort> senseNotice_;
-    std::unique_ptr<SenseDebugWindowPort> senseDebugWindow_;
+    SenseDebugMode senseDebug_;
     Installs installs_;
     Upkeep upkeep_;
 
@@ -429,11 +416,6 @@ private:
     std::vector<BarItem> senseFullItems_;
     std::optional<std::pair<Rect, BarAppearance>> senseSummon_;
     std::uint64_t submenuSerial_ = 0;
-    std::vector<std::string> senseTrace_;
-    std::vector<std::string> lastDebugLines_;
-    std::int64_t lastDebugToken_ = -1;
-    bool debugWasOn_ = false;
-    std::vector<NotificationCenter::Token> debugObservers_;
 };
 
 } // namespace velmo

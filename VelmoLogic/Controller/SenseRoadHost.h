@@ -32,6 +32,7 @@
 namespace velmo {
 
 class MakerFlows;
+class SenseDebugMode;
 class SenseStore;
 
 // The program's parts beside the controller that the sense road uses.
@@ -82,12 +83,8 @@ public:
     // The maker's flows behind the sense finder.
     virtual MakerFlows& maker() = 0;
 
-    // Debug mode: whether it is on, the numbered trace of the current decision, and the closing
-    // lines of a presented one.
-    virtual bool debugEnabled() const = 0;
-    virtual void traceSense(const std::string& line) = 0;
-    virtual void clearSenseTrace() = 0;
-    virtual void logSenseOutcome(const SenseTexts::Outcome& outcome) = 0;
+    // Debug mode, its trace and its window.
+    virtual SenseDebugMode& senseDebug() = 0;
 };
 
 } // namespace velmo

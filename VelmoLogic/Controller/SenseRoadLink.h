@@ -8,6 +8,7 @@
 
 #include "Platform/SpellChecker.h"
 #include "Sense/Store/SenseCaseRecorder.h"
+#include "VelmoLogic/Controller/SenseDebugMode.h"
 #include "VelmoLogic/Controller/SensePorts.h"
 #include "VelmoLogic/Controller/SenseRoadHost.h"
 
@@ -66,7 +67,7 @@ public:
         }
     }
     void trace(const std::string& line) {
-        if (host_) host_->traceSense(line);
+        if (host_) host_->senseDebug().trace(line);
     }
 
 private:

@@ -214,12 +214,12 @@ void SenseSessionDecision::decide(const SelectionContext& context, const SenseFa
     if (!c) return;
     decisionStart_ = c->desk().clock.continuousNow();
     const auto decidedAt = c->desk().clock.now();
-    c->clearSenseTrace();
+    c->senseDebug().clearTrace();
     stoppedAtJudge_ = false;
     missing_.reset();
     actionPick_.reset();
     chatGPTInfo_.reset();
-    const bool debug = c->debugEnabled();
+    const bool debug = c->senseDebug().enabled();
     link_.trace("① 글 읽기");
 
     // Length gate.
@@ -437,7 +437,7 @@ void SenseSessionDecision::askJudge(const SelectionContext& context, const Sense
     judgement->questions = SenseQuestions::single(judgement->questionPool,
                                                   SensePool::noulKeys(judgement->questionPool, recents));
 
-    if (c->debugEnabled()) {
+    if (c->senseDebug().enabled()) {
         if (auto body = SenseRequest::body("debug", link_.services().appVersion, judgement->state,
                                            judgement->questions)) {
             if (auto json = JSON::read(*body)) {
@@ -532,7 +532,7 @@ SenseSessionDecision::scoreJudgeAnswers(const SenseAnswers& answers, const Judge
     inputs.threshold = judgement.threshold;
     inputs.habit = judgement.habit;
     auto verdict = SenseCombine::decideWithReason(inputs);
-    if (c->debugEnabled()) {
+    if (c->senseDebug().enabled()) {
         const auto scored = SenseCombine::scores(category, answers.actionProbabilities, answers.noul,
                                                  judgement.questionPool, judgement.habit);
         std::vector<std::string> entry{"   act " + (answers.act ? fixed2(*answers.act) : std::string("-")) +

@@ -122,12 +122,12 @@ void SenseSessionPresenter::presentSenseOutcome(const std::optional<SenseSession
         const auto now = c->desk().clock.now();
         const auto& reason = *result->reason;
         const auto text = resultText(reason, now);
-        if (c->debugEnabled()) {
+        if (c->senseDebug().enabled()) {
             SenseTexts::Outcome outcome{
                 text, result->ms, pickTitles, !basic.empty(), decision_.stoppedAtJudge(), false, {}};
             if (const auto& info = circles_.circlesInfo())
                 outcome.circleLines = {SenseSessionCircles::circlesDebugLine(*info)};
-            c->logSenseOutcome(outcome);
+            c->senseDebug().logOutcome(outcome);
         }
         const std::string sessionKey = LibraryUUID::make();
         std::string decision = !ids.empty()                                       ? "suggest"
@@ -159,7 +159,7 @@ void SenseSessionPresenter::presentSenseOutcome(const std::optional<SenseSession
         record.circles = circles_.circlesInfo();
         record.session = sessionKey;
         if (first) record.sensitive = first->facts.sensitive;
-        if (link_.services().cases) link_.services().cases->record(record, c->debugEnabled());
+        if (link_.services().cases) link_.services().cases->record(record, c->senseDebug().enabled());
 
         c->decisionLog().record(context.appName,
                                 pickIDs.empty() ? SenseOutcome::quiet() : SenseOutcome::suggested(pickIDs),
@@ -428,7 +428,7 @@ void SenseSessionPresenter::recordCase(const SenseCaseDraft& draft) {
     record.reason = draft.reason;
     record.ms = draft.milliseconds;
     if (draft.text && look_ && look_->text == *draft.text) record.sensitive = look_->facts.sensitive;
-    link_.services().cases->record(record, c->debugEnabled());
+    link_.services().cases->record(record, c->senseDebug().enabled());
 }
 
 void SenseSessionPresenter::showFixedNotice() {
