@@ -4,7 +4,7 @@
 // program. It loads the settings and the extensions of its data root, follows changes made by hand
 // or on another device, waits for the cloud drive when the data root lives there and the drive is
 // gone (refusing edits meanwhile), merges every settings edit onto the newest file with secrets
-// kept out, and gives the debug mode's texts.
+// kept out, and is the host of the sense road and of sense mode's debug mode.
 //
 // Thread contract: main thread only. Work that waits runs on the main queue given at construction
 // and holds the controller weakly: once the controller is gone it does nothing. Loading extensions
