@@ -45,7 +45,10 @@ struct FakeRoadDesktop : RoadDesktop {
 };
 
 struct RecordingSense : SenseRoad {
-    void attach(std::function<AppController*()> controller) override { attached = std::move(controller); }
+    void attach(SenseRoadHost& host) override { attached = &host; }
+    void detach(SenseRoadHost& host) override {
+        if (attached == &host) attached = nullptr;
+    }
     void barClosed() override { ++closings; }
     SenseFirstLook look(const SelectionContext&) override { return firstLook; }
     bool isOutbound(const ActionItem& item) override { return item.id == "builtin.search"; }
@@ -69,6 +72,7 @@ struct RecordingSense : SenseRoad {
     void expandChip() override { calls.push_back("expand"); }
     void chose(const std::string& id) override { calls.push_back("chose " + id); }
     void showFixedNotice() override { calls.push_back("fixed"); }
+    void openSearchMaker(const SelectionContext&) override { calls.push_back("search maker"); }
     static BarItem chip(const std::string& id) {
         BarItem item;
         item.id = id;
@@ -77,7 +81,7 @@ struct RecordingSense : SenseRoad {
     }
     SenseFirstLook firstLook;
     bool hit = false;
-    std::function<AppController*()> attached;
+    SenseRoadHost* attached = nullptr;
     int closings = 0;
     std::vector<std::string> calls;
     std::vector<SenseCaseDraft> cases;

@@ -16,6 +16,8 @@ namespace velmo {
 class RoadFixture : public ControllerFixture, public SimRoadDesktop {
 protected:
     RoadFixture() : SimRoadDesktop(main, log, folder.path() / "tmp") { screens.mouse = {900, 900}; }
+    // The controller goes before the sense road it was attached to.
+    ~RoadFixture() override { controller.reset(); }
 
     AppController& makeRoad() {
         auto& app = makeLocal();

@@ -44,8 +44,9 @@ protected:
     SenseSessionRoad::DecisionResult decide(const std::string& text,
                                             const SenseSessionRoad::Matches& matches = {}) {
         std::optional<SenseSessionRoad::DecisionResult> out;
-        road_().decideSense(context(text), SenseFacts::analyze(text, clock.now()), matches,
-                            [&out](SenseSessionRoad::DecisionResult result) { out = std::move(result); });
+        road_().decision().decide(
+            context(text), SenseFacts::analyze(text, clock.now()), matches,
+            [&out](SenseSessionRoad::DecisionResult result) { out = std::move(result); });
         settle();
         // A judge that was asked answers within its budget.
         if (!out) main.advance(std::chrono::seconds(1));
@@ -53,7 +54,7 @@ protected:
         return out.value_or(SenseSessionRoad::DecisionResult{});
     }
     SenseSessionRoad& road_() { return sense_; }
-    const std::vector<std::string>& trace() const { return controller->senseTrace(); }
+    const std::vector<std::string>& trace() const { return controller->senseDebug().traceLines(); }
 
     Platform::SimSpellChecker spell;
     ScriptedJudge judge{main};

@@ -69,7 +69,7 @@ void AppDelegate::applicationDidFinishLaunching() {
 
     bool trusted = env_.services.startMonitoring && env_.services.startMonitoring(true);
     updateStatusIcon(trusted);
-    controller.observeDebugMode(services_.notifications);
+    controller.senseDebug().observe(services_.notifications);
     if (!permissionGranted_)
         later(std::chrono::nanoseconds(0), [](AppDelegate& delegate) { delegate.waitForAccessibility(); });
 
@@ -80,7 +80,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     if (has("--demo-finder")) controller.demos().startFinderDemo();
     if (has("--demo-maker") && env_.services.showDemoMaker) env_.services.showDemoMaker();
 
-    later(greetingDelay, [](AppDelegate& delegate) { delegate.controller().showSenseDebugGreeting(); });
+    later(greetingDelay, [](AppDelegate& delegate) { delegate.controller().senseDebug().showGreeting(); });
     finishPendingSync();
     updateStatusIcon(permissionGranted_);
     // The settings window and its model are built when first asked for: a program at rest in the

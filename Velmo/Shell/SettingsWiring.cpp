@@ -170,11 +170,11 @@ void SettingsWiring::versionClicked() {
     auto& controller = env_.controller();
     switch (outcome.kind) {
     case DebugToggleClicks::Outcome::Kind::hint:
-        controller.showPointerNotice(L10n::f("debug.toggle.hint", {static_cast<long>(outcome.remaining)}),
-                                     "wrench.and.screwdriver");
+        controller.senseDebug().showPointerNotice(
+            L10n::f("debug.toggle.hint", {static_cast<long>(outcome.remaining)}), "wrench.and.screwdriver");
         break;
     case DebugToggleClicks::Outcome::Kind::toggle:
-        controller.toggleDebugMode(services_.notifications);
+        controller.senseDebug().toggle(services_.notifications);
         break;
     case DebugToggleClicks::Outcome::Kind::none:
         break;

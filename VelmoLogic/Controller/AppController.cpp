@@ -31,6 +31,8 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
               env_.requestVaultFlush, env_.maker},
              *this),
       senseNotice_(env_.parts.makeSenseNotice()),
+      senseDebug_({env_.main, env_.clock, env_.defaults, env_.screens, *senseNotice_, env_.arguments},
+                  env_.parts.makeSenseDebugWindow(), *this),
       installs_({env_.main, env_.clock, env_.log, env_.vault, env_.requestVaultFlush, *panel_,
                  env_.road ? &env_.road->pasteboard : nullptr, env_.upkeep.confirmation},
                 *this),
@@ -44,9 +46,8 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(
         [](std::string_view text) { return SnippetParser::parse(text, true).has_value(); });
-    senseDebugWindow_ = env_.parts.makeSenseDebugWindow();
     if (env_.senseStore) senseLearning = env_.senseStore->loadLearning();
-    if (env_.road && env_.road->sense) env_.road->sense->attach(handle());
+    if (env_.road && env_.road->sense) env_.road->sense->attach(*this);
     std::weak_ptr<Life> weak = life_;
     panel_->setOnClosed([weak] {
         auto life = weak.lock();
@@ -56,6 +57,7 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
 }
 
 AppController::~AppController() {
+    if (env_.road && env_.road->sense) env_.road->sense->detach(*this);
     life_->controller = nullptr;
 }
 
@@ -130,6 +132,30 @@ void AppController::logLine(const std::string& message, const std::string& sourc
     env_.log.write(message, source);
 }
 
+// MARK: The sense road's view
+
+SenseRoadDesk AppController::desk() {
+    return SenseRoadDesk{env_.main,
+                         env_.clock,
+                         env_.defaults,
+                         env_.storeIndex,
+                         env_.screens,
+                         *senseNotice_,
+                         env_.senseStore.get(),
+                         env_.road ? &env_.road->keySender : nullptr,
+                         env_.road ? &env_.road->front : nullptr};
+}
+
+void AppController::copyText(const std::string& text) {
+    writePlainText(text);
+    showCopyNotice(false);
+}
+
+void AppController::recordRecent(const std::string& actionID, const std::optional<std::string>& app) {
+    senseRecents_.record(actionID, app);
+    (void)env_.defaults.set("velmo.sense.recents", JSONValue(JSON::write(senseRecents_.json())));
+}
+
 // MARK: Context and trace
 
 void AppController::noteContextChange(const std::string& reason) {
@@ -141,10 +167,6 @@ void AppController::noteContextChange(const std::string& reason) {
 
 bool AppController::debugEnabled() const {
     return DebugMode::isEnabled(env_.defaults, env_.arguments);
-}
-
-void AppController::traceSense(const std::string& line) {
-    if (debugEnabled()) senseTrace_.push_back(line);
 }
 
 SenseRecents AppController::loadSenseRecents() const {
@@ -203,14 +225,6 @@ bool AppController::acceptSenseProposal(std::int64_t id) {
     const bool accepted = env_.senseStore && env_.senseStore->acceptProposal(id);
     logLine("센스 제안 " + std::to_string(id) + " 받아들이기: " + (accepted ? "더함" : "실패"), "Velmo");
     return accepted;
-}
-
-std::optional<AppController::HabitLookup>
-AppController::habitLookup(bool learn, const SenseSignature& signature, Time::SystemTime now) const {
-    if (!learn) return std::nullopt;
-    return HabitLookup([learning = senseLearning, signature, now](const std::string& actionID) {
-        return learning.habit(signature, actionID, now);
-    });
 }
 
 } // namespace velmo

@@ -4,7 +4,7 @@
 // program. It loads the settings and the extensions of its data root, follows changes made by hand
 // or on another device, waits for the cloud drive when the data root lives there and the drive is
 // gone (refusing edits meanwhile), merges every settings edit onto the newest file with secrets
-// kept out, and gives the debug mode's texts.
+// kept out, and is the host of the sense road and of sense mode's debug mode.
 //
 // Thread contract: main thread only. Work that waits runs on the main queue given at construction
 // and holds the controller weakly: once the controller is gone it does nothing. Loading extensions
@@ -48,6 +48,8 @@
 #include "VelmoLogic/Controller/MakerFlows.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
+#include "VelmoLogic/Controller/SenseDebugMode.h"
+#include "VelmoLogic/Controller/SenseRoadHost.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
 #include "VelmoLogic/Controller/StoreSubmissions.h"
 #include "VelmoLogic/Controller/Upkeep.h"
@@ -134,7 +136,11 @@ struct AppControllerEnvironment {
     MakerServices maker{};
 };
 
-class AppController : public MakerHost, public InstallHost, public UpkeepHost, public DataRootListener {
+class AppController : public MakerHost,
+                      public InstallHost,
+                      public UpkeepHost,
+                      public SenseRoadHost,
+                      public DataRootListener {
 public:
     AppController(std::filesystem::path dataRoot, SyncEditGate editGate, std::filesystem::path cloudFolder,
                   AppControllerEnvironment environment);
@@ -147,8 +153,6 @@ public:
     std::function<void()> onExtensionsChanged;
     std::function<void(const std::optional<std::string>&)> onEditRejected;
     std::function<void(const std::string& extensionID)> onNeedsSettings;
-    // The maker, asked for a new search extension for the selection.
-    std::function<void(const SelectionContext&)> onOpenSearchMaker;
 
     // The data root, its settings and its extensions.
     DataRootSession& session() { return session_; }
@@ -179,11 +183,8 @@ public:
         return session_.discardCounts();
     }
 
-    const SenseRecents& senseRecents() const { return senseRecents_; }
+    const SenseRecents& senseRecents() const override { return senseRecents_; }
     std::int64_t contextToken() const override { return contextToken_; }
-    const std::vector<std::string>& senseTrace() const { return senseTrace_; }
-    const std::vector<std::string>& lastDebugLines() const { return lastDebugLines_; }
-    std::int64_t lastDebugToken() const { return lastDebugToken_; }
     // An extension action is running (context changes are logged meanwhile).
     bool isRunning = false;
     // Dynamic action lists being filled and whether any were since the last release; the flows
@@ -195,14 +196,13 @@ public:
     SenseLog senseLog;
     BarPanelPort& panel() { return *panel_; }
     // Made extensions, store submissions and the sense finder's buttons.
-    MakerFlows& maker() { return maker_; }
+    MakerFlows& maker() override { return maker_; }
     const MakerFlows& maker() const { return maker_; }
     // The made-up bar, circles and finder of the launch options that ask for them.
     Demonstrations& demos() { return demos_; }
 
     // Context and trace.
-    void noteContextChange(const std::string& reason);
-    void traceSense(const std::string& line);
+    void noteContextChange(const std::string& reason) override;
     bool debugEnabled() const;
     SenseRecents loadSenseRecents() const;
 
@@ -210,28 +210,13 @@ public:
     void barClosed();
     void scheduleDynamicRelease();
 
-    // Debug mode.
-    void showSenseDebugGreeting();
-    void observeDebugMode(NotificationCenter& center);
-    void debugModeChanged();
-    void toggleDebugMode(NotificationCenter& center);
-    void showPointerNotice(const std::string& text, const std::string& symbol);
-    void updateSenseDebugWindow(const std::vector<std::string>& lines);
-    // Shows the current trace framed by the closing lines of a presented decision.
-    void logSenseOutcome(const SenseTexts::Outcome& outcome);
-    // What a notice at the pointer hangs below: a point 40 points above the pointer, so that the
-    // notice's top edge is 34 points above it, centred on it.
-    static Rect pointerNoticeAnchor(Point mouse);
+    // Sense mode's debug mode, its trace and its window.
+    SenseDebugMode& senseDebug() override { return senseDebug_; }
+    const SenseDebugMode& senseDebug() const { return senseDebug_; }
 
     // Sense growth and habits.
     SenseGrowthSnapshot senseGrowthSnapshot() const;
     bool acceptSenseProposal(std::int64_t id);
-    // The decayed (shown, accepted) of an action in the situation of one decision.
-    using HabitLookup = std::function<std::optional<std::pair<double, double>>(const std::string& actionID)>;
-    // The lookup a decision hands to the judge's scoring, over a copy of the habits as they are
-    // now; none when learning is off.
-    std::optional<HabitLookup> habitLookup(bool learn, const SenseSignature& signature,
-                                           Time::SystemTime now) const;
 
     // --- Selection road: entry, dismissal, summon --------------------------------------------------
     // Trust, the selection watch, its callbacks and the activation observer; true once watching.
@@ -252,7 +237,7 @@ public:
     std::int64_t inputSerial() const override { return inputSerial_; }
     bool pressStartedOnSelf() const { return pressStartedOnSelf_; }
     int activationObservers() const { return activationObservers_; }
-    SenseLevel senseDisplay() const { return senseDisplay_; }
+    SenseLevel senseDisplay() const override { return senseDisplay_; }
     const std::optional<SelectionContext>& lastContext() const override { return lastContext_; }
     // The level a selection shows at first (sense mode's first decision).
     static SenseLevel initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,
@@ -265,7 +250,7 @@ public:
     void itemClicked(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
                      bool fromSense);
     void showActionSubmenu(const ActionItem& item, const ActionMatch& match, const SelectionContext& context);
-    void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense);
+    void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense) override;
     // The bar's Cut: the application's cut, confirmed by what the clipboard holds afterwards.
     void cutAndConfirm(const SelectionContext& context);
     std::vector<BarItem> searchChoices(const SelectionContext& context);
@@ -278,7 +263,7 @@ public:
 
     // --- Runs and their effects ----------------------------------------------------------------------
     void runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                 bool fromSense);
+                 bool fromSense) override;
     std::int64_t runningToken() const { return runningToken_; }
     void performBeforeStep(BeforeStep step, std::function<void()> done);
     // The end of a run: its outcome turned into effects, those still safe applied, the run over.
@@ -309,18 +294,20 @@ public:
     bool handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove);
     bool knowsAction(const std::string& id) const;
 
-    // --- Sense session (the sense road's access to the controller) --------------------------------
-    // The sense road reads and writes the selection's sense state kept here (display level, full
-    // bar, summon rectangle, pending fix, trace) and uses the controller's queue, clock, settings,
-    // store, notice and bar.
-    friend class SenseSessionRoad;
-    // Gives the controller while it exists, else null.
-    std::function<AppController*()> handle();
+    // --- The sense road's view of the controller -----------------------------------------------------
+    SenseRoadDesk desk() override;
+    void setSenseDisplay(SenseLevel level) override { senseDisplay_ = level; }
+    const std::vector<BarItem>& senseFullItems() const override { return senseFullItems_; }
+    const std::optional<std::pair<Rect, BarAppearance>>& senseSummon() const override { return senseSummon_; }
+    BarPresenter& bar() override { return *panel_; }
+    void copyText(const std::string& text) override;
+    SenseLearning& learning() override { return senseLearning; }
+    SenseLog& decisionLog() override { return senseLog; }
+    void recordRecent(const std::string& actionID, const std::optional<std::string>& app) override;
     // A spelling guess chosen from the bar: pasted (the pasteboard restored afterwards), the bar
     // closed with success and, for a sense suggestion that changes the selected text, the fixed
     // notice.
     void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
-    // --- End of the sense session block ------------------------------------------------------------
     // The install road of the maker's flows: the installs below, and a click's run of an action.
     std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override;
     StoreInstallResult installStorePackage(const std::filesystem::path& file,
@@ -403,7 +390,7 @@ private:
     MakerFlows maker_;
     SenseRecents senseRecents_;
     std::unique_ptr<SenseNoticePort> senseNotice_;
-    std::unique_ptr<SenseDebugWindowPort> senseDebugWindow_;
+    SenseDebugMode senseDebug_;
     Installs installs_;
     Upkeep upkeep_;
 
@@ -429,11 +416,6 @@ private:
     std::vector<BarItem> senseFullItems_;
     std::optional<std::pair<Rect, BarAppearance>> senseSummon_;
     std::uint64_t submenuSerial_ = 0;
-    std::vector<std::string> senseTrace_;
-    std::vector<std::string> lastDebugLines_;
-    std::int64_t lastDebugToken_ = -1;
-    bool debugWasOn_ = false;
-    std::vector<NotificationCenter::Token> debugObservers_;
 };
 
 } // namespace velmo

@@ -241,9 +241,9 @@ std::vector<BarItem> AppController::searchChoices(const SelectionContext& contex
     more.colorButton = ColorButton{std::nullopt, false};
     more.perform = [weak, context] {
         auto life = weak.lock();
-        if (life && life->controller && life->controller->onOpenSearchMaker) {
-            life->controller->onOpenSearchMaker(context);
-        }
+        auto* controller = life ? life->controller : nullptr;
+        if (controller && controller->env_.road && controller->road().sense)
+            controller->road().sense->openSearchMaker(context);
     };
     buttons.push_back(std::move(more));
     return buttons;
@@ -324,6 +324,20 @@ Rect AppController::barNoticeAnchor() const {
     if (senseSummon_) return senseSummon_->first;
     const Point mouse = env_.screens.mouseLocation();
     return Rect{mouse.x, mouse.y, 0, 0};
+}
+
+void AppController::applySpellingFix(const std::string& guess, bool fromSense,
+                                     const SelectionContext& context) {
+    if (!env_.road) return;
+    road().keySender.pasteText(guess, true);
+    const auto generation = panel_->generation();
+    panel_->showFeedback(BarFeedback::success);
+    std::weak_ptr<Life> weak = life_;
+    env_.main.async([weak, generation] {
+        auto life = weak.lock();
+        if (life && life->controller) life->controller->panel_->finishFeedback(generation, true);
+    });
+    if (fromSense && guess != context.text && road().sense) road().sense->showFixedNotice();
 }
 
 } // namespace velmo

@@ -29,6 +29,7 @@
 namespace velmo {
 
 class AppController;
+class SenseRoadHost;
 
 // The bar's floating panel as the selection road drives it.
 class BarPresenter : public BarPanelPort {
@@ -171,8 +172,10 @@ struct SenseSessionStart {
 class SenseRoad {
 public:
     virtual ~SenseRoad() = default;
-    // The controller the road serves: the function gives it while it exists, else null.
-    virtual void attach(std::function<AppController*()> controller) = 0;
+    // The controller the road serves, from when it is made until it goes; a later controller
+    // takes the place of an earlier one, and detaching one no longer attached changes nothing.
+    virtual void attach(SenseRoadHost& host) = 0;
+    virtual void detach(SenseRoadHost& host) = 0;
     virtual SenseFirstLook look(const SelectionContext& context) = 0;
     // The action would send the text out of the computer.
     virtual bool isOutbound(const ActionItem& item) = 0;
@@ -202,6 +205,8 @@ public:
     virtual void showFixedNotice() = 0;
     // The bar closed (the user's reaction when nothing was chosen).
     virtual void barClosed() = 0;
+    // The search choices' entry for a new search extension: the finder at its search step.
+    virtual void openSearchMaker(const SelectionContext& context) = 0;
 };
 
 } // namespace velmo

@@ -250,7 +250,7 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
     }
     if (debugEnabled()) {
         if (!sense) {
-            updateSenseDebugWindow({"결과: 평소 바", "① 센스 모드 꺼짐", "   ■ 평소 바 (판단 안 함)"});
+            senseDebug_.updateWindow({"결과: 평소 바", "① 센스 모드 꺼짐", "   ■ 평소 바 (판단 안 함)"});
         } else if (level != SenseLevel::none) {
             std::string shown = reason;
             if (look.stage == SenseFirstLook::Stage::chip) {
@@ -258,7 +258,7 @@ void AppController::decideAndShow(const Selection& selection, std::vector<Action
             } else if (guarded) {
                 shown += " → 「가리기」 칩만 보여 줌";
             }
-            updateSenseDebugWindow(
+            senseDebug_.updateWindow(
                 {"결과: " + shown, "① Mac이 바로 정함 (판별기·ChatGPT까지 가지 않음)", "   ■ " + shown});
         }
     }

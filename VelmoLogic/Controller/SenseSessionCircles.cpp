@@ -1,6 +1,8 @@
 // The intent circles a session shows around the bar, running a chosen circle, bringing back a
 // recent quiet session, and the sense finder: its dot, its opening and its buttons.
 
+#include "VelmoLogic/Controller/SenseSessionCircles.h"
+
 #include "Base/Text.h"
 #include "Locale/L10n.h"
 #include "Sense/Classifier/IntentName.h"
@@ -9,8 +11,7 @@
 #include "Sense/Display/IntentCircles.h"
 #include "Sense/Facts/SenseEvidenceEngine.h"
 #include "Sense/Session/SenseState.h"
-#include "VelmoLogic/Controller/AppController.h"
-#include "VelmoLogic/Controller/SenseSessionRoad.h"
+#include "VelmoLogic/Controller/MakerFlows.h"
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ std::string layoutName(IntentCircleLayout layout) {
     return "orbit";
 }
 
-const ActionRegistry::AvailableMatch* matchOf(const SenseSessionRoad::Matches& matches,
+const ActionRegistry::AvailableMatch* matchOf(const SenseSessionCircles::Matches& matches,
                                               const std::optional<std::string>& id) {
     if (!id) return nullptr;
     for (const auto& entry : matches)
@@ -42,31 +43,32 @@ const ActionRegistry::AvailableMatch* matchOf(const SenseSessionRoad::Matches& m
 
 // MARK: Circles
 
-void SenseSessionRoad::offerCircles(const SelectionContext& context, const SenseFirstLook&,
-                                    const Matches& matches, const BarAppearance& appearance) {
-    const auto* first = firstLook(context);
-    if (first) showIntentCircles(context, first->facts, std::nullopt, matches, appearance);
+SenseSessionCircles::SenseSessionCircles(SenseRoadLink& link, SenseSessionDecision& decision)
+    : link_(link), decision_(decision) {}
+
+SenseSessionCircles::~SenseSessionCircles() {
+    link_.services().circles.plusFrame = nullptr;
 }
 
-void SenseSessionRoad::showIntentCircles(const SelectionContext& context, const SenseFacts& facts,
-                                         const std::optional<SenseIntentReport>& given,
-                                         const Matches& matches, const BarAppearance& appearance) {
-    auto* c = controller();
+void SenseSessionCircles::showIntentCircles(const SelectionContext& context, const SenseFacts& facts,
+                                            const std::optional<SenseIntentReport>& given,
+                                            const Matches& matches, const BarAppearance& appearance) {
+    auto* c = link_.host();
     if (!c) return;
     const auto& sense = c->settings().sense;
     if (!sense.enabled || !sense.intentCircles) return;
     if (Text::graphemeCount(Text::trimmed(context.text, Text::Whitespace::whiteSpaceAndNewlines)) <= 2)
         return;
-    const std::string language = userLanguage();
+    const std::string language = SenseSessionDecision::userLanguage();
     const SenseIntentReport report =
         given ? *given
               : SenseIntentClassifier::classify(context.text, facts, language, std::nullopt, std::nullopt,
                                                 *SenseEvidenceEngine::shared(), SenseSignalWeights::shared(),
                                                 SenseAppKind::kind(context.appBundleID));
-    const auto pool = candidatePool(matches).first;
+    const auto pool = decision_.candidatePool(matches).first;
 
     std::set<std::string> onBar;
-    for (const auto& item : c->panel_->items())
+    for (const auto& item : c->bar().items())
         onBar.insert(item.id);
     SenseIntentReport reduced = report;
     std::erase_if(reduced.intents, [&](const SenseIntentMatch& match) {
@@ -97,30 +99,29 @@ void SenseSessionRoad::showIntentCircles(const SelectionContext& context, const 
     circlesInfo_ = info;
     circleSession_ = CircleSession{context, report, matches};
 
-    std::weak_ptr<bool> alive = alive_;
-    services_.finderDot.setBadge(sense.circleLayout != IntentCircleLayout::orbit);
-    services_.circles.plusFrame = [this, alive]() -> std::optional<Rect> {
+    std::weak_ptr<bool> alive = link_.alive();
+    link_.services().finderDot.setBadge(sense.circleLayout != IntentCircleLayout::orbit);
+    link_.services().circles.plusFrame = [this, alive]() -> std::optional<Rect> {
         if (alive.expired()) return std::nullopt;
-        return services_.finderDot.avoidFrame();
+        return link_.services().finderDot.avoidFrame();
     };
-    services_.circles.show(std::move(specs), sense.circleLayout, appearance.theme, appearance.colorTiles,
-                           [this, alive](const std::string& intentID) {
-                               if (!alive.expired()) runIntentCircle(intentID);
-                           });
+    link_.services().circles.show(std::move(specs), sense.circleLayout, appearance.theme,
+                                  appearance.colorTiles, [this, alive](const std::string& intentID) {
+                                      if (!alive.expired()) runIntentCircle(intentID);
+                                  });
 }
 
-void SenseSessionRoad::runIntentCircle(const std::string& intentID) {
-    auto* c = controller();
+void SenseSessionCircles::runIntentCircle(const std::string& intentID) {
+    auto* c = link_.host();
     if (!c || !circleSession_) return;
     const auto circle = *circleSession_;
-    const std::string language = userLanguage();
-    const auto pool = candidatePool(circle.matches).first;
+    const std::string language = SenseSessionDecision::userLanguage();
+    const auto pool = decision_.candidatePool(circle.matches).first;
     const auto pick = SenseIntentClassifier::pickAction(intentID, circle.report, pool, language);
     if (const auto* entry = matchOf(circle.matches, pick.actionID)) {
-        recordSessionEvent(SenseSessionEvent::chose(entry->item.id, intentID), entry->item.id);
-        recordSessionEvent(SenseSessionEvent::chose(entry->item.id), entry->item.id);
-        c->senseRecents_.record(entry->item.id, circle.context.appBundleID);
-        (void)c->env_.defaults.set("velmo.sense.recents", JSONValue(JSON::write(c->senseRecents_.json())));
+        decision_.recordSessionEvent(SenseSessionEvent::chose(entry->item.id, intentID), entry->item.id);
+        decision_.recordSessionEvent(SenseSessionEvent::chose(entry->item.id), entry->item.id);
+        c->recordRecent(entry->item.id, circle.context.appBundleID);
         if (entry->item.isFiller()) return;
         if (const auto* builtin = entry->item.kind.get<ActionKind::Builtin>()) {
             c->runBuiltinAction(builtin->kind, circle.context, true);
@@ -129,7 +130,7 @@ void SenseSessionRoad::runIntentCircle(const std::string& intentID) {
         }
         return;
     }
-    recordSessionEvent(SenseSessionEvent::pickedIntent(intentID), std::nullopt);
+    decision_.recordSessionEvent(SenseSessionEvent::pickedIntent(intentID), std::nullopt);
     const Rect anchor = noticeAnchor(true);
     std::vector<std::string> intents;
     for (const auto& match : circle.report.intents)
@@ -137,54 +138,75 @@ void SenseSessionRoad::runIntentCircle(const std::string& intentID) {
     openSenseFinder(intentID, SenseTexts::alsoPossibleIntents(intents, intentID, {}), circle.context, anchor);
 }
 
-Rect SenseSessionRoad::noticeAnchor(bool preferBar) const {
-    auto* c = controller();
+Rect SenseSessionCircles::noticeAnchor(bool preferBar) const {
+    auto* c = link_.host();
     if (!c) return {};
-    if (preferBar && c->panel_->isVisible()) return c->panel_->frame();
-    if (c->senseSummon_) return c->senseSummon_->first;
-    const Point mouse = c->env_.screens.mouseLocation();
+    if (preferBar && c->bar().isVisible()) return c->bar().frame();
+    if (c->senseSummon()) return c->senseSummon()->first;
+    const Point mouse = c->desk().screens.mouseLocation();
     return Rect{mouse.x, mouse.y, 0, 0};
 }
 
-void SenseSessionRoad::restoreQuietSession(const SelectionContext& context, const SenseFirstLook&) {
-    const auto* first = firstLook(context);
-    if (first) restoreQuietSession(SenseSignature(context.appBundleID, signatureFacts(first->facts)));
+void SenseSessionCircles::runPendingCircles() {
+    auto* c = link_.host();
+    if (!c || !c->bar().isVisible() || c->bar().isDismissing() || !pendingCircles_) return;
+    auto run = std::exchange(pendingCircles_, nullptr);
+    run();
 }
 
-void SenseSessionRoad::restoreQuietSession(const SenseSignature& signature) {
-    auto* c = controller();
-    if (!c || !lastQuiet_ || lastQuiet_->resolved) return;
-    if (lastQuiet_->signature.app != signature.app || lastQuiet_->signature.key != signature.key) return;
-    if (c->env_.clock.now() - lastQuiet_->at >= quietRestoreWindow) return;
-    session_ = lastQuiet_;
+// MARK: Surfaces
+
+void SenseSessionCircles::resetForSelection() {
+    auto& services = link_.services();
+    services.summonDot.hide();
+    services.finderDot.hide();
+    services.circles.hide(false);
+    pendingCircles_ = nullptr;
+    circleSession_.reset();
+    circlesInfo_.reset();
 }
 
-std::string SenseSessionRoad::circlesDebugLine(const SenseCirclesInfo& info) {
+void SenseSessionCircles::hideSurfaces(bool dropPending) {
+    auto& services = link_.services();
+    services.summonDot.hide();
+    services.finderDot.hide();
+    services.circles.hide(true);
+    if (dropPending) pendingCircles_ = nullptr;
+}
+
+bool SenseSessionCircles::hitsSurface(Point screenPoint) const {
+    auto& services = link_.services();
+    if (auto frame = services.finderDot.avoidFrame(); frame && frame->contains(screenPoint)) return true;
+    const auto frames = services.circles.avoidFrames();
+    return std::any_of(frames.begin(), frames.end(),
+                       [&screenPoint](const Rect& frame) { return frame.contains(screenPoint); });
+}
+
+std::string SenseSessionCircles::circlesDebugLine(const SenseCirclesInfo& info) {
     return "   ◯ " + info.line() + " [" + Text::joined(info.intents, ", ") + "]";
 }
 
 // MARK: Finder
 
-void SenseSessionRoad::showFinderDot(const std::string& intentID,
-                                     const std::vector<std::string>& alsoPossible,
-                                     const SelectionContext& context, const BarAppearance& appearance,
-                                     std::vector<BarItem> basicItems, const Rect& rect) {
-    auto* c = controller();
+void SenseSessionCircles::showFinderDot(const std::string& intentID,
+                                        const std::vector<std::string>& alsoPossible,
+                                        const SelectionContext& context, const BarAppearance& appearance,
+                                        std::vector<BarItem> basicItems, const Rect& rect) {
+    auto* c = link_.host();
     if (!c) return;
-    services_.summonDot.hide();
-    basicShown_ = !basicItems.empty();
-    std::weak_ptr<bool> alive = alive_;
+    link_.services().summonDot.hide();
+    std::weak_ptr<bool> alive = link_.alive();
     FinderDotPlacement placement;
     placement.appearance = appearance;
     placement.onTap = [this, alive, intentID, alsoPossible, context, rect] {
         if (!alive.expired()) openSenseFinder(intentID, alsoPossible, context, rect);
     };
     if (!basicItems.empty()) {
-        c->senseDisplay_ = SenseLevel::chip;
-        c->panel_->show(std::move(basicItems), c->settings().showLabels, appearance, rect);
+        c->setSenseDisplay(SenseLevel::chip);
+        c->bar().show(std::move(basicItems), c->settings().showLabels, appearance, rect);
         placement.tipContext = [this, alive] {
             if (alive.expired()) return CircleTipContext{};
-            const auto frames = services_.circles.avoidFrames();
+            const auto frames = link_.services().circles.avoidFrames();
             return CircleTipContext{frames.empty(), frames};
         };
         placement.followBar = true;
@@ -193,24 +215,24 @@ void SenseSessionRoad::showFinderDot(const std::string& intentID,
         const double x = L10n::isRightToLeft() ? rect.minX() - 36 : rect.maxX() + 36;
         placement.standalone = Rect{x, rect.maxY() - 30, 1, 30};
     }
-    services_.finderDot.show(std::move(placement));
+    link_.services().finderDot.show(std::move(placement));
 }
 
-void SenseSessionRoad::openSenseFinder(const std::string& intentID,
-                                       const std::vector<std::string>& alsoPossible,
-                                       const SelectionContext& context, const Rect& anchor) {
-    auto* c = controller();
+void SenseSessionCircles::openSenseFinder(const std::string& intentID,
+                                          const std::vector<std::string>& alsoPossible,
+                                          const SelectionContext& context, const Rect& anchor) {
+    auto* c = link_.host();
     if (!c) return;
     if (!madeFinder()) return;
     finder_->applyTheme(c->settings().appearance.theme, c->settings().appearance.colorTiles);
     noteFinderOpened(*c, context);
-    c->panel_->dismiss();
+    c->bar().dismiss();
     bool cached = false;
-    const auto entries = candidatePool({}, &cached).second;
+    const auto entries = decision_.candidatePool({}, &cached).second;
     std::set<std::string> installed;
     for (const auto& loaded : c->extensions())
         if (const auto* package = loaded.package()) installed.insert(package->identifier);
-    auto listed = listedStoreEntries(intentID, entries, installed);
+    auto listed = SenseSessionDecision::listedStoreEntries(intentID, entries, installed);
     if (listed.size() > 3) listed.resize(3);
     auto& model = finder_->model();
     model.intentName.set(IntentName::shortName(intentID));
@@ -231,15 +253,15 @@ void SenseSessionRoad::openSenseFinder(const std::string& intentID,
     finder_->showNear(anchor);
 }
 
-void SenseSessionRoad::openSearchExtensionMaker(const SelectionContext& context) {
-    auto* c = controller();
+void SenseSessionCircles::openSearchExtensionMaker(const SelectionContext& context) {
+    auto* c = link_.host();
     if (!c) return;
     if (!madeFinder()) return;
     finder_->applyTheme(c->settings().appearance.theme, c->settings().appearance.colorTiles);
     const Rect anchor = noticeAnchor(true);
     noteFinderOpened(*c, context);
     c->maker().finderState().wantID = searchExtensionIntent;
-    c->panel_->dismiss();
+    c->bar().dismiss();
     auto& model = finder_->model();
     model.site.set({});
     model.snippet.set({});
@@ -265,24 +287,26 @@ IntentCircleSpec IntentCircleSpec::forIntent(const std::string& id, const std::o
     };
 }
 
-SenseFinderPort* SenseSessionRoad::madeFinder() {
-    if (!finder_ && services_.makeFinder) finder_ = services_.makeFinder();
+SenseFinderPort* SenseSessionCircles::madeFinder() {
+    if (!finder_ && link_.services().makeFinder) finder_ = link_.services().makeFinder();
     return finder_.get();
 }
 
-void SenseSessionRoad::noteFinderOpened(AppController& c, const SelectionContext& context) {
-    c.maker().finderState().panel = finder_.get();
-    c.maker().finderState().context = context;
-    c.maker().finderState().app = c.env_.road ? c.env_.road->front.frontApplication() : std::nullopt;
+void SenseSessionCircles::noteFinderOpened(SenseRoadHost& host, const SelectionContext& context) {
+    auto& state = host.maker().finderState();
+    state.panel = finder_.get();
+    state.context = context;
+    auto* front = host.desk().front;
+    state.app = front ? front->frontApplication() : std::nullopt;
 }
 
-void SenseSessionRoad::wireFinderCallbacks() {
+void SenseSessionCircles::wireFinderCallbacks() {
     if (!finder_) return;
     auto& model = finder_->model();
-    std::weak_ptr<bool> alive = alive_;
+    std::weak_ptr<bool> alive = link_.alive();
     auto guarded = [this, alive](auto body) {
         return [this, alive, body](auto&&... args) {
-            if (!alive.expired() && controller()) body(args...);
+            if (!alive.expired() && link_.host()) body(args...);
         };
     };
     model.onInstallStore = guarded([this](const StoreEntry& entry) { finderInstallStoreEntry(entry); });
@@ -290,32 +314,35 @@ void SenseSessionRoad::wireFinderCallbacks() {
     model.onSubmitCustom = guarded([this] { onFinderSubmitText(); });
     model.onMake = guarded([this] { finderMake(); });
     model.onMakeSearch = guarded([this] {
-        if (finder_ && services_.finderFlows.makeSearch) services_.finderFlows.makeSearch(finder_->model());
+        if (finder_ && link_.services().finderFlows.makeSearch)
+            link_.services().finderFlows.makeSearch(finder_->model());
     });
     model.onInstallSnippet = guarded([this] {
-        if (finder_ && services_.finderFlows.installSnippet)
-            services_.finderFlows.installSnippet(finder_->model());
+        if (finder_ && link_.services().finderFlows.installSnippet)
+            link_.services().finderFlows.installSnippet(finder_->model());
     });
     model.onLogin = guarded([this] {
-        if (finder_ && services_.finderFlows.login) services_.finderFlows.login(finder_->model());
+        if (finder_ && link_.services().finderFlows.login)
+            link_.services().finderFlows.login(finder_->model());
     });
     model.onClose = guarded([this] {
-        if (services_.finderFlows.close) services_.finderFlows.close();
+        if (link_.services().finderFlows.close) link_.services().finderFlows.close();
     });
 }
 
-void SenseSessionRoad::finderInstallStoreEntry(const StoreEntry& entry) {
+void SenseSessionCircles::finderInstallStoreEntry(const StoreEntry& entry) {
     if (!finder_ || finder_->model().busy.get()) return;
     auto& model = finder_->model();
     model.busy.set(true);
     model.message.set(std::nullopt);
     model.installError.set(std::nullopt);
     model.installingID.set(entry.shortcode);
-    if (services_.finderFlows.installStoreEntry) services_.finderFlows.installStoreEntry(model, entry);
+    if (link_.services().finderFlows.installStoreEntry)
+        link_.services().finderFlows.installStoreEntry(model, entry);
 }
 
-void SenseSessionRoad::finderChoose(const std::string& id, const std::string& want) {
-    auto* c = controller();
+void SenseSessionCircles::finderChoose(const std::string& id, const std::string& want) {
+    auto* c = link_.host();
     if (!finder_ || !c) return;
     auto& model = finder_->model();
     c->maker().finderState().wantID = id;
@@ -325,21 +352,21 @@ void SenseSessionRoad::finderChoose(const std::string& id, const std::string& wa
     c->maker().finderUnavailableTask(model);
 }
 
-void SenseSessionRoad::onFinderSubmitText() {
+void SenseSessionCircles::onFinderSubmitText() {
     if (!finder_) return;
     const auto wish =
         Text::trimmed(finder_->model().customText.get(), Text::Whitespace::whiteSpaceAndNewlines);
     if (!wish.empty()) finderChoose("custom", wish);
 }
 
-void SenseSessionRoad::finderMake() {
-    auto* c = controller();
+void SenseSessionCircles::finderMake() {
+    auto* c = link_.host();
     if (!finder_ || !c || !c->maker().finderState().context || finder_->model().busy.get()) return;
     auto& model = finder_->model();
     model.busy.set(true);
     model.message.set(std::nullopt);
-    if (services_.finderFlows.make)
-        services_.finderFlows.make(model, c->maker().finderState().wantID, model.wantName.get());
+    if (link_.services().finderFlows.make)
+        link_.services().finderFlows.make(model, c->maker().finderState().wantID, model.wantName.get());
 }
 
 } // namespace velmo

@@ -5,6 +5,7 @@
 #include "Settings/VelmoInfo.h"
 #include "Support/ControllerFixture.h"
 #include "Support/FakeJSRuntime.h"
+#include "VelmoLogic/Controller/SenseSessionDecision.h"
 #include "VelmoLogic/Sense/NoticePlacement.h"
 
 #include <algorithm>
@@ -28,7 +29,7 @@ TEST_F(ControllerFixture, BuildsItsPartsInOrderThenLoadsAndWatches) {
     EXPECT_TRUE(app.settings().showLabels);
     EXPECT_EQ(background.pendingCount(), 1u); // the extension load
     EXPECT_TRUE(app.session().isWatching());
-    EXPECT_EQ(app.lastDebugToken(), -1);
+    EXPECT_EQ(app.senseDebug().lastToken(), -1);
     EXPECT_EQ(app.contextToken(), 0);
 }
 
@@ -461,8 +462,9 @@ TEST_F(ControllerFixture, GrowthAndHabitsComeFromTheSharedCaseStore) {
     EXPECT_EQ(count(logged(), head + "실패"), 1);
     EXPECT_TRUE(app.senseGrowthSnapshot().proposals.empty());
 
-    EXPECT_FALSE(app.habitLookup(false, situation, clock.now())) << "learning off: no habits";
-    const auto lookup = app.habitLookup(true, situation, clock.now());
+    EXPECT_FALSE(SenseSessionDecision::habitLookup(false, app.senseLearning, situation, clock.now()))
+        << "learning off: no habits";
+    const auto lookup = SenseSessionDecision::habitLookup(true, app.senseLearning, situation, clock.now());
     ASSERT_TRUE(lookup);
     const auto before = (*lookup)("act");
     ASSERT_TRUE(before);
@@ -476,14 +478,14 @@ TEST_F(ControllerFixture, GrowthAndHabitsComeFromTheSharedCaseStore) {
 
 TEST_F(ControllerFixture, GreetingFollowsSenseMode) {
     auto& app = makeLocal();
-    app.showSenseDebugGreeting();
+    app.senseDebug().showGreeting();
     EXPECT_TRUE(parts.debugWindow->shown.empty());
     ASSERT_TRUE(DebugMode::setEnabled(true, defaults));
-    app.showSenseDebugGreeting();
+    app.senseDebug().showGreeting();
     auto edited = app.settings();
     edited.sense.enabled = true;
     ASSERT_TRUE(app.saveSettings(edited));
-    app.showSenseDebugGreeting();
+    app.senseDebug().showGreeting();
     const std::string head = "Velmo " + std::string(VelmoInfo::version) + " · 센스 디버그\n\n센스 모드: ";
     const std::string tail = "\n글을 드래그하면 여기에 판단 과정이 나옵니다.";
     EXPECT_EQ(parts.debugWindow->shown,
@@ -494,35 +496,35 @@ TEST_F(ControllerFixture, LaunchArgumentKeepsDebugOnThroughAToggle) {
     arguments = {"velmo", "--debug-sense"};
     NotificationCenter center;
     auto& app = makeLocal();
-    app.observeDebugMode(center);
-    app.traceSense("① line");
-    app.toggleDebugMode(center);
+    app.senseDebug().observe(center);
+    app.senseDebug().trace("① line");
+    app.senseDebug().toggle(center);
     main.runAll();
     EXPECT_FALSE(defaults.boolValue(DebugMode::senseKey).has_value());
     ASSERT_EQ(parts.notice->shown.size(), 1u);
     EXPECT_EQ(parts.notice->shown[0].text, L10n::t("debug.toggle.off"));
     EXPECT_EQ(parts.notice->shown[0].symbol, "wrench.and.screwdriver");
     EXPECT_EQ(parts.debugWindow->orderedOut, 0);
-    EXPECT_EQ(app.senseTrace(), (std::vector<std::string>{"① line"}));
+    EXPECT_EQ(app.senseDebug().traceLines(), (std::vector<std::string>{"① line"}));
 }
 
 TEST_F(ControllerFixture, TurningDebugOffClearsTheTrace) {
     NotificationCenter center;
     ASSERT_TRUE(DebugMode::setEnabled(true, defaults));
     auto& app = makeLocal();
-    app.observeDebugMode(center);
-    app.observeDebugMode(center);
-    app.traceSense("① line");
-    app.updateSenseDebugWindow({"① line"});
-    EXPECT_EQ(app.lastDebugToken(), 0);
-    app.toggleDebugMode(center);
+    app.senseDebug().observe(center);
+    app.senseDebug().observe(center);
+    app.senseDebug().trace("① line");
+    app.senseDebug().updateWindow({"① line"});
+    EXPECT_EQ(app.senseDebug().lastToken(), 0);
+    app.senseDebug().toggle(center);
     main.runAll();
     EXPECT_EQ(parts.debugWindow->orderedOut, 1);
-    EXPECT_TRUE(app.senseTrace().empty());
-    EXPECT_TRUE(app.lastDebugLines().empty());
-    EXPECT_EQ(app.lastDebugToken(), -1);
+    EXPECT_TRUE(app.senseDebug().traceLines().empty());
+    EXPECT_TRUE(app.senseDebug().lastLines().empty());
+    EXPECT_EQ(app.senseDebug().lastToken(), -1);
     EXPECT_EQ(parts.notice->shown.back().symbol, "wrench.and.screwdriver");
-    app.toggleDebugMode(center);
+    app.senseDebug().toggle(center);
     main.runAll();
     EXPECT_EQ(parts.notice->shown.back().symbol, "wrench.and.screwdriver.fill");
     EXPECT_EQ(parts.debugWindow->shown.size(), 2u); // the window update, then the greeting
@@ -542,7 +544,8 @@ TEST(PointerNoticeTest, StaysFourPointsInsideTheVisibleFrame) {
         {{500, 800}, {450, 766}},
     };
     for (const auto& c : cases) {
-        const Rect frame = NoticePlacement::frame(size, AppController::pointerNoticeAnchor(c.mouse), visible);
+        const Rect frame =
+            NoticePlacement::frame(size, SenseDebugMode::pointerNoticeAnchor(c.mouse), visible);
         EXPECT_EQ(Point(frame.x, frame.y), c.origin) << c.mouse.x << "," << c.mouse.y;
         EXPECT_EQ(Size(frame.width, frame.height), size);
     }
@@ -551,7 +554,7 @@ TEST(PointerNoticeTest, StaysFourPointsInsideTheVisibleFrame) {
 TEST_F(ControllerFixture, DebugWindowHeaderNamesTheTimeAndTheFrontApplication) {
     auto& app = makeLocal();
     screens.front = std::nullopt;
-    app.updateSenseDebugWindow({"① a", "② b"});
+    app.senseDebug().updateWindow({"① a", "② b"});
     ASSERT_EQ(parts.debugWindow->shown.size(), 1u);
     const auto& text = parts.debugWindow->shown[0];
     EXPECT_TRUE(text.ends_with(" · ?\n\n① a\n② b")) << text;

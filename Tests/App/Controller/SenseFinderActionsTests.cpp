@@ -69,15 +69,13 @@ protected:
         auto& c = *controller;
         c.onSettingsChanged = [this] { hooks.push_back("settings"); };
         c.onExtensionsChanged = [this] { hooks.push_back("extensions"); };
-        finderActions = MakerFlows::senseFinderFlows([handle = c.handle()]() -> MakerFlows* {
-            auto* found = handle();
-            return found ? &found->maker() : nullptr;
-        });
+        finderActions = MakerFlows::senseFinderFlows(
+            [this]() -> MakerFlows* { return controller ? &controller->maker() : nullptr; });
         settle();
     }
 
     SenseFinderModel& openFinder() {
-        road_().openSenseFinder("translate", {"define"}, context("hello"), Rect{1, 2, 3, 4});
+        road_().circles().openSenseFinder("translate", {"define"}, context("hello"), Rect{1, 2, 3, 4});
         EXPECT_NE(finderPanel, nullptr);
         return finderPanel->state;
     }
@@ -146,7 +144,7 @@ TEST_F(SenseFinderActions, AssistantStepsEndUnavailableAndAskNoConsentForAServic
          false},
         {"open the search maker",
          [&] {
-             controller->onOpenSearchMaker(context("hello"));
+             road_().openSearchMaker(context("hello"));
              EXPECT_EQ(controller->maker().finderState().wantID, "lookup");
              EXPECT_EQ(model.step.get(), SenseFinderModel::Step::search);
              // The search maker's consent step leaves the busy state alone.

@@ -46,7 +46,7 @@ protected:
     }
     SenseSignature signatureOf(const std::string& text) {
         return SenseSignature(std::string("com.x"),
-                              SenseSessionRoad::signatureFacts(SenseFacts::analyze(text, clock.now())));
+                              SenseSessionDecision::signatureFacts(SenseFacts::analyze(text, clock.now())));
     }
     void trainHabit(const std::string& text, const std::string& actionID) {
         const auto signature = signatureOf(text);
@@ -126,7 +126,9 @@ TEST_F(SenseSession, LocalStagesEndWithTheirReasons) {
         EXPECT_EQ(result.reason->kind, row.reason);
         EXPECT_EQ(result.reason->text, row.payload);
         EXPECT_EQ(result.signature.has_value(), row.signature);
-        EXPECT_EQ(road_().missing() ? std::optional<std::string>(road_().missing()->intentID) : std::nullopt,
+        EXPECT_EQ(road_().decision().missing()
+                      ? std::optional<std::string>(road_().decision().missing()->intentID)
+                      : std::nullopt,
                   row.missing);
         EXPECT_EQ(trace().front(), "① 글 읽기");
     }
@@ -142,7 +144,7 @@ TEST_F(SenseSession, LocalStagesEndWithTheirReasons) {
     decide(undecided, matchesFor(undecided));
     EXPECT_TRUE(holds(trace(), "   ▶ 아직 확실하지 않음 → 다음 단계로"));
     EXPECT_EQ(trace().back(), stopLine);
-    EXPECT_TRUE(road_().stoppedAtJudge());
+    EXPECT_TRUE(road_().decision().stoppedAtJudge());
     EXPECT_TRUE(judge.asked.empty());
 }
 
@@ -161,7 +163,7 @@ TEST_F(SenseSession, LearningOffAndDebugOffChangeOnlyWhatTheySay) {
 TEST_F(SenseSession, HabitsBeatAMissingActionButNotALocalSuggestion) {
     makeSense();
     // The snippet is certain to want an install, which no matched action does.
-    const auto pool = road_().candidatePool(matchesFor(snippet)).first;
+    const auto pool = road_().decision().candidatePool(matchesFor(snippet)).first;
     const auto runnable =
         std::find_if(pool.begin(), pool.end(), [](const auto& c) { return c.actionID.has_value(); });
     ASSERT_NE(runnable, pool.end());
@@ -172,7 +174,7 @@ TEST_F(SenseSession, HabitsBeatAMissingActionButNotALocalSuggestion) {
     EXPECT_EQ(result.reason->kind, SenseReason::Kind::learned);
     EXPECT_EQ(result.ids, (std::vector<std::string>{habitual}));
     EXPECT_TRUE(trace().back().starts_with("   ■ 결정: ")) << trace().back();
-    EXPECT_FALSE(road_().missing());
+    EXPECT_FALSE(road_().decision().missing());
 
     trainHabit(url, habitual);
     result = decide(url, matchesFor(url));
@@ -240,7 +242,7 @@ TEST_F(SenseSession, AGuardedSelectionIsNeverDecidedNorKept) {
     EXPECT_EQ(controller->senseDisplay(), SenseLevel::chip);
     ASSERT_EQ(panel().shown.size(), 1u);
     EXPECT_EQ(panel().shown.front().front().id, "sense.guard");
-    EXPECT_FALSE(road_().session());
+    EXPECT_FALSE(road_().decision().session());
     EXPECT_EQ(liveCases().size(), 1u);
     store->flush();
     for (const auto& entry : fs::directory_iterator(folder.path() / "debug")) {
@@ -283,9 +285,9 @@ TEST_F(SenseSession, TheJudgesAnswerWithinItsBudget) {
             judge.answers->act = row.act;
         }
         std::optional<SenseSessionRoad::DecisionResult> out;
-        road_().decideSense(context(undecided), SenseFacts::analyze(undecided, clock.now()),
-                            matchesFor(undecided),
-                            [&out](SenseSessionRoad::DecisionResult result) { out = std::move(result); });
+        road_().decision().decide(
+            context(undecided), SenseFacts::analyze(undecided, clock.now()), matchesFor(undecided),
+            [&out](SenseSessionRoad::DecisionResult result) { out = std::move(result); });
         settle();
         main.advance(1000ms);
         ASSERT_TRUE(out);
@@ -347,9 +349,9 @@ TEST_F(SenseSession, TheBoundRelayIsAskedOnlyWhileItsSwitchIsOn) {
         ASSERT_TRUE(defaults.set(DebugMode::sendKespKey, JSONValue(row.relaySwitch)).has_value());
         const int before = hits;
         std::optional<SenseSessionRoad::DecisionResult> out;
-        road_().decideSense(context(undecided), SenseFacts::analyze(undecided, clock.now()),
-                            matchesFor(undecided),
-                            [&out](SenseSessionRoad::DecisionResult result) { out = std::move(result); });
+        road_().decision().decide(
+            context(undecided), SenseFacts::analyze(undecided, clock.now()), matchesFor(undecided),
+            [&out](SenseSessionRoad::DecisionResult result) { out = std::move(result); });
         // The relay answers on its own thread; the fake clock stands still, so the wait budget
         // never runs out here.
         const auto deadline = std::chrono::steady_clock::now() + 30s;
@@ -366,14 +368,21 @@ TEST_F(SenseSession, TheBoundRelayIsAskedOnlyWhileItsSwitchIsOn) {
     }
 }
 
-TEST_F(SenseSession, TheJudgesThresholdFollowsLearning) {
+// The judge's threshold and its scores follow learning: with it off, neither the learned threshold
+// nor the habits of the situation (too few to skip the judge) touch the scoring.
+TEST_F(SenseSession, TheJudgesThresholdAndHabitsFollowLearning) {
     for (bool learn : {true, false}) {
         SCOPED_TRACE(learn ? "learning on" : "learning off");
         makeSense(std::string(R"("consent": "granted", "learn": )") + (learn ? "true" : "false"));
         allowJudge();
         controller->senseLearning.apps["com.x"].thresholdOffset = 0.1;
+        for (int round = 0; round < 3; ++round) {
+            controller->senseLearning.recordShown(signatureOf(undecided), {"builtin.search"}, clock.now());
+            controller->senseLearning.recordAccepted(signatureOf(undecided), "builtin.search", clock.now());
+        }
         judge.answers = SenseAnswers{};
         judge.answers->act = 0.9;
+        judge.answers->actionProbabilities = {{"do:search", 0.2}};
         decide(undecided, matchesFor(undecided));
         main.advance(400ms);
         const auto& lines = trace();
@@ -382,6 +391,10 @@ TEST_F(SenseSession, TheJudgesThresholdFollowsLearning) {
         ASSERT_NE(scored + 1, lines.end());
         EXPECT_NE((scored + 1)->find(learn ? "표시 기준 0.70" : "표시 기준 0.60"), std::string::npos)
             << *(scored + 1);
+        const std::string& scoring = *(scored + 1);
+        ASSERT_NE(scoring.find("\n   do:search = "), std::string::npos) << scoring;
+        // Three acceptances in three showings lift the judge's 0.20 only when habits are asked.
+        EXPECT_EQ(scoring.find("\n   do:search = 0.20 ") != std::string::npos, !learn) << scoring;
     }
 }
 
@@ -407,7 +420,7 @@ TEST_F(SenseSession, APickInTheBasicBarShowsOnceShiningNotRecommended) {
     makeSense();
     auto start = startFor(undecided, true);
     const std::string first = start.matches.front().item.id;
-    road_().presentSenseOutcome(suggesting(undecided, {first}), start);
+    road_().presenter().presentSenseOutcome(suggesting(undecided, {first}), start);
     ASSERT_EQ(panel().shown.size(), 1u);
     const auto& items = panel().shown.front();
     EXPECT_EQ(
@@ -418,13 +431,13 @@ TEST_F(SenseSession, APickInTheBasicBarShowsOnceShiningNotRecommended) {
     EXPECT_FALSE(pick->isRecommended);
     EXPECT_EQ(items.back().id, "sense.more");
     EXPECT_EQ(controller->senseDisplay(), SenseLevel::chip);
-    EXPECT_TRUE(road_().basicShown());
-    EXPECT_TRUE(road_().session());
+    EXPECT_TRUE(road_().presenter().basicShown());
+    EXPECT_TRUE(road_().decision().session());
 }
 
 TEST_F(SenseSession, AQuietOutcomeWithTheBasicBarIsRecordedAsBasicBar) {
     makeSense();
-    road_().presentSenseOutcome(quiet(undecided), startFor(undecided, true));
+    road_().presenter().presentSenseOutcome(quiet(undecided), startFor(undecided, true));
     EXPECT_EQ(controller->senseDisplay(), SenseLevel::chip);
     EXPECT_TRUE(summonDot.shown.empty());
     const auto recorded = liveCases();
@@ -433,8 +446,8 @@ TEST_F(SenseSession, AQuietOutcomeWithTheBasicBarIsRecordedAsBasicBar) {
     EXPECT_TRUE(member(recorded.front(), "reason").starts_with("pass · "))
         << member(recorded.front(), "reason");
     // A quiet reason leaves a session to teach, remembered as the last quiet one.
-    ASSERT_TRUE(road_().session());
-    EXPECT_TRUE(road_().lastQuiet());
+    ASSERT_TRUE(road_().decision().session());
+    EXPECT_TRUE(road_().decision().lastQuiet());
 }
 
 TEST_F(SenseSession, TheSummonDotWaitsUntilSixTenthsOfASecondAfterTheSelection) {
@@ -455,7 +468,7 @@ TEST_F(SenseSession, TheSummonDotWaitsUntilSixTenthsOfASecondAfterTheSelection) 
         summonDot.shown.clear();
         auto start = startFor(undecided);
         start.instant = clock.continuousNow() - std::chrono::nanoseconds(row.decidedAfter).count();
-        road_().presentSenseOutcome(quiet(undecided), start);
+        road_().presenter().presentSenseOutcome(quiet(undecided), start);
         if (row.waitBefore > 0ms) {
             main.advance(row.waitBefore - 1ms);
             EXPECT_TRUE(summonDot.shown.empty());
@@ -469,8 +482,8 @@ TEST_F(SenseSession, TheSummonDotWaitsUntilSixTenthsOfASecondAfterTheSelection) 
 TEST_F(SenseSession, LearningOffKeepsNoSessionRecord) {
     makeSense(R"("learn": false)");
     auto start = startFor(undecided, true);
-    road_().presentSenseOutcome(suggesting(undecided, {start.matches.front().item.id}), start);
-    EXPECT_FALSE(road_().session());
+    road_().presenter().presentSenseOutcome(suggesting(undecided, {start.matches.front().item.id}), start);
+    EXPECT_FALSE(road_().decision().session());
     EXPECT_EQ(controller->senseLog.entries.size(), 1u);
 }
 
@@ -478,13 +491,13 @@ TEST_F(SenseSession, AStaleOrSkippedDecisionRecordsNothing) {
     makeSense(R"("basicBar": false)");
     auto start = startFor(undecided);
     controller->noteContextChange("new-bar");
-    road_().presentSenseOutcome(quiet(undecided), start);
+    road_().presenter().presentSenseOutcome(quiet(undecided), start);
     main.advance(1000ms);
     EXPECT_TRUE(summonDot.shown.empty());
     EXPECT_TRUE(controller->senseLog.entries.empty());
 
     // Without a decision only the surfaces may show.
-    road_().presentSenseOutcome(std::nullopt, startFor(undecided));
+    road_().presenter().presentSenseOutcome(std::nullopt, startFor(undecided));
     main.advance(1000ms);
     EXPECT_EQ(summonDot.shown.size(), 1u);
     EXPECT_TRUE(controller->senseLog.entries.empty());
@@ -499,30 +512,30 @@ TEST_F(SenseSession, TheFirstReactionTeachesAndLaterOnesDoNot) {
     const auto picked = start.matches.front().item.id;
     const auto other = start.matches.at(1).item.id;
     const auto signature = signatureOf(undecided);
-    road_().presentSenseOutcome(suggesting(undecided, {picked}), start);
+    road_().presenter().presentSenseOutcome(suggesting(undecided, {picked}), start);
     road_().chose(picked);
     road_().chose(other);
     const auto& stats = controller->senseLearning.entries.at(signature.key).stats;
     EXPECT_DOUBLE_EQ(stats.at(picked).accepted, 1);
     EXPECT_EQ(stats.count(other), 0u);
-    EXPECT_TRUE(road_().session()->resolved);
+    EXPECT_TRUE(road_().decision().session()->resolved);
 
     // A close after suggestions resolves the session as dismissed.
-    road_().presentSenseOutcome(suggesting(undecided, {picked}), startFor(undecided));
+    road_().presenter().presentSenseOutcome(suggesting(undecided, {picked}), startFor(undecided));
     controller->barClosed();
-    EXPECT_TRUE(road_().session()->resolved);
+    EXPECT_TRUE(road_().decision().session()->resolved);
     EXPECT_GT(controller->senseLearning.entries.at(signature.key).stats.at(picked).ignored, 0);
 }
 
 TEST_F(SenseSession, AClosedQuietBarLeavesTheSessionForAMissLater) {
     makeSense(R"("basicBar": false)");
-    road_().presentSenseOutcome(quiet(undecided), startFor(undecided));
+    road_().presenter().presentSenseOutcome(quiet(undecided), startFor(undecided));
     controller->barClosed();
-    ASSERT_TRUE(road_().session());
-    EXPECT_FALSE(road_().session()->resolved);
+    ASSERT_TRUE(road_().decision().session());
+    EXPECT_FALSE(road_().decision().session()->resolved);
     road_().chose("builtin.copy");
-    EXPECT_TRUE(road_().session()->resolved);
-    EXPECT_FALSE(road_().lastQuiet());
+    EXPECT_TRUE(road_().decision().session()->resolved);
+    EXPECT_FALSE(road_().decision().lastQuiet());
     EXPECT_GT(
         controller->senseLearning.entries.at(signatureOf(undecided).key).stats.at("builtin.copy").missed, 0);
 }
@@ -561,7 +574,7 @@ TEST_F(SenseSession, TheBasicBarHoldsTheFirstMatchedActions) {
     const auto readOnly = context("some words here", false);
     const auto matches = matchesFor("some words here", false);
     const auto basic = SenseBasicBar::items(false, false, {});
-    const auto items = road_().basicBarItems(matches, readOnly);
+    const auto items = road_().presenter().basicBarItems(matches, readOnly);
     ASSERT_EQ(items.size(), basic.size() + 1);
     std::size_t index = 0;
     for (const auto& entry : matches) {
@@ -574,17 +587,19 @@ TEST_F(SenseSession, TheBasicBarHoldsTheFirstMatchedActions) {
 
     // Only fillers: no basic bar at all.
     ActionItem spacer("spacer.1", "", std::nullopt, {}, ActionKind::spacer());
-    EXPECT_TRUE(road_().basicBarItems({{spacer, ActionMatch::whole(readOnly)}}, readOnly).empty());
+    EXPECT_TRUE(
+        road_().presenter().basicBarItems({{spacer, ActionMatch::whole(readOnly)}}, readOnly).empty());
 }
 
 TEST_F(SenseSession, TheGuardChipNamesOneKindOrMany) {
     makeSense();
     using K = SenseFacts::SensitiveKind;
     const auto ctx = context("x");
-    EXPECT_EQ(road_().maskChipItem({{K::card, K::rrn}, "****"}, ctx).title,
+    EXPECT_EQ(road_().presenter().maskChipItem({{K::card, K::rrn}, "****"}, ctx).title,
               L10n::t("sense.guard.mask.multi"));
-    EXPECT_EQ(road_().maskChipItem({{K::card}, "****"}, ctx).title, L10n::t("sense.guard.mask.card"));
-    const auto chip = road_().maskChipItem({{K::card}, "****"}, ctx);
+    EXPECT_EQ(road_().presenter().maskChipItem({{K::card}, "****"}, ctx).title,
+              L10n::t("sense.guard.mask.card"));
+    const auto chip = road_().presenter().maskChipItem({{K::card}, "****"}, ctx);
     EXPECT_EQ(chip.id, "sense.guard");
     EXPECT_TRUE(chip.isChip);
 }
@@ -592,7 +607,7 @@ TEST_F(SenseSession, TheGuardChipNamesOneKindOrMany) {
 TEST_F(SenseSession, AnAnswerChipInAReadOnlyFieldCopiesItsCopyText) {
     makeSense();
     SenseChip chip{SenseChip::Kind::math, "= 42", "12 + 30 = 42", std::string("42"), "42.0", std::nullopt};
-    const auto item = road_().answerChipItem(chip, context("12 + 30", false));
+    const auto item = road_().presenter().answerChipItem(chip, context("12 + 30", false));
     EXPECT_EQ(item.tooltip, "12 + 30 = 42 — " + L10n::t("sense.chip.clickCopy"));
     item.perform();
     settle();
@@ -602,7 +617,7 @@ TEST_F(SenseSession, AnAnswerChipInAReadOnlyFieldCopiesItsCopyText) {
 
     SenseChip colour{SenseChip::Kind::color, "#ff0000", "red",
                      std::nullopt,           "#ff0000", std::array<int, 3>{255, 0, 0}};
-    const auto swatch = road_().answerChipItem(colour, context("#ff0000"));
+    const auto swatch = road_().presenter().answerChipItem(colour, context("#ff0000"));
     EXPECT_FALSE(swatch.icon);
     EXPECT_EQ(swatch.swatch, (std::vector<std::int64_t>{255, 0, 0}));
 }
@@ -625,18 +640,18 @@ TEST_F(SenseSession, TheSummonDotAndTheMoreItemOpenTheFullBarOnce) {
 
 TEST_F(SenseSession, TheMoreItemExpandsAndTheCollapseButtonReturns) {
     makeSense();
-    road_().presentSenseOutcome(quiet(undecided), startFor(undecided, true));
+    road_().presenter().presentSenseOutcome(quiet(undecided), startFor(undecided, true));
     auto basic = panel().model().items.get();
     ASSERT_EQ(basic.back().id, "sense.more");
     basic.back().perform();
     EXPECT_EQ(controller->senseDisplay(), SenseLevel::full);
-    EXPECT_FALSE(road_().basicShown());
+    EXPECT_FALSE(road_().presenter().basicShown());
     ASSERT_TRUE(panel().collapseTap);
     basic.back().perform(); // a second expansion does nothing
     EXPECT_EQ(std::count(panel().calls.begin(), panel().calls.end(), "update"), 1);
     panel().collapseTap();
     EXPECT_EQ(controller->senseDisplay(), SenseLevel::chip);
-    EXPECT_TRUE(road_().basicShown());
+    EXPECT_TRUE(road_().presenter().basicShown());
     EXPECT_EQ(panel().model().items.get().back().id, "sense.more");
 }
 
@@ -645,33 +660,33 @@ TEST_F(SenseSession, TheMoreItemExpandsAndTheCollapseButtonReturns) {
 TEST_F(SenseSession, CirclesShowOnlyWhatTheBarLacks) {
     makeSense();
     const auto facts = SenseFacts::analyze(url, clock.now());
-    road_().showIntentCircles(context("ab"), SenseFacts::analyze("ab", clock.now()), std::nullopt,
-                              matchesFor("ab"), {});
+    road_().circles().showIntentCircles(context("ab"), SenseFacts::analyze("ab", clock.now()), std::nullopt,
+                                        matchesFor("ab"), {});
     EXPECT_TRUE(circles.shown.empty());
 
     // The link's action is a button of the bar: no circle for opening it.
     panel().show({RecordingSense::chip("builtin.openLink")}, false, {}, {});
-    road_().showIntentCircles(context(url), facts, std::nullopt, matchesFor(url), {});
+    road_().circles().showIntentCircles(context(url), facts, std::nullopt, matchesFor(url), {});
     ASSERT_EQ(circles.shown.size(), 1u);
     for (const auto& spec : circles.shown.back())
         EXPECT_NE(spec.id, "open");
 
     // Nothing installed opens it: a circle offering the finder.
     panel().show({}, false, {}, {});
-    road_().showIntentCircles(context(url), facts, std::nullopt, {}, {});
+    road_().circles().showIntentCircles(context(url), facts, std::nullopt, {}, {});
     const auto& specs = circles.shown.back();
     const auto open =
         std::find_if(specs.begin(), specs.end(), [](const auto& spec) { return spec.id == "open"; });
     ASSERT_NE(open, specs.end());
     EXPECT_FALSE(open->installed);
     EXPECT_EQ(open->hint, L10n::t("sense.plus.tooltip"));
-    EXPECT_EQ(road_().circlesInfo()->count, static_cast<std::int64_t>(specs.size()));
+    EXPECT_EQ(road_().circles().circlesInfo()->count, static_cast<std::int64_t>(specs.size()));
     EXPECT_EQ(finderDot.badge, false);
     circles.tap("open");
     ASSERT_NE(finderPanel, nullptr);
     EXPECT_EQ(finderPanel->anchors.size(), 1u);
-    EXPECT_TRUE(SenseSessionRoad::circlesDebugLine({0, "orbit", {}}).starts_with("   ◯ "));
-    EXPECT_TRUE(SenseSessionRoad::circlesDebugLine({0, "orbit", {}}).ends_with(" []"));
+    EXPECT_TRUE(SenseSessionCircles::circlesDebugLine({0, "orbit", {}}).starts_with("   ◯ "));
+    EXPECT_TRUE(SenseSessionCircles::circlesDebugLine({0, "orbit", {}}).ends_with(" []"));
 }
 
 TEST_F(SenseSession, AQuietSessionComesBackWithinTwoMinutes) {
@@ -679,19 +694,19 @@ TEST_F(SenseSession, AQuietSessionComesBackWithinTwoMinutes) {
     const auto signature = signatureOf(undecided);
     for (auto [after, restored] : {std::pair{90s, true}, std::pair{150s, false}}) {
         SCOPED_TRACE(after.count());
-        road_().presentSenseOutcome(quiet(undecided), startFor(undecided));
-        ASSERT_TRUE(road_().lastQuiet());
+        road_().presenter().presentSenseOutcome(quiet(undecided), startFor(undecided));
+        ASSERT_TRUE(road_().decision().lastQuiet());
         road_().resetForSelection();
-        ASSERT_FALSE(road_().session());
+        ASSERT_FALSE(road_().decision().session());
         clock.advance(after);
-        road_().restoreQuietSession(signature);
-        EXPECT_EQ(road_().session().has_value(), restored);
+        road_().decision().restoreQuietSession(signature);
+        EXPECT_EQ(road_().decision().session().has_value(), restored);
     }
     // A resolved quiet session never returns.
-    road_().presentSenseOutcome(quiet(undecided), startFor(undecided));
+    road_().presenter().presentSenseOutcome(quiet(undecided), startFor(undecided));
     road_().chose("builtin.copy");
-    road_().restoreQuietSession(signature);
-    EXPECT_TRUE(road_().session()->resolved);
+    road_().decision().restoreQuietSession(signature);
+    EXPECT_TRUE(road_().decision().session()->resolved);
 }
 
 // MARK: Finder
@@ -743,7 +758,7 @@ TEST_F(SenseSession, TheFinderOffersThreeListedEntriesOrAsks) {
         SCOPED_TRACE(row.name);
         storeIndex.cached.reset();
         if (row.cache) storeIndex.cached = StoreIndexSource::CachedIndex{clock.now(), *row.cache};
-        road_().openSenseFinder("translate", {"define"}, context("hello"), Rect{1, 2, 3, 4});
+        road_().circles().openSenseFinder("translate", {"define"}, context("hello"), Rect{1, 2, 3, 4});
         ASSERT_NE(finderPanel, nullptr);
         std::vector<std::string> offered;
         for (const auto& listed : finderPanel->state.storeEntries.get())
@@ -758,7 +773,7 @@ TEST_F(SenseSession, TheFinderOffersThreeListedEntriesOrAsks) {
 
 TEST_F(SenseSession, TheFinderButtonsIgnoreBlanksAndABusyPanel) {
     makeSense();
-    road_().openSenseFinder("translate", {}, context("hello"), Rect{});
+    road_().circles().openSenseFinder("translate", {}, context("hello"), Rect{});
     auto& model = finderPanel->state;
     model.customText.set("   \n");
     model.onSubmitCustom();
@@ -783,7 +798,7 @@ TEST_F(SenseSession, TheStandaloneFinderDotSitsBesideTheSelection) {
     for (bool rtl : {false, true}) {
         SCOPED_TRACE(rtl ? "right to left" : "left to right");
         localizer.setChoice(rtl ? AppLanguage::ar : AppLanguage::ko);
-        road_().showFinderDot("translate", {}, context("hello"), {}, {}, Rect{200, 300, 80, 20});
+        road_().circles().showFinderDot("translate", {}, context("hello"), {}, {}, Rect{200, 300, 80, 20});
         ASSERT_TRUE(finderDot.shown.back().standalone);
         EXPECT_EQ(finderDot.shown.back().standalone->x, rtl ? 164 : 316);
         EXPECT_FALSE(finderDot.shown.back().followBar);
