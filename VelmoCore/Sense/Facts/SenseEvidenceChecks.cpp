@@ -57,10 +57,13 @@ bool isLetterScalar(char32_t c) {
 } // namespace
 
 bool containsWord(std::string_view text, std::string_view word) {
+    return !word.empty() && containsWord(Text::codePoints(Text::lowercased(text)), word);
+}
+
+bool containsWord(const std::u32string& haystack, std::string_view word) {
     if (word.empty()) return false;
     const std::u32string wordScalars = Text::codePoints(word);
     const bool latin = isLetterScalar(wordScalars.front()) && isLetterScalar(wordScalars.back());
-    const std::u32string haystack = Text::codePoints(Text::lowercased(text));
     const std::u32string needle = Text::codePoints(Text::lowercased(word));
     std::size_t from = 0;
     while (true) {
@@ -368,8 +371,8 @@ const std::vector<NamedCheck>& table() {
          [](Context& c, const Rule& rule) -> Hit {
              for (const std::string& word : rule.words) {
                  if (word.empty()) continue;
-                 if (SenseEvidenceChecks::containsWord(c.chunk.before(), word) ||
-                     SenseEvidenceChecks::containsWord(c.chunk.after(), word))
+                 if (SenseEvidenceChecks::containsWord(c.chunk.beforeLowered(), word) ||
+                     SenseEvidenceChecks::containsWord(c.chunk.afterLowered(), word))
                      return hit("「" + word + "」");
              }
              return std::nullopt;

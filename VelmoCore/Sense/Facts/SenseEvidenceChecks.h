@@ -37,6 +37,8 @@ std::string formatMathValue(double value);
 bool isValidDate(long long year, long long month, long long day);
 // Case-insensitive; a word of ASCII letters at both ends counts only between non-letters.
 bool containsWord(std::string_view text, std::string_view word);
+// The same over the text's scalars already lowercased.
+bool containsWord(const std::u32string& loweredText, std::string_view word);
 
 } // namespace SenseEvidenceChecks
 

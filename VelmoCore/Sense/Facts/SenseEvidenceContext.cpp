@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unicode/utf8.h>
 
 namespace velmo {
 
@@ -78,9 +79,13 @@ int monthLength(long long month, bool leap) {
 
 std::size_t nonWhitespaceCharacters(std::string_view text) {
     std::size_t count = 0;
+    // The graphemes come well formed; a character is white space by its first scalar.
     Text::forEachGrapheme(text, [&](std::string_view character) {
-        const std::u32string scalars = Text::codePoints(character);
-        if (!scalars.empty() && !Text::isWhitespace(scalars.front(), Text::Whitespace::whiteSpaceAndNewlines))
+        int32_t at = 0;
+        UChar32 first = 0;
+        U8_NEXT(character.data(), at, static_cast<int32_t>(character.size()), first);
+        if (first >= 0 &&
+            !Text::isWhitespace(static_cast<char32_t>(first), Text::Whitespace::whiteSpaceAndNewlines))
             ++count;
     });
     return count;
@@ -152,6 +157,22 @@ const std::string& EvidenceChunk::before() {
         before_.done = true;
     }
     return before_.value;
+}
+
+const std::u32string& EvidenceChunk::beforeLowered() {
+    if (!beforeLowered_.done) {
+        beforeLowered_.value = Text::codePoints(Text::lowercased(before()));
+        beforeLowered_.done = true;
+    }
+    return beforeLowered_.value;
+}
+
+const std::u32string& EvidenceChunk::afterLowered() {
+    if (!afterLowered_.done) {
+        afterLowered_.value = Text::codePoints(Text::lowercased(after()));
+        afterLowered_.done = true;
+    }
+    return afterLowered_.value;
 }
 
 const std::string& EvidenceChunk::after() {
@@ -609,8 +630,8 @@ bool NumberEvidence::biznoCheckOK() {
 }
 
 bool CoverageEvidence::isCueWordBeside(std::string_view word) {
-    return !word.empty() && (SenseEvidenceChecks::containsWord(chunk_.before(), word) ||
-                             SenseEvidenceChecks::containsWord(chunk_.after(), word));
+    return !word.empty() && (SenseEvidenceChecks::containsWord(chunk_.beforeLowered(), word) ||
+                             SenseEvidenceChecks::containsWord(chunk_.afterLowered(), word));
 }
 
 double CoverageEvidence::hypothesisCoverage() {

@@ -52,6 +52,9 @@ public:
     // The last non-empty line piece of the 24 units before the chunk, the first of the 14 after.
     const std::string& before();
     const std::string& after();
+    // Their scalars lowercased, as the cue words are looked for in them.
+    const std::u32string& beforeLowered();
+    const std::u32string& afterLowered();
 
 private:
     std::vector<std::string> characters_;
@@ -59,6 +62,8 @@ private:
     EvidenceLazy<std::vector<long long>> groups_;
     EvidenceLazy<std::string> before_;
     EvidenceLazy<std::string> after_;
+    EvidenceLazy<std::u32string> beforeLowered_;
+    EvidenceLazy<std::u32string> afterLowered_;
 };
 
 // The chunk read as a phone number of the region, or of the calling code it starts with.
