@@ -44,8 +44,10 @@ const SensePattern amountWordAfterPattern(
 const SensePattern quantityPattern(
     R"((?:(?<![\w.,])|(?<![\d,])\d*+,++)(-?\d[\d,]*+(?:\.\d++)?)\s?(km/h|kph|mph|miles?|mi|mg|kg|km|mm|cm|ml|lbs?|oz|gal|feet|foot|ft|inch(?:es)?|in|yards?|yd|°C|°F|℃|℉|g|m|l)(?![A-Za-z°]))",
     true);
+// The hour starts where no digit stands before it. Said after its first digit ("not two digits
+// here"), the pattern begins with a digit, and the engine tries it only at digits.
 const SensePattern zonedTimePattern(
-    R"((?<!\d)(\d{1,2})(?::(\d{2}))?\s?(a\.?m\.?|p\.?m\.?)?\s?(PST|PDT|EST|EDT|CST|CDT|MST|MDT|UTC|GMT|KST|JST|CEST|CET|BST|IST)(?![A-Za-z]))",
+    R"((\d(?<!\d\d)\d?)(?::(\d{2}))?\s?(a\.?m\.?|p\.?m\.?)?\s?(PST|PDT|EST|EDT|CST|CDT|MST|MDT|UTC|GMT|KST|JST|CEST|CET|BST|IST)(?![A-Za-z]))",
     true,
     {{"pst", "pdt", "est", "edt", "cst", "cdt", "mst", "mdt", "utc", "gmt", "kst", "jst", "cet", "bst",
       "ist"},
