@@ -17,6 +17,8 @@ namespace {
 
 // How long the session bus may take to name the file manager's process.
 constexpr int busTimeoutMilliseconds = 250;
+// The processes whose file-manager answer is kept; past it every answer is asked for again.
+constexpr std::size_t keptProcesses = 256;
 
 std::optional<unsigned long> cardinalProperty(Display* display, Window window, const char* name, Atom type) {
     Atom actualType = 0;
@@ -149,6 +151,7 @@ std::optional<RunningApplication> LinuxFrontApplication::frontApplication() {
     X11ErrorTrap trap(display);
     auto window = activeWindow(display);
     if (!window) return std::nullopt;
+    if (knownWindow_ != 0 && *window == knownWindow_) return knownApplication_;
     RunningApplication application;
     if (auto pid = cardinalProperty(display, *window, "_NET_WM_PID", XA_CARDINAL); pid && *pid > 0)
         application.processIdentifier = static_cast<std::int32_t>(*pid);
@@ -165,11 +168,20 @@ std::optional<RunningApplication> LinuxFrontApplication::frontApplication() {
     }
     // A window gone in the meantime has no application to speak of.
     if (!trap.synced().empty()) return std::nullopt;
-    if (application.processIdentifier != 0) {
-        auto manager = fileManagerProcess();
-        application.isFileManager = manager && *manager == application.processIdentifier;
-    }
+    if (application.processIdentifier != 0)
+        application.isFileManager = isFileManager(application.processIdentifier);
+    knownWindow_ = *window;
+    knownApplication_ = application;
     return application;
+}
+
+bool LinuxFrontApplication::isFileManager(std::int32_t process) {
+    if (auto known = fileManagers_.find(process); known != fileManagers_.end()) return known->second;
+    auto manager = fileManagerProcess();
+    const bool answer = manager && *manager == process;
+    if (fileManagers_.size() >= keptProcesses) fileManagers_.clear();
+    fileManagers_.emplace(process, answer);
+    return answer;
 }
 
 std::optional<std::int32_t> LinuxFrontApplication::fileManagerProcess() {

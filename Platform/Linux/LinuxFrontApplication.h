@@ -6,6 +6,10 @@
 // WM_CLASS) and name (the class part of WM_CLASS). The file manager is the process that owns the
 // session bus name "org.freedesktop.FileManager1".
 //
+// Answers are kept: a window's process and class do not change while it lives, so a question costs
+// one read of the active window until another window becomes active, and the session bus is asked
+// about a process once (a process that takes the file manager's name later stays what it was).
+//
 // Activation: the root window's _NET_ACTIVE_WINDOW changes are taken from the shared connection;
 // the observer hears of each change of the active window's process. The property is none for a
 // moment while the focus moves, and a window of the same process taking over is no new
@@ -19,6 +23,7 @@
 #include "Platform/Linux/X11Connection.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 
 struct _GDBusConnection;
@@ -49,6 +54,7 @@ public:
 
 private:
     std::optional<std::int32_t> fileManagerProcess();
+    bool isFileManager(std::int32_t process);
 
     std::shared_ptr<X11Connection> connection_;
     _GDBusConnection* sessionBus_ = nullptr; // nothing without a session bus
@@ -58,6 +64,11 @@ private:
     unsigned long activeWindowAtom_ = 0;
     // The process of the last active window; a moment without one keeps it.
     std::int32_t activeProcess_ = 0;
+    // The active window last read and its application.
+    unsigned long knownWindow_ = 0;
+    RunningApplication knownApplication_;
+    // Whether a process is the file manager, by process.
+    std::map<std::int32_t, bool> fileManagers_;
 };
 
 } // namespace Platform

@@ -1,5 +1,6 @@
 // The simulated front application held to the X11 one: the program whose window the window manager
-// makes active is the front application, named by its process, its class's instance and its class.
+// makes active is the front application, named by its process, its class's instance and its class,
+// read again for each window that becomes active, also one of the same process.
 
 #include "Platform/Linux/LinuxFrontApplication.h"
 #include "Platform/Sim/SimFrontApplication.h"
@@ -22,7 +23,9 @@ struct SimFrontBackend {
     void showWindow(const std::string& instance, const std::string& className, std::int32_t pid) {
         sim.setFront(RunningApplication{pid, instance, className, false});
     }
-    std::optional<RunningApplication> frontOnceItIs(std::int32_t) { return sim.frontApplication(); }
+    std::optional<RunningApplication> frontOnceItIs(const RunningApplication&) {
+        return sim.frontApplication();
+    }
 
     Platform::SimFrontApplication sim;
 };
@@ -42,10 +45,9 @@ struct LinuxFrontBackend {
         desktop->showWindow(instance, className, static_cast<unsigned long>(pid), 20, 20, 200, 120);
     }
     // The manager activates a new window on its own time.
-    std::optional<RunningApplication> frontOnceItIs(std::int32_t pid) {
-        return ManagedDesktop::askUntil(
-            [&] { return real.frontApplication(); },
-            [&](const auto& front) { return front && front->processIdentifier == pid; });
+    std::optional<RunningApplication> frontOnceItIs(const RunningApplication& expected) {
+        return ManagedDesktop::askUntil([&] { return real.frontApplication(); },
+                                        [&](const auto& front) { return front == expected; });
     }
 
     std::unique_ptr<ManagedDesktop> desktop;
@@ -60,9 +62,11 @@ TYPED_TEST(FrontApplicationBackends, TheActiveWindowsProgramIsInFront) {
     EXPECT_EQ(this->backend->front().frontApplication(), std::nullopt) << "no window is active yet";
     const RunningApplication writer{4321, "writer", "Writer", false};
     const RunningApplication reader{4322, "reader", "Reader", false};
-    for (const auto& application : {writer, reader}) {
+    // Another window of the same process, with a class of its own.
+    const RunningApplication readerSettings{4322, "reader-settings", "ReaderSettings", false};
+    for (const auto& application : {writer, reader, readerSettings}) {
         this->backend->showWindow(*application.identifier, *application.name, application.processIdentifier);
-        EXPECT_EQ(this->backend->frontOnceItIs(application.processIdentifier), application);
+        EXPECT_EQ(this->backend->frontOnceItIs(application), application);
     }
 }
 

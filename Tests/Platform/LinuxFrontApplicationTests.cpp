@@ -1,9 +1,11 @@
-// Bringing an application's window to the front on a private X server managed by openbox, and
-// reading where the active window's frame lies.
+// Bringing an application's window to the front on a private X server managed by openbox, reading
+// where the active window's frame lies, and asking the session bus about the file manager.
 
 #include "Platform/Linux/LinuxFrontApplication.h"
 #include "Platform/Linux/X11Windows.h"
+#include "Support/FileManagerStandIn.h"
 #include "Support/OpenboxSession.h"
+#include "Support/PrivateSecretService.h"
 #include "Support/XvfbServer.h"
 
 #include <X11/Xatom.h>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 
 namespace velmo {
 
@@ -91,6 +94,38 @@ TEST_F(LinuxFrontApplicationTest, TheActiveWindowsFrameHoldsTheWindowAndItsDecor
     EXPECT_TRUE(frame->contains(client))
         << frame->x << ", " << frame->y << " " << frame->width << " x " << frame->height;
     EXPECT_GT(frame->height, client.height) << "the window manager's title bar belongs to the frame";
+}
+
+// The bus is asked which process owns the file manager's name once per process: a window of a
+// process asked about before needs no question, even after the name has gone.
+TEST_F(LinuxFrontApplicationTest, TheFileManagerIsAskedForOncePerProcess) {
+    std::string whyNot;
+    auto* bus = PrivateSecretService::shared(whyNot);
+    if (!bus) GTEST_SKIP() << whyNot;
+    auto manager = std::make_unique<FileManagerStandIn>(bus->address());
+    if (!manager->whyNot().empty()) GTEST_SKIP() << manager->whyNot();
+    Platform::LinuxFrontApplication front(connection);
+    const std::int32_t self = ::getpid(); // the stand-in's connection is this process's
+
+    window("Files", static_cast<unsigned long>(self));
+    ASSERT_TRUE(becomesActive(self));
+    auto application = front.frontApplication();
+    ASSERT_TRUE(application.has_value());
+    EXPECT_TRUE(application->isFileManager);
+
+    manager.reset();
+    window("Writer", 4321);
+    ASSERT_TRUE(becomesActive(4321));
+    application = front.frontApplication();
+    ASSERT_TRUE(application.has_value());
+    EXPECT_FALSE(application->isFileManager);
+
+    window("Files", static_cast<unsigned long>(self));
+    ASSERT_TRUE(becomesActive(self));
+    application = front.frontApplication();
+    ASSERT_TRUE(application.has_value());
+    EXPECT_EQ(application->name, "Files");
+    EXPECT_TRUE(application->isFileManager) << "the bus was asked again about a process it named";
 }
 
 } // namespace

@@ -160,19 +160,22 @@ const std::array<SensePattern, 8> datePatterns = {
     SensePattern(
         R"((?<![\d.])\d{4}\s?([-./])\s?(?:0?[1-9]|1[0-2])\s?\1\s?(?:0?[1-9]|[12]\d|3[01])(?:\s+\d{1,2}:\d{2}(?::\d{2})?)?(?![\d.]))",
         true),
-    SensePattern(R"(\d{4}\s?년\s?\d{1,2}\s?월(?:\s?\d{1,2}\s?일)?|(?<!\d)\d{1,2}\s?월\s?\d{1,2}\s?일)", true),
+    SensePattern(R"(\d{4}\s?년\s?\d{1,2}\s?월(?:\s?\d{1,2}\s?일)?|(?<!\d)\d{1,2}\s?월\s?\d{1,2}\s?일)", true,
+                 {{"월"}, true}),
     SensePattern(
         R"((?<![\d/.])(?:0?[1-9]|1[0-2]|[12]\d|3[01])([/.-])(?:0?[1-9]|1[0-2]|[12]\d|3[01])\1(?:\d{4}|\d{2})(?![\d/.]))",
         true),
     SensePattern(
         R"(\b(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\.?\s+\d{1,2}(?:st|nd|rd|th)?(?:,?\s+\d{4})?\b)",
-        true),
+        true, {{"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}, true}),
     SensePattern(
         R"(\b\d{1,2}(?:st|nd|rd|th)?\s+(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\.?(?:,?\s+\d{4})?\b)",
-        true),
-    SensePattern(R"((?<![\d:])(?:[01]?\d|2[0-3]):[0-5]\d(?::[0-5]\d)?(?:\s?[ap]\.?m\b\.?)?(?![\d:]))", true),
-    SensePattern(R"(\b(?:1[0-2]|0?[1-9])\s?[ap]\.?m\b\.?)", true),
-    SensePattern(R"(\b(?:today|tomorrow|yesterday|tonight)\b|오늘|내일|모레|어제)", true),
+        true, {{"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}, true}),
+    SensePattern(R"((?<![\d:])(?:[01]?\d|2[0-3]):[0-5]\d(?::[0-5]\d)?(?:\s?[ap]\.?m\b\.?)?(?![\d:]))", true,
+                 {{":"}, true}),
+    SensePattern(R"(\b(?:1[0-2]|0?[1-9])\s?[ap]\.?m\b\.?)", true, {{"am", "pm", "a.m", "p.m"}, true}),
+    SensePattern(R"(\b(?:today|tomorrow|yesterday|tonight)\b|오늘|내일|모레|어제)", true,
+                 {{"today", "tomorrow", "yesterday", "tonight", "오늘", "내일", "모레", "어제"}, true}),
 };
 
 // Street addresses as each country writes them: the street, its number and, where given, the postal
@@ -181,22 +184,34 @@ const std::array<SensePattern, 8> datePatterns = {
 const std::array<SensePattern, 6> addressPatterns = {
     // "1600 Pennsylvania Avenue, Washington, DC 20500"
     SensePattern(
-        R"(\b\d{1,6}\s+(?:[A-Za-z0-9.'-]+\s+){1,4}(?:Street|St|Avenue|Ave|Road|Rd|Boulevard|Blvd|Lane|Ln|Drive|Dr|Way|Court|Ct|Place|Pl|Terrace|Parkway|Pkwy)\b\.?(?:,\s*(?:[A-Z][A-Za-z]+\s?){1,3},\s*[A-Z]{2}(?:\s+\d{5}(?:-\d{4})?)?)?)"),
+        R"(\b\d{1,6}\s+(?:[A-Za-z0-9.'-]+\s+){1,4}(?:Street|St|Avenue|Ave|Road|Rd|Boulevard|Blvd|Lane|Ln|Drive|Dr|Way|Court|Ct|Place|Pl|Terrace|Parkway|Pkwy)\b\.?(?:,\s*(?:[A-Z][A-Za-z]+\s?){1,3},\s*[A-Z]{2}(?:\s+\d{5}(?:-\d{4})?)?)?)",
+        false,
+        {{"St", "Av", "Road", "Rd", "Boulevard", "Blvd", "Lane", "Ln", "Dr", "Way", "Court", "Ct", "Pl",
+          "Terrace", "Parkway", "Pkwy"}}),
     // "서울특별시 중구 세종대로 110"
     SensePattern(
-        R"((?<![가-힣])(?:[가-힣]+(?:특별시|광역시|특별자치시|특별자치도|도|시)\s+)?(?:[가-힣]+(?:시|군|구)\s+){1,2}[가-힣0-9]+(?:로|길)\s?\d+(?:-\d+)?)"),
+        R"((?<![가-힣])(?:[가-힣]+(?:특별시|광역시|특별자치시|특별자치도|도|시)\s+)?(?:[가-힣]+(?:시|군|구)\s+){1,2}[가-힣0-9]+(?:로|길)\s?\d+(?:-\d+)?)",
+        false, {{"로", "길"}}),
     // "Hauptstraße 5, 10115 Berlin", "Goethestr. 12a", "Berliner Allee 3"
     SensePattern(
-        R"((?<![\p{L}\p{N}-])(?:\p{Lu}[\p{L}-]*\s)?(?:\p{Lu}[\p{L}-]*(?:straße|strasse|str\.|weg|gasse|platz|allee|ring|damm|ufer)|Straße|Strasse|Str\.|Weg|Gasse|Platz|Allee)\s+\d{1,4}(?:\s?[a-z](?![\p{L}]))?(?:,\s*\d{4,5}\s+\p{Lu}[\p{L}-]+)?)"),
+        R"((?<![\p{L}\p{N}-])(?:\p{Lu}[\p{L}-]*\s)?(?:\p{Lu}[\p{L}-]*(?:straße|strasse|str\.|weg|gasse|platz|allee|ring|damm|ufer)|Straße|Strasse|Str\.|Weg|Gasse|Platz|Allee)\s+\d{1,4}(?:\s?[a-z](?![\p{L}]))?(?:,\s*\d{4,5}\s+\p{Lu}[\p{L}-]+)?)",
+        false,
+        {{"straße", "strasse", "str.", "weg", "gasse", "platz", "allee", "ring", "damm", "ufer", "Straße",
+          "Strasse", "Str.", "Weg", "Gasse", "Platz", "Allee"}}),
     // "12 rue de la Paix, 75002 Paris"
     SensePattern(
-        R"(\b\d{1,4}(?:\s?(?:bis|ter))?,?\s+(?i:rue|avenue|av\.|boulevard|bd|place|chemin|allée|impasse|quai|route|cours)\s+(?:(?:de\s+la|de\s+l['’]|des|du|de|la|le|l['’])\s*)?\p{Lu}[\p{L}'’-]*(?:\s+\p{Lu}[\p{L}'’-]*){0,3}(?:,\s*\d{5}\s+\p{Lu}[\p{L}-]+)?)"),
+        R"(\b\d{1,4}(?:\s?(?:bis|ter))?,?\s+(?i:rue|avenue|av\.|boulevard|bd|place|chemin|allée|impasse|quai|route|cours)\s+(?:(?:de\s+la|de\s+l['’]|des|du|de|la|le|l['’])\s*)?\p{Lu}[\p{L}'’-]*(?:\s+\p{Lu}[\p{L}'’-]*){0,3}(?:,\s*\d{5}\s+\p{Lu}[\p{L}-]+)?)",
+        false,
+        {{"rue", "avenue", "av.", "boulevard", "bd", "place", "chemin", "all", "impasse", "quai", "route",
+          "cours"},
+         true}),
     // "Calle Mayor 5, 28013 Madrid", "Via Roma 10, 00184 Roma", "Rua Augusta 27"
     SensePattern(
         R"(\b(?:Calle|C/|Avenida|Avda\.|Plaza|Paseo|Camino|Via|Viale|Piazza|Corso|Largo|Rua|Travessa|Praça)\s+(?:(?:de\s+la|del|de|dei|della|di|do|da|dos|das)\s+)?\p{Lu}[\p{L}'’.-]*(?:\s+\p{Lu}[\p{L}'’.-]*){0,3},?\s+\d{1,4}\b(?:,\s*\d{5}\s+\p{Lu}[\p{L}-]+)?)"),
     // "〒100-0005 東京都千代田区丸の内1-9-1"
     SensePattern(
-        R"((?:〒\s?\d{3}-\d{4}\s*)?(?:東京都|北海道|京都府|大阪府|\p{Han}{2,3}県)\p{Han}{1,4}[市区町村郡][\p{Han}\p{Hiragana}\p{Katakana}ー々]{0,12}?\d{1,4}(?:[-−‐－]\d{1,4}){0,3})"),
+        R"((?:〒\s?\d{3}-\d{4}\s*)?(?:東京都|北海道|京都府|大阪府|\p{Han}{2,3}県)\p{Han}{1,4}[市区町村郡][\p{Han}\p{Hiragana}\p{Katakana}ー々]{0,12}?\d{1,4}(?:[-−‐－]\d{1,4}){0,3})",
+        false, {{"都", "道", "府", "県"}}),
 };
 
 bool overlapsAny(const TextRange& range, const std::vector<SenseFacts::Detection>& found) {

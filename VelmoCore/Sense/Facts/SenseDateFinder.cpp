@@ -31,6 +31,8 @@ constexpr std::size_t reachBefore = 16;
 struct LanguageDates {
     icu::Locale locale;
     std::unique_ptr<icu::RegexPattern> monthNames;
+    // The month names case-folded: a text whose folding holds none of them names no month.
+    std::vector<icu::UnicodeString> foldedNames;
     std::vector<icu::UnicodeString> patterns;
 };
 
@@ -67,6 +69,7 @@ std::shared_ptr<const LanguageDates> make(const std::string& language) {
     });
     icu::UnicodeString alternatives;
     for (const auto& name : names) {
+        dates->foldedNames.push_back(icu::UnicodeString(name).foldCase());
         if (!alternatives.isEmpty()) alternatives.append(u'|');
         alternatives.append(quoted(name));
     }
@@ -126,6 +129,11 @@ std::vector<TextRange> find(std::string_view text, const std::string& language) 
     if (!dates) return found;
     const icu::UnicodeString units =
         icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    // The names match ignoring case: where one matches, the text's folding holds its folding.
+    const icu::UnicodeString folded = icu::UnicodeString(units).foldCase();
+    if (std::none_of(dates->foldedNames.begin(), dates->foldedNames.end(),
+                     [&](const icu::UnicodeString& name) { return folded.indexOf(name) >= 0; }))
+        return found;
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> months(dates->monthNames->matcher(units, status));
     if (U_FAILURE(status)) return found;

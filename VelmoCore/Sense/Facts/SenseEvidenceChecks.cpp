@@ -2,6 +2,7 @@
 
 #include "Base/Format.h"
 #include "Base/Numbers.h"
+#include "Base/Regex.h"
 #include "Base/Text.h"
 #include "Sense/Facts/Luhn.h"
 #include "Sense/Facts/SenseEvidenceEngine.h"
@@ -56,10 +57,13 @@ bool isLetterScalar(char32_t c) {
 } // namespace
 
 bool containsWord(std::string_view text, std::string_view word) {
+    return !word.empty() && containsWord(Text::codePoints(Text::lowercased(text)), word);
+}
+
+bool containsWord(const std::u32string& haystack, std::string_view word) {
     if (word.empty()) return false;
     const std::u32string wordScalars = Text::codePoints(word);
     const bool latin = isLetterScalar(wordScalars.front()) && isLetterScalar(wordScalars.back());
-    const std::u32string haystack = Text::codePoints(Text::lowercased(text));
     const std::u32string needle = Text::codePoints(Text::lowercased(word));
     std::size_t from = 0;
     while (true) {
@@ -105,7 +109,7 @@ bool overlaps(const TextRange& a, const TextRange& b) {
 bool detected(EvidenceContext& context, SenseFacts::Detection::Kind kind) {
     return std::any_of(context.detections.begin(), context.detections.end(),
                        [&](const SenseFacts::Detection& found) {
-                           return found.kind == kind && overlaps(found.range, context.range);
+                           return found.kind == kind && overlaps(found.range, context.chunk.range);
                        });
 }
 
@@ -128,8 +132,8 @@ std::string trackingCarrier(std::size_t digits) {
     }
 }
 
-bool dateIs(EvidenceContext& context, EvidenceContext::DateKind kind) {
-    return context.date() && context.date()->kind == kind;
+bool dateIs(EvidenceContext& context, ExpressionEvidence::DateKind kind) {
+    return context.expressions.date() && context.expressions.date()->kind == kind;
 }
 
 const SensePattern upsShape(R"(^1Z[0-9A-Z]{16}$)");
@@ -137,7 +141,7 @@ const SensePattern biznoShape(R"(^\d{3}-\d{2}-\d{5}$)");
 const SensePattern postalTrackingShape(R"(^[A-Z]{2}\d{9}[A-Z]{2}$)");
 
 std::optional<std::string> coverageDetail(EvidenceContext& context, bool half) {
-    const double coverage = context.hypothesisCoverage();
+    const double coverage = context.target.hypothesisCoverage();
     const bool holds = half ? coverage >= SenseEvidenceEngine::partialCoverage &&
                                   coverage < SenseEvidenceEngine::halfCoverage
                             : coverage < SenseEvidenceEngine::partialCoverage;
@@ -152,37 +156,41 @@ struct NamedCheck {
 
 using Context = EvidenceContext;
 using Rule = SenseRule;
-using DateKind = EvidenceContext::DateKind;
+using DateKind = ExpressionEvidence::DateKind;
 
 const std::vector<NamedCheck>& table() {
     static const std::vector<NamedCheck> checks = {
         // Phones.
         {"phoneTable",
          [](Context& c, const Rule&) -> Hit {
-             return c.phoneTableHit() ? hit(c.phoneTableHit()->first) : std::nullopt;
+             return c.phones.tableHit() ? hit(c.phones.tableHit()->first) : std::nullopt;
          }},
         {"phonePartial",
          [](Context& c, const Rule&) -> Hit {
-             return c.phonePartialHit() ? hit(*c.phonePartialHit()) : std::nullopt;
+             return c.phones.partialHit() ? hit(*c.phones.partialHit()) : std::nullopt;
          }},
         {"phoneNone",
          [](Context& c, const Rule&) -> Hit {
-             return c.phoneNoneHit() ? hit(*c.phoneNoneHit()) : std::nullopt;
+             return c.phones.noneHit() ? hit(*c.phones.noneHit()) : std::nullopt;
          }},
         {"phoneNANP",
-         [](Context& c, const Rule&) -> Hit { return c.nanpHit() ? hit(*c.nanpHit()) : std::nullopt; }},
+         [](Context& c, const Rule&) -> Hit {
+             return c.phones.nanpHit() ? hit(*c.phones.nanpHit()) : std::nullopt;
+         }},
         {"phoneIntl",
-         [](Context& c, const Rule&) -> Hit { return c.intlHit() ? hit(*c.intlHit()) : std::nullopt; }},
+         [](Context& c, const Rule&) -> Hit {
+             return c.phones.intlHit() ? hit(*c.phones.intlHit()) : std::nullopt;
+         }},
         {"phoneGroups",
          [](Context& c, const Rule&) -> Hit {
-             return c.isPhoneShaped() && c.phoneGroupShape() ? hit(*c.phoneGroupShape()) : std::nullopt;
+             return c.phones.isShaped() && c.phones.groupShape() ? hit(*c.phones.groupShape()) : std::nullopt;
          }},
         {"phoneLength",
          [](Context& c, const Rule&) -> Hit {
-             if (!c.isPhoneShaped()) return std::nullopt;
-             const std::size_t n = c.digits().size();
+             if (!c.phones.isShaped()) return std::nullopt;
+             const std::size_t n = c.chunk.digits().size();
              if (n <= 6) return hit("자릿수 " + count(n) + "자리는 전화번호엔 모자람");
-             if (n > (c.phone().hadPlus ? 15u : 12u))
+             if (n > (c.phones.phone().hadPlus ? 15u : 12u))
                  return hit("자릿수 " + count(n) + "자리는 전화번호엔 너무 많음");
              return std::nullopt;
          }},
@@ -193,108 +201,138 @@ const std::vector<NamedCheck>& table() {
         // Accounts.
         {"accountBank",
          [](Context& c, const Rule&) -> Hit {
-             return c.bankHit() ? hit(c.bankHit()->first, c.bankHit()->second) : std::nullopt;
+             return c.numbers.bankHit() ? hit(c.numbers.bankHit()->first, c.numbers.bankHit()->second)
+                                        : std::nullopt;
          }},
         {"accountGeneric",
          [](Context& c, const Rule&) -> Hit {
-             const std::size_t n = c.digits().size();
-             return when(c.isAccountShaped() && c.groups().size() > 2 && n >= 10 && n <= 16, c.groupsText());
+             const std::size_t n = c.chunk.digits().size();
+             return when(c.numbers.isAccountShaped() && c.chunk.groups().size() > 2 && n >= 10 && n <= 16,
+                         c.chunk.groupsText());
          }},
         // Arithmetic.
         {"mathParses",
          [](Context& c, const Rule&) -> Hit {
-             return c.mathValue() ? hit("= " + SenseEvidenceChecks::formatMathValue(*c.mathValue()))
-                                  : std::nullopt;
+             return c.expressions.mathValue()
+                        ? hit("= " + SenseEvidenceChecks::formatMathValue(*c.expressions.mathValue()))
+                        : std::nullopt;
          }},
         {"mathOperator",
          [](Context& c, const Rule&) -> Hit {
-             return c.mathValue() && c.clearOperator() ? hit(*c.clearOperator()) : std::nullopt;
+             return c.expressions.mathValue() && c.expressions.clearOperator()
+                        ? hit(*c.expressions.clearOperator())
+                        : std::nullopt;
          }},
         {"mathHyphenOnly",
-         [](Context& c, const Rule&) -> Hit { return when(c.mathValue() && c.hyphenOnly()); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(c.expressions.mathValue() && c.expressions.hyphenOnly());
+         }},
         {"mathLeadingZero",
          [](Context& c, const Rule&) -> Hit {
-             return c.mathValue() && c.leadingZeroOperand() ? hit("「" + *c.leadingZeroOperand() + "」")
-                                                            : std::nullopt;
+             return c.expressions.mathValue() && c.expressions.leadingZeroOperand()
+                        ? hit("「" + *c.expressions.leadingZeroOperand() + "」")
+                        : std::nullopt;
          }},
         {"mathPartial",
          [](Context& c, const Rule&) -> Hit {
-             return when(c.mathValue() && c.coverage < 0.8, SenseNumbers::percentText(c.coverage));
+             return when(c.expressions.mathValue() && c.coverage < 0.8,
+                         SenseNumbers::percentText(c.coverage));
          }},
         // Dates and times.
-        {"dateYMD", [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::ymd), c.chunk); }},
-        {"dateMD", [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::md), c.chunk); }},
-        {"dateMDY", [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::mdy), c.chunk); }},
+        {"dateYMD",
+         [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::ymd), c.chunk.text); }},
+        {"dateMD",
+         [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::md), c.chunk.text); }},
+        {"dateMDY",
+         [](Context& c, const Rule&) -> Hit { return when(dateIs(c, DateKind::mdy), c.chunk.text); }},
         {"dateCompact",
          [](Context& c, const Rule&) -> Hit {
-             return when(dateIs(c, DateKind::compact) && c.date()->valid, c.chunk);
+             return when(dateIs(c, DateKind::compact) && c.expressions.date()->valid, c.chunk.text);
          }},
         {"dateTime",
          [](Context& c, const Rule&) -> Hit {
-             return when(dateIs(c, DateKind::time) && c.date()->valid, c.chunk);
+             return when(dateIs(c, DateKind::time) && c.expressions.date()->valid, c.chunk.text);
          }},
         {"dateValid",
          [](Context& c, const Rule&) -> Hit {
-             return when(c.date() && c.date()->valid && c.date()->kind != DateKind::time, c.chunk);
+             return when(c.expressions.date() && c.expressions.date()->valid &&
+                             c.expressions.date()->kind != DateKind::time,
+                         c.chunk.text);
          }},
         {"dateInvalid",
          [](Context& c, const Rule&) -> Hit {
-             return when(c.date() && !c.date()->valid && c.date()->kind != DateKind::compact,
-                         "없는 날짜·시각 " + c.chunk);
+             return when(c.expressions.date() && !c.expressions.date()->valid &&
+                             c.expressions.date()->kind != DateKind::compact,
+                         "없는 날짜·시각 " + c.chunk.text);
          }},
         {"detectorDate",
          [](Context& c, const Rule&) -> Hit { return when(detected(c, SenseFacts::Detection::Kind::date)); }},
         // Tracking numbers.
-        {"trackingUPS", [](Context& c, const Rule&) -> Hit { return when(matchesChunk(upsShape, c.chunk)); }},
+        {"trackingUPS",
+         [](Context& c, const Rule&) -> Hit { return when(matchesChunk(upsShape, c.chunk.text)); }},
         {"trackingUPSCheck",
          [](Context& c, const Rule&) -> Hit {
-             return when(matchesChunk(upsShape, c.chunk) && c.upsCheckOK());
+             return when(matchesChunk(upsShape, c.chunk.text) && c.numbers.upsCheckOK());
          }},
         {"trackingS10",
          [](Context& c, const Rule&) -> Hit {
-             return when(matchesChunk(postalTrackingShape, c.chunk), c.chunk);
+             return when(matchesChunk(postalTrackingShape, c.chunk.text), c.chunk.text);
          }},
         {"trackingDigits",
          [](Context& c, const Rule&) -> Hit {
-             const std::string carrier = c.isAllDigits() ? trackingCarrier(c.digits().size()) : std::string();
-             return when(!carrier.empty(), count(c.digits().size()) + "자리 (" + carrier + ")");
+             const std::string carrier =
+                 c.chunk.isAllDigits() ? trackingCarrier(c.chunk.digits().size()) : std::string();
+             return when(!carrier.empty(), count(c.chunk.digits().size()) + "자리 (" + carrier + ")");
          }},
         // Cards.
         {"cardShape",
-         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() == 1.0, c.groupsText()); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(c.numbers.cardFactor() == 1.0, c.chunk.groupsText());
+         }},
         {"cardShapeLoose",
-         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() == 0.4, c.groupsText()); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(c.numbers.cardFactor() == 0.4, c.chunk.groupsText());
+         }},
         {"cardLuhnPass",
-         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() && Luhn::isValid(c.digits())); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(c.numbers.cardFactor() && Luhn::isValid(c.chunk.digits()));
+         }},
         {"cardLuhnFail",
-         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() && !Luhn::isValid(c.digits())); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(c.numbers.cardFactor() && !Luhn::isValid(c.chunk.digits()));
+         }},
         {"cardBrand",
          [](Context& c, const Rule&) -> Hit {
-             return c.cardFactor() && c.cardBrand() ? hit(*c.cardBrand()) : std::nullopt;
+             return c.numbers.cardFactor() && c.numbers.cardBrand() ? hit(*c.numbers.cardBrand())
+                                                                    : std::nullopt;
          }},
         {"cardPlus",
-         [](Context& c, const Rule&) -> Hit { return when(c.cardFactor() && c.hasLeadingPlus()); }},
+         [](Context& c, const Rule&) -> Hit {
+             return when(c.numbers.cardFactor() && c.chunk.hasLeadingPlus());
+         }},
         // Resident and business registration numbers.
-        {"rrnShape", [](Context& c, const Rule&) -> Hit { return when(c.rrn().has_value()); }},
+        {"rrnShape", [](Context& c, const Rule&) -> Hit { return when(c.numbers.rrn().has_value()); }},
         {"rrnBirth",
          [](Context& c, const Rule&) -> Hit {
-             return c.rrn() && c.rrn()->birthOK ? hit(c.rrn()->birth) : std::nullopt;
+             return c.numbers.rrn() && c.numbers.rrn()->birthOK ? hit(c.numbers.rrn()->birth) : std::nullopt;
          }},
         {"rrnBirthInvalid",
          [](Context& c, const Rule&) -> Hit {
-             return c.rrn() && !c.rrn()->birthOK ? hit(c.rrn()->birth) : std::nullopt;
+             return c.numbers.rrn() && !c.numbers.rrn()->birthOK ? hit(c.numbers.rrn()->birth) : std::nullopt;
          }},
-        {"rrnCheckPass", [](Context& c, const Rule&) -> Hit { return when(c.rrn() && c.rrn()->checkOK); }},
-        {"rrnCheckFail", [](Context& c, const Rule&) -> Hit { return when(c.rrn() && !c.rrn()->checkOK); }},
+        {"rrnCheckPass",
+         [](Context& c, const Rule&) -> Hit { return when(c.numbers.rrn() && c.numbers.rrn()->checkOK); }},
+        {"rrnCheckFail",
+         [](Context& c, const Rule&) -> Hit { return when(c.numbers.rrn() && !c.numbers.rrn()->checkOK); }},
         {"biznoShape",
-         [](Context& c, const Rule&) -> Hit { return when(matchesChunk(biznoShape, c.chunk)); }},
+         [](Context& c, const Rule&) -> Hit { return when(matchesChunk(biznoShape, c.chunk.text)); }},
         {"biznoCheckPass",
          [](Context& c, const Rule&) -> Hit {
-             return when(matchesChunk(biznoShape, c.chunk) && c.biznoCheckOK());
+             return when(matchesChunk(biznoShape, c.chunk.text) && c.numbers.biznoCheckOK());
          }},
         {"biznoCheckFail",
          [](Context& c, const Rule&) -> Hit {
-             return when(matchesChunk(biznoShape, c.chunk) && !c.biznoCheckOK());
+             return when(matchesChunk(biznoShape, c.chunk.text) && !c.numbers.biznoCheckOK());
          }},
         // Postal codes and identity digits.
         {"postalShape",
@@ -302,21 +340,21 @@ const std::vector<NamedCheck>& table() {
              const SenseLocaleData* locale = c.engine.locale(c.region);
              if (!locale) return std::nullopt;
              for (const SensePostalEntry& entry : locale->postal) {
-                 if (matchesChunk(entry.pattern, c.chunk)) return hit(entry.label);
+                 if (matchesChunk(entry.pattern, c.chunk.text)) return hit(entry.label);
              }
              return std::nullopt;
          }},
         {"idnumGroups",
          [](Context& c, const Rule&) -> Hit {
-             const std::size_t n = c.digits().size();
-             return when(c.isAccountShaped() && !c.isAllDigits() && c.groups().size() > 1 && n >= 8 &&
-                             n <= 20,
-                         c.groupsText());
+             const std::size_t n = c.chunk.digits().size();
+             return when(c.numbers.isAccountShaped() && !c.chunk.isAllDigits() &&
+                             c.chunk.groups().size() > 1 && n >= 8 && n <= 20,
+                         c.chunk.groupsText());
          }},
         {"idnumDigits",
          [](Context& c, const Rule&) -> Hit {
-             const std::size_t n = c.digits().size();
-             return when(c.isAllDigits() && n >= 6 && n <= 20, count(n) + "자리");
+             const std::size_t n = c.chunk.digits().size();
+             return when(c.chunk.isAllDigits() && n >= 6 && n <= 20, count(n) + "자리");
          }},
         // Coverage and the rule's own data.
         {"coverHalf",
@@ -333,8 +371,8 @@ const std::vector<NamedCheck>& table() {
          [](Context& c, const Rule& rule) -> Hit {
              for (const std::string& word : rule.words) {
                  if (word.empty()) continue;
-                 if (SenseEvidenceChecks::containsWord(c.before(), word) ||
-                     SenseEvidenceChecks::containsWord(c.after(), word))
+                 if (SenseEvidenceChecks::containsWord(c.chunk.beforeLowered(), word) ||
+                     SenseEvidenceChecks::containsWord(c.chunk.afterLowered(), word))
                      return hit("「" + word + "」");
              }
              return std::nullopt;
@@ -345,9 +383,9 @@ const std::vector<NamedCheck>& table() {
              std::optional<Regex> regex = c.engine.regex(*rule.pattern);
              if (!regex) return std::nullopt;
              // A user's pattern may backtrack without end; one that runs out of time found nothing.
-             auto match =
-                 regex->firstMatchWithTimeLimit(c.chunk, SenseEvidenceEngine::patternTimeLimitMilliseconds);
-             return when(match && match->has_value(), c.chunk);
+             auto match = regex->firstMatchWithTimeLimit(c.chunk.text,
+                                                         SenseEvidenceEngine::patternTimeLimitMilliseconds);
+             return when(match && match->has_value(), c.chunk.text);
          }},
     };
     return checks;

@@ -1,3 +1,5 @@
+#include "Sense/Facts/SenseEvidenceContext.h"
+
 #include "Base/Numbers.h"
 #include "Base/Text.h"
 #include "Sense/Facts/Luhn.h"
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unicode/utf8.h>
 
 namespace velmo {
 
@@ -76,25 +79,34 @@ int monthLength(long long month, bool leap) {
 
 std::size_t nonWhitespaceCharacters(std::string_view text) {
     std::size_t count = 0;
+    // The graphemes come well formed; a character is white space by its first scalar.
     Text::forEachGrapheme(text, [&](std::string_view character) {
-        const std::u32string scalars = Text::codePoints(character);
-        if (!scalars.empty() && !Text::isWhitespace(scalars.front(), Text::Whitespace::whiteSpaceAndNewlines))
+        int32_t at = 0;
+        UChar32 first = 0;
+        U8_NEXT(character.data(), at, static_cast<int32_t>(character.size()), first);
+        if (first >= 0 &&
+            !Text::isWhitespace(static_cast<char32_t>(first), Text::Whitespace::whiteSpaceAndNewlines))
             ++count;
     });
     return count;
 }
 
+EvidenceChunk::EvidenceChunk(const std::u16string& ns, TextRange range)
+    : ns(ns), range(range),
+      text(Text::fromUTF16(std::u16string_view(ns).substr(range.location, range.length))),
+      characters_(Text::graphemes(text)) {}
+
 EvidenceContext::EvidenceContext(const SenseEvidenceEngine& engine, const std::u16string& ns, TextRange range,
                                  std::string region, const std::vector<SenseFacts::Detection>& detections,
                                  const std::map<std::string, std::vector<std::string>>& cueWords,
                                  std::size_t total)
-    : engine(engine), ns(ns), range(range), region(std::move(region)), detections(detections),
-      chunk(Text::fromUTF16(std::u16string_view(ns).substr(range.location, range.length))),
-      cueWords(cueWords), total(total), characters_(Text::graphemes(chunk)) {}
+    : engine(engine), region(std::move(region)), detections(detections), chunk(ns, range),
+      phones(chunk, engine, this->region), numbers(chunk, engine, this->region), expressions(chunk),
+      target(chunk, cueWords, total) {}
 
 // --- Shared -------------------------------------------------------------------------------------
 
-const std::string& EvidenceContext::digits() {
+const std::string& EvidenceChunk::digits() {
     if (!digits_.done) {
         for (const std::string& character : characters_)
             if (isDigitCharacter(character)) digits_.value += character;
@@ -103,7 +115,7 @@ const std::string& EvidenceContext::digits() {
     return digits_.value;
 }
 
-const std::vector<long long>& EvidenceContext::groups() {
+const std::vector<long long>& EvidenceChunk::groups() {
     if (!groups_.done) {
         long long run = 0;
         for (const std::string& character : characters_) {
@@ -120,15 +132,15 @@ const std::vector<long long>& EvidenceContext::groups() {
     return groups_.value;
 }
 
-std::string EvidenceContext::groupsText() {
+std::string EvidenceChunk::groupsText() {
     return joinedNumbers(groups(), "-");
 }
 
-bool EvidenceContext::isAllDigits() const {
+bool EvidenceChunk::isAllDigits() const {
     return !characters_.empty() && std::all_of(characters_.begin(), characters_.end(), isDigitCharacter);
 }
 
-bool EvidenceContext::hasLeadingPlus() const {
+bool EvidenceChunk::hasLeadingPlus() const {
     for (const std::string& character : characters_) {
         if (character == "(" || character == " ") continue;
         return character == "+";
@@ -136,7 +148,7 @@ bool EvidenceContext::hasLeadingPlus() const {
     return false;
 }
 
-const std::string& EvidenceContext::before() {
+const std::string& EvidenceChunk::before() {
     if (!before_.done) {
         const std::size_t start = range.location > 24 ? range.location - 24 : 0;
         const std::vector<std::string> pieces =
@@ -147,7 +159,23 @@ const std::string& EvidenceContext::before() {
     return before_.value;
 }
 
-const std::string& EvidenceContext::after() {
+const std::u32string& EvidenceChunk::beforeLowered() {
+    if (!beforeLowered_.done) {
+        beforeLowered_.value = Text::codePoints(Text::lowercased(before()));
+        beforeLowered_.done = true;
+    }
+    return beforeLowered_.value;
+}
+
+const std::u32string& EvidenceChunk::afterLowered() {
+    if (!afterLowered_.done) {
+        afterLowered_.value = Text::codePoints(Text::lowercased(after()));
+        afterLowered_.done = true;
+    }
+    return afterLowered_.value;
+}
+
+const std::string& EvidenceChunk::after() {
     if (!after_.done) {
         const std::size_t start = std::min(range.end(), ns.size());
         const std::vector<std::string> pieces = nonEmptyLinePieces(std::u16string_view(ns).substr(start, 14));
@@ -159,36 +187,36 @@ const std::string& EvidenceContext::after() {
 
 // --- Phones -------------------------------------------------------------------------------------
 
-bool EvidenceContext::isPhoneShaped() {
-    if (!phoneShaped_.done) {
+bool PhoneEvidence::isShaped() {
+    if (!shaped_.done) {
         static constexpr std::string_view allowed = "0123456789 ()+-.\t";
-        phoneShaped_.value =
-            std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
+        shaped_.value = std::all_of(
+            chunk_.characters().begin(), chunk_.characters().end(), [](const std::string& character) {
                 return character.size() == 1 && allowed.find(character[0]) != std::string_view::npos;
             });
-        phoneShaped_.done = true;
+        shaped_.done = true;
     }
-    return phoneShaped_.value;
+    return shaped_.value;
 }
 
-const EvidenceContext::Phone& EvidenceContext::phone() {
+const PhoneEvidence::Phone& PhoneEvidence::phone() {
     if (!phone_.done) {
         Phone& reading = phone_.value;
-        reading.hadPlus = hasLeadingPlus();
-        const std::string& all = digits();
+        reading.hadPlus = chunk_.hasLeadingPlus();
+        const std::string& all = chunk_.digits();
         reading.national = all;
         if (!reading.hadPlus) {
-            reading.locale = engine.locale(region);
+            reading.locale = engine_.locale(region_);
         } else {
             for (std::size_t length = 1; length <= 3 && length < all.size(); ++length) {
-                if (engine.knownCallingCodes().count(all.substr(0, length))) {
+                if (engine_.knownCallingCodes().count(all.substr(0, length))) {
                     reading.cc = all.substr(0, length);
                     break;
                 }
             }
             if (reading.cc) {
                 reading.national = all.substr(reading.cc->size());
-                reading.locale = engine.localeForCallingCode(*reading.cc);
+                reading.locale = engine_.localeForCallingCode(*reading.cc);
                 if (reading.locale && reading.locale->trunk && !reading.locale->trunk->empty() &&
                     !reading.national.starts_with(*reading.locale->trunk))
                     reading.national = *reading.locale->trunk + reading.national;
@@ -199,10 +227,10 @@ const EvidenceContext::Phone& EvidenceContext::phone() {
     return phone_.value;
 }
 
-const std::optional<std::pair<std::string, const SensePhoneEntry*>>& EvidenceContext::phoneTableHit() {
-    if (!phoneTableHit_.done) {
-        phoneTableHit_.done = true;
-        if (isPhoneShaped() && phone().locale) {
+const std::optional<std::pair<std::string, const SensePhoneEntry*>>& PhoneEvidence::tableHit() {
+    if (!tableHit_.done) {
+        tableHit_.done = true;
+        if (isShaped() && phone().locale) {
             const Phone& reading = phone();
             const SensePhoneEntry* best = nullptr;
             std::string bestPrefix;
@@ -219,23 +247,23 @@ const std::optional<std::pair<std::string, const SensePhoneEntry*>>& EvidenceCon
                 }
             }
             if (best)
-                phoneTableHit_.value =
+                tableHit_.value =
                     std::make_pair(reading.locale->name + " " + best->label + " " + bestPrefix, best);
         }
     }
-    return phoneTableHit_.value;
+    return tableHit_.value;
 }
 
-const std::optional<std::string>& EvidenceContext::phonePartialHit() {
-    if (!phonePartialHit_.done) {
-        phonePartialHit_.done = true;
-        if (isPhoneShaped() && !phoneTableHit() && phone().national.size() > 6 && phone().locale &&
+const std::optional<std::string>& PhoneEvidence::partialHit() {
+    if (!partialHit_.done) {
+        partialHit_.done = true;
+        if (isShaped() && !tableHit() && phone().national.size() > 6 && phone().locale &&
             !phone().locale->phone.empty()) {
             const Phone& reading = phone();
             for (const SensePhoneEntry& entry : reading.locale->phone) {
                 if (std::optional<std::string> prefix =
                         SenseEvidenceChecks::matchedPrefix(entry, reading.national)) {
-                    phonePartialHit_.value =
+                    partialHit_.value =
                         *prefix + "은 " + reading.locale->name + " " + entry.label + " 국번이나 자릿수 " +
                         Numbers::decimalText(std::uint64_t{reading.national.size()}) + "자리가 안 맞음";
                     break;
@@ -243,15 +271,15 @@ const std::optional<std::string>& EvidenceContext::phonePartialHit() {
             }
         }
     }
-    return phonePartialHit_.value;
+    return partialHit_.value;
 }
 
-const std::optional<std::string>& EvidenceContext::nanpHit() {
+const std::optional<std::string>& PhoneEvidence::nanpHit() {
     if (!nanpHit_.done) {
         nanpHit_.done = true;
-        if (!isPhoneShaped()) return nanpHit_.value;
+        if (!isShaped()) return nanpHit_.value;
         const Phone& reading = phone();
-        const std::string& all = digits();
+        const std::string& all = chunk_.digits();
         std::string number;
         if (reading.hadPlus) {
             if (reading.cc != "1") return nanpHit_.value;
@@ -264,28 +292,28 @@ const std::optional<std::string>& EvidenceContext::nanpHit() {
             return nanpHit_.value;
         }
         if (number.size() != 10 || !matches(nanpNumberPattern, number)) return nanpHit_.value;
-        std::vector<long long> written = groups();
+        std::vector<long long> written = chunk_.groups();
         if (!written.empty() &&
             ((all.size() == 11 && !reading.hadPlus) || (reading.hadPlus && written.front() == 1)))
             written.erase(written.begin());
-        const SenseLocaleData* table = engine.locale(region);
-        const bool accepted = reading.hadPlus || chunk.find('(') != std::string::npos ||
+        const SenseLocaleData* table = engine_.locale(region_);
+        const bool accepted = reading.hadPlus || chunk_.text.find('(') != std::string::npos ||
                               written == std::vector<long long>{3, 3, 4} ||
-                              (isAllDigits() && table && table->callingCode == "1");
+                              (chunk_.isAllDigits() && table && table->callingCode == "1");
         if (accepted)
             nanpHit_.value = "(" + number.substr(0, 3) + ") " + number.substr(3, 3) + "-" + number.substr(6);
     }
     return nanpHit_.value;
 }
 
-const std::optional<std::string>& EvidenceContext::intlHit() {
+const std::optional<std::string>& PhoneEvidence::intlHit() {
     if (!intlHit_.done) {
         intlHit_.done = true;
-        if (!isPhoneShaped() || !phone().hadPlus || !phone().cc || *phone().cc == "1") return intlHit_.value;
+        if (!isShaped() || !phone().hadPlus || !phone().cc || *phone().cc == "1") return intlHit_.value;
         const std::string& code = *phone().cc;
-        const SenseLocaleData* table = engine.localeForCallingCode(code);
+        const SenseLocaleData* table = engine_.localeForCallingCode(code);
         if (table && !table->phone.empty()) return intlHit_.value;
-        const SenseIntlEntry* entry = engine.intlEntry(code);
+        const SenseIntlEntry* entry = engine_.intlEntry(code);
         if (!entry) return intlHit_.value;
         const auto length = static_cast<long long>(phone().national.size());
         if (std::find(entry->lengths.begin(), entry->lengths.end(), length) != entry->lengths.end())
@@ -294,28 +322,27 @@ const std::optional<std::string>& EvidenceContext::intlHit() {
     return intlHit_.value;
 }
 
-const std::optional<std::string>& EvidenceContext::phoneNoneHit() {
-    if (!phoneNoneHit_.done) {
-        phoneNoneHit_.done = true;
-        if (!isPhoneShaped() || phoneTableHit() || phonePartialHit() || nanpHit() || intlHit())
-            return phoneNoneHit_.value;
+const std::optional<std::string>& PhoneEvidence::noneHit() {
+    if (!noneHit_.done) {
+        noneHit_.done = true;
+        if (!isShaped() || tableHit() || partialHit() || nanpHit() || intlHit()) return noneHit_.value;
         const Phone& reading = phone();
         if (reading.hadPlus && !reading.cc) {
-            phoneNoneHit_.value = "알 수 없는 국가번호";
-            return phoneNoneHit_.value;
+            noneHit_.value = "알 수 없는 국가번호";
+            return noneHit_.value;
         }
-        if (!reading.locale || reading.locale->phone.empty()) return phoneNoneHit_.value;
+        if (!reading.locale || reading.locale->phone.empty()) return noneHit_.value;
         const std::size_t count =
-            groups().size() >= 2 ? static_cast<std::size_t>(groups().front()) : std::size_t{3};
-        phoneNoneHit_.value = digits().substr(0, count) + "은 " + reading.locale->name + " 국번 아님";
+            chunk_.groups().size() >= 2 ? static_cast<std::size_t>(chunk_.groups().front()) : std::size_t{3};
+        noneHit_.value = chunk_.digits().substr(0, count) + "은 " + reading.locale->name + " 국번 아님";
     }
-    return phoneNoneHit_.value;
+    return noneHit_.value;
 }
 
-const std::optional<std::string>& EvidenceContext::phoneGroupShape() {
-    if (!phoneGroupShape_.done) {
-        phoneGroupShape_.done = true;
-        std::vector<long long> shape = groups();
+const std::optional<std::string>& PhoneEvidence::groupShape() {
+    if (!groupShape_.done) {
+        groupShape_.done = true;
+        std::vector<long long> shape = chunk_.groups();
         const Phone& reading = phone();
         if (reading.hadPlus && reading.cc && !shape.empty() &&
             shape.front() == static_cast<long long>(reading.cc->size()))
@@ -323,17 +350,17 @@ const std::optional<std::string>& EvidenceContext::phoneGroupShape() {
         static const std::vector<std::vector<long long>> typical = {{3, 4, 4}, {3, 3, 4}, {2, 4, 4},
                                                                     {2, 3, 4}, {4, 4},    {3, 4}};
         if (shape.size() >= 2 && std::find(typical.begin(), typical.end(), shape) != typical.end())
-            phoneGroupShape_.value = joinedNumbers(shape, "-");
+            groupShape_.value = joinedNumbers(shape, "-");
     }
-    return phoneGroupShape_.value;
+    return groupShape_.value;
 }
 
 // --- Accounts, arithmetic, dates, tracking --------------------------------------------------------
 
-bool EvidenceContext::isAccountShaped() {
+bool NumberEvidence::isAccountShaped() {
     if (!accountShaped_.done) {
-        accountShaped_.value =
-            std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
+        accountShaped_.value = std::all_of(
+            chunk_.characters().begin(), chunk_.characters().end(), [](const std::string& character) {
                 return isDigitCharacter(character) || character == "-" || character == " ";
             });
         accountShaped_.done = true;
@@ -341,26 +368,26 @@ bool EvidenceContext::isAccountShaped() {
     return accountShaped_.value;
 }
 
-const std::optional<std::pair<std::string, double>>& EvidenceContext::bankHit() {
+const std::optional<std::pair<std::string, double>>& NumberEvidence::bankHit() {
     if (!bankHit_.done) {
         bankHit_.done = true;
-        const SenseLocaleData* table = isAccountShaped() ? engine.locale(region) : nullptr;
+        const SenseLocaleData* table = isAccountShaped() ? engine_.locale(region_) : nullptr;
         if (!table) return bankHit_.value;
-        const std::string& all = digits();
+        const std::string& all = chunk_.digits();
         const SenseAccountEntry* best = nullptr;
         double bestStrength = 0;
         for (const SenseAccountEntry& entry : table->account) {
             const std::vector<std::string> prefixes = entry.prefixes.value_or(std::vector<std::string>{});
             const double factor = entry.factor.value_or(1);
             std::optional<double> strength;
-            if (groups() == entry.groups) {
-                const long long first = groups().empty() ? 0 : groups().front();
+            if (chunk_.groups() == entry.groups) {
+                const long long first = chunk_.groups().empty() ? 0 : chunk_.groups().front();
                 const bool fits =
                     prefixes.empty() || std::any_of(prefixes.begin(), prefixes.end(), [&](const auto& p) {
                         return all.starts_with(p) && first >= static_cast<long long>(p.size());
                     });
                 if (fits) strength = factor;
-            } else if (isAllDigits() && !prefixes.empty()) {
+            } else if (chunk_.isAllDigits() && !prefixes.empty()) {
                 long long sum = 0;
                 for (long long length : entry.groups)
                     sum += length;
@@ -381,50 +408,51 @@ const std::optional<std::pair<std::string, double>>& EvidenceContext::bankHit() 
     return bankHit_.value;
 }
 
-const std::optional<double>& EvidenceContext::mathValue() {
+const std::optional<double>& ExpressionEvidence::mathValue() {
     if (!mathValue_.done) {
-        mathValue_.value = MathExpression::evaluate(chunk);
+        mathValue_.value = MathExpression::evaluate(chunk_.text);
         mathValue_.done = true;
     }
     return mathValue_.value;
 }
 
-const std::optional<std::string>& EvidenceContext::clearOperator() {
+const std::optional<std::string>& ExpressionEvidence::clearOperator() {
     if (!clearOperator_.done) {
         clearOperator_.done = true;
         static const std::array<std::string_view, 6> marks = {"*", "×", "÷", "^", "(", ")"};
-        for (const std::string& character : characters_) {
+        for (const std::string& character : chunk_.characters()) {
             if (std::find(marks.begin(), marks.end(), character) != marks.end()) {
                 clearOperator_.value = character;
                 return clearOperator_.value;
             }
         }
-        const std::size_t firstLength = characters_.empty() ? 0 : characters_.front().size();
-        if (chunk.find('+', firstLength) != std::string::npos) {
+        const std::size_t firstLength = chunk_.characters().empty() ? 0 : chunk_.characters().front().size();
+        if (chunk_.text.find('+', firstLength) != std::string::npos) {
             clearOperator_.value = "+";
-        } else if (matches(spacedMinusOrSlashPattern, chunk)) {
-            clearOperator_.value = chunk.find('/') != std::string::npos ? "/" : "-";
-        } else if (matches(timesSignPattern, chunk)) {
+        } else if (matches(spacedMinusOrSlashPattern, chunk_.text)) {
+            clearOperator_.value = chunk_.text.find('/') != std::string::npos ? "/" : "-";
+        } else if (matches(timesSignPattern, chunk_.text)) {
             clearOperator_.value = "x";
         }
     }
     return clearOperator_.value;
 }
 
-bool EvidenceContext::hyphenOnly() {
+bool ExpressionEvidence::hyphenOnly() {
     if (!hyphenOnly_.done) {
-        const bool dash = chunk.find('-') != std::string::npos || chunk.find("−") != std::string::npos;
-        hyphenOnly_.value = dash && !clearOperator() && chunk.find('/') == std::string::npos &&
-                            !matches(spacedMinusPattern, chunk);
+        const bool dash =
+            chunk_.text.find('-') != std::string::npos || chunk_.text.find("−") != std::string::npos;
+        hyphenOnly_.value = dash && !clearOperator() && chunk_.text.find('/') == std::string::npos &&
+                            !matches(spacedMinusPattern, chunk_.text);
         hyphenOnly_.done = true;
     }
     return hyphenOnly_.value;
 }
 
-const std::optional<std::string>& EvidenceContext::leadingZeroOperand() {
+const std::optional<std::string>& ExpressionEvidence::leadingZeroOperand() {
     if (!leadingZeroOperand_.done) {
         leadingZeroOperand_.done = true;
-        if (std::optional<RegexMatch> match = leadingZeroPattern.firstMatch(Text::toUTF16(chunk)))
+        if (std::optional<RegexMatch> match = leadingZeroPattern.firstMatch(Text::toUTF16(chunk_.text)))
             leadingZeroOperand_.value = match->text();
     }
     return leadingZeroOperand_.value;
@@ -455,32 +483,32 @@ long long at(const std::vector<long long>& values, std::size_t index) {
 
 } // namespace
 
-const std::optional<EvidenceContext::DateShape>& EvidenceContext::date() {
+const std::optional<ExpressionEvidence::DateShape>& ExpressionEvidence::date() {
     if (date_.done) return date_.value;
     date_.done = true;
     using SenseEvidenceChecks::isValidDate;
-    if (auto v = capturedInts(yearMonthDayTimePattern, chunk)) {
+    if (auto v = capturedInts(yearMonthDayTimePattern, chunk_.text)) {
         date_.value = DateShape{DateKind::ymd, isValidDate(at(*v, 0), at(*v, 1), at(*v, 2))};
-    } else if (auto v = capturedInts(koreanYearMonthDayPattern, chunk)) {
+    } else if (auto v = capturedInts(koreanYearMonthDayPattern, chunk_.text)) {
         date_.value = DateShape{DateKind::ymd, isValidDate(at(*v, 0), at(*v, 1), at(*v, 2))};
-    } else if (auto v = capturedInts(koreanYearMonthPattern, chunk)) {
+    } else if (auto v = capturedInts(koreanYearMonthPattern, chunk_.text)) {
         const long long year = at(*v, 0);
         const long long month = at(*v, 1);
         date_.value = DateShape{DateKind::ymd, month >= 1 && month <= 12 && year >= 1000 && year < 3000};
-    } else if (auto v = capturedInts(koreanMonthDayPattern, chunk)) {
+    } else if (auto v = capturedInts(koreanMonthDayPattern, chunk_.text)) {
         date_.value = DateShape{DateKind::md, validMonthDay(at(*v, 0), at(*v, 1))};
-    } else if (auto v = capturedInts(monthDayPattern, chunk)) {
+    } else if (auto v = capturedInts(monthDayPattern, chunk_.text)) {
         date_.value = DateShape{DateKind::md, validMonthDay(at(*v, 0), at(*v, 1))};
-    } else if (auto v = capturedInts(dayMonthYearPattern, chunk)) {
+    } else if (auto v = capturedInts(dayMonthYearPattern, chunk_.text)) {
         long long year = at(*v, 2);
         if (year >= 0 && year < 100) year += 2000;
         date_.value = DateShape{DateKind::mdy, isValidDate(year, at(*v, 0), at(*v, 1)) ||
                                                    isValidDate(year, at(*v, 1), at(*v, 0))};
-    } else if (auto v = capturedInts(compactDatePattern, chunk)) {
+    } else if (auto v = capturedInts(compactDatePattern, chunk_.text)) {
         const long long year = at(*v, 0);
         date_.value = DateShape{DateKind::compact,
                                 year >= 1900 && year <= 2100 && isValidDate(year, at(*v, 1), at(*v, 2))};
-    } else if (auto v = capturedInts(clockPattern, chunk)) {
+    } else if (auto v = capturedInts(clockPattern, chunk_.text)) {
         const bool seconds = v->size() < 3 || at(*v, 2) <= 59;
         date_.value = DateShape{DateKind::time, at(*v, 0) >= 0 && at(*v, 0) <= 23 && at(*v, 1) >= 0 &&
                                                     at(*v, 1) <= 59 && seconds};
@@ -488,14 +516,14 @@ const std::optional<EvidenceContext::DateShape>& EvidenceContext::date() {
     return date_.value;
 }
 
-bool EvidenceContext::upsCheckOK() {
+bool NumberEvidence::upsCheckOK() {
     if (upsCheckOK_.done) return upsCheckOK_.value;
     upsCheckOK_.done = true;
-    if (characters_.size() != 18) return false;
+    if (chunk_.characters().size() != 18) return false;
     std::vector<char> rest;
-    for (std::size_t i = 2; i < characters_.size(); ++i) {
-        if (characters_[i].size() != 1) return false;
-        rest.push_back(characters_[i][0]);
+    for (std::size_t i = 2; i < chunk_.characters().size(); ++i) {
+        if (chunk_.characters()[i].size() != 1) return false;
+        rest.push_back(chunk_.characters()[i][0]);
     }
     if (!Text::isASCIIDigit(rest[15])) return false;
     int sum = 0;
@@ -515,35 +543,35 @@ bool EvidenceContext::upsCheckOK() {
 
 // --- Cards, identity numbers, coverage -------------------------------------------------------------
 
-const std::optional<double>& EvidenceContext::cardFactor() {
+const std::optional<double>& NumberEvidence::cardFactor() {
     if (cardFactor_.done) return cardFactor_.value;
     cardFactor_.done = true;
     if (!isAccountShaped()) {
-        const bool plusForm =
-            hasLeadingPlus() &&
-            std::all_of(characters_.begin(), characters_.end(), [](const std::string& character) {
-                return isDigitCharacter(character) || character == "+" || character == "-" ||
-                       character == " ";
-            });
+        const bool plusForm = chunk_.hasLeadingPlus() &&
+                              std::all_of(chunk_.characters().begin(), chunk_.characters().end(),
+                                          [](const std::string& character) {
+                                              return isDigitCharacter(character) || character == "+" ||
+                                                     character == "-" || character == " ";
+                                          });
         if (!plusForm) return cardFactor_.value;
     }
-    const std::size_t count = digits().size();
+    const std::size_t count = chunk_.digits().size();
     if (count < 13 || count > 19) return cardFactor_.value;
-    if (isAllDigits()) {
+    if (chunk_.isAllDigits()) {
         cardFactor_.value = count == 15 || count == 16 ? 1.0 : 0.4;
     } else {
         static const std::vector<std::vector<long long>> cardGroups = {
             {4, 4, 4, 4}, {4, 6, 5}, {4, 4, 4, 4, 3}};
         cardFactor_.value =
-            std::find(cardGroups.begin(), cardGroups.end(), groups()) != cardGroups.end() ? 1.0 : 0.4;
+            std::find(cardGroups.begin(), cardGroups.end(), chunk_.groups()) != cardGroups.end() ? 1.0 : 0.4;
     }
     return cardFactor_.value;
 }
 
-const std::optional<std::string>& EvidenceContext::cardBrand() {
+const std::optional<std::string>& NumberEvidence::cardBrand() {
     if (cardBrand_.done) return cardBrand_.value;
     cardBrand_.done = true;
-    const std::string& all = digits();
+    const std::string& all = chunk_.digits();
     if (all.starts_with("4")) {
         cardBrand_.value = "Visa";
         return cardBrand_.value;
@@ -563,10 +591,10 @@ const std::optional<std::string>& EvidenceContext::cardBrand() {
     return cardBrand_.value;
 }
 
-const std::optional<EvidenceContext::RRN>& EvidenceContext::rrn() {
+const std::optional<NumberEvidence::RRN>& NumberEvidence::rrn() {
     if (rrn_.done) return rrn_.value;
     rrn_.done = true;
-    std::optional<RegexMatch> match = residentPartsPattern.firstMatch(Text::toUTF16(chunk));
+    std::optional<RegexMatch> match = residentPartsPattern.firstMatch(Text::toUTF16(chunk_.text));
     if (!match) return rrn_.value;
     // The shape allows digits of other scripts, which neither read as numbers here nor count.
     const std::optional<std::int64_t> month = Numbers::parseDecimalInt64(*match->texts[2]);
@@ -575,7 +603,7 @@ const std::optional<EvidenceContext::RRN>& EvidenceContext::rrn() {
     reading.birth = *match->texts[1] + "-" + (month ? Numbers::decimalText(*month) : *match->texts[2]) + "-" +
                     (day ? Numbers::decimalText(*day) : *match->texts[3]);
     reading.birthOK = month && day && validMonthDay(*month, *day);
-    const std::string& all = digits();
+    const std::string& all = chunk_.digits();
     if (all.size() == 13) {
         static constexpr std::array<int, 12> weights = {2, 3, 4, 5, 6, 7, 8, 9, 2, 3, 4, 5};
         int sum = 0;
@@ -587,10 +615,10 @@ const std::optional<EvidenceContext::RRN>& EvidenceContext::rrn() {
     return rrn_.value;
 }
 
-bool EvidenceContext::biznoCheckOK() {
+bool NumberEvidence::biznoCheckOK() {
     if (biznoCheckOK_.done) return biznoCheckOK_.value;
     biznoCheckOK_.done = true;
-    const std::string& all = digits();
+    const std::string& all = chunk_.digits();
     if (all.size() != 10) return false;
     static constexpr std::array<int, 9> weights = {1, 3, 7, 1, 3, 7, 1, 3, 5};
     int sum = 0;
@@ -601,19 +629,19 @@ bool EvidenceContext::biznoCheckOK() {
     return biznoCheckOK_.value;
 }
 
-bool EvidenceContext::isCueWordBeside(std::string_view word) {
-    return !word.empty() && (SenseEvidenceChecks::containsWord(before(), word) ||
-                             SenseEvidenceChecks::containsWord(after(), word));
+bool CoverageEvidence::isCueWordBeside(std::string_view word) {
+    return !word.empty() && (SenseEvidenceChecks::containsWord(chunk_.beforeLowered(), word) ||
+                             SenseEvidenceChecks::containsWord(chunk_.afterLowered(), word));
 }
 
-double EvidenceContext::hypothesisCoverage() {
+double CoverageEvidence::hypothesisCoverage() {
     const std::string key = hypothesis.value_or("");
-    if (auto cached = sharedCache.find(key); cached != sharedCache.end()) return cached->second;
+    if (auto cached = byHypothesis_.find(key); cached != byHypothesis_.end()) return cached->second;
 
     std::vector<TextRange> ranges;
     for (const TextRange& other : beside)
-        if (other.length > 0 && other.end() <= ns.size()) ranges.push_back(other);
-    if (range.length > 0 && range.end() <= ns.size()) ranges.push_back(range);
+        if (other.length > 0 && other.end() <= chunk_.ns.size()) ranges.push_back(other);
+    if (chunk_.range.length > 0 && chunk_.range.end() <= chunk_.ns.size()) ranges.push_back(chunk_.range);
     std::stable_sort(ranges.begin(), ranges.end(),
                      [](const TextRange& a, const TextRange& b) { return a.location < b.location; });
     std::vector<TextRange> merged;
@@ -627,10 +655,10 @@ double EvidenceContext::hypothesisCoverage() {
     std::size_t sum = 0;
     for (const TextRange& part : merged)
         sum += nonWhitespaceCharacters(
-            Text::fromUTF16(std::u16string_view(ns).substr(part.location, part.length)));
+            Text::fromUTF16(std::u16string_view(chunk_.ns).substr(part.location, part.length)));
 
     if (hypothesis) {
-        if (auto words = cueWords.find(*hypothesis); words != cueWords.end()) {
+        if (auto words = cueWords_.find(*hypothesis); words != cueWords_.end()) {
             std::vector<std::string> candidates;
             for (const std::string& word : words->second) {
                 if (std::find(candidates.begin(), candidates.end(), word) == candidates.end() &&
@@ -655,8 +683,8 @@ double EvidenceContext::hypothesisCoverage() {
         }
     }
     const double value =
-        total == 0 ? 0 : std::min(1.0, static_cast<double>(sum) / static_cast<double>(total));
-    sharedCache[key] = value;
+        total_ == 0 ? 0 : std::min(1.0, static_cast<double>(sum) / static_cast<double>(total_));
+    byHypothesis_[key] = value;
     return value;
 }
 

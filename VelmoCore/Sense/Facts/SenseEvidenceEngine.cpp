@@ -400,9 +400,9 @@ std::vector<SenseVerdict> SenseEvidenceEngine::judge(std::string_view input,
             continue;
         EvidenceContext context(*this, units, chunkRange, settledRegion, detections, cueWords, total);
         for (const TextRange& other : others)
-            if (!intersects(other, chunkRange)) context.beside.push_back(other);
+            if (!intersects(other, chunkRange)) context.target.beside.push_back(other);
         context.coverage = total == 0 ? 0
-                                      : static_cast<double>(nonWhitespaceCharacters(context.chunk)) /
+                                      : static_cast<double>(nonWhitespaceCharacters(context.chunk.text)) /
                                             static_cast<double>(total);
 
         Gathered gathered;
@@ -428,11 +428,11 @@ std::vector<SenseVerdict> SenseEvidenceEngine::judge(std::string_view input,
             for (const auto& [id, items] : gathered.lists)
                 if (Gathered::sum(items) > 0) targets.push_back(id);
             for (const std::string& target : targets) {
-                context.hypothesis = target;
+                context.target.hypothesis = target;
                 if (std::optional<EvidenceHit> hit = check(context, rule))
                     addEvidence(rule, target, *hit, gathered);
             }
-            context.hypothesis.reset();
+            context.target.hypothesis.reset();
         }
 
         std::vector<SenseHypothesisScore> scores;
@@ -455,7 +455,7 @@ std::vector<SenseVerdict> SenseEvidenceEngine::judge(std::string_view input,
             const bool leads = scores.size() == 1 || top.score - scores[1].score >= certainMargin;
             if (top.score >= certainScore && allowed && leads) scores.front().certain = true;
         }
-        verdicts.push_back({context.chunk, chunkRange, context.coverage, std::move(scores)});
+        verdicts.push_back({context.chunk.text, chunkRange, context.coverage, std::move(scores)});
     }
     return verdicts;
 }

@@ -37,16 +37,24 @@ bool took(const RegexMatch& match, std::size_t index) {
 const SensePattern amountSymbolFirstPattern(R"(([₩$€£¥￥])\s?(\d[\d,]*(?:\.\d+)?))", true);
 const SensePattern amountWordAfterPattern(
     R"((?<![\d,]),*+(\d[\d,]*+(?:\.\d++)?)\s?(원|엔|円|元|위안|달러|유로|파운드|KRW|USD|EUR|GBP|JPY|CNY|RMB|BRL|SAR|AED|TWD|HKD|dollars?|euros?)(?![A-Za-z]))",
-    true);
+    true,
+    {{"원",  "엔",  "円",  "元",  "위안", "달러", "유로", "파운드", "krw", "usd",   "eur",
+      "gbp", "jpy", "cny", "rmb", "brl",  "sar",  "aed",  "twd",    "hkd", "dollar"},
+     true});
 const SensePattern quantityPattern(
     R"((?:(?<![\w.,])|(?<![\d,])\d*+,++)(-?\d[\d,]*+(?:\.\d++)?)\s?(km/h|kph|mph|miles?|mi|mg|kg|km|mm|cm|ml|lbs?|oz|gal|feet|foot|ft|inch(?:es)?|in|yards?|yd|°C|°F|℃|℉|g|m|l)(?![A-Za-z°]))",
     true);
+// The hour starts where no digit stands before it. Said after its first digit ("not two digits
+// here"), the pattern begins with a digit, and the engine tries it only at digits.
 const SensePattern zonedTimePattern(
-    R"((?<!\d)(\d{1,2})(?::(\d{2}))?\s?(a\.?m\.?|p\.?m\.?)?\s?(PST|PDT|EST|EDT|CST|CDT|MST|MDT|UTC|GMT|KST|JST|CEST|CET|BST|IST)(?![A-Za-z]))",
-    true);
+    R"((\d(?<!\d\d)\d?)(?::(\d{2}))?\s?(a\.?m\.?|p\.?m\.?)?\s?(PST|PDT|EST|EDT|CST|CDT|MST|MDT|UTC|GMT|KST|JST|CEST|CET|BST|IST)(?![A-Za-z]))",
+    true,
+    {{"pst", "pdt", "est", "edt", "cst", "cdt", "mst", "mdt", "utc", "gmt", "kst", "jst", "cet", "bst",
+      "ist"},
+     true});
 const SensePattern hexColorPattern(R"((?<![\w#])#([0-9a-f]{8}|[0-9a-f]{6}|[0-9a-f]{3})(?![0-9a-z]))", true);
 const SensePattern rgbColorPattern(R"(rgb\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*\))", true);
-const SensePattern upsNumberPattern(R"((?<![A-Z0-9])1Z[0-9A-Z]{16}(?![A-Z0-9]))", true);
+const SensePattern upsNumberPattern(R"((?<![A-Z0-9])1Z[0-9A-Z]{16}(?![A-Z0-9]))", true, {{"1z"}, true});
 
 // From group 1 to the end of the match.
 TextRange fromGroupOne(const RegexMatch& match) {

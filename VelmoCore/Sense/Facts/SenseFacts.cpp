@@ -181,7 +181,8 @@ SenseFacts SenseFacts::analyze(std::string_view input, Time::SystemTime /*now*/,
     facts.words = wordCount(wholeUnits);
     facts.lines = lineCount(wholeUnits);
 
-    if (Text::graphemeCount(trimmed) >= 2) {
+    // Two characters or more: the first ends before the text does (without counting them all).
+    if (Text::graphemePrefix(trimmed, 1).size() < trimmed.size()) {
         const LanguageRecognizer& recognizer =
             services.recognizer ? *services.recognizer : LanguageRecognizer::shared();
         if (auto language = recognizer.dominantLanguage(Text::graphemePrefix(analysed, maxRecognized))) {
@@ -193,7 +194,7 @@ SenseFacts SenseFacts::analyze(std::string_view input, Time::SystemTime /*now*/,
     // The whole text, not only its analysed beginning: a card or key past the cut must be masked too.
     facts.sensitive = SensitiveData::find(whole);
 
-    const std::u16string units = Text::toUTF16(analysed);
+    const std::u16string units = facts.truncated ? Text::toUTF16(analysed) : wholeUnits;
     const std::string region = services.region ? *services.region : SenseDataDetector::currentRegion();
     facts.detections = SenseDataDetector::detect(analysed, region, facts.language);
     for (const Detection& detection : facts.detections) {

@@ -4,12 +4,15 @@
 #include "Base/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unicode/regex.h>
+#include <unicode/uniset.h>
+#include <unicode/ustring.h>
 #include <unicode/utext.h>
 
 namespace velmo {
@@ -23,9 +26,97 @@ struct SensePattern::Entry {
     // The same pattern for the searches over UTF-16 text, compiled on their first use.
     mutable std::once_flag searchCompiled;
     mutable std::unique_ptr<icu::RegexPattern> search;
+    // What every match holds (ASCII letters lowered where case is ignored); none: no test.
+    std::vector<std::u16string> needs;
+    bool needsIgnoringCase = false;
+    // The first units of the needed texts below 0x80, and those from 0x80 on.
+    std::array<bool, 0x80> needFirstASCII{};
+    std::u16string needFirstOthers;
 };
 
 namespace {
+
+// The characters outside ASCII that case folding turns into something holding an ASCII character
+// (the long s, the Kelvin sign, the ligatures, the sharp s, ...), and those case folding makes or
+// changes: a text without the first reads as ASCII in ASCII's own cases, and a needed text with
+// none of the second outside ASCII is matched only by itself and its ASCII case forms.
+struct FoldedSets {
+    icu::UnicodeSet foldingToASCII;
+    icu::UnicodeSet folded;
+};
+
+const FoldedSets& foldedSets() {
+    static const FoldedSets sets = [] {
+        FoldedSets made;
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::UnicodeSet changing(u"[:Changes_When_Casefolded:]", status);
+        made.folded.addAll(changing);
+        for (int32_t range = 0; range < changing.getRangeCount(); ++range) {
+            for (UChar32 c = changing.getRangeStart(range); c <= changing.getRangeEnd(range); ++c) {
+                icu::UnicodeString folding(c);
+                folding.foldCase();
+                for (int32_t at = 0; at < folding.length(); at = folding.moveIndex32(at, 1)) {
+                    const UChar32 part = folding.char32At(at);
+                    made.folded.add(part);
+                    if (c >= 0x80 && part < 0x80) made.foldingToASCII.add(c);
+                }
+            }
+        }
+        made.foldingToASCII.freeze();
+        made.folded.freeze();
+        return made;
+    }();
+    return sets;
+}
+
+char16_t asciiLowered(char16_t unit) {
+    return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
+}
+
+// Whether `units` holds one of the needed texts; true where it cannot tell.
+bool holdsNeeded(const SensePattern::Entry& entry, std::u16string_view units) {
+    if (entry.needs.empty()) return true;
+    const auto length = static_cast<int32_t>(units.size());
+    if (entry.needsIgnoringCase &&
+        foldedSets().foldingToASCII.span(reinterpret_cast<const UChar*>(units.data()), length,
+                                         USET_SPAN_NOT_CONTAINED) != length)
+        return true;
+    auto unitAt = [&](std::size_t at) {
+        return entry.needsIgnoringCase ? asciiLowered(units[at]) : units[at];
+    };
+    for (std::size_t at = 0; at < units.size(); ++at) {
+        const char16_t first = unitAt(at);
+        if (first < 0x80 ? !entry.needFirstASCII[first]
+                         : entry.needFirstOthers.find(first) == std::u16string::npos)
+            continue;
+        for (const std::u16string& needed : entry.needs) {
+            if (needed.front() != first || needed.size() > units.size() - at) continue;
+            std::size_t matched = 1;
+            while (matched < needed.size() && unitAt(at + matched) == needed[matched])
+                ++matched;
+            if (matched == needed.size()) return true;
+        }
+    }
+    return false;
+}
+
+// The needed texts as `holdsNeeded` compares them; none (no test) when a text ignoring case holds
+// a character outside ASCII that case folding makes or changes.
+std::vector<std::u16string> neededTexts(const SenseNeeds& needs) {
+    std::vector<std::u16string> texts;
+    for (std::string_view text : needs.texts) {
+        std::u16string units = Text::toUTF16(text);
+        if (needs.ignoringCase) {
+            for (char16_t& unit : units) {
+                if (unit >= 0x80 && (U16_IS_SURROGATE(unit) || foldedSets().folded.contains(unit))) return {};
+                unit = asciiLowered(unit);
+            }
+        }
+        if (units.empty()) return {};
+        texts.push_back(std::move(units));
+    }
+    return texts;
+}
 
 struct Registry {
     Mutex lock;
@@ -39,13 +130,22 @@ Registry& registry() {
 
 } // namespace
 
-SensePattern::SensePattern(std::string_view text, bool caseInsensitive) {
+SensePattern::SensePattern(std::string_view text, bool caseInsensitive, SenseNeeds needs) {
+    std::vector<std::u16string> needed = neededTexts(needs);
     Registry& shared = registry();
     MutexLock held(shared.lock);
     SensePattern::Entry& entry = shared.entries.emplace_back();
     entry.index = shared.entries.size() - 1;
     entry.text = std::string(text);
     entry.caseInsensitive = caseInsensitive;
+    entry.needs = std::move(needed);
+    entry.needsIgnoringCase = needs.ignoringCase;
+    for (const std::u16string& text : entry.needs) {
+        if (text.front() < 0x80)
+            entry.needFirstASCII[text.front()] = true;
+        else if (entry.needFirstOthers.find(text.front()) == std::u16string::npos)
+            entry.needFirstOthers += text.front();
+    }
     entry_ = &entry;
 }
 
@@ -118,6 +218,7 @@ RegexMatch currentMatch(icu::RegexMatcher& matcher, std::u16string_view units) {
 
 std::vector<RegexMatch> SensePattern::matches(std::u16string_view units) const {
     std::vector<RegexMatch> found;
+    if (!holdsNeeded(*entry_, units)) return found;
     icu::RegexMatcher* matcher = threadMatcher(*entry_, units);
     if (!matcher) return found;
     UErrorCode status = U_ZERO_ERROR;
@@ -132,10 +233,11 @@ std::optional<RegexMatch> SensePattern::firstMatch(std::u16string_view units) co
 }
 
 std::optional<RegexMatch> SensePattern::firstMatch(std::u16string_view units, TextRange range) const {
-    icu::RegexMatcher* matcher = threadMatcher(*entry_, units);
-    if (!matcher) return std::nullopt;
     const std::size_t start = std::min(range.location, units.size());
     const std::size_t end = start + std::min(range.length, units.size() - start);
+    if (!holdsNeeded(*entry_, units.substr(start, end - start))) return std::nullopt;
+    icu::RegexMatcher* matcher = threadMatcher(*entry_, units);
+    if (!matcher) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;
     matcher->region(static_cast<int64_t>(start), static_cast<int64_t>(end), status);
     if (U_FAILURE(status) || !matcher->find(status) || U_FAILURE(status)) return std::nullopt;

@@ -13,13 +13,22 @@
 
 namespace velmo {
 
+// What every match of a pattern holds: one of `texts`, compared ignoring case (as a
+// case-insensitive pattern compares) or exactly. A search over a text that holds none of them ends
+// at once, without the regular expression engine: most patterns wait for a word that most texts
+// lack, and the engine would try them at every character.
+struct SenseNeeds {
+    std::vector<std::string_view> texts;
+    bool ignoringCase = false;
+};
+
 // A fixed pattern of the facts, the evidence checks or the classifier. Each is declared at
 // namespace scope, so `all()` lists every one of them from the program's start (a check walks that
 // list to prove that none of them backtracks without bound); it is compiled on first use, once.
 // A copy refers to the same pattern. Safe from any thread once the program runs.
 class SensePattern {
 public:
-    explicit SensePattern(std::string_view text, bool caseInsensitive = false);
+    explicit SensePattern(std::string_view text, bool caseInsensitive = false, SenseNeeds needs = {});
 
     // The compiled pattern, or nothing when it does not compile.
     const std::optional<Regex>& regex() const;
