@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -346,6 +347,32 @@ TEST_F(SettingsWindowTest, TheSidebarListsThreeSectionsAndArrowsMoveBetweenPages
         texts << sidebar->item(row)->text();
     EXPECT_EQ(texts, (QStringList{"Velmo", "General", "Appearance", "Bar Layout", "Sense", "Extensions",
                                   "Installed", "Store", "Advanced", "Excluded Apps", "Sync"}));
+    // A screen reader meets the section headers as headings it cannot choose or act on, and the
+    // pages as list items, the chosen one selected.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), sidebar->count());
+    for (int row = 0; row < list->childCount(); ++row) {
+        QAccessibleInterface* each = list->child(row);
+        ASSERT_NE(each, nullptr);
+        EXPECT_EQ(list->indexOfChild(each), row);
+        EXPECT_EQ(each->text(QAccessible::Name), texts[row]);
+        const bool header = row == 0 || row == 5 || row == 8;
+        EXPECT_EQ(each->role(), header ? QAccessible::Heading : QAccessible::ListItem) << row;
+        EXPECT_EQ(each->state().selectable, !header) << row;
+        EXPECT_EQ(each->state().focusable, !header) << row;
+        EXPECT_EQ(each->state().selected, row == 1) << row;
+        const auto* actions = each->actionInterface();
+        EXPECT_EQ(actions ? actions->actionNames() : QStringList(),
+                  header ? QStringList() : QStringList{QAccessibleActionInterface::pressAction()})
+            << row;
+    }
+    list->child(7)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->page.get(), SettingsPage::store);
+    list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->page.get(), SettingsPage::general);
+
     sidebar->setFocus();
     const auto key = [&](int which) {
         QKeyEvent event(QEvent::KeyPress, which, Qt::NoModifier);
