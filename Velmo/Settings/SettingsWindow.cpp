@@ -296,7 +296,7 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     rebuild();
 
     auto& model = *parts_.model;
-    lastSyncBusy_ = model.syncBusy.get();
+    lastSyncBusy_ = model.sync.busy.get();
     tokens_.push_back(model.language()->revision.subscribe([this] {
         // The language may change from inside a page's own handler: rebuild once it has returned.
         if (rebuildQueued_) return;
@@ -312,8 +312,8 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     tokens_.push_back(model.page.subscribe([this] { showPage(); }));
     tokens_.push_back(model.editError.subscribe([this] { showBanner(); }));
     tokens_.push_back(model.settings.subscribe([this] { applyTheme(); }));
-    tokens_.push_back(model.syncBusy.subscribe([this] {
-        const bool busy = parts_.model->syncBusy.get();
+    tokens_.push_back(model.sync.busy.subscribe([this] {
+        const bool busy = parts_.model->sync.busy.get();
         const bool started = busy && !lastSyncBusy_;
         lastSyncBusy_ = busy;
         if (started && parts_.model->page.get() != SettingsPage::sync)
@@ -489,7 +489,7 @@ void SettingsWindow::rebuild() {
         }
         pages_->addWidget(view);
     }
-    pages_->setEnabled(!model.syncBusy.get());
+    pages_->setEnabled(!model.sync.busy.get());
     columns->addWidget(pages_, 1);
     layout()->addWidget(content_);
 
