@@ -160,7 +160,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     auto* gridStack = new QVBoxLayout(gridContent);
     gridStack->setContentsMargins(0, 0, 0, 0);
     gridStack->setSpacing(0);
-    status_.addEmptyStates(*gridStack, gridContent, [this] { model_.load(true); });
+    status_.addEmptyStates(*gridStack, gridContent, model_);
     grid_ = new StoreGrid(*icons_, gridContent);
     grid_->setEnvironment(parts_.environment);
     grid_->tabLeader = selectAll_;
@@ -473,7 +473,7 @@ QWidget* StorePage::batchBar(QWidget* parent) {
 
 // --- The catalogue's status rows -----------------------------------------------------------------
 
-void StoreCatalogueStatus::addEmptyStates(QVBoxLayout& stack, QWidget* parent, std::function<void()> retry) {
+void StoreCatalogueStatus::addEmptyStates(QVBoxLayout& stack, QWidget* parent, StoreModel& model) {
     empty_ = plainLabel(localized("store.empty"), parent);
     empty_->setAlignment(Qt::AlignHCenter);
     empty_->setContentsMargins(0, 40, 0, 0);
@@ -496,7 +496,7 @@ void StoreCatalogueStatus::addEmptyStates(QVBoxLayout& stack, QWidget* parent, s
     makeSecondary(unreachableReason_);
     unreachableStack->addWidget(unreachableReason_);
     retry_ = new QPushButton(localized("store.retry"), unreachable_);
-    QObject::connect(retry_, &QPushButton::clicked, retry_, std::move(retry));
+    QObject::connect(retry_, &QPushButton::clicked, retry_, [&model] { model.load(true); });
     unreachableStack->addWidget(retry_, 0, Qt::AlignHCenter);
     stack.addWidget(unreachable_);
 }

@@ -17,7 +17,6 @@
 #include "Velmo/Bar/BarPainting.h"
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,12 +48,13 @@ class URLOpener;
 // matches" over a loaded catalogue, or after a failed load with nothing to show why (in the
 // program's words, then the failure's own) with a Retry; under the cards, the spinner while
 // loading, the model's list message, the message of the last single install while no detail pane
-// shows it, and the count-and-date line of the loaded index. It reads the model and acts only
-// through the retry it is given.
+// shows it, and the count-and-date line of the loaded index. It reads the model; only Retry acts
+// on it.
 class StoreCatalogueStatus {
 public:
     // The empty and unreachable states, into the cards' column `stack`.
-    void addEmptyStates(QVBoxLayout& stack, QWidget* parent, std::function<void()> retry);
+    // Retry asks `model` for a load.
+    void addEmptyStates(QVBoxLayout& stack, QWidget* parent, StoreModel& model);
     // The spinner and the message and count lines, into the catalogue's `column`.
     void addLines(QVBoxLayout& column, QWidget* parent);
     // Shows the model's loading, list message and catalogue, and the empty state.
