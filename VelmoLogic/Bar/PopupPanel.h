@@ -9,7 +9,8 @@
 // `avoidOtherBars` on, the avoid pass checks again at 40, 150, 400, 800 and 1500 ms and moves the
 // panel aside (0.12 s, ease-out) when an obstacle turned up; each check probes the front
 // application's accessibility tree off the main thread and logs one "avoid" line. The pass ends
-// early when the pointer rests on the bar or the user acted on it.
+// early when the pointer rests on the bar or the user acted on it. The pass and the obstacles it
+// found are the panel's `PanelAvoidPass`.
 //
 // Once up, the bar changes in place: `updateItems` (after flipping a snippet card back),
 // `replaceItems`, nested lists (`pushItems`, `back`), `collapseToItems` (the panel's frame follows
@@ -50,6 +51,8 @@
 
 namespace velmo {
 
+class PanelAvoidPass;
+
 // What the accessibility probe needs, and what turns its answer back into screen coordinates.
 struct AXProbeRequest {
     std::int32_t pid = 0;
@@ -82,6 +85,7 @@ public:
 
     static std::shared_ptr<PopupPanel> create(Services services, const WindowMaker& makeWindow,
                                               std::unique_ptr<CollapseButtonPanel> collapseButton);
+    ~PopupPanel();
     PopupPanel(const PopupPanel&) = delete;
     PopupPanel& operator=(const PopupPanel&) = delete;
 
@@ -139,37 +143,22 @@ public:
     PanelWindow& window() { return *window_; }
     std::int64_t generation() const { return generation_; }
     const Rect& selection() const { return selection_; }
-    const std::vector<Rect>& obstacles() const { return obstacles_; }
-    const std::vector<Rect>& axObstacles() const { return axObstacles_; }
-    const std::vector<Rect>& lastWindowObstacles() const { return lastWindowObstacles_; }
     const std::optional<Point>& cursorPoint() const { return cursorPoint_; }
+    // The avoid pass and the obstacles the bar is placed clear of.
+    PanelAvoidPass& avoidPass() { return *avoid_; }
 
-    // --- Steps of `show` and of the avoid pass, open for the panel's tests -------------------------
+    // --- Steps of `show`, open for the panel's tests and its avoid pass ---------------------------
     Size panelSize() const;
     PopupPlacement::Placement place(const Rect& visibleFrame, const std::vector<Rect>& obstacles) const;
-    std::vector<Rect> gatherObstacles();
-    bool barHitsObstacle(const std::vector<Rect>& obstacles, const Rect& panelFrame, double padding) const;
-    std::optional<AXProbeRequest> probeRequest(const Rect& visibleFrame);
-    // One check of the avoid pass; whether the pass goes on.
-    bool avoidCheck(const std::optional<std::vector<Rect>>& axRects, std::int64_t atMs,
-                    const Rect& visibleFrame);
-    void logAvoid(std::int64_t atMs, const std::string& outcome, const std::vector<Rect>& windows,
-                  const std::vector<Rect>& ax);
+    // What placement needs of the bar as it is now.
+    PanelBar bar() const;
 
 private:
     PopupPanel(Services services, std::unique_ptr<CollapseButtonPanel> collapseButton);
 
-    PanelBar bar() const;
     std::optional<Rect> collapseFrame() const;
     // The visible frame of the first screen meeting `rect`, else of the main screen.
     std::optional<Rect> visibleFrameFor(const Rect& rect);
-    void scheduleCheck(std::size_t index, std::chrono::nanoseconds delay, const Rect& visibleFrame,
-                       std::int64_t generation);
-    void runCheck(std::size_t index, const Rect& visibleFrame, std::int64_t generation);
-    void finishCheck(std::size_t index, const std::optional<std::vector<Rect>>& axRects,
-                     const Rect& visibleFrame, std::int64_t generation);
-    // The pass may check: the panel shows this bar and is not closing.
-    bool checkable(std::int64_t generation) const;
     // The visible frame of the panel's screen, else of the main screen, else the zero rectangle.
     Rect currentVisibleFrame();
     void layoutItems(std::vector<BarItem> items, bool showLabels, bool hasBack, const Rect& visibleFrame);
@@ -183,19 +172,16 @@ private:
     void later(std::chrono::nanoseconds delay, std::function<void(PopupPanel&)> step);
 
     Services services_;
-    OtherBarFinder finder_;
     std::shared_ptr<BarModel> model_;
     std::unique_ptr<PanelWindow> window_;
     std::unique_ptr<CollapseButtonPanel> collapseButton_;
     std::int64_t generation_ = 0;
     Rect selection_;
-    std::vector<Rect> obstacles_;
     std::optional<Point> cursorPoint_;
-    std::vector<Rect> axObstacles_;
-    std::vector<Rect> lastWindowObstacles_;
     std::vector<std::vector<BarItem>> stack_;
     std::int64_t collapseRun_ = 0;
     std::shared_ptr<HoverTip> hoverTip_;
+    std::unique_ptr<PanelAvoidPass> avoid_;
 };
 
 } // namespace velmo
