@@ -278,7 +278,7 @@ public:
                     model, {owner_.desktop_.preferences, owner_.icons_, owner_.desktop_.clock});
             },
             std::move(collapse));
-        owner_.panel_->setHoverTip(owner_.tip_);
+        owner_.panel_->tips.setHoverTip(owner_.tip_);
         auto poof = PoofPresenter::create({desktop.queue, desktop.preferences, owner_.sounds_}, [this] {
             return std::make_unique<QtPoofWindow>(owner_.desktop_.preferences, owner_.icons_);
         });

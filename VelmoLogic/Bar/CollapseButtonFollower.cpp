@@ -147,8 +147,8 @@ void CollapseButtonFollower::hoverChanged(bool hovering) {
     // Clear of the bar and of the intent circles' tips beside it.
     if (const auto bar = follow_.lock()) {
         request.avoid.push_back(bar->barRect());
-        if (bar->circleTips)
-            if (const auto circles = bar->circleTips())
+        if (bar->tips.circleTips)
+            if (const auto circles = bar->tips.circleTips())
                 request.avoid.insert(request.avoid.end(), circles->frames.begin(), circles->frames.end());
     }
     request.theme = model_.theme.get();

@@ -28,13 +28,13 @@ std::shared_ptr<PopupPanel> PopupPanel::create(Services services, const WindowMa
     };
     panel->model_->hover.tipRoute = [weak](const std::optional<std::string>& text, double offsetX) {
         auto strong = weak.lock();
-        return strong ? strong->routeTip(text, offsetX) : false;
+        return strong ? strong->tips.route(text, offsetX) : false;
     };
     return panel;
 }
 
 PopupPanel::PopupPanel(Services services, std::unique_ptr<CollapseButtonPanel> collapseButton)
-    : services_(services),
+    : tips(*this, {services.measurer, services.screens}), services_(services),
       model_(BarModel::create({services.mainQueue, services.clock, services.measurer, services.preferences})),
       collapseButton_(std::move(collapseButton)), avoid_(std::make_unique<PanelAvoidPass>(*this, services)) {}
 

@@ -17,7 +17,7 @@
 // the collapse motion frame by frame, every 16 ms over 0.15 s), `showSnippetCard`, `showResult`
 // (hiding itself after 5 s with a tap action, else 2.5 s) and `showFeedback` (0.3 s). `dismiss`
 // plays the close and, after the model's close duration, orders the window out and calls
-// `onClosed`, unless a newer bar came meanwhile. `routeTip` moves the bar's tooltip into the
+// `onClosed`, unless a newer bar came meanwhile. Its `tips` move the bar's tooltip into the
 // shared hover tip, below the bar, while intent circles are up above it.
 //
 // Every delayed step holds the panel weakly and acts only while `generation` is unchanged: a new
@@ -52,6 +52,40 @@
 namespace velmo {
 
 class PanelAvoidPass;
+class PopupPanel;
+
+// The intent circles on screen and whether they stand above the bar.
+struct PanelCircleTips {
+    std::vector<Rect> frames;
+    bool above = false;
+};
+
+// The route of the bar's tooltip into the shared hover tip, below the bar, while intent circles
+// stand above it; elsewhere the tooltip stays in the bar. Owned by its panel.
+class PanelTipRoute {
+public:
+    struct Services {
+        Platform::TextMeasurer& measurer;
+        Platform::Screens& screens;
+    };
+
+    PanelTipRoute(PopupPanel& panel, Services services) : panel_(panel), services_(services) {}
+    PanelTipRoute(const PanelTipRoute&) = delete;
+    PanelTipRoute& operator=(const PanelTipRoute&) = delete;
+
+    // Whether the route took the bar's tooltip over (absent text: the tooltip ends).
+    bool route(const std::optional<std::string>& text, double offsetX);
+    // The shared hover tip the bar's tooltips are routed through; none: they stay in the bar.
+    void setHoverTip(std::shared_ptr<HoverTip> tip) { hoverTip_ = std::move(tip); }
+
+    // Where the intent circles stand now; none while there are none (may be absent).
+    std::function<std::optional<PanelCircleTips>()> circleTips;
+
+private:
+    PopupPanel& panel_;
+    Services services_;
+    std::shared_ptr<HoverTip> hoverTip_;
+};
 
 // What the accessibility probe needs, and what turns its answer back into screen coordinates.
 struct AXProbeRequest {
@@ -99,11 +133,7 @@ public:
     void followRowExpansion();
 
     // --- Once the bar is up ---------------------------------------------------------------------
-    // The intent circles on screen and whether they stand above the bar.
-    struct CircleTips {
-        std::vector<Rect> frames;
-        bool above = false;
-    };
+    using CircleTips = PanelCircleTips;
 
     // Hides the bar with its close animation; `onClosed` follows once the close completes.
     void dismiss();
@@ -123,14 +153,10 @@ public:
     // The text is drawn as given, never interpreted.
     void showResult(const std::string& text, std::function<void()> onTap);
     void showFeedback(BarFeedback kind, bool thenDismiss);
-    // Whether the panel took the bar's tooltip over (absent text: the tooltip ends).
-    bool routeTip(const std::optional<std::string>& text, double offsetX);
-
-    // The shared hover tip the bar's tooltips are routed through; none: they stay in the bar.
-    void setHoverTip(std::shared_ptr<HoverTip> tip) { hoverTip_ = std::move(tip); }
+    // The bar's tooltip, routed into the shared hover tip while intent circles stand above it.
+    PanelTipRoute tips;
 
     std::function<void()> onClosed;
-    std::function<std::optional<CircleTips>()> circleTips;
 
     std::size_t stackDepth() const { return stack_.size(); }
     std::int64_t collapseRun() const { return collapseRun_; }
@@ -143,7 +169,6 @@ public:
     PanelWindow& window() { return *window_; }
     std::int64_t generation() const { return generation_; }
     const Rect& selection() const { return selection_; }
-    const std::optional<Point>& cursorPoint() const { return cursorPoint_; }
     // The avoid pass and the obstacles the bar is placed clear of.
     PanelAvoidPass& avoidPass() { return *avoid_; }
 
@@ -180,7 +205,6 @@ private:
     std::optional<Point> cursorPoint_;
     std::vector<std::vector<BarItem>> stack_;
     std::int64_t collapseRun_ = 0;
-    std::shared_ptr<HoverTip> hoverTip_;
     std::unique_ptr<PanelAvoidPass> avoid_;
 };
 

@@ -54,7 +54,7 @@ void PopupPanel::dismiss() {
     model_->press.suppressAction = false;
     model_->press.reorder.set(std::nullopt);
     collapseButton_->hide();
-    if (hoverTip_) hoverTip_->hide(std::string(barTipOwner));
+    tips.route(std::nullopt, 0);
     const std::int64_t generation = generation_;
     const auto wait = std::chrono::milliseconds(std::llround(model_->effects.closeDuration() * 1000));
     model_->effects.dismissing.set(true);
@@ -234,7 +234,7 @@ void PopupPanel::showFeedback(BarFeedback kind, bool thenDismiss) {
     });
 }
 
-bool PopupPanel::routeTip(const std::optional<std::string>& text, double offsetX) {
+bool PanelTipRoute::route(const std::optional<std::string>& text, double offsetX) {
     if (!text) {
         if (hoverTip_) hoverTip_->hide(std::string(barTipOwner));
         return false;
@@ -242,8 +242,8 @@ bool PopupPanel::routeTip(const std::optional<std::string>& text, double offsetX
     if (!hoverTip_ || !circleTips) return false;
     const auto circles = circleTips();
     if (!circles || !circles->above) return false;
-    const Rect bar = barRect();
-    const double x = offsetX + window_->frame().midX() - tipAnchorWidth / 2;
+    const Rect bar = panel_.barRect();
+    const double x = offsetX + panel_.window().frame().midX() - tipAnchorWidth / 2;
     const double width = BarMetrics::textWidth(services_.measurer, *text, tipTextSize) + 18;
     const auto screens = services_.screens.screens();
     std::optional<Rect> visible;
@@ -266,7 +266,7 @@ bool PopupPanel::routeTip(const std::optional<std::string>& text, double offsetX
                      .near = anchor,
                      .preferAbove = false,
                      .avoid = circles->frames,
-                     .theme = model_->appearance->theme,
+                     .theme = panel_.model()->appearance->theme,
                      .delayMs = 0});
     return true;
 }

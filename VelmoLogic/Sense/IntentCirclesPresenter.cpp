@@ -67,7 +67,7 @@ void IntentCirclesPresenter::show(std::vector<IntentCircleSpec> specs, IntentCir
     current_.assign(specs_.size(), 0.0);
     std::weak_ptr<IntentCirclesPresenter> weak = weak_from_this();
     if (bar) {
-        bar->circleTips = [weak]() -> std::optional<PopupPanel::CircleTips> {
+        bar->tips.circleTips = [weak]() -> std::optional<PopupPanel::CircleTips> {
             const auto self = weak.lock();
             return self ? self->circleTips() : std::nullopt;
         };

@@ -257,7 +257,7 @@ TEST_F(CollapseButtonFollowerTest, TheTipKeepsClearOfTheBarAndTheIntentCircles) 
          {circle}},
     };
     for (const Case& test : cases) {
-        panel->circleTips = test.circles;
+        panel->tips.circleTips = test.circles;
         tip.requests.clear();
         button.model().hovering.set(true);
         button.model().onHover(true);
@@ -268,7 +268,7 @@ TEST_F(CollapseButtonFollowerTest, TheTipKeepsClearOfTheBarAndTheIntentCircles) 
         button.model().hovering.set(false);
         button.model().onHover(false);
     }
-    panel->circleTips = nullptr;
+    panel->tips.circleTips = nullptr;
 }
 
 } // namespace velmo

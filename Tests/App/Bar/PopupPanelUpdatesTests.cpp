@@ -34,7 +34,7 @@ class PanelUpdatesTest : public testing::PanelTest {
 public:
     PanelUpdatesTest() {
         panel->onClosed = [this] { ++closed; };
-        panel->setHoverTip(tip);
+        panel->tips.setHoverTip(tip);
     }
 
     // A bar that is up: shown, settled, without the avoid pass.
@@ -373,11 +373,11 @@ TEST_F(PanelUpdatesTest, RouteTipAnswers) {
     showUp();
     const Rect bar = panel->barRect();
     std::optional<PopupPanel::CircleTips> circles;
-    panel->circleTips = [&] { return circles; };
+    panel->tips.circleTips = [&] { return circles; };
 
     // No text: only a tip of the bar's is hidden.
     tip->owner = "collapse";
-    EXPECT_FALSE(panel->routeTip(std::nullopt, 0));
+    EXPECT_FALSE(panel->tips.route(std::nullopt, 0));
     EXPECT_EQ(tip->owner, "collapse");
     EXPECT_EQ(tip->hides.back(), "bar");
 
@@ -399,7 +399,7 @@ TEST_F(PanelUpdatesTest, RouteTipAnswers) {
         circles = c.circles;
         tip->owner = "collapse";
         tip->shows.clear();
-        EXPECT_EQ(panel->routeTip(std::string("Translate"), 12), c.taken);
+        EXPECT_EQ(panel->tips.route(std::string("Translate"), 12), c.taken);
         if (!c.taken) {
             EXPECT_EQ(tip->owner, "collapse");
             EXPECT_TRUE(tip->shows.empty());
