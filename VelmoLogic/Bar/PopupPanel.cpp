@@ -23,6 +23,11 @@ std::shared_ptr<PopupPanel> PopupPanel::create(Services services, const WindowMa
     panel->model_->expansion.onExpand = [weak](double) {
         if (auto strong = weak.lock()) strong->followRowExpansion();
     };
+    // An item dragged off the bar vanishes where the pointer let it go.
+    panel->model_->press.screenPointer = [weak] {
+        auto strong = weak.lock();
+        return strong ? strong->services_.screens.mouseLocation() : Point{};
+    };
     panel->model_->onBack = [weak] {
         if (auto strong = weak.lock()) strong->back();
     };

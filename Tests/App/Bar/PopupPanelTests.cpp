@@ -306,6 +306,28 @@ TEST_F(PanelTest, OccupiedFrameCountsTheCollapseButton) {
     EXPECT_EQ(panel->keepClearRects().front(), *collapse.frame);
 }
 
+// An item dragged off the bar vanishes where the pointer let it go, in screen points.
+TEST_F(PanelTest, AnItemDraggedOffTheBarPoofsWhereThePointerLetItGo) {
+    show({600, 400, 120, 18});
+    BarModel& model = *panel->model();
+    std::vector<std::pair<std::string, Point>> poofs;
+    model.press.onReorder = [](const std::string&, const std::vector<std::string>&) { return true; };
+    model.press.onDisable = [](const std::string&) { return true; };
+    model.press.onPoof = [&](const BarItem& item, Point at) { poofs.emplace_back(item.id, at); };
+    const Point start{10, 10};
+    model.press.pressChanged(0, start, start);
+    advanceMs(450);
+    ASSERT_TRUE(model.press.reorder.get()) << "the hold lifts the item";
+    model.press.pressChanged(0, {10, 200}, start);
+    ASSERT_TRUE(model.press.reorder.get()->outside);
+    screens.setMouseLocation({640, 230});
+    model.press.pressEnded();
+    ASSERT_EQ(poofs.size(), 1U);
+    EXPECT_EQ(poofs[0].first, "item0");
+    EXPECT_EQ(poofs[0].second.x, 640);
+    EXPECT_EQ(poofs[0].second.y, 230);
+}
+
 } // namespace
 
 } // namespace velmo
