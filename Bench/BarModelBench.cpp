@@ -41,7 +41,7 @@ void pointerReports(benchmark::State& state, BarAppearance::Hover hover) {
     model->layout(iconItems(20), false, look, false, std::nullopt, 2000, 600);
     double x = 0;
     for (auto _ : state) {
-        model->hoverRow(x);
+        model->hover.hoverRow(x);
         x += 3;
         if (x > 20 * 36) x = 0;
         // The delayed tooltip steps of the hovered items would pile up otherwise.

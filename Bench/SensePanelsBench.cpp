@@ -82,7 +82,7 @@ void IntentCirclesTick(benchmark::State& state) {
         items[index].title = items[index].id;
     }
     panel->show(items, false, BarAppearance{}, {400, 500, 100, 20});
-    panel->model()->appeared.set(true);
+    panel->model()->effects.appeared.set(true);
     const CircleViewServices views{preferences, velmo::testing::emptyIconStore(), clock};
     auto presenter = IntentCirclesPresenter::create({
         .mainQueue = queue,

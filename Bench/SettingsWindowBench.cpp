@@ -67,7 +67,7 @@ std::shared_ptr<SettingsModel> modelWithExtensions(MemoryDefaults& defaults) {
                              std::vector<Requirement>{},
                              ActionKind::extensionAction(package, package->actions.front()));
     }
-    model->extensions.set(std::move(extensions));
+    model->listing.extensions.set(std::move(extensions));
     model->allActions.set(std::move(actions));
     return model;
 }

@@ -156,7 +156,7 @@ protected:
 
     // Whether the panel's window is mapped and its bar has appeared in it.
     bool panelAppeared() const {
-        return desktop->isViewable(panelWindow->widget()->winId()) && panel->model()->appeared.get();
+        return desktop->isViewable(panelWindow->widget()->winId()) && panel->model()->effects.appeared.get();
     }
 
     // Serves Qt's events until `done` holds, for at most 20 s: whether it held.

@@ -39,7 +39,7 @@ struct RecordingPanel : BarPresenter {
         labels.push_back(showLabels);
         calls.push_back("show");
         model_->items.setAlways(std::move(items));
-        (void)model_->appeared.set(true);
+        (void)model_->effects.appeared.set(true);
         at = selection;
         visible = true;
     }
@@ -47,17 +47,19 @@ struct RecordingPanel : BarPresenter {
     Rect frame() const override { return occupied; }
     Rect selection() const override { return at; }
     const std::vector<BarItem>& items() const override { return model_->items.get(); }
-    bool hasAppeared() const override { return model_->appeared.get(); }
-    bool isDismissing() const override { return model_->dismissing.get(); }
+    bool hasAppeared() const override { return model_->effects.appeared.get(); }
+    bool isDismissing() const override { return model_->effects.dismissing.get(); }
     bool showsLabels() const override { return model_->showLabels.get(); }
-    bool reorderRecentlyActive() const override { return model_->reorderRecentlyActive(); }
+    bool reorderRecentlyActive() const override { return model_->press.reorderRecentlyActive(); }
     void setHandlers(BarHandlers handlers) override { setBarHandlers(*model_, std::move(handlers)); }
     void forbidReorder() override {
-        model_->onReorder = nullptr;
-        model_->canReorderID = nullptr;
+        model_->press.onReorder = nullptr;
+        model_->press.canReorderID = nullptr;
     }
-    void setOnChipExpand(std::function<void()> expand) override { model_->onChipExpand = std::move(expand); }
-    void resetCardInstall() override { model_->resetCardInstall(); }
+    void setOnChipExpand(std::function<void()> expand) override {
+        model_->hover.onChipExpand = std::move(expand);
+    }
+    void resetCardInstall() override { model_->snippet.resetCardInstall(); }
     // The model under the recorded bar, where tests press its gestures.
     BarModel& model() { return *model_; }
     std::int64_t generation() const override { return generationValue; }

@@ -84,41 +84,41 @@ BarView::~BarView() = default;
 void BarView::observe() {
     BarModel& m = *model_;
     const auto watch = [this](auto& value) { tokens_.push_back(value.subscribe([this] { changed(); })); };
-    watch(m.tooltip);
-    watch(m.tooltipText);
-    watch(m.tooltipOffsetX);
-    watch(m.tooltipOffsetY);
+    watch(m.hover.tooltip);
+    watch(m.hover.tooltipText);
+    watch(m.hover.tooltipOffsetX);
+    watch(m.hover.tooltipOffsetY);
     watch(m.topInset);
-    watch(m.expanded);
+    watch(m.expansion.expanded);
     watch(m.appearance);
     watch(m.feedback);
-    watch(m.appeared);
-    watch(m.dismissing);
-    watch(m.collapseAnchor);
-    watch(m.cardFlip);
-    watch(m.card);
+    watch(m.effects.appeared);
+    watch(m.effects.dismissing);
+    watch(m.effects.collapseAnchor);
+    watch(m.snippet.cardFlip);
+    watch(m.snippet.card);
     watch(m.resultText);
     watch(m.grid);
-    watch(m.pages);
-    watch(m.pageIndex);
+    watch(m.paging.pages);
+    watch(m.paging.pageIndex);
     watch(m.pageGeneration);
     watch(m.hasBack);
     watch(m.visibleItems);
-    watch(m.hovered);
+    watch(m.hover.hovered);
     watch(m.currentBarWidth);
-    watch(m.pushTotal);
-    watch(m.pushExtras);
-    watch(m.magnifyScales);
-    watch(m.pageWidths);
-    watch(m.reorder);
-    watch(m.entryCounts);
+    watch(m.hover.pushTotal);
+    watch(m.hover.pushExtras);
+    watch(m.hover.magnifyScales);
+    watch(m.paging.pageWidths);
+    watch(m.press.reorder);
+    watch(m.hover.entryCounts);
     watch(m.showLabels);
-    watch(m.rippleToken);
-    watch(m.shineToken);
-    watch(m.rippleCenter);
-    watch(m.rippleRect);
-    watch(m.originX);
-    watch(m.originY);
+    watch(m.effects.rippleToken);
+    watch(m.effects.shineToken);
+    watch(m.effects.rippleCenter);
+    watch(m.effects.rippleRect);
+    watch(m.effects.originX);
+    watch(m.effects.originY);
     tokens_.push_back(services_.icons.changed.subscribe([this] { changed(); }));
     tokens_.push_back(m.visibleItems.subscribe([this] { itemsChanged(); }));
     tokens_.push_back(m.resultText.subscribe([this] { itemsChanged(); }));
@@ -189,7 +189,7 @@ BarViewLayout BarView::currentLayout() const {
     if (const auto& result = model_->resultText.get())
         resultWidth = BarFonts::textWidth(BarFonts::systemFont(titleSize, QFont::Medium), text(*result));
     const double tooltipWidth =
-        BarFonts::textWidth(BarFonts::systemFont(11, QFont::Medium), text(model_->tooltipText.get()));
+        BarFonts::textWidth(BarFonts::systemFont(11, QFont::Medium), text(model_->hover.tooltipText.get()));
     return BarViewLayout::of(*model_, {static_cast<double>(width()), static_cast<double>(height())},
                              resultWidth, tooltipWidth, rtl);
 }
@@ -210,25 +210,6 @@ QTransform BarView::cardFlip() const {
     return QTransform::fromTranslate(frame.x(), frame.y()) * flipTransform(frame, degrees);
 }
 
-bool BarView::barTakesPointer() const {
-    return pose().flip < 90;
-}
-
-bool BarView::cardTakesPointer() const {
-    return model_->card.get().has_value() && pose().flip >= 90;
-}
-
-std::optional<QPointF> BarView::cardPoint(const QPointF& at) const {
-    bool invertible = false;
-    const QTransform inverse = cardFlip().inverted(&invertible);
-    if (!invertible) return std::nullopt;
-    return inverse.map(at);
-}
-
-Point BarView::itemsSpace(const QPointF& at, const BarViewLayout& layout) const {
-    return {at.x() - layout.content.x, at.y() - layout.content.y};
-}
-
 bool BarView::animating() const {
     return animatingAt(now());
 }
@@ -239,7 +220,7 @@ bool BarView::animatingAt(double t) const {
     if (motion_.moving(t)) return true;
     for (const auto& [id, motion] : hoverMotions_)
         if (motion.running(t)) return true;
-    if (!model_->appeared.get() && !model_->dismissing.get()) return false;
+    if (!model_->effects.appeared.get() && !model_->effects.dismissing.get()) return false;
     const bool calm = model_->reduceMotion();
     for (const BarItem& item : model_->visibleItems.get())
         if ((item.isShining || item.isGhost) && !calm) return true;
@@ -267,15 +248,15 @@ void BarView::paintEvent(QPaintEvent*) {
     const double t = now();
     motion_.sync(*model_, layout, environment.resolvedTheme(), L10n::isRightToLeft(), t);
     const BarPose pose = motion_.pose(t);
-    clicks_.update(model_->rippleToken.get(), model_->shineToken.get(), t);
-    const Hover style = model_->effectiveHover();
+    clicks_.update(model_->effects.rippleToken.get(), model_->effects.shineToken.get(), t);
+    const Hover style = model_->hover.effectiveHover();
     std::map<std::string, BarEffects::HoverMotion> motions;
     for (const BarItem& item : model_->visibleItems.get()) {
         auto found = hoverMotions_.find(item.id);
         BarEffects::HoverMotion motion = found != hoverMotions_.end() && found->second.style() == style
                                              ? found->second
                                              : BarEffects::HoverMotion(style);
-        const auto& counts = model_->entryCounts.get();
+        const auto& counts = model_->hover.entryCounts.get();
         const auto count = counts.find(item.id);
         motion.update(count == counts.end() ? 0 : count->second, t);
         motions.emplace(item.id, motion);
@@ -283,7 +264,7 @@ void BarView::paintEvent(QPaintEvent*) {
     hoverMotions_ = std::move(motions);
 
     paintBar(painter, layout, pose, environment);
-    if (model_->card.get() && pose.flip >= 90) paintCard(painter, pose, environment);
+    if (model_->snippet.card.get() && pose.flip >= 90) paintCard(painter, pose, environment);
     paintTooltip(painter, layout, pose, environment);
     scheduleFrame(t);
 }
@@ -297,7 +278,7 @@ void BarView::paintTooltip(QPainter& painter, const BarViewLayout& layout, const
     tooltipBackground_.paint(
         painter, rect, BarBackgroundStyle{theme(), std::nullopt, false}, environment, [&] {
             BarFonts::drawLine(painter, rect.adjusted(8, 0, -8, 0), BarFonts::systemFont(11, QFont::Medium),
-                               text(model_->tooltipText.get()), environment.primary());
+                               text(model_->hover.tooltipText.get()), environment.primary());
         });
     painter.restore();
 }
@@ -313,17 +294,17 @@ void BarView::paintBar(QPainter& painter, const BarViewLayout& layout, const Bar
     painter.save();
     // Entry and exit: offset, scale about the collapse anchor or the bottom middle, then the flip.
     QPointF anchor(body.center().x(), body.bottom());
-    if (m.collapsesToAnchor() && m.collapseAnchor.get())
-        anchor = QPointF(body.x() + m.collapseAnchor.get()->x * body.width(),
-                         body.y() + m.collapseAnchor.get()->y * body.height());
+    if (m.effects.collapsesToAnchor() && m.effects.collapseAnchor.get())
+        anchor = QPointF(body.x() + m.effects.collapseAnchor.get()->x * body.width(),
+                         body.y() + m.effects.collapseAnchor.get()->y * body.height());
     const double scale = pose.barScale;
     const QTransform placement =
         scaledAbout(anchor, scale, scale) * QTransform::fromTranslate(0, pose.barOffsetY);
     const double degrees = m.reduceMotion() ? 0 : std::min(pose.flip, 90.0);
     painter.setTransform(placement * flipTransform(body, degrees), true);
     painter.setOpacity(painter.opacity() * std::clamp(pose.barOpacity, 0.0, 1.0));
-    QPainterPath mask =
-        BarEffectViews::spreadMask(QPointF(body.x() + m.originX.get(), body.y() + m.originY.get()), spread);
+    QPainterPath mask = BarEffectViews::spreadMask(
+        QPointF(body.x() + m.effects.originX.get(), body.y() + m.effects.originY.get()), spread);
     painter.setClipPath(mask, Qt::IntersectClip);
 
     const BarBackgroundStyle style{theme(), layout.bodyRadius, false};
@@ -355,11 +336,11 @@ void BarView::paintBar(QPainter& painter, const BarViewLayout& layout, const Bar
     const double t = now();
     painter.save();
     painter.translate(body.topLeft());
-    const Rect slot = m.rippleRect.get();
+    const Rect slot = m.effects.rippleRect.get();
     const auto [rippleScale, rippleOpacity] = clicks_.ripple(t);
     if (rippleOpacity > 0)
-        BarEffectViews::drawRipple(painter, QPointF(m.rippleCenter->x, m.rippleCenter->y), qt(slot),
-                                   rippleScale, rippleOpacity, environment.primary());
+        BarEffectViews::drawRipple(painter, QPointF(m.effects.rippleCenter->x, m.effects.rippleCenter->y),
+                                   qt(slot), rippleScale, rippleOpacity, environment.primary());
     const auto [progress, rim] = clicks_.shine(t);
     if (clicks_.running(t) && (progress > 0 || rim > 0))
         BarEffectViews::drawClickShine(painter, qt(slot), progress, rim, environment.isLightBar());
@@ -384,12 +365,12 @@ void BarView::paintContent(QPainter& painter, const BarViewLayout& layout, const
     for (const BarSlot& slot : layout.entries) {
         int z = 0;
         if (slot.kind == BarSlot::Kind::item) {
-            const auto look =
-                BarEffects::reorder(m.reorder.get(), slot.index, items[slot.index].isGhost, rtl ? -1 : 1);
+            const auto look = BarEffects::reorder(m.press.reorder.get(), slot.index,
+                                                  items[slot.index].isGhost, rtl ? -1 : 1);
             z = look.zIndex;
             const auto motion = hoverMotions_.find(items[static_cast<std::size_t>(slot.index)].id);
             if (motion != hoverMotions_.end()) {
-                const auto cell = motion->second.cell(m.hovered.get() == items[slot.index].id, t);
+                const auto cell = motion->second.cell(m.hover.hovered.get() == items[slot.index].id, t);
                 if (cell.zIndex) z = std::max(z, *cell.zIndex);
             }
         }
@@ -404,14 +385,14 @@ void BarView::paintContent(QPainter& painter, const BarViewLayout& layout, const
                   layout, pose, environment);
     }
     const Theme theme = environment.resolvedTheme();
-    const Hover style = m.effectiveHover();
+    const Hover style = m.hover.effectiveHover();
     for (const auto& [z, slot] : order) {
         if (slot->kind == BarSlot::Kind::item) {
             const BarItem& item = items[static_cast<std::size_t>(slot->index)];
             const BarItemPose moving = motion_.item(item.id, t);
             paintItem(painter, item, BarItemLook::of(m, slot->index, item, style, theme, rtl),
-                      BarEffects::reorder(m.reorder.get(), slot->index, item.isGhost, rtl ? -1 : 1), moving,
-                      qt(moving.frame.value_or(slot->frame)), layout, pose, environment);
+                      BarEffects::reorder(m.press.reorder.get(), slot->index, item.isGhost, rtl ? -1 : 1),
+                      moving, qt(moving.frame.value_or(slot->frame)), layout, pose, environment);
         } else {
             paintArrow(painter, *slot, layout, pose, environment);
         }
@@ -441,7 +422,7 @@ void BarView::paintItem(QPainter& painter, const BarItem& item, const BarItemLoo
     const BarModel& m = *model_;
     const bool rtl = L10n::isRightToLeft();
     const Theme theme = environment.resolvedTheme();
-    const Hover style = m.effectiveHover();
+    const Hover style = m.hover.effectiveHover();
     const double t = now();
     const bool calm = m.reduceMotion();
 
@@ -633,9 +614,9 @@ void BarView::paintItem(QPainter& painter, const BarItem& item, const BarItemLoo
 }
 
 void BarView::paintCard(QPainter& painter, const BarPose& pose, const BarEnvironment& environment) {
-    if (!model_->card.get()) return;
+    if (!model_->snippet.card.get()) return;
     // The handle is drawn where its spring has brought it.
-    BarModel::SnippetCard card = *model_->card.get();
+    BarModel::SnippetCard card = *model_->snippet.card.get();
     card.progress = pose.cardProgress;
     painter.save();
     painter.setTransform(cardFlip(), true);
@@ -646,201 +627,23 @@ void BarView::paintCard(QPainter& painter, const BarPose& pose, const BarEnviron
 // --- Pointer ------------------------------------------------------------------------------------
 
 void BarView::mouseMoveEvent(QMouseEvent* event) {
-    pointerMoved(event->position());
+    pointer_.moved(event->position());
 }
 
-// A pointer warped into the view arrives with no move: its entry is where it rests.
 void BarView::enterEvent(QEnterEvent* event) {
-    if (!press_) pointerMoved(event->position());
+    pointer_.entered(event->position());
 }
 
 void BarView::leaveEvent(QEvent*) {
-    if (!press_) pointerLeft();
-}
-
-void BarView::pointerLeft() {
-    if (overNextArrow_) {
-        overNextArrow_ = false;
-        model_->forwardArrowHover(false);
-    }
-    if (!pointerInside_) return;
-    pointerInside_ = false;
-    model_->pointerLeft();
-}
-
-void BarView::pointerMoved(const QPointF& at) {
-    const BarViewLayout layout = currentLayout();
-    if (press_) {
-        if (press_->kind == Press::Kind::item) {
-            model_->pressChanged(press_->index, itemsSpace(at, layout), press_->start);
-        } else if (press_->kind == Press::Kind::cardSlider) {
-            if (const auto local = cardPoint(at)) {
-                SnippetCardView card{*model_, *model_->card.get(), theme(), 36};
-                card.dragChanged(local->x() - card.sliderFrame().x, L10n::isRightToLeft());
-            }
-        }
-        return;
-    }
-    if (!barTakesPointer() || layout.result) {
-        pointerLeft();
-        return;
-    }
-    const Point point{at.x(), at.y()};
-    const BarSlot* slot = layout.slotAt(point);
-    const bool overNext = !layout.grid && slot && slot->kind == BarSlot::Kind::next;
-    if (overNext != overNextArrow_) {
-        overNextArrow_ = overNext;
-        model_->forwardArrowHover(overNext);
-    }
-    if (!layout.hoverArea.contains(point)) {
-        if (pointerInside_) {
-            pointerInside_ = false;
-            model_->pointerLeft();
-        }
-        return;
-    }
-    pointerInside_ = true;
-    const Point local = itemsSpace(at, layout);
-    if (layout.grid) {
-        model_->hoverGrid(local);
-        return;
-    }
-    double tracked = local.x;
-    if (model_->effectiveHover() == Hover::push)
-        tracked = std::clamp(local.x, 0.0, std::max(0.0, model_->currentBarWidth.get() - 8 - 0.01));
-    model_->hoverRow(tracked);
-    model_->rawHoverX = local.x;
+    pointer_.left();
 }
 
 void BarView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || press_) return;
-    const QPointF at = event->position();
-    if (cardTakesPointer()) {
-        const auto local = cardPoint(at);
-        if (!local) return;
-        SnippetCardView card{*model_, *model_->card.get(), theme(), 36};
-        const Point point{local->x(), local->y()};
-        if (card.closeFrame().contains(point)) {
-            press_ = Press{Press::Kind::cardClose, -1, BarSlot::Kind::back, point, qt(card.closeFrame())};
-        } else if (card.sliderFrame().contains(point)) {
-            press_ = Press{Press::Kind::cardSlider, -1, BarSlot::Kind::back, point, qt(card.sliderFrame())};
-            card.dragChanged(point.x - card.sliderFrame().x, L10n::isRightToLeft());
-        }
-        return;
-    }
-    if (!barTakesPointer() || !model_->appeared.get()) return;
-    // Items are pressed where they are drawn, also while they move.
-    const BarViewLayout layout = drawnLayout();
-    const Point point{at.x(), at.y()};
-    if (layout.result) {
-        if (layout.resultButton.contains(point) && model_->onResultTap)
-            press_ = Press{Press::Kind::result, -1, BarSlot::Kind::back, point, qt(layout.resultButton)};
-        return;
-    }
-    const BarSlot* slot = layout.slotAt(point);
-    if (slot && slot->kind == BarSlot::Kind::item && slot->enabled) {
-        const Point start = itemsSpace(at, layout);
-        press_ = Press{Press::Kind::item, slot->index, BarSlot::Kind::back, start, qt(slot->frame)};
-        if (!model_->pressing) {
-            model_->pressing = true;
-            model_->playClickEffect(slot->index, {at.x() - slot->frame.x, at.y() - slot->frame.y});
-        }
-        model_->pressChanged(slot->index, start, start);
-        return;
-    }
-    if (slot && slot->kind != BarSlot::Kind::item) {
-        if (slot->enabled && slot->opacity > 0)
-            press_ = Press{Press::Kind::arrow, -1, slot->kind, point, qt(slot->frame)};
-        return;
-    }
-    if (!layout.grid && layout.hoverArea.contains(point))
-        press_ = Press{Press::Kind::margin, -1, BarSlot::Kind::back, point, qt(layout.hoverArea)};
+    if (event->button() == Qt::LeftButton) pointer_.pressed(event->position());
 }
 
 void BarView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !press_) return;
-    const Press press = *press_;
-    press_.reset();
-    const QPointF at = event->position();
-    const bool over = press.frame.contains(at);
-    switch (press.kind) {
-    case Press::Kind::item: {
-        // The item is the one pressed, wherever the hold moved the items meanwhile.
-        std::optional<BarItem> item;
-        const auto& items = model_->visibleItems.get();
-        if (press.index >= 0 && static_cast<std::size_t>(press.index) < items.size())
-            item = items[static_cast<std::size_t>(press.index)];
-        model_->pressing = false;
-        model_->pressEnded();
-        const BarViewLayout layout = drawnLayout();
-        const BarSlot* slot = layout.itemSlot(press.index);
-        if (item && slot && slot->frame.contains(Point{at.x(), at.y()}) && !model_->consumeSuppressedTap() &&
-            item->perform)
-            item->perform();
-        break;
-    }
-    case Press::Kind::arrow:
-        if (over) runArrow(press.arrow);
-        break;
-    case Press::Kind::margin:
-        marginTap();
-        break;
-    case Press::Kind::result:
-        if (over && model_->onResultTap) {
-            auto tap = model_->onResultTap;
-            tap();
-        }
-        break;
-    case Press::Kind::cardSlider:
-        if (model_->card.get()) SnippetCardView{*model_, *model_->card.get(), theme(), 36}.dragEnded();
-        break;
-    case Press::Kind::cardClose:
-        if (const auto local = cardPoint(at); local && model_->card.get()) {
-            SnippetCardView card{*model_, *model_->card.get(), theme(), 36};
-            if (card.closeFrame().contains(Point{local->x(), local->y()})) card.closeTapped();
-        }
-        break;
-    }
-}
-
-void BarView::runArrow(BarSlot::Kind kind) {
-    switch (kind) {
-    case BarSlot::Kind::back:
-        if (model_->onBack) {
-            auto back = model_->onBack;
-            back();
-        }
-        break;
-    case BarSlot::Kind::previous:
-        model_->previousPage();
-        break;
-    case BarSlot::Kind::next:
-        if (model_->grid.get())
-            model_->setPageIndex(model_->pageIndex.get() + 1);
-        else
-            model_->nextPage();
-        break;
-    case BarSlot::Kind::item:
-        break;
-    }
-}
-
-void BarView::marginTap() {
-    BarModel& m = *model_;
-    if (m.consumeSuppressedTap()) return;
-    if (m.effectiveHover() != Hover::push || !m.rawHoverX) return;
-    const double raw = *m.rawHoverX;
-    if (!(raw < 0 || raw > m.currentBarWidth.get() - 8)) return;
-    const auto& hovered = m.hovered.get();
-    if (!hovered) return;
-    const auto& items = m.visibleItems.get();
-    const auto found =
-        std::find_if(items.begin(), items.end(), [&](const BarItem& item) { return item.id == *hovered; });
-    if (found == items.end() || !found->isEnabled) return;
-    const BarItem item = *found;
-    const auto index = static_cast<std::int64_t>(found - items.begin());
-    m.playClickEffect(index, {raw < 0 ? 0 : m.itemWidth(item), 15});
-    if (item.perform) item.perform();
+    if (event->button() == Qt::LeftButton) pointer_.released(event->position());
 }
 
 } // namespace velmo

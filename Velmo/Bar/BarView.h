@@ -9,10 +9,7 @@
 // (click ripple and shine, hover motions, shining and ghost outlines) redraw at most 30 times a
 // second while they run.
 //
-// One press feeds the item's press (the click effect where it was pressed), its hold (points in the
-// "barItems" space: the row's or the grid's cell block's top left corner) and, at the release over
-// the item, its tap. A disabled item takes none of them. The side of the card flip that faces away
-// ignores the pointer.
+// The pointer's gestures go through its `BarPointer`.
 //
 // Model changes move the bar's values on the injected clock as `BarViewMotion` describes: eases
 // and springs run while something moves, redrawn at most 30 times a second, and a bar whose values
@@ -24,6 +21,7 @@
 #include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
 #include "Velmo/Bar/BarBackground.h"
+#include "Velmo/Bar/BarPointer.h"
 #include "Velmo/Bar/IconImageStore.h"
 #include "VelmoLogic/Bar/BarEffects.h"
 #include "VelmoLogic/Bar/BarModel.h"
@@ -83,6 +81,9 @@ public:
     // Where the bar's moving values stand now.
     BarPose pose() const;
     BarItemPose itemPose(const std::string& id) const;
+    // The layout with each item's frame where the item is drawn at this moment: items are pressed
+    // where they are drawn, also while they move.
+    BarViewLayout drawnLayout() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,16 +94,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    struct Press {
-        enum class Kind { item, arrow, margin, result, cardSlider, cardClose };
-        Kind kind = Kind::item;
-        std::int64_t index = -1;
-        BarSlot::Kind arrow = BarSlot::Kind::back;
-        // In the "barItems" space.
-        Point start;
-        QRectF frame;
-    };
-
     void observe();
     void changed();
     // Tells assistive technology of a new set of exposed items.
@@ -113,15 +104,6 @@ private:
     // Asks for the next frame while the pose drawn at `paintedAt` was still moving: a paint slower
     // than the rest of a short move still gets the frame that shows where it ends.
     void scheduleFrame(double paintedAt);
-    void pointerMoved(const QPointF& at);
-    void pointerLeft();
-    bool barTakesPointer() const;
-    bool cardTakesPointer() const;
-    // The card's own points under the view point `at` (through the card's flip).
-    std::optional<QPointF> cardPoint(const QPointF& at) const;
-    Point itemsSpace(const QPointF& at, const BarViewLayout& layout) const;
-    void marginTap();
-    void runArrow(BarSlot::Kind kind);
 
     void paintTooltip(QPainter& painter, const BarViewLayout& layout, const BarPose& pose,
                       const BarEnvironment& environment);
@@ -134,8 +116,6 @@ private:
     void paintItem(QPainter& painter, const BarItem& item, const BarItemLook& look,
                    const BarEffects::ReorderLook& reorder, const BarItemPose& moving, const QRectF& frame,
                    const BarViewLayout& layout, const BarPose& pose, const BarEnvironment& environment);
-    // The layout with each item's frame where the item is drawn at this moment.
-    BarViewLayout drawnLayout() const;
     void paintArrow(QPainter& painter, const BarSlot& slot, const BarViewLayout& layout, const BarPose& pose,
                     const BarEnvironment& environment);
     void paintCard(QPainter& painter, const BarPose& pose, const BarEnvironment& environment);
@@ -151,9 +131,7 @@ private:
     mutable BarViewMotion motion_;
     QTimer* frameTimer_ = nullptr;
     std::uint64_t paints_ = 0;
-    std::optional<Press> press_;
-    bool pointerInside_ = false;
-    bool overNextArrow_ = false;
+    BarPointer pointer_{*this};
     std::vector<std::string> announcedItems_;
 };
 

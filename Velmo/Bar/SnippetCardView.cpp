@@ -48,24 +48,24 @@ Rect SnippetCardView::handleFrame(bool rightToLeft) const {
 }
 
 void SnippetCardView::dragChanged(double x, bool rightToLeft) const {
-    const auto& current = model.card.get();
+    const auto& current = model.snippet.card.get();
     if (!current || current->installing) return;
     const double next = progress(x, handle, rightToLeft);
     model.changeAnimation = BarAnimation::snap();
     // The handle follows the pointer: every write reaches the view.
     auto value = current;
     value->progress = next;
-    model.card.setAlways(std::move(value));
+    model.snippet.card.setAlways(std::move(value));
     model.changeAnimation.reset();
 }
 
 void SnippetCardView::dragEnded() const {
-    model.finishCardSlide();
+    model.snippet.finishCardSlide();
 }
 
 void SnippetCardView::closeTapped() const {
-    if (model.onCardClose) {
-        auto close = model.onCardClose;
+    if (model.snippet.onCardClose) {
+        auto close = model.snippet.onCardClose;
         close();
     }
 }

@@ -79,7 +79,7 @@ AppearancePage::AppearancePage(std::shared_ptr<SettingsModel> model,
     if (const auto& bar = model_->previewBar()) {
         auto place = [this] { placePreview(); };
         tokens_.push_back(bar->maxBarWidth.subscribe(place));
-        tokens_.push_back(bar->cardShown.subscribe(place));
+        tokens_.push_back(bar->snippet.cardShown.subscribe(place));
         tokens_.push_back(bar->grid.subscribe(place));
     }
     refresh();
@@ -211,7 +211,7 @@ void AppearancePage::placePreview() {
     double height = 36 + 28 + 12;
     if (bar) {
         width = std::max(160.0, bar->maxBarWidth.get()) + 44;
-        height = bar->cardShown.get() ? 216 : bar->barHeight() + 28 + 12;
+        height = bar->snippet.cardShown.get() ? 216 : bar->barHeight() + 28 + 12;
     }
     previewRow_->setMinimumHeight(static_cast<int>(height) + 28);
     const QRect frame(static_cast<int>((previewRow_->width() - width) / 2), 14, static_cast<int>(width),

@@ -142,13 +142,13 @@ ExtensionDetailPane::ExtensionDetailPane(std::shared_ptr<SettingsModel> model, c
                 symbolNote(text(entry.result().error().description()), "exclamationmark.triangle",
                            SettingsColors::notice(), false, content));
     } else {
-        if (model_->pausedExtensions->count(package->identifier)) {
+        if (model_->listing.paused->count(package->identifier)) {
             auto* paused = line(localized("extensions.pausedDetail"), LineStyle::notice, content);
             paused->setTextFormat(Qt::PlainText);
             addNote(Tint::orange, paused);
         }
-        if (const auto found = model_->submissions->find(package->identifier);
-            found != model_->submissions->end()) {
+        if (const auto found = model_->listing.submissions->find(package->identifier);
+            found != model_->listing.submissions->end()) {
             badge_ = new SubmissionBadgeView(found->second, content);
             addNote(std::nullopt, badge_);
         }
@@ -193,7 +193,7 @@ ExtensionDetailPane::ExtensionDetailPane(std::shared_ptr<SettingsModel> model, c
     // Actions.
     auto* actions = new QHBoxLayout;
     actions->setSpacing(8);
-    if (package && model_->editableIDs->count(package->identifier) && model_->maker()) {
+    if (package && model_->listing.editableIDs->count(package->identifier) && model_->maker()) {
         edit_ = ExtensionViews::button(localized("extensions.make.editWithChatGPT"), "wand.and.stars",
                                        FinderButton::Kind::secondary, false, content);
         connect(edit_, &QAbstractButton::clicked, this,

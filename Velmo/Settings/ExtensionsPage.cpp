@@ -326,11 +326,11 @@ ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), 
         rebuildList();
         rebuildDetail();
     };
-    tokens_.push_back(model.extensions.subscribe(rebuildAll));
-    tokens_.push_back(model.pausedExtensions.subscribe(rebuildAll));
-    tokens_.push_back(model.submissions.subscribe(rebuildAll));
-    tokens_.push_back(model.editableIDs.subscribe([this] { rebuildDetail(); }));
-    tokens_.push_back(model.selectedExtension.subscribe([this] { selectionChanged(); }));
+    tokens_.push_back(model.listing.extensions.subscribe(rebuildAll));
+    tokens_.push_back(model.listing.paused.subscribe(rebuildAll));
+    tokens_.push_back(model.listing.submissions.subscribe(rebuildAll));
+    tokens_.push_back(model.listing.editableIDs.subscribe([this] { rebuildDetail(); }));
+    tokens_.push_back(model.listing.selected.subscribe([this] { selectionChanged(); }));
     if (const auto& store = model.store()) {
         tokens_.push_back(store->index.subscribe(rebuildAll));
         tokens_.push_back(store->statuses.subscribe(rebuildAll));
@@ -339,7 +339,7 @@ ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), 
     }
     rebuildList();
     rebuildDetail();
-    buttons_[2]->setEnabled(model.selectedExtension->has_value());
+    buttons_[2]->setEnabled(model.listing.selected->has_value());
     fitButtons(listColumnWidth - 12 - 8);
 }
 
@@ -440,7 +440,7 @@ QRect ExtensionsPage::rowSpan(std::size_t index, int width) {
 
 void ExtensionsPage::rebuildList() {
     auto& model = *parts_.model;
-    const std::size_t count = model.extensions->size();
+    const std::size_t count = model.listing.extensions->size();
     rows_.assign(count, nullptr);
     updatable_ =
         model.store() ? ExtensionListing::updatableIdentifiers(*model.store()) : std::set<std::string>{};
@@ -474,7 +474,7 @@ void ExtensionsPage::rebuildList() {
 void ExtensionsPage::buildRowsInView() {
     if (!rowsArea_) return;
     auto& model = *parts_.model;
-    const auto& entries = model.extensions.get();
+    const auto& entries = model.listing.extensions.get();
     const int viewTop = list_->verticalScrollBar()->value();
     const int viewHeight = std::max(list_->viewport()->height(), 1);
     const int reach = std::max(viewHeight, 4 * (ExtensionListRow::height + rowGap));
@@ -492,7 +492,7 @@ void ExtensionsPage::buildRowsInView() {
         auto* row = new ExtensionListRow(
             entry, ExtensionListing::rowState(model, entry, updatable_), parts_.icons,
             [weak = std::weak_ptr<SettingsModel>(parts_.model), folder = entry.directory] {
-                if (auto owner = weak.lock()) owner->selectedExtension.set(folder);
+                if (auto owner = weak.lock()) owner->listing.selected.set(folder);
             },
             rowsArea_);
         row->animateWith(*parts_.clock, *parts_.preferences);
@@ -539,7 +539,7 @@ QWidget* ExtensionsPage::makePrompt() {
     stack->addStretch(1);
     stack->addWidget(new Illustration(parts_.icons, prompt), 0, Qt::AlignHCenter);
     // With nothing installed there is nothing to select: the pane says how to install instead.
-    const bool none = parts_.model->extensions.get().empty();
+    const bool none = parts_.model->listing.extensions.get().empty();
     auto* invite =
         new QLabel(localized(none ? "extensions.empty.prompt" : "extensions.selectPrompt"), prompt);
     invite->setTextFormat(Qt::PlainText);
@@ -559,9 +559,9 @@ QWidget* ExtensionsPage::makePrompt() {
 }
 
 void ExtensionsPage::selectionChanged() {
-    const auto& selected = parts_.model->selectedExtension.get();
+    const auto& selected = parts_.model->listing.selected.get();
     buttons_[2]->setEnabled(selected.has_value());
-    const auto& entries = parts_.model->extensions.get();
+    const auto& entries = parts_.model->listing.extensions.get();
     for (std::size_t index = 0; index < rows_.size() && index < entries.size(); ++index) {
         const bool chosen = selected && entries[index].directory == *selected;
         if (rows_[index]) rows_[index]->setSelected(chosen);

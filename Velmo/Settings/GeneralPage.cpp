@@ -42,9 +42,9 @@ GeneralPage::GeneralPage(std::shared_ptr<SettingsModel> model, QWidget* parent)
     build();
     auto refreshSoon = [this] { refresh(); };
     tokens_.push_back(model_->settings.subscribe(refreshSoon));
-    tokens_.push_back(model_->launchAtLogin.subscribe(refreshSoon));
-    tokens_.push_back(model_->loginError.subscribe(refreshSoon));
-    tokens_.push_back(model_->syncNotice.subscribe(refreshSoon));
+    tokens_.push_back(model_->login.launchAtLogin.subscribe(refreshSoon));
+    tokens_.push_back(model_->login.error.subscribe(refreshSoon));
+    tokens_.push_back(model_->sync.notice.subscribe(refreshSoon));
     tokens_.push_back(model_->language()->choice.subscribe(refreshSoon));
     auto& defaultApp = *model_->defaultApp();
     tokens_.push_back(defaultApp.currentAppName.subscribe(refreshSoon));
@@ -208,7 +208,7 @@ void GeneralPage::refresh() {
         box->setChecked(on);
     };
     setSwitch(enabled_, settings.enabled);
-    setSwitch(launchAtLogin_, model_->launchAtLogin.get());
+    setSwitch(launchAtLogin_, model_->login.launchAtLogin.get());
     setSwitch(autoCopy_, settings.autoCopyOnDrag);
     setSwitch(focusPaste_, settings.focusPaste);
     setSwitch(optionClickPaste_, settings.optionClickPaste);
@@ -229,8 +229,8 @@ void GeneralPage::refresh() {
         label->setText(content ? text(*content) : QString());
         label->setVisible(content.has_value());
     };
-    showLine(syncNotice_, model_->syncNotice.get());
-    showLine(loginError_, model_->loginError.get());
+    showLine(syncNotice_, model_->sync.notice.get());
+    showLine(loginError_, model_->login.error.get());
     const auto& defaultApp = *model_->defaultApp();
     showLine(defaultAppError_, defaultApp.error.get());
     const auto& appName = defaultApp.currentAppName.get();

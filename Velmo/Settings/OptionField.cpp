@@ -50,15 +50,16 @@ OptionField::OptionField(std::shared_ptr<SettingsModel> model, std::string exten
     }
     tokens_.push_back(model_->settings.subscribe([this] { refresh(); }));
     if (option_.kind == ExtensionOption::Kind::secret) {
-        tokens_.push_back(model_->secretDrafts.subscribe([this] { refresh(); }));
-        tokens_.push_back(model_->secretCache.subscribe([this] { refresh(); }));
-        tokens_.push_back(model_->secretErrors.subscribe([this] { refresh(); }));
-        tokens_.push_back(model_->secretsUnavailable.subscribe([this] { refresh(); }));
+        tokens_.push_back(model_->secrets.drafts.subscribe([this] { refresh(); }));
+        tokens_.push_back(model_->secrets.cache.subscribe([this] { refresh(); }));
+        tokens_.push_back(model_->secrets.errors.subscribe([this] { refresh(); }));
+        tokens_.push_back(model_->secrets.unavailable.subscribe([this] { refresh(); }));
         model_->loadSecret(secretAccount());
     }
     if (shortcutArea_) {
-        tokens_.push_back(model_->plainTextShortcuts.subscribe([this] {
-            const bool plain = !model_->mainQueue() || model_->plainTextShortcuts->count(shortcutKey()) != 0;
+        tokens_.push_back(model_->listing.plainTextShortcuts.subscribe([this] {
+            const bool plain =
+                !model_->mainQueue() || model_->listing.plainTextShortcuts->count(shortcutKey()) != 0;
             if (plain != plainMode_) buildShortcut();
         }));
     }
@@ -158,7 +159,7 @@ void OptionField::build() {
         name(secret_, label, localized("extensions.secretHint"));
         connect(secret_, &QLineEdit::textEdited, this, [this](const QString& typed) {
             const std::string account = secretAccount();
-            model_->secretDrafts.modify([&](auto& drafts) { drafts[account] = typed.toStdString(); });
+            model_->secrets.drafts.modify([&](auto& drafts) { drafts[account] = typed.toStdString(); });
         });
         connect(secret_, &QLineEdit::returnPressed, this, [this] { model_->commitSecret(secretAccount()); });
         stack_->addWidget(secret_);
@@ -188,7 +189,7 @@ void OptionField::buildShortcut() {
     area->setContentsMargins(0, 0, 0, 0);
     area->setSpacing(4);
     TaskQueue* main = model_->mainQueue();
-    plainMode_ = !main || model_->plainTextShortcuts->count(shortcutKey()) != 0;
+    plainMode_ = !main || model_->listing.plainTextShortcuts->count(shortcutKey()) != 0;
     const QString label = text(option_.label);
     if (!plainMode_) {
         recorder_ = new ShortcutRecorderView(*main, model_->keySymbols(), shortcutArea_);
@@ -209,7 +210,7 @@ void OptionField::buildShortcut() {
     }
     connect(modeButton_, &QPushButton::clicked, this, [this] {
         const std::string key = shortcutKey();
-        model_->plainTextShortcuts.modify([&](auto& keys) {
+        model_->listing.plainTextShortcuts.modify([&](auto& keys) {
             if (!keys.erase(key)) keys.insert(key);
         });
     });
@@ -230,7 +231,7 @@ void OptionField::refresh() {
     }
     if (recorder_ && recorder_->value() != current.toStdString()) recorder_->setValue(current.toStdString());
     if (secret_) {
-        if (model_->secretsUnavailable.get()) {
+        if (model_->secrets.unavailable.get()) {
             // Nothing typed here could be kept: the field holds nothing and takes nothing.
             if (!secret_->text().isEmpty()) secret_->clear();
             secret_->setEnabled(false);
@@ -240,8 +241,8 @@ void OptionField::refresh() {
             return;
         }
         const std::string account = secretAccount();
-        const auto& drafts = model_->secretDrafts.get();
-        const auto& cache = model_->secretCache.get();
+        const auto& drafts = model_->secrets.drafts.get();
+        const auto& cache = model_->secrets.cache.get();
         QString shown;
         if (const auto draft = drafts.find(account); draft != drafts.end()) {
             shown = text(draft->second);
@@ -249,7 +250,7 @@ void OptionField::refresh() {
             shown = text(cached->second);
         }
         if (secret_->text() != shown) secret_->setText(shown);
-        const auto& errors = model_->secretErrors.get();
+        const auto& errors = model_->secrets.errors.get();
         const auto error = errors.find(account);
         secretError_->setText(error == errors.end() ? QString() : text(error->second));
         secretError_->setVisible(error != errors.end());

@@ -34,13 +34,13 @@ using namespace SettingsWidgets;
 namespace SenseSection {
 
 void reloadLearned(SettingsModel& model) {
-    model.senseLearned.set(model.handlers.senseLearned());
+    model.sense.learned.set(model.handlers.senseLearned());
 }
 
 void clearLearned(SettingsModel& model, const std::optional<std::string>& app) {
     model.handlers.senseClear(app);
-    model.senseLearned.set(model.handlers.senseLearned());
-    model.senseGrowth.set(model.handlers.senseGrowth());
+    model.sense.learned.set(model.handlers.senseLearned());
+    model.sense.growth.set(model.handlers.senseGrowth());
 }
 
 std::string actionTitle(const SettingsModel& model, const std::string& id) {
@@ -64,30 +64,30 @@ std::string learnedSummary(const SettingsModel& model, const SenseLearning::AppS
 }
 
 void reloadGrowth(SettingsModel& model) {
-    if (model.senseGrowthMessage.get()) model.senseGrowthMessage.set(std::nullopt);
-    model.senseGrowth.set(model.handlers.senseGrowth());
+    if (model.sense.growthMessage.get()) model.sense.growthMessage.set(std::nullopt);
+    model.sense.growth.set(model.handlers.senseGrowth());
 }
 
 void acceptGrowthProposal(SettingsModel& model, const SenseGrowthProposal& proposal) {
     const bool accepted = model.handlers.senseAccept(proposal.id);
-    model.senseGrowth.set(model.handlers.senseGrowth());
-    model.senseGrowthMessage.set(
+    model.sense.growth.set(model.handlers.senseGrowth());
+    model.sense.growthMessage.set(
         accepted ? std::nullopt : std::optional<std::string>(L10n::t("settings.sense.acceptFailed")));
 }
 
 void dismissGrowthProposal(SettingsModel& model, const SenseGrowthProposal& proposal) {
     model.handlers.senseDismiss(proposal.id);
-    model.senseGrowth.set(model.handlers.senseGrowth());
+    model.sense.growth.set(model.handlers.senseGrowth());
 }
 
 void setGrowthRule(SettingsModel& model, const std::string& id, bool enabled) {
     model.handlers.senseSetRule(id, enabled);
-    model.senseGrowth.set(model.handlers.senseGrowth());
+    model.sense.growth.set(model.handlers.senseGrowth());
 }
 
 void setGrowthIntent(SettingsModel& model, const std::string& id, bool enabled) {
     model.handlers.senseSetIntent(id, enabled);
-    model.senseGrowth.set(model.handlers.senseGrowth());
+    model.sense.growth.set(model.handlers.senseGrowth());
 }
 
 void setNetwork(SettingsModel& model, bool on) {
@@ -136,9 +136,9 @@ SensePage::SensePage(std::shared_ptr<SettingsModel> model, std::shared_ptr<Appli
     form->addStretch(1);
     const auto redraw = [this] { refresh(); };
     tokens_.push_back(model_->settings.subscribe(redraw));
-    tokens_.push_back(model_->senseLearned.subscribe(redraw));
-    tokens_.push_back(model_->senseGrowth.subscribe(redraw));
-    tokens_.push_back(model_->senseGrowthMessage.subscribe(redraw));
+    tokens_.push_back(model_->sense.learned.subscribe(redraw));
+    tokens_.push_back(model_->sense.growth.subscribe(redraw));
+    tokens_.push_back(model_->sense.growthMessage.subscribe(redraw));
     tokens_.push_back(model_->allActions.subscribe(redraw));
     refresh();
 }
@@ -219,7 +219,7 @@ void SensePage::refresh() {
     auto* learnedRows = new QVBoxLayout(learned);
     learnedRows->setSpacing(6);
     learnedRows->setContentsMargins(0, 0, 0, 0);
-    const auto& summaries = model.senseLearned.get();
+    const auto& summaries = model.sense.learned.get();
     {
         auto* header = new QHBoxLayout;
         header->addWidget(
@@ -261,11 +261,11 @@ void SensePage::refresh() {
     auto* growthRows = new QVBoxLayout(growth);
     growthRows->setSpacing(6);
     growthRows->setContentsMargins(0, 0, 0, 0);
-    const SenseGrowthSnapshot snapshot = model.senseGrowth.get();
+    const SenseGrowthSnapshot snapshot = model.sense.growth.get();
     growthRows->addWidget(settingLabel(
         localized("settings.sense.growth"),
         localized(snapshot.isEmpty() ? "settings.sense.growthEmpty" : "settings.sense.growthNote")));
-    if (const auto& message = model.senseGrowthMessage.get()) {
+    if (const auto& message = model.sense.growthMessage.get()) {
         auto* failed = line(text(*message), LineStyle::notice);
         failed->setTextFormat(Qt::PlainText);
         growthRows->addWidget(failed);

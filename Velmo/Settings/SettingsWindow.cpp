@@ -3,6 +3,7 @@
 #include "Locale/L10n.h"
 #include "Platform/DesktopPreferences.h"
 #include "Settings/VelmoInfo.h"
+#include "Velmo/Bar/DrawnAccessibleChildren.h"
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Settings/AppearancePage.h"
 #include "Velmo/Settings/ExcludedAppsPage.h"
@@ -15,6 +16,9 @@
 #include "Velmo/Settings/StorePage.h"
 #include "Velmo/Settings/SyncPage.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -25,6 +29,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -81,6 +86,105 @@ protected:
         return currentIndex();
     }
 };
+
+// One row of the sidebar as a screen reader meets it: a section header is a heading that cannot be
+// chosen or acted on; a page is a list item, chosen by pressing it.
+class SidebarRowAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    SidebarRowAccessible(SidebarList* list, int row) : list_(list), row_(row) {}
+
+    bool isValid() const override { return item() != nullptr; }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override {
+        return list_ ? QAccessible::queryAccessibleInterface(list_.data()) : nullptr;
+    }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        const QListWidgetItem* shown = item();
+        return shown && kind == QAccessible::Name ? shown->text() : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const QListWidgetItem* shown = item();
+        if (!shown) return {};
+        const QRect local = list_->visualItemRect(shown);
+        return QRect(list_->viewport()->mapToGlobal(local.topLeft()), local.size());
+    }
+    QAccessible::Role role() const override {
+        return isPage() ? QAccessible::ListItem : QAccessible::Heading;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        const QListWidgetItem* shown = item();
+        if (!shown) return state;
+        state.invisible =
+            !list_->isVisible() || !list_->viewport()->rect().intersects(list_->visualItemRect(shown));
+        if (!isPage()) return state;
+        state.selectable = true;
+        state.selected = shown->isSelected();
+        state.focusable = true;
+        state.focused = list_->hasFocus() && list_->currentItem() == shown;
+        return state;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface && isPage()
+                   ? static_cast<QAccessibleActionInterface*>(this)
+                   : nullptr;
+    }
+
+    QStringList actionNames() const override { return isPage() ? QStringList{pressAction()} : QStringList{}; }
+    void doAction(const QString& name) override {
+        if (name == pressAction() && isPage()) list_->setCurrentItem(item());
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+    int row() const { return row_; }
+
+private:
+    QListWidgetItem* item() const { return list_ && row_ < list_->count() ? list_->item(row_) : nullptr; }
+    bool isPage() const {
+        const QListWidgetItem* shown = item();
+        return shown && shown->data(pageRole).isValid();
+    }
+
+    QPointer<SidebarList> list_;
+    int row_;
+};
+
+class SidebarAccessible : public QAccessibleWidget {
+public:
+    explicit SidebarAccessible(SidebarList* list) : QAccessibleWidget(list, QAccessible::List), list_(list) {}
+
+    int childCount() const override { return list_->count(); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= list_->count()) return nullptr;
+        return rows_.child(std::to_string(index), [&] { return new SidebarRowAccessible(list_, index); });
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* row = dynamic_cast<const SidebarRowAccessible*>(child);
+        return row && row->isValid() ? row->row() : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        return DrawnAccessibleChildren::at(*this, x, y);
+    }
+    QAccessibleInterface* focusChild() const override {
+        return list_->hasFocus() && list_->currentRow() >= 0 ? child(list_->currentRow()) : nullptr;
+    }
+
+private:
+    SidebarList* list_;
+    DrawnAccessibleChildren rows_;
+};
+
+QAccessibleInterface* sidebarFactory(const QString&, QObject* object) {
+    if (auto* list = dynamic_cast<SidebarList*>(object)) return new SidebarAccessible(list);
+    return nullptr;
+}
 
 QPalette darkPalette() {
     QPalette palette;
@@ -192,7 +296,7 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     rebuild();
 
     auto& model = *parts_.model;
-    lastSyncBusy_ = model.syncBusy.get();
+    lastSyncBusy_ = model.sync.busy.get();
     tokens_.push_back(model.language()->revision.subscribe([this] {
         // The language may change from inside a page's own handler: rebuild once it has returned.
         if (rebuildQueued_) return;
@@ -208,8 +312,8 @@ SettingsWindow::SettingsWindow(Parts parts, QWidget* parent)
     tokens_.push_back(model.page.subscribe([this] { showPage(); }));
     tokens_.push_back(model.editError.subscribe([this] { showBanner(); }));
     tokens_.push_back(model.settings.subscribe([this] { applyTheme(); }));
-    tokens_.push_back(model.syncBusy.subscribe([this] {
-        const bool busy = parts_.model->syncBusy.get();
+    tokens_.push_back(model.sync.busy.subscribe([this] {
+        const bool busy = parts_.model->sync.busy.get();
         const bool started = busy && !lastSyncBusy_;
         lastSyncBusy_ = busy;
         if (started && parts_.model->page.get() != SettingsPage::sync)
@@ -287,6 +391,11 @@ void SettingsWindow::rebuild() {
     side->setFixedWidth(sidebarWidth);
     auto* sideStack = new QVBoxLayout(side);
     sideStack->setContentsMargins(0, 0, 0, 0);
+    static const bool sidebarReadable = [] {
+        QAccessible::installFactory(sidebarFactory);
+        return true;
+    }();
+    (void)sidebarReadable;
     sidebar_ = new SidebarList(side);
     sidebar_->setFrameShape(QFrame::NoFrame);
     sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -380,7 +489,7 @@ void SettingsWindow::rebuild() {
         }
         pages_->addWidget(view);
     }
-    pages_->setEnabled(!model.syncBusy.get());
+    pages_->setEnabled(!model.sync.busy.get());
     columns->addWidget(pages_, 1);
     layout()->addWidget(content_);
 

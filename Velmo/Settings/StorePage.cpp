@@ -160,31 +160,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     auto* gridStack = new QVBoxLayout(gridContent);
     gridStack->setContentsMargins(0, 0, 0, 0);
     gridStack->setSpacing(0);
-    empty_ = plainLabel(localized("store.empty"), gridContent);
-    empty_->setAlignment(Qt::AlignHCenter);
-    empty_->setContentsMargins(0, 40, 0, 0);
-    makeSecondary(empty_);
-    gridStack->addWidget(empty_);
-    // Without a catalogue after a failed load: why, in our words, the failure's own text under it,
-    // and a way to try again.
-    unreachable_ = new QWidget(gridContent);
-    auto* unreachableStack = new QVBoxLayout(unreachable_);
-    unreachableStack->setContentsMargins(0, 40, 0, 0);
-    unreachableStack->setSpacing(8);
-    auto* unreachableTitle = plainLabel(localized("store.unreachable"), unreachable_);
-    unreachableTitle->setFont(SettingsFonts::emphasis());
-    unreachableTitle->setWordWrap(true);
-    unreachableTitle->setAlignment(Qt::AlignHCenter);
-    unreachableStack->addWidget(unreachableTitle);
-    unreachableReason_ = plainLabel({}, unreachable_);
-    unreachableReason_->setWordWrap(true);
-    unreachableReason_->setAlignment(Qt::AlignHCenter);
-    makeSecondary(unreachableReason_);
-    unreachableStack->addWidget(unreachableReason_);
-    retry_ = new QPushButton(localized("store.retry"), unreachable_);
-    connect(retry_, &QPushButton::clicked, this, [this] { model_.load(true); });
-    unreachableStack->addWidget(retry_, 0, Qt::AlignHCenter);
-    gridStack->addWidget(unreachable_);
+    status_.addEmptyStates(*gridStack, gridContent, model_);
     grid_ = new StoreGrid(*icons_, gridContent);
     grid_->setEnvironment(parts_.environment);
     grid_->tabLeader = selectAll_;
@@ -197,24 +173,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     connect(gridScroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { grid_->relayout(); });
     column->addWidget(gridScroll_, 1);
 
-    spinner_ = new QProgressBar(catalogue);
-    spinner_->setRange(0, 0);
-    spinner_->setTextVisible(false);
-    spinner_->setFixedSize(40, 6);
-    column->addWidget(spinner_);
-    listMessage_ = plainLabel({}, catalogue);
-    listMessage_->setWordWrap(true);
-    paint(listMessage_, SettingsColors::notice());
-    column->addWidget(listMessage_);
-    actionMessage_ = plainLabel({}, catalogue);
-    actionMessage_->setObjectName(QStringLiteral("storeActionMessage"));
-    actionMessage_->setWordWrap(true);
-    actionMessage_->hide();
-    paint(actionMessage_, SettingsColors::error());
-    column->addWidget(actionMessage_);
-    count_ = plainLabel({}, catalogue);
-    makeSecondary(count_);
-    column->addWidget(count_);
+    status_.addLines(*column, catalogue);
     batchArea_ = new QWidget(catalogue);
     batchStack_ = new QVBoxLayout(batchArea_);
     batchStack_->setContentsMargins(0, 0, 0, 0);
@@ -338,26 +297,8 @@ void StorePage::refreshFilters() {
 }
 
 void StorePage::refreshStateRows() {
-    spinner_->setVisible(model_.loading.get());
     reload_->setEnabled(!model_.loading.get());
-    const auto& message = model_.listMessage.get();
-    listMessage_->setText(message ? text(*message) : QString());
-    const auto& index = model_.index.get();
-    count_->setVisible(index.has_value());
-    if (index) count_->setText(countLine(*index));
-    refreshEmptyState();
-}
-
-void StorePage::refreshEmptyState() {
-    // "Nothing matches" only over a loaded catalogue; a failed load with nothing to show says so.
-    const bool loaded = model_.index.get().has_value();
-    const auto& message = model_.listMessage.get();
-    const bool unreachable = !loaded && !model_.loading.get() && message.has_value();
-    empty_->setVisible(loaded && model_.visible.get().empty());
-    unreachable_->setVisible(unreachable);
-    unreachableReason_->setText(message ? text(*message) : QString());
-    // The failure's text stands in the empty state; the line under the catalogue would repeat it.
-    listMessage_->setVisible(message.has_value() && !unreachable);
+    status_.refresh(model_);
 }
 
 void StorePage::refreshCards() {
@@ -387,7 +328,7 @@ void StorePage::refreshCards() {
         card.onInstall = [this, entry] { model_.startInstall(entry); };
         cards.push_back(std::move(card));
     }
-    refreshEmptyState();
+    status_.refreshEmptyState(model_);
     grid_->setCards(std::move(cards));
     selectAll_->setEnabled(canAct);
     refreshBatch();
@@ -399,9 +340,7 @@ void StorePage::refreshDetail() {
     divider_->setVisible(entry.has_value());
     detailColumn_->setVisible(entry.has_value());
     if (entry) detail_->show(*entry);
-    const auto& message = model_.actionMessage.get();
-    actionMessage_->setVisible(message.has_value() && !entry);
-    actionMessage_->setText(message ? text(*message) : QString());
+    status_.showActionMessage(model_.actionMessage.get(), entry.has_value());
 }
 
 void StorePage::refreshBatch() {
@@ -530,6 +469,84 @@ QWidget* StorePage::batchBar(QWidget* parent) {
     }
     row->addStretch(1);
     return bar;
+}
+
+// --- The catalogue's status rows -----------------------------------------------------------------
+
+void StoreCatalogueStatus::addEmptyStates(QVBoxLayout& stack, QWidget* parent, StoreModel& model) {
+    empty_ = plainLabel(localized("store.empty"), parent);
+    empty_->setAlignment(Qt::AlignHCenter);
+    empty_->setContentsMargins(0, 40, 0, 0);
+    makeSecondary(empty_);
+    stack.addWidget(empty_);
+    // Without a catalogue after a failed load: why, in our words, the failure's own text under it,
+    // and a way to try again.
+    unreachable_ = new QWidget(parent);
+    auto* unreachableStack = new QVBoxLayout(unreachable_);
+    unreachableStack->setContentsMargins(0, 40, 0, 0);
+    unreachableStack->setSpacing(8);
+    auto* unreachableTitle = plainLabel(localized("store.unreachable"), unreachable_);
+    unreachableTitle->setFont(SettingsFonts::emphasis());
+    unreachableTitle->setWordWrap(true);
+    unreachableTitle->setAlignment(Qt::AlignHCenter);
+    unreachableStack->addWidget(unreachableTitle);
+    unreachableReason_ = plainLabel({}, unreachable_);
+    unreachableReason_->setWordWrap(true);
+    unreachableReason_->setAlignment(Qt::AlignHCenter);
+    makeSecondary(unreachableReason_);
+    unreachableStack->addWidget(unreachableReason_);
+    retry_ = new QPushButton(localized("store.retry"), unreachable_);
+    QObject::connect(retry_, &QPushButton::clicked, retry_, [&model] { model.load(true); });
+    unreachableStack->addWidget(retry_, 0, Qt::AlignHCenter);
+    stack.addWidget(unreachable_);
+}
+
+void StoreCatalogueStatus::addLines(QVBoxLayout& column, QWidget* parent) {
+    spinner_ = new QProgressBar(parent);
+    spinner_->setRange(0, 0);
+    spinner_->setTextVisible(false);
+    spinner_->setFixedSize(40, 6);
+    column.addWidget(spinner_);
+    listMessage_ = plainLabel({}, parent);
+    listMessage_->setWordWrap(true);
+    paint(listMessage_, SettingsColors::notice());
+    column.addWidget(listMessage_);
+    actionMessage_ = plainLabel({}, parent);
+    actionMessage_->setObjectName(QStringLiteral("storeActionMessage"));
+    actionMessage_->setWordWrap(true);
+    actionMessage_->hide();
+    paint(actionMessage_, SettingsColors::error());
+    column.addWidget(actionMessage_);
+    count_ = plainLabel({}, parent);
+    makeSecondary(count_);
+    column.addWidget(count_);
+}
+
+void StoreCatalogueStatus::refresh(const StoreModel& model) {
+    spinner_->setVisible(model.loading.get());
+    const auto& message = model.listMessage.get();
+    listMessage_->setText(message ? text(*message) : QString());
+    const auto& index = model.index.get();
+    count_->setVisible(index.has_value());
+    if (index) count_->setText(StorePage::countLine(*index));
+    refreshEmptyState(model);
+}
+
+void StoreCatalogueStatus::refreshEmptyState(const StoreModel& model) {
+    // "Nothing matches" only over a loaded catalogue; a failed load with nothing to show says so.
+    const bool loaded = model.index.get().has_value();
+    const auto& message = model.listMessage.get();
+    const bool unreachable = !loaded && !model.loading.get() && message.has_value();
+    empty_->setVisible(loaded && model.visible.get().empty());
+    unreachable_->setVisible(unreachable);
+    unreachableReason_->setText(message ? text(*message) : QString());
+    // The failure's text stands in the empty state; the line under the catalogue would repeat it.
+    listMessage_->setVisible(message.has_value() && !unreachable);
+}
+
+void StoreCatalogueStatus::showActionMessage(const std::optional<std::string>& message, bool paneOpen) {
+    actionMessage_->setVisible(message.has_value() && !paneOpen);
+    actionMessage_->setText(message ? text(*message) : QString());
 }
 
 } // namespace velmo

@@ -18,6 +18,8 @@
 
 #include <QWidget>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QAbstractButton;
@@ -41,6 +43,42 @@ class StoreGrid;
 namespace Platform {
 class URLOpener;
 } // namespace Platform
+
+// The rows that say what state the store's catalogue is in: in place of the cards, "nothing
+// matches" over a loaded catalogue, or after a failed load with nothing to show why (in the
+// program's words, then the failure's own) with a Retry; under the cards, the spinner while
+// loading, the model's list message, the message of the last single install while no detail pane
+// shows it, and the count-and-date line of the loaded index. It reads the model; only Retry acts
+// on it.
+class StoreCatalogueStatus {
+public:
+    // The empty and unreachable states, into the cards' column `stack`.
+    // Retry asks `model` for a load.
+    void addEmptyStates(QVBoxLayout& stack, QWidget* parent, StoreModel& model);
+    // The spinner and the message and count lines, into the catalogue's `column`.
+    void addLines(QVBoxLayout& column, QWidget* parent);
+    // Shows the model's loading, list message and catalogue, and the empty state.
+    void refresh(const StoreModel& model);
+    void refreshEmptyState(const StoreModel& model);
+    // The last single install's message, hidden while the detail pane is open to show it.
+    void showActionMessage(const std::optional<std::string>& message, bool paneOpen);
+
+    QLabel* emptyState() const { return empty_; }
+    QWidget* unreachableState() const { return unreachable_; }
+    QPushButton* retryButton() const { return retry_; }
+    QLabel* countLabel() const { return count_; }
+    QLabel* actionMessageLabel() const { return actionMessage_; }
+
+private:
+    QLabel* empty_ = nullptr;
+    QWidget* unreachable_ = nullptr;
+    QLabel* unreachableReason_ = nullptr;
+    QPushButton* retry_ = nullptr;
+    QProgressBar* spinner_ = nullptr;
+    QLabel* listMessage_ = nullptr;
+    QLabel* actionMessage_ = nullptr;
+    QLabel* count_ = nullptr;
+};
 
 class StorePage : public QWidget {
 public:
@@ -67,11 +105,7 @@ public:
     ComposingTextField* searchField() const { return search_; }
     QWidget* batchArea() const { return batchArea_; }
     QWidget* detailColumn() const { return detailColumn_; }
-    QLabel* emptyState() const { return empty_; }
-    QWidget* unreachableState() const { return unreachable_; }
-    QPushButton* retryButton() const { return retry_; }
-    QLabel* countLabel() const { return count_; }
-    QLabel* actionMessageLabel() const { return actionMessage_; }
+    const StoreCatalogueStatus& status() const { return status_; }
     QPushButton* selectAllButton() const { return selectAll_; }
     std::vector<QAbstractButton*> filterButtons() const;
 
@@ -84,7 +118,6 @@ private:
     void refreshFilters();
     void refreshStateRows();
     void refreshCards();
-    void refreshEmptyState();
     void placeDetail();
     void refreshDetail();
     void refreshBatch();
@@ -102,15 +135,8 @@ private:
     QCheckBox* showUnlisted_ = nullptr;
     QPushButton* selectAll_ = nullptr;
     QScrollArea* gridScroll_ = nullptr;
-    QLabel* empty_ = nullptr;
-    QWidget* unreachable_ = nullptr;
-    QLabel* unreachableReason_ = nullptr;
-    QPushButton* retry_ = nullptr;
     StoreGrid* grid_ = nullptr;
-    QProgressBar* spinner_ = nullptr;
-    QLabel* listMessage_ = nullptr;
-    QLabel* actionMessage_ = nullptr;
-    QLabel* count_ = nullptr;
+    StoreCatalogueStatus status_;
     QVBoxLayout* batchStack_ = nullptr;
     QWidget* batchArea_ = nullptr;
     QBoxLayout* mainRow_ = nullptr;

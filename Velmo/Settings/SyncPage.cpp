@@ -26,7 +26,7 @@ SyncPage::SyncPage(std::shared_ptr<SettingsModel> model, QWidget* parent)
         // The switch shows the model's state; the application changes it when the switch is done.
         {
             const QSignalBlocker block(toggle_);
-            toggle_->setChecked(model_->syncEnabled.get());
+            toggle_->setChecked(model_->sync.enabled.get());
         }
         model_->handlers.setSync(on);
     });
@@ -52,17 +52,17 @@ SyncPage::SyncPage(std::shared_ptr<SettingsModel> model, QWidget* parent)
     form->addStretch(1);
 
     auto again = [this] { refresh(); };
-    for (auto* field : {&model_->syncEnabled, &model_->cloudDriveAvailable, &model_->syncBusy})
+    for (auto* field : {&model_->sync.enabled, &model_->sync.cloudDriveAvailable, &model_->sync.busy})
         tokens_.push_back(field->subscribe(again));
-    tokens_.push_back(model_->syncError.subscribe(again));
-    tokens_.push_back(model_->syncNotice.subscribe(again));
+    tokens_.push_back(model_->sync.error.subscribe(again));
+    tokens_.push_back(model_->sync.notice.subscribe(again));
     refresh();
 }
 
 void SyncPage::refresh() {
-    const bool enabled = model_->syncEnabled.get();
-    const bool available = model_->cloudDriveAvailable.get();
-    const bool busy = model_->syncBusy.get();
+    const bool enabled = model_->sync.enabled.get();
+    const bool available = model_->sync.cloudDriveAvailable.get();
+    const bool busy = model_->sync.busy.get();
     {
         const QSignalBlocker block(toggle_);
         toggle_->setChecked(enabled);
@@ -74,8 +74,8 @@ void SyncPage::refresh() {
         label->setText(content ? text(*content) : QString());
         label->setVisible(content.has_value());
     };
-    showLine(error_, model_->syncError.get());
-    showLine(notice_, model_->syncNotice.get());
+    showLine(error_, model_->sync.error.get());
+    showLine(notice_, model_->sync.notice.get());
 }
 
 } // namespace velmo

@@ -37,19 +37,19 @@ public:
     Rect frame() const override { return panel_->window().frame(); }
     Rect selection() const override { return panel_->selection(); }
     const std::vector<BarItem>& items() const override { return panel_->model()->items.get(); }
-    bool hasAppeared() const override { return panel_->model()->appeared.get(); }
-    bool isDismissing() const override { return panel_->model()->dismissing.get(); }
+    bool hasAppeared() const override { return panel_->model()->effects.appeared.get(); }
+    bool isDismissing() const override { return panel_->model()->effects.dismissing.get(); }
     bool showsLabels() const override { return panel_->model()->showLabels.get(); }
-    bool reorderRecentlyActive() const override { return panel_->model()->reorderRecentlyActive(); }
+    bool reorderRecentlyActive() const override { return panel_->model()->press.reorderRecentlyActive(); }
     void setHandlers(BarHandlers handlers) override { setBarHandlers(*panel_->model(), std::move(handlers)); }
     void forbidReorder() override {
-        panel_->model()->onReorder = nullptr;
-        panel_->model()->canReorderID = nullptr;
+        panel_->model()->press.onReorder = nullptr;
+        panel_->model()->press.canReorderID = nullptr;
     }
     void setOnChipExpand(std::function<void()> expand) override {
-        panel_->model()->onChipExpand = std::move(expand);
+        panel_->model()->hover.onChipExpand = std::move(expand);
     }
-    void resetCardInstall() override { panel_->model()->resetCardInstall(); }
+    void resetCardInstall() override { panel_->model()->snippet.resetCardInstall(); }
     std::int64_t generation() const override { return panel_->generation(); }
     void showResult(const std::string& text, std::function<void()> tap) override {
         panel_->showResult(text, std::move(tap));

@@ -51,7 +51,7 @@ std::unique_ptr<BarPresenter> DesktopControllerParts::makeBarPanel() {
             return QtPanelWindow::hostingBar(model, {desktop_.preferences, icons_, desktop_.clock});
         },
         std::move(collapse));
-    panel_->setHoverTip(tip_);
+    panel_->tips.setHoverTip(tip_);
     auto poof = PoofPresenter::create({desktop.queue, desktop.preferences, sounds_}, [this] {
         return std::make_unique<QtPoofWindow>(desktop_.preferences, icons_);
     });

@@ -128,19 +128,19 @@ void SettingsModelBridge::setSettings(const VelmoSettings& settings) {
 }
 
 void SettingsModelBridge::setExtensions(std::vector<LoadedExtension> extensions) {
-    model_->extensions.set(std::move(extensions));
+    model_->listing.extensions.set(std::move(extensions));
 }
 
 void SettingsModelBridge::setPausedExtensions(std::set<std::string> identifiers) {
-    model_->pausedExtensions.set(std::move(identifiers));
+    model_->listing.paused.set(std::move(identifiers));
 }
 
 void SettingsModelBridge::setSubmissions(StoreSubmissions::Collection submissions) {
-    model_->submissions.set(std::move(submissions));
+    model_->listing.submissions.set(std::move(submissions));
 }
 
 void SettingsModelBridge::setEditableIDs(std::vector<std::string> identifiers) {
-    model_->editableIDs.set(std::set<std::string>(identifiers.begin(), identifiers.end()));
+    model_->listing.editableIDs.set(std::set<std::string>(identifiers.begin(), identifiers.end()));
 }
 
 void SettingsModelBridge::setAllActions(std::vector<ActionItem> actions) {
@@ -156,7 +156,7 @@ void SettingsModelBridge::setPage(const std::string& page) {
 }
 
 void SettingsModelBridge::setSelectedExtension(std::optional<std::filesystem::path> folder) {
-    model_->selectedExtension.set(std::move(folder));
+    model_->listing.selected.set(std::move(folder));
 }
 
 void SettingsModelBridge::setEditError(std::optional<std::string> error) {

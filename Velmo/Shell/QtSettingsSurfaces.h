@@ -57,15 +57,15 @@ public:
     void setEditableIDs(std::vector<std::string> identifiers) override;
     void setAllActions(std::vector<ActionItem> actions) override;
 
-    bool syncBusy() const override { return model_->syncBusy.get(); }
-    void setSyncBusy(bool busy) override { model_->syncBusy.set(busy); }
-    bool syncEnabled() const override { return model_->syncEnabled.get(); }
-    void setSyncEnabled(bool enabled) override { model_->syncEnabled.set(enabled); }
-    void setCloudAvailable(bool available) override { model_->cloudDriveAvailable.set(available); }
+    bool syncBusy() const override { return model_->sync.busy.get(); }
+    void setSyncBusy(bool busy) override { model_->sync.busy.set(busy); }
+    bool syncEnabled() const override { return model_->sync.enabled.get(); }
+    void setSyncEnabled(bool enabled) override { model_->sync.enabled.set(enabled); }
+    void setCloudAvailable(bool available) override { model_->sync.cloudDriveAvailable.set(available); }
     void setSyncNotice(std::optional<std::string> notice) override {
-        model_->syncNotice.set(std::move(notice));
+        model_->sync.notice.set(std::move(notice));
     }
-    void setSyncError(std::optional<std::string> error) override { model_->syncError.set(std::move(error)); }
+    void setSyncError(std::optional<std::string> error) override { model_->sync.error.set(std::move(error)); }
 
     std::string page() const override;
     void setPage(const std::string& page) override;

@@ -54,7 +54,7 @@ const BarItem* BarModel::firstItem(const std::string& id) const {
 
 // Back button and previous-page arrow of a row bar.
 double BarModel::leadingControls() const {
-    return (hasBack.get() ? arrowWidth : 0) + (pageIndex.get() > 0 ? arrowWidth : 0);
+    return (hasBack.get() ? arrowWidth : 0) + (paging.pageIndex.get() > 0 ? arrowWidth : 0);
 }
 
 // --- Derived values -----------------------------------------------------------------------------
@@ -70,20 +70,20 @@ bool BarModel::showsGrid() const {
     return grid.get().has_value() && !resultText.get().has_value();
 }
 
-bool BarModel::reorderRecentlyActive() const {
+bool BarPress::reorderRecentlyActive() const {
     if (reorder.get()) return true;
     if (!reorderEndedAt) return false;
-    return now() - *reorderEndedAt < 800'000'000;
+    return bar_.now() - *reorderEndedAt < 800'000'000;
 }
 
 bool BarModel::reduceMotion() const {
     return services_.preferences.reduceMotion();
 }
 
-BarAppearance::Hover BarModel::effectiveHover() const {
-    if (reduceMotion()) return BarAppearance::Hover::none;
-    const auto hover = appearance->hover;
-    if (grid.get() && hover == BarAppearance::Hover::push) return BarAppearance::Hover::subtle;
+BarAppearance::Hover BarHover::effectiveHover() const {
+    if (bar_.reduceMotion()) return BarAppearance::Hover::none;
+    const auto hover = bar_.appearance->hover;
+    if (bar_.grid.get() && hover == BarAppearance::Hover::push) return BarAppearance::Hover::subtle;
     return hover;
 }
 
@@ -103,17 +103,17 @@ double BarModel::itemWidth(const BarItem& item) const {
     return BarMetrics::iconItemWidth;
 }
 
-double BarModel::pageCenter(std::int64_t index) const {
+double BarPaging::pageCenter(std::int64_t index) const {
     const auto& centers = pageCenters.get();
     return within(index, centers.size()) ? centers[static_cast<std::size_t>(index)] : 0;
 }
 
-double BarModel::magnifyScale(std::int64_t index) const {
+double BarHover::magnifyScale(std::int64_t index) const {
     const auto& scales = magnifyScales.get();
     return within(index, scales.size()) ? scales[static_cast<std::size_t>(index)] : 1;
 }
 
-double BarModel::pushOffset(std::int64_t index) const {
+double BarHover::pushOffset(std::int64_t index) const {
     const auto& extras = pushExtras.get();
     if (!within(index, extras.size())) return 0;
     const auto i = static_cast<std::size_t>(index);
@@ -123,15 +123,15 @@ double BarModel::pushOffset(std::int64_t index) const {
     return before - pushTotal.get() / 2 + extras[i] / 2;
 }
 
-std::pair<double, double> BarModel::pushedWidth(std::int64_t index) const {
-    const auto& widths = pageWidths.get();
+std::pair<double, double> BarHover::pushedWidth(std::int64_t index) const {
+    const auto& widths = bar_.paging.pageWidths.get();
     const auto& extras = pushExtras.get();
     const double width = within(index, widths.size()) ? widths[static_cast<std::size_t>(index)] : 0;
     const double extra = within(index, extras.size()) ? extras[static_cast<std::size_t>(index)] : 0;
     return {width + extra, extra};
 }
 
-void BarModel::clearPush() {
+void BarHover::clearPush() {
     if (!magnifyScales->empty()) magnifyScales.set({});
     if (!pushExtras->empty()) pushExtras.set({});
     pushTotal.set(0);
@@ -142,7 +142,7 @@ void BarModel::clearPush() {
 
 void BarModel::layout(std::vector<BarItem> newItems, bool labels, const BarAppearance& look, bool back,
                       std::optional<double> cap, double widest, double maxHeight) {
-    pages.set({});
+    paging.pages.set({});
     grid.set(std::nullopt);
     // A new item list always reaches the view, even when it looks the same.
     items.setAlways(std::move(newItems));
@@ -150,33 +150,33 @@ void BarModel::layout(std::vector<BarItem> newItems, bool labels, const BarAppea
     showLabels.set(labels);
     hasBack.set(back);
     maxWidth.set(widest);
-    setPageIndex(0);
-    forgetPointer();
+    paging.setPageIndex(0);
+    hover.forgetPointer();
 
-    pressing = false;
-    cancel(holdTask);
-    holdActive = false;
-    ghostIndex.reset();
-    suppressAction = false;
-    reorder.set(std::nullopt);
+    press.pressing = false;
+    cancel(press.holdTask);
+    press.holdActive = false;
+    press.ghostIndex.reset();
+    press.suppressAction = false;
+    press.reorder.set(std::nullopt);
 
-    cancel(arrowTask);
+    cancel(expansion.arrowTask);
 
-    card.set(std::nullopt);
-    cardShown.set(false);
-    cardFlip.set(0);
+    snippet.card.set(std::nullopt);
+    snippet.cardShown.set(false);
+    snippet.cardFlip.set(0);
 
-    expanded.set(false);
-    expandFirstNew.set(0);
-    expandCap = cap;
+    expansion.expanded.set(false);
+    expansion.expandFirstNew.set(0);
+    expansion.expandCap = cap;
 
     // The hover is dropped directly: no entry is counted, and the pending chip and hover-more
     // steps find it changed and do nothing.
-    cancelTooltip();
-    hovered.set(std::nullopt);
-    tooltip.set(std::nullopt);
-    if (tipRoute) {
-        auto route = tipRoute;
+    hover.cancelTooltip();
+    hover.hovered.set(std::nullopt);
+    hover.tooltip.set(std::nullopt);
+    if (hover.tipRoute) {
+        auto route = hover.tipRoute;
         route(std::nullopt, 0);
     }
 
@@ -200,45 +200,45 @@ void BarModel::layout(std::vector<BarItem> newItems, bool labels, const BarAppea
             const double cellsWidth = static_cast<double>(plan->columns) * plan->cellWidth;
             auto trimmedPages = Paginator::trimmed(plan->pages, isSpacer);
             grid.set(std::move(plan));
-            pages.set(std::move(trimmedPages));
+            paging.pages.set(std::move(trimmedPages));
             maxBarWidth.set(cellsWidth + reserved + arrows + padding + arrows);
-            updateVisiblePage();
+            paging.updateVisiblePage();
             return;
         }
     }
 
-    pages.set(
+    paging.pages.set(
         Paginator::trimmed(Paginator::pages(widths, widest - padding - reserved, arrowWidth), isSpacer));
-    const double arrows = pages->size() >= 2 ? 2 * arrowWidth : 0;
+    const double arrows = paging.pages->size() >= 2 ? 2 * arrowWidth : 0;
     double widestPage = 0;
-    for (const auto& page : pages.get()) {
+    for (const auto& page : paging.pages.get()) {
         double sum = 0;
         for (auto i = page.lower; i < page.upper && within(i, widths.size()); ++i)
             sum += widths[static_cast<std::size_t>(i)];
         widestPage = std::max(widestPage, sum);
     }
     maxBarWidth.set(reserved + arrows + widestPage + padding);
-    updateVisiblePage();
+    paging.updateVisiblePage();
 }
 
-void BarModel::updateVisiblePage() {
+void BarPaging::updateVisiblePage() {
     const auto range =
-        Paginator::safeRange(pages.get(), pageIndex.get(), static_cast<std::int64_t>(items->size()));
+        Paginator::safeRange(pages.get(), pageIndex.get(), static_cast<std::int64_t>(bar_.items->size()));
     std::vector<BarItem> shown;
-    if (range) shown.assign(items->begin() + range->lower, items->begin() + range->upper);
+    if (range) shown.assign(bar_.items->begin() + range->lower, bar_.items->begin() + range->upper);
     // The page's items always reach the view: it treats them as the page's new content.
-    visibleItems.setAlways(std::move(shown));
-    pushKey.reset();
+    bar_.visibleItems.setAlways(std::move(shown));
+    bar_.hover.pushKey.reset();
 
     std::vector<double> widths;
-    widths.reserve(visibleItems->size());
-    for (const auto& item : visibleItems.get())
-        widths.push_back(itemWidth(item));
+    widths.reserve(bar_.visibleItems->size());
+    for (const auto& item : bar_.visibleItems.get())
+        widths.push_back(bar_.itemWidth(item));
     std::vector<double> centers;
     centers.reserve(widths.size());
 
-    if (const auto& plan = grid.get()) {
-        const double leading = (hasBack.get() ? arrowWidth : 0) + (plan->isPaginated() ? arrowWidth : 0);
+    if (const auto& plan = bar_.grid.get()) {
+        const double leading = (bar_.hasBack.get() ? arrowWidth : 0) + (plan->isPaginated() ? arrowWidth : 0);
         const auto columns = std::max<std::int64_t>(plan->columns, 1);
         for (std::size_t i = 0; i < widths.size(); ++i) {
             const auto column = static_cast<double>(static_cast<std::int64_t>(i) % columns);
@@ -246,10 +246,10 @@ void BarModel::updateVisiblePage() {
         }
         pageWidths.set(std::move(widths));
         pageCenters.set(std::move(centers));
-        currentBarWidth.set(plan->cellWidth * static_cast<double>(plan->columns) + leading + padding +
-                            (plan->isPaginated() ? arrowWidth : 0));
+        bar_.currentBarWidth.set(plan->cellWidth * static_cast<double>(plan->columns) + leading + padding +
+                                 (plan->isPaginated() ? arrowWidth : 0));
     } else {
-        const double leading = leadingControls();
+        const double leading = bar_.leadingControls();
         double edge = leading + 4;
         double sum = 0;
         for (const double width : widths) {
@@ -260,37 +260,37 @@ void BarModel::updateVisiblePage() {
         const bool laterPage = pageIndex.get() + 1 < static_cast<std::int64_t>(pages->size());
         pageWidths.set(std::move(widths));
         pageCenters.set(std::move(centers));
-        currentBarWidth.set(leading + padding + sum + (laterPage ? arrowWidth : 0));
+        bar_.currentBarWidth.set(leading + padding + sum + (laterPage ? arrowWidth : 0));
     }
-    updateHoverMotion();
+    bar_.hover.updateHoverMotion();
 }
 
-void BarModel::setPageIndex(std::int64_t index) {
+void BarPaging::setPageIndex(std::int64_t index) {
     if (!pageIndex.set(index)) return;
-    setHovered(std::nullopt);
+    bar_.hover.setHovered(std::nullopt);
     updateVisiblePage();
 }
 
-void BarModel::previousPage() {
+void BarPaging::previousPage() {
     if (pageIndex.get() <= 0) return;
     // A page step always reaches the view.
     pageIndex.setAlways(pageIndex.get() - 1);
-    setHovered(std::nullopt);
+    bar_.hover.setHovered(std::nullopt);
     updateVisiblePage();
 }
 
-void BarModel::setCursorX(std::optional<double> x) {
+void BarHover::setCursorX(std::optional<double> x) {
     if (cursorX.set(x)) updateHoverMotion();
 }
 
 void BarModel::setFeedback(std::optional<BarFeedback> mark) {
     feedback.set(mark);
-    if (mark) setHovered(std::nullopt);
-    updateHoverMotion();
+    if (mark) hover.setHovered(std::nullopt);
+    hover.updateHoverMotion();
 }
 
 // Drops the pointer position; the hover effects follow.
-void BarModel::forgetPointer() {
+void BarHover::forgetPointer() {
     setCursorX(std::nullopt);
     if (cursorY) {
         cursorY.reset();
@@ -298,18 +298,18 @@ void BarModel::forgetPointer() {
     }
 }
 
-void BarModel::pointerLeft() {
+void BarHover::pointerLeft() {
     rawHoverX.reset();
     forgetPointer();
     setHovered(std::nullopt);
 }
 
-void BarModel::cancelTooltip() {
+void BarHover::cancelTooltip() {
     auto task = tooltipTask.get();
-    cancel(task);
+    bar_.cancel(task);
 }
 
-void BarModel::setHovered(const std::optional<std::string>& id) {
+void BarHover::setHovered(const std::optional<std::string>& id) {
     if (hovered.get() == id) return;
     hovered.set(id);
     if (id) {
@@ -318,27 +318,28 @@ void BarModel::setHovered(const std::optional<std::string>& id) {
         ++counts[*id];
         entryCounts.setAlways(std::move(counts));
     }
-    cancel(chipTask);
-    cancel(moreTask);
+    bar_.cancel(chipTask);
+    bar_.cancel(moreTask);
     // A copy: the tip route below is an out-call and may lay the bar out again.
     std::optional<BarItem> item;
     if (id) {
-        if (const BarItem* found = firstItem(*id)) item = *found;
+        if (const BarItem* found = bar_.firstItem(*id)) item = *found;
     }
     if (item) {
-        if (appearance->hoverExpandMore && item->expandsOnHover && item->isEnabled) {
-            const auto began = now();
-            moreTask = schedule(100'000'000, [id = *id, perform = item->perform, began](BarModel& model) {
-                if (model.hovered.get() != id || model.reorder.get()) return;
-                if (!model.appearance->hoverExpandMore) return;
-                if (model.now() - began < 100'000'000) return;
-                if (perform) perform();
-            });
+        if (bar_.appearance->hoverExpandMore && item->expandsOnHover && item->isEnabled) {
+            const auto began = bar_.now();
+            moreTask =
+                bar_.schedule(100'000'000, [id = *id, perform = item->perform, began](BarModel& model) {
+                    if (model.hover.hovered.get() != id || model.press.reorder.get()) return;
+                    if (!model.appearance->hoverExpandMore) return;
+                    if (model.now() - began < 100'000'000) return;
+                    if (perform) perform();
+                });
         }
         if (item->isChip) {
-            chipTask = schedule(250'000'000, [id = *id](BarModel& model) {
-                if (model.hovered.get() != id || !model.onChipExpand) return;
-                auto expand = model.onChipExpand;
+            chipTask = bar_.schedule(250'000'000, [id = *id](BarModel& model) {
+                if (model.hover.hovered.get() != id || !model.hover.onChipExpand) return;
+                auto expand = model.hover.onChipExpand;
                 expand();
             });
         }
@@ -349,30 +350,30 @@ void BarModel::setHovered(const std::optional<std::string>& id) {
         auto route = tipRoute;
         route(std::nullopt, 0);
     }
-    if (item && !showLabels.get() && item->icon) {
-        tooltipTask.set(schedule(400'000'000, [id = *id, copy = std::move(*item)](BarModel& model) {
-            model.tooltipStep(id, copy);
+    if (item && !bar_.showLabels.get() && item->icon) {
+        tooltipTask.set(bar_.schedule(400'000'000, [id = *id, copy = std::move(*item)](BarModel& model) {
+            model.hover.tooltipStep(id, copy);
         }));
     }
 }
 
-void BarModel::updateHoverMotion() {
+void BarHover::updateHoverMotion() {
     const auto hover = effectiveHover();
     const auto& x = cursorX.get();
-    if (hover == BarAppearance::Hover::none || !x || resultText.get() || feedback.get()) {
+    if (hover == BarAppearance::Hover::none || !x || bar_.resultText.get() || bar_.feedback.get()) {
         clearPush();
         return;
     }
-    const auto& widths = pageWidths.get();
-    if (const auto& plan = grid.get()) {
+    const auto& widths = bar_.paging.pageWidths.get();
+    if (const auto& plan = bar_.grid.get()) {
         if (hover != BarAppearance::Hover::subtle || !cursorY) {
             clearPush();
             return;
         }
         const auto columns = std::max<std::int64_t>(plan->columns, 1);
         std::vector<double> scales;
-        scales.reserve(visibleItems->size());
-        for (std::size_t i = 0; i < visibleItems->size(); ++i) {
+        scales.reserve(bar_.visibleItems->size());
+        for (std::size_t i = 0; i < bar_.visibleItems->size(); ++i) {
             const auto index = static_cast<std::int64_t>(i);
             const double midX = (static_cast<double>(index % columns) + 0.5) * plan->cellWidth;
             const double midY = (static_cast<double>(index / columns) + 0.5) * rowHeight;
@@ -384,9 +385,9 @@ void BarModel::updateHoverMotion() {
     }
     switch (hover) {
     case BarAppearance::Hover::push: {
-        auto index = BarMetrics::index(*x, widths, leadingControls());
-        if (index && (!within(*index, visibleItems->size()) ||
-                      !visibleItems.get()[static_cast<std::size_t>(*index)].isEnabled))
+        auto index = BarMetrics::index(*x, widths, bar_.leadingControls());
+        if (index && (!within(*index, bar_.visibleItems->size()) ||
+                      !bar_.visibleItems.get()[static_cast<std::size_t>(*index)].isEnabled))
             index.reset();
         const std::int64_t key = index.value_or(-1);
         if (pushKey && *pushKey == key) return;
@@ -399,7 +400,7 @@ void BarModel::updateHoverMotion() {
         return;
     }
     case BarAppearance::Hover::subtle: {
-        const auto& centers = pageCenters.get();
+        const auto& centers = bar_.paging.pageCenters.get();
         const auto count = std::min(centers.size(), widths.size());
         std::vector<double> scales;
         scales.reserve(count);
@@ -416,14 +417,14 @@ void BarModel::updateHoverMotion() {
 }
 
 void setBarHandlers(BarModel& model, BarHandlers handlers) {
-    model.onDisable = std::move(handlers.disable);
-    model.onRemoveFiller = std::move(handlers.removeFiller);
-    model.onPoof = std::move(handlers.poof);
-    model.onCardClose = std::move(handlers.cardClose);
-    model.onCardInstall = std::move(handlers.cardInstall);
-    model.onGhostDrop = std::move(handlers.ghostDrop);
-    model.onReorder = std::move(handlers.reorder);
-    model.canReorderID = std::move(handlers.canReorder);
+    model.press.onDisable = std::move(handlers.disable);
+    model.press.onRemoveFiller = std::move(handlers.removeFiller);
+    model.press.onPoof = std::move(handlers.poof);
+    model.snippet.onCardClose = std::move(handlers.cardClose);
+    model.snippet.onCardInstall = std::move(handlers.cardInstall);
+    model.press.onGhostDrop = std::move(handlers.ghostDrop);
+    model.press.onReorder = std::move(handlers.reorder);
+    model.press.canReorderID = std::move(handlers.canReorder);
 }
 
 } // namespace velmo

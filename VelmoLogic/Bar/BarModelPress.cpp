@@ -24,7 +24,7 @@ double distance(Point a, Point b) {
 
 } // namespace
 
-void BarModel::pressChanged(std::int64_t index, Point location, Point start) {
+void BarPress::pressChanged(std::int64_t index, Point location, Point start) {
     const bool samePress = start.x == holdStart.x && start.y == holdStart.y;
     if (alternatesHeld) {
         if (samePress) return;
@@ -33,7 +33,7 @@ void BarModel::pressChanged(std::int64_t index, Point location, Point start) {
     }
     if (holdActive && !samePress) {
         // The end of the previous press never came: drop it without a drop outcome.
-        cancel(holdTask);
+        bar_.cancel(holdTask);
         holdActive = false;
         ghostIndex.reset();
         suppressAction = false;
@@ -45,7 +45,7 @@ void BarModel::pressChanged(std::int64_t index, Point location, Point start) {
         }
         const double moved = distance(holdStart, location);
         if (!ghostIndex) {
-            if (moved > ReorderTarget::holdTolerance) cancel(holdTask);
+            if (moved > ReorderTarget::holdTolerance) bar_.cancel(holdTask);
             return;
         }
         if (moved <= ReorderTarget::holdTolerance) return;
@@ -59,9 +59,9 @@ void BarModel::pressChanged(std::int64_t index, Point location, Point start) {
     holdActive = true;
     suppressAction = false;
     holdStart = start;
-    cancel(holdTask);
+    bar_.cancel(holdTask);
 
-    const auto& shown = visibleItems.get();
+    const auto& shown = bar_.visibleItems.get();
     if (within(index, shown.size()) && shown[static_cast<std::size_t>(index)].isGhost && onGhostDrop) {
         ghostIndex = index;
         return;
@@ -69,16 +69,16 @@ void BarModel::pressChanged(std::int64_t index, Point location, Point start) {
     if (reorder.get()) return;
     if (!canReorder(index) && !hasAlternates(index)) return;
     const std::string id = shown[static_cast<std::size_t>(index)].id;
-    holdTask = schedule(ReorderTarget::holdDuration, [index, id](BarModel& model) {
-        if (!model.holdActive) return;
+    holdTask = bar_.schedule(ReorderTarget::holdDuration, [index, id](BarModel& model) {
+        if (!model.press.holdActive) return;
         const auto& now = model.visibleItems.get();
         if (!within(index, now.size()) || now[static_cast<std::size_t>(index)].id != id) return;
-        switch (HoldGesture::fire(model.canReorder(index), model.hasAlternates(index))) {
+        switch (HoldGesture::fire(model.press.canReorder(index), model.press.hasAlternates(index))) {
         case HoldGesture::Fire::lift:
-            model.lift(index);
+            model.press.lift(index);
             break;
         case HoldGesture::Fire::openAlternates:
-            model.presentAlternates(index);
+            model.press.presentAlternates(index);
             break;
         case HoldGesture::Fire::none:
             break;
@@ -86,9 +86,9 @@ void BarModel::pressChanged(std::int64_t index, Point location, Point start) {
     });
 }
 
-bool BarModel::canReorder(std::int64_t index) const {
-    if (!onReorder || hasBack.get() || resultText.get() || feedback.get()) return false;
-    const auto& shown = visibleItems.get();
+bool BarPress::canReorder(std::int64_t index) const {
+    if (!onReorder || bar_.hasBack.get() || bar_.resultText.get() || bar_.feedback.get()) return false;
+    const auto& shown = bar_.visibleItems.get();
     if (shown.size() < 2 || !within(index, shown.size())) return false;
     const auto& item = shown[static_cast<std::size_t>(index)];
     if (!item.isEnabled) return false;
@@ -98,44 +98,44 @@ bool BarModel::canReorder(std::int64_t index) const {
     return ask(id);
 }
 
-bool BarModel::hasAlternates(std::int64_t index) const {
-    const auto& shown = visibleItems.get();
+bool BarPress::hasAlternates(std::int64_t index) const {
+    const auto& shown = bar_.visibleItems.get();
     if (!within(index, shown.size())) return false;
     const auto& item = shown[static_cast<std::size_t>(index)];
     return item.isEnabled && static_cast<bool>(item.openAlternates);
 }
 
-void BarModel::lift(std::int64_t index) {
-    if (!within(index, visibleItems->size())) return;
-    const std::string id = visibleItems.get()[static_cast<std::size_t>(index)].id;
-    const auto count = visibleItems->size();
-    setHovered(std::nullopt);
-    forgetPointer();
+void BarPress::lift(std::int64_t index) {
+    if (!within(index, bar_.visibleItems->size())) return;
+    const std::string id = bar_.visibleItems.get()[static_cast<std::size_t>(index)].id;
+    const auto count = bar_.visibleItems->size();
+    bar_.hover.setHovered(std::nullopt);
+    bar_.hover.forgetPointer();
     suppressAction = true;
-    reorder.set(Reorder{id, index, index, {}, std::vector<Size>(count), false, 0});
+    reorder.set(BarReorder{id, index, index, {}, std::vector<Size>(count), false, 0});
 }
 
-void BarModel::presentAlternates(std::int64_t index) {
-    if (!within(index, visibleItems->size())) return;
+void BarPress::presentAlternates(std::int64_t index) {
+    if (!within(index, bar_.visibleItems->size())) return;
     // A copy: running it may lay the bar out again.
-    const auto open = visibleItems.get()[static_cast<std::size_t>(index)].openAlternates;
+    const auto open = bar_.visibleItems.get()[static_cast<std::size_t>(index)].openAlternates;
     if (!open) return;
     alternatesHeld = true;
-    suppressUntil = Time::after(now(), std::chrono::nanoseconds(alternatesGuard));
-    setHovered(std::nullopt);
+    suppressUntil = Time::after(bar_.now(), std::chrono::nanoseconds(alternatesGuard));
+    bar_.hover.setHovered(std::nullopt);
     open();
 }
 
-void BarModel::dragMoved(Point location) {
+void BarPress::dragMoved(Point location) {
     if (!reorder.get()) return;
-    Reorder next = *reorder.get();
+    BarReorder next = *reorder.get();
     next.delta = {location.x - holdStart.x, location.y - holdStart.y};
     next.travel = std::max(next.travel, std::hypot(next.delta.width, next.delta.height));
     const double dx = L10n::isRightToLeft() ? -next.delta.width : next.delta.width;
-    const auto& widths = pageWidths.get();
-    const auto count = static_cast<std::int64_t>(visibleItems->size());
+    const auto& widths = bar_.paging.pageWidths.get();
+    const auto count = static_cast<std::int64_t>(bar_.visibleItems->size());
     std::int64_t candidate = next.from;
-    if (const auto& plan = grid.get()) {
+    if (const auto& plan = bar_.grid.get()) {
         const auto columns = std::max<std::int64_t>(plan->columns, 1);
         const Rect home{static_cast<double>(next.from % columns) * plan->cellWidth,
                         static_cast<double>(next.from / columns) * 36, plan->cellWidth, 36};
@@ -160,7 +160,7 @@ void BarModel::dragMoved(Point location) {
     next.to = next.outside ? next.from : candidate;
     if (next.to != previous || next.offsets.size() != static_cast<std::size_t>(count)) {
         next.offsets.clear();
-        if (const auto& plan = grid.get()) {
+        if (const auto& plan = bar_.grid.get()) {
             for (const auto& offset :
                  ReorderTarget::gridOffsets(count, plan->columns, plan->cellWidth, next.from, next.to))
                 next.offsets.push_back({offset.x, offset.y});
@@ -173,36 +173,36 @@ void BarModel::dragMoved(Point location) {
     reorder.set(std::move(next));
 }
 
-void BarModel::pressEnded() {
+void BarPress::pressEnded() {
     holdActive = false;
     ghostIndex.reset();
-    cancel(holdTask);
+    bar_.cancel(holdTask);
     if (alternatesHeld) {
         alternatesHeld = false;
-        suppressUntil = Time::after(now(), std::chrono::nanoseconds(HoldGesture::releaseClickGuard));
+        suppressUntil = Time::after(bar_.now(), std::chrono::nanoseconds(HoldGesture::releaseClickGuard));
     }
     if (reorder.get()) finishReorder();
 }
 
-void BarModel::abandonPress() {
-    cancel(holdTask);
+void BarPress::abandonPress() {
+    bar_.cancel(holdTask);
     holdActive = false;
     suppressAction = false;
     ghostIndex.reset();
     reorder.set(std::nullopt);
 }
 
-void BarModel::finishReorder() {
+void BarPress::finishReorder() {
     if (!reorder.get()) return;
-    const Reorder drop = *reorder.get();
-    const auto ended = now();
+    const BarReorder drop = *reorder.get();
+    const auto ended = bar_.now();
     reorderEndedAt = ended;
     suppressUntil = Time::after(ended, std::chrono::nanoseconds(HoldGesture::releaseClickGuard));
-    schedule(suppressReset, [](BarModel& model) { model.suppressAction = false; });
+    bar_.schedule(suppressReset, [](BarModel& model) { model.press.suppressAction = false; });
 
     // Copies: the out-calls below may lay the bar out again.
     std::optional<BarItem> item;
-    if (const BarItem* found = firstItem(drop.id)) item = *found;
+    if (const BarItem* found = bar_.firstItem(drop.id)) item = *found;
     const bool alternates = item && static_cast<bool>(item->openAlternates);
     const bool filler = item && item->isFiller;
     const bool ghost = item && item->isGhost;
@@ -211,7 +211,7 @@ void BarModel::finishReorder() {
 
     if (release.kind == HoldGesture::Release::Kind::openAlternates && item) {
         reorder.set(std::nullopt);
-        setHovered(std::nullopt);
+        bar_.hover.setHovered(std::nullopt);
         item->openAlternates();
         return;
     }
@@ -231,18 +231,18 @@ void BarModel::finishReorder() {
         return;
     }
     // The lifted item and the gap snap to the final layout.
-    changeAnimation = BarAnimation::snap();
+    bar_.changeAnimation = BarAnimation::snap();
     commitDrop(drop);
-    changeAnimation.reset();
+    bar_.changeAnimation.reset();
 }
 
-void BarModel::commitDrop(const Reorder& drop) {
+void BarPress::commitDrop(const BarReorder& drop) {
     reorder.set(std::nullopt);
-    const auto count = static_cast<std::int64_t>(items->size());
-    const BarItem* item = firstItem(drop.id);
+    const auto count = static_cast<std::int64_t>(bar_.items->size());
+    const BarItem* item = bar_.firstItem(drop.id);
     if (item && item->isGhost) {
         if (drop.outside) return;
-        const auto range = Paginator::safeRange(pages.get(), pageIndex.get(), count);
+        const auto range = Paginator::safeRange(bar_.paging.pages.get(), bar_.paging.pageIndex.get(), count);
         if (range && onGhostDrop) {
             auto place = onGhostDrop;
             place(range->lower + drop.to);
@@ -250,9 +250,9 @@ void BarModel::commitDrop(const Reorder& drop) {
         return;
     }
     if (drop.outside || drop.from == drop.to) return;
-    const auto range = Paginator::safeRange(pages.get(), pageIndex.get(), count);
+    const auto range = Paginator::safeRange(bar_.paging.pages.get(), bar_.paging.pageIndex.get(), count);
     if (!range) return;
-    auto moved = ReorderTarget::moved(items.get(), range->lower + drop.from, range->lower + drop.to);
+    auto moved = ReorderTarget::moved(bar_.items.get(), range->lower + drop.from, range->lower + drop.to);
     if (!onReorder) return;
     std::vector<std::string> order;
     order.reserve(moved.size());
@@ -260,12 +260,12 @@ void BarModel::commitDrop(const Reorder& drop) {
         order.push_back(each.id);
     auto store = onReorder;
     if (!store(drop.id, order)) return;
-    items.setAlways(std::move(moved));
-    updateVisiblePage();
+    bar_.items.setAlways(std::move(moved));
+    bar_.paging.updateVisiblePage();
 }
 
-bool BarModel::consumeSuppressedTap() {
-    if (suppressUntil && now() < *suppressUntil) return true;
+bool BarPress::consumeSuppressedTap() {
+    if (suppressUntil && bar_.now() < *suppressUntil) return true;
     if (suppressAction) {
         suppressAction = false;
         return true;

@@ -11,20 +11,21 @@ using Theme = BarAppearance::Theme;
 BarItemLook BarItemLook::of(const BarModel& model, std::int64_t index, const BarItem& item, Hover hoverStyle,
                             Theme theme, bool rightToLeft) {
     BarItemLook look;
-    look.hovered = model.hovered.get() == item.id;
+    look.hovered = model.hover.hovered.get() == item.id;
     if (hoverStyle == Hover::shine) look.labelScale = look.hovered ? 1.15 : 1;
-    if (hoverStyle == Hover::push) look.labelScale = model.magnifyScale(index);
-    look.pushOffset = rightToLeft ? -model.pushOffset(index) : model.pushOffset(index);
-    look.slotWidth = model.pushedWidth(index).first;
-    const auto& counts = model.entryCounts.get();
+    if (hoverStyle == Hover::push) look.labelScale = model.hover.magnifyScale(index);
+    look.pushOffset = rightToLeft ? -model.hover.pushOffset(index) : model.hover.pushOffset(index);
+    look.slotWidth = model.hover.pushedWidth(index).first;
+    const auto& counts = model.hover.entryCounts.get();
     if (const auto found = counts.find(item.id); found != counts.end()) look.entryCount = found->second;
-    look.heldForEntry = !model.appeared.get() && !model.dismissing.get() && model.staggersEntry();
+    look.heldForEntry =
+        !model.effects.appeared.get() && !model.effects.dismissing.get() && model.effects.staggersEntry();
     if (look.heldForEntry) {
         const Motion motion = model.appearance->motion;
         look.entryScale = motion == Motion::spread ? 0.5 : motion == Motion::stagger ? 0.7 : 1;
         look.entryOpacity = 0;
     }
-    look.magnify = hoverStyle == Hover::subtle ? model.magnifyScale(index) : 1;
+    look.magnify = hoverStyle == Hover::subtle ? model.hover.magnifyScale(index) : 1;
     if (item.swatch && item.swatch->size() == 3) {
         const auto& rgb = *item.swatch;
         const auto channel = [](std::int64_t value) { return static_cast<double>(value) / 255.0; };
@@ -65,14 +66,14 @@ constexpr const char* nextSymbol = "chevron.forward";
 BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultTextWidth,
                                 double tooltipTextWidth, bool rightToLeft) {
     BarViewLayout layout;
-    const Hover hoverStyle = model.effectiveHover();
+    const Hover hoverStyle = model.hover.effectiveHover();
     const bool push = hoverStyle == Hover::push;
     const auto& plan = model.grid.get();
     const auto& items = model.visibleItems.get();
-    const auto& widths = model.pageWidths.get();
+    const auto& widths = model.paging.pageWidths.get();
     const double height = model.barHeight();
-    const auto pageCount = static_cast<std::int64_t>(model.pages->size());
-    const std::int64_t page = model.pageIndex.get();
+    const auto pageCount = static_cast<std::int64_t>(model.paging.pages->size());
+    const std::int64_t page = model.paging.pageIndex.get();
 
     // The content at the body's left edge first; placed and mirrored below.
     std::vector<BarSlot> entries;
@@ -126,7 +127,7 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
         bodyWidth = contentWidth + 8;
         layout.hoverArea = layout.content;
     } else {
-        const double shift = (rightToLeft ? 1 : -1) * 0.5 * model.pushTotal.get();
+        const double shift = (rightToLeft ? 1 : -1) * 0.5 * model.hover.pushTotal.get();
         double x = 0;
         if (model.hasBack.get()) {
             entries.push_back(arrow(BarSlot::Kind::back, x, 18, shift, backSymbol));
@@ -150,7 +151,7 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
             x += BarViewMetrics::arrowWidth;
         }
         contentWidth = x;
-        const double pushExtra = push ? model.pushTotal.get() : 0;
+        const double pushExtra = push ? model.hover.pushTotal.get() : 0;
         bodyWidth = contentWidth + 8 + pushExtra;
         // The row sits in the middle of its widened frame; its own coordinates start at its left.
         const double left = 4 + pushExtra / 2;
@@ -166,13 +167,13 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
     // The body at the bottom of the view: after the 22-point leading inset while expanded, else
     // centred; the tooltip line centred over the stack of the two.
     // While a card is offered, the body and the card share one block, each centred in it.
-    const bool card = model.card.get().has_value();
+    const bool card = model.snippet.card.get().has_value();
     const double blockWidth = card ? std::max(bodyWidth, BarViewMetrics::cardSize.width) : bodyWidth;
     const double blockHeight = card ? std::max(height, BarViewMetrics::cardSize.height) : height;
     const double tooltipWidth = tooltipTextWidth + 16;
     const double stackWidth = std::max(blockWidth, tooltipWidth);
     double stackX = (size.width - stackWidth) / 2;
-    if (model.expanded.get())
+    if (model.expansion.expanded.get())
         stackX = rightToLeft ? size.width - BarViewMetrics::expandedInset - stackWidth
                              : BarViewMetrics::expandedInset;
     const double blockX = stackX + (stackWidth - blockWidth) / 2;
@@ -200,15 +201,16 @@ BarViewLayout BarViewLayout::of(const BarModel& model, Size size, double resultT
     if (!layout.result) {
         for (BarSlot& slot : entries) {
             if (slot.kind != BarSlot::Kind::item) continue;
-            slot.offset = rightToLeft ? -model.pushOffset(slot.index) : model.pushOffset(slot.index);
+            slot.offset =
+                rightToLeft ? -model.hover.pushOffset(slot.index) : model.hover.pushOffset(slot.index);
         }
     }
     layout.entries = std::move(entries);
 
     const double lift = hoverStyle == Hover::subtle ? std::clamp(model.topInset.get(), 0.0, 8.0) : 0;
-    layout.tooltip = {stackX + (stackWidth - tooltipWidth) / 2 + model.tooltipOffsetX.get(),
+    layout.tooltip = {stackX + (stackWidth - tooltipWidth) / 2 + model.hover.tooltipOffsetX.get(),
                       blockY - BarViewMetrics::tooltipSpacing - BarViewMetrics::tooltipHeight +
-                          model.tooltipOffsetY.get() - lift,
+                          model.hover.tooltipOffsetY.get() - lift,
                       tooltipWidth, BarViewMetrics::tooltipHeight};
     return layout;
 }

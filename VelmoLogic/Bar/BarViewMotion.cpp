@@ -31,12 +31,12 @@ void BarViewMotion::noteChange(const std::optional<BarAnimation>& animation, dou
 void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, BarAppearance::Theme theme,
                          bool rightToLeft, double now) {
     Triggers current;
-    current.appeared = model.appeared.get();
-    current.dismissing = model.dismissing.get();
-    current.hovered = model.hovered.get();
-    current.tooltip = model.tooltip.get().has_value();
-    current.pushTotal = model.pushTotal.get();
-    current.pageIndex = model.pageIndex.get();
+    current.appeared = model.effects.appeared.get();
+    current.dismissing = model.effects.dismissing.get();
+    current.hovered = model.hover.hovered.get();
+    current.tooltip = model.hover.tooltip.get().has_value();
+    current.pushTotal = model.hover.pushTotal.get();
+    current.pageIndex = model.paging.pageIndex.get();
     current.pageGeneration = model.pageGeneration.get();
 
     // A first look stands everything at its target.
@@ -57,15 +57,16 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
     const bool calm = model.reduceMotion();
 
     // The bar's entry and exit.
-    barOpacity_.animate(current.appeared ? 1 : 0, appearedChanged ? orSnap(model.fadeAnimation()) : change,
-                        at);
-    const BarAnimation scaling = appearedChanged ? orSnap(model.scaleAnimation()) : change;
-    barScale_.animate(model.barScale(), scaling, at);
-    barOffsetY_.animate(model.barOffsetY(), scaling, at);
-    spread_.animate(model.spreadRadius(), appearedChanged && current.appeared ? spreadReveal : change, at);
+    barOpacity_.animate(current.appeared ? 1 : 0,
+                        appearedChanged ? orSnap(model.effects.fadeAnimation()) : change, at);
+    const BarAnimation scaling = appearedChanged ? orSnap(model.effects.scaleAnimation()) : change;
+    barScale_.animate(model.effects.barScale(), scaling, at);
+    barOffsetY_.animate(model.effects.barOffsetY(), scaling, at);
+    spread_.animate(model.effects.spreadRadius(), appearedChanged && current.appeared ? spreadReveal : change,
+                    at);
 
-    flip_.animate(model.cardFlip.get(), change, at);
-    if (const auto& card = model.card.get())
+    flip_.animate(model.snippet.cardFlip.get(), change, at);
+    if (const auto& card = model.snippet.card.get())
         cardProgress_.animate(card->progress, change, at);
     else
         cardProgress_.jump(0);
@@ -82,7 +83,7 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
 
     // Items.
     const auto& items = model.visibleItems.get();
-    const BarAppearance::Hover style = model.effectiveHover();
+    const BarAppearance::Hover style = model.hover.effectiveHover();
     std::set<std::string> shown;
     std::optional<Rect> highlight;
     bool glides = true;
@@ -106,7 +107,7 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
             motion.height.jump(slot.frame.height);
             // An item that arrives with the entry starts held back with the others; one that
             // arrives in a bar already shown comes in by itself.
-            const bool startsHeld = appearedChanged && current.appeared && model.staggersEntry();
+            const bool startsHeld = appearedChanged && current.appeared && model.effects.staggersEntry();
             const bool inserted = !first && !startsHeld && current.appeared && !appearedChanged;
             motion.entry.jump(startsHeld || inserted ? 0 : entry);
             motion.groove.jump(startsHeld || inserted ? 0 : entry);
@@ -117,7 +118,7 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
                 insertion = pageChanged ? hoverSpring : change;
                 motion.entryScale = 1;
             } else if (inserted) {
-                const BarItemTransition transition = model.expansionTransition(slot.index);
+                const BarItemTransition transition = model.expansion.expansionTransition(slot.index);
                 insertion = transition.animation;
                 motion.entryScale = transition.scalesFromHalf ? 0.5 : 1;
             }
@@ -127,8 +128,8 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
             motion.entry.animate(1, *insertion, at);
             motion.groove.animate(1, *insertion, at);
         }
-        motion.entry.animate(entry, appearedChanged ? orSnap(model.itemEntryAnimation(slot.index)) : change,
-                             at);
+        motion.entry.animate(
+            entry, appearedChanged ? orSnap(model.effects.itemEntryAnimation(slot.index)) : change, at);
         motion.groove.animate(entry, appearedChanged && current.appeared ? grooveEntry : change, at);
         motion.labelScale.animate(look.labelScale, labelSpring, at);
         motion.pushOffset.animate(look.pushOffset, pushSpring, at);
@@ -163,7 +164,7 @@ void BarViewMotion::sync(const BarModel& model, const BarViewLayout& layout, Bar
             if (contentsSwapped) {
                 removal = pageChanged ? hoverSpring : change;
             } else {
-                const BarItemTransition transition = model.expansionTransition(motion.index);
+                const BarItemTransition transition = model.expansion.expansionTransition(motion.index);
                 removal = transition.animation;
                 removal.delay = 0;
                 scale = transition.scalesFromHalf ? 0.5 : 1;

@@ -57,7 +57,7 @@ void CollapseButtonFollower::scheduleTrack() {
 
 void CollapseButtonFollower::track() {
     const auto bar = follow_.lock();
-    if (!bar || !bar->window().isVisible() || bar->model()->dismissing.get()) {
+    if (!bar || !bar->window().isVisible() || bar->model()->effects.dismissing.get()) {
         hide();
         return;
     }
@@ -85,8 +85,8 @@ void CollapseButtonFollower::track() {
     const Rect frame = square.insetBy(-margin, -margin);
     if (!(window_->frame() == frame)) window_->setFrame(frame);
 
-    const bool due = services_.clock.monotonicNow() >= readyAt_ && barModel.appeared.get() &&
-                     !barModel.cardShown.get() && !barModel.resultText.get();
+    const bool due = services_.clock.monotonicNow() >= readyAt_ && barModel.effects.appeared.get() &&
+                     !barModel.snippet.cardShown.get() && !barModel.resultText.get();
     if (!due) {
         model_.shown.set(false);
         return;
@@ -147,8 +147,8 @@ void CollapseButtonFollower::hoverChanged(bool hovering) {
     // Clear of the bar and of the intent circles' tips beside it.
     if (const auto bar = follow_.lock()) {
         request.avoid.push_back(bar->barRect());
-        if (bar->circleTips)
-            if (const auto circles = bar->circleTips())
+        if (bar->tips.circleTips)
+            if (const auto circles = bar->tips.circleTips())
                 request.avoid.insert(request.avoid.end(), circles->frames.begin(), circles->frames.end());
     }
     request.theme = model_.theme.get();

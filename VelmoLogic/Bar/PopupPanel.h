@@ -9,14 +9,15 @@
 // `avoidOtherBars` on, the avoid pass checks again at 40, 150, 400, 800 and 1500 ms and moves the
 // panel aside (0.12 s, ease-out) when an obstacle turned up; each check probes the front
 // application's accessibility tree off the main thread and logs one "avoid" line. The pass ends
-// early when the pointer rests on the bar or the user acted on it.
+// early when the pointer rests on the bar or the user acted on it. The pass and the obstacles it
+// found are the panel's `PanelAvoidPass`.
 //
 // Once up, the bar changes in place: `updateItems` (after flipping a snippet card back),
 // `replaceItems`, nested lists (`pushItems`, `back`), `collapseToItems` (the panel's frame follows
 // the collapse motion frame by frame, every 16 ms over 0.15 s), `showSnippetCard`, `showResult`
 // (hiding itself after 5 s with a tap action, else 2.5 s) and `showFeedback` (0.3 s). `dismiss`
 // plays the close and, after the model's close duration, orders the window out and calls
-// `onClosed`, unless a newer bar came meanwhile. `routeTip` moves the bar's tooltip into the
+// `onClosed`, unless a newer bar came meanwhile. Its `tips` move the bar's tooltip into the
 // shared hover tip, below the bar, while intent circles are up above it.
 //
 // Every delayed step holds the panel weakly and acts only while `generation` is unchanged: a new
@@ -50,6 +51,42 @@
 
 namespace velmo {
 
+class PanelAvoidPass;
+class PopupPanel;
+
+// The intent circles on screen and whether they stand above the bar.
+struct PanelCircleTips {
+    std::vector<Rect> frames;
+    bool above = false;
+};
+
+// The route of the bar's tooltip into the shared hover tip, below the bar, while intent circles
+// stand above it; elsewhere the tooltip stays in the bar. Owned by its panel.
+class PanelTipRoute {
+public:
+    struct Services {
+        Platform::TextMeasurer& measurer;
+        Platform::Screens& screens;
+    };
+
+    PanelTipRoute(PopupPanel& panel, Services services) : panel_(panel), services_(services) {}
+    PanelTipRoute(const PanelTipRoute&) = delete;
+    PanelTipRoute& operator=(const PanelTipRoute&) = delete;
+
+    // Whether the route took the bar's tooltip over (absent text: the tooltip ends).
+    bool route(const std::optional<std::string>& text, double offsetX);
+    // The shared hover tip the bar's tooltips are routed through; none: they stay in the bar.
+    void setHoverTip(std::shared_ptr<HoverTip> tip) { hoverTip_ = std::move(tip); }
+
+    // Where the intent circles stand now; none while there are none (may be absent).
+    std::function<std::optional<PanelCircleTips>()> circleTips;
+
+private:
+    PopupPanel& panel_;
+    Services services_;
+    std::shared_ptr<HoverTip> hoverTip_;
+};
+
 // What the accessibility probe needs.
 struct AXProbeRequest {
     std::int32_t pid = 0;
@@ -80,6 +117,7 @@ public:
 
     static std::shared_ptr<PopupPanel> create(Services services, const WindowMaker& makeWindow,
                                               std::unique_ptr<CollapseButtonPanel> collapseButton);
+    ~PopupPanel();
     PopupPanel(const PopupPanel&) = delete;
     PopupPanel& operator=(const PopupPanel&) = delete;
 
@@ -93,11 +131,7 @@ public:
     void followRowExpansion();
 
     // --- Once the bar is up ---------------------------------------------------------------------
-    // The intent circles on screen and whether they stand above the bar.
-    struct CircleTips {
-        std::vector<Rect> frames;
-        bool above = false;
-    };
+    using CircleTips = PanelCircleTips;
 
     // Hides the bar with its close animation; `onClosed` follows once the close completes.
     void dismiss();
@@ -117,14 +151,10 @@ public:
     // The text is drawn as given, never interpreted.
     void showResult(const std::string& text, std::function<void()> onTap);
     void showFeedback(BarFeedback kind, bool thenDismiss);
-    // Whether the panel took the bar's tooltip over (absent text: the tooltip ends).
-    bool routeTip(const std::optional<std::string>& text, double offsetX);
-
-    // The shared hover tip the bar's tooltips are routed through; none: they stay in the bar.
-    void setHoverTip(std::shared_ptr<HoverTip> tip) { hoverTip_ = std::move(tip); }
+    // The bar's tooltip, routed into the shared hover tip while intent circles stand above it.
+    PanelTipRoute tips;
 
     std::function<void()> onClosed;
-    std::function<std::optional<CircleTips>()> circleTips;
 
     std::size_t stackDepth() const { return stack_.size(); }
     std::int64_t collapseRun() const { return collapseRun_; }
@@ -137,37 +167,21 @@ public:
     PanelWindow& window() { return *window_; }
     std::int64_t generation() const { return generation_; }
     const Rect& selection() const { return selection_; }
-    const std::vector<Rect>& obstacles() const { return obstacles_; }
-    const std::vector<Rect>& axObstacles() const { return axObstacles_; }
-    const std::vector<Rect>& lastWindowObstacles() const { return lastWindowObstacles_; }
-    const std::optional<Point>& cursorPoint() const { return cursorPoint_; }
+    // The avoid pass and the obstacles the bar is placed clear of.
+    PanelAvoidPass& avoidPass() { return *avoid_; }
 
-    // --- Steps of `show` and of the avoid pass, open for the panel's tests -------------------------
+    // --- Steps of `show`, open for the panel's tests and its avoid pass ---------------------------
     Size panelSize() const;
     PopupPlacement::Placement place(const Rect& visibleFrame, const std::vector<Rect>& obstacles) const;
-    std::vector<Rect> gatherObstacles();
-    bool barHitsObstacle(const std::vector<Rect>& obstacles, const Rect& panelFrame, double padding) const;
-    std::optional<AXProbeRequest> probeRequest(const Rect& visibleFrame);
-    // One check of the avoid pass; whether the pass goes on.
-    bool avoidCheck(const std::optional<std::vector<Rect>>& axRects, std::int64_t atMs,
-                    const Rect& visibleFrame);
-    void logAvoid(std::int64_t atMs, const std::string& outcome, const std::vector<Rect>& windows,
-                  const std::vector<Rect>& ax);
+    // What placement needs of the bar as it is now.
+    PanelBar bar() const;
 
 private:
     PopupPanel(Services services, std::unique_ptr<CollapseButtonPanel> collapseButton);
 
-    PanelBar bar() const;
     std::optional<Rect> collapseFrame() const;
     // The visible frame of the first screen meeting `rect`, else of the main screen.
     std::optional<Rect> visibleFrameFor(const Rect& rect);
-    void scheduleCheck(std::size_t index, std::chrono::nanoseconds delay, const Rect& visibleFrame,
-                       std::int64_t generation);
-    void runCheck(std::size_t index, const Rect& visibleFrame, std::int64_t generation);
-    void finishCheck(std::size_t index, const std::optional<std::vector<Rect>>& axRects,
-                     const Rect& visibleFrame, std::int64_t generation);
-    // The pass may check: the panel shows this bar and is not closing.
-    bool checkable(std::int64_t generation) const;
     // The visible frame of the panel's screen, else of the main screen, else the zero rectangle.
     Rect currentVisibleFrame();
     void layoutItems(std::vector<BarItem> items, bool showLabels, bool hasBack, const Rect& visibleFrame);
@@ -181,19 +195,15 @@ private:
     void later(std::chrono::nanoseconds delay, std::function<void(PopupPanel&)> step);
 
     Services services_;
-    OtherBarFinder finder_;
     std::shared_ptr<BarModel> model_;
     std::unique_ptr<PanelWindow> window_;
     std::unique_ptr<CollapseButtonPanel> collapseButton_;
     std::int64_t generation_ = 0;
     Rect selection_;
-    std::vector<Rect> obstacles_;
     std::optional<Point> cursorPoint_;
-    std::vector<Rect> axObstacles_;
-    std::vector<Rect> lastWindowObstacles_;
     std::vector<std::vector<BarItem>> stack_;
     std::int64_t collapseRun_ = 0;
-    std::shared_ptr<HoverTip> hoverTip_;
+    std::unique_ptr<PanelAvoidPass> avoid_;
 };
 
 } // namespace velmo

@@ -4,6 +4,7 @@
 #include "Bar/BarMetrics.h"
 #include "Bar/CollapseButton.h"
 #include "Bar/TipPlacement.h"
+#include "VelmoLogic/Bar/PanelAvoidPass.h"
 #include "VelmoLogic/Bar/PopupPanel.h"
 
 #include <cmath>
@@ -45,22 +46,22 @@ void PopupPanel::layoutItems(std::vector<BarItem> items, bool showLabels, bool h
 }
 
 void PopupPanel::dismiss() {
-    if (!window_->isVisible() || model_->dismissing.get()) return;
-    if (model_->holdTask) services_.mainQueue.cancel(*model_->holdTask);
-    model_->holdTask.reset();
-    model_->holdActive = false;
-    model_->ghostIndex.reset();
-    model_->suppressAction = false;
-    model_->reorder.set(std::nullopt);
+    if (!window_->isVisible() || model_->effects.dismissing.get()) return;
+    if (model_->press.holdTask) services_.mainQueue.cancel(*model_->press.holdTask);
+    model_->press.holdTask.reset();
+    model_->press.holdActive = false;
+    model_->press.ghostIndex.reset();
+    model_->press.suppressAction = false;
+    model_->press.reorder.set(std::nullopt);
     collapseButton_->hide();
-    if (hoverTip_) hoverTip_->hide(std::string(barTipOwner));
+    tips.route(std::nullopt, 0);
     const std::int64_t generation = generation_;
-    const auto wait = std::chrono::milliseconds(std::llround(model_->closeDuration() * 1000));
-    model_->dismissing.set(true);
-    model_->appeared.set(false);
+    const auto wait = std::chrono::milliseconds(std::llround(model_->effects.closeDuration() * 1000));
+    model_->effects.dismissing.set(true);
+    model_->effects.appeared.set(false);
     later(wait, [generation](PopupPanel& panel) {
         if (panel.generation_ != generation) return;
-        panel.model_->dismissing.set(false);
+        panel.model_->effects.dismissing.set(false);
         panel.window_->orderOut();
         if (panel.onClosed) {
             auto closed = panel.onClosed;
@@ -75,19 +76,19 @@ void PopupPanel::updateItems(std::vector<BarItem> items, const std::set<std::str
     const std::int64_t generation = generation_;
     const Rect vf = currentVisibleFrame();
     const bool labels = showLabels.value_or(model_->showLabels.get());
-    if (!model_->card.get()) {
+    if (!model_->snippet.card.get()) {
         applyItems(std::move(items), newIDs, labels, vf);
         return;
     }
     const bool reduce = model_->reduceMotion();
     model_->changeAnimation =
         reduce ? BarAnimation::ease(Curve::easeOut, 0.15) : BarAnimation::ease(Curve::easeInOut, 0.35);
-    model_->cardFlip.set(0);
+    model_->snippet.cardFlip.set(0);
     model_->changeAnimation.reset();
     later(reduce ? cardCloseDelayReduced : cardCloseDelay,
           [generation, items = std::move(items), newIDs, labels, vf](PopupPanel& panel) mutable {
               if (panel.generation_ != generation || !panel.window_->isVisible()) return;
-              panel.model_->hideCard();
+              panel.model_->snippet.hideCard();
               panel.applyItems(std::move(items), newIDs, labels, vf);
           });
 }
@@ -104,14 +105,14 @@ void PopupPanel::applyItems(std::vector<BarItem> items, const std::set<std::stri
     model_->changeAnimation =
         model_->reduceMotion() ? BarAnimation::ease(Curve::easeOut, 0.15) : BarAnimation::springy(0.42, 0.7);
     layoutItems(std::move(items), showLabels, false, vf);
-    model_->expandFirstNew.set(firstNew);
+    model_->expansion.expandFirstNew.set(firstNew);
     model_->changeAnimation.reset();
     refit(true, model_->maxBarWidth.get(), vf);
 }
 
 void PopupPanel::replaceItems(std::vector<BarItem> items, bool hasBack) {
     const Rect vf = currentVisibleFrame();
-    const bool wasExpanded = model_->expanded.get();
+    const bool wasExpanded = model_->expansion.expanded.get();
     model_->changeAnimation = BarAnimation::ease(Curve::easeOut, 0.12);
     layoutItems(std::move(items), model_->showLabels.get(), hasBack, vf);
     model_->pageGeneration.setAlways(model_->pageGeneration.get() + 1);
@@ -120,14 +121,14 @@ void PopupPanel::replaceItems(std::vector<BarItem> items, bool hasBack) {
 }
 
 void PopupPanel::pushItems(std::vector<BarItem> items) {
-    if (!model_->appeared.get()) return;
+    if (!model_->effects.appeared.get()) return;
     generation_ += 1;
     stack_.push_back(model_->items.get());
     replaceItems(std::move(items), true);
 }
 
 void PopupPanel::back() {
-    if (!model_->appeared.get() || stack_.empty()) return;
+    if (!model_->effects.appeared.get() || stack_.empty()) return;
     std::vector<BarItem> list = std::move(stack_.back());
     stack_.pop_back();
     generation_ += 1;
@@ -136,11 +137,12 @@ void PopupPanel::back() {
 
 bool PopupPanel::collapseValid(std::int64_t run, std::int64_t generation) const {
     return collapseRun_ == run && generation_ == generation && window_->isVisible() &&
-           !model_->dismissing.get();
+           !model_->effects.dismissing.get();
 }
 
 void PopupPanel::collapseToItems(std::vector<BarItem> items, bool showLabels) {
-    if (!window_->isVisible() || model_->dismissing.get() || model_->resultText.get() || model_->card.get())
+    if (!window_->isVisible() || model_->effects.dismissing.get() || model_->resultText.get() ||
+        model_->snippet.card.get())
         return;
     collapseButton_->hide();
     collapseRun_ += 1;
@@ -151,11 +153,11 @@ void PopupPanel::collapseToItems(std::vector<BarItem> items, bool showLabels) {
         [weak = weak_from_this(), run, generation, items = std::move(items), showLabels]() mutable {
             auto panel = weak.lock();
             if (!panel || !panel->collapseValid(run, generation)) return;
-            panel->model_->collapseMotion.set(true);
+            panel->model_->expansion.collapseMotion.set(true);
             panel->later(collapseWait, [run, generation, items = std::move(items),
                                         showLabels](PopupPanel& later) mutable {
                 if (!later.collapseValid(run, generation)) {
-                    later.model_->collapseMotion.set(false);
+                    later.model_->expansion.collapseMotion.set(false);
                     return;
                 }
                 const Rect vf = later.currentVisibleFrame();
@@ -165,8 +167,7 @@ void PopupPanel::collapseToItems(std::vector<BarItem> items, bool showLabels) {
                                                     : BarAnimation::ease(Curve::easeIn, 0.15);
                 later.layoutItems(std::move(items), showLabels, false, vf);
                 later.model_->changeAnimation.reset();
-                later.obstacles_ = later.gatherObstacles();
-                const Rect target = later.place(vf, later.obstacles_).frame;
+                const Rect target = later.place(vf, later.avoid_->refresh()).frame;
                 later.model_->topInset.set(PanelGeometry::topInset(target.height, later.bar()));
                 later.collapseStep(run, generation, start, target, later.services_.clock.monotonicNow());
             });
@@ -176,7 +177,7 @@ void PopupPanel::collapseToItems(std::vector<BarItem> items, bool showLabels) {
 void PopupPanel::collapseStep(std::int64_t run, std::int64_t generation, Rect start, Rect target,
                               Time::Nanoseconds began) {
     if (!collapseValid(run, generation)) {
-        model_->collapseMotion.set(false);
+        model_->expansion.collapseMotion.set(false);
         return;
     }
     const Time::Nanoseconds elapsed = services_.clock.monotonicNow() - began;
@@ -184,7 +185,7 @@ void PopupPanel::collapseStep(std::int64_t run, std::int64_t generation, Rect st
     window_->setFrame(CollapseMotion::interpolate(start, target, progress));
     if (elapsed >= CollapseMotion::duration) {
         window_->setFrame(target);
-        model_->collapseMotion.set(false);
+        model_->expansion.collapseMotion.set(false);
         return;
     }
     later(collapseFrameInterval, [run, generation, start, target, began](PopupPanel& panel) {
@@ -193,17 +194,17 @@ void PopupPanel::collapseStep(std::int64_t run, std::int64_t generation, Rect st
 }
 
 void PopupPanel::showSnippetCard(const SnippetPreview& preview) {
-    if (!window_->isVisible() || model_->card.get() || model_->resultText.get()) return;
-    model_->showCard(preview);
+    if (!window_->isVisible() || model_->snippet.card.get() || model_->resultText.get()) return;
+    model_->snippet.showCard(preview);
     refit(true, model_->maxBarWidth.get(), currentVisibleFrame());
     model_->changeAnimation = model_->reduceMotion() ? BarAnimation::ease(Curve::easeOut, 0.15)
                                                      : BarAnimation::ease(Curve::easeInOut, 0.35);
-    model_->cardFlip.set(180);
+    model_->snippet.cardFlip.set(180);
     model_->changeAnimation.reset();
 }
 
 void PopupPanel::showResult(const std::string& text, std::function<void()> onTap) {
-    if (!window_->isVisible() || !model_->appeared.get()) return;
+    if (!window_->isVisible() || !model_->effects.appeared.get()) return;
     generation_ += 1;
     const std::int64_t generation = generation_;
     const bool tappable = static_cast<bool>(onTap);
@@ -233,7 +234,7 @@ void PopupPanel::showFeedback(BarFeedback kind, bool thenDismiss) {
     });
 }
 
-bool PopupPanel::routeTip(const std::optional<std::string>& text, double offsetX) {
+bool PanelTipRoute::route(const std::optional<std::string>& text, double offsetX) {
     if (!text) {
         if (hoverTip_) hoverTip_->hide(std::string(barTipOwner));
         return false;
@@ -241,8 +242,8 @@ bool PopupPanel::routeTip(const std::optional<std::string>& text, double offsetX
     if (!hoverTip_ || !circleTips) return false;
     const auto circles = circleTips();
     if (!circles || !circles->above) return false;
-    const Rect bar = barRect();
-    const double x = offsetX + window_->frame().midX() - tipAnchorWidth / 2;
+    const Rect bar = panel_.barRect();
+    const double x = offsetX + panel_.window().frame().midX() - tipAnchorWidth / 2;
     const double width = BarMetrics::textWidth(services_.measurer, *text, tipTextSize) + 18;
     const auto screens = services_.screens.screens();
     std::optional<Rect> visible;
@@ -265,7 +266,7 @@ bool PopupPanel::routeTip(const std::optional<std::string>& text, double offsetX
                      .near = anchor,
                      .preferAbove = false,
                      .avoid = circles->frames,
-                     .theme = model_->appearance->theme,
+                     .theme = panel_.model()->appearance->theme,
                      .delayMs = 0});
     return true;
 }

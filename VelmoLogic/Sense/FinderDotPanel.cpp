@@ -63,12 +63,13 @@ void FinderDotPanel::reposition() {
     bool show = true;
     if (bar) {
         const BarModel& barModel = *bar->model();
-        if (!bar->window().isVisible() || barModel.dismissing.get()) {
+        if (!bar->window().isVisible() || barModel.effects.dismissing.get()) {
             hide();
             return;
         }
         rect = bar->barRect();
-        show = barModel.appeared.get() && !barModel.cardShown.get() && !barModel.resultText.get();
+        show = barModel.effects.appeared.get() && !barModel.snippet.cardShown.get() &&
+               !barModel.resultText.get();
     }
     const auto screens = services_.screens.screens();
     // Without any screen the dot stays where it is.

@@ -1,6 +1,7 @@
 #include "VelmoLogic/Sense/IntentCirclesPresenter.h"
 
 #include "Sense/Display/IntentCircleMotion.h"
+#include "VelmoLogic/Bar/PanelAvoidPass.h"
 
 #include <algorithm>
 #include <chrono>
@@ -66,7 +67,7 @@ void IntentCirclesPresenter::show(std::vector<IntentCircleSpec> specs, IntentCir
     current_.assign(specs_.size(), 0.0);
     std::weak_ptr<IntentCirclesPresenter> weak = weak_from_this();
     if (bar) {
-        bar->circleTips = [weak]() -> std::optional<PopupPanel::CircleTips> {
+        bar->tips.circleTips = [weak]() -> std::optional<PopupPanel::CircleTips> {
             const auto self = weak.lock();
             return self ? self->circleTips() : std::nullopt;
         };
@@ -141,9 +142,9 @@ IntentCircles::BarState IntentCirclesPresenter::barState() const {
     for (const auto& item : model.items.get())
         chips.push_back(item.isChip);
     const auto content =
-        IntentCircles::content(model.resultText.get().has_value(), model.cardShown.get(), chips);
-    return IntentCircles::barState(wanted_, bar->window().isVisible(), model.dismissing.get(),
-                                   model.appeared.get(), content);
+        IntentCircles::content(model.resultText.get().has_value(), model.snippet.cardShown.get(), chips);
+    return IntentCircles::barState(wanted_, bar->window().isVisible(), model.effects.dismissing.get(),
+                                   model.effects.appeared.get(), content);
 }
 
 // A closed bar never shows these circles again (the next bar is asked for circles of its own), so
@@ -221,7 +222,7 @@ std::optional<IntentCirclesPresenter::Placed> IntentCirclesPresenter::currentPla
         visible = main->visibleFrame;
     const bool rtl = services_.rightToLeft();
     const std::optional<Rect> plus = plusFrame ? plusFrame() : std::nullopt;
-    const auto& obstacles = bar->obstacles();
+    const auto& obstacles = bar->avoidPass().obstacles();
     // The circles' windows, not only the circles, stay off the selection: their margin and, for the
     // drawer, the strip its window keeps beside the box.
     const double windowRoom = layout_ == IntentCircleLayout::drawer ? margin + drawerStrip : margin;

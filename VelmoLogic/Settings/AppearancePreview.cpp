@@ -101,11 +101,11 @@ void AppearancePreviewDriver::rebuild() {
 
 void AppearancePreviewDriver::refresh() {
     rebuild();
-    if (const auto& bar = model_->previewBar()) bar->appeared.set(true);
+    if (const auto& bar = model_->previewBar()) bar->effects.appeared.set(true);
 }
 
 void AppearancePreviewDriver::replay() {
-    if (const auto& bar = model_->previewBar()) bar->replay();
+    if (const auto& bar = model_->previewBar()) bar->effects.replay();
 }
 
 void AppearancePreviewDriver::settingsChanged() {

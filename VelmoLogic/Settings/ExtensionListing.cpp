@@ -167,29 +167,30 @@ StoreOrigin storeOrigin(const std::string& identifier, const StoreModel* store) 
 RowState rowState(const SettingsModel& model, const LoadedExtension& entry,
                   const std::set<std::string>& updatable) {
     RowState state;
-    state.selected = model.selectedExtension.get() == entry.directory;
+    state.selected = model.listing.selected.get() == entry.directory;
     const auto* package = entry.package();
     if (!package) return state;
-    state.paused = model.pausedExtensions->count(package->identifier) != 0;
+    state.paused = model.listing.paused->count(package->identifier) != 0;
     state.hasUpdate = updatable.count(package->identifier) != 0;
-    if (const auto found = model.submissions->find(package->identifier); found != model.submissions->end())
+    if (const auto found = model.listing.submissions->find(package->identifier);
+        found != model.listing.submissions->end())
         state.submission = found->second;
     return state;
 }
 
 bool moveSelection(SettingsModel& model, int delta) {
-    const auto& entries = model.extensions.get();
+    const auto& entries = model.listing.extensions.get();
     const auto count = static_cast<std::ptrdiff_t>(entries.size());
     if (count == 0) return false;
     std::ptrdiff_t next = delta < 1 ? count - 1 : 0;
-    const auto& selected = model.selectedExtension.get();
+    const auto& selected = model.listing.selected.get();
     for (std::ptrdiff_t index = 0; selected && index < count; ++index) {
         if (entries[static_cast<std::size_t>(index)].directory == *selected) {
             next = std::clamp<std::ptrdiff_t>(index + delta, 0, count - 1);
             break;
         }
     }
-    model.selectedExtension.set(entries[static_cast<std::size_t>(next)].directory);
+    model.listing.selected.set(entries[static_cast<std::size_t>(next)].directory);
     return true;
 }
 

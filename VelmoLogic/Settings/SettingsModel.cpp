@@ -38,9 +38,9 @@ SettingsModel::SettingsModel(VelmoSettings initial, std::shared_ptr<LanguageMode
 }
 
 const LoadedExtension* SettingsModel::selectedEntry() const {
-    const auto& selected = selectedExtension.get();
+    const auto& selected = listing.selected.get();
     if (!selected) return nullptr;
-    for (const auto& entry : extensions.get()) {
+    for (const auto& entry : listing.extensions.get()) {
         if (entry.directory == *selected) return &entry;
     }
     return nullptr;
@@ -54,7 +54,7 @@ void SettingsModel::setOptionValue(const std::string& extension, const std::stri
 }
 
 void SettingsModel::loadSecret(const std::string& account) {
-    if (secretCache->count(account) || secretLoading_.count(account)) return;
+    if (secrets.cache->count(account) || secretLoading_.count(account)) return;
     if (!services_.main || !services_.background || !services_.readSecret) return;
     secretLoading_.insert(account);
     std::weak_ptr<SettingsModel> weak = weak_from_this();
@@ -67,9 +67,9 @@ void SettingsModel::loadSecret(const std::string& account) {
         main->async([weak, account, kept, secret = std::move(secret)] {
             auto self = weak.lock();
             if (!self) return;
-            if (!kept) self->secretsUnavailable.set(true);
-            if (!self->secretCache->count(account))
-                self->secretCache.modify([&](auto& cache) { cache[account] = secret; });
+            if (!kept) self->secrets.unavailable.set(true);
+            if (!self->secrets.cache->count(account))
+                self->secrets.cache.modify([&](auto& cache) { cache[account] = secret; });
             self->secretLoading_.erase(account);
         });
     });
@@ -94,14 +94,14 @@ void SettingsModel::deleteItem(const ActionItem& item) {
                                          L10n::t("common.remove")))
         return;
     std::filesystem::path folder = package.directory;
-    for (const auto& entry : extensions.get()) {
+    for (const auto& entry : listing.extensions.get()) {
         if (const auto* loaded = entry.package(); loaded && loaded->identifier == package.identifier) {
             folder = entry.directory;
             break;
         }
     }
     handlers.remove(folder);
-    if (selectedExtension.get() == folder) selectedExtension.set(std::nullopt);
+    if (listing.selected.get() == folder) listing.selected.set(std::nullopt);
 }
 
 void SettingsModel::refreshLaunchAtLogin() {
@@ -112,31 +112,31 @@ void SettingsModel::refreshLaunchAtLogin() {
     services_.background([weak, loginItem, main] {
         const bool enabled = loginItem->status() == LoginItemService::Status::enabled;
         main->async([weak, enabled] {
-            if (auto self = weak.lock()) self->launchAtLogin.set(enabled);
+            if (auto self = weak.lock()) self->login.launchAtLogin.set(enabled);
         });
     });
 }
 
 void SettingsModel::changeLaunchAtLogin(bool on) {
-    launchAtLogin.set(on);
+    login.launchAtLogin.set(on);
     if (!services_.loginItem) return;
     auto& loginItem = *services_.loginItem;
     if (on == (loginItem.status() == LoginItemService::Status::enabled)) return;
     const auto failure = on ? loginItem.registerItem() : loginItem.unregisterItem();
     if (!failure) {
-        loginError.set(std::nullopt);
+        login.error.set(std::nullopt);
         return;
     }
-    loginError.set(L10n::f("settings.general.loginFailed", {*failure}));
-    launchAtLogin.set(loginItem.status() == LoginItemService::Status::enabled);
+    login.error.set(L10n::f("settings.general.loginFailed", {*failure}));
+    login.launchAtLogin.set(loginItem.status() == LoginItemService::Status::enabled);
 }
 
 void SettingsModel::commitSecret(const std::string& account) {
-    const auto draft = secretDrafts->find(account);
-    if (draft == secretDrafts->end()) return;
+    const auto draft = secrets.drafts->find(account);
+    if (draft == secrets.drafts->end()) return;
     const std::string text = draft->second;
     if (!services_.main || !services_.background || !services_.writeSecret) {
-        secretErrors.modify([&](auto& errors) { errors[account] = L10n::t("extensions.secretNotSaved"); });
+        secrets.errors.modify([&](auto& errors) { errors[account] = L10n::t("extensions.secretNotSaved"); });
         return;
     }
     std::weak_ptr<SettingsModel> weak = weak_from_this();
@@ -149,24 +149,24 @@ void SettingsModel::commitSecret(const std::string& account) {
         main->async([weak, account, text, stored, kept] {
             auto self = weak.lock();
             if (!self) return;
-            if (!kept) self->secretsUnavailable.set(true);
+            if (!kept) self->secrets.unavailable.set(true);
             if (!stored) {
-                self->secretErrors.modify(
+                self->secrets.errors.modify(
                     [&](auto& errors) { errors[account] = L10n::t("extensions.secretNotSaved"); });
                 return;
             }
-            if (self->secretErrors->count(account))
-                self->secretErrors.modify([&](auto& errors) { errors.erase(account); });
-            self->secretCache.modify([&](auto& cache) { cache[account] = text; });
-            const auto typed = self->secretDrafts->find(account);
-            if (typed != self->secretDrafts->end() && typed->second == text)
-                self->secretDrafts.modify([&](auto& drafts) { drafts.erase(account); });
+            if (self->secrets.errors->count(account))
+                self->secrets.errors.modify([&](auto& errors) { errors.erase(account); });
+            self->secrets.cache.modify([&](auto& cache) { cache[account] = text; });
+            const auto typed = self->secrets.drafts->find(account);
+            if (typed != self->secrets.drafts->end() && typed->second == text)
+                self->secrets.drafts.modify([&](auto& drafts) { drafts.erase(account); });
         });
     });
 }
 
 void SettingsModel::confirmRemoval() {
-    const auto folder = selectedExtension.get();
+    const auto folder = listing.selected.get();
     const LoadedExtension* entry = selectedEntry();
     if (!folder || !entry) return;
     const std::string name = entry->package() ? entry->package()->name : entry->directory.filename().string();
@@ -176,7 +176,7 @@ void SettingsModel::confirmRemoval() {
                                          L10n::t("common.remove")))
         return;
     handlers.remove(*folder);
-    selectedExtension.set(std::nullopt);
+    listing.selected.set(std::nullopt);
 }
 
 std::string_view titleKey(SettingsPage page) {

@@ -28,6 +28,7 @@
 #include "VelmoLogic/Settings/DefaultAppModel.h"
 #include "VelmoLogic/Settings/DesignerModel.h"
 #include "VelmoLogic/Settings/LanguageModel.h"
+#include "VelmoLogic/Settings/SettingsModelStates.h"
 #include "VelmoLogic/Settings/SettingsServices.h"
 #include "VelmoLogic/Settings/ShortcutRecorder.h"
 #include "VelmoLogic/Settings/UpdateChecker.h"
@@ -149,15 +150,9 @@ public:
 
     // --- Observed state, in the order the window's views meet it ------------------------------
     SettingsRecord settings;
-    Observable<std::vector<SenseLearning::AppSummary>> senseLearned;
-    Observable<SenseGrowthSnapshot> senseGrowth;
-    Observable<std::optional<std::string>> senseGrowthMessage;
-    Observable<bool> chatgptEnabled{false};
-    Observable<ChatGPTLoginState> chatgptState{ChatGPTLoginState::signedOut()};
-    Observable<std::optional<std::string>> chatgptMessage;
-    Observable<bool> chatgptBusy{false};
-    Observable<bool> launchAtLogin{false};
-    Observable<std::optional<std::string>> loginError;
+    SenseLearningState sense;
+    AssistantSignInState assistant;
+    LoginItemState login;
     Observable<std::optional<std::string>> excludedAppsSelection;
     Observable<SettingsPage> page{SettingsPage::general};
     // Called when the sidebar's version line is clicked.
@@ -165,25 +160,10 @@ public:
     Observable<std::shared_ptr<UpdateChecker>> updates;
     Observable<double> previewMaxWidth{520.0};
     AlwaysObservable<std::vector<ActionItem>> allActions;
-    AlwaysObservable<std::vector<LoadedExtension>> extensions;
-    Observable<std::set<std::string>> pausedExtensions;
-    Observable<std::map<std::string, StoreSubmissionRecord>> submissions;
-    Observable<std::set<std::string>> editableIDs;
-    Observable<std::optional<std::filesystem::path>> selectedExtension;
-    Observable<std::map<std::string, std::string>> secretDrafts;
-    Observable<std::map<std::string, std::string>> secretCache;
-    Observable<std::set<std::string>> plainTextShortcuts;
-    Observable<bool> syncEnabled{false};
-    Observable<bool> cloudDriveAvailable{false};
-    Observable<bool> syncBusy{false};
-    Observable<std::optional<std::string>> syncError;
+    ExtensionListingState listing;
+    SecretFieldsState secrets;
+    SyncState sync;
     Observable<std::optional<std::string>> editError;
-    Observable<std::optional<std::string>> syncNotice;
-    // Why the last submitted secret of an account was not stored, by keychain account.
-    Observable<std::map<std::string, std::string>> secretErrors;
-    // Set once a read or write found that no keyring keeps secrets this run: secret fields then
-    // say so and hold nothing.
-    Observable<bool> secretsUnavailable{false};
     Handlers handlers;
 
     // --- Constant parts --------------------------------------------------------------------------
@@ -198,11 +178,11 @@ public:
     const KeySymbolReader& keySymbols() const { return services_.keySymbols; }
 
     // --- Operations ------------------------------------------------------------------------------
-    // The entry of `extensions` whose folder is `selectedExtension`.
+    // The entry of `listing.extensions` whose folder is `listing.selected`.
     const LoadedExtension* selectedEntry() const;
     // Stores one option value of one extension, making its dictionary when it has none.
     void setOptionValue(const std::string& extension, const std::string& option, OptionValue value);
-    // Makes sure `secretCache` holds the account's secret (absent reads as empty); one read at a
+    // Makes sure `secrets.cache` holds the account's secret (absent reads as empty); one read at a
     // time per account, and a value stored meanwhile wins.
     void loadSecret(const std::string& account);
     // Built-ins stay; a filler leaves `actionOrder` wherever it stands; an extension action asks
@@ -214,8 +194,8 @@ public:
     // it already is in that state; on failure shows why and puts the switch to the real state.
     void changeLaunchAtLogin(bool on);
     // Return in a secret field: writes the account's draft to the keychain on the background
-    // runner. Kept there, the draft moves into `secretCache` (unless typing changed it meanwhile);
-    // refused, the draft and the cache stay and `secretErrors` says why, so the field never shows
+    // runner. Kept there, the draft moves into `secrets.cache` (unless typing changed it meanwhile);
+    // refused, the draft and the cache stay and `secrets.errors` says why, so the field never shows
     // a secret the keychain does not hold. Nothing without a draft.
     void commitSecret(const std::string& account);
     // Asks before removing the selected extension folder; once confirmed, removes it and clears

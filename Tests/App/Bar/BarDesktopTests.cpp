@@ -135,14 +135,14 @@ TEST_F(BarDesktopTest, EachThemeShowsItsBarTipAndButtonWithoutTakingTheFocus) {
         ASSERT_TRUE(Xdotool::run(
             desktop->display(), {"mousemove", std::to_string(root.x() + 10), std::to_string(root.y())},
             [] { QApplication::processEvents(); }, [] { return true; }, std::chrono::seconds(20)));
-        const bool hovered =
-            pumpUntil([&] { return panel->model()->hovered.get() == std::optional<std::string>("item0"); });
+        const bool hovered = pumpUntil(
+            [&] { return panel->model()->hover.hovered.get() == std::optional<std::string>("item0"); });
         ASSERT_TRUE(hovered) << "pointer at " << root.x() + 10 << "," << root.y() << " window at "
                              << panelWindow->widget()->geometry().x() << ","
                              << panelWindow->widget()->geometry().y() << " raw "
-                             << panel->model()->rawHoverX.value_or(-999) << " hovered "
-                             << panel->model()->hovered.get().value_or("none") << " appeared "
-                             << panel->model()->appeared.get();
+                             << panel->model()->hover.rawHoverX.value_or(-999) << " hovered "
+                             << panel->model()->hover.hovered.get().value_or("none") << " appeared "
+                             << panel->model()->effects.appeared.get();
         // Drawn and composited in their own time: the screen is read until the highlight shows.
         EXPECT_TRUE(pumpUntil([&] { return screenshot().pixelColor(root) != unhovered; }))
             << "no highlight under the hovered item";

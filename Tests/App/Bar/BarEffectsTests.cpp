@@ -169,9 +169,9 @@ TEST(BarEffects, PoofDotsFlyOutTwentySixPoints) {
 
 TEST_F(BarModelTest, SpreadRadiusFromACornerIsTheDiagonalPlusThirty) {
     layoutRow(iconItems({"A", "B", "C"}));
-    model->appeared.set(true);
-    model->originX.set(0);
-    model->originY.set(0);
+    model->effects.appeared.set(true);
+    model->effects.originX.set(0);
+    model->effects.originY.set(0);
     const double width = model->currentBarWidth.get();
-    EXPECT_NEAR(model->spreadRadius(), std::hypot(width, model->barHeight()) + 30, 1e-9);
+    EXPECT_NEAR(model->effects.spreadRadius(), std::hypot(width, model->barHeight()) + 30, 1e-9);
 }

@@ -23,27 +23,27 @@ std::vector<PageRange> ranges(std::initializer_list<std::pair<std::int64_t, std:
 
 TEST_F(BarModelTest, ForwardArrowGrowsTheRowBeforeTurningPages) {
     std::vector<double> expanded;
-    model->onExpand = [&](double old) { expanded.push_back(old); };
+    model->expansion.onExpand = [&](double old) { expanded.push_back(old); };
     layoutRow(iconItems(numbered(12)), 200, 400);
-    EXPECT_EQ(model->pages.get(), ranges({{0, 4}, {4, 8}, {8, 12}}));
+    EXPECT_EQ(model->paging.pages.get(), ranges({{0, 4}, {4, 8}, {8, 12}}));
     EXPECT_EQ(model->maxBarWidth.get(), 200);
     EXPECT_EQ(model->currentBarWidth.get(), 176);
 
-    model->nextPage();
-    EXPECT_EQ(model->pages.get(), ranges({{0, 8}, {8, 12}}));
+    model->paging.nextPage();
+    EXPECT_EQ(model->paging.pages.get(), ranges({{0, 8}, {8, 12}}));
     EXPECT_EQ(model->maxBarWidth.get(), 344);
     EXPECT_EQ(model->currentBarWidth.get(), 320);
-    EXPECT_TRUE(model->expanded.get());
-    EXPECT_EQ(model->expandFirstNew.get(), 4);
+    EXPECT_TRUE(model->expansion.expanded.get());
+    EXPECT_EQ(model->expansion.expandFirstNew.get(), 4);
     EXPECT_EQ(expanded, std::vector<double>{200});
-    EXPECT_EQ(model->pageIndex.get(), 0);
+    EXPECT_EQ(model->paging.pageIndex.get(), 0);
 
     // Two more fit under the cap (32 + 10 x 36 = 392), then nothing: the arrow turns the page.
-    model->nextPage();
-    EXPECT_EQ(model->pages.get(), ranges({{0, 10}, {10, 12}}));
-    EXPECT_EQ(model->expandFirstNew.get(), 8);
-    model->nextPage();
-    EXPECT_EQ(model->pageIndex.get(), 1);
+    model->paging.nextPage();
+    EXPECT_EQ(model->paging.pages.get(), ranges({{0, 10}, {10, 12}}));
+    EXPECT_EQ(model->expansion.expandFirstNew.get(), 8);
+    model->paging.nextPage();
+    EXPECT_EQ(model->paging.pageIndex.get(), 1);
     EXPECT_EQ(expanded, (std::vector<double>{200, 344}));
     EXPECT_EQ(model->visibleItems->front().id, "10");
 }
@@ -55,65 +55,66 @@ TEST_F(BarModelTest, GrowthNeverEndsOnSpacers) {
     items[7].isFiller = true;
     auto onlySpacers = items;
     layoutRow(items, 200, 400);
-    ASSERT_EQ(model->pages.get(), ranges({{0, 4}, {4, 5}}));
+    ASSERT_EQ(model->paging.pages.get(), ranges({{0, 4}, {4, 5}}));
     // Only item 4 can join: the spacers behind it are left out.
-    EXPECT_TRUE(model->expandRow());
-    EXPECT_EQ(model->pages.get(), ranges({{0, 5}}));
+    EXPECT_TRUE(model->expansion.expandRow());
+    EXPECT_EQ(model->paging.pages.get(), ranges({{0, 5}}));
 
     onlySpacers[4].isFiller = true;
     onlySpacers.push_back(iconItem("last"));
     layoutRow(onlySpacers, 200, 400);
-    const auto before = model->pages.get();
+    const auto before = model->paging.pages.get();
     // Items 4 to 7 are spacers; growing to 8 would add only those and "last" lies beyond the cap
     // step, so the page does not grow and the arrow turns it.
-    model->nextPage();
-    EXPECT_EQ(model->pages.get(), before);
-    EXPECT_EQ(model->pageIndex.get(), 1);
+    model->paging.nextPage();
+    EXPECT_EQ(model->paging.pages.get(), before);
+    EXPECT_EQ(model->paging.pageIndex.get(), 1);
 }
 
 TEST_F(BarModelTest, NoGrowthWithoutCapOrWithAResult) {
     layoutRow(iconItems(numbered(12)), 200);
-    EXPECT_FALSE(model->nextExpansionEnd());
+    EXPECT_FALSE(model->expansion.nextExpansionEnd());
     layoutRow(iconItems(numbered(12)), 200, 400);
     model->showResult("hi", nullptr);
-    EXPECT_FALSE(model->expandRow());
-    model->setPageIndex(7);
-    EXPECT_FALSE(model->nextExpansionEnd());
+    EXPECT_FALSE(model->expansion.expandRow());
+    model->paging.setPageIndex(7);
+    EXPECT_FALSE(model->expansion.nextExpansionEnd());
 }
 
 TEST_F(BarModelTest, ItemsAddedByAGrowthEnterOneAfterAnother) {
     layoutRow(iconItems(numbered(12)), 200, 400);
-    model->expandRow();
+    model->expansion.expandRow();
     for (const auto& [index, delay] :
          std::vector<std::pair<int, double>>{{0, 0}, {3, 0}, {4, 0}, {5, 0.045}, {6, 0.09}}) {
-        const auto transition = model->expansionTransition(index);
+        const auto transition = model->expansion.expansionTransition(index);
         EXPECT_TRUE(transition.scalesFromHalf);
         EXPECT_NEAR(transition.animation.delay, delay, 1e-12) << index;
     }
-    model->collapseMotion.set(true);
-    EXPECT_EQ(model->expansionTransition(6).animation, BarAnimation::ease(BarAnimation::Curve::easeIn, 0.15));
+    model->expansion.collapseMotion.set(true);
+    EXPECT_EQ(model->expansion.expansionTransition(6).animation,
+              BarAnimation::ease(BarAnimation::Curve::easeIn, 0.15));
     preferences.reduce = true;
-    EXPECT_FALSE(model->expansionTransition(6).scalesFromHalf);
+    EXPECT_FALSE(model->expansion.expansionTransition(6).scalesFromHalf);
 }
 
 TEST_F(BarModelTest, RestingOnTheForwardArrow) {
     int grown = 0;
-    model->onExpand = [&](double) { ++grown; };
+    model->expansion.onExpand = [&](double) { ++grown; };
     layoutRow(iconItems(numbered(12)), 200, 400);
-    model->forwardArrowHover(true);
+    model->expansion.forwardArrowHover(true);
     advance(0.2);
-    model->forwardArrowHover(false);
+    model->expansion.forwardArrowHover(false);
     advance(1);
     EXPECT_EQ(grown, 0);
-    model->forwardArrowHover(true);
+    model->expansion.forwardArrowHover(true);
     advance(0.25);
     EXPECT_EQ(grown, 1);
     advance(1);
     EXPECT_EQ(grown, 1);
 
     layoutRow(iconItems(numbered(12)), 200, 400);
-    model->reorder.set(BarModel::Reorder{"0", 0, 0, {}, {}, false, 0});
-    model->forwardArrowHover(true);
+    model->press.reorder.set(BarModel::Reorder{"0", 0, 0, {}, {}, false, 0});
+    model->expansion.forwardArrowHover(true);
     advance(1);
     EXPECT_EQ(grown, 1);
 }
@@ -121,54 +122,54 @@ TEST_F(BarModelTest, RestingOnTheForwardArrow) {
 TEST_F(BarModelTest, PointerReportsInARightToLeftInterface) {
     LanguageScope arabic(AppLanguage::ar);
     layoutRow(iconItems({"A", "B", "C"}));
-    model->hoverRow(10);
-    EXPECT_EQ(model->cursorX.get(), 116 - 8 - 10);
-    EXPECT_EQ(model->hovered.get(), "C");
+    model->hover.hoverRow(10);
+    EXPECT_EQ(model->hover.cursorX.get(), 116 - 8 - 10);
+    EXPECT_EQ(model->hover.hovered.get(), "C");
 }
 
 TEST_F(BarModelTest, TooltipAppearsAfterRestingAndFollowsTheHover) {
     layoutRow(iconItems({"A", "B", "C"}));
     std::vector<std::optional<std::string>> routed;
     bool panelShows = true;
-    model->tipRoute = [&](const std::optional<std::string>& text, double) {
+    model->hover.tipRoute = [&](const std::optional<std::string>& text, double) {
         routed.push_back(text);
         return panelShows;
     };
-    model->hoverRow(10);
+    model->hover.hoverRow(10);
     advance(0.3);
-    model->hoverRow(40);
+    model->hover.hoverRow(40);
     EXPECT_EQ(routed, (std::vector<std::optional<std::string>>{std::nullopt, std::nullopt}));
     advance(0.39);
     EXPECT_EQ(routed.size(), 2U);
     advance(0.01);
     ASSERT_EQ(routed.size(), 3U);
     EXPECT_EQ(routed.back(), "B");
-    EXPECT_FALSE(model->tooltip.get());
+    EXPECT_FALSE(model->hover.tooltip.get());
 
     panelShows = false;
-    model->hoverRow(80);
+    model->hover.hoverRow(80);
     advance(0.4);
-    EXPECT_EQ(model->tooltip.get(), "C");
-    EXPECT_EQ(model->tooltipText.get(), "C");
+    EXPECT_EQ(model->hover.tooltip.get(), "C");
+    EXPECT_EQ(model->hover.tooltipText.get(), "C");
 }
 
 TEST_F(BarModelTest, NoTooltipForLabelsOrTextButtons) {
     auto items = iconItems({"A", "B"});
     items[1].icon.reset();
     layoutRow(items);
-    model->setHovered("B");
-    EXPECT_FALSE(model->tooltipTask.get());
+    model->hover.setHovered("B");
+    EXPECT_FALSE(model->hover.tooltipTask.get());
     model->showLabels.set(true);
-    model->setHovered("A");
-    EXPECT_FALSE(model->tooltipTask.get());
+    model->hover.setHovered("A");
+    EXPECT_FALSE(model->hover.tooltipTask.get());
 }
 
 TEST_F(BarModelTest, ATooltipForAnItemThatLeftThePageIsNeverShown) {
     layoutRow(iconItems({"A", "B", "C"}));
-    model->setHovered("A");
+    model->hover.setHovered("A");
     model->visibleItems.setAlways(iconItems({"B", "C"}));
     advance(1);
-    EXPECT_FALSE(model->tooltip.get());
+    EXPECT_FALSE(model->hover.tooltip.get());
 }
 
 TEST_F(BarModelTest, ChipAndHoverMoreSteps) {
@@ -178,27 +179,27 @@ TEST_F(BarModelTest, ChipAndHoverMoreSteps) {
     items[1].expandsOnHover = true;
     items[1].perform = [&] { ++performed; };
     int chips = 0;
-    model->onChipExpand = [&] { ++chips; };
+    model->hover.onChipExpand = [&] { ++chips; };
     BarAppearance look;
     look.hoverExpandMore = true;
     layoutRow(items, 400, std::nullopt, false, look);
 
-    model->setHovered("chip");
+    model->hover.setHovered("chip");
     advance(0.2);
-    model->setHovered("plain");
+    model->hover.setHovered("plain");
     advance(1);
     EXPECT_EQ(chips, 0);
-    model->setHovered("chip");
+    model->hover.setHovered("chip");
     advance(0.25);
     EXPECT_EQ(chips, 1);
 
-    model->setHovered("more");
+    model->hover.setHovered("more");
     advance(0.1);
     EXPECT_EQ(performed, 1);
 
     look.hoverExpandMore = false;
     layoutRow(items, 400, std::nullopt, false, look);
-    model->setHovered("more");
+    model->hover.setHovered("more");
     advance(1);
     EXPECT_EQ(performed, 1);
 }

@@ -18,28 +18,28 @@ struct Calls {
 class BarModelPressTest : public BarModelTest {
 protected:
     void SetUp() override {
-        model->onReorder = [this](const std::string& id, const std::vector<std::string>& order) {
+        model->press.onReorder = [this](const std::string& id, const std::vector<std::string>& order) {
             calls.reorders.emplace_back(id, order);
             return reorderAnswer;
         };
-        model->onDisable = [this](const std::string& id) {
+        model->press.onDisable = [this](const std::string& id) {
             calls.disabled.push_back(id);
             return true;
         };
-        model->onRemoveFiller = [this](const std::string& id) {
+        model->press.onRemoveFiller = [this](const std::string& id) {
             calls.removedFillers.push_back(id);
             return true;
         };
-        model->onPoof = [this](const BarItem& item, Point) { calls.poofs.push_back(item.id); };
+        model->press.onPoof = [this](const BarItem& item, Point) { calls.poofs.push_back(item.id); };
     }
 
     // Presses item `index` at `start`, holds it until it lifts, drags it to `to` and releases.
     void holdDragRelease(std::int64_t index, Point start, Point to) {
-        model->pressChanged(index, start, start);
+        model->press.pressChanged(index, start, start);
         advance(0.45);
-        ASSERT_TRUE(model->reorder.get()) << "the hold lifts the item";
-        model->pressChanged(index, to, start);
-        model->pressEnded();
+        ASSERT_TRUE(model->press.reorder.get()) << "the hold lifts the item";
+        model->press.pressChanged(index, to, start);
+        model->press.pressEnded();
     }
 
     Calls calls;
@@ -65,16 +65,17 @@ TEST_F(BarModelPressTest, DragReordersTheItems) {
         calls = {};
         layoutRow(iconItems({"A", "B", "C"}));
         const Point start{10, 10};
-        model->pressChanged(0, start, start);
+        model->press.pressChanged(0, start, start);
         advance(0.44);
-        EXPECT_FALSE(model->reorder.get());
+        EXPECT_FALSE(model->press.reorder.get());
         advance(0.01);
-        ASSERT_TRUE(model->reorder.get());
-        model->pressChanged(0, c.to, start);
-        EXPECT_EQ(model->reorder.get()->to, c.target);
-        EXPECT_EQ(model->reorder.get()->delta.width, c.to.x - start.x) << "the translation is never mirrored";
-        model->pressEnded();
-        EXPECT_FALSE(model->reorder.get());
+        ASSERT_TRUE(model->press.reorder.get());
+        model->press.pressChanged(0, c.to, start);
+        EXPECT_EQ(model->press.reorder.get()->to, c.target);
+        EXPECT_EQ(model->press.reorder.get()->delta.width, c.to.x - start.x)
+            << "the translation is never mirrored";
+        model->press.pressEnded();
+        EXPECT_FALSE(model->press.reorder.get());
         if (c.order.empty()) {
             EXPECT_TRUE(calls.reorders.empty());
             EXPECT_EQ(idsOf(model->items.get()), (std::vector<std::string>{"A", "B", "C"}));
@@ -94,25 +95,25 @@ TEST_F(BarModelPressTest, TapsAfterADropAreGuardedFor400Milliseconds) {
     layoutRow(iconItems({"A", "B", "C"}));
     holdDragRelease(0, {10, 10}, {90, 10});
     advance(0.1);
-    EXPECT_TRUE(model->consumeSuppressedTap());
+    EXPECT_TRUE(model->press.consumeSuppressedTap());
     advance(0.4);
-    EXPECT_FALSE(model->consumeSuppressedTap());
+    EXPECT_FALSE(model->press.consumeSuppressedTap());
 
     holdDragRelease(0, {10, 10}, {90, 10});
     advance(0.4);
-    EXPECT_FALSE(model->consumeSuppressedTap()) << "exactly 0.4 s after the release the tap runs";
+    EXPECT_FALSE(model->press.consumeSuppressedTap()) << "exactly 0.4 s after the release the tap runs";
 }
 
 TEST_F(BarModelPressTest, RecentlyActiveFor800Milliseconds) {
     layoutRow(iconItems({"A", "B", "C"}));
-    model->pressChanged(0, {10, 10}, {10, 10});
+    model->press.pressChanged(0, {10, 10}, {10, 10});
     advance(0.45);
-    EXPECT_TRUE(model->reorderRecentlyActive());
-    model->pressEnded();
+    EXPECT_TRUE(model->press.reorderRecentlyActive());
+    model->press.pressEnded();
     advance(0.79);
-    EXPECT_TRUE(model->reorderRecentlyActive());
+    EXPECT_TRUE(model->press.reorderRecentlyActive());
     advance(0.01);
-    EXPECT_FALSE(model->reorderRecentlyActive());
+    EXPECT_FALSE(model->press.reorderRecentlyActive());
 }
 
 TEST_F(BarModelPressTest, MovementBeyondFourPointsCancelsTheHold) {
@@ -122,11 +123,11 @@ TEST_F(BarModelPressTest, MovementBeyondFourPointsCancelsTheHold) {
     };
     for (const auto& c : {Case{{14, 10}, true}, Case{{14.1, 10}, false}}) {
         layoutRow(iconItems({"A", "B", "C"}));
-        model->pressChanged(1, {10, 10}, {10, 10});
-        model->pressChanged(1, c.to, {10, 10});
+        model->press.pressChanged(1, {10, 10}, {10, 10});
+        model->press.pressChanged(1, c.to, {10, 10});
         advance(0.5);
-        EXPECT_EQ(model->reorder.get().has_value(), c.lifts) << c.to.x;
-        model->pressEnded();
+        EXPECT_EQ(model->press.reorder.get().has_value(), c.lifts) << c.to.x;
+        model->press.pressEnded();
         advance(1);
     }
 }
@@ -150,14 +151,14 @@ TEST_F(BarModelPressTest, BarsThatCannotReorderOpenAlternatesInstead) {
     int expected = 0;
     for (const auto& block : blockers) {
         block();
-        model->pressChanged(0, {5, 5}, {5, 5});
+        model->press.pressChanged(0, {5, 5}, {5, 5});
         advance(0.45);
-        EXPECT_FALSE(model->reorder.get());
+        EXPECT_FALSE(model->press.reorder.get());
         EXPECT_EQ(opened, ++expected);
-        EXPECT_TRUE(model->consumeSuppressedTap());
-        model->pressEnded();
+        EXPECT_TRUE(model->press.consumeSuppressedTap());
+        model->press.pressEnded();
         advance(0.4);
-        EXPECT_FALSE(model->consumeSuppressedTap());
+        EXPECT_FALSE(model->press.consumeSuppressedTap());
     }
 }
 
@@ -171,11 +172,11 @@ TEST_F(BarModelPressTest, ShortReleaseOfALiftedItemWithAlternatesOpensThem) {
     holdDragRelease(0, {10, 10}, {16, 10});
     EXPECT_EQ(opened, 1);
     // Six points away and back again is a cancelled drag, not a short hold.
-    model->pressChanged(0, {10, 10}, {10, 10});
+    model->press.pressChanged(0, {10, 10}, {10, 10});
     advance(0.45);
-    model->pressChanged(0, {16, 10}, {10, 10});
-    model->pressChanged(0, {10, 10}, {10, 10});
-    model->pressEnded();
+    model->press.pressChanged(0, {16, 10}, {10, 10});
+    model->press.pressChanged(0, {10, 10}, {10, 10});
+    model->press.pressEnded();
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(calls.reorders.empty());
 }
@@ -188,7 +189,7 @@ TEST_F(BarModelPressTest, FillerDraggedOutIsRemovedAndRefusalsChangeNothing) {
     EXPECT_EQ(calls.removedFillers, std::vector<std::string>{"B"});
     EXPECT_EQ(calls.poofs, std::vector<std::string>{"B"});
 
-    model->onDisable = [](const std::string&) { return false; };
+    model->press.onDisable = [](const std::string&) { return false; };
     calls = {};
     holdDragRelease(0, {10, 10}, {10, -40});
     EXPECT_TRUE(calls.poofs.empty());
@@ -200,30 +201,30 @@ TEST_F(BarModelPressTest, FillerDraggedOutIsRemovedAndRefusalsChangeNothing) {
 }
 
 TEST_F(BarModelPressTest, GhostDragsAtOnceAndDropsAtItsPageIndex) {
-    model->onGhostDrop = [this](std::int64_t index) { calls.ghostDrops.push_back(index); };
+    model->press.onGhostDrop = [this](std::int64_t index) { calls.ghostDrops.push_back(index); };
     auto items = iconItems({"1", "2", "3", "4", "5", "6", "7", "8"});
     items[5].isGhost = true;
     layoutRow(items, 200);
-    model->setPageIndex(1);
+    model->paging.setPageIndex(1);
     ASSERT_EQ(model->visibleItems->at(1).id, "6");
 
-    model->pressChanged(1, {50, 10}, {50, 10});
-    model->pressChanged(1, {54, 10}, {50, 10});
-    EXPECT_FALSE(model->reorder.get());
-    model->pressChanged(1, {55, 10}, {50, 10});
-    ASSERT_TRUE(model->reorder.get());
-    model->pressEnded();
+    model->press.pressChanged(1, {50, 10}, {50, 10});
+    model->press.pressChanged(1, {54, 10}, {50, 10});
+    EXPECT_FALSE(model->press.reorder.get());
+    model->press.pressChanged(1, {55, 10}, {50, 10});
+    ASSERT_TRUE(model->press.reorder.get());
+    model->press.pressEnded();
     EXPECT_EQ(calls.ghostDrops, std::vector<std::int64_t>{5});
 
-    model->pressChanged(1, {50, 10}, {50, 10});
-    model->pressChanged(1, {50, 100}, {50, 10});
-    model->pressEnded();
+    model->press.pressChanged(1, {50, 10}, {50, 10});
+    model->press.pressChanged(1, {50, 100}, {50, 10});
+    model->press.pressEnded();
     EXPECT_EQ(calls.ghostDrops.size(), 1U) << "a ghost dropped off the bar stays";
 }
 
 TEST_F(BarModelPressTest, ReorderOnALaterPageMovesTheFullList) {
     layoutRow(iconItems({"1", "2", "3", "4", "5", "6", "7", "8"}), 200);
-    model->setPageIndex(1);
+    model->paging.setPageIndex(1);
     holdDragRelease(0, {10, 10}, {90, 10});
     ASSERT_EQ(calls.reorders.size(), 1U);
     EXPECT_EQ(calls.reorders[0].second, (std::vector<std::string>{"1", "2", "3", "4", "6", "7", "5", "8"}));
@@ -231,38 +232,38 @@ TEST_F(BarModelPressTest, ReorderOnALaterPageMovesTheFullList) {
 
 TEST_F(BarModelPressTest, StaleReportsAreHarmless) {
     layoutRow(iconItems({"A", "B", "C"}));
-    model->pressChanged(9, {1, 1}, {1, 1});
+    model->press.pressChanged(9, {1, 1}, {1, 1});
     advance(1);
-    EXPECT_FALSE(model->reorder.get());
-    model->pressChanged(-1, {1, 1}, {2, 2});
-    model->pressChanged(0, {5, 5}, {5, 5});
+    EXPECT_FALSE(model->press.reorder.get());
+    model->press.pressChanged(-1, {1, 1}, {2, 2});
+    model->press.pressChanged(0, {5, 5}, {5, 5});
     // The items change while the hold is pending: it does nothing.
     layoutRow(iconItems({"X", "Y"}));
     advance(1);
-    EXPECT_FALSE(model->reorder.get());
-    model->lift(7);
-    model->presentAlternates(7);
-    model->dragMoved({1, 1});
-    model->finishReorder();
-    EXPECT_FALSE(model->reorder.get());
+    EXPECT_FALSE(model->press.reorder.get());
+    model->press.lift(7);
+    model->press.presentAlternates(7);
+    model->press.dragMoved({1, 1});
+    model->press.finishReorder();
+    EXPECT_FALSE(model->press.reorder.get());
 }
 
 TEST_F(BarModelPressTest, HeldAlternatesGuardTapsUntilTheirPressEnds) {
     int opened = 0;
     auto items = iconItems({"A", "B"});
     items[0].openAlternates = [&] { ++opened; };
-    model->onReorder = nullptr;
+    model->press.onReorder = nullptr;
     layoutRow(items);
-    model->pressChanged(0, {5, 5}, {5, 5});
+    model->press.pressChanged(0, {5, 5}, {5, 5});
     advance(0.45);
     EXPECT_EQ(opened, 1);
     advance(4.9);
-    EXPECT_TRUE(model->consumeSuppressedTap());
-    model->pressChanged(0, {9, 9}, {5, 5});
-    EXPECT_TRUE(model->holdActive);
+    EXPECT_TRUE(model->press.consumeSuppressedTap());
+    model->press.pressChanged(0, {9, 9}, {5, 5});
+    EXPECT_TRUE(model->press.holdActive);
     // A new press lifts the guard.
-    model->pressChanged(1, {40, 5}, {40, 5});
-    EXPECT_FALSE(model->consumeSuppressedTap());
+    model->press.pressChanged(1, {40, 5}, {40, 5});
+    EXPECT_FALSE(model->press.consumeSuppressedTap());
 }
 
 TEST_F(BarModelPressTest, GridPointerAndDragFollowTheCells) {
@@ -279,28 +280,28 @@ TEST_F(BarModelPressTest, GridPointerAndDragFollowTheCells) {
     const double cell = plan.cellWidth;
     ASSERT_GE(plan.rows, 2);
 
-    model->hoverGrid({cell * 1.5, 18});
-    EXPECT_EQ(model->hovered.get(), "i1");
-    model->hoverGrid({cell * 0.5, 36 + 18});
-    EXPECT_EQ(model->hovered.get(), "i" + std::to_string(plan.columns));
+    model->hover.hoverGrid({cell * 1.5, 18});
+    EXPECT_EQ(model->hover.hovered.get(), "i1");
+    model->hover.hoverGrid({cell * 0.5, 36 + 18});
+    EXPECT_EQ(model->hover.hovered.get(), "i" + std::to_string(plan.columns));
     {
         LanguageScope arabic(AppLanguage::ar);
-        model->hoverGrid({cell * 0.5, 18});
-        EXPECT_EQ(model->hovered.get(), "i" + std::to_string(plan.columns - 1));
+        model->hover.hoverGrid({cell * 0.5, 18});
+        EXPECT_EQ(model->hover.hovered.get(), "i" + std::to_string(plan.columns - 1));
     }
 
     // Item 0 dragged one cell right and one row down lands on the cell there.
     const Point start{cell / 2, 18};
-    model->pressChanged(0, start, start);
+    model->press.pressChanged(0, start, start);
     advance(0.45);
-    ASSERT_TRUE(model->reorder.get());
-    model->pressChanged(0, {start.x + cell, start.y + 36}, start);
-    EXPECT_EQ(model->reorder.get()->to, plan.columns + 1);
-    EXPECT_EQ(model->reorder.get()->offsets.size(), items.size());
+    ASSERT_TRUE(model->press.reorder.get());
+    model->press.pressChanged(0, {start.x + cell, start.y + 36}, start);
+    EXPECT_EQ(model->press.reorder.get()->to, plan.columns + 1);
+    EXPECT_EQ(model->press.reorder.get()->offsets.size(), items.size());
     // Far below the grid it is outside and returns to its cell.
-    model->pressChanged(0, {start.x, start.y + static_cast<double>(plan.rows) * 36 + 20}, start);
-    EXPECT_TRUE(model->reorder.get()->outside);
-    EXPECT_EQ(model->reorder.get()->to, 0);
-    model->pressEnded();
+    model->press.pressChanged(0, {start.x, start.y + static_cast<double>(plan.rows) * 36 + 20}, start);
+    EXPECT_TRUE(model->press.reorder.get()->outside);
+    EXPECT_EQ(model->press.reorder.get()->to, 0);
+    model->press.pressEnded();
     EXPECT_EQ(calls.disabled, std::vector<std::string>{"i0"});
 }

@@ -43,7 +43,7 @@ protected:
     void layout(std::vector<BarItem> items, BarAppearance look = {}, bool back = false,
                 double maxWidth = 400) {
         model->layout(std::move(items), false, look, back, std::nullopt, maxWidth, 600);
-        model->appeared.set(true);
+        model->effects.appeared.set(true);
     }
 
     BarViewLayout current() const { return view->currentLayout(); }
@@ -134,7 +134,7 @@ TEST_F(BarViewTest, ItemLookFollowsItsFields) {
         test.change(item);
         layout({item});
         for (const bool hovered : {false, true}) {
-            model->hovered.set(hovered ? std::optional<std::string>(item.id) : std::nullopt);
+            model->hover.hovered.set(hovered ? std::optional<std::string>(item.id) : std::nullopt);
             const auto look = BarItemLook::of(*model, 0, item, Hover::subtle, Theme::glass, false);
             EXPECT_EQ(look.swatch.has_value(), test.swatch) << test.name;
             EXPECT_EQ(look.glyph, test.glyph) << test.name;
@@ -167,13 +167,13 @@ TEST_F(BarViewTest, ItemsWaitForTheEntryByMotion) {
         BarAppearance look;
         look.motion = test.motion;
         model->layout(iconItems({"a", "b"}), false, look, false, std::nullopt, 400, 600);
-        model->appeared.set(false);
+        model->effects.appeared.set(false);
         const auto before =
             BarItemLook::of(*model, 1, model->visibleItems->at(1), Hover::none, Theme::glass, false);
         EXPECT_DOUBLE_EQ(before.entryScale, test.scale) << rawValue(test.motion) << " reduce " << test.reduce;
         EXPECT_DOUBLE_EQ(before.entryOpacity, test.opacity)
             << rawValue(test.motion) << " reduce " << test.reduce;
-        model->appeared.set(true);
+        model->effects.appeared.set(true);
         const auto after =
             BarItemLook::of(*model, 1, model->visibleItems->at(1), Hover::none, Theme::glass, false);
         EXPECT_DOUBLE_EQ(after.entryScale, 1);
@@ -188,11 +188,11 @@ TEST_F(BarViewTest, ATapRunsTheItemAndAHoldSuppressesTheNextTap) {
     item.openAlternates = [&alternates] { ++alternates; };
     layout({item, iconItem("other")});
     makeView();
-    const auto ripples = model->rippleToken.get();
+    const auto ripples = model->effects.rippleToken.get();
     gestures::mouseClick(view.get(), Qt::LeftButton, {}, itemCentre(0));
     EXPECT_EQ(taps, 1);
-    EXPECT_EQ(model->rippleToken.get(), ripples + 1) << "the press starts the ripple";
-    EXPECT_FALSE(model->pressing);
+    EXPECT_EQ(model->effects.rippleToken.get(), ripples + 1) << "the press starts the ripple";
+    EXPECT_FALSE(model->press.pressing);
 
     gestures::mousePress(view.get(), Qt::LeftButton, {}, itemCentre(0));
     advance(0.5);
@@ -207,13 +207,13 @@ TEST_F(BarViewTest, ADisabledItemTakesNothing) {
     item.isEnabled = false;
     layout({item, iconItem("on")});
     makeView();
-    const auto ripples = model->rippleToken.get();
+    const auto ripples = model->effects.rippleToken.get();
     gestures::mouseMove(view.get(), itemCentre(0));
     gestures::mouseClick(view.get(), Qt::LeftButton, {}, itemCentre(0));
     EXPECT_EQ(taps, 0);
-    EXPECT_EQ(model->rippleToken.get(), ripples);
-    EXPECT_FALSE(model->hovered.get());
-    EXPECT_FALSE(model->holdActive);
+    EXPECT_EQ(model->effects.rippleToken.get(), ripples);
+    EXPECT_FALSE(model->hover.hovered.get());
+    EXPECT_FALSE(model->press.holdActive);
 }
 
 TEST_F(BarViewTest, RowArrowsComeAndGoWithThePages) {
@@ -222,19 +222,19 @@ TEST_F(BarViewTest, RowArrowsComeAndGoWithThePages) {
         ids.push_back("i" + std::to_string(i));
     layout(iconItems(ids), {}, false, 200);
     makeView();
-    ASSERT_GE(model->pages->size(), 3u);
+    ASSERT_GE(model->paging.pages->size(), 3u);
     using K = BarSlot::Kind;
     EXPECT_EQ(kinds(), std::vector<K>{K::next});
-    model->setPageIndex(1);
+    model->paging.setPageIndex(1);
     EXPECT_EQ(kinds(), (std::vector<K>{K::previous, K::next}));
-    model->setPageIndex(static_cast<std::int64_t>(model->pages->size()) - 1);
+    model->paging.setPageIndex(static_cast<std::int64_t>(model->paging.pages->size()) - 1);
     EXPECT_EQ(kinds(), std::vector<K>{K::previous});
 
     // The previous arrow pages back and drops the hover.
-    model->hovered.set("i19");
+    model->hover.hovered.set("i19");
     gestures::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(arrow(K::previous)->frame));
-    EXPECT_EQ(model->pageIndex.get(), static_cast<std::int64_t>(model->pages->size()) - 2);
-    EXPECT_FALSE(model->hovered.get());
+    EXPECT_EQ(model->paging.pageIndex.get(), static_cast<std::int64_t>(model->paging.pages->size()) - 2);
+    EXPECT_FALSE(model->hover.hovered.get());
 
     layout(iconItems({"a", "b"}), {}, true);
     EXPECT_EQ(kinds(), std::vector<K>{K::back}) << "one page: no arrows";
@@ -252,8 +252,8 @@ TEST_F(BarViewTest, PushedRowArrowsMoveOutwardMirroredRightToLeft) {
     BarAppearance look;
     look.hover = Hover::push;
     layout(iconItems(ids), look, true, 260);
-    model->setPageIndex(1);
-    model->pushTotal.set(20);
+    model->paging.setPageIndex(1);
+    model->hover.pushTotal.set(20);
     makeView();
     for (const bool rtl : {false, true}) {
         LanguageScope language(rtl ? AppLanguage::ar : AppLanguage::en);
@@ -274,7 +274,7 @@ TEST_F(BarViewTest, GridArrowsKeepTheirPlaces) {
     look.layout = BarAppearance::Layout::grid;
     look.setGridColumns(4);
     model->layout(iconItems(ids), false, look, false, std::nullopt, 400, 120);
-    model->appeared.set(true);
+    model->effects.appeared.set(true);
     ASSERT_TRUE(model->grid.get() && model->grid.get()->isPaginated());
     makeView(420, 200);
     const BarSlot previous = *arrow(BarSlot::Kind::previous);
@@ -282,9 +282,9 @@ TEST_F(BarViewTest, GridArrowsKeepTheirPlaces) {
     EXPECT_FALSE(previous.enabled);
     const Rect block = current().content;
     gestures::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(previous.frame));
-    EXPECT_EQ(model->pageIndex.get(), 0) << "the hidden arrow is inert";
+    EXPECT_EQ(model->paging.pageIndex.get(), 0) << "the hidden arrow is inert";
     gestures::mouseClick(view.get(), Qt::LeftButton, {}, centreOf(arrow(BarSlot::Kind::next)->frame));
-    EXPECT_EQ(model->pageIndex.get(), 1);
+    EXPECT_EQ(model->paging.pageIndex.get(), 1);
     EXPECT_EQ(arrow(BarSlot::Kind::previous)->opacity, 1);
     EXPECT_EQ(current().content, block) << "paging does not move the cells";
 }
@@ -315,7 +315,7 @@ TEST_F(BarViewTest, BodyShapeAndTooltipLift) {
         look.hover = test.hover;
         layout(iconItems({"a", "b"}), look);
         model->topInset.set(test.inset);
-        model->tooltipOffsetY.set(-2);
+        model->hover.tooltipOffsetY.set(-2);
         const BarViewLayout now = current();
         EXPECT_DOUBLE_EQ(now.tooltip.maxY(), now.body.y - 4 - 2 - test.lift)
             << rawValue(test.hover) << " inset " << test.inset;
@@ -330,15 +330,16 @@ TEST_F(BarViewTest, PushMarginClickRunsTheHoveredEdgeItem) {
     makeView();
     const Rect first = current().itemSlot(0)->frame;
     gestures::mouseMove(view.get(), QPoint(static_cast<int>(first.x) + 4, static_cast<int>(first.midY())));
-    ASSERT_EQ(model->hovered.get(), "first");
+    ASSERT_EQ(model->hover.hovered.get(), "first");
     const BarViewLayout pushed = current();
     const QPoint outside(static_cast<int>(pushed.content.x) - 10, static_cast<int>(first.midY()));
     gestures::mouseMove(view.get(), outside);
-    EXPECT_EQ(model->hovered.get(), "first") << "the push margin keeps the hover";
-    EXPECT_DOUBLE_EQ(*model->rawHoverX, -10);
+    EXPECT_EQ(model->hover.hovered.get(), "first") << "the push margin keeps the hover";
+    EXPECT_DOUBLE_EQ(*model->hover.rawHoverX, -10);
     gestures::mouseClick(view.get(), Qt::LeftButton, {}, outside);
     EXPECT_EQ(taps, 1);
-    EXPECT_DOUBLE_EQ(model->rippleCenter->x, model->rippleRect->x) << "ripple at the leading edge";
+    EXPECT_DOUBLE_EQ(model->effects.rippleCenter->x, model->effects.rippleRect->x)
+        << "ripple at the leading edge";
 
     // Without push the margin is not part of the row.
     taps = 0;
@@ -353,7 +354,7 @@ TEST_F(BarViewTest, CardFlipSwapsWhatTakesThePointer) {
     layout(iconItems({"a", "b"}));
     SnippetPreview preview = snippet();
     preview.name = "Snippet";
-    model->showCard(preview);
+    model->snippet.showCard(preview);
     makeView(420, 220);
     struct Case {
         double flip;
@@ -370,14 +371,14 @@ TEST_F(BarViewTest, CardFlipSwapsWhatTakesThePointer) {
                                               {45, true, false, false},
                                               {90, true, true, false}}) {
         preferences.reduce = test.reduce;
-        model->cardFlip.set(test.flip);
+        model->snippet.cardFlip.set(test.flip);
         const bool cardSide = test.flip >= 90;
         const QTransform turn = cardSide ? view->cardFlip() : view->barFlip();
         const QTransform plain =
             cardSide ? QTransform::fromTranslate(view->cardFrame().x(), view->cardFrame().y()) : QTransform();
         EXPECT_EQ(turn != plain, test.turned) << test.flip << " reduce " << test.reduce;
         int closes = 0;
-        model->onCardClose = [&closes] { ++closes; };
+        model->snippet.onCardClose = [&closes] { ++closes; };
         // The close button's middle, where the turned card shows it.
         const QPointF close = view->cardFlip().map(QPointF(320 - 26, 26));
         gestures::mouseClick(view.get(), Qt::LeftButton, {}, close);
@@ -407,37 +408,37 @@ TEST_F(BarViewTest, CardSliderInstallsOnlyFromTheEnd) {
 
     layout(iconItems({"a"}));
     int installs = 0;
-    model->onCardInstall = [&installs] { ++installs; };
+    model->snippet.onCardInstall = [&installs] { ++installs; };
     struct Slide {
         double progress;
         bool installs;
     };
     for (const Slide& slide : std::vector<Slide>{{0.9, false}, {0.92, true}, {1, true}}) {
-        model->showCard(snippet());
-        const SnippetCardView card{*model, *model->card.get(), Theme::glass, 36};
+        model->snippet.showCard(snippet());
+        const SnippetCardView card{*model, *model->snippet.card.get(), Theme::glass, 36};
         card.dragChanged(18 + 244 * slide.progress, false);
-        EXPECT_NEAR(model->card.get()->progress, slide.progress, 1e-9);
+        EXPECT_NEAR(model->snippet.card.get()->progress, slide.progress, 1e-9);
         card.dragEnded();
-        EXPECT_EQ(model->card.get()->installing, slide.installs) << slide.progress;
-        EXPECT_EQ(model->card.get()->progress, slide.installs ? 1 : 0) << slide.progress;
+        EXPECT_EQ(model->snippet.card.get()->installing, slide.installs) << slide.progress;
+        EXPECT_EQ(model->snippet.card.get()->progress, slide.installs ? 1 : 0) << slide.progress;
         if (slide.installs) {
             card.dragChanged(18, false);
-            EXPECT_EQ(model->card.get()->progress, 1) << "no drag while installing";
+            EXPECT_EQ(model->snippet.card.get()->progress, 1) << "no drag while installing";
         }
-        model->hideCard();
+        model->snippet.hideCard();
     }
     EXPECT_EQ(installs, 2);
 
     // Through the view: a press at the far end of the track and its release install.
-    model->showCard(snippet());
-    model->cardFlip.set(180);
+    model->snippet.showCard(snippet());
+    model->snippet.cardFlip.set(180);
     makeView(420, 220);
     const QRectF frame = view->cardFrame();
     const QPoint end(static_cast<int>(frame.x() + 16 + 279), static_cast<int>(frame.bottom() - 16 - 18));
     gestures::mousePress(view.get(), Qt::LeftButton, {}, end);
-    EXPECT_EQ(model->card.get()->progress, 1);
+    EXPECT_EQ(model->snippet.card.get()->progress, 1);
     gestures::mouseRelease(view.get(), Qt::LeftButton, {}, end);
-    EXPECT_TRUE(model->card.get()->installing);
+    EXPECT_TRUE(model->snippet.card.get()->installing);
     EXPECT_EQ(installs, 3);
 }
 
@@ -452,7 +453,7 @@ TEST_F(BarViewTest, ABarAtRestPaintsNothing) {
         gestures::qWait(20);
     }
     EXPECT_EQ(view->paintCount(), painted);
-    model->hovered.set("b");
+    model->hover.hovered.set("b");
     view->repaint();
     EXPECT_GT(view->paintCount(), painted);
 }
@@ -537,13 +538,13 @@ TEST_F(BarViewMotionTest, APaintSlowerThanTheRestOfAMoveStillAsksForTheFrameWher
     BarAppearance look;
     look.motion = Motion::spread;
     model->layout(iconItems({"a", "b", "c"}), false, look, false, std::nullopt, 400, 600);
-    model->appeared.set(false);
+    model->effects.appeared.set(false);
     view = std::make_unique<BarView>(model,
                                      BarView::Services{preferences, velmo::testing::emptyIconStore(), slow});
     view->resize(420, 120);
     view->show();
     QApplication::processEvents();
-    model->appeared.set(true);
+    model->effects.appeared.set(true);
     view->repaint();
     EXPECT_TRUE(view->frameScheduled()) << "the reveal drawn part way needs one more frame";
 }
@@ -572,13 +573,13 @@ TEST_F(BarViewMotionTest, TheBarComesInByItsMotion) {
         BarAppearance look;
         look.motion = test.motion;
         model->layout(iconItems({"a", "b", "c"}), false, look, false, std::nullopt, 400, 600);
-        model->appeared.set(false);
+        model->effects.appeared.set(false);
         makeView();
         const BarPose before = view->pose();
         EXPECT_EQ(before.barOpacity, 0) << name;
         EXPECT_FALSE(view->animating()) << name << ": a hidden bar at rest asks for no frame";
 
-        model->appeared.set(true);
+        model->effects.appeared.set(true);
         step(0.02);
         const BarPose soon = view->pose();
         const double entry = view->itemPose("c").entry;
@@ -618,7 +619,7 @@ TEST_F(BarViewMotionTest, ItemsAddedToAShownBarComeInOneAfterAnother) {
         makeView();
         // As the panel grows a shown bar: the items first, then where the new ones begin.
         layout(iconItems({"a", "b", "c", "d"}));
-        model->expandFirstNew.set(2);
+        model->expansion.expandFirstNew.set(2);
         EXPECT_EQ(view->itemPose("a").entry, 1) << "items already shown stay";
         const BarItemPose first = view->itemPose("c");
         EXPECT_EQ(first.entry, 0) << reduce;
@@ -640,7 +641,7 @@ TEST_F(BarViewMotionTest, ItemsAddedToAShownBarComeInOneAfterAnother) {
         ids.push_back("i" + std::to_string(i));
     layout(iconItems(ids), {}, false, 200);
     makeView();
-    model->setPageIndex(1);
+    model->paging.setPageIndex(1);
     const std::string first = model->visibleItems->front().id;
     EXPECT_EQ(view->itemPose(first).entry, 0);
     EXPECT_EQ(view->itemPose(first).entryScale, 1);
@@ -651,8 +652,8 @@ TEST_F(BarViewMotionTest, ItemsAddedToAShownBarComeInOneAfterAnother) {
 TEST_F(BarViewMotionTest, TheBarLeavesByItsCloseAnimation) {
     layout(iconItems({"a", "b"}));
     makeView();
-    model->dismissing.set(true);
-    model->appeared.set(false);
+    model->effects.dismissing.set(true);
+    model->effects.appeared.set(false);
     step(0.04);
     const BarPose leaving = view->pose();
     EXPECT_GT(leaving.barOpacity, 0);
@@ -671,9 +672,9 @@ TEST_F(BarViewMotionTest, TheCardTurnsInOverTheFlipAnimation) {
                                               {true, BarAnimation::ease(Curve::easeOut, 0.15)}}) {
         preferences.reduce = test.reduce;
         layout(iconItems({"a", "b"}));
-        model->showCard(snippet());
+        model->snippet.showCard(snippet());
         makeView(420, 220);
-        under(test.animation, [&] { model->cardFlip.set(180); });
+        under(test.animation, [&] { model->snippet.cardFlip.set(180); });
         EXPECT_EQ(view->pose().flip, 0) << "nothing turns inside the write";
 
         // Sample the turn: the bar side until 90 degrees, the card side after.
@@ -698,7 +699,7 @@ TEST_F(BarViewMotionTest, TheCardTurnsInOverTheFlipAnimation) {
         EXPECT_EQ(sawCardTurned, !test.reduce);
         EXPECT_FALSE(view->animating());
         view.reset();
-        model->hideCard();
+        model->snippet.hideCard();
     }
 }
 
@@ -710,15 +711,15 @@ TEST_F(BarViewMotionTest, OneHighlightGlidesBetweenHoveredItems) {
         const auto rectOf = [&](std::int64_t index) {
             const BarViewLayout now = current();
             const Rect frame = now.itemSlot(index)->frame;
-            const double width = model->pushedWidth(index).first;
+            const double width = model->hover.pushedWidth(index).first;
             return Rect{frame.midX() - width / 2, frame.midY() - 15, width, 30};
         };
         EXPECT_FALSE(view->pose().highlight);
-        model->hovered.set("a");
+        model->hover.hovered.set("a");
         ASSERT_TRUE(view->pose().highlight);
         EXPECT_EQ(*view->pose().highlight, rectOf(0)) << "the first hover shows the highlight in place";
 
-        model->hovered.set("c");
+        model->hover.hovered.set("c");
         step(0.03);
         const double x = view->pose().highlight->x;
         if (reduce) {
@@ -729,7 +730,7 @@ TEST_F(BarViewMotionTest, OneHighlightGlidesBetweenHoveredItems) {
         }
         step(0.5);
         EXPECT_EQ(*view->pose().highlight, rectOf(2));
-        model->hovered.set(std::nullopt);
+        model->hover.hovered.set(std::nullopt);
         EXPECT_FALSE(view->pose().highlight);
         view.reset();
     }
@@ -740,8 +741,8 @@ TEST_F(BarViewMotionTest, FadesAndSpringsOfTheTooltipSliderAndMark) {
     makeView(420, 220);
 
     // The tooltip line fades in over 0.12 s.
-    model->tooltipText.set("Copy");
-    model->tooltip.set("a");
+    model->hover.tooltipText.set("Copy");
+    model->hover.tooltip.set("a");
     EXPECT_EQ(view->pose().tooltipOpacity, 0);
     step(0.06);
     EXPECT_GT(view->pose().tooltipOpacity, 0.5) << "ease-out: more than half at half time";
@@ -764,13 +765,13 @@ TEST_F(BarViewMotionTest, FadesAndSpringsOfTheTooltipSliderAndMark) {
     EXPECT_EQ(view->pose().feedback, 0);
 
     // A slide released short springs the handle back; a drag moves it at once.
-    model->showCard(snippet());
-    model->cardFlip.set(180);
-    const SnippetCardView card{*model, *model->card.get(), Theme::glass, 36};
+    model->snippet.showCard(snippet());
+    model->snippet.cardFlip.set(180);
+    const SnippetCardView card{*model, *model->snippet.card.get(), Theme::glass, 36};
     card.dragChanged(18 + 244 * 0.5, false);
     EXPECT_DOUBLE_EQ(view->pose().cardProgress, 0.5) << "the handle follows the pointer without delay";
     card.dragEnded();
-    EXPECT_EQ(model->card.get()->progress, 0);
+    EXPECT_EQ(model->snippet.card.get()->progress, 0);
     step(0.05);
     const double back = view->pose().cardProgress;
     EXPECT_GT(back, 0);
@@ -809,7 +810,7 @@ TEST_F(BarViewMotionTest, AnItemTakenOutFadesAwayWhereItWasDrawn) {
         // one is gone:
         const auto labelled = [&](std::vector<std::string> ids) {
             model->layout(iconItems(ids), true, {}, false, std::nullopt, 400, 600);
-            model->appeared.set(true);
+            model->effects.appeared.set(true);
         };
         labelled({"a", "bb"});
         makeView();

@@ -69,7 +69,7 @@ protected:
     void showBar() {
         show({600, 400, 100, 16});
         advanceMs(16);
-        ASSERT_TRUE(panel->model()->appeared.get());
+        ASSERT_TRUE(panel->model()->effects.appeared.get());
     }
 
     void follow(double delay = 0, bool closesOnHover = false) {
@@ -116,8 +116,8 @@ TEST_F(CollapseButtonFollowerTest, ACardOrAResultHidesItInPlace) {
     };
     const SnippetPreview snippet(ExtensionPackage("com.example.s", "S", "/nonexistent"), false);
     for (const Case& test :
-         std::vector<Case>{{"card", [&](BarModel& model) { model.showCard(snippet); },
-                            [](BarModel& model) { model.hideCard(); }},
+         std::vector<Case>{{"card", [&](BarModel& model) { model.snippet.showCard(snippet); },
+                            [](BarModel& model) { model.snippet.hideCard(); }},
                            {"result", [](BarModel& model) { model.resultText.set("Done"); },
                             [](BarModel& model) { model.resultText.set(std::nullopt); }}}) {
         test.cover(*panel->model());
@@ -157,7 +157,7 @@ TEST_F(CollapseButtonFollowerTest, HideAndAQuickShowKeepTheWindow) {
     follow();
     advanceMs(60);
     ASSERT_TRUE(visible());
-    panel->model()->dismissing.set(true);
+    panel->model()->effects.dismissing.set(true);
     advanceMs(50);
     EXPECT_FALSE(button.model().shown.get());
     EXPECT_FALSE(button.following());
@@ -257,7 +257,7 @@ TEST_F(CollapseButtonFollowerTest, TheTipKeepsClearOfTheBarAndTheIntentCircles) 
          {circle}},
     };
     for (const Case& test : cases) {
-        panel->circleTips = test.circles;
+        panel->tips.circleTips = test.circles;
         tip.requests.clear();
         button.model().hovering.set(true);
         button.model().onHover(true);
@@ -268,7 +268,7 @@ TEST_F(CollapseButtonFollowerTest, TheTipKeepsClearOfTheBarAndTheIntentCircles) 
         button.model().hovering.set(false);
         button.model().onHover(false);
     }
-    panel->circleTips = nullptr;
+    panel->tips.circleTips = nullptr;
 }
 
 } // namespace velmo

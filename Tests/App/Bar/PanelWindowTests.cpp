@@ -9,6 +9,7 @@
 #include "Support/Xdotool.h"
 #include "Velmo/Bar/QtPoofWindow.h"
 #include "Velmo/Sense/QtSummonDotWindow.h"
+#include "VelmoLogic/Bar/PanelAvoidPass.h"
 #include "VelmoLogic/Bar/PoofPresenter.h"
 #include "VelmoLogic/Sense/SummonDotPanel.h"
 
@@ -87,7 +88,7 @@ struct PanelWindowTest : velmo::testing::BarPanelDesktopTest {
 TEST_F(PanelWindowTest, MapsAtThePlacedFrameAndLeavesTheFocusToTheApplication) {
     show();
     ASSERT_TRUE(pumpUntil([&] { return mapped(); }));
-    const Rect expected = panel->place(visibleFrame(), panel->obstacles()).frame;
+    const Rect expected = panel->place(visibleFrame(), panel->avoidPass().obstacles()).frame;
     EXPECT_EQ(panelWindow->frame(), expected);
     const auto [x, y] = desktop->rootPosition(panelWindow->widget()->winId());
     EXPECT_EQ(x, static_cast<int>(expected.x));
@@ -111,7 +112,8 @@ TEST_F(PanelWindowTest, AnAlwaysOnTopWindowMappedLaterMovesTheBarClear) {
     ASSERT_TRUE(pumpUntil([&] { return logged("outcome=moved to"); }))
         << ::testing::PrintToString(avoidLines());
     pumpFor(std::chrono::milliseconds(300));
-    EXPECT_FALSE(panel->barHitsObstacle(panel->lastWindowObstacles(), panelWindow->frame(), 0));
+    EXPECT_FALSE(panel->avoidPass().barHitsObstacle(panel->avoidPass().lastWindowObstacles(),
+                                                    panelWindow->frame(), 0));
     EXPECT_EQ(desktop->activeWindow(), writer);
 }
 
@@ -136,7 +138,8 @@ TEST_F(PanelWindowTest, AnAlwaysOnTopWindowPresentAtTheShowMovesTheBarClear) {
     EXPECT_NE(lines.back().find("t=0ms windows(cocoa)=1 ["), std::string::npos) << lines.back();
     EXPECT_NE(lines.back().find("outcome=moved to"), std::string::npos) << lines.back();
     ASSERT_TRUE(pumpUntil([&] { return mapped(); }));
-    EXPECT_FALSE(panel->barHitsObstacle(panel->lastWindowObstacles(), panelWindow->frame(), 0));
+    EXPECT_FALSE(panel->avoidPass().barHitsObstacle(panel->avoidPass().lastWindowObstacles(),
+                                                    panelWindow->frame(), 0));
 }
 
 // Runs xdotool on the desktop while the event loop turns, until `done` holds.

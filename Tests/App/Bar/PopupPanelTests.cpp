@@ -1,5 +1,6 @@
 #include "Support/GeometryTesting.h"
 #include "Support/PanelTesting.h"
+#include "VelmoLogic/Bar/PanelAvoidPass.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +46,14 @@ TEST_F(PanelTest, ShowPlacesOrdersFrontAndAppearsAfterTheSettle) {
     EXPECT_EQ(collapse.hides, 1);
     EXPECT_EQ(panel->generation(), 1);
     EXPECT_EQ(panel->model()->topInset.get(), window.frame.height - 64);
-    EXPECT_FALSE(panel->model()->appeared.get());
+    EXPECT_FALSE(panel->model()->effects.appeared.get());
     advanceMs(15);
-    EXPECT_FALSE(panel->model()->appeared.get());
+    EXPECT_FALSE(panel->model()->effects.appeared.get());
     advanceMs(1);
-    EXPECT_TRUE(panel->model()->appeared.get());
+    EXPECT_TRUE(panel->model()->effects.appeared.get());
     // Avoiding off: no window listing, no probe, no log, no pass.
     EXPECT_EQ(windows.listings(), 0);
-    EXPECT_TRUE(panel->gatherObstacles().empty());
+    EXPECT_TRUE(panel->avoidPass().gatherObstacles().empty());
     EXPECT_TRUE(avoidLines().empty());
     EXPECT_EQ(queue.pendingCount(), 0u);
 
@@ -60,9 +61,9 @@ TEST_F(PanelTest, ShowPlacesOrdersFrontAndAppearsAfterTheSettle) {
     look.theme = BarAppearance::Theme::glass;
     show(selection, look);
     EXPECT_FALSE(window.dark);
-    panel->model()->dismissing.set(true);
+    panel->model()->effects.dismissing.set(true);
     advanceMs(16);
-    EXPECT_FALSE(panel->model()->appeared.get());
+    EXPECT_FALSE(panel->model()->effects.appeared.get());
 }
 
 TEST_F(PanelTest, ScreenChoiceAndNoScreen) {
@@ -90,20 +91,20 @@ TEST_F(PanelTest, EntryOriginFollowsThePointer) {
     const Rect bar = panel->barRect();
     screens.setMouseLocation({bar.minX() - 24, bar.maxY() - 10});
     show(selection, look);
-    EXPECT_EQ(panel->model()->originX.get(), 0);
-    EXPECT_EQ(panel->model()->originY.get(), 18);
+    EXPECT_EQ(panel->model()->effects.originX.get(), 0);
+    EXPECT_EQ(panel->model()->effects.originY.get(), 18);
     screens.setMouseLocation({bar.minX() - 25, bar.maxY() - 10});
     show(selection, look);
-    EXPECT_EQ(panel->model()->originX.get(), bar.width / 2);
+    EXPECT_EQ(panel->model()->effects.originX.get(), bar.width / 2);
 }
 
 TEST_F(PanelTest, AvoidPassChecksOnScheduleAndLogsRejectedWindowsAt800) {
     windows.setWindows(exampleDesktop());
     show(selection);
-    EXPECT_EQ(panel->lastWindowObstacles(), (std::vector<Rect>{{700, 340, 700, 100}}));
-    EXPECT_EQ(panel->obstacles(), panel->lastWindowObstacles());
+    EXPECT_EQ(panel->avoidPass().lastWindowObstacles(), (std::vector<Rect>{{700, 340, 700, 100}}));
+    EXPECT_EQ(panel->avoidPass().obstacles(), panel->avoidPass().lastWindowObstacles());
     // Placed clear of the tool window from the start.
-    EXPECT_FALSE(panel->barHitsObstacle(panel->obstacles(), window.frame, 6));
+    EXPECT_FALSE(panel->avoidPass().barHitsObstacle(panel->avoidPass().obstacles(), window.frame, 6));
 
     std::vector<std::int64_t> seen;
     std::int64_t elapsed = 0;
@@ -141,7 +142,8 @@ TEST_F(PanelTest, AvoidPassMovesAsideFromABarThatTurnsUp) {
     ASSERT_EQ(window.moves.size(), 1u);
     EXPECT_EQ(window.moves[0].second, 0.12);
     EXPECT_NE(window.frame, first);
-    EXPECT_FALSE(panel->barHitsObstacle(panel->lastWindowObstacles(), window.frame, 2));
+    EXPECT_FALSE(
+        panel->avoidPass().barHitsObstacle(panel->avoidPass().lastWindowObstacles(), window.frame, 2));
     EXPECT_EQ(avoidLines().back().substr(avoidLines().back().find("outcome=")),
               "outcome=moved to " + AXObstacles::format(window.frame));
     // The inset follows when the move ends under the same bar.
@@ -171,7 +173,8 @@ TEST_F(PanelTest, AvoidPassEndsEarly) {
         std::optional<std::string> outcome; // the last line's outcome; nothing when no check ran
     };
     const Case cases[] = {
-        {"hovered item", [](PanelTest& t) { t.panel->model()->hovered.set("item0"); }, "skipped: hovered"},
+        {"hovered item", [](PanelTest& t) { t.panel->model()->hover.hovered.set("item0"); },
+         "skipped: hovered"},
         {"pointer on the bar",
          [](PanelTest& t) {
              const Rect bar = t.panel->barRect();
@@ -182,7 +185,7 @@ TEST_F(PanelTest, AvoidPassEndsEarly) {
          "skipped: interacted"},
         {"feedback", [](PanelTest& t) { t.panel->model()->setFeedback(BarFeedback::success); },
          "skipped: interacted"},
-        {"closing", [](PanelTest& t) { t.panel->model()->dismissing.set(true); }, std::nullopt},
+        {"closing", [](PanelTest& t) { t.panel->model()->effects.dismissing.set(true); }, std::nullopt},
         {"hidden", [](PanelTest& t) { t.window.visible = false; }, std::nullopt},
     };
     for (const Case& c : cases) {
@@ -199,10 +202,10 @@ TEST_F(PanelTest, AvoidPassEndsEarly) {
         } else {
             EXPECT_EQ(lines.size(), before) << c.name;
         }
-        panel->model()->hovered.set(std::nullopt);
+        panel->model()->hover.hovered.set(std::nullopt);
         panel->model()->resultText.set(std::nullopt);
         panel->model()->setFeedback(std::nullopt);
-        panel->model()->dismissing.set(false);
+        panel->model()->effects.dismissing.set(false);
         screens.setMouseLocation({0, 0});
     }
     // A new show ends the pass of the previous bar: only the new bar's checks run.
@@ -240,32 +243,32 @@ TEST_F(PanelTest, FrontApplicationToolbarBecomesAnObstacle) {
     front.setFront(Platform::RunningApplication{4242, "org.example.Writer", std::nullopt, false});
     advanceMs(40);
     EXPECT_EQ(accessibility.timeout(), std::chrono::milliseconds(50));
-    EXPECT_EQ(panel->axObstacles(), (std::vector<Rect>{toolbarFrame}));
+    EXPECT_EQ(panel->avoidPass().axObstacles(), (std::vector<Rect>{toolbarFrame}));
     ASSERT_EQ(window.moves.size(), 1u);
     const std::string last = avoidLines().back();
     EXPECT_TRUE(startsWith(last, "app=org.example.Writer t=40ms windows(cocoa)=0 [] ax(cocoa)=1 [")) << last;
     EXPECT_NE(last.find("outcome=moved to "), std::string::npos) << last;
-    EXPECT_EQ(panel->keepClearRects(), (std::vector<Rect>{selection, panel->axObstacles()[0]}));
+    EXPECT_EQ(panel->keepClearRects(), (std::vector<Rect>{selection, panel->avoidPass().axObstacles()[0]}));
 
     // The program itself in front: no probe; the earlier answer stays for this bar.
     const int reads = accessibility.reads();
     front.setFront(Platform::RunningApplication{ownPID, "velmo", std::nullopt, false});
     advanceMs(110);
     EXPECT_EQ(accessibility.reads(), reads);
-    EXPECT_EQ(panel->axObstacles().size(), 1u);
-    EXPECT_FALSE(panel->probeRequest({0, 25, 1440, 875}).has_value());
+    EXPECT_EQ(panel->avoidPass().axObstacles().size(), 1u);
+    EXPECT_FALSE(panel->avoidPass().probeRequest({0, 25, 1440, 875}).has_value());
 }
 
 TEST_F(PanelTest, ProbeRequestSamplesAboveAndBelow) {
     show(selection);
     front.setFront(Platform::RunningApplication{4242, std::nullopt, std::nullopt, false});
-    const auto request = panel->probeRequest({0, 25, 1440, 875});
+    const auto request = panel->avoidPass().probeRequest({0, 25, 1440, 875});
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->pid, 4242);
     EXPECT_EQ(request->selection, selection);
     EXPECT_EQ(request->points.size(), 12u);
     front.setFront(std::nullopt);
-    EXPECT_FALSE(panel->probeRequest({0, 25, 1440, 875}).has_value());
+    EXPECT_FALSE(panel->avoidPass().probeRequest({0, 25, 1440, 875}).has_value());
 }
 
 TEST_F(PanelTest, RefitAndRowExpansion) {
@@ -300,6 +303,28 @@ TEST_F(PanelTest, OccupiedFrameCountsTheCollapseButton) {
     const Rect with = panel->occupiedFrame();
     EXPECT_EQ(with.maxX(), plain.maxX() + 30);
     EXPECT_EQ(panel->keepClearRects().front(), *collapse.frame);
+}
+
+// An item dragged off the bar vanishes where the pointer let it go, in screen points.
+TEST_F(PanelTest, AnItemDraggedOffTheBarPoofsWhereThePointerLetItGo) {
+    show({600, 400, 120, 18});
+    BarModel& model = *panel->model();
+    std::vector<std::pair<std::string, Point>> poofs;
+    model.press.onReorder = [](const std::string&, const std::vector<std::string>&) { return true; };
+    model.press.onDisable = [](const std::string&) { return true; };
+    model.press.onPoof = [&](const BarItem& item, Point at) { poofs.emplace_back(item.id, at); };
+    const Point start{10, 10};
+    model.press.pressChanged(0, start, start);
+    advanceMs(450);
+    ASSERT_TRUE(model.press.reorder.get()) << "the hold lifts the item";
+    model.press.pressChanged(0, {10, 200}, start);
+    ASSERT_TRUE(model.press.reorder.get()->outside);
+    screens.setMouseLocation({640, 230});
+    model.press.pressEnded();
+    ASSERT_EQ(poofs.size(), 1U);
+    EXPECT_EQ(poofs[0].first, "item0");
+    EXPECT_EQ(poofs[0].second.x, 640);
+    EXPECT_EQ(poofs[0].second.y, 230);
 }
 
 } // namespace

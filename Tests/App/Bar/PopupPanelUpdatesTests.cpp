@@ -34,7 +34,7 @@ class PanelUpdatesTest : public testing::PanelTest {
 public:
     PanelUpdatesTest() {
         panel->onClosed = [this] { ++closed; };
-        panel->setHoverTip(tip);
+        panel->tips.setHoverTip(tip);
     }
 
     // A bar that is up: shown, settled, without the avoid pass.
@@ -79,11 +79,11 @@ TEST_F(PanelUpdatesTest, CloseWaitsTheModelsCloseDurationThenCallsOnClosedOnce) 
         look.shrinkOnDismiss = c.shrink;
         showUp(look);
         preferences.reduce = c.reduce;
-        if (c.anchored) panel->model()->collapseAnchor.set(Point{10, 10});
+        if (c.anchored) panel->model()->effects.collapseAnchor.set(Point{10, 10});
         closed = 0;
         panel->dismiss();
-        EXPECT_TRUE(panel->model()->dismissing.get());
-        EXPECT_FALSE(panel->model()->appeared.get());
+        EXPECT_TRUE(panel->model()->effects.dismissing.get());
+        EXPECT_FALSE(panel->model()->effects.appeared.get());
         // A second dismissal while closing does nothing.
         panel->dismiss();
         advanceMs(c.waitMs - 1);
@@ -91,7 +91,7 @@ TEST_F(PanelUpdatesTest, CloseWaitsTheModelsCloseDurationThenCallsOnClosedOnce) 
         EXPECT_EQ(closed, 0);
         advanceMs(1);
         EXPECT_FALSE(window.visible);
-        EXPECT_FALSE(panel->model()->dismissing.get());
+        EXPECT_FALSE(panel->model()->effects.dismissing.get());
         EXPECT_EQ(closed, 1);
         advanceMs(1000);
         EXPECT_EQ(closed, 1);
@@ -106,18 +106,18 @@ TEST_F(PanelUpdatesTest, CloseWaitsTheModelsCloseDurationThenCallsOnClosedOnce) 
 TEST_F(PanelUpdatesTest, DismissEndsGesturesAndHidesOnlyTheBarsTip) {
     showUp();
     auto& model = *panel->model();
-    model.holdActive = true;
-    model.suppressAction = true;
-    model.ghostIndex = 2;
-    model.reorder.set(BarModel::Reorder{"item1", 1, 2, {}, {}, false, 0});
+    model.press.holdActive = true;
+    model.press.suppressAction = true;
+    model.press.ghostIndex = 2;
+    model.press.reorder.set(BarModel::Reorder{"item1", 1, 2, {}, {}, false, 0});
     tip->owner = "collapse";
     tip->hides.clear();
     const int hides = collapse.hides;
     panel->dismiss();
-    EXPECT_FALSE(model.holdActive);
-    EXPECT_FALSE(model.suppressAction);
-    EXPECT_FALSE(model.ghostIndex.has_value());
-    EXPECT_FALSE(model.reorder.get().has_value());
+    EXPECT_FALSE(model.press.holdActive);
+    EXPECT_FALSE(model.press.suppressAction);
+    EXPECT_FALSE(model.press.ghostIndex.has_value());
+    EXPECT_FALSE(model.press.reorder.get().has_value());
     EXPECT_EQ(collapse.hides, hides + 1);
     EXPECT_EQ(tip->hides, (std::vector<std::optional<std::string>>{"bar"}));
     EXPECT_EQ(tip->owner, "collapse");
@@ -132,7 +132,7 @@ TEST_F(PanelUpdatesTest, AShowDuringTheCloseKeepsThePanelAndDropsThatClose) {
     EXPECT_TRUE(window.visible);
     EXPECT_EQ(window.orderOuts, 0);
     EXPECT_EQ(closed, 0);
-    EXPECT_TRUE(panel->model()->appeared.get());
+    EXPECT_TRUE(panel->model()->effects.appeared.get());
     // The new bar's own close completes.
     panel->dismiss();
     advanceMs(500);
@@ -144,9 +144,9 @@ TEST_F(PanelUpdatesTest, UpdateItemsInPlaceOverAResultOrACard) {
     panel->updateItems({testing::panelItem("a"), testing::panelItem("b"), testing::panelItem("c")},
                        {"b", "c"}, std::nullopt);
     EXPECT_EQ(itemIDs(), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(panel->model()->expandFirstNew.get(), 1);
+    EXPECT_EQ(panel->model()->expansion.expandFirstNew.get(), 1);
     panel->updateItems({testing::panelItem("d")}, {}, true);
-    EXPECT_EQ(panel->model()->expandFirstNew.get(), 0);
+    EXPECT_EQ(panel->model()->expansion.expandFirstNew.get(), 0);
     EXPECT_TRUE(panel->model()->showLabels.get());
     EXPECT_FALSE(panel->model()->hasBack.get());
 
@@ -167,11 +167,11 @@ TEST_F(PanelUpdatesTest, UpdateItemsInPlaceOverAResultOrACard) {
         showUp();
         preferences.reduce = c.reduce;
         showCard();
-        ASSERT_TRUE(panel->model()->cardShown.get());
-        EXPECT_EQ(panel->model()->cardFlip.get(), 180);
+        ASSERT_TRUE(panel->model()->snippet.cardShown.get());
+        EXPECT_EQ(panel->model()->snippet.cardFlip.get(), 180);
         panel->updateItems({testing::panelItem("f")}, {}, std::nullopt);
-        EXPECT_EQ(panel->model()->cardFlip.get(), 0);
-        EXPECT_TRUE(panel->model()->cardShown.get());
+        EXPECT_EQ(panel->model()->snippet.cardFlip.get(), 0);
+        EXPECT_TRUE(panel->model()->snippet.cardShown.get());
         if (c.newBar) panel->show(items(2), false, quiet(), selection);
         advanceMs(c.waitMs - 1);
         EXPECT_NE(itemIDs(), std::vector<std::string>{"f"});
@@ -180,8 +180,8 @@ TEST_F(PanelUpdatesTest, UpdateItemsInPlaceOverAResultOrACard) {
             EXPECT_EQ(itemIDs(), (std::vector<std::string>{"item0", "item1"}));
         } else {
             EXPECT_EQ(itemIDs(), std::vector<std::string>{"f"});
-            EXPECT_FALSE(panel->model()->cardShown.get());
-            EXPECT_FALSE(panel->model()->card.get().has_value());
+            EXPECT_FALSE(panel->model()->snippet.cardShown.get());
+            EXPECT_FALSE(panel->model()->snippet.card.get().has_value());
         }
         preferences.reduce = false;
     }
@@ -237,7 +237,7 @@ TEST_F(PanelUpdatesTest, CollapseFollowsTheMotionAndANewerOneStopsIt) {
     panel->collapseToItems({testing::panelItem("x"), testing::panelItem("y")}, false);
     EXPECT_EQ(panel->collapseRun(), 1);
     queue.advance(std::chrono::nanoseconds(0));
-    EXPECT_TRUE(panel->model()->collapseMotion.get());
+    EXPECT_TRUE(panel->model()->expansion.collapseMotion.get());
     advanceMs(20);
     EXPECT_EQ(itemIDs(), (std::vector<std::string>{"x", "y"}));
     const Rect target = panel->place({0, 25, 1440, 875}, {}).frame;
@@ -254,7 +254,7 @@ TEST_F(PanelUpdatesTest, CollapseFollowsTheMotionAndANewerOneStopsIt) {
     advanceMs(1000);
     EXPECT_EQ(itemIDs(), std::vector<std::string>{"z"});
     EXPECT_EQ(window.frame, panel->place({0, 25, 1440, 875}, {}).frame);
-    EXPECT_FALSE(panel->model()->collapseMotion.get());
+    EXPECT_FALSE(panel->model()->expansion.collapseMotion.get());
 
     // Under reduce motion the frame stays at the start until the end, then jumps.
     preferences.reduce = true;
@@ -268,7 +268,7 @@ TEST_F(PanelUpdatesTest, CollapseFollowsTheMotionAndANewerOneStopsIt) {
         EXPECT_EQ(frame, reducedStart);
     advanceMs(16);
     EXPECT_EQ(window.frame, panel->place({0, 25, 1440, 875}, {}).frame);
-    EXPECT_FALSE(panel->model()->collapseMotion.get());
+    EXPECT_FALSE(panel->model()->expansion.collapseMotion.get());
 }
 
 TEST_F(PanelUpdatesTest, CollapseDoesNothingOverACardAResultOrAClose) {
@@ -325,12 +325,12 @@ TEST_F(PanelUpdatesTest, ResultsHideThemselvesUnlessANewerGenerationCame) {
         const std::int64_t already = c.meanwhile ? 100 + (c.name == std::string("new bar") ? 16 : 0) : 0;
         if (c.hidesAfterMs) {
             advanceMs(c.hidesAfterMs - already - 1);
-            EXPECT_FALSE(panel->model()->dismissing.get());
+            EXPECT_FALSE(panel->model()->effects.dismissing.get());
             advanceMs(1);
-            EXPECT_TRUE(panel->model()->dismissing.get());
+            EXPECT_TRUE(panel->model()->effects.dismissing.get());
         } else {
             advanceMs(6000);
-            EXPECT_FALSE(panel->model()->dismissing.get());
+            EXPECT_FALSE(panel->model()->effects.dismissing.get());
             EXPECT_TRUE(window.visible);
         }
         advanceMs(1000);
@@ -349,11 +349,11 @@ TEST_F(PanelUpdatesTest, FeedbackEndsAfterItsTime) {
     EXPECT_EQ(panel->model()->feedback.get(), BarFeedback::success);
     advanceMs(1);
     EXPECT_FALSE(panel->model()->feedback.get().has_value());
-    EXPECT_FALSE(panel->model()->dismissing.get());
+    EXPECT_FALSE(panel->model()->effects.dismissing.get());
 
     panel->showFeedback(BarFeedback::failure, true);
     advanceMs(300);
-    EXPECT_TRUE(panel->model()->dismissing.get());
+    EXPECT_TRUE(panel->model()->effects.dismissing.get());
     advanceMs(500);
     EXPECT_EQ(closed, 1);
 
@@ -365,7 +365,7 @@ TEST_F(PanelUpdatesTest, FeedbackEndsAfterItsTime) {
     EXPECT_FALSE(panel->model()->feedback.get().has_value());
     panel->model()->setFeedback(BarFeedback::failure);
     advanceMs(500);
-    EXPECT_FALSE(panel->model()->dismissing.get());
+    EXPECT_FALSE(panel->model()->effects.dismissing.get());
     EXPECT_EQ(panel->model()->feedback.get(), BarFeedback::failure);
 }
 
@@ -373,11 +373,11 @@ TEST_F(PanelUpdatesTest, RouteTipAnswers) {
     showUp();
     const Rect bar = panel->barRect();
     std::optional<PopupPanel::CircleTips> circles;
-    panel->circleTips = [&] { return circles; };
+    panel->tips.circleTips = [&] { return circles; };
 
     // No text: only a tip of the bar's is hidden.
     tip->owner = "collapse";
-    EXPECT_FALSE(panel->routeTip(std::nullopt, 0));
+    EXPECT_FALSE(panel->tips.route(std::nullopt, 0));
     EXPECT_EQ(tip->owner, "collapse");
     EXPECT_EQ(tip->hides.back(), "bar");
 
@@ -399,7 +399,7 @@ TEST_F(PanelUpdatesTest, RouteTipAnswers) {
         circles = c.circles;
         tip->owner = "collapse";
         tip->shows.clear();
-        EXPECT_EQ(panel->routeTip(std::string("Translate"), 12), c.taken);
+        EXPECT_EQ(panel->tips.route(std::string("Translate"), 12), c.taken);
         if (!c.taken) {
             EXPECT_EQ(tip->owner, "collapse");
             EXPECT_TRUE(tip->shows.empty());
@@ -417,7 +417,7 @@ TEST_F(PanelUpdatesTest, RouteTipAnswers) {
     }
     // The model's tooltip hook reaches the panel.
     tip->owner = "bar";
-    EXPECT_FALSE(panel->model()->tipRoute(std::nullopt, 0));
+    EXPECT_FALSE(panel->model()->hover.tipRoute(std::nullopt, 0));
     EXPECT_FALSE(tip->owner.has_value());
 }
 

@@ -218,7 +218,7 @@ TEST_F(BarDemoTest, NineItemsRepeatTheSymbolsAndTheSeventhIsTheLanguageItem) {
     EXPECT_EQ(items[6].tooltip,
               std::optional<std::string>(L10n::f("bar.holdForAlternates", {items[6].title})));
     EXPECT_EQ(items[3].title, L10n::f("demo.item", {3L}));
-    EXPECT_FALSE(panel->model().onReorder) << "the demo bar cannot be reordered";
+    EXPECT_FALSE(panel->model().press.onReorder) << "the demo bar cannot be reordered";
 
     // Even items succeed, odd ones fail; both close the bar.
     items[2].perform();

@@ -234,7 +234,7 @@ TEST_F(UpkeepFixture, AHarmlessDropInstallsQuietlyAndTheButtonsFollowAtTheDropPo
     EXPECT_TRUE(panel().shown.front().back().isGhost);
 
     panel().calls.clear();
-    panel().model().onGhostDrop(1);
+    panel().model().press.onGhostDrop(1);
     EXPECT_TRUE(confirmation.asked.empty());
     EXPECT_EQ(panel().calls, (std::vector<std::string>{"success", "finish current keep"}));
     EXPECT_FALSE(app.installs().snippetOffer().has_value());
@@ -267,7 +267,7 @@ TEST_F(UpkeepFixture, ADangerousSnippetAsksExceptFromTheCard) {
     ASSERT_EQ(barIDs(0).back(), "snippet.ghost");
 
     confirmation.answers = {false};
-    panel().model().onGhostDrop(0);
+    panel().model().press.onGhostDrop(0);
     EXPECT_EQ(confirmation.asked.size(), 1u);
     EXPECT_TRUE(app.installs().snippetOffer().has_value());
     EXPECT_FALSE(app.installs().snippetInstalling());
@@ -275,12 +275,12 @@ TEST_F(UpkeepFixture, ADangerousSnippetAsksExceptFromTheCard) {
     EXPECT_EQ(stagedLeft(), 0u);
 
     panel().calls.clear();
-    panel().model().onCardInstall();
+    panel().model().snippet.onCardInstall();
     EXPECT_EQ(confirmation.asked.size(), 1u);
     EXPECT_EQ(panel().calls, (std::vector<std::string>{"update"}));
     EXPECT_EQ(app.extensionActionIDs("com.example.shell").size(), 1u);
     // The offer is gone: another drop does nothing.
-    panel().model().onGhostDrop(0);
+    panel().model().press.onGhostDrop(0);
     EXPECT_EQ(confirmation.asked.size(), 1u);
 }
 

@@ -80,13 +80,13 @@ TEST_F(RoadFixture, GesturesTakenOrDropped) {
          SelectionGesture::selectAll, false, false},
         {"drag 0.7 s after a reorder",
          [this](AppController&) {
-             panel().model().reorderEndedAt = panel().clock.monotonicNow();
+             panel().model().press.reorderEndedAt = panel().clock.monotonicNow();
              panel().clock.advance(700ms);
          },
          SelectionGesture::drag, false, false},
         {"drag 0.9 s after a reorder",
          [this](AppController&) {
-             panel().model().reorderEndedAt = panel().clock.monotonicNow();
+             panel().model().press.reorderEndedAt = panel().clock.monotonicNow();
              panel().clock.advance(900ms);
          },
          SelectionGesture::drag, true, false},
@@ -324,7 +324,7 @@ TEST_F(RoadFixture, AGuardedSelectionDisablesOutboundActionsAndItsCaseKeepsNoTex
     EXPECT_EQ(sense.cases[0].text, std::nullopt);
     EXPECT_EQ(sense.cases[0].decision, "guard");
     // Expanding the chip shows the full list: the search goes out and is disabled there.
-    panel().model().onChipExpand();
+    panel().model().hover.onChipExpand();
     EXPECT_EQ(count(sense.calls, "expand"), 1);
     EXPECT_EQ(app.senseDisplay(), SenseLevel::chip);
 }

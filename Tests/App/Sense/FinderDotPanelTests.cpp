@@ -68,22 +68,22 @@ TEST_F(FinderDotTest, StaysInvisibleButPlacedWhileTheBarAppearsOrShowsACardOrRes
         const char* name;
         std::function<void(BarModel&)> change;
     } cases[] = {
-        {"appearing", [](BarModel& bar) { bar.appeared.set(false); }},
-        {"card", [](BarModel& bar) { bar.cardShown.set(true); }},
+        {"appearing", [](BarModel& bar) { bar.effects.appeared.set(false); }},
+        {"card", [](BarModel& bar) { bar.snippet.cardShown.set(true); }},
         {"result", [](BarModel& bar) { bar.resultText.set("42"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         show(Rect{400, 380, 100, 20});
-        panel->model()->appeared.set(true);
+        panel->model()->effects.appeared.set(true);
         c.change(*panel->model());
         dot->show(following());
         EXPECT_FALSE(dot->model()->shown.get());
         EXPECT_EQ(dot->avoidFrame(), std::nullopt);
         const Rect bar = panel->barRect();
         EXPECT_EQ(window_->placed, FinderDot::frame(bar, false, {0, 25, 1440, 875}, 6, 2).grownBy(10));
-        panel->model()->appeared.set(true);
-        panel->model()->cardShown.set(false);
+        panel->model()->effects.appeared.set(true);
+        panel->model()->snippet.cardShown.set(false);
         panel->model()->resultText.set(std::nullopt);
         queue.advance(50ms);
         EXPECT_TRUE(dot->model()->shown.get());
@@ -101,7 +101,7 @@ TEST_F(FinderDotTest, TheBadgeSitsOnAFollowedBarOnly) {
     EXPECT_TRUE(dot->model()->shown.get());
 
     show(Rect{400, 380, 100, 20});
-    panel->model()->appeared.set(true);
+    panel->model()->effects.appeared.set(true);
     dot->show(following());
     EXPECT_EQ(window_->placed,
               FinderDot::badgeFrame(panel->barRect(), false, {0, 25, 1440, 875}, 2).grownBy(10));
@@ -119,7 +119,7 @@ TEST_F(FinderDotTest, AClickHidesAnyTipBeforeTheTap) {
 
 TEST_F(FinderDotTest, TheBarGoingAwayHidesTheDotAndEndsTheFollow) {
     show(Rect{400, 380, 100, 20});
-    panel->model()->appeared.set(true);
+    panel->model()->effects.appeared.set(true);
     dot->show(following());
     ASSERT_TRUE(window_->visible);
     panel->window().orderOut();

@@ -84,7 +84,7 @@ public:
     // A bar that has finished appearing, and circles asked for beside it.
     void showCircles(int count, IntentCircleLayout layout = IntentCircleLayout::orbit) {
         show(Rect{400, 380, 100, 20});
-        panel->model()->appeared.set(true);
+        panel->model()->effects.appeared.set(true);
         records.clear();
         presenter->show(specs(count), layout, BarAppearance::Theme::glass, false,
                         [this](const std::string& id) { tapped.push_back(id); });
@@ -124,7 +124,7 @@ TEST_F(IntentCirclesTest, WaitForTheBarToAppearThenOpen) {
     for (const auto& record : records)
         EXPECT_FALSE(record->visible);
     ASSERT_GT(secondsUntil(IntentCirclesPresenter::Phase::opening), 0);
-    EXPECT_TRUE(panel->model()->appeared.get());
+    EXPECT_TRUE(panel->model()->effects.appeared.get());
     for (const auto& record : records)
         EXPECT_TRUE(record->visible);
 }
@@ -165,8 +165,8 @@ TEST_F(IntentCirclesTest, OtherBarContentClosesThemAndRegularItemsReopenThem) {
     } cases[] = {
         {"result", [](BarModel& bar) { bar.resultText.set("42"); },
          [](BarModel& bar) { bar.resultText.set(std::nullopt); }},
-        {"card", [](BarModel& bar) { bar.cardShown.set(true); },
-         [](BarModel& bar) { bar.cardShown.set(false); }},
+        {"card", [](BarModel& bar) { bar.snippet.cardShown.set(true); },
+         [](BarModel& bar) { bar.snippet.cardShown.set(false); }},
         {"chips",
          [](BarModel& bar) {
              auto items = bar.items.get();

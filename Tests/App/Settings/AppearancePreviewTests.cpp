@@ -99,30 +99,30 @@ TEST_F(AppearancePreviewTest, GridFillsAsManyTilesAsFitThePreview) {
 
 TEST_F(AppearancePreviewTest, MotionChangeReplaysOtherChangesOnlyRebuild) {
     driver->pageAppeared();
-    EXPECT_FALSE(model->appeared.get());
+    EXPECT_FALSE(model->effects.appeared.get());
     advance(0.2);
-    ASSERT_TRUE(model->appeared.get());
+    ASSERT_TRUE(model->effects.appeared.get());
 
     edit([](VelmoSettings& next) { next.appearance.hover = BarAppearance::Hover::jelly; });
     EXPECT_EQ(model->appearance->hover, BarAppearance::Hover::jelly);
-    EXPECT_TRUE(model->appeared.get());
+    EXPECT_TRUE(model->effects.appeared.get());
 
     edit([](VelmoSettings& next) { next.appearance.clickShine = true; });
-    EXPECT_TRUE(model->appeared.get());
+    EXPECT_TRUE(model->effects.appeared.get());
 
     edit([](VelmoSettings& next) { next.appearance.layout = BarAppearance::Layout::grid; });
     EXPECT_EQ(model->items->size(), 13U); // 14 cells fit the starting 520 points, 8 columns set
-    EXPECT_TRUE(model->appeared.get());
+    EXPECT_TRUE(model->effects.appeared.get());
 
     edit([](VelmoSettings& next) { next.appearance.motion = BarAppearance::Motion::stagger; });
-    EXPECT_FALSE(model->appeared.get());
+    EXPECT_FALSE(model->effects.appeared.get());
     advance(0.2);
-    EXPECT_TRUE(model->appeared.get());
+    EXPECT_TRUE(model->effects.appeared.get());
 
     // A width report rebuilds without touching the entry state.
     driver->rowWidthChanged(220);
     EXPECT_EQ(model->items->size(), 9U);
-    EXPECT_TRUE(model->appeared.get());
+    EXPECT_TRUE(model->effects.appeared.get());
 
     // Away from the page nothing follows the settings.
     driver->pageDisappeared();

@@ -264,7 +264,8 @@ TEST(ExtensionListingTest, StoreVersionAndOrigin) {
 
 TEST_F(ExtensionsFixture, ArrowKeysMoveTheSelectionAndStopAtTheEnds) {
     EXPECT_FALSE(ExtensionListing::moveSelection(*model, 1));
-    model->extensions.set({loaded(package("a", "A")), loaded(package("b", "B")), loaded(package("c", "C"))});
+    model->listing.extensions.set(
+        {loaded(package("a", "A")), loaded(package("b", "B")), loaded(package("c", "C"))});
     struct Case {
         std::optional<fs::path> from;
         int delta;
@@ -277,11 +278,11 @@ TEST_F(ExtensionsFixture, ArrowKeysMoveTheSelectionAndStopAtTheEnds) {
     };
     ExtensionsPage page({model});
     for (const auto& test : cases) {
-        model->selectedExtension.set(test.from);
+        model->listing.selected.set(test.from);
         QKeyEvent press(QEvent::KeyPress, test.delta < 0 ? Qt::Key_Up : Qt::Key_Down, Qt::NoModifier);
         QApplication::sendEvent(page.list(), &press);
         EXPECT_TRUE(press.isAccepted());
-        EXPECT_EQ(model->selectedExtension.get(), test.to) << test.from.value_or("none") << test.delta;
+        EXPECT_EQ(model->listing.selected.get(), test.to) << test.from.value_or("none") << test.delta;
     }
 }
 
@@ -393,8 +394,8 @@ TEST_F(ExtensionsFixture, ASecretGoesToTheVaultOnlyOnReturn) {
     emit field.secretField()->returnPressed();
     main.runAll();
     EXPECT_EQ(vault[account], "new");
-    EXPECT_FALSE(model->secretDrafts->count(account));
-    EXPECT_EQ(model->secretCache->at(account), "new");
+    EXPECT_FALSE(model->secrets.drafts->count(account));
+    EXPECT_EQ(model->secrets.cache->at(account), "new");
     EXPECT_TRUE(model->settings->extensionOptions.empty());
 
     field.secretField()->setText("");
@@ -414,8 +415,8 @@ TEST_F(ExtensionsFixture, ARefusedSecretStaysADraftAndSaysSo) {
     emit field.secretField()->textEdited("new");
     emit field.secretField()->returnPressed();
     main.runAll();
-    EXPECT_EQ(model->secretDrafts->at(account), "new");
-    EXPECT_EQ(model->secretCache->at(account), "old");
+    EXPECT_EQ(model->secrets.drafts->at(account), "new");
+    EXPECT_EQ(model->secrets.cache->at(account), "old");
     EXPECT_FALSE(field.secretError()->isHidden());
     EXPECT_EQ(field.secretError()->text().toStdString(), L10n::t("extensions.secretNotSaved"));
 
@@ -425,8 +426,8 @@ TEST_F(ExtensionsFixture, ARefusedSecretStaysADraftAndSaysSo) {
     field.secretField()->setText("newer");
     emit field.secretField()->textEdited("newer");
     main.runAll();
-    EXPECT_EQ(model->secretCache->at(account), "new");
-    EXPECT_EQ(model->secretDrafts->at(account), "newer");
+    EXPECT_EQ(model->secrets.cache->at(account), "new");
+    EXPECT_EQ(model->secrets.drafts->at(account), "newer");
     EXPECT_EQ(field.secretField()->text(), "newer");
     EXPECT_TRUE(field.secretError()->isHidden());
 }
@@ -454,7 +455,7 @@ TEST_F(ExtensionsFixture, WithoutAKeyringTheSecretFieldSaysSoAndHoldsNothing) {
     }
     {
         SCOPED_TRACE("found when a typed secret is refused");
-        model->secretsUnavailable.set(false);
+        model->secrets.unavailable.set(false);
         keyring = true;
         OptionField field(model, "p", option(ExtensionOption::Kind::secret, "other"));
         field.show();
@@ -540,9 +541,9 @@ TEST_F(ExtensionsFixture, TheDetailPaneShowsTagsNotesOptionsAndActions) {
     tidy.actions.push_back(action(shellKind()));
     tidy.description = "<i>plain</i>";
     store->records.set({{made, StoreInstallRecord("tidy", "tidy@1.2", Time::SystemTime{})}});
-    model->pausedExtensions.set({made});
-    model->submissions.set({{made, submission(StoreSubmissionRecord::ReviewStatus::pending)}});
-    model->editableIDs.set({made});
+    model->listing.paused.set({made});
+    model->listing.submissions.set({{made, submission(StoreSubmissionRecord::ReviewStatus::pending)}});
+    model->listing.editableIDs.set({made});
     {
         ExtensionDetailPane pane(model, loaded(tidy), nullptr);
         std::vector<std::string> tags;
@@ -631,10 +632,10 @@ TEST_F(ExtensionsFixture, ScreenReadersReadARowAsOneSelectableItemOfItsParts) {
     auto wrap = package("id.wrap", "Wrap");
     wrap.usesJavaScript = true;
     wrap.description = "Wraps lines";
-    model->extensions.set({loaded(package("id.tidy", "Tidy")), loaded(wrap)});
-    model->pausedExtensions.set({"id.wrap"});
+    model->listing.extensions.set({loaded(package("id.tidy", "Tidy")), loaded(wrap)});
+    model->listing.paused.set({"id.wrap"});
     ExtensionsPage page({model});
-    model->selectedExtension.set(fs::path("/ext/Wrap"));
+    model->listing.selected.set(fs::path("/ext/Wrap"));
     ASSERT_EQ(page.rows().size(), 2U);
     const struct {
         const char* name;
@@ -657,7 +658,7 @@ TEST_F(ExtensionsFixture, ScreenReadersReadARowAsOneSelectableItemOfItsParts) {
     QAccessibleInterface* first = QAccessible::queryAccessibleInterface(page.rows()[0]);
     ASSERT_NE(first->actionInterface(), nullptr);
     first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(model->selectedExtension.get(), fs::path("/ext/Tidy"));
+    EXPECT_EQ(model->listing.selected.get(), fs::path("/ext/Tidy"));
 }
 
 TEST_F(ExtensionsFixture, ARowsFillEasesOutOverTwelveHundredthsOfASecondUnlessMotionIsReduced) {
@@ -706,7 +707,7 @@ TEST_F(ExtensionsFixture, ANewlySelectedRowGlidesIntoViewOverFifteenHundredthsOf
     std::vector<LoadedExtension> many;
     for (int index = 0; index < 20; ++index)
         many.push_back(loaded(package("id.e" + std::to_string(index), "E" + std::to_string(index))));
-    model->extensions.set(many);
+    model->listing.extensions.set(many);
     for (const bool reduce : {false, true}) {
         SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
         Time::FakeClock clock;
@@ -719,7 +720,7 @@ TEST_F(ExtensionsFixture, ANewlySelectedRowGlidesIntoViewOverFifteenHundredthsOf
         QScrollBar* bar = page.list()->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 0);
         EXPECT_EQ(bar->value(), 0);
-        model->selectedExtension.set(fs::path("/ext/E19"));
+        model->listing.selected.set(fs::path("/ext/E19"));
         page.stepScroll();
         if (!reduce) {
             EXPECT_EQ(bar->value(), 0) << "the start";
@@ -732,7 +733,7 @@ TEST_F(ExtensionsFixture, ANewlySelectedRowGlidesIntoViewOverFifteenHundredthsOf
         }
         // The row's foot at the foot of the list, above the list's own 2 points of margin.
         EXPECT_NEAR(bar->value(), bar->maximum(), 2) << "the end";
-        model->selectedExtension.set(std::nullopt);
+        model->listing.selected.set(std::nullopt);
     }
 }
 
@@ -740,7 +741,7 @@ TEST_F(ExtensionsFixture, RowsAreBuiltAsTheyScrollNearTheListsView) {
     std::vector<LoadedExtension> many;
     for (int index = 0; index < 300; ++index)
         many.push_back(loaded(package("id.e" + std::to_string(index), "E" + std::to_string(index))));
-    model->extensions.set(many);
+    model->listing.extensions.set(many);
     Time::FakeClock clock;
     Platform::SimDesktopPreferences preferences;
     ExtensionsPage page({model, nullptr, {}, {}, &clock, &preferences});
@@ -767,7 +768,7 @@ TEST_F(ExtensionsFixture, RowsAreBuiltAsTheyScrollNearTheListsView) {
     EXPECT_EQ(page.rows()[150], nullptr);
 
     // Selecting a row far off builds it as the list glides there.
-    model->selectedExtension.set(fs::path("/ext/E150"));
+    model->listing.selected.set(fs::path("/ext/E150"));
     clock.advance(std::chrono::milliseconds(150));
     page.stepScroll();
     ASSERT_NE(page.rows()[150], nullptr);
@@ -806,7 +807,7 @@ TEST_F(ExtensionsFixture, AnEmptyListSaysSoAndThePaneSaysHowToInstall) {
     EXPECT_TRUE(empty.count(L10n::t("extensions.empty.prompt")));
     EXPECT_FALSE(empty.count(L10n::t("extensions.selectPrompt")));
 
-    model->extensions.set({loaded(package("id.tidy", "Tidy"))});
+    model->listing.extensions.set({loaded(package("id.tidy", "Tidy"))});
     QApplication::processEvents();
     const auto filled = texts();
     EXPECT_FALSE(filled.count(L10n::t("extensions.empty.list")));
@@ -835,11 +836,11 @@ TEST_F(ExtensionsFixture, TheInstallChooserOpensAtHomeFilteredToInstallableKinds
 }
 
 TEST_F(ExtensionsFixture, RemovalAsksAndOnlyTheRemoveButtonRemoves) {
-    model->extensions.set({loaded(package("id.tidy")), failed("Broken")});
+    model->listing.extensions.set({loaded(package("id.tidy")), failed("Broken")});
     ExtensionsPage page({model});
     EXPECT_TRUE(page.showsPrompt());
     EXPECT_FALSE(page.button(ExtensionsPage::ButtonID::remove)->isEnabled());
-    model->selectedExtension.set(fs::path("/ext/Broken"));
+    model->listing.selected.set(fs::path("/ext/Broken"));
     EXPECT_FALSE(page.showsPrompt());
     EXPECT_TRUE(page.rows()[1]->isSelected());
     std::string asked;
@@ -859,11 +860,11 @@ TEST_F(ExtensionsFixture, RemovalAsksAndOnlyTheRemoveButtonRemoves) {
     };
     page.button(ExtensionsPage::ButtonID::remove)->click();
     EXPECT_EQ(removals, (std::vector<fs::path>{"/ext/Broken"}));
-    EXPECT_EQ(model->selectedExtension.get(), std::nullopt);
+    EXPECT_EQ(model->listing.selected.get(), std::nullopt);
     EXPECT_TRUE(page.showsPrompt());
 
     // A selection no longer listed shows the prompt and removes nothing.
-    model->selectedExtension.set(fs::path("/ext/gone"));
+    model->listing.selected.set(fs::path("/ext/gone"));
     EXPECT_TRUE(page.showsPrompt());
     page.button(ExtensionsPage::ButtonID::remove)->click();
     EXPECT_EQ(removals.size(), 1U);
@@ -876,8 +877,8 @@ TEST_F(ExtensionsFixture, ARebuiltDetailPaneKeepsTheFocusWhereItWas) {
     auto tidy = package("id.tidy");
     tidy.options = {option(ExtensionOption::Kind::string, "first", "First"),
                     option(ExtensionOption::Kind::string, "second", "Second")};
-    model->extensions.set({loaded(tidy), loaded(package("id.wrap", "Wrap"))});
-    model->selectedExtension.set(fs::path("/ext/Tidy"));
+    model->listing.extensions.set({loaded(tidy), loaded(package("id.wrap", "Wrap"))});
+    model->listing.selected.set(fs::path("/ext/Tidy"));
     ExtensionsPage page({model});
     page.resize(820, 560);
     page.show();
@@ -899,7 +900,7 @@ TEST_F(ExtensionsFixture, ARebuiltDetailPaneKeepsTheFocusWhereItWas) {
     QWidget* before = page.detail();
 
     // The list is refreshed: the pane is built anew for the same folder.
-    model->pausedExtensions.set({"id.tidy"});
+    model->listing.paused.set({"id.tidy"});
     ASSERT_NE(page.detail(), before);
     ASSERT_EQ(fields().size(), 2U);
     EXPECT_EQ(QApplication::focusWidget(), fields()[1]);
@@ -907,7 +908,7 @@ TEST_F(ExtensionsFixture, ARebuiltDetailPaneKeepsTheFocusWhereItWas) {
     EXPECT_EQ(fields()[1]->cursorPosition(), 2);
 
     // Another folder's pane does not inherit it.
-    model->selectedExtension.set(fs::path("/ext/Wrap"));
+    model->listing.selected.set(fs::path("/ext/Wrap"));
     EXPECT_FALSE(page.detail()->isAncestorOf(QApplication::focusWidget()));
 }
 
@@ -921,8 +922,8 @@ TEST_F(ExtensionsFixture, TabVisitsEveryEnabledControlAndEachHasAName) {
     auto choices = option(ExtensionOption::Kind::multiple, "pick", "Pick");
     choices.values = {"a"};
     tidy.options.push_back(choices);
-    model->extensions.set({loaded(tidy)});
-    model->selectedExtension.set(fs::path("/ext/Tidy"));
+    model->listing.extensions.set({loaded(tidy)});
+    model->listing.selected.set(fs::path("/ext/Tidy"));
     ExtensionsPage page({model});
     page.resize(820, 560);
     page.show();

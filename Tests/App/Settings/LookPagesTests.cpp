@@ -179,9 +179,9 @@ TEST_F(LookPagesTest, AppearancePageDrivesTheRealPreviewBarAndItsNotes) {
     ASSERT_NE(page->preview(), nullptr);
     EXPECT_EQ(page->preview()->model(), model);
     EXPECT_EQ(model->items->size(), 5U);
-    EXPECT_FALSE(model->appeared.get()); // the entry motion replays on every visit
+    EXPECT_FALSE(model->effects.appeared.get()); // the entry motion replays on every visit
     advance(0.2);
-    EXPECT_TRUE(model->appeared.get());
+    EXPECT_TRUE(model->effects.appeared.get());
     EXPECT_FALSE(page->previewFrame()->accessibleName().isEmpty());
     // A picture to a screen reader, without the sample items as buttons.
     QAccessibleInterface* picture = QAccessible::queryAccessibleInterface(page->preview());

@@ -86,7 +86,7 @@ protected:
 };
 
 TEST_F(SensePageTest, SenseOffLeavesOnlyTheFirstSwitchWorking) {
-    model->senseLearned.set({{"org.example.Mail", 3, {}}});
+    model->sense.learned.set({{"org.example.Mail", 3, {}}});
     const auto enabledBeyondTheFirst = [&] {
         int enabled = 0;
         auto boxes = widgets<QCheckBox>(&page(), "QCheckBox");
@@ -230,13 +230,13 @@ TEST_F(SensePageTest, AFailedAcceptLineOutlivesADismissAndGoesWithASuccess) {
     proposal.id = 7;
     SenseSection::acceptGrowthProposal(*model, proposal);
     const auto failed = L10n::t("settings.sense.acceptFailed");
-    EXPECT_EQ(model->senseGrowthMessage.get(), failed);
+    EXPECT_EQ(model->sense.growthMessage.get(), failed);
     SenseSection::dismissGrowthProposal(*model, proposal);
-    EXPECT_EQ(model->senseGrowthMessage.get(), failed);
+    EXPECT_EQ(model->sense.growthMessage.get(), failed);
     EXPECT_EQ(dismissed, std::vector<std::int64_t>{7});
     accept = true;
     SenseSection::acceptGrowthProposal(*model, proposal);
-    EXPECT_EQ(model->senseGrowthMessage.get(), std::nullopt);
+    EXPECT_EQ(model->sense.growthMessage.get(), std::nullopt);
 }
 
 } // namespace

@@ -218,9 +218,9 @@ protected:
         tidy.options = {ExtensionOption("name", ExtensionOption::Kind::string, "Signature name"),
                         ExtensionOption("on", ExtensionOption::Kind::boolean, "Keep blank lines"),
                         ExtensionOption("token", ExtensionOption::Kind::secret, "Access token")};
-        model->extensions.set(
+        model->listing.extensions.set(
             {LoadedExtension("/ext/Tidy", LoadedExtension::Result(std::move(tidy)), 0, false)});
-        model->selectedExtension.set(fs::path("/ext/Tidy"));
+        model->listing.selected.set(fs::path("/ext/Tidy"));
         std::vector<StoreEntry> entries;
         for (const char* name : {"Translate", "Wordcount", "Title Case", "Unicode Lookup"}) {
             auto made = listedPackage(name, "1.0", "bytes");

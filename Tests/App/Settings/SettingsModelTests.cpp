@@ -170,7 +170,7 @@ TEST_F(SettingsModelTest, LoadSecretReadsTheVaultOnceAndKeepsAValueStoredMeanwhi
     EXPECT_EQ(model->secretLoading().count("ext/kr.tidy/token"), 1U);
     runBackground();
     EXPECT_EQ(secretReads, 1);
-    EXPECT_EQ(model->secretCache->at("ext/kr.tidy/token"), "s3cret");
+    EXPECT_EQ(model->secrets.cache->at("ext/kr.tidy/token"), "s3cret");
     EXPECT_TRUE(model->secretLoading().empty());
     model->loadSecret("ext/kr.tidy/token");
     EXPECT_TRUE(background.empty());
@@ -178,11 +178,11 @@ TEST_F(SettingsModelTest, LoadSecretReadsTheVaultOnceAndKeepsAValueStoredMeanwhi
     // An absent secret reads as empty; a value the editor stored during the read wins.
     model->loadSecret("ext/kr.tidy/missing");
     model->loadSecret("ext/kr.tidy/typed");
-    model->secretCache.modify([](auto& cache) { cache["ext/kr.tidy/typed"] = "typed"; });
+    model->secrets.cache.modify([](auto& cache) { cache["ext/kr.tidy/typed"] = "typed"; });
     secrets["ext/kr.tidy/typed"] = "old";
     runBackground();
-    EXPECT_EQ(model->secretCache->at("ext/kr.tidy/missing"), "");
-    EXPECT_EQ(model->secretCache->at("ext/kr.tidy/typed"), "typed");
+    EXPECT_EQ(model->secrets.cache->at("ext/kr.tidy/missing"), "");
+    EXPECT_EQ(model->secrets.cache->at("ext/kr.tidy/typed"), "typed");
 }
 
 TEST_F(SettingsModelTest, ALoadedSecretNeverReachesTheSettingsRecord) {
@@ -195,10 +195,10 @@ TEST_F(SettingsModelTest, ALoadedSecretNeverReachesTheSettingsRecord) {
 
 TEST_F(SettingsModelTest, SelectedEntryIsTheExtensionInTheSelectedFolder) {
     const auto pack = package("kr.tidy", 1, "/data/Extensions/tidy");
-    model->extensions.set({LoadedExtension("/data/Extensions/tidy", *pack, 0, false)});
-    model->selectedExtension.set(std::filesystem::path("/data/Extensions/other"));
+    model->listing.extensions.set({LoadedExtension("/data/Extensions/tidy", *pack, 0, false)});
+    model->listing.selected.set(std::filesystem::path("/data/Extensions/other"));
     EXPECT_EQ(model->selectedEntry(), nullptr);
-    model->selectedExtension.set(std::filesystem::path("/data/Extensions/tidy"));
+    model->listing.selected.set(std::filesystem::path("/data/Extensions/tidy"));
     ASSERT_NE(model->selectedEntry(), nullptr);
     EXPECT_EQ(model->selectedEntry()->package()->identifier, "kr.tidy");
 }
@@ -244,18 +244,18 @@ TEST_F(SettingsModelTest, DeletingTheSelectedExtensionRemovesItsLoadedFolderAndC
     std::vector<std::filesystem::path> removed;
     model->handlers.remove = [&](const std::filesystem::path& folder) { removed.push_back(folder); };
     const auto pack = package("kr.tidy", 2, "/packages/tidy");
-    model->extensions.set({LoadedExtension("/data/Extensions/tidy", *pack, 0, false)});
-    model->selectedExtension.set(std::filesystem::path("/data/Extensions/tidy"));
+    model->listing.extensions.set({LoadedExtension("/data/Extensions/tidy", *pack, 0, false)});
+    model->listing.selected.set(std::filesystem::path("/data/Extensions/tidy"));
 
     confirmation->answer = false; // Cancel or Escape
     model->deleteItem(itemOf(pack));
     EXPECT_TRUE(removed.empty());
-    EXPECT_TRUE(model->selectedExtension.get().has_value());
+    EXPECT_TRUE(model->listing.selected.get().has_value());
 
     confirmation->answer = true;
     model->deleteItem(itemOf(pack));
     EXPECT_EQ(removed, (std::vector<std::filesystem::path>{"/data/Extensions/tidy"}));
-    EXPECT_FALSE(model->selectedExtension.get().has_value());
+    EXPECT_FALSE(model->listing.selected.get().has_value());
 }
 
 TEST_F(SettingsModelTest, LanguageSelectionAppliesStoresAndCountsOnlyRealChanges) {
@@ -277,20 +277,20 @@ TEST_F(SettingsModelTest, LoginItemChangesOnlyWhenItDiffersAndAFailureShowsTheRe
     loginItem->current = LoginItemService::Status::enabled;
     model->changeLaunchAtLogin(true);
     EXPECT_TRUE(loginItem->calls.empty());
-    EXPECT_FALSE(model->loginError.get());
+    EXPECT_FALSE(model->login.error.get());
 
     loginItem->current = LoginItemService::Status::requiresApproval; // counts as not enabled
     loginItem->failure = "Operation not permitted";
     model->changeLaunchAtLogin(true);
     EXPECT_EQ(loginItem->calls, std::vector<std::string>{"register"});
-    EXPECT_EQ(model->loginError.get(),
+    EXPECT_EQ(model->login.error.get(),
               L10n::f("settings.general.loginFailed", {std::string("Operation not permitted")}));
-    EXPECT_FALSE(model->launchAtLogin.get());
+    EXPECT_FALSE(model->login.launchAtLogin.get());
 
     loginItem->failure.reset();
     model->changeLaunchAtLogin(true);
-    EXPECT_FALSE(model->loginError.get());
-    EXPECT_TRUE(model->launchAtLogin.get());
+    EXPECT_FALSE(model->login.error.get());
+    EXPECT_TRUE(model->login.launchAtLogin.get());
 }
 
 TEST_F(SettingsModelTest, RefreshingTheLoginItemReadsOffTheMainThreadAndOutlivesNoModel) {
@@ -298,7 +298,7 @@ TEST_F(SettingsModelTest, RefreshingTheLoginItemReadsOffTheMainThreadAndOutlives
     model->refreshLaunchAtLogin();
     EXPECT_EQ(loginItem->statusReads, 0);
     runBackground();
-    EXPECT_TRUE(model->launchAtLogin.get());
+    EXPECT_TRUE(model->login.launchAtLogin.get());
 
     loginItem->current = LoginItemService::Status::notFound;
     model->refreshLaunchAtLogin();

@@ -23,6 +23,7 @@ struct Found {
     std::optional<Role> role;
     std::string name;
     std::vector<std::string> childNames;
+    std::vector<std::optional<Role>> childRoles;
 };
 
 // The settings window of a program of its own on a private desktop, read through its
@@ -58,11 +59,12 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesTheControlsRol
     while (!queue.empty() && elements.size() < 2000) {
         auto [element, depth] = queue.front();
         queue.pop_front();
-        Found found{accessibility.role(element), accessibility.name(element).value_or(""), {}};
+        Found found{accessibility.role(element), accessibility.name(element).value_or(""), {}, {}};
         if (depth < 20) {
             for (const auto& child :
                  accessibility.children(element).value_or(std::vector<Platform::AccessibleElement>{})) {
                 found.childNames.push_back(accessibility.name(child).value_or(""));
+                found.childRoles.push_back(accessibility.role(child));
                 queue.emplace_back(child, depth + 1);
             }
         }
@@ -79,10 +81,13 @@ TEST(SettingsWindowDesktopTest, AScreenReaderReadsTheSidebarsNamesTheControlsRol
     const std::vector<std::string> rows = {"Velmo",    "General",       "Appearance", "Bar Layout",
                                            "Sense",    "Extensions",    "Installed",  "Store",
                                            "Advanced", "Excluded Apps", "Sync"};
-    for (const auto& row : rows)
-        EXPECT_NE(std::find(sidebar->childNames.begin(), sidebar->childNames.end(), row),
-                  sidebar->childNames.end())
-            << row;
+    // The section headers are headings, the pages list items.
+    ASSERT_EQ(sidebar->childNames, rows);
+    ASSERT_EQ(sidebar->childRoles.size(), rows.size());
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const bool header = rows[row] == "Velmo" || rows[row] == "Extensions" || rows[row] == "Advanced";
+        EXPECT_EQ(sidebar->childRoles[row], header ? Role::heading : Role::listItem) << rows[row];
+    }
     // The general page's switches are named by their settings, and the hot key by the keys of the
     // keyboard.
     const auto hasRole = [&](const std::string& name, Role role) {

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -329,12 +330,12 @@ TEST_F(SettingsWindowTest, ChromeShowsItsGradientBehindThePages) {
 TEST_F(SettingsWindowTest, ARunningSyncSwitchShowsTheSyncPageDisabledAndTheSidebarStaysUsable) {
     ASSERT_EQ(model->page.get(), SettingsPage::general);
     window();
-    model->syncBusy.set(true);
+    model->sync.busy.set(true);
     EXPECT_EQ(model->page.get(), SettingsPage::sync);
     EXPECT_EQ(window().currentPage(), page(SettingsPage::sync));
     EXPECT_FALSE(window().pageArea()->isEnabled());
     EXPECT_TRUE(window().sidebar()->isEnabled());
-    model->syncBusy.set(false);
+    model->sync.busy.set(false);
     EXPECT_EQ(model->page.get(), SettingsPage::sync);
     EXPECT_TRUE(window().pageArea()->isEnabled());
 }
@@ -346,6 +347,32 @@ TEST_F(SettingsWindowTest, TheSidebarListsThreeSectionsAndArrowsMoveBetweenPages
         texts << sidebar->item(row)->text();
     EXPECT_EQ(texts, (QStringList{"Velmo", "General", "Appearance", "Bar Layout", "Sense", "Extensions",
                                   "Installed", "Store", "Advanced", "Excluded Apps", "Sync"}));
+    // A screen reader meets the section headers as headings it cannot choose or act on, and the
+    // pages as list items, the chosen one selected.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(sidebar);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), sidebar->count());
+    for (int row = 0; row < list->childCount(); ++row) {
+        QAccessibleInterface* each = list->child(row);
+        ASSERT_NE(each, nullptr);
+        EXPECT_EQ(list->indexOfChild(each), row);
+        EXPECT_EQ(each->text(QAccessible::Name), texts[row]);
+        const bool header = row == 0 || row == 5 || row == 8;
+        EXPECT_EQ(each->role(), header ? QAccessible::Heading : QAccessible::ListItem) << row;
+        EXPECT_EQ(each->state().selectable, !header) << row;
+        EXPECT_EQ(each->state().focusable, !header) << row;
+        EXPECT_EQ(each->state().selected, row == 1) << row;
+        const auto* actions = each->actionInterface();
+        EXPECT_EQ(actions ? actions->actionNames() : QStringList(),
+                  header ? QStringList() : QStringList{QAccessibleActionInterface::pressAction()})
+            << row;
+    }
+    list->child(7)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->page.get(), SettingsPage::store);
+    list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->page.get(), SettingsPage::general);
+
     sidebar->setFocus();
     const auto key = [&](int which) {
         QKeyEvent event(QEvent::KeyPress, which, Qt::NoModifier);
@@ -438,7 +465,7 @@ TEST_F(SettingsWindowTest, AnUpdaterAddsItsSectionAndTheNoticeComesFirst) {
     auto& updater = *owned;
     model->updates.set(std::make_shared<UpdateChecker>(std::move(owned), nullptr));
     EXPECT_EQ(controls<QGroupBox>(general).size(), 5U);
-    model->syncNotice.set(std::string("The cloud folder cannot be reached."));
+    model->sync.notice.set(std::string("The cloud folder cannot be reached."));
     QLabel* notice = nullptr;
     for (auto* label : controls<QLabel>(general))
         if (label->text() == "The cloud folder cannot be reached.") notice = label;
@@ -499,16 +526,16 @@ TEST_F(SettingsWindowTest, AFailedLoginItemRegistrationShowsWhyAndLeavesTheSwitc
     loginItem->failure = "Operation not permitted";
     startAtLogin->click();
     EXPECT_FALSE(startAtLogin->isChecked());
-    EXPECT_EQ(model->loginError.get(),
+    EXPECT_EQ(model->login.error.get(),
               L10n::f("settings.general.loginFailed", {std::string("Operation not permitted")}));
     bool shown = false;
     for (auto* label : controls<QLabel>(general))
-        shown = shown || (label->text().toStdString() == *model->loginError.get() && !label->isHidden());
+        shown = shown || (label->text().toStdString() == *model->login.error.get() && !label->isHidden());
     EXPECT_TRUE(shown);
     loginItem->failure.reset();
     startAtLogin->click();
     EXPECT_TRUE(startAtLogin->isChecked());
-    EXPECT_FALSE(model->loginError.get());
+    EXPECT_FALSE(model->login.error.get());
 }
 
 TEST_F(SettingsWindowTest, TheSyncSwitchFollowsTheModelAndOnlyAsks) {
@@ -526,19 +553,19 @@ TEST_F(SettingsWindowTest, TheSyncSwitchFollowsTheModelAndOnlyAsks) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(::testing::Message() << test.available << test.enabled << test.busy);
-        model->cloudDriveAvailable.set(test.available);
-        model->syncEnabled.set(test.enabled);
-        model->syncBusy.set(test.busy);
+        model->sync.cloudDriveAvailable.set(test.available);
+        model->sync.enabled.set(test.enabled);
+        model->sync.busy.set(test.busy);
         EXPECT_EQ(toggle->isEnabled(), test.switchEnabled);
         EXPECT_EQ(!progress->isHidden(), test.busy);
         EXPECT_EQ(toggle->isChecked(), test.enabled);
     }
-    model->syncBusy.set(false);
-    model->syncEnabled.set(false);
+    model->sync.busy.set(false);
+    model->sync.enabled.set(false);
     toggle->click();
     EXPECT_EQ(asked, std::vector<bool>{true});
     EXPECT_FALSE(toggle->isChecked()); // cancelled: the former position stays
-    model->syncEnabled.set(true);      // the application finished the switch
+    model->sync.enabled.set(true);     // the application finished the switch
     EXPECT_TRUE(toggle->isChecked());
 }
 
@@ -624,7 +651,7 @@ TEST(QtApplicationPickerTest, ListsTheInstalledApplicationsByNameAndGivesTheChos
 }
 
 TEST_F(SettingsWindowTest, TabVisitsEveryEnabledControlOfEachPageAndEachHasAName) {
-    model->cloudDriveAvailable.set(true);
+    model->sync.cloudDriveAvailable.set(true);
     for (const auto which : {SettingsPage::general, SettingsPage::sync, SettingsPage::excluded}) {
         SCOPED_TRACE(static_cast<int>(which));
         model->page.set(which);

@@ -274,11 +274,11 @@ TEST_F(StorePageInstallTest, AFailedDownloadEndsTheBusyStateAndShowsWhy) {
     expectIdle("lower");
     // With no detail pane open, the message shows under the grid; an open pane shows it instead.
     const QString why = QStringLiteral("Lower Case: The store answered with HTTP status 500.");
-    EXPECT_TRUE(page->actionMessageLabel()->isVisibleTo(page.get()));
-    EXPECT_EQ(page->actionMessageLabel()->text(), why);
+    EXPECT_TRUE(page->status().actionMessageLabel()->isVisibleTo(page.get()));
+    EXPECT_EQ(page->status().actionMessageLabel()->text(), why);
     model->selected.set("lower");
     QApplication::processEvents();
-    EXPECT_FALSE(page->actionMessageLabel()->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->status().actionMessageLabel()->isVisibleTo(page.get()));
     bool inPane = false;
     for (auto* label : visibleOf<QLabel>(page->detailColumn()))
         inPane = inPane || label->text() == why;
@@ -467,15 +467,15 @@ TEST_F(StorePageTest, CountLineCountsListedEntriesOfTheWholeIndex) {
     auto hidden = entry("hidden", "Hidden");
     hidden.unlisted = true;
     open();
-    EXPECT_FALSE(page->countLabel()->isVisibleTo(page.get()));
-    EXPECT_FALSE(page->emptyState()->isVisibleTo(page.get())); // nothing loaded yet
+    EXPECT_FALSE(page->status().countLabel()->isVisibleTo(page.get()));
+    EXPECT_FALSE(page->status().emptyState()->isVisibleTo(page.get())); // nothing loaded yet
     show({entry("one", "One"), entry("two", "Two"), hidden});
     model->setQuery("one");
-    EXPECT_TRUE(page->countLabel()->isVisibleTo(page.get()));
-    EXPECT_TRUE(page->countLabel()->text().startsWith(
+    EXPECT_TRUE(page->status().countLabel()->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->status().countLabel()->text().startsWith(
         QString::fromStdString(L10n::f("count.storeEntries", {std::int64_t{2}}))));
     model->setQuery("nothing like it");
-    EXPECT_TRUE(page->emptyState()->isVisibleTo(page.get()));
+    EXPECT_TRUE(page->status().emptyState()->isVisibleTo(page.get()));
     for (auto* button : page->filterButtons())
         EXPECT_TRUE(button->text().endsWith(" 0")) << button->text().toStdString();
 }
@@ -573,27 +573,27 @@ TEST_F(StorePageTest, AFailedLoadSaysTheStoreIsUnreachableAndRetries) {
     main.runAll();
     const auto shown = [this](QWidget* widget) { return widget->isVisibleTo(page.get()); };
     ASSERT_EQ(offline->loads, 1);
-    EXPECT_TRUE(shown(page->unreachableState()));
-    EXPECT_FALSE(shown(page->emptyState()));
+    EXPECT_TRUE(shown(page->status().unreachableState()));
+    EXPECT_FALSE(shown(page->status().emptyState()));
     bool reasonShown = false;
-    for (auto* label : visibleOf<QLabel>(page->unreachableState()))
+    for (auto* label : visibleOf<QLabel>(page->status().unreachableState()))
         reasonShown = reasonShown || label->text().contains("Couldn't resolve host name");
     EXPECT_TRUE(reasonShown);
-    EXPECT_EQ(page->retryButton()->text(), tr("store.retry"));
+    EXPECT_EQ(page->status().retryButton()->text(), tr("store.retry"));
 
     offline->online = true;
-    page->retryButton()->click();
+    page->status().retryButton()->click();
     main.runAll();
     EXPECT_EQ(offline->loads, 2);
-    EXPECT_FALSE(shown(page->unreachableState()));
-    EXPECT_FALSE(shown(page->emptyState()));
+    EXPECT_FALSE(shown(page->status().unreachableState()));
+    EXPECT_FALSE(shown(page->status().emptyState()));
     model->setQuery("nothing like it");
-    EXPECT_TRUE(shown(page->emptyState()));
-    EXPECT_EQ(page->emptyState()->text(), tr("store.empty"));
+    EXPECT_TRUE(shown(page->status().emptyState()));
+    EXPECT_EQ(page->status().emptyState()->text(), tr("store.empty"));
     // A failed reload over a loaded catalogue keeps the catalogue and its own empty state.
     model->listMessage.set(std::string("The store could not be reached: timeout"));
-    EXPECT_FALSE(shown(page->unreachableState()));
-    EXPECT_TRUE(shown(page->emptyState()));
+    EXPECT_FALSE(shown(page->status().unreachableState()));
+    EXPECT_TRUE(shown(page->status().emptyState()));
 }
 
 // The detail column stands beside the catalogue while both fit and under it otherwise.

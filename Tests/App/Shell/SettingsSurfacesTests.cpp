@@ -152,7 +152,7 @@ TEST_F(SettingsSurfacesTest, TheControllerStateReachesTheModelAndOnlyChangedReco
     EXPECT_EQ(model->settings->showLabels, next.showLabels);
 
     port->setEditableIDs({"b", "a", "b"});
-    EXPECT_EQ(model->editableIDs.get(), (std::set<std::string>{"a", "b"}));
+    EXPECT_EQ(model->listing.editableIDs.get(), (std::set<std::string>{"a", "b"}));
     port->setSyncBusy(true);
     EXPECT_TRUE(port->syncBusy());
     port->setEditError(std::string("Refused"));
