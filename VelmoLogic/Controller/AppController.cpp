@@ -39,7 +39,14 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
                                Upkeep::Road{env_.road->front, env_.road->pasteboard, env_.road->keySender})
                          : std::nullopt,
                env_.upkeep},
-              *this) {
+              *this),
+      runs_({env_.main, env_.log, env_.vault, *panel_,
+             env_.road
+                 ? std::optional<RunDirector::Road>(RunDirector::Road{
+                       env_.road->front, env_.road->pasteboard, env_.road->applications, env_.road->opener,
+                       env_.road->keySender, env_.road->reader, env_.road->desktop, env_.road->runner})
+                 : std::nullopt},
+            *this) {
     senseRecents_ = loadSenseRecents();
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(
@@ -97,6 +104,24 @@ void AppController::showPasteBar(BarItem button, Rect rect) {
     panel_->show({std::move(button)}, settings().showLabels, settings().appearance, rect);
 }
 
+void AppController::needsSettings(const std::string& extensionID) {
+    if (onNeedsSettings) onNeedsSettings(extensionID);
+}
+
+void AppController::runStarted(std::int64_t token, const SelectionContext& context, bool fromSense) {
+    if (fromSense) {
+        senseFix_ = PendingFix{token, context.text};
+    } else {
+        senseFix_.reset();
+    }
+}
+
+void AppController::pasted(std::int64_t token, const std::string& text) {
+    if (!senseFix_ || senseFix_->token != token || senseFix_->original == text) return;
+    senseFix_.reset();
+    if (env_.road && road().sense) road().sense->showFixedNotice();
+}
+
 void AppController::editRejected(const std::optional<std::string>& text) {
     if (onEditRejected) onEditRejected(text);
 }
@@ -134,7 +159,7 @@ void AppController::logLine(const std::string& message, const std::string& sourc
 
 void AppController::noteContextChange(const std::string& reason) {
     ++contextToken_;
-    if (isRunning) {
+    if (runs_.isRunning()) {
         logLine("실행 중 문맥 변경: " + reason + " (token→" + std::to_string(contextToken_) + ")", "Context");
     }
 }

@@ -47,6 +47,7 @@
 #include "VelmoLogic/Controller/Installs.h"
 #include "VelmoLogic/Controller/MakerFlows.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
+#include "VelmoLogic/Controller/RunDirector.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
 #include "VelmoLogic/Controller/StoreSubmissions.h"
@@ -134,7 +135,11 @@ struct AppControllerEnvironment {
     MakerServices maker{};
 };
 
-class AppController : public MakerHost, public InstallHost, public UpkeepHost, public DataRootListener {
+class AppController : public MakerHost,
+                      public InstallHost,
+                      public UpkeepHost,
+                      public RunHost,
+                      public DataRootListener {
 public:
     AppController(std::filesystem::path dataRoot, SyncEditGate editGate, std::filesystem::path cloudFolder,
                   AppControllerEnvironment environment);
@@ -184,8 +189,6 @@ public:
     const std::vector<std::string>& senseTrace() const { return senseTrace_; }
     const std::vector<std::string>& lastDebugLines() const { return lastDebugLines_; }
     std::int64_t lastDebugToken() const { return lastDebugToken_; }
-    // An extension action is running (context changes are logged meanwhile).
-    bool isRunning = false;
     // Dynamic action lists being filled and whether any were since the last release; the flows
     // that fill them keep it.
     DynamicReleasePolicy releasePolicy;
@@ -199,6 +202,9 @@ public:
     const MakerFlows& maker() const { return maker_; }
     // The made-up bar, circles and finder of the launch options that ask for them.
     Demonstrations& demos() { return demos_; }
+    // The runs of extension actions and their effects (context changes are logged while one runs).
+    RunDirector& runs() { return runs_; }
+    const RunDirector& runs() const { return runs_; }
 
     // Context and trace.
     void noteContextChange(const std::string& reason);
@@ -243,7 +249,7 @@ public:
     void dismissForClickOutside(std::optional<Point> point);
     void dismissForAppActivation();
     // The hot key: the bar for the current selection of the front application.
-    void summonBar();
+    void summonBar() override;
     // Switches the program on or off through the settings (the menu's switch); false when the
     // settings refused the edit. Switching off hides the bar.
     bool setEnabled(bool enabled);
@@ -264,7 +270,8 @@ public:
                         bool fromSense) override;
     void itemClicked(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
                      bool fromSense);
-    void showActionSubmenu(const ActionItem& item, const ActionMatch& match, const SelectionContext& context);
+    void showActionSubmenu(const ActionItem& item, const ActionMatch& match,
+                           const SelectionContext& context) override;
     void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense);
     // The bar's Cut: the application's cut, confirmed by what the clipboard holds afterwards.
     void cutAndConfirm(const SelectionContext& context);
@@ -274,32 +281,13 @@ public:
     void runSearchChoiceAction(const std::string& extensionID, const SelectionContext& context);
     // Rebuilds a shown list of search choices after the extensions or the settings changed.
     void refreshSearchChoices();
-    void showCopyNotice(bool late);
+    void showCopyNotice(bool late) override;
 
-    // --- Runs and their effects ----------------------------------------------------------------------
+    // A click's run of an extension action (the sense road's circles start theirs here too).
     void runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                 bool fromSense);
-    std::int64_t runningToken() const { return runningToken_; }
-    void performBeforeStep(BeforeStep step, std::function<void()> done);
-    // The end of a run: its outcome turned into effects, those still safe applied, the run over.
-    struct RunStart {
-        std::int64_t token = 0;
-        std::int32_t frontPID = 0;
-        ExtensionAction action;
-        std::string extensionID;
-        ActionMatch match;
-        SelectionContext context;
-    };
-    void deliverOutcome(const ActionOutcome& outcome, const RunStart& run, std::function<void()> done);
-    // Effects a running script asks for; `done` learns whether all of them were applied.
-    void deliverBridgeEffects(std::vector<AfterEffect> effects, std::function<bool()> isCancelled,
-                              std::int64_t token, bool stayVisible, std::int32_t frontPID,
-                              std::function<void(bool)> done);
-    void applyEffects(std::vector<AfterEffect> effects, bool stayVisible, std::int64_t token,
-                      std::int32_t frontPID, bool contextChanged, std::function<bool()> isCancelled,
-                      std::function<void(bool)> done);
-    // The tap on a result text in the bar.
-    void pasteResultText(const std::string& text, std::int64_t token);
+                 bool fromSense) {
+        runs_.runItem(item, match, context, fromSense);
+    }
 
     // --- Dynamic actions and the bar's own edits -----------------------------------------------------
     void populateDynamicActions(const SelectionContext& context,
@@ -340,13 +328,18 @@ public:
     Rect noticeAnchor() const override { return barNoticeAnchor(); }
     void showPasteBar(BarItem button, Rect rect) override;
 
+    // The run director's view of the controller.
+    void showFailureNotice(const std::string& reason) override;
+    void needsSettings(const std::string& extensionID) override;
+    void runStarted(std::int64_t token, const SelectionContext& context, bool fromSense) override;
+    void pasted(std::int64_t token, const std::string& text) override;
+
 private:
     struct PendingFix {
         std::int64_t token = 0;
         std::string original;
     };
     SelectionRoadServices& road() const { return *env_.road; }
-    std::int32_t frontPID() const;
     void cancelShowTask() { ++showSerial_; }
     void handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
                          Time::Nanoseconds instant, std::uint64_t serial);
@@ -362,23 +355,13 @@ private:
     // The mark and the close; a failure with a reason also leaves the reason in a notice under the
     // bar, as the mark alone lasts a moment.
     void feedbackAndClose(bool failed, const std::optional<std::string>& reason = std::nullopt);
-    void showFailureNotice(const std::string& reason);
     // Opens the entries that match the selection as a list with a Back control; none: failure.
     void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
     // A notice under the visible bar and its selection (else the summon dot, else the pointer).
     void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor,
                             const std::string& symbol = "doc.on.doc.fill");
     Rect barNoticeAnchor() const;
-    void writePlainText(const std::string& text);
-    // False when the paste keys could not be posted.
-    bool pastePlainNow();
-    void startRun(const ActionItem& item, const ExtensionPackage& package, const ExtensionAction& action,
-                  const ActionMatch& match, const SelectionContext& context, std::uint64_t modifiers);
-    bool keysStillValid(std::int32_t frontPID) const;
-    std::vector<AfterEffect> gateAndLog(const std::vector<AfterEffect>& planned, std::int64_t token,
-                                        std::int32_t frontPID);
-    struct EffectRun;
-    void applyFrom(std::shared_ptr<EffectRun> run);
+    void writePlainText(const std::string& text) { runs_.writePlainText(text); }
     bool editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit);
     struct Life {
         AppController* controller;
@@ -406,6 +389,7 @@ private:
     std::unique_ptr<SenseDebugWindowPort> senseDebugWindow_;
     Installs installs_;
     Upkeep upkeep_;
+    RunDirector runs_;
 
     // Finishes when the latest release of dynamic state has; releases run one after another, and a
     // filling waits a bounded time for the pending one. Null before the first release.
@@ -418,10 +402,6 @@ private:
     // The one show task: a handling goes on only while this still holds its own number.
     std::uint64_t showSerial_ = 0;
     int activationObservers_ = 0;
-    std::int64_t runningToken_ = 0;
-    // The first effect of a run that failed (an opening the desktop refused, paste keys not
-    // posted), by the run's token: the run then ends with a failure whatever its script answers.
-    std::optional<std::pair<std::int64_t, std::string>> runFailure_;
     std::optional<PendingFix> senseFix_;
     std::optional<SelectionContext> lastContext_;
     std::optional<SelectionContext> searchListContext_;

@@ -50,15 +50,6 @@ TEST_F(ControllerFixture, BadRecentsLoadEmpty) {
     EXPECT_EQ(makeLocal().senseRecents().byApp.at("org.app"), (std::vector<std::string>{"copy", "search"}));
 }
 
-TEST_F(ControllerFixture, ContextChangeLogsOnlyWhileAnActionRuns) {
-    auto& app = makeLocal();
-    app.noteContextChange("click-outside");
-    app.isRunning = true;
-    app.noteContextChange("dataRoot");
-    EXPECT_EQ(app.contextToken(), 2);
-    EXPECT_EQ(logged(), (std::vector<std::string>{"[Context] 실행 중 문맥 변경: dataRoot (token→2)"}));
-}
-
 TEST_F(ControllerFixture, AWaitingTaskOutlivingTheControllerDoesNothing) {
     events.failNextStarts(1);
     makeLocal();

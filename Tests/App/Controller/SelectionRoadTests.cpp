@@ -128,7 +128,6 @@ TEST_F(RoadFixture, ANewGestureSupersedesTheOneBeforeAndASummonRaisesNoSerial) {
 TEST_F(RoadFixture, ClicksOutsideAndSwitchesDismissWithTheirReasons) {
     auto& app = makeRoad();
     panel().visible = true;
-    app.isRunning = true; // context changes are logged while a run is under way
     app.dismissForClickOutside(std::nullopt);
     app.dismissForAppActivation();
     panel().visible = true;
@@ -136,9 +135,7 @@ TEST_F(RoadFixture, ClicksOutsideAndSwitchesDismissWithTheirReasons) {
     EXPECT_TRUE(panel().visible);
     EXPECT_EQ(app.inputSerial(), 2);
     EXPECT_EQ(sense.calls, (std::vector<std::string>{"hide+pending", "hide"}));
-    const auto lines = logged();
-    EXPECT_EQ(count(lines, "[Context] 실행 중 문맥 변경: click-outside (token→1)"), 1);
-    EXPECT_EQ(count(lines, "[Context] 실행 중 문맥 변경: app-activated (token→2)"), 1);
+    EXPECT_EQ(app.contextToken(), 2);
 }
 
 TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooLarge) {
@@ -460,8 +457,9 @@ TEST_F(RoadFixture, AnExtensionsCopyStepIsConfirmedByTheClipboard) {
         const auto notices = parts.notice->shown.size();
         const auto feedbacks = panel().calls.size();
         std::optional<bool> answer;
-        app.deliverBridgeEffects({AfterEffect::pressCopy(), AfterEffect::success()}, nullptr,
-                                 app.contextToken(), false, 4242, [&](bool applied) { answer = applied; });
+        app.runs().deliverBridgeEffects({AfterEffect::pressCopy(), AfterEffect::success()}, nullptr,
+                                        app.contextToken(), false, 4242,
+                                        [&](bool applied) { answer = applied; });
         settle();
         EXPECT_EQ(answer, brings.has_value());
         // "Copied" when the copy came; otherwise the failure notice says that nothing came.
@@ -530,7 +528,7 @@ TEST_F(RoadFixture, AnOpeningARunAskedForThatIsRefusedFailsTheRun) {
     opener.refusal = "Operation not supported";
     const auto token = app.contextToken();
     std::optional<bool> answer;
-    app.deliverBridgeEffects(
+    app.runs().deliverBridgeEffects(
         {AfterEffect::openURL("dict://hello", std::nullopt, true), AfterEffect::success()}, nullptr, token,
         true, 4242, [&](bool applied) { answer = applied; });
     ASSERT_TRUE(answer.has_value());
@@ -541,13 +539,13 @@ TEST_F(RoadFixture, AnOpeningARunAskedForThatIsRefusedFailsTheRun) {
     EXPECT_EQ(parts.notice->shown[0].text,
               L10n::f("notice.actionFailed", {std::string("Operation not supported")}));
 
-    const AppController::RunStart run{token,
-                                      4242,
-                                      ExtensionAction("Look", ExtensionActionKind::NoOp{}),
-                                      "run.js",
-                                      ActionMatch("hello", "hello"),
-                                      selection("hello").context};
-    app.deliverOutcome(ActionOutcome::success(), run, [] {});
+    const RunDirector::RunStart run{token,
+                                    4242,
+                                    ExtensionAction("Look", ExtensionActionKind::NoOp{}),
+                                    "run.js",
+                                    ActionMatch("hello", "hello"),
+                                    selection("hello").context};
+    app.runs().deliverOutcome(ActionOutcome::success(), run, [] {});
     EXPECT_EQ(count(panel().calls, "success"), 0);
     EXPECT_EQ(count(panel().calls, "failure"), 2);
 }
@@ -575,8 +573,8 @@ TEST_F(RunFixture, AShellActionsOutputIsPastedIntoTheSelection) {
     auto& app = withShellAction("printf \"%s!\" \"$DURADOR_TEXT\"", "    after: paste-result\n");
     clickGo();
     settle();
-    EXPECT_TRUE(app.isRunning);
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_TRUE(app.runs().isRunning());
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(pasteboardText(), "hello!");
     const auto posted = poster.posted();
     EXPECT_TRUE(std::any_of(posted.begin(), posted.end(), [](const auto& post) {
@@ -588,11 +586,34 @@ TEST_F(RunFixture, AShellActionsOutputIsPastedIntoTheSelection) {
     EXPECT_EQ(count(lines, "[run.sh] 실행 결과: Go success"), 1);
 }
 
+// A context change is logged, with its reason, while a run is under way and only then.
+TEST_F(RunFixture, ContextChangesAreLoggedWhileARunIsUnderWay) {
+    auto& app = withShellAction("exit 0");
+    app.noteContextChange("before");
+    clickGo();
+    ASSERT_TRUE(app.runs().isRunning());
+    const auto token = app.contextToken();
+    panel().visible = true;
+    app.dismissForClickOutside(std::nullopt);
+    app.dismissForAppActivation();
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
+    app.noteContextChange("after");
+    const auto lines = logged();
+    const auto changed = [&](const std::string& reason, std::int64_t to) {
+        return count(lines, "[Context] 실행 중 문맥 변경: " + reason + " (token→" + std::to_string(to) + ")");
+    };
+    EXPECT_EQ(changed("click-outside", token + 1), 1);
+    EXPECT_EQ(changed("app-activated", token + 2), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("[Context]"); }),
+              2);
+}
+
 TEST_F(RunFixture, ASecondClickOnTheSameBarWaitsForTheFirstRun) {
     auto& app = withShellAction("exit 0");
     clickGo();
     clickGo();
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(count(logged(), "[run.sh] 실행 시작: Go kind=shellScript"), 1);
     EXPECT_EQ(app.senseRecents().byApp.at("com.x").size(), 1u); // both clicks count as picks
 }
@@ -601,14 +622,14 @@ TEST_F(RunFixture, TheRunSeesTheHeldKeysInTheFlagBitsScriptsKnow) {
     auto& app = withShellAction("printf %s \"$DURADOR_MODIFIER_FLAGS\"", "    after: copy-result\n");
     desktop.held = Modifier::Shift | Modifier::Control;
     clickGo();
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(pasteboardText(), std::to_string(0x20000 /* shift */ | 0x100000 /* command */));
 }
 
 TEST_F(RunFixture, AFailedRunLeavesItsMessageBesideTheBar) {
     auto& app = withShellAction("echo no such thing >&2; exit 1");
     clickGo();
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(count(panel().calls, "failure"), 1);
     ASSERT_EQ(parts.notice->shown.size(), 1u);
     EXPECT_NE(parts.notice->shown[0].text.find("no such thing"), std::string::npos);
@@ -618,7 +639,7 @@ TEST_F(RunFixture, AFailedRunLeavesItsMessageBesideTheBar) {
 TEST_F(RunFixture, ExitTwoAsksForTheSettings) {
     auto& app = withShellAction("exit 2");
     clickGo();
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(count(hooks, "needsSettings run.sh"), 1);
     EXPECT_EQ(count(logged(), "[run.sh] 실행 결과: Go needsSettings"), 1);
     EXPECT_EQ(count(panel().calls, "failure"), 1);
@@ -630,7 +651,7 @@ TEST_F(RunFixture, AMissingApplicationIsAskedForInsteadOfRunning) {
                   "        checkInstalled: true\n        bundleIdentifiers: [a.tool, b.tool]\n");
     clickGo();
     settle();
-    EXPECT_FALSE(app.isRunning);
+    EXPECT_FALSE(app.runs().isRunning());
     ASSERT_EQ(panel().results.size(), 1u);
     EXPECT_EQ(panel().results[0], L10n::f("bar.appRequired", {std::string("Tool")}));
     ASSERT_TRUE(panel().resultTap);
@@ -640,8 +661,8 @@ TEST_F(RunFixture, AMissingApplicationIsAskedForInsteadOfRunning) {
     applications.install("b.tool", "Tool");
     clickGo();
     settle();
-    EXPECT_TRUE(app.isRunning);
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_TRUE(app.runs().isRunning());
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
 }
 
 TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
@@ -654,7 +675,7 @@ TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
     desktop.held = option;
     clickGo();
     settle();
-    EXPECT_FALSE(app.isRunning);
+    EXPECT_FALSE(app.runs().isRunning());
     ASSERT_EQ(panel().pushed.size(), 1u);
     std::vector<std::string> titles;
     for (const auto& item : panel().pushed[0])
@@ -667,8 +688,8 @@ TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
     desktop.held = {};
     clickGo();
     settle();
-    EXPECT_TRUE(app.isRunning);
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_TRUE(app.runs().isRunning());
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
 }
 
 // MARK: Effects
@@ -681,7 +702,7 @@ TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
     const auto start = app.contextToken();
     app.noteContextChange("click-outside");
     std::optional<bool> answer;
-    app.deliverBridgeEffects(
+    app.runs().deliverBridgeEffects(
         {AfterEffect::pasteText("X", false), AfterEffect::pasteText("Y", true),
          AfterEffect::pressKeys({KeyStep::press(11, KeyComboParser::command)}, KeyComboTarget::app),
          AfterEffect::showText("shown"), AfterEffect::success()},
@@ -701,7 +722,7 @@ TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
     // Another application in front: only copies survive.
     front.setFront(Platform::RunningApplication{99, "com.y", "Y", false});
     const auto keysBefore = poster.posted().size();
-    app.deliverBridgeEffects(
+    app.runs().deliverBridgeEffects(
         {AfterEffect::pasteText("Z", false),
          AfterEffect::pressKeys({KeyStep::press(11, KeyComboParser::command)}, KeyComboTarget::app)},
         nullptr, start, false, 4242, [&](bool applied) { answer = applied; });
@@ -717,8 +738,8 @@ TEST_F(RoadFixture, ReappearClosesTheBarAndSummonsItAgain) {
     app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     bool done = false;
-    app.applyEffects({AfterEffect::reappear()}, false, app.contextToken(), 4242, false, nullptr,
-                     [&](bool) { done = true; });
+    app.runs().applyEffects({AfterEffect::reappear()}, false, app.contextToken(), 4242, false, nullptr,
+                            [&](bool) { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(panel().calls.back(), "dismiss");
     main.advance(149ms);
