@@ -362,7 +362,8 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         delegate_->controller().installs().installSnippetFromClipboard();
     };
     services.startMonitoring = [this](bool prompt) {
-        return delegate_->controller().startMonitoring(prompt) && desktop_.accessibility.available();
+        return delegate_->controller().selectionRoad().startMonitoring(prompt) &&
+               desktop_.accessibility.available();
     };
     services.summonBar = [this] { delegate_->controller().summonBar(); };
 

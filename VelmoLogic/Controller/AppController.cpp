@@ -46,7 +46,20 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
                        env_.road->front, env_.road->pasteboard, env_.road->applications, env_.road->opener,
                        env_.road->keySender, env_.road->reader, env_.road->desktop, env_.road->runner})
                  : std::nullopt},
-            *this) {
+            *this),
+      clicks_({env_.main, env_.background, env_.defaults, env_.screens, env_.storeIndex, *panel_,
+               *senseNotice_, upkeep_, runs_,
+               env_.road
+                   ? std::optional<BarClicks::Road>(BarClicks::Road{
+                         env_.road->desktop, env_.road->reader, env_.road->builtins, env_.road->population})
+                   : std::nullopt},
+              *this),
+      selectionRoad_({env_.main, env_.clock, env_.screens, *panel_, upkeep_, installs_, clicks_,
+                      env_.road ? std::optional<SelectionRoad::Road>(SelectionRoad::Road{
+                                      env_.road->monitor, env_.road->reader, env_.road->desktop,
+                                      env_.road->front, env_.road->sense})
+                                : std::nullopt},
+                     *this) {
     senseRecents_ = loadSenseRecents();
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(
@@ -79,6 +92,10 @@ void AppController::cancel(TaskHandle& task) {
     task = TaskHandle{};
 }
 
+void AppController::notifySettingsChanged() {
+    if (onSettingsChanged) onSettingsChanged();
+}
+
 void AppController::notifyExtensionsChanged() {
     if (onExtensionsChanged) onExtensionsChanged();
 }
@@ -90,6 +107,11 @@ std::optional<std::string> AppController::confirmAndCommit(const StagedInstall& 
 StoreInstallResult AppController::installStorePackage(const std::filesystem::path& file,
                                                       const StoreEntry& entry) {
     return installs_.installPackage(file, entry);
+}
+
+void AppController::runAction(const ActionItem& item, const ActionMatch& match,
+                              const SelectionContext& context) {
+    clicks_.itemClicked(item, match, context, false);
 }
 
 std::vector<std::string> AppController::extensionActionIDs(const std::string& extensionID) const {
@@ -122,6 +144,23 @@ void AppController::pasted(std::int64_t token, const std::string& text) {
     if (env_.road && road().sense) road().sense->showFixedNotice();
 }
 
+void AppController::recordPick(const std::string& id, const SelectionContext& context) {
+    if (env_.road && road().sense) road().sense->chose(id);
+    if (!context.appBundleID || id.empty()) return;
+    senseRecents_.record(id, context.appBundleID);
+    const auto text = JSON::write(senseRecents_.json());
+    (void)env_.defaults.set("velmo.sense.recents", JSONValue(text));
+}
+
+void AppController::openSearchMaker(const SelectionContext& context) {
+    if (onOpenSearchMaker) onOpenSearchMaker(context);
+}
+
+std::optional<Rect> AppController::summonRect() const {
+    if (!senseSummon_) return std::nullopt;
+    return senseSummon_->first;
+}
+
 void AppController::editRejected(const std::optional<std::string>& text) {
     if (onEditRejected) onEditRejected(text);
 }
@@ -132,14 +171,14 @@ void AppController::switchedOff(const std::string& reason) {
 }
 
 void AppController::settingsReloaded() {
-    refreshSearchChoices();
+    clicks_.refreshSearchChoices();
     if (onSettingsChanged) onSettingsChanged();
 }
 
 void AppController::extensionsReloaded(bool keepHealth) {
     maker_.forgetEditable();
     if (!keepHealth) upkeep_.forgetPaused();
-    refreshSearchChoices();
+    clicks_.refreshSearchChoices();
     if (onExtensionsChanged) onExtensionsChanged();
 }
 
@@ -184,34 +223,7 @@ SenseRecents AppController::loadSenseRecents() const {
 
 void AppController::barClosed() {
     if (env_.road && road().sense) road().sense->barClosed();
-    scheduleDynamicRelease();
-}
-
-void AppController::scheduleDynamicRelease() {
-    if (!releasePolicy.shouldReleaseOnClose()) return;
-    std::vector<std::pair<std::shared_ptr<JSHost>, std::int64_t>> hosts;
-    for (const auto& entry : extensions()) {
-        const auto* package = entry.package();
-        if (package && package->jsHost && hasDynamicEntitlement(*package))
-            hosts.emplace_back(package->jsHost, package->jsHost->populationMark());
-    }
-    if (hosts.empty()) return;
-    auto done = std::make_shared<TaskCompletion>();
-    std::shared_ptr<TaskCompletion> previous = std::exchange(releaseTask_, done);
-    TaskQueue& background = env_.background;
-    auto release = [&background, hosts = std::move(hosts), done] {
-        background.async([hosts, done] {
-            // A host that populated again since the marks were read keeps its lists.
-            for (const auto& [host, mark] : hosts)
-                host->releaseDynamic(mark);
-            done->finish();
-        });
-    };
-    // Each release starts once the one before it has finished.
-    if (previous)
-        previous->whenFinished(std::move(release));
-    else
-        release();
+    clicks_.scheduleDynamicRelease();
 }
 
 // MARK: Sense growth and habits

@@ -41,6 +41,7 @@
 #include "Sync/DirectoryWatcher.h"
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
+#include "VelmoLogic/Controller/BarClicks.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/DataRootSession.h"
 #include "VelmoLogic/Controller/Demonstrations.h"
@@ -49,6 +50,7 @@
 #include "VelmoLogic/Controller/RoadPorts.h"
 #include "VelmoLogic/Controller/RunDirector.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
+#include "VelmoLogic/Controller/SelectionRoad.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
 #include "VelmoLogic/Controller/StoreSubmissions.h"
 #include "VelmoLogic/Controller/Upkeep.h"
@@ -139,6 +141,8 @@ class AppController : public MakerHost,
                       public InstallHost,
                       public UpkeepHost,
                       public RunHost,
+                      public BarClickHost,
+                      public SelectionRoadHost,
                       public DataRootListener {
 public:
     AppController(std::filesystem::path dataRoot, SyncEditGate editGate, std::filesystem::path cloudFolder,
@@ -189,9 +193,6 @@ public:
     const std::vector<std::string>& senseTrace() const { return senseTrace_; }
     const std::vector<std::string>& lastDebugLines() const { return lastDebugLines_; }
     std::int64_t lastDebugToken() const { return lastDebugToken_; }
-    // Dynamic action lists being filled and whether any were since the last release; the flows
-    // that fill them keep it.
-    DynamicReleasePolicy releasePolicy;
     // The habits learned from the user's picks; the flows that record picks change it.
     SenseLearning senseLearning;
     // The latest sense decisions, for the tray menu.
@@ -205,16 +206,22 @@ public:
     // The runs of extension actions and their effects (context changes are logged while one runs).
     RunDirector& runs() { return runs_; }
     const RunDirector& runs() const { return runs_; }
+    // The bar's buttons, clicks, notices and dynamic action lists.
+    BarClicks& clicks() { return clicks_; }
+    const BarClicks& clicks() const { return clicks_; }
+    // The road from a selection gesture to the bar, and the dismissals.
+    SelectionRoad& selectionRoad() { return selectionRoad_; }
+    const SelectionRoad& selectionRoad() const { return selectionRoad_; }
 
     // Context and trace.
-    void noteContextChange(const std::string& reason);
+    void noteContextChange(const std::string& reason) override;
     void traceSense(const std::string& line);
-    bool debugEnabled() const;
+    bool debugEnabled() const override;
     SenseRecents loadSenseRecents() const;
 
-    // The bar closed: release what dynamic lists left in the scripts.
+    // The bar closed: the sense mode learns of it and what dynamic lists left in the scripts is
+    // released.
     void barClosed();
-    void scheduleDynamicRelease();
 
     // Debug mode.
     void showSenseDebugGreeting();
@@ -222,7 +229,7 @@ public:
     void debugModeChanged();
     void toggleDebugMode(NotificationCenter& center);
     void showPointerNotice(const std::string& text, const std::string& symbol);
-    void updateSenseDebugWindow(const std::vector<std::string>& lines);
+    void updateSenseDebugWindow(const std::vector<std::string>& lines) override;
     // Shows the current trace framed by the closing lines of a presented decision.
     void logSenseOutcome(const SenseTexts::Outcome& outcome);
     // What a notice at the pointer hangs below: a point 40 points above the pointer, so that the
@@ -239,63 +246,25 @@ public:
     std::optional<HabitLookup> habitLookup(bool learn, const SenseSignature& signature,
                                            Time::SystemTime now) const;
 
-    // --- Selection road: entry, dismissal, summon --------------------------------------------------
-    // Trust, the selection watch, its callbacks and the activation observer; true once watching.
-    // Safe to call again and again: the watch and the observer start once.
-    bool startMonitoring(bool prompt);
-    // A selection gesture ended (point in accessibility coordinates).
-    void selectionEnded(std::optional<Point> point, std::optional<SelectionGesture> gesture);
-    // A press (with its screen point), a scroll or a key that hides the bar.
-    void dismissForClickOutside(std::optional<Point> point);
-    void dismissForAppActivation();
-    // The hot key: the bar for the current selection of the front application.
-    void summonBar() override;
-    // Switches the program on or off through the settings (the menu's switch); false when the
-    // settings refused the edit. Switching off hides the bar.
-    bool setEnabled(bool enabled);
     void notifySettingsChanged() override;
     void notifyExtensionsChanged() override;
-    std::int64_t inputSerial() const override { return inputSerial_; }
-    bool pressStartedOnSelf() const { return pressStartedOnSelf_; }
-    int activationObservers() const { return activationObservers_; }
+    std::int64_t inputSerial() const override { return selectionRoad_.inputSerial(); }
     SenseLevel senseDisplay() const { return senseDisplay_; }
     const std::optional<SelectionContext>& lastContext() const override { return lastContext_; }
-    // The level a selection shows at first (sense mode's first decision).
-    static SenseLevel initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,
-                                   bool optionHeld, const std::optional<std::string>& appBundleID,
-                                   const SenseFirstLook& look);
-
-    // --- Bar buttons and clicks ----------------------------------------------------------------------
+    // What the services make and show for the sense road: a bar button, a built-in's run, an
+    // extension action's run, the copy notice, the pasteboard holding a text alone.
     BarItem makeBarItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                        bool fromSense) override;
-    void itemClicked(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                     bool fromSense);
-    void showActionSubmenu(const ActionItem& item, const ActionMatch& match,
-                           const SelectionContext& context) override;
-    void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense);
-    // The bar's Cut: the application's cut, confirmed by what the clipboard holds afterwards.
-    void cutAndConfirm(const SelectionContext& context);
-    std::vector<BarItem> searchChoices(const SelectionContext& context);
-    void pickSearchChoice(const SearchChoice& choice, const SelectionContext& context);
-    void searchAndNotify(const BuiltinRunResult& result, SearchEngine engine);
-    void runSearchChoiceAction(const std::string& extensionID, const SelectionContext& context);
-    // Rebuilds a shown list of search choices after the extensions or the settings changed.
-    void refreshSearchChoices();
-    void showCopyNotice(bool late) override;
-
-    // A click's run of an extension action (the sense road's circles start theirs here too).
+                        bool fromSense) override {
+        return clicks_.makeBarItem(item, match, context, fromSense);
+    }
+    void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense) {
+        clicks_.runBuiltinAction(kind, context, fromSense);
+    }
     void runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
                  bool fromSense) {
         runs_.runItem(item, match, context, fromSense);
     }
-
-    // --- Dynamic actions and the bar's own edits -----------------------------------------------------
-    void populateDynamicActions(const SelectionContext& context,
-                                std::function<void(std::vector<ActionItem>)> done);
-    bool disableActionFromBar(const std::string& id);
-    bool removeFillerFromOrder(const std::string& id);
-    bool handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove);
-    bool knowsAction(const std::string& id) const;
+    void showCopyNotice(bool late) override { clicks_.showCopyNotice(late); }
 
     // --- Sense session (the sense road's access to the controller) --------------------------------
     // The sense road reads and writes the selection's sense state kept here (display level, full
@@ -307,7 +276,7 @@ public:
     // A spelling guess chosen from the bar: pasted (the pasteboard restored afterwards), the bar
     // closed with success and, for a sense suggestion that changes the selected text, the fixed
     // notice.
-    void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
+    void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context) override;
     // --- End of the sense session block ------------------------------------------------------------
     // The install road of the maker's flows: the installs below, and a click's run of an action.
     std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override;
@@ -325,14 +294,32 @@ public:
     const Upkeep& upkeep() const { return upkeep_; }
 
     // The upkeep's view of the controller.
-    Rect noticeAnchor() const override { return barNoticeAnchor(); }
+    Rect noticeAnchor() const override { return clicks_.barNoticeAnchor(); }
     void showPasteBar(BarItem button, Rect rect) override;
 
     // The run director's view of the controller.
-    void showFailureNotice(const std::string& reason) override;
+    void showActionSubmenu(const ActionItem& item, const ActionMatch& match,
+                           const SelectionContext& context) override {
+        clicks_.showActionSubmenu(item, match, context);
+    }
+    void showFailureNotice(const std::string& reason) override { clicks_.showFailureNotice(reason); }
+    void summonBar() override { selectionRoad_.summonBar(); }
     void needsSettings(const std::string& extensionID) override;
     void runStarted(std::int64_t token, const SelectionContext& context, bool fromSense) override;
     void pasted(std::int64_t token, const std::string& text) override;
+
+    // The clicks' view of the controller.
+    void recordPick(const std::string& id, const SelectionContext& context) override;
+    void openSearchMaker(const SelectionContext& context) override;
+    std::optional<Rect> summonRect() const override;
+
+    // The selection road's view of the controller.
+    void selectionDecided(const SelectionContext& context) override { lastContext_ = context; }
+    void senseLevelShown(SenseLevel level) override { senseDisplay_ = level; }
+    void fullBarKept(std::vector<BarItem> items) override { senseFullItems_ = std::move(items); }
+    void summonPlaced(std::optional<std::pair<Rect, BarAppearance>> summon) override {
+        senseSummon_ = std::move(summon);
+    }
 
 private:
     struct PendingFix {
@@ -340,29 +327,7 @@ private:
         std::string original;
     };
     SelectionRoadServices& road() const { return *env_.road; }
-    void cancelShowTask() { ++showSerial_; }
-    void handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
-                         Time::Nanoseconds instant, std::uint64_t serial);
-    void decideAndShow(const Selection& selection, std::vector<ActionItem> dynamic,
-                       std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
-                       std::uint64_t serial);
-    void setBarCallbacks();
-    // The automatic copy of a drag and the snippet card, once a new bar was handled.
-    void afterBarShown(const std::string& text, std::optional<bool> factsSensitive,
-                       std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
-                       std::uint64_t serial);
-    void recordPick(const std::string& id, const SelectionContext& context);
-    // The mark and the close; a failure with a reason also leaves the reason in a notice under the
-    // bar, as the mark alone lasts a moment.
-    void feedbackAndClose(bool failed, const std::optional<std::string>& reason = std::nullopt);
-    // Opens the entries that match the selection as a list with a Back control; none: failure.
-    void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
-    // A notice under the visible bar and its selection (else the summon dot, else the pointer).
-    void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor,
-                            const std::string& symbol = "doc.on.doc.fill");
-    Rect barNoticeAnchor() const;
     void writePlainText(const std::string& text) { runs_.writePlainText(text); }
-    bool editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit);
     struct Life {
         AppController* controller;
     };
@@ -390,25 +355,15 @@ private:
     Installs installs_;
     Upkeep upkeep_;
     RunDirector runs_;
-
-    // Finishes when the latest release of dynamic state has; releases run one after another, and a
-    // filling waits a bounded time for the pending one. Null before the first release.
-    std::shared_ptr<TaskCompletion> releaseTask_;
+    BarClicks clicks_;
+    SelectionRoad selectionRoad_;
 
     std::int64_t contextToken_ = 0;
-    // Selection road.
-    std::int64_t inputSerial_ = 0;
-    bool pressStartedOnSelf_ = false;
-    // The one show task: a handling goes on only while this still holds its own number.
-    std::uint64_t showSerial_ = 0;
-    int activationObservers_ = 0;
     std::optional<PendingFix> senseFix_;
     std::optional<SelectionContext> lastContext_;
-    std::optional<SelectionContext> searchListContext_;
     SenseLevel senseDisplay_ = SenseLevel::full;
     std::vector<BarItem> senseFullItems_;
     std::optional<std::pair<Rect, BarAppearance>> senseSummon_;
-    std::uint64_t submenuSerial_ = 0;
     std::vector<std::string> senseTrace_;
     std::vector<std::string> lastDebugLines_;
     std::int64_t lastDebugToken_ = -1;

@@ -252,13 +252,13 @@ TEST_F(ControllerFixture, ClosingTheBarReleasesDynamicListsOnlyAfterAFilling) {
     };
     const std::vector<Case> cases = {
         {"nothing filled since the last release", [] {}, 0},
-        {"a filling still running", [&] { app.releasePolicy.beginPopulate(); }, 0},
-        {"the filling ended", [&] { app.releasePolicy.endPopulate(); }, 1},
+        {"a filling still running", [&] { app.clicks().releasePolicy().beginPopulate(); }, 0},
+        {"the filling ended", [&] { app.clicks().releasePolicy().endPopulate(); }, 1},
         {"closed again without a filling", [] {}, 1},
         {"filled once more",
          [&] {
-             app.releasePolicy.beginPopulate();
-             app.releasePolicy.endPopulate();
+             app.clicks().releasePolicy().beginPopulate();
+             app.clicks().releasePolicy().endPopulate();
          },
          2},
     };
@@ -272,8 +272,8 @@ TEST_F(ControllerFixture, ClosingTheBarReleasesDynamicListsOnlyAfterAFilling) {
 
     // Two closes in a row: the second release starts only once the first has finished; both run.
     for (int close = 0; close < 2; ++close) {
-        app.releasePolicy.beginPopulate();
-        app.releasePolicy.endPopulate();
+        app.clicks().releasePolicy().beginPopulate();
+        app.clicks().releasePolicy().endPopulate();
         parts.panel->onClosed();
     }
     EXPECT_EQ(background.pendingCount(), 1u) << "the second is queued when the first finishes";

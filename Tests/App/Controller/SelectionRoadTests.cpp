@@ -21,15 +21,15 @@ int count(const std::vector<std::string>& lines, const std::string& line) {
 TEST_F(RoadFixture, StartingTenTimesWatchesOnceWithOneObserver) {
     auto& app = makeRoad();
     desktop.trusted = false;
-    EXPECT_FALSE(app.startMonitoring(true));
+    EXPECT_FALSE(app.selectionRoad().startMonitoring(true));
     EXPECT_FALSE(input.started());
     EXPECT_TRUE(desktop.observers.empty());
     desktop.trusted = true;
     for (int call = 0; call < 10; ++call)
-        EXPECT_TRUE(app.startMonitoring(false));
+        EXPECT_TRUE(app.selectionRoad().startMonitoring(false));
     EXPECT_TRUE(input.started());
     EXPECT_EQ(desktop.observers.size(), 1u);
-    EXPECT_EQ(app.activationObservers(), 1);
+    EXPECT_EQ(app.selectionRoad().activationObservers(), 1);
 
     reader.next = selection("hello");
     monitor.onSelectionEnded(Point{10, 10}, SelectionGesture::drag);
@@ -55,20 +55,20 @@ TEST_F(RoadFixture, GesturesTakenOrDropped) {
         {"press on the bar, then a drag",
          [this](AppController& app) {
              panel().visible = true;
-             app.dismissForClickOutside(Point{150, 120});
+             app.selectionRoad().dismissForClickOutside(Point{150, 120});
          },
          SelectionGesture::drag, false, false},
         {"press on the bar, then select-all",
          [this](AppController& app) {
              panel().visible = true;
-             app.dismissForClickOutside(Point{150, 120});
+             app.selectionRoad().dismissForClickOutside(Point{150, 120});
              panel().visible = false;
          },
          SelectionGesture::selectAll, true, true},
         {"press on a sense surface, then a drag",
          [this](AppController& app) {
              sense.hit = true;
-             app.dismissForClickOutside(Point{5, 5});
+             app.selectionRoad().dismissForClickOutside(Point{5, 5});
              sense.hit = false;
          },
          SelectionGesture::drag, false, false},
@@ -99,19 +99,19 @@ TEST_F(RoadFixture, GesturesTakenOrDropped) {
         reader.next = selection("hello");
         c.before(app);
         const auto serial = app.inputSerial();
-        app.selectionEnded(Point{10, 10}, c.gesture);
+        app.selectionRoad().selectionEnded(Point{10, 10}, c.gesture);
         settle();
         EXPECT_EQ(reader.reads.size(), c.handled ? 1u : 0u);
         EXPECT_EQ(app.inputSerial(), serial + (c.handled ? 1 : 0));
-        EXPECT_EQ(app.pressStartedOnSelf(), c.flagAfter);
+        EXPECT_EQ(app.selectionRoad().pressStartedOnSelf(), c.flagAfter);
     }
 }
 
 TEST_F(RoadFixture, ANewGestureSupersedesTheOneBeforeAndASummonRaisesNoSerial) {
     auto& app = makeRoad();
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
-    app.selectionEnded(Point{2, 2}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{2, 2}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(reader.reads, (std::vector<std::optional<Point>>{Point{2, 2}}));
     ASSERT_EQ(panel().shown.size(), 1u);
@@ -128,10 +128,10 @@ TEST_F(RoadFixture, ANewGestureSupersedesTheOneBeforeAndASummonRaisesNoSerial) {
 TEST_F(RoadFixture, ClicksOutsideAndSwitchesDismissWithTheirReasons) {
     auto& app = makeRoad();
     panel().visible = true;
-    app.dismissForClickOutside(std::nullopt);
-    app.dismissForAppActivation();
+    app.selectionRoad().dismissForClickOutside(std::nullopt);
+    app.selectionRoad().dismissForAppActivation();
     panel().visible = true;
-    app.dismissForClickOutside(Point{150, 120}); // inside: the bar stays
+    app.selectionRoad().dismissForClickOutside(Point{150, 120}); // inside: the bar stays
     EXPECT_TRUE(panel().visible);
     EXPECT_EQ(app.inputSerial(), 2);
     EXPECT_EQ(sense.calls, (std::vector<std::string>{"hide+pending", "hide"}));
@@ -143,14 +143,14 @@ TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooL
     auto& app = makeRoad();
     front.setFront(Platform::RunningApplication{7, "com.secret", "S", false});
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_TRUE(reader.reads.empty());
 
     front.setFront(Platform::RunningApplication{7, "com.x", "X", false});
     // Too large for the bar: the user is told at the pointer instead.
     reader.next = SelectionRead::tooLargeText();
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(reader.reads.size(), 1u);
     EXPECT_TRUE(panel().shown.empty());
@@ -160,12 +160,12 @@ TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooL
 
     // Switched off: nothing is read until it is switched on again.
     reader.next = selection("hello");
-    ASSERT_TRUE(app.setEnabled(false));
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    ASSERT_TRUE(app.selectionRoad().setEnabled(false));
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(reader.reads.size(), 1u);
-    ASSERT_TRUE(app.setEnabled(true));
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    ASSERT_TRUE(app.selectionRoad().setEnabled(true));
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(panel().shown.size(), 1u);
 }
@@ -280,7 +280,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
         auto& app = makeRoad();
         reader.next = selection("4 words in a row");
         if (row.gesture) {
-            app.selectionEnded(Point{1, 1}, *row.gesture);
+            app.selectionRoad().selectionEnded(Point{1, 1}, *row.gesture);
         } else {
             app.summonBar();
         }
@@ -315,7 +315,7 @@ TEST_F(RoadFixture, AGuardedSelectionDisablesOutboundActionsAndItsCaseKeepsNoTex
     sense.firstLook = {SenseFirstLook::Stage::guardData, SenseChipKind::math, true};
     auto& app = makeRoad();
     reader.next = selection("4111 1111 1111 1111");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     ASSERT_EQ(sense.cases.size(), 1u);
     EXPECT_EQ(sense.cases[0].text, std::nullopt);
@@ -342,7 +342,7 @@ TEST_F(RoadFixture, TheCopyNoticeGoesUnderTheBarAndTheSelectionAlike) {
     for (const Case& c : cases) {
         panel().occupied = c.bar;
         reader.next = selection("hello world");
-        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
         settle();
         for (const auto& item : panel().shown.back())
             if (item.id == "builtin.copy") item.perform();
@@ -358,7 +358,7 @@ TEST_F(RoadFixture, TheCopyNoticeGoesUnderTheBarAndTheSelectionAlike) {
 TEST_F(RoadFixture, PicksAreRecordedPerApplicationNewestLast) {
     auto& app = makeRoad();
     reader.next = selection("hello world");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     ASSERT_EQ(panel().shown.size(), 1u);
     auto click = [this](const std::string& id) {
@@ -416,7 +416,7 @@ TEST_F(RoadFixture, TheBarsCopyAndCutConfirmOnlyWhatTheClipboardHolds) {
                                      : std::set<std::string>{});
         reader.copied = testCase.cutBrings;
         reader.next = selection("hello world");
-        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
         settle();
         const auto notices = parts.notice->shown.size();
         const auto keys = poster.posted().size();
@@ -452,7 +452,7 @@ TEST_F(RoadFixture, AnExtensionsCopyStepIsConfirmedByTheClipboard) {
          {std::optional<std::string>("hello"), std::optional<std::string>()}) {
         reader.copied = brings;
         reader.next = selection("hello");
-        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
         settle();
         const auto notices = parts.notice->shown.size();
         const auto feedbacks = panel().calls.size();
@@ -477,7 +477,7 @@ TEST_F(RoadFixture, AnExtensionsCopyStepIsConfirmedByTheClipboard) {
 TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
     auto& app = makeRoad();
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     desktop.held = option;
     app.runBuiltinAction(BuiltinKind::search, selection("").context, false);
@@ -488,7 +488,7 @@ TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
         std::count_if(panel().pushed[0].begin(), panel().pushed[0].end(),
                       [](const BarItem& item) { return item.colorButton && item.colorButton->checked; }),
         1);
-    app.refreshSearchChoices();
+    app.clicks().refreshSearchChoices();
     EXPECT_EQ(panel().calls.back(), "replace with back");
 
     desktop.held = {};
@@ -500,7 +500,7 @@ TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
 TEST_F(RoadFixture, ABuiltinTheDesktopCannotOpenShowsTheFailureAndWhy) {
     auto& app = makeRoad();
     reader.next = selection("hello world");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     opener.refusal = "Operation not supported";
     for (const auto& item : panel().shown.at(0)) {
@@ -523,7 +523,7 @@ TEST_F(RoadFixture, ABuiltinTheDesktopCannotOpenShowsTheFailureAndWhy) {
 TEST_F(RoadFixture, AnOpeningARunAskedForThatIsRefusedFailsTheRun) {
     auto& app = makeRoad();
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     opener.refusal = "Operation not supported";
     const auto token = app.contextToken();
@@ -558,7 +558,7 @@ protected:
                       "'\n    interpreter: /bin/sh\n    shellmode: none\n" + extra);
         auto& app = makeRoad();
         reader.next = selection("hello");
-        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
         settle();
         return app;
     }
@@ -594,8 +594,8 @@ TEST_F(RunFixture, ContextChangesAreLoggedWhileARunIsUnderWay) {
     ASSERT_TRUE(app.runs().isRunning());
     const auto token = app.contextToken();
     panel().visible = true;
-    app.dismissForClickOutside(std::nullopt);
-    app.dismissForAppActivation();
+    app.selectionRoad().dismissForClickOutside(std::nullopt);
+    app.selectionRoad().dismissForAppActivation();
     ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     app.noteContextChange("after");
     const auto lines = logged();
@@ -697,7 +697,7 @@ TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
 TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
     auto& app = makeRoad();
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     const auto start = app.contextToken();
     app.noteContextChange("click-outside");
@@ -735,7 +735,7 @@ TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
 TEST_F(RoadFixture, ReappearClosesTheBarAndSummonsItAgain) {
     auto& app = makeRoad();
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     bool done = false;
     app.runs().applyEffects({AfterEffect::reappear()}, false, app.contextToken(), 4242, false, nullptr,
