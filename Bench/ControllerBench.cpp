@@ -46,10 +46,10 @@ void BM_ApplyThousandLoadedExtensions(benchmark::State& state) {
                                          std::nullopt, nullptr)
                             .loadAll({"en"});
     for (auto _ : state) {
-        controller.applyLoadedExtensions(loaded, true);
-        benchmark::DoNotOptimize(controller.extensionItems().data());
+        controller.session().applyLoadedExtensions(loaded, true);
+        benchmark::DoNotOptimize(controller.session().extensionItems().data());
     }
-    state.counters["actions"] = static_cast<double>(controller.extensionItems().size());
+    state.counters["actions"] = static_cast<double>(controller.session().extensionItems().size());
 }
 BENCHMARK(BM_ApplyThousandLoadedExtensions)->Unit(benchmark::kMillisecond);
 

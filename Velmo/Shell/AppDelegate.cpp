@@ -106,8 +106,8 @@ void AppDelegate::waitForAccessibility() {
 // Edits of the data root wait while the switch is finished; the settings window shows why.
 void AppDelegate::finishPendingSync() {
     auto& controller = this->controller();
-    if (!DevicePrefs(env_.defaults).pendingFinishEnable() || controller.editGate().cloudUnavailable ||
-        !env_.services.finishPendingSync)
+    if (!DevicePrefs(env_.defaults).pendingFinishEnable() ||
+        controller.session().editGate().cloudUnavailable || !env_.services.finishPendingSync)
         return;
     const auto activeRoot = controller.session().dataRoot();
     if (controller.session().setEditGateBusy(true) && controller.onSettingsChanged)
@@ -147,7 +147,7 @@ void AppDelegate::buildStatusMenu() {
     notice.role = "notice";
     notice.title = SyncEditGate::unavailableNotice();
     notice.enabled = false;
-    notice.hidden = !controller().editGate().cloudUnavailable;
+    notice.hidden = !controller().session().editGate().cloudUnavailable;
     menu.push_back(std::move(notice));
 
     auto enabled = command("enabled", L10n::t("menu.enabled"), &AppDelegate::toggleEnabled);
@@ -277,7 +277,7 @@ void AppDelegate::languageChanged() {
 
 void AppDelegate::refreshSettingsModel() {
     if (auto* notice = item("notice")) {
-        bool hidden = !controller().editGate().cloudUnavailable;
+        bool hidden = !controller().session().editGate().cloudUnavailable;
         if (notice->hidden != hidden) {
             notice->hidden = hidden;
             publishMenu();

@@ -14,8 +14,9 @@
 
 namespace velmo {
 
-RunDirector::RunDirector(Environment environment, RunHost& host)
-    : env_(std::move(environment)), host_(host), life_(std::make_shared<Life>(Life{this})) {}
+RunDirector::RunDirector(Environment environment, AppState& state, RunHost& host)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
+      life_(std::make_shared<Life>(Life{this})) {}
 
 RunDirector::~RunDirector() {
     life_->director = nullptr;
@@ -33,7 +34,7 @@ std::int32_t RunDirector::frontPID() const {
 void RunDirector::runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
                           bool fromSense) {
     // An action started from this same bar is still running.
-    if (running_ && runningToken_ == host_.contextToken()) return;
+    if (running_ && runningToken_ == state_.contextToken()) return;
     const auto* extension = item.kind.get<ActionKind::Extension>();
     if (!extension || !env_.road) return;
     auto& r = road();
@@ -67,13 +68,13 @@ void RunDirector::runItem(const ActionItem& item, const ActionMatch& match, cons
         return;
     }
     startRun(item, *extension->package, action, match, context, KeyComboParser::scriptFlags(held));
-    host_.runStarted(host_.contextToken(), context, fromSense);
+    host_.runStarted(state_.contextToken(), context, fromSense);
 }
 
 void RunDirector::startRun(const ActionItem& item, const ExtensionPackage& package,
                            const ExtensionAction& action, const ActionMatch& match,
                            const SelectionContext& context, std::uint64_t modifiers) {
-    const auto token = host_.contextToken();
+    const auto token = state_.contextToken();
     const auto pid = frontPID();
     logLine("액션 클릭: " + action.title + " (token=" + std::to_string(token) +
                 ", 앞 앱 pid=" + std::to_string(pid) + ")",
@@ -91,7 +92,7 @@ void RunDirector::startRun(const ActionItem& item, const ExtensionPackage& packa
         auto& self = *life->director;
         auto& r = self.road();
         const auto& package = *packagePtr;
-        const auto& settings = self.host_.settings();
+        const auto& settings = self.data_.settings();
         const auto stored = settings.extensionOptions.count(package.identifier) != 0
                                 ? settings.extensionOptions.at(package.identifier)
                                 : VelmoSettings::OptionMap{};

@@ -24,42 +24,49 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
                 env_.storeIndex, env_.vault, env_.runtime, env_.stagingParent, env_.requestVaultFlush,
                 env_.settingsPendingCheck, env_.settingsDownloadRequest, env_.settingsSetAside},
                *this),
-      panel_(env_.parts.makeBarPanel()),
+      panel_(env_.parts.makeBarPanel()), state_(session_, *panel_),
       demos_({env_.main, env_.screens, *panel_, env_.road ? &env_.road->desktop : nullptr, env_.arguments,
               env_.demos}),
       maker_({env_.main, env_.background, env_.clock, env_.defaults, env_.log, env_.vault,
               env_.requestVaultFlush, env_.maker},
-             *this),
+             state_, *this),
       senseNotice_(env_.parts.makeSenseNotice()),
       installs_({env_.main, env_.clock, env_.log, env_.vault, env_.requestVaultFlush, *panel_,
                  env_.road ? &env_.road->pasteboard : nullptr, env_.upkeep.confirmation},
-                *this),
+                state_, *this),
       upkeep_({env_.main, env_.background, env_.clock, env_.log, env_.screens, *senseNotice_,
                env_.road ? std::optional<Upkeep::Road>(
                                Upkeep::Road{env_.road->front, env_.road->pasteboard, env_.road->keySender})
                          : std::nullopt,
                env_.upkeep},
-              *this),
+              state_, *this),
       runs_({env_.main, env_.log, env_.vault, *panel_,
              env_.road
                  ? std::optional<RunDirector::Road>(RunDirector::Road{
                        env_.road->front, env_.road->pasteboard, env_.road->applications, env_.road->opener,
                        env_.road->keySender, env_.road->reader, env_.road->desktop, env_.road->runner})
                  : std::nullopt},
-            *this),
+            state_, *this),
       clicks_({env_.main, env_.background, env_.defaults, env_.screens, env_.storeIndex, *panel_,
                *senseNotice_, upkeep_, runs_,
                env_.road
                    ? std::optional<BarClicks::Road>(BarClicks::Road{
                          env_.road->desktop, env_.road->reader, env_.road->builtins, env_.road->population})
                    : std::nullopt},
-              *this),
+              state_, *this),
       selectionRoad_({env_.main, env_.clock, env_.screens, *panel_, upkeep_, installs_, clicks_,
                       env_.road ? std::optional<SelectionRoad::Road>(SelectionRoad::Road{
                                       env_.road->monitor, env_.road->reader, env_.road->desktop,
                                       env_.road->front, env_.road->sense})
                                 : std::nullopt},
-                     *this) {
+                     state_, *this) {
+    // The application's hooks hear what the services announce.
+    hookObservers_.push_back(state_.settingsChanged.subscribe([this] {
+        if (onSettingsChanged) onSettingsChanged();
+    }));
+    hookObservers_.push_back(state_.extensionsChanged.subscribe([this] {
+        if (onExtensionsChanged) onExtensionsChanged();
+    }));
     senseRecents_ = loadSenseRecents();
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(
@@ -90,14 +97,6 @@ TaskHandle AppController::later(std::chrono::nanoseconds delay, std::function<vo
 void AppController::cancel(TaskHandle& task) {
     if (task.valid()) env_.main.cancel(task);
     task = TaskHandle{};
-}
-
-void AppController::notifySettingsChanged() {
-    if (onSettingsChanged) onSettingsChanged();
-}
-
-void AppController::notifyExtensionsChanged() {
-    if (onExtensionsChanged) onExtensionsChanged();
 }
 
 std::optional<std::string> AppController::confirmAndCommit(const StagedInstall& staged, bool ask) {
@@ -172,14 +171,14 @@ void AppController::switchedOff(const std::string& reason) {
 
 void AppController::settingsReloaded() {
     clicks_.refreshSearchChoices();
-    if (onSettingsChanged) onSettingsChanged();
+    state_.settingsChanged.notify();
 }
 
 void AppController::extensionsReloaded(bool keepHealth) {
     maker_.forgetEditable();
     if (!keepHealth) upkeep_.forgetPaused();
     clicks_.refreshSearchChoices();
-    if (onExtensionsChanged) onExtensionsChanged();
+    state_.extensionsChanged.notify();
 }
 
 void AppController::leavingDataRoot() {
@@ -197,9 +196,9 @@ void AppController::logLine(const std::string& message, const std::string& sourc
 // MARK: Context and trace
 
 void AppController::noteContextChange(const std::string& reason) {
-    ++contextToken_;
+    const auto token = state_.advanceContext();
     if (runs_.isRunning()) {
-        logLine("실행 중 문맥 변경: " + reason + " (token→" + std::to_string(contextToken_) + ")", "Context");
+        logLine("실행 중 문맥 변경: " + reason + " (token→" + std::to_string(token) + ")", "Context");
     }
 }
 

@@ -41,6 +41,7 @@
 #include "Sync/DirectoryWatcher.h"
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
+#include "VelmoLogic/Controller/AppState.h"
 #include "VelmoLogic/Controller/BarClicks.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/DataRootSession.h"
@@ -162,34 +163,17 @@ public:
     // The data root, its settings and its extensions.
     DataRootSession& session() { return session_; }
     const DataRootSession& session() const { return session_; }
-    // What the services read and edit of the data root, as the session gives it.
-    const VelmoSettings& settings() const override { return session_.settings(); }
-    const std::vector<LoadedExtension>& extensions() const override { return session_.extensions(); }
-    const std::vector<ActionItem>& extensionItems() const override { return session_.extensionItems(); }
-    const ExtensionLibrary& library() const override { return session_.library(); }
-    bool editsBlocked(bool alert, const std::string& title) override {
-        return session_.editsBlocked(alert, title);
-    }
-    void presentError(const ExtensionLoadError& error, const std::string& title) override {
-        session_.presentError(error, title);
-    }
-    std::string errorText(const ExtensionLoadError& error) const override {
-        return session_.errorText(error);
-    }
-    bool saveSettings(const VelmoSettings& edited) override { return session_.saveSettings(edited); }
-    void reloadExtensionsNow() override { session_.reloadExtensionsNow(); }
-    const SyncEditGate& editGate() const override { return session_.editGate(); }
-    const ExtensionNames& cachedStoreNames() override { return session_.cachedStoreNames(); }
-    std::int64_t loadEpoch() const override { return session_.loadEpoch(); }
-    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth) override {
-        session_.applyLoadedExtensions(loaded, keepHealth);
-    }
-    const std::map<std::string, std::int64_t>& discardCounts() const override {
-        return session_.discardCounts();
-    }
+    // What the services share: the data root, the selection's token, the bar, and the signals of
+    // changed settings and extensions.
+    AppState& state() { return state_; }
+    const AppState& state() const { return state_; }
+    // The settings and extensions in effect, and an edit of the settings (the sense road's reads).
+    const VelmoSettings& settings() const { return session_.settings(); }
+    const std::vector<LoadedExtension>& extensions() const { return session_.extensions(); }
+    bool saveSettings(const VelmoSettings& edited) { return session_.saveSettings(edited); }
 
     const SenseRecents& senseRecents() const { return senseRecents_; }
-    std::int64_t contextToken() const override { return contextToken_; }
+    std::int64_t contextToken() const { return state_.contextToken(); }
     const std::vector<std::string>& senseTrace() const { return senseTrace_; }
     const std::vector<std::string>& lastDebugLines() const { return lastDebugLines_; }
     std::int64_t lastDebugToken() const { return lastDebugToken_; }
@@ -246,8 +230,8 @@ public:
     std::optional<HabitLookup> habitLookup(bool learn, const SenseSignature& signature,
                                            Time::SystemTime now) const;
 
-    void notifySettingsChanged() override;
-    void notifyExtensionsChanged() override;
+    void notifySettingsChanged() override { state_.settingsChanged.notify(); }
+    void notifyExtensionsChanged() override { state_.extensionsChanged.notify(); }
     std::int64_t inputSerial() const override { return selectionRoad_.inputSerial(); }
     SenseLevel senseDisplay() const { return senseDisplay_; }
     const std::optional<SelectionContext>& lastContext() const override { return lastContext_; }
@@ -347,6 +331,8 @@ private:
     DataRootSession session_;
 
     std::unique_ptr<BarPresenter> panel_;
+    AppState state_;
+    std::vector<Signal::Token> hookObservers_;
     Demonstrations demos_;
     MakerFlows maker_;
     SenseRecents senseRecents_;
@@ -358,7 +344,6 @@ private:
     BarClicks clicks_;
     SelectionRoad selectionRoad_;
 
-    std::int64_t contextToken_ = 0;
     std::optional<PendingFix> senseFix_;
     std::optional<SelectionContext> lastContext_;
     SenseLevel senseDisplay_ = SenseLevel::full;

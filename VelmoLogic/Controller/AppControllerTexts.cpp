@@ -71,7 +71,7 @@ void AppController::showPointerNotice(const std::string& text, const std::string
 
 void AppController::updateSenseDebugWindow(const std::vector<std::string>& lines) {
     lastDebugLines_ = lines;
-    lastDebugToken_ = contextToken_;
+    lastDebugToken_ = state_.contextToken();
     std::string text = Format::mediumTime(env_.clock.now(), L10n::locale()) + " · " +
                        env_.screens.frontApplicationName().value_or("?") + "\n\n";
     for (std::size_t index = 0; index < lines.size(); ++index)

@@ -29,8 +29,9 @@ bool hasAlternates(const ExtensionAction& action) {
 
 } // namespace
 
-BarClicks::BarClicks(Environment environment, BarClickHost& host)
-    : env_(std::move(environment)), host_(host), life_(std::make_shared<Life>(Life{this})) {}
+BarClicks::BarClicks(Environment environment, AppState& state, BarClickHost& host)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
+      life_(std::make_shared<Life>(Life{this})) {}
 
 BarClicks::~BarClicks() {
     life_->clicks = nullptr;
@@ -92,13 +93,13 @@ void BarClicks::showActionSubmenu(const ActionItem& item, const ActionMatch& mat
     }
     // A list the extension's script makes now: shown only while nothing newer was asked for and
     // the selection is still the one it was made for.
-    const auto token = host_.contextToken();
+    const auto token = state_.contextToken();
     const auto serial = ++submenuSerial_;
     const auto& package = *extension->package;
     auto invocation = env_.upkeep.invocationInput(package, match, context);
     const std::string identifier = package.identifier;
     std::optional<std::int64_t> discardCount;
-    if (auto found = host_.discardCounts().find(package.identifier); found != host_.discardCounts().end()) {
+    if (auto found = data_.discardCounts().find(package.identifier); found != data_.discardCounts().end()) {
         discardCount = found->second;
     }
     const auto& machinery =
@@ -114,7 +115,7 @@ void BarClicks::showActionSubmenu(const ActionItem& item, const ActionMatch& mat
             if (!life || !life->clicks) return;
             auto& self = *life->clicks;
             if (self.releasePolicy_.inflight > 0) --self.releasePolicy_.inflight;
-            if (self.submenuSerial_ != serial || self.host_.contextToken() != token) return;
+            if (self.submenuSerial_ != serial || self.state_.contextToken() != token) return;
             if (result && result->unhealthy) self.env_.upkeep.pauseExtension(identifier);
             self.openSubmenu(result ? result->items : std::vector<ActionItem>{}, context);
         });
@@ -132,7 +133,7 @@ void BarClicks::showActionSubmenu(const ActionItem& item, const ActionMatch& mat
 void BarClicks::openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context) {
     std::vector<BarItem> buttons;
     for (const auto& entry : items) {
-        if (auto match = entry.match(context, host_.settings().extensionOptions)) {
+        if (auto match = entry.match(context, data_.settings().extensionOptions)) {
             buttons.push_back(makeBarItem(entry, *match, context, false));
         }
     }
@@ -160,15 +161,15 @@ void BarClicks::runBuiltinAction(BuiltinKind kind, const SelectionContext& conte
             env_.panel.pushItems(searchChoices(context));
             return;
         }
-        searchAndNotify(r.builtins.search(context.text, host_.settings().searchEngine, shift),
-                        host_.settings().searchEngine);
+        searchAndNotify(r.builtins.search(context.text, data_.settings().searchEngine, shift),
+                        data_.settings().searchEngine);
         return;
     }
     if (kind == BuiltinKind::cut) {
         cutAndConfirm(context);
         return;
     }
-    const auto result = r.builtins.run(kind, context, shift, host_.settings().searchEngine);
+    const auto result = r.builtins.run(kind, context, shift, data_.settings().searchEngine);
     if (result.kind == BuiltinRunResult::Kind::guesses && !result.guesses.empty()) {
         std::vector<BarItem> buttons;
         for (const auto& guess : result.guesses) {
@@ -193,13 +194,13 @@ void BarClicks::runBuiltinAction(BuiltinKind kind, const SelectionContext& conte
 void BarClicks::cutAndConfirm(const SelectionContext& context) {
     // The application cuts, so that the text leaves its field; the bar confirms only once the
     // clipboard holds that text (a refused key or a cut that never came is a failure).
-    const auto token = host_.contextToken();
+    const auto token = state_.contextToken();
     std::weak_ptr<Life> weak = life_;
     road().reader.cutSelection([weak, token, text = context.text](std::optional<std::string> copied) {
         auto life = weak.lock();
         if (!life || !life->clicks) return;
         auto& self = *life->clicks;
-        if (self.host_.contextToken() != token) return;
+        if (self.state_.contextToken() != token) return;
         self.feedbackAndClose(!copied || !Text::canonicallyEqual(*copied, text));
     });
 }
@@ -214,7 +215,7 @@ std::vector<BarItem> BarClicks::searchChoices(const SelectionContext& context) {
     for (auto& [identifier, made] : SenseTexts::storedMadeIntents(env_.defaults))
         intents[identifier] = made;
     std::vector<ExtensionPackage> packages;
-    for (const auto& loaded : host_.extensions()) {
+    for (const auto& loaded : data_.extensions()) {
         const auto* package = loaded.package();
         if (package && !env_.upkeep.isPaused(package->identifier)) packages.push_back(*package);
     }
@@ -226,7 +227,7 @@ std::vector<BarItem> BarClicks::searchChoices(const SelectionContext& context) {
         button.title = choice.title;
         const auto* engine = std::get_if<SearchChoice::Engine>(&choice.source);
         button.colorButton =
-            ColorButton{choice.badge, engine && engine->engine == host_.settings().searchEngine};
+            ColorButton{choice.badge, engine && engine->engine == data_.settings().searchEngine};
         button.perform = [weak, choice, context] {
             auto life = weak.lock();
             if (life && life->clicks) life->clicks->pickSearchChoice(choice, context);
@@ -264,10 +265,10 @@ void BarClicks::searchAndNotify(const BuiltinRunResult& result, SearchEngine eng
 }
 
 void BarClicks::runSearchChoiceAction(const std::string& extensionID, const SelectionContext& context) {
-    for (const auto& item : host_.extensionItems()) {
+    for (const auto& item : data_.extensionItems()) {
         const auto* extension = item.kind.get<ActionKind::Extension>();
         if (!extension || extension->package->identifier != extensionID) continue;
-        if (auto match = item.match(context, host_.settings().extensionOptions)) {
+        if (auto match = item.match(context, data_.settings().extensionOptions)) {
             host_.recordPick(item.id, context);
             env_.runs.runItem(item, *match, context, false);
             return;
@@ -329,7 +330,7 @@ void BarClicks::populateDynamicActions(const SelectionContext& context,
     // An extension whose host went bad since the last look is paused before it is asked.
     env_.upkeep.pauseHungExtensions();
     std::vector<DynamicPopulation::Request> requests;
-    for (const auto& loaded : host_.extensions()) {
+    for (const auto& loaded : data_.extensions()) {
         const auto* package = loaded.package();
         if (!package || !package->population || env_.upkeep.isPaused(package->identifier)) continue;
         requests.push_back({std::make_shared<const ExtensionPackage>(*package),
@@ -348,7 +349,7 @@ void BarClicks::populateDynamicActions(const SelectionContext& context,
     std::weak_ptr<Life> weak = life_;
     TaskQueue& main = env_.main;
     DynamicPopulation::dynamicItems(
-        std::move(requests), host_.discardCounts(), DynamicPopulation::barBudget, releaseTask_, machinery,
+        std::move(requests), data_.discardCounts(), DynamicPopulation::barBudget, releaseTask_, machinery,
         [weak, &main, identifiers, done = std::move(done)](std::vector<DynamicPopulation::Result> results) {
             main.async([weak, identifiers, done, results = std::move(results)] {
                 auto life = weak.lock();
@@ -370,7 +371,7 @@ void BarClicks::populateDynamicActions(const SelectionContext& context,
 void BarClicks::scheduleDynamicRelease() {
     if (!releasePolicy_.shouldReleaseOnClose()) return;
     std::vector<std::pair<std::shared_ptr<JSHost>, std::int64_t>> hosts;
-    for (const auto& entry : host_.extensions()) {
+    for (const auto& entry : data_.extensions()) {
         const auto* package = entry.package();
         if (package && package->jsHost && hasDynamicEntitlement(*package))
             hosts.emplace_back(package->jsHost, package->jsHost->populationMark());

@@ -17,6 +17,7 @@
 #include "Base/Geometry.h"
 #include "Base/Queue.h"
 #include "Selection/SelectionContext.h"
+#include "VelmoLogic/Controller/AppState.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/DataRootPort.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
@@ -34,13 +35,10 @@
 
 namespace velmo {
 
-// What the clicks need of the rest of the controller beyond the data root.
-class BarClickHost : public virtual DataRootPort {
+// What the clicks need of the rest of the controller beyond the shared state.
+class BarClickHost {
 public:
-    // The token of the selection the bar stands for.
-    virtual std::int64_t contextToken() const = 0;
-    // The environments thrown away per extension identifier when the current load was made.
-    virtual const std::map<std::string, std::int64_t>& discardCounts() const = 0;
+    virtual ~BarClickHost() = default;
     // The user chose an action for a selection (the sense mode learns from it).
     virtual void recordPick(const std::string& id, const SelectionContext& context) = 0;
     // A spelling guess chosen from the bar.
@@ -76,7 +74,7 @@ public:
         // Without it no button does anything that needs the desktop.
         std::optional<Road> road;
     };
-    BarClicks(Environment environment, BarClickHost& host);
+    BarClicks(Environment environment, AppState& state, BarClickHost& host);
     ~BarClicks();
     BarClicks(const BarClicks&) = delete;
     BarClicks& operator=(const BarClicks&) = delete;
@@ -126,6 +124,8 @@ private:
     void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
 
     Environment env_;
+    AppState& state_;
+    DataRootPort& data_;
     BarClickHost& host_;
     std::shared_ptr<Life> life_;
     DynamicReleasePolicy releasePolicy_;

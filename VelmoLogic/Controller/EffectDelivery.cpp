@@ -82,7 +82,7 @@ std::vector<AfterEffect> RunDirector::gateAndLog(const std::vector<AfterEffect>&
                                                  std::int32_t startPID, bool& dropped) {
     const auto front = road().front.frontApplication();
     auto delivery =
-        AfterPlan::deliver(planned, {token, host_.contextToken(), startPID,
+        AfterPlan::deliver(planned, {token, state_.contextToken(), startPID,
                                      front ? std::optional(front->processIdentifier) : std::nullopt});
     if (delivery.contextChanged || delivery.dropped()) {
         logLine("효과 전달: " + std::to_string(planned.size()) + "개 중 " +
@@ -113,7 +113,7 @@ void RunDirector::deliverOutcome(const ActionOutcome& reported, const RunStart& 
     auto gated = gateAndLog(planned, run.token, run.frontPID, dropped);
     std::weak_ptr<Life> weak = life_;
     applyEffects(std::move(gated), run.action.stayVisible, run.token, run.frontPID,
-                 host_.contextToken() != run.token, nullptr,
+                 state_.contextToken() != run.token, nullptr,
                  [weak, token = run.token, done = std::move(done)](bool) {
                      auto life = weak.lock();
                      // A newer run keeps its own mark.
@@ -129,7 +129,7 @@ void RunDirector::deliverBridgeEffects(std::vector<AfterEffect> effects, std::fu
                                        std::function<void(bool)> done) {
     bool dropped = false;
     auto gated = gateAndLog(effects, token, startPID, dropped);
-    applyEffects(std::move(gated), stayVisible, token, startPID, host_.contextToken() != token,
+    applyEffects(std::move(gated), stayVisible, token, startPID, state_.contextToken() != token,
                  std::move(isCancelled),
                  [dropped, done = std::move(done)](bool applied) { done(applied && !dropped); });
 }
@@ -188,7 +188,7 @@ void RunDirector::applyFrom(std::shared_ptr<EffectRun> run) {
                 auto life = weak.lock();
                 // Gone: the run is over, as if the context had moved on.
                 return static_cast<std::uint64_t>(
-                    life && life->director ? life->director->host_.contextToken() : token + 1);
+                    life && life->director ? life->director->state_.contextToken() : token + 1);
             };
             guard.shouldStop = run->isCancelled;
             r.keySender.sendKeySteps(keys->steps, keys->target, guard, [weak, run](bool sent) {

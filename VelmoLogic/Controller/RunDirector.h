@@ -21,6 +21,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/URLOpener.h"
 #include "Selection/SelectionContext.h"
+#include "VelmoLogic/Controller/AppState.h"
 #include "VelmoLogic/Controller/DataRootPort.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 
@@ -36,13 +37,12 @@ namespace velmo {
 
 class KeychainVault;
 
-// What the runs need of the rest of the controller beyond the data root: the selection's token,
-// the bar's notices and submenus, the summon of the bar, and where a run's start and its pastes are
-// told (a run from a sense suggestion that pastes another text shows the fixed notice).
-class RunHost : public virtual DataRootPort {
+// What the runs need of the rest of the controller beyond the shared state: the bar's notices and
+// submenus, the summon of the bar, and where a run's start and its pastes are told (a run from a
+// sense suggestion that pastes another text shows the fixed notice).
+class RunHost {
 public:
-    // The token of the selection the bar stands for.
-    virtual std::int64_t contextToken() const = 0;
+    virtual ~RunHost() = default;
     // Opens the action's list of alternates in the bar.
     virtual void showActionSubmenu(const ActionItem& item, const ActionMatch& match,
                                    const SelectionContext& context) = 0;
@@ -82,7 +82,7 @@ public:
         // Without it no click starts a run.
         std::optional<Road> road;
     };
-    RunDirector(Environment environment, RunHost& host);
+    RunDirector(Environment environment, AppState& state, RunHost& host);
     ~RunDirector();
     RunDirector(const RunDirector&) = delete;
     RunDirector& operator=(const RunDirector&) = delete;
@@ -137,6 +137,8 @@ private:
     void logLine(const std::string& message, const std::string& source);
 
     Environment env_;
+    AppState& state_;
+    DataRootPort& data_;
     RunHost& host_;
     std::shared_ptr<Life> life_;
     bool running_ = false;

@@ -21,8 +21,9 @@ const char* const sentenceGuard = "민감한 정보(카드·키·주민번호 �
 
 } // namespace
 
-SelectionRoad::SelectionRoad(Environment environment, SelectionRoadHost& host)
-    : env_(std::move(environment)), host_(host), life_(std::make_shared<Life>(Life{this})) {}
+SelectionRoad::SelectionRoad(Environment environment, AppState& state, SelectionRoadHost& host)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
+      life_(std::make_shared<Life>(Life{this})) {}
 
 SelectionRoad::~SelectionRoad() {
     life_->road = nullptr;
@@ -124,9 +125,9 @@ void SelectionRoad::summonBar() {
 }
 
 bool SelectionRoad::setEnabled(bool enabled) {
-    auto edited = host_.settings();
+    auto edited = data_.settings();
     edited.enabled = enabled;
-    if (!host_.saveSettings(edited)) return false;
+    if (!data_.saveSettings(edited)) return false;
     if (!enabled) {
         cancelShowTask();
         host_.noteContextChange("disabled");
@@ -139,10 +140,10 @@ bool SelectionRoad::setEnabled(bool enabled) {
 
 void SelectionRoad::handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
                                     Time::Nanoseconds instant, std::uint64_t serial) {
-    if (serial != showSerial_ || !host_.settings().enabled) return;
+    if (serial != showSerial_ || !data_.settings().enabled) return;
     auto& r = road();
     const auto front = r.front.frontApplication();
-    if (front && front->identifier && host_.settings().excludedApps.count(*front->identifier) != 0) return;
+    if (front && front->identifier && data_.settings().excludedApps.count(*front->identifier) != 0) return;
     const auto pasteboardCount = point ? r.monitor.pasteboardCountAtDown() : std::nullopt;
     const auto primaryCount = point ? r.monitor.primaryCountAtDown() : std::nullopt;
     std::weak_ptr<Life> weak = life_;
@@ -197,18 +198,18 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
     const auto& context = selection.context;
 
     auto list = BuiltinActions::all();
-    for (const auto& item : host_.extensionItems()) {
+    for (const auto& item : data_.extensionItems()) {
         const auto* extension = item.kind.get<ActionKind::Extension>();
         if (extension && env_.upkeep.isPaused(extension->package->identifier)) continue;
         list.push_back(item);
     }
     for (auto& item : dynamic)
         list.push_back(std::move(item));
-    const auto matches = ActionRegistry::availableMatches(list, context, host_.settings());
+    const auto matches = ActionRegistry::availableMatches(list, context, data_.settings());
     host_.selectionDecided(context);
     const auto& snippetOffer = env_.installs.offerSnippet(context.text);
 
-    SenseRoad* sense = host_.settings().sense.enabled ? r.sense : nullptr;
+    SenseRoad* sense = data_.settings().sense.enabled ? r.sense : nullptr;
     if (matches.empty() && !snippetOffer && !sense) return;
 
     if (sense) sense->resetForSelection();
@@ -223,16 +224,16 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
         if (guarded && sense->isOutbound(entry.item)) button.isEnabled = false;
         plain.push_back(std::move(button));
     }
-    if (snippetOffer && host_.settings().snippetInstall == SnippetInstallMode::ghost)
+    if (snippetOffer && data_.settings().snippetInstall == SnippetInstallMode::ghost)
         plain.push_back(env_.installs.snippetGhostItem(*snippetOffer));
 
     host_.noteContextChange("new-bar");
     setBarCallbacks();
 
-    const BarAppearance appearance = host_.settings().appearance;
+    const BarAppearance appearance = data_.settings().appearance;
     const bool optionHeld = r.desktop.heldModifiers().contains(Modifier::Alt);
     const SenseLevel level =
-        sense ? initialLevel(host_.settings().sense, gesture, optionHeld, context.appBundleID, look)
+        sense ? initialLevel(data_.settings().sense, gesture, optionHeld, context.appBundleID, look)
               : SenseLevel::full;
     host_.senseLevelShown(level);
 
@@ -314,16 +315,16 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
         if (look.stage == SenseFirstLook::Stage::chip)
             shown.insert(shown.begin(), sense->answerChip(look, context));
         if (shown.empty()) return;
-        env_.panel.show(std::move(shown), host_.settings().showLabels, appearance, rect);
+        env_.panel.show(std::move(shown), data_.settings().showLabels, appearance, rect);
         if (sense && !guarded && look.hasFacts) sense->offerCircles(context, look, matches, appearance);
         break;
     }
     case SenseLevel::none: {
         host_.summonPlaced(std::make_pair(rect, appearance));
         bool basicBar = false;
-        if (gesture == SelectionGesture::multiClick) basicBar = host_.settings().sense.basicBarDoubleClick;
-        if (gesture == SelectionGesture::drag) basicBar = host_.settings().sense.basicBar;
-        SenseSessionStart start{context, matches, host_.contextToken(),      rect, appearance, basicBar,
+        if (gesture == SelectionGesture::multiClick) basicBar = data_.settings().sense.basicBarDoubleClick;
+        if (gesture == SelectionGesture::drag) basicBar = data_.settings().sense.basicBar;
+        SenseSessionStart start{context, matches, state_.contextToken(),     rect, appearance, basicBar,
                                 guarded, look,    env_.clock.continuousNow()};
         env_.main.async([weak, start = std::move(start)] {
             auto life = weak.lock();
@@ -345,14 +346,14 @@ void SelectionRoad::afterBarShown(const std::string& text, std::optional<bool> f
                                   std::uint64_t serial) {
     if (gesture == SelectionGesture::drag)
         env_.upkeep.scheduleAutoCopy(text, factsSensitive, instant, env_.clock.continuousNow());
-    if (!env_.installs.snippetOffer() || host_.settings().snippetInstall != SnippetInstallMode::card) return;
-    const auto token = host_.contextToken();
+    if (!env_.installs.snippetOffer() || data_.settings().snippetInstall != SnippetInstallMode::card) return;
+    const auto token = state_.contextToken();
     env_.main.asyncAfter(std::chrono::milliseconds(300), [weak = std::weak_ptr<Life>(life_), token, serial,
                                                           preview = env_.installs.snippetOffer()->preview] {
         auto life = weak.lock();
         if (!life || !life->road) return;
         auto& self = *life->road;
-        if (self.host_.contextToken() != token || self.showSerial_ != serial) return;
+        if (self.state_.contextToken() != token || self.showSerial_ != serial) return;
         self.env_.panel.showSnippetCard(preview);
     });
 }
@@ -389,10 +390,10 @@ void SelectionRoad::setBarCallbacks() {
 }
 
 bool SelectionRoad::editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit) {
-    auto edited = host_.settings();
+    auto edited = data_.settings();
     edit(edited);
-    if (!host_.saveSettings(edited)) return false;
-    host_.notifySettingsChanged();
+    if (!data_.saveSettings(edited)) return false;
+    state_.settingsChanged.notify();
     auto items = env_.panel.items();
     std::erase_if(items, [&id](const BarItem& item) { return item.id == id; });
     for (auto& item : items)
@@ -411,14 +412,14 @@ bool SelectionRoad::removeFillerFromOrder(const std::string& id) {
 
 bool SelectionRoad::handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove) {
     auto all = BuiltinActions::all();
-    all.insert(all.end(), host_.extensionItems().begin(), host_.extensionItems().end());
+    all.insert(all.end(), data_.extensionItems().begin(), data_.extensionItems().end());
     std::vector<std::string> fullOrder;
-    for (const auto& item : ActionRegistry::ordered(all, host_.settings().actionOrder))
+    for (const auto& item : ActionRegistry::ordered(all, data_.settings().actionOrder))
         fullOrder.push_back(item.id);
-    auto edited = host_.settings();
+    auto edited = data_.settings();
     edited.actionOrder = ActionRegistry::reordered(fullOrder, id, visibleAfterMove);
-    if (!host_.saveSettings(edited)) return false;
-    host_.notifySettingsChanged();
+    if (!data_.saveSettings(edited)) return false;
+    state_.settingsChanged.notify();
     return true;
 }
 
@@ -426,7 +427,7 @@ bool SelectionRoad::knowsAction(const std::string& id) const {
     const auto builtins = BuiltinActions::all();
     auto named = [&id](const ActionItem& item) { return item.id == id; };
     return std::any_of(builtins.begin(), builtins.end(), named) ||
-           std::any_of(host_.extensionItems().begin(), host_.extensionItems().end(), named);
+           std::any_of(data_.extensionItems().begin(), data_.extensionItems().end(), named);
 }
 
 } // namespace velmo

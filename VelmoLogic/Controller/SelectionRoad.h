@@ -17,6 +17,7 @@
 #include "Selection/SelectionContext.h"
 #include "Sense/Display/SenseDisplay.h"
 #include "Settings/VelmoSettings.h"
+#include "VelmoLogic/Controller/AppState.h"
 #include "VelmoLogic/Controller/BarClicks.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/DataRootPort.h"
@@ -36,11 +37,11 @@
 
 namespace velmo {
 
-// What the road needs of the rest of the controller beyond the data root: the selection's token,
+// What the road needs of the rest of the controller beyond the shared state: the change of context,
 // the debug mode's window and the sense state a shown selection leaves behind.
-class SelectionRoadHost : public virtual DataRootPort {
+class SelectionRoadHost {
 public:
-    virtual std::int64_t contextToken() const = 0;
+    virtual ~SelectionRoadHost() = default;
     // The bar stands for another selection from now on, for `reason`.
     virtual void noteContextChange(const std::string& reason) = 0;
     virtual bool debugEnabled() const = 0;
@@ -77,7 +78,7 @@ public:
         // Without it the road watches no selections.
         std::optional<Road> road;
     };
-    SelectionRoad(Environment environment, SelectionRoadHost& host);
+    SelectionRoad(Environment environment, AppState& state, SelectionRoadHost& host);
     ~SelectionRoad();
     SelectionRoad(const SelectionRoad&) = delete;
     SelectionRoad& operator=(const SelectionRoad&) = delete;
@@ -129,6 +130,8 @@ private:
     bool editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit);
 
     Environment env_;
+    AppState& state_;
+    DataRootPort& data_;
     SelectionRoadHost& host_;
     std::shared_ptr<Life> life_;
     std::int64_t inputSerial_ = 0;

@@ -69,7 +69,7 @@ std::string resultText(const SenseReason& reason, Time::SystemTime now) {
 
 void SenseSessionRoad::startSession(const SenseSessionStart& start) {
     auto* c = controller();
-    if (!c || c->contextToken_ != start.contextToken) return;
+    if (!c || c->contextToken() != start.contextToken) return;
     const auto* first = firstLook(start.context);
     if (c->settings().sense.enabled && !start.guarded && first) {
         std::weak_ptr<bool> alive = alive_;
@@ -85,7 +85,7 @@ void SenseSessionRoad::startSession(const SenseSessionStart& start) {
 void SenseSessionRoad::presentSenseOutcome(const std::optional<DecisionResult>& result,
                                            const SenseSessionStart& start) {
     auto* c = controller();
-    if (!c || c->contextToken_ != start.contextToken) return;
+    if (!c || c->contextToken() != start.contextToken) return;
     const auto& sense = c->settings().sense;
     const auto* first = firstLook(start.context);
     const auto& context = start.context;
@@ -234,7 +234,7 @@ void SenseSessionRoad::showSummonDot(const SenseSessionStart& start) {
     if (!c) return;
     const auto elapsed = std::chrono::nanoseconds(c->env_.clock.continuousNow() - start.instant);
     auto show = [start](SenseSessionRoad& road, AppController& controller) {
-        if (controller.contextToken_ != start.contextToken) return;
+        if (controller.contextToken() != start.contextToken) return;
         std::weak_ptr<bool> alive = road.alive_;
         road.services_.summonDot.onSummon = [&road, alive] {
             if (!alive.expired()) road.showBarFromSummonDot();

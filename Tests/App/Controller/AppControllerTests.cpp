@@ -73,9 +73,9 @@ TEST_F(ControllerFixture, SyncOnWithoutCloudDriveRunsOnDefaultsWithEditsBlocked)
     auto edited = app.settings();
     edited.showLabels = true;
     EXPECT_FALSE(app.saveSettings(edited));
-    EXPECT_EQ(hooks, (std::vector<std::string>{"settings",
-                                               "rejected: " + L10n::f("settings.rejected.blocked",
-                                                                      {*app.editGate().blockMessage()})}));
+    EXPECT_EQ(hooks, (std::vector<std::string>{
+                         "settings", "rejected: " + L10n::f("settings.rejected.blocked",
+                                                            {*app.session().editGate().blockMessage()})}));
     EXPECT_EQ(settingsText(local), R"({"showLabels": true})");
 }
 
@@ -105,21 +105,21 @@ TEST_F(ControllerFixture, LostCloudDriveBlocksEditsAndItsReturnSwitchesBack) {
     settle();
     ASSERT_TRUE(app.session().isWatching());
     fs::remove_all(drive);
-    EXPECT_TRUE(app.editsBlocked(false, "title"));
-    EXPECT_TRUE(app.editsBlocked(false, "title"));
+    EXPECT_TRUE(app.session().editsBlocked(false, "title"));
+    EXPECT_TRUE(app.session().editsBlocked(false, "title"));
     EXPECT_FALSE(app.session().isWatching());
     EXPECT_EQ(count(hooks, "settings"), 1);
-    EXPECT_TRUE(app.editGate().cloudUnavailable);
+    EXPECT_TRUE(app.session().editGate().cloudUnavailable);
 
     main.advance(5s);
     fs::create_directories(cloud); // back after 5 s; the next look is at 2 + 4 s
     main.advance(900ms);
-    EXPECT_TRUE(app.editGate().cloudUnavailable);
+    EXPECT_TRUE(app.session().editGate().cloudUnavailable);
     main.advance(100ms);
-    EXPECT_FALSE(app.editGate().cloudUnavailable);
+    EXPECT_FALSE(app.session().editGate().cloudUnavailable);
     EXPECT_EQ(app.session().dataRoot(), cloud);
     EXPECT_TRUE(app.session().isWatching());
-    EXPECT_FALSE(app.editsBlocked(false, "title"));
+    EXPECT_FALSE(app.session().editsBlocked(false, "title"));
 }
 
 TEST_F(ControllerFixture, ALostRootRestartsWatching) {
@@ -220,7 +220,7 @@ TEST_F(ControllerFixture, AppliedExtensionsAreLoggedOnceAndAnUnchangedReloadDoes
     writePackage(local, "A.zozuvidozi", "a.one", 1);
     auto& app = makeLocal();
     settle();
-    EXPECT_EQ(app.extensionItems().size(), 3u);
+    EXPECT_EQ(app.session().extensionItems().size(), 3u);
     EXPECT_EQ(count(logged(), "[Extensions] 적재한 확장 2개, 액션 3개: a.one, b.two"), 1);
     hooks.clear();
     const auto before = logged();
@@ -240,7 +240,8 @@ TEST_F(ControllerFixture, ClosingTheBarReleasesDynamicListsOnlyAfterAFilling) {
         package.jsHost = runtime.makeHost(package.directory, identifier, entitlements);
         return LoadedExtension(package.directory, LoadedExtension::Result(package), 0, false);
     };
-    app.applyLoadedExtensions({withHost("dyn.ext", {"Dynamic"}), withHost("plain.ext", {"network"})}, false);
+    app.session().applyLoadedExtensions(
+        {withHost("dyn.ext", {"Dynamic"}), withHost("plain.ext", {"network"})}, false);
     settle();
     auto& dynamic = *runtime.hosts[0];
     auto& plain = *runtime.hosts[1];
@@ -553,7 +554,7 @@ TEST_F(ControllerFixture, MissingConfigurationIsEnglishInTheMessageAndLocalisedI
     auto& app = makeLocal();
     Localizer::shared().setChoice(AppLanguage::ko);
     const std::string english = dataRootErrorMessage(ExtensionLoadError::noConfig());
-    app.presentError(ExtensionLoadError::noConfig(), "제목");
+    app.session().presentError(ExtensionLoadError::noConfig(), "제목");
     Localizer::shared().setChoice(AppLanguage::system);
     EXPECT_EQ(english, L10n::logText("error.extension.noConfig"));
     ASSERT_EQ(alerts.shown.size(), 1u);
@@ -564,7 +565,7 @@ TEST_F(ControllerFixture, MissingConfigurationIsEnglishInTheMessageAndLocalisedI
 
 TEST_F(ControllerFixture, BlockedEditWithAlertShowsTheGateMessage) {
     auto& app = make(local, SyncEditGate{.busy = true, .cloudUnavailable = false});
-    EXPECT_TRUE(app.editsBlocked(true, "title"));
+    EXPECT_TRUE(app.session().editsBlocked(true, "title"));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0], std::make_pair(std::string("title"), SyncEditGate::busyNotice()));
     EXPECT_EQ(count(logged(), "[iCloud] 편집 차단: " + SyncEditGate::busyNotice()), 1);

@@ -295,7 +295,7 @@ TEST_F(UpkeepFixture, NewActionsArePlacedAtTheirPositionAndUnloadedIdentifiersKe
     const auto visible = barIDs(0);
     ASSERT_GE(visible.size(), 3u);
     writePackage(local, "New.zozuvidozi", "com.example.new", 1);
-    app.reloadExtensionsNow();
+    app.session().reloadExtensionsNow();
     const auto newID = app.extensionActionIDs("com.example.new").at(0);
 
     struct Case {

@@ -13,9 +13,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The director alone over the in-memory desktop, with the fixture as its host recording what the
-// director tells it.
-class RunDirectorTest : public ::testing::Test, public RunHost {
+// The director alone over the in-memory desktop, with the fixture as its data root and its host,
+// recording what the director tells it.
+class RunDirectorTest : public ::testing::Test, public DataRootPort, public RunHost {
 protected:
     RunDirectorTest() { vault.preload(); }
 
@@ -25,10 +25,10 @@ protected:
                 main, log, vault, panel,
                 RunDirector::Road{desktop.front, desktop.pasteboard, desktop.applications, desktop.opener,
                                   desktop.keySender, desktop.reader, desktop.desktop, desktop.runner}},
-            *this);
+            state, *this);
     }
 
-    // The host.
+    // The data root.
     const VelmoSettings& settings() const override { return settings_; }
     const std::vector<LoadedExtension>& extensions() const override { return extensions_; }
     const std::vector<ActionItem>& extensionItems() const override { return items_; }
@@ -38,9 +38,13 @@ protected:
     std::string errorText(const ExtensionLoadError&) const override { return {}; }
     bool saveSettings(const VelmoSettings&) override { return false; }
     void reloadExtensionsNow() override {}
-    void notifySettingsChanged() override {}
-    void notifyExtensionsChanged() override {}
-    std::int64_t contextToken() const override { return token; }
+    const SyncEditGate& editGate() const override { return gate_; }
+    std::int64_t loadEpoch() const override { return 0; }
+    void applyLoadedExtensions(const std::vector<LoadedExtension>&, bool) override {}
+    const std::map<std::string, std::int64_t>& discardCounts() const override { return discards_; }
+    const ExtensionNames& cachedStoreNames() override { return names_; }
+
+    // The host.
     void showActionSubmenu(const ActionItem& item, const ActionMatch&, const SelectionContext&) override {
         told.push_back("submenu " + item.id);
     }
@@ -67,7 +71,11 @@ protected:
     std::vector<LoadedExtension> extensions_;
     std::vector<ActionItem> items_;
     ExtensionLibrary library_{folder.path() / "library", folder.path() / "staging", "host", nullptr};
-    std::int64_t token = 7;
+    SyncEditGate gate_;
+    std::map<std::string, std::int64_t> discards_;
+    ExtensionNames names_{std::vector<StoreEntry>{}};
+    AppState state{*this, panel};
+    const std::int64_t token = state.advanceContext();
     std::vector<std::string> told;
 };
 
@@ -83,7 +91,7 @@ TEST_F(RunDirectorTest, EffectsTellTheHostWhatTheyDid) {
         bool applied;
     };
     const std::vector<Case> cases = {
-        {"paste", {AfterEffect::pasteText("fixed", false)}, false, {"pasted 7 fixed"}, true},
+        {"paste", {AfterEffect::pasteText("fixed", false)}, false, {"pasted 1 fixed"}, true},
         {"copy", {AfterEffect::copyText("c")}, false, {"copy notice"}, true},
         {"copy after moving on", {AfterEffect::copyText("c")}, true, {"copy notice late"}, true},
         {"settings", {AfterEffect::showSettings("ext.one")}, false, {"settings ext.one"}, true},

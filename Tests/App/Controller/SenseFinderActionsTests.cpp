@@ -296,7 +296,7 @@ TEST_F(SenseFinderActions, ANewActionThatDoesNotFitTheSelectionRunsNothing) {
     writeFile(VelmoPaths::extensionsURL(local) / "Digits.zozuvidozi" / "Config.yaml",
               "identifier: com.example.digits\nname: Digits\nactions:\n  - title: Go\n"
               "    regex: '^[0-9]+$'\n    url: https://example.com/***\n");
-    controller->reloadExtensionsNow();
+    controller->session().reloadExtensionsNow();
     ASSERT_EQ(controller->extensionActionIDs("com.example.digits").size(), 1u);
     openFinder();
     controller->maker().finishFinderInstall(std::string("com.example.digits"), std::nullopt);

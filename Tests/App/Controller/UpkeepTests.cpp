@@ -341,7 +341,7 @@ TEST_F(UpkeepFixture, ARetryForAnExtensionHealthyAgainOnlyClearsItsMark) {
     app.upkeep().pauseExtension("com.example.js");
     settle();
     app.upkeep().pauseExtension("com.example.js");
-    app.reloadExtensionsNow(); // healthy again before the retry
+    app.session().reloadExtensionsNow(); // healthy again before the retry
     main.advance(301s);
     settle();
     EXPECT_TRUE(app.upkeep().retryScheduled().empty());
@@ -367,9 +367,10 @@ protected:
         scripted->package->actions = {group};
         scripted->package->entitlements = {"Dynamic"};
         if (!populates) scripted->package->population.reset();
-        app.applyLoadedExtensions({LoadedExtension(scripted->package->directory,
-                                                   LoadedExtension::Result(*scripted->package), 0, false)},
-                                  false);
+        app.session().applyLoadedExtensions(
+            {LoadedExtension(scripted->package->directory, LoadedExtension::Result(*scripted->package), 0,
+                             false)},
+            false);
         settle();
         return app;
     }
@@ -397,7 +398,7 @@ TEST_F(DynamicHealthFixture, ASubmenuWaitsUpToAThirdOfASecondForAPendingRelease)
         ASSERT_EQ(background.pendingCount(), 1u) << "a release waits on the background queue";
         const auto start = clock.continuousNow();
         const auto context = selection("some text").context;
-        app.showActionSubmenu(app.extensionItems().at(0), ActionMatch::whole(context), context);
+        app.showActionSubmenu(app.session().extensionItems().at(0), ActionMatch::whole(context), context);
         runMainAndDeadlines();
         EXPECT_EQ(scriptCalls(), 0u) << "asked while the release runs";
         if (releaseEnds) {
