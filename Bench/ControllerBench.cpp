@@ -77,10 +77,11 @@ void BM_ExternalSettingsWriteToApplied(benchmark::State& state) {
     fs::create_directories(rig.root);
     std::unique_ptr<AppController> controller;
     Semaphore made, applied;
+    Signal::Token appliedObserver;
     main.async([&] {
         controller = std::make_unique<AppController>(rig.root, SyncEditGate{}, rig.folder.path() / "cloud",
                                                      rig.environment());
-        controller->onSettingsChanged = [&] { applied.signal(); };
+        appliedObserver = controller->state().settingsChanged.subscribe([&] { applied.signal(); });
         made.signal();
     });
     made.wait();

@@ -63,12 +63,12 @@ void AppDelegate::applicationDidFinishLaunching() {
         };
     };
     language().onChange = withDelegate([](AppDelegate& delegate) { delegate.languageChanged(); });
-    controller.onExtensionsChanged =
-        withDelegate([](AppDelegate& delegate) { delegate.refreshSettingsModel(); });
-    controller.onSettingsChanged = withDelegate([](AppDelegate& delegate) {
-        delegate.updateStatusIcon(delegate.permissionGranted_);
-        delegate.refreshSettingsModel();
-    });
+    controllerObservers_.push_back(
+        controller.state().extensionsChanged.subscribe([this] { refreshSettingsModel(); }));
+    controllerObservers_.push_back(controller.state().settingsChanged.subscribe([this] {
+        updateStatusIcon(permissionGranted_);
+        refreshSettingsModel();
+    }));
 
     hotKey_ = std::make_unique<HotKey>(env_.hotKeys, HotKey::launchKeyCode, HotKey::launchModifiers,
                                        withDelegate([](AppDelegate& delegate) { delegate.hotKeyPressed(); }));
@@ -110,16 +110,14 @@ void AppDelegate::finishPendingSync() {
         controller.session().editGate().cloudUnavailable || !env_.services.finishPendingSync)
         return;
     const auto activeRoot = controller.session().dataRoot();
-    if (controller.session().setEditGateBusy(true) && controller.onSettingsChanged)
-        controller.onSettingsChanged();
+    if (controller.session().setEditGateBusy(true)) controller.notifySettingsChanged();
     refreshSettingsModel();
     std::weak_ptr<Life> weak = life_;
     env_.services.finishPendingSync(activeRoot, [weak] {
         auto life = weak.lock();
         if (!life || !life->delegate) return;
         auto& controller = life->delegate->controller();
-        if (controller.session().setEditGateBusy(false) && controller.onSettingsChanged)
-            controller.onSettingsChanged();
+        if (controller.session().setEditGateBusy(false)) controller.notifySettingsChanged();
         life->delegate->refreshSettingsModel();
     });
 }

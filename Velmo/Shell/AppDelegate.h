@@ -14,6 +14,7 @@
 #include "Actions/HotKey.h"
 #include "Base/Defaults.h"
 #include "Base/Notifications.h"
+#include "Base/Observable.h"
 #include "Base/Queue.h"
 #include "Base/Time.h"
 #include "Platform/DesktopPreferences.h"
@@ -145,6 +146,8 @@ private:
     AppDelegateEnvironment env_;
     std::shared_ptr<Life> life_;
     std::unique_ptr<AppController> controller_;
+    // The delegate's subscriptions to the controller's changed settings and extensions.
+    std::vector<Signal::Token> controllerObservers_;
     std::unique_ptr<HotKey> hotKey_;
     std::shared_ptr<LanguageModel> language_;
     std::vector<StatusMenuItem> menu_;

@@ -60,13 +60,6 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
                                       env_.road->front, env_.road->sense})
                                 : std::nullopt},
                      state_, *this) {
-    // The application's hooks hear what the services announce.
-    hookObservers_.push_back(state_.settingsChanged.subscribe([this] {
-        if (onSettingsChanged) onSettingsChanged();
-    }));
-    hookObservers_.push_back(state_.extensionsChanged.subscribe([this] {
-        if (onExtensionsChanged) onExtensionsChanged();
-    }));
     senseRecents_ = loadSenseRecents();
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(

@@ -153,8 +153,6 @@ public:
     AppController& operator=(const AppController&) = delete;
 
     // Hooks to the application; each is called only when set.
-    std::function<void()> onSettingsChanged;
-    std::function<void()> onExtensionsChanged;
     std::function<void(const std::optional<std::string>&)> onEditRejected;
     std::function<void(const std::string& extensionID)> onNeedsSettings;
     // The maker, asked for a new search extension for the selection.
@@ -332,7 +330,6 @@ private:
 
     std::unique_ptr<BarPresenter> panel_;
     AppState state_;
-    std::vector<Signal::Token> hookObservers_;
     Demonstrations demos_;
     MakerFlows maker_;
     SenseRecents senseRecents_;

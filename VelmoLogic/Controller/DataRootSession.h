@@ -141,10 +141,7 @@ public:
     void refreshStoreNames();
 
     // Shows the error in an alert under `title`.
-    void presentError(const DataRootError& error, const std::string& title);
-    void presentError(const ExtensionLoadError& error, const std::string& title) override {
-        presentError(DataRootError(error), title);
-    }
+    void presentError(const ExtensionLoadError& error, const std::string& title) override;
     std::string errorText(const ExtensionLoadError& error) const override {
         return dataRootErrorMessage(error);
     }

@@ -322,7 +322,7 @@ void SenseSessionRoad::askSenseConsentOnce() {
     if (!c) return;
     auto edited = c->settings();
     edited.sense.consent = allowed ? SenseConsent::granted : SenseConsent::denied;
-    if (c->saveSettings(edited) && c->onSettingsChanged) c->onSettingsChanged();
+    if (c->saveSettings(edited)) c->notifySettingsChanged();
 }
 
 // MARK: The remote judge

@@ -67,8 +67,7 @@ protected:
         env.maker.makeFinderStore = [this] { return store; };
         controller = std::make_unique<AppController>(local, SyncEditGate{}, cloud, env);
         auto& c = *controller;
-        c.onSettingsChanged = [this] { hooks.push_back("settings"); };
-        c.onExtensionsChanged = [this] { hooks.push_back("extensions"); };
+        recordChanges();
         finderActions = MakerFlows::senseFinderFlows([handle = c.handle()]() -> MakerFlows* {
             auto* found = handle();
             return found ? &found->maker() : nullptr;
