@@ -1,14 +1,14 @@
 #pragma once
 
-// The one object between the data root, the settings, the extensions and the windows of the
-// program. It loads the settings and the extensions of its data root, follows changes made by hand
-// or on another device, waits for the cloud drive when the data root lives there and the drive is
-// gone (refusing edits meanwhile), merges every settings edit onto the newest file with secrets
-// kept out, and gives the debug mode's texts.
+// The owner of the program's services and of the state they share: the data root's session
+// (settings and extensions), the selection road and the bar's clicks, the run director, the
+// installs, the upkeep, the maker's flows and the demonstrations, each over the one application
+// state (`AppState`) and a narrow port of its own that the controller implements. It keeps the sense
+// mode's state of the shown selection and gives the debug mode's texts.
 //
 // Thread contract: main thread only. Work that waits runs on the main queue given at construction
-// and holds the controller weakly: once the controller is gone it does nothing. Loading extensions
-// runs on the background queue and comes back to the main queue with its result.
+// and holds the controller (or its service) weakly: once it is gone it does nothing. Loading
+// extensions runs on the background queue and comes back to the main queue with its result.
 
 #include "Actions/ActionItem.h"
 #include "Actions/ActionKindRunner.h"
