@@ -46,10 +46,10 @@ void BM_ApplyThousandLoadedExtensions(benchmark::State& state) {
                                          std::nullopt, nullptr)
                             .loadAll({"en"});
     for (auto _ : state) {
-        controller.applyLoadedExtensions(loaded, true);
-        benchmark::DoNotOptimize(controller.extensionItems().data());
+        controller.session().applyLoadedExtensions(loaded, true);
+        benchmark::DoNotOptimize(controller.session().extensionItems().data());
     }
-    state.counters["actions"] = static_cast<double>(controller.extensionItems().size());
+    state.counters["actions"] = static_cast<double>(controller.session().extensionItems().size());
 }
 BENCHMARK(BM_ApplyThousandLoadedExtensions)->Unit(benchmark::kMillisecond);
 
@@ -77,10 +77,11 @@ void BM_ExternalSettingsWriteToApplied(benchmark::State& state) {
     fs::create_directories(rig.root);
     std::unique_ptr<AppController> controller;
     Semaphore made, applied;
+    Signal::Token appliedObserver;
     main.async([&] {
         controller = std::make_unique<AppController>(rig.root, SyncEditGate{}, rig.folder.path() / "cloud",
                                                      rig.environment());
-        controller->onSettingsChanged = [&] { applied.signal(); };
+        appliedObserver = controller->state().settingsChanged.subscribe([&] { applied.signal(); });
         made.signal();
     });
     made.wait();

@@ -28,7 +28,7 @@ struct RoadRig : ManualRoadRig {
     // Runs the main queue, its fake clock following the real one, until the run has ended.
     void runUntilDelivered() {
         auto last = std::chrono::steady_clock::now();
-        while (controller->isRunning) {
+        while (controller->runs().isRunning()) {
             const auto now = std::chrono::steady_clock::now();
             main.advance(now - last);
             last = now;

@@ -35,7 +35,7 @@ struct SenseRig : ManualRoadRig {
     // The controller goes before the sense road it uses.
     ~SenseRig() { controller.reset(); }
     void select() {
-        controller->selectionEnded(Point{10, 10}, SelectionGesture::drag);
+        controller->selectionRoad().selectionEnded(Point{10, 10}, SelectionGesture::drag);
         settle();
     }
 

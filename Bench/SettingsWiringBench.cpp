@@ -182,7 +182,7 @@ void BM_EditableExtensions(benchmark::State& state) {
     std::size_t found = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        rig.controller->reloadExtensionsNow();
+        rig.controller->session().reloadExtensionsNow();
         state.ResumeTiming();
         const auto editable = rig.controller->maker().editableExtensions();
         found = editable.size();

@@ -56,8 +56,7 @@ protected:
 
     AppController& make(fs::path root, SyncEditGate gate = {}) {
         controller = std::make_unique<AppController>(std::move(root), gate, cloud, environment());
-        controller->onSettingsChanged = [this] { hooks.push_back("settings"); };
-        controller->onExtensionsChanged = [this] { hooks.push_back("extensions"); };
+        recordChanges();
         controller->onEditRejected = [this](const std::optional<std::string>& text) {
             hooks.push_back(text ? "rejected: " + *text : "cleared");
         };
@@ -65,6 +64,17 @@ protected:
     }
     AppController& makeLocal() { return make(local); }
 
+    // The controller's changed settings (and, with `extensions`, its changed extensions) as entries
+    // of `hooks`.
+    void recordChanges(bool extensions = true) {
+        changeObservers.clear();
+        changeObservers.push_back(
+            controller->state().settingsChanged.subscribe([this] { hooks.push_back("settings"); }));
+        if (extensions) {
+            changeObservers.push_back(
+                controller->state().extensionsChanged.subscribe([this] { hooks.push_back("extensions"); }));
+        }
+    }
     // Runs both queues until neither has anything due.
     void settle() {
         while (background.runAll() + main.runAll() > 0) {
@@ -121,6 +131,7 @@ protected:
     std::shared_ptr<SenseStore> senseStore;
     MakerServices makerServices;
     std::vector<std::string> hooks;
+    std::vector<Signal::Token> changeObservers;
     std::unique_ptr<AppController> controller;
 };
 

@@ -31,7 +31,7 @@ protected:
     }
     AppController& makeLocal() {
         controller = std::make_unique<AppController>(local, SyncEditGate{}, cloud, environment());
-        controller->onSettingsChanged = [this] { hooks.push_back("settings"); };
+        recordChanges(false);
         controller->onNeedsSettings = [this](const std::string& id) {
             hooks.push_back("needsSettings " + id);
         };

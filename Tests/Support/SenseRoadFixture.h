@@ -35,7 +35,7 @@ protected:
     // A selection ended by a drag, handled to the end of its session's local stages.
     void select(const std::string& text, bool editable = true) {
         reader.next = selection(text, editable);
-        controller->selectionEnded(Point{10, 10}, SelectionGesture::drag);
+        controller->selectionRoad().selectionEnded(Point{10, 10}, SelectionGesture::drag);
         settle();
     }
     SelectionContext context(const std::string& text, bool editable = true) const {

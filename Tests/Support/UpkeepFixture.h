@@ -68,8 +68,7 @@ protected:
         auto env = environment();
         env.upkeep = UpkeepServices{&confirmation, &clicks, &ownWindows, &simScreens};
         controller = std::make_unique<AppController>(root.empty() ? local : root, gate, cloud, env);
-        controller->onSettingsChanged = [this] { hooks.push_back("settings"); };
-        controller->onExtensionsChanged = [this] { hooks.push_back("extensions"); };
+        recordChanges();
         settle();
         return *controller;
     }

@@ -58,11 +58,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     // shared with the settings window, so the delegate's subscription ends with its token.
     auto& controller = this->controller();
     languageChanges_ = language().revision.subscribe([this] { languageChanged(); });
-    controller.onExtensionsChanged = [this] { refreshSettingsModel(); };
-    controller.onSettingsChanged = [this] {
+    controllerObservers_.push_back(
+        controller.state().extensionsChanged.subscribe([this] { refreshSettingsModel(); }));
+    controllerObservers_.push_back(controller.state().settingsChanged.subscribe([this] {
         updateStatusIcon(permissionGranted_);
         refreshSettingsModel();
-    };
+    }));
 
     hotKey_ = std::make_unique<HotKey>(env_.hotKeys, HotKey::launchKeyCode, HotKey::launchModifiers,
                                        [this] { hotKeyPressed(); });
@@ -100,20 +101,18 @@ void AppDelegate::waitForAccessibility() {
 // Edits of the data root wait while the switch is finished; the settings window shows why.
 void AppDelegate::finishPendingSync() {
     auto& controller = this->controller();
-    if (!DevicePrefs(services_.defaults).pendingFinishEnable() || controller.editGate().cloudUnavailable ||
-        !env_.services.finishPendingSync)
+    if (!DevicePrefs(services_.defaults).pendingFinishEnable() ||
+        controller.session().editGate().cloudUnavailable || !env_.services.finishPendingSync)
         return;
     const auto activeRoot = controller.session().dataRoot();
-    if (controller.session().setEditGateBusy(true) && controller.onSettingsChanged)
-        controller.onSettingsChanged();
+    if (controller.session().setEditGateBusy(true)) controller.notifySettingsChanged();
     refreshSettingsModel();
     std::weak_ptr<Life> weak = life_;
     env_.services.finishPendingSync(activeRoot, [weak] {
         auto life = weak.lock();
         if (!life || !life->delegate) return;
         auto& controller = life->delegate->controller();
-        if (controller.session().setEditGateBusy(false) && controller.onSettingsChanged)
-            controller.onSettingsChanged();
+        if (controller.session().setEditGateBusy(false)) controller.notifySettingsChanged();
         life->delegate->refreshSettingsModel();
     });
 }
@@ -141,7 +140,7 @@ void AppDelegate::buildStatusMenu() {
     notice.role = "notice";
     notice.title = SyncEditGate::unavailableNotice();
     notice.enabled = false;
-    notice.hidden = !controller().editGate().cloudUnavailable;
+    notice.hidden = !controller().session().editGate().cloudUnavailable;
     menu.push_back(std::move(notice));
 
     auto enabled = command("enabled", L10n::t("menu.enabled"), &AppDelegate::toggleEnabled);
@@ -271,7 +270,7 @@ void AppDelegate::languageChanged() {
 
 void AppDelegate::refreshSettingsModel() {
     if (auto* notice = item("notice")) {
-        bool hidden = !controller().editGate().cloudUnavailable;
+        bool hidden = !controller().session().editGate().cloudUnavailable;
         if (notice->hidden != hidden) {
             notice->hidden = hidden;
             publishMenu();

@@ -13,6 +13,7 @@
 // weakly: once it is gone they do nothing. The controller and the hot key it makes end with it.
 
 #include "Actions/HotKey.h"
+#include "Base/Observable.h"
 #include "Platform/GlobalHotKeys.h"
 #include "Sync/SyncEditGate.h"
 #include "Velmo/Bar/AppServices.h"
@@ -136,6 +137,8 @@ private:
     AppDelegateEnvironment env_;
     std::shared_ptr<Life> life_;
     std::unique_ptr<AppController> controller_;
+    // The delegate's subscriptions to the controller's changed settings and extensions.
+    std::vector<Signal::Token> controllerObservers_;
     std::unique_ptr<HotKey> hotKey_;
     std::shared_ptr<LanguageModel> language_;
     Signal::Token languageChanges_;

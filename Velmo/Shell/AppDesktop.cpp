@@ -125,7 +125,8 @@ AppController* AppDesktop::madeController() {
 LaunchServices AppDesktop::launchServices() {
     LaunchServices services;
     services.startMonitoring = [this](bool prompt) {
-        return delegate_->controller().startMonitoring(prompt) && base_.desktop.accessibility.available();
+        return delegate_->controller().selectionRoad().startMonitoring(prompt) &&
+               base_.desktop.accessibility.available();
     };
     services.summonBar = [this] { delegate_->controller().summonBar(); };
     if (updates_->isAvailable()) services.checkForUpdates = [this] { updates_->checkNow(); };

@@ -58,7 +58,7 @@ void InstallOpener::openURLs(const std::vector<std::string>& urls) {
     if (files.empty()) return;
     AppController* controller = env_.controller ? env_.controller() : nullptr;
     if (!controller) return;
-    if (auto message = controller->editGate().blockMessage()) {
+    if (auto message = controller->session().editGate().blockMessage()) {
         // The installer refuses each file with its own alert.
         env_.log.write("Finder로 연 파일 설치가 막혀 설치되지 않습니다(나중에 다시 여세요): " + *message,
                        "iCloud");

@@ -145,14 +145,15 @@ void SettingsWiring::refreshSettingsModel() {
         editable.push_back(extension.identifier);
     model.setEditableIDs(std::move(editable));
     auto actions = BuiltinActions::all();
-    actions.insert(actions.end(), controller.extensionItems().begin(), controller.extensionItems().end());
+    actions.insert(actions.end(), controller.session().extensionItems().begin(),
+                   controller.session().extensionItems().end());
     model.setAllActions(std::move(actions));
     std::vector<ExtensionPackage> packages;
     for (const auto& loaded : controller.extensions())
         if (const auto* package = loaded.package()) packages.push_back(*package);
     model.setStoreInstalled(std::move(packages));
     model.setStoreRecords(controller.settings().storeInstalls);
-    const auto& gate = controller.editGate();
+    const auto& gate = controller.session().editGate();
     model.setStoreBlockedReason(gate.blockMessage());
     // A switch in progress keeps what the user chose on the toggle.
     if (!model.syncBusy()) model.setSyncEnabled(DevicePrefs(services_.defaults).syncEnabled());

@@ -66,8 +66,7 @@ ModalQuestion SyncSwitch::missingFolderQuestion(const std::optional<std::string>
 
 void SyncSwitch::setGateBusy(bool busy) {
     auto& controller = env_.controller();
-    if (controller.session().setEditGateBusy(busy) && controller.onSettingsChanged)
-        controller.onSettingsChanged();
+    if (controller.session().setEditGateBusy(busy)) controller.notifySettingsChanged();
 }
 
 void SyncSwitch::setSyncEnabled(bool on) {

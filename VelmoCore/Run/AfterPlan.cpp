@@ -90,6 +90,20 @@ std::vector<AfterEffect> gated(const std::vector<AfterEffect>& effects, std::int
     return filtered(effects, keysStillValid);
 }
 
+Delivery deliver(const std::vector<AfterEffect>& planned, const Arrival& arrival) {
+    Delivery delivery;
+    delivery.planned = planned.size();
+    delivery.contextChanged = arrival.issuedIn != arrival.current;
+    delivery.keysStillValid = arrival.startPID != 0 && arrival.frontPID == arrival.startPID;
+    delivery.effects = gated(planned, arrival.issuedIn, arrival.current, delivery.keysStillValid);
+    return delivery;
+}
+
+ActionOutcome settled(const ActionOutcome& reported, const std::optional<std::string>& stepFailure) {
+    if (stepFailure && reported.get<ActionOutcome::Succeeded>()) return ActionOutcome::failure(*stepFailure);
+    return reported;
+}
+
 } // namespace AfterPlan
 
 } // namespace velmo

@@ -39,6 +39,35 @@ std::vector<AfterEffect> staleFiltered(const std::vector<AfterEffect>& effects);
 std::vector<AfterEffect> gated(const std::vector<AfterEffect>& effects, std::int64_t issuedIn,
                                std::int64_t current, bool keysStillValid);
 
+// Where a run's effects arrive: the context token they were planned in and the one in effect now,
+// the process that was in front when the run began (0: not known) and the one in front now.
+struct Arrival {
+    std::int64_t issuedIn = 0;
+    std::int64_t current = 0;
+    std::int32_t startPID = 0;
+    std::optional<std::int32_t> frontPID;
+};
+
+// What of a plan is applied once it arrives.
+struct Delivery {
+    std::vector<AfterEffect> effects;
+    std::size_t planned = 0;
+    bool contextChanged = false;
+    // Key presses still reach the application the run began in.
+    bool keysStillValid = false;
+    // Some planned effects are left out: a script that asked for them learns they were not applied.
+    bool dropped() const { return effects.size() < planned; }
+};
+
+// The gated plan for an arrival. Keys stay valid only while the application that was in front
+// when the run began, known by its process, is still in front.
+Delivery deliver(const std::vector<AfterEffect>& planned, const Arrival& arrival);
+
+// The outcome a run ends with: a step of the run that did not happen (`stepFailure`, its reason)
+// turns a reported success into a failure with that reason, as the success would be a false claim;
+// any other outcome stays as reported.
+ActionOutcome settled(const ActionOutcome& reported, const std::optional<std::string>& stepFailure);
+
 } // namespace AfterPlan
 
 } // namespace velmo

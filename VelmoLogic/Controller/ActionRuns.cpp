@@ -8,21 +8,33 @@
 #include "Locale/L10n.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/OptionResolver.h"
-#include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/RunDirector.h"
 
 #include <algorithm>
 
 namespace velmo {
 
-std::int32_t AppController::frontPID() const {
-    const auto front = road().front.frontApplication();
+RunDirector::RunDirector(Environment environment, AppState& state, RunHost& host)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
+      life_(std::make_shared<Life>(Life{this})) {}
+
+RunDirector::~RunDirector() {
+    life_->director = nullptr;
+}
+
+void RunDirector::logLine(const std::string& message, const std::string& source) {
+    env_.log.write(message, source);
+}
+
+std::int32_t RunDirector::frontPID() const {
+    const auto front = env_.road->front.frontApplication();
     return front ? front->processIdentifier : 0;
 }
 
-void AppController::runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                            bool fromSense) {
+void RunDirector::runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
+                          bool fromSense) {
     // An action started from this same bar is still running.
-    if (isRunning && runningToken_ == contextToken_) return;
+    if (running_ && runningToken_ == state_.contextToken()) return;
     const auto* extension = item.kind.get<ActionKind::Extension>();
     if (!extension || !env_.road) return;
     auto& r = road();
@@ -31,7 +43,7 @@ void AppController::runItem(const ActionItem& item, const ActionMatch& match, co
     const bool hasSubmenu = !action.submenu.empty() || action.submenuFunction.has_value();
     if (hasSubmenu && (held.contains(Modifier::Super) || held.contains(Modifier::Alt) ||
                        action.kind.is<ExtensionActionKind::NoOp>())) {
-        showActionSubmenu(item, match, context);
+        host_.showActionSubmenu(item, match, context);
         return;
     }
     for (const auto& app : action.apps) {
@@ -45,33 +57,29 @@ void AppController::runItem(const ActionItem& item, const ActionMatch& match, co
             std::weak_ptr<Life> weak = life_;
             tap = [weak, link = *app.link] {
                 auto life = weak.lock();
-                if (!life || !life->controller) return;
-                auto& self = *life->controller;
+                if (!life || !life->director) return;
+                auto& self = *life->director;
                 if (auto opened = self.road().opener.open(link, true); !opened)
-                    self.showFailureNotice(opened.error().reason);
-                self.panel_->dismiss();
+                    self.host_.showFailureNotice(opened.error().reason);
+                self.env_.panel.dismiss();
             };
         }
-        panel_->showResult(L10n::f("bar.appRequired", {app.name}), std::move(tap));
+        env_.panel.showResult(L10n::f("bar.appRequired", {app.name}), std::move(tap));
         return;
     }
     startRun(item, *extension->package, action, match, context, KeyComboParser::scriptFlags(held));
-    if (fromSense) {
-        senseFix_ = PendingFix{contextToken_, context.text};
-    } else {
-        senseFix_.reset();
-    }
+    host_.runStarted(state_.contextToken(), context, fromSense);
 }
 
-void AppController::startRun(const ActionItem& item, const ExtensionPackage& package,
-                             const ExtensionAction& action, const ActionMatch& match,
-                             const SelectionContext& context, std::uint64_t modifiers) {
-    const auto token = contextToken_;
+void RunDirector::startRun(const ActionItem& item, const ExtensionPackage& package,
+                           const ExtensionAction& action, const ActionMatch& match,
+                           const SelectionContext& context, std::uint64_t modifiers) {
+    const auto token = state_.contextToken();
     const auto pid = frontPID();
     logLine("액션 클릭: " + action.title + " (token=" + std::to_string(token) +
                 ", 앞 앱 pid=" + std::to_string(pid) + ")",
             package.identifier);
-    isRunning = true;
+    running_ = true;
     runningToken_ = token;
     runFailure_.reset();
 
@@ -80,12 +88,13 @@ void AppController::startRun(const ActionItem& item, const ExtensionPackage& pac
     std::weak_ptr<Life> weak = life_;
     auto body = [weak, run, packagePtr, modifiers] {
         auto life = weak.lock();
-        if (!life || !life->controller) return;
-        auto& self = *life->controller;
+        if (!life || !life->director) return;
+        auto& self = *life->director;
         auto& r = self.road();
         const auto& package = *packagePtr;
-        const auto stored = self.settings().extensionOptions.count(package.identifier) != 0
-                                ? self.settings().extensionOptions.at(package.identifier)
+        const auto& settings = self.data_.settings();
+        const auto stored = settings.extensionOptions.count(package.identifier) != 0
+                                ? settings.extensionOptions.at(package.identifier)
                                 : VelmoSettings::OptionMap{};
         const auto secrets = self.env_.vault.secretOptionValues(package);
         ScriptInput input(run.match);
@@ -106,21 +115,21 @@ void AppController::startRun(const ActionItem& item, const ExtensionPackage& pac
                                                             std::function<bool()> shouldStop,
                                                             std::function<void(bool)> done) {
             auto again = weak.lock();
-            if (!again || !again->controller) return done(false);
-            again->controller->deliverBridgeEffects(std::move(effects), std::move(shouldStop), token, stay,
-                                                    pid, std::move(done));
+            if (!again || !again->director) return done(false);
+            again->director->deliverBridgeEffects(std::move(effects), std::move(shouldStop), token, stay, pid,
+                                                  std::move(done));
         };
         r.runner.runAction(run.action, packagePtr, std::move(input), run.context, std::move(typed),
                            std::move(deliver), [weak, run](ActionOutcome outcome) {
                                auto again = weak.lock();
-                               if (again && again->controller)
-                                   again->controller->deliverOutcome(outcome, run, [] {});
+                               if (again && again->director)
+                                   again->director->deliverOutcome(outcome, run, [] {});
                            });
     };
     if (action.before) {
         env_.main.async([weak, step = *action.before, body] {
             auto life = weak.lock();
-            if (life && life->controller) life->controller->performBeforeStep(step, body);
+            if (life && life->director) life->director->performBeforeStep(step, body);
         });
     } else {
         env_.main.async(std::move(body));

@@ -24,24 +24,44 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
                 env_.storeIndex, env_.vault, env_.runtime, env_.stagingParent, env_.requestVaultFlush,
                 env_.settingsPendingCheck, env_.settingsDownloadRequest, env_.settingsSetAside},
                *this),
-      panel_(env_.parts.makeBarPanel()),
+      panel_(env_.parts.makeBarPanel()), state_(session_, *panel_),
       demos_({env_.main, env_.screens, *panel_, env_.road ? &env_.road->desktop : nullptr, env_.arguments,
               env_.demos}),
       maker_({env_.main, env_.background, env_.clock, env_.defaults, env_.log, env_.vault,
               env_.requestVaultFlush, env_.maker},
-             *this),
+             state_, *this),
       senseNotice_(env_.parts.makeSenseNotice()),
       senseDebug_({env_.main, env_.clock, env_.defaults, env_.screens, *senseNotice_, env_.arguments},
                   env_.parts.makeSenseDebugWindow(), *this),
       installs_({env_.main, env_.clock, env_.log, env_.vault, env_.requestVaultFlush, *panel_,
                  env_.road ? &env_.road->pasteboard : nullptr, env_.upkeep.confirmation},
-                *this),
+                state_, *this),
       upkeep_({env_.main, env_.background, env_.clock, env_.log, env_.screens, *senseNotice_,
                env_.road ? std::optional<Upkeep::Road>(
                                Upkeep::Road{env_.road->front, env_.road->pasteboard, env_.road->keySender})
                          : std::nullopt,
                env_.upkeep},
-              *this) {
+              state_, *this),
+      runs_({env_.main, env_.log, env_.vault, *panel_,
+             env_.road
+                 ? std::optional<RunDirector::Road>(RunDirector::Road{
+                       env_.road->front, env_.road->pasteboard, env_.road->applications, env_.road->opener,
+                       env_.road->keySender, env_.road->reader, env_.road->desktop, env_.road->runner})
+                 : std::nullopt},
+            state_, *this),
+      clicks_({env_.main, env_.background, env_.defaults, env_.screens, env_.storeIndex, *panel_,
+               *senseNotice_, upkeep_, runs_,
+               env_.road
+                   ? std::optional<BarClicks::Road>(BarClicks::Road{
+                         env_.road->desktop, env_.road->reader, env_.road->builtins, env_.road->population})
+                   : std::nullopt},
+              state_, *this),
+      selectionRoad_({env_.main, env_.clock, env_.screens, *panel_, upkeep_, installs_, clicks_,
+                      env_.road ? std::optional<SelectionRoad::Road>(SelectionRoad::Road{
+                                      env_.road->monitor, env_.road->reader, env_.road->desktop,
+                                      env_.road->front, env_.road->sense})
+                                : std::nullopt},
+                     state_, *this) {
     senseRecents_ = loadSenseRecents();
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(
@@ -74,10 +94,6 @@ void AppController::cancel(TaskHandle& task) {
     task = TaskHandle{};
 }
 
-void AppController::notifyExtensionsChanged() {
-    if (onExtensionsChanged) onExtensionsChanged();
-}
-
 std::optional<std::string> AppController::confirmAndCommit(const StagedInstall& staged, bool ask) {
     return installs_.confirmAndCommit(staged, ask);
 }
@@ -85,6 +101,11 @@ std::optional<std::string> AppController::confirmAndCommit(const StagedInstall& 
 StoreInstallResult AppController::installStorePackage(const std::filesystem::path& file,
                                                       const StoreEntry& entry) {
     return installs_.installPackage(file, entry);
+}
+
+void AppController::runAction(const ActionItem& item, const ActionMatch& match,
+                              const SelectionContext& context) {
+    clicks_.itemClicked(item, match, context, false);
 }
 
 std::vector<std::string> AppController::extensionActionIDs(const std::string& extensionID) const {
@@ -99,6 +120,55 @@ void AppController::showPasteBar(BarItem button, Rect rect) {
     panel_->show({std::move(button)}, settings().showLabels, settings().appearance, rect);
 }
 
+void AppController::needsSettings(const std::string& extensionID) {
+    if (onNeedsSettings) onNeedsSettings(extensionID);
+}
+
+void AppController::runStarted(std::int64_t token, const SelectionContext& context, bool fromSense) {
+    if (fromSense) {
+        senseFix_ = PendingFix{token, context.text};
+    } else {
+        senseFix_.reset();
+    }
+}
+
+void AppController::pasted(std::int64_t token, const std::string& text) {
+    if (!senseFix_ || senseFix_->token != token || senseFix_->original == text) return;
+    senseFix_.reset();
+    if (env_.road && road().sense) road().sense->showFixedNotice();
+}
+
+void AppController::recordPick(const std::string& id, const SelectionContext& context) {
+    if (env_.road && road().sense) road().sense->chose(id);
+    if (!context.appBundleID || id.empty()) return;
+    senseRecents_.record(id, context.appBundleID);
+    const auto text = JSON::write(senseRecents_.json());
+    (void)env_.defaults.set("velmo.sense.recents", JSONValue(text));
+}
+
+void AppController::openSearchMaker(const SelectionContext& context) {
+    if (env_.road && road().sense) road().sense->openSearchMaker(context);
+}
+
+void AppController::applySpellingFix(const std::string& guess, bool fromSense,
+                                     const SelectionContext& context) {
+    if (!env_.road) return;
+    road().keySender.pasteText(guess, true);
+    const auto generation = panel_->generation();
+    panel_->showFeedback(BarFeedback::success);
+    std::weak_ptr<Life> weak = life_;
+    env_.main.async([weak, generation] {
+        auto life = weak.lock();
+        if (life && life->controller) life->controller->panel_->finishFeedback(generation, true);
+    });
+    if (fromSense && guess != context.text && road().sense) road().sense->showFixedNotice();
+}
+
+std::optional<Rect> AppController::summonRect() const {
+    if (!senseSummon_) return std::nullopt;
+    return senseSummon_->first;
+}
+
 void AppController::editRejected(const std::optional<std::string>& text) {
     if (onEditRejected) onEditRejected(text);
 }
@@ -109,15 +179,15 @@ void AppController::switchedOff(const std::string& reason) {
 }
 
 void AppController::settingsReloaded() {
-    refreshSearchChoices();
-    if (onSettingsChanged) onSettingsChanged();
+    clicks_.refreshSearchChoices();
+    state_.settingsChanged.notify();
 }
 
 void AppController::extensionsReloaded(bool keepHealth) {
     maker_.forgetEditable();
     if (!keepHealth) upkeep_.forgetPaused();
-    refreshSearchChoices();
-    if (onExtensionsChanged) onExtensionsChanged();
+    clicks_.refreshSearchChoices();
+    state_.extensionsChanged.notify();
 }
 
 void AppController::leavingDataRoot() {
@@ -159,9 +229,9 @@ void AppController::recordRecent(const std::string& actionID, const std::optiona
 // MARK: Context and trace
 
 void AppController::noteContextChange(const std::string& reason) {
-    ++contextToken_;
-    if (isRunning) {
-        logLine("실행 중 문맥 변경: " + reason + " (token→" + std::to_string(contextToken_) + ")", "Context");
+    const auto token = state_.advanceContext();
+    if (runs_.isRunning()) {
+        logLine("실행 중 문맥 변경: " + reason + " (token→" + std::to_string(token) + ")", "Context");
     }
 }
 
@@ -181,34 +251,7 @@ SenseRecents AppController::loadSenseRecents() const {
 
 void AppController::barClosed() {
     if (env_.road && road().sense) road().sense->barClosed();
-    scheduleDynamicRelease();
-}
-
-void AppController::scheduleDynamicRelease() {
-    if (!releasePolicy.shouldReleaseOnClose()) return;
-    std::vector<std::pair<std::shared_ptr<JSHost>, std::int64_t>> hosts;
-    for (const auto& entry : extensions()) {
-        const auto* package = entry.package();
-        if (package && package->jsHost && hasDynamicEntitlement(*package))
-            hosts.emplace_back(package->jsHost, package->jsHost->populationMark());
-    }
-    if (hosts.empty()) return;
-    auto done = std::make_shared<TaskCompletion>();
-    std::shared_ptr<TaskCompletion> previous = std::exchange(releaseTask_, done);
-    TaskQueue& background = env_.background;
-    auto release = [&background, hosts = std::move(hosts), done] {
-        background.async([hosts, done] {
-            // A host that populated again since the marks were read keeps its lists.
-            for (const auto& [host, mark] : hosts)
-                host->releaseDynamic(mark);
-            done->finish();
-        });
-    };
-    // Each release starts once the one before it has finished.
-    if (previous)
-        previous->whenFinished(std::move(release));
-    else
-        release();
+    clicks_.scheduleDynamicRelease();
 }
 
 // MARK: Sense growth and habits

@@ -1,14 +1,14 @@
 #pragma once
 
-// The one object between the data root, the settings, the extensions and the windows of the
-// program. It loads the settings and the extensions of its data root, follows changes made by hand
-// or on another device, waits for the cloud drive when the data root lives there and the drive is
-// gone (refusing edits meanwhile), merges every settings edit onto the newest file with secrets
-// kept out, and is the host of the sense road and of sense mode's debug mode.
+// The owner of the program's services and of the state they share: the data root's session
+// (settings and extensions), the selection road and the bar's clicks, the run director, the
+// installs, the upkeep, the maker's flows and the demonstrations, each over the one application
+// state (`AppState`) and a narrow port of its own that the controller implements. It is the host of
+// the sense road, keeps the sense state of the shown selection and owns sense mode's debug mode.
 //
 // Thread contract: main thread only. Work that waits runs on the main queue given at construction
-// and holds the controller weakly: once the controller is gone it does nothing. Loading extensions
-// runs on the background queue and comes back to the main queue with its result.
+// and holds the controller (or its service) weakly: once it is gone it does nothing. Loading
+// extensions runs on the background queue and comes back to the main queue with its result.
 
 #include "Actions/ActionItem.h"
 #include "Actions/ActionKindRunner.h"
@@ -41,13 +41,17 @@
 #include "Sync/DirectoryWatcher.h"
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
+#include "VelmoLogic/Controller/AppState.h"
+#include "VelmoLogic/Controller/BarClicks.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/DataRootSession.h"
 #include "VelmoLogic/Controller/Demonstrations.h"
 #include "VelmoLogic/Controller/Installs.h"
 #include "VelmoLogic/Controller/MakerFlows.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
+#include "VelmoLogic/Controller/RunDirector.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
+#include "VelmoLogic/Controller/SelectionRoad.h"
 #include "VelmoLogic/Controller/SenseDebugMode.h"
 #include "VelmoLogic/Controller/SenseRoadHost.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
@@ -140,6 +144,9 @@ class AppController : public MakerHost,
                       public InstallHost,
                       public UpkeepHost,
                       public SenseRoadHost,
+                      public RunHost,
+                      public BarClickHost,
+                      public SelectionRoadHost,
                       public DataRootListener {
 public:
     AppController(std::filesystem::path dataRoot, SyncEditGate editGate, std::filesystem::path cloudFolder,
@@ -149,47 +156,23 @@ public:
     AppController& operator=(const AppController&) = delete;
 
     // Hooks to the application; each is called only when set.
-    std::function<void()> onSettingsChanged;
-    std::function<void()> onExtensionsChanged;
     std::function<void(const std::optional<std::string>&)> onEditRejected;
     std::function<void(const std::string& extensionID)> onNeedsSettings;
 
     // The data root, its settings and its extensions.
     DataRootSession& session() { return session_; }
     const DataRootSession& session() const { return session_; }
-    // What the services read and edit of the data root, as the session gives it.
+    // What the services share: the data root, the selection's token, the bar, and the signals of
+    // changed settings and extensions.
+    AppState& state() { return state_; }
+    const AppState& state() const { return state_; }
+    // The settings and extensions in effect, and an edit of the settings (the sense road's reads).
     const VelmoSettings& settings() const override { return session_.settings(); }
     const std::vector<LoadedExtension>& extensions() const override { return session_.extensions(); }
-    const std::vector<ActionItem>& extensionItems() const override { return session_.extensionItems(); }
-    const ExtensionLibrary& library() const override { return session_.library(); }
-    bool editsBlocked(bool alert, const std::string& title) override {
-        return session_.editsBlocked(alert, title);
-    }
-    void presentError(const ExtensionLoadError& error, const std::string& title) override {
-        session_.presentError(error, title);
-    }
-    std::string errorText(const ExtensionLoadError& error) const override {
-        return session_.errorText(error);
-    }
     bool saveSettings(const VelmoSettings& edited) override { return session_.saveSettings(edited); }
-    void reloadExtensionsNow() override { session_.reloadExtensionsNow(); }
-    const SyncEditGate& editGate() const override { return session_.editGate(); }
-    const ExtensionNames& cachedStoreNames() override { return session_.cachedStoreNames(); }
-    std::int64_t loadEpoch() const override { return session_.loadEpoch(); }
-    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth) override {
-        session_.applyLoadedExtensions(loaded, keepHealth);
-    }
-    const std::map<std::string, std::int64_t>& discardCounts() const override {
-        return session_.discardCounts();
-    }
 
     const SenseRecents& senseRecents() const override { return senseRecents_; }
-    std::int64_t contextToken() const override { return contextToken_; }
-    // An extension action is running (context changes are logged meanwhile).
-    bool isRunning = false;
-    // Dynamic action lists being filled and whether any were since the last release; the flows
-    // that fill them keep it.
-    DynamicReleasePolicy releasePolicy;
+    std::int64_t contextToken() const override { return state_.contextToken(); }
     // The habits learned from the user's picks; the flows that record picks change it.
     SenseLearning senseLearning;
     // The latest sense decisions, for the tray menu.
@@ -200,15 +183,25 @@ public:
     const MakerFlows& maker() const { return maker_; }
     // The made-up bar, circles and finder of the launch options that ask for them.
     Demonstrations& demos() { return demos_; }
+    // The runs of extension actions and their effects (context changes are logged while one runs).
+    RunDirector& runs() { return runs_; }
+    const RunDirector& runs() const { return runs_; }
+    // The bar's buttons, clicks, notices and dynamic action lists.
+    BarClicks& clicks() { return clicks_; }
+    const BarClicks& clicks() const { return clicks_; }
+    // The road from a selection gesture to the bar, and the dismissals.
+    SelectionRoad& selectionRoad() { return selectionRoad_; }
+    const SelectionRoad& selectionRoad() const { return selectionRoad_; }
 
     // Context and trace.
     void noteContextChange(const std::string& reason) override;
-    bool debugEnabled() const;
+    bool debugEnabled() const override;
+    void updateSenseDebugWindow(const std::vector<std::string>& lines) override { senseDebug_.updateWindow(lines); }
     SenseRecents loadSenseRecents() const;
 
-    // The bar closed: release what dynamic lists left in the scripts.
+    // The bar closed: the sense mode learns of it and what dynamic lists left in the scripts is
+    // released.
     void barClosed();
-    void scheduleDynamicRelease();
 
     // Sense mode's debug mode, its trace and its window.
     SenseDebugMode& senseDebug() override { return senseDebug_; }
@@ -218,81 +211,25 @@ public:
     SenseGrowthSnapshot senseGrowthSnapshot() const;
     bool acceptSenseProposal(std::int64_t id);
 
-    // --- Selection road: entry, dismissal, summon --------------------------------------------------
-    // Trust, the selection watch, its callbacks and the activation observer; true once watching.
-    // Safe to call again and again: the watch and the observer start once.
-    bool startMonitoring(bool prompt);
-    // A selection gesture ended (at `point`, where the gesture gives one).
-    void selectionEnded(std::optional<Point> point, std::optional<SelectionGesture> gesture);
-    // A press (with its screen point), a scroll or a key that hides the bar.
-    void dismissForClickOutside(std::optional<Point> point);
-    void dismissForAppActivation();
-    // The hot key: the bar for the current selection of the front application.
-    void summonBar();
-    // Switches the program on or off through the settings (the menu's switch); false when the
-    // settings refused the edit. Switching off hides the bar.
-    bool setEnabled(bool enabled);
-    void notifySettingsChanged() override;
-    void notifyExtensionsChanged() override;
-    std::int64_t inputSerial() const override { return inputSerial_; }
-    bool pressStartedOnSelf() const { return pressStartedOnSelf_; }
-    int activationObservers() const { return activationObservers_; }
+    void notifySettingsChanged() override { state_.settingsChanged.notify(); }
+    void notifyExtensionsChanged() override { state_.extensionsChanged.notify(); }
+    std::int64_t inputSerial() const override { return selectionRoad_.inputSerial(); }
     SenseLevel senseDisplay() const override { return senseDisplay_; }
     const std::optional<SelectionContext>& lastContext() const override { return lastContext_; }
-    // The level a selection shows at first (sense mode's first decision).
-    static SenseLevel initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,
-                                   bool optionHeld, const std::optional<std::string>& appBundleID,
-                                   const SenseFirstLook& look);
-
-    // --- Bar buttons and clicks ----------------------------------------------------------------------
+    // What the services make and show for the sense road: a bar button, a built-in's run, an
+    // extension action's run, the copy notice, the pasteboard holding a text alone.
     BarItem makeBarItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                        bool fromSense) override;
-    void itemClicked(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                     bool fromSense);
-    void showActionSubmenu(const ActionItem& item, const ActionMatch& match, const SelectionContext& context);
-    void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense) override;
-    // The bar's Cut: the application's cut, confirmed by what the clipboard holds afterwards.
-    void cutAndConfirm(const SelectionContext& context);
-    std::vector<BarItem> searchChoices(const SelectionContext& context);
-    void pickSearchChoice(const SearchChoice& choice, const SelectionContext& context);
-    void searchAndNotify(const BuiltinRunResult& result, SearchEngine engine);
-    void runSearchChoiceAction(const std::string& extensionID, const SelectionContext& context);
-    // Rebuilds a shown list of search choices after the extensions or the settings changed.
-    void refreshSearchChoices();
-    void showCopyNotice(bool late);
-
-    // --- Runs and their effects ----------------------------------------------------------------------
+                        bool fromSense) override {
+        return clicks_.makeBarItem(item, match, context, fromSense);
+    }
+    void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense) override {
+        clicks_.runBuiltinAction(kind, context, fromSense);
+    }
     void runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                 bool fromSense) override;
-    std::int64_t runningToken() const { return runningToken_; }
-    void performBeforeStep(BeforeStep step, std::function<void()> done);
-    // The end of a run: its outcome turned into effects, those still safe applied, the run over.
-    struct RunStart {
-        std::int64_t token = 0;
-        std::int32_t frontPID = 0;
-        ExtensionAction action;
-        std::string extensionID;
-        ActionMatch match;
-        SelectionContext context;
-    };
-    void deliverOutcome(const ActionOutcome& outcome, const RunStart& run, std::function<void()> done);
-    // Effects a running script asks for; `done` learns whether all of them were applied.
-    void deliverBridgeEffects(std::vector<AfterEffect> effects, std::function<bool()> isCancelled,
-                              std::int64_t token, bool stayVisible, std::int32_t frontPID,
-                              std::function<void(bool)> done);
-    void applyEffects(std::vector<AfterEffect> effects, bool stayVisible, std::int64_t token,
-                      std::int32_t frontPID, bool contextChanged, std::function<bool()> isCancelled,
-                      std::function<void(bool)> done);
-    // The tap on a result text in the bar.
-    void pasteResultText(const std::string& text, std::int64_t token);
-
-    // --- Dynamic actions and the bar's own edits -----------------------------------------------------
-    void populateDynamicActions(const SelectionContext& context,
-                                std::function<void(std::vector<ActionItem>)> done);
-    bool disableActionFromBar(const std::string& id);
-    bool removeFillerFromOrder(const std::string& id);
-    bool handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove);
-    bool knowsAction(const std::string& id) const;
+                 bool fromSense) override {
+        runs_.runItem(item, match, context, fromSense);
+    }
+    void showCopyNotice(bool late) override { clicks_.showCopyNotice(late); }
 
     // --- The sense road's view of the controller -----------------------------------------------------
     SenseRoadDesk desk() override;
@@ -307,7 +244,7 @@ public:
     // A spelling guess chosen from the bar: pasted (the pasteboard restored afterwards), the bar
     // closed with success and, for a sense suggestion that changes the selected text, the fixed
     // notice.
-    void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
+    void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context) override;
     // The install road of the maker's flows: the installs below, and a click's run of an action.
     std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override;
     StoreInstallResult installStorePackage(const std::filesystem::path& file,
@@ -324,8 +261,32 @@ public:
     const Upkeep& upkeep() const { return upkeep_; }
 
     // The upkeep's view of the controller.
-    Rect noticeAnchor() const override { return barNoticeAnchor(); }
+    Rect noticeAnchor() const override { return clicks_.barNoticeAnchor(); }
     void showPasteBar(BarItem button, Rect rect) override;
+
+    // The run director's view of the controller.
+    void showActionSubmenu(const ActionItem& item, const ActionMatch& match,
+                           const SelectionContext& context) override {
+        clicks_.showActionSubmenu(item, match, context);
+    }
+    void showFailureNotice(const std::string& reason) override { clicks_.showFailureNotice(reason); }
+    void summonBar() override { selectionRoad_.summonBar(); }
+    void needsSettings(const std::string& extensionID) override;
+    void runStarted(std::int64_t token, const SelectionContext& context, bool fromSense) override;
+    void pasted(std::int64_t token, const std::string& text) override;
+
+    // The clicks' view of the controller.
+    void recordPick(const std::string& id, const SelectionContext& context) override;
+    void openSearchMaker(const SelectionContext& context) override;
+    std::optional<Rect> summonRect() const override;
+
+    // The selection road's view of the controller.
+    void selectionDecided(const SelectionContext& context) override { lastContext_ = context; }
+    void senseLevelShown(SenseLevel level) override { senseDisplay_ = level; }
+    void fullBarKept(std::vector<BarItem> items) override { senseFullItems_ = std::move(items); }
+    void summonPlaced(std::optional<std::pair<Rect, BarAppearance>> summon) override {
+        senseSummon_ = std::move(summon);
+    }
 
 private:
     struct PendingFix {
@@ -333,40 +294,7 @@ private:
         std::string original;
     };
     SelectionRoadServices& road() const { return *env_.road; }
-    std::int32_t frontPID() const;
-    void cancelShowTask() { ++showSerial_; }
-    void handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
-                         Time::Nanoseconds instant, std::uint64_t serial);
-    void decideAndShow(const Selection& selection, std::vector<ActionItem> dynamic,
-                       std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
-                       std::uint64_t serial);
-    void setBarCallbacks();
-    // The automatic copy of a drag and the snippet card, once a new bar was handled.
-    void afterBarShown(const std::string& text, std::optional<bool> factsSensitive,
-                       std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
-                       std::uint64_t serial);
-    void recordPick(const std::string& id, const SelectionContext& context);
-    // The mark and the close; a failure with a reason also leaves the reason in a notice under the
-    // bar, as the mark alone lasts a moment.
-    void feedbackAndClose(bool failed, const std::optional<std::string>& reason = std::nullopt);
-    void showFailureNotice(const std::string& reason);
-    // Opens the entries that match the selection as a list with a Back control; none: failure.
-    void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
-    // A notice under the visible bar and its selection (else the summon dot, else the pointer).
-    void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor,
-                            const std::string& symbol = "doc.on.doc.fill");
-    Rect barNoticeAnchor() const;
-    void writePlainText(const std::string& text);
-    // False when the paste keys could not be posted.
-    bool pastePlainNow();
-    void startRun(const ActionItem& item, const ExtensionPackage& package, const ExtensionAction& action,
-                  const ActionMatch& match, const SelectionContext& context, std::uint64_t modifiers);
-    bool keysStillValid(std::int32_t frontPID) const;
-    std::vector<AfterEffect> gateAndLog(const std::vector<AfterEffect>& planned, std::int64_t token,
-                                        std::int32_t frontPID);
-    struct EffectRun;
-    void applyFrom(std::shared_ptr<EffectRun> run);
-    bool editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit);
+    void writePlainText(const std::string& text) { runs_.writePlainText(text); }
     struct Life {
         AppController* controller;
     };
@@ -386,6 +314,7 @@ private:
     DataRootSession session_;
 
     std::unique_ptr<BarPresenter> panel_;
+    AppState state_;
     Demonstrations demos_;
     MakerFlows maker_;
     SenseRecents senseRecents_;
@@ -393,29 +322,15 @@ private:
     SenseDebugMode senseDebug_;
     Installs installs_;
     Upkeep upkeep_;
+    RunDirector runs_;
+    BarClicks clicks_;
+    SelectionRoad selectionRoad_;
 
-    // Finishes when the latest release of dynamic state has; releases run one after another, and a
-    // filling waits a bounded time for the pending one. Null before the first release.
-    std::shared_ptr<TaskCompletion> releaseTask_;
-
-    std::int64_t contextToken_ = 0;
-    // Selection road.
-    std::int64_t inputSerial_ = 0;
-    bool pressStartedOnSelf_ = false;
-    // The one show task: a handling goes on only while this still holds its own number.
-    std::uint64_t showSerial_ = 0;
-    int activationObservers_ = 0;
-    std::int64_t runningToken_ = 0;
-    // The first effect of a run that failed (an opening the desktop refused, paste keys not
-    // posted), by the run's token: the run then ends with a failure whatever its script answers.
-    std::optional<std::pair<std::int64_t, std::string>> runFailure_;
     std::optional<PendingFix> senseFix_;
     std::optional<SelectionContext> lastContext_;
-    std::optional<SelectionContext> searchListContext_;
     SenseLevel senseDisplay_ = SenseLevel::full;
     std::vector<BarItem> senseFullItems_;
     std::optional<std::pair<Rect, BarAppearance>> senseSummon_;
-    std::uint64_t submenuSerial_ = 0;
 };
 
 } // namespace velmo

@@ -80,12 +80,12 @@ void Upkeep::cancelAutoCopy() {
 
 void Upkeep::scheduleAutoCopy(const std::string& text, std::optional<bool> factsSensitive,
                               Time::Nanoseconds endedAt, Time::Nanoseconds barShownAt) {
-    if (!env_.road || !host_.settings().autoCopyOnDrag) return;
+    if (!env_.road || !data_.settings().autoCopyOnDrag) return;
     if (!AutoCopyPolicy::textToCopy(text)) return;
     // A sensitive selection is armed all the same and skipped, with its line, when it falls due.
     const bool sensitive = factsSensitive ? *factsSensitive : SmartCopy::isSensitive(text, std::nullopt);
     const auto front = road().front.frontApplication();
-    AutoCopyPolicy::Ticket ticket{host_.contextToken(), host_.inputSerial(),
+    AutoCopyPolicy::Ticket ticket{state_.contextToken(), host_.inputSerial(),
                                   front ? std::optional<std::int32_t>(front->processIdentifier)
                                         : std::nullopt};
     cancelAutoCopy();
@@ -108,9 +108,9 @@ void Upkeep::autoCopyDue(std::string text, bool sensitive, AutoCopyPolicy::Ticke
         if (serial != self.autoCopySerial_) return;
         const auto front = self.road().front.frontApplication();
         if (!front) return;
-        const AutoCopyPolicy::Ticket now{self.host_.contextToken(), self.host_.inputSerial(),
+        const AutoCopyPolicy::Ticket now{self.state_.contextToken(), self.host_.inputSerial(),
                                          front->processIdentifier};
-        if (!AutoCopyPolicy::shouldFire(ticket, now, self.host_.settings().autoCopyOnDrag)) return;
+        if (!AutoCopyPolicy::shouldFire(ticket, now, self.data_.settings().autoCopyOnDrag)) return;
         // A paste's pending restore must not overwrite the copy later.
         self.road().keySender.restorePasteboardNow();
         self.autoCopy(text, sensitive);

@@ -517,14 +517,8 @@ std::string dataRootErrorMessage(const DataRootError& error) {
     return {};
 }
 
-void DataRootSession::presentError(const DataRootError& error, const std::string& title) {
-    std::string informative;
-    if (const auto* load = std::get_if<ExtensionLoadError>(&error)) {
-        informative = load->description();
-    } else {
-        informative = dataRootErrorMessage(error);
-    }
-    env_.alerts.present(title, informative);
+void DataRootSession::presentError(const ExtensionLoadError& error, const std::string& title) {
+    env_.alerts.present(title, error.description());
 }
 
 } // namespace velmo

@@ -25,6 +25,7 @@
 #include "Sync/RetryBackoff.h"
 #include "Sync/SyncEditGate.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
+#include "VelmoLogic/Controller/DataRootPort.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -66,7 +67,7 @@ using DataRootError = std::variant<ExtensionLoadError, SettingsSaveError>;
 // The error as a log line gives it.
 std::string dataRootErrorMessage(const DataRootError& error);
 
-class DataRootSession {
+class DataRootSession : public DataRootPort {
 public:
     // Every reference must outlive the session.
     struct Environment {
@@ -94,7 +95,7 @@ public:
     };
     DataRootSession(std::filesystem::path dataRoot, SyncEditGate editGate, Environment environment,
                     DataRootListener& listener);
-    ~DataRootSession();
+    ~DataRootSession() override;
     DataRootSession(const DataRootSession&) = delete;
     DataRootSession& operator=(const DataRootSession&) = delete;
 
@@ -103,15 +104,15 @@ public:
     void start(const std::filesystem::path& cloudFolder);
 
     const std::filesystem::path& dataRoot() const { return dataRoot_; }
-    const VelmoSettings& settings() const { return settings_; }
-    const SyncEditGate& editGate() const { return editGate_; }
-    const std::vector<LoadedExtension>& extensions() const { return extensions_; }
-    const std::vector<ActionItem>& extensionItems() const { return extensionItems_; }
-    const ExtensionLibrary& library() const { return *library_; }
+    const VelmoSettings& settings() const override { return settings_; }
+    const SyncEditGate& editGate() const override { return editGate_; }
+    const std::vector<LoadedExtension>& extensions() const override { return extensions_; }
+    const std::vector<ActionItem>& extensionItems() const override { return extensionItems_; }
+    const ExtensionLibrary& library() const override { return *library_; }
     // The environments thrown away per extension identifier when the current load was made.
-    const std::map<std::string, std::int64_t>& discardCounts() const { return loadedDiscardCounts_; }
+    const std::map<std::string, std::int64_t>& discardCounts() const override { return loadedDiscardCounts_; }
     bool isWatching() const { return watcher_ != nullptr; }
-    std::int64_t loadEpoch() const { return loadEpoch_; }
+    std::int64_t loadEpoch() const override { return loadEpoch_; }
     const RetryBackoff& watcherBackoff() const { return watcherBackoff_; }
     const RetryBackoff& settingsBackoff() const { return settingsBackoff_; }
 
@@ -120,7 +121,7 @@ public:
     bool checkCloudDriveRoot();
     void waitForCloudDrive(std::filesystem::path folder);
     void switchDataRoot(std::filesystem::path root);
-    bool editsBlocked(bool alert, const std::string& title);
+    bool editsBlocked(bool alert, const std::string& title) override;
     // The switch of the data root marks the gate busy while it runs; whether the flag changed.
     bool setEditGateBusy(bool busy) {
         const bool changed = editGate_.busy != busy;
@@ -130,18 +131,20 @@ public:
 
     // Settings.
     void reloadSettingsFromDisk();
-    bool saveSettings(const VelmoSettings& edited);
+    bool saveSettings(const VelmoSettings& edited) override;
 
     // Extensions.
     void loadExtensions();
-    void reloadExtensionsNow();
-    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth);
-    const ExtensionNames& cachedStoreNames();
+    void reloadExtensionsNow() override;
+    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth) override;
+    const ExtensionNames& cachedStoreNames() override;
     void refreshStoreNames();
 
     // Shows the error in an alert under `title`.
-    void presentError(const DataRootError& error, const std::string& title);
-    std::string errorText(const ExtensionLoadError& error) const { return dataRootErrorMessage(error); }
+    void presentError(const ExtensionLoadError& error, const std::string& title) override;
+    std::string errorText(const ExtensionLoadError& error) const override {
+        return dataRootErrorMessage(error);
+    }
 
 private:
     struct Life {

@@ -3,8 +3,10 @@
 // and applied strictly in order.
 
 #include "Locale/L10n.h"
-#include "VelmoLogic/Controller/AppController.h"
+#include "Run/AfterPlan.h"
+#include "VelmoLogic/Controller/RunDirector.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace velmo {
@@ -16,7 +18,7 @@ constexpr std::chrono::milliseconds reappearDelay{150};
 
 } // namespace
 
-struct AppController::EffectRun {
+struct RunDirector::EffectRun {
     std::vector<AfterEffect> effects;
     std::size_t next = 0;
     bool stayVisible = false;
@@ -35,13 +37,13 @@ struct AppController::EffectRun {
     }
 };
 
-void AppController::writePlainText(const std::string& text) {
+void RunDirector::writePlainText(const std::string& text) {
     auto& pasteboard = road().pasteboard;
     pasteboard.clearContents();
     pasteboard.writeItems({{{Platform::PasteboardType::plainText, text}}});
 }
 
-bool AppController::pastePlainNow() {
+bool RunDirector::pastePlainNow() {
     auto& r = road();
     r.keySender.restorePasteboardNow();
     // The text alone, without the formatting that came with it.
@@ -55,7 +57,7 @@ bool AppController::pastePlainNow() {
     return r.keySender.pressPaste();
 }
 
-void AppController::performBeforeStep(BeforeStep step, std::function<void()> done) {
+void RunDirector::performBeforeStep(BeforeStep step, std::function<void()> done) {
     auto& r = road();
     switch (step) {
     case BeforeStep::cut:
@@ -76,67 +78,65 @@ void AppController::performBeforeStep(BeforeStep step, std::function<void()> don
     }
 }
 
-bool AppController::keysStillValid(std::int32_t startPID) const {
-    if (startPID == 0) return false;
+std::vector<AfterEffect> RunDirector::gateAndLog(const std::vector<AfterEffect>& planned, std::int64_t token,
+                                                 std::int32_t startPID, bool& dropped) {
     const auto front = road().front.frontApplication();
-    return front && front->processIdentifier == startPID;
-}
-
-std::vector<AfterEffect> AppController::gateAndLog(const std::vector<AfterEffect>& planned,
-                                                   std::int64_t token, std::int32_t startPID) {
-    const bool keys = keysStillValid(startPID);
-    auto gated = AfterPlan::gated(planned, token, contextToken_, keys);
-    const bool changed = contextToken_ != token;
-    if (changed || gated.size() < planned.size()) {
-        logLine("효과 전달: " + std::to_string(planned.size()) + "개 중 " + std::to_string(gated.size()) +
-                    "개 적용(문맥 변경=" + (changed ? "true" : "false") +
-                    ", 앞 앱 유지=" + (keys ? "true" : "false") + ")",
+    auto delivery =
+        AfterPlan::deliver(planned, {token, state_.contextToken(), startPID,
+                                     front ? std::optional(front->processIdentifier) : std::nullopt});
+    if (delivery.contextChanged || delivery.dropped()) {
+        logLine("효과 전달: " + std::to_string(planned.size()) + "개 중 " +
+                    std::to_string(delivery.effects.size()) +
+                    "개 적용(문맥 변경=" + (delivery.contextChanged ? "true" : "false") +
+                    ", 앞 앱 유지=" + (delivery.keysStillValid ? "true" : "false") + ")",
                 "Deliver");
     }
-    if (gated.size() < planned.size()) std::fputs("Velmo: 결과가 늦게 도착해 일부를 적용하지 않음\n", stderr);
-    return gated;
+    if (delivery.dropped()) std::fputs("Velmo: 결과가 늦게 도착해 일부를 적용하지 않음\n", stderr);
+    dropped = delivery.dropped();
+    return std::move(delivery.effects);
 }
 
-void AppController::deliverOutcome(const ActionOutcome& reported, const RunStart& run,
-                                   std::function<void()> done) {
-    ActionOutcome outcome = reported;
+void RunDirector::deliverOutcome(const ActionOutcome& reported, const RunStart& run,
+                                 std::function<void()> done) {
+    std::optional<std::string> stepFailure;
     if (runFailure_ && runFailure_->first == run.token) {
-        // The script asked for something that did not happen; its success would be a claim.
-        if (outcome.get<ActionOutcome::Succeeded>()) outcome = ActionOutcome::failure(runFailure_->second);
+        stepFailure = runFailure_->second;
         runFailure_.reset();
     }
-    if (outcome.get<ActionOutcome::NeedsSettings>() && onNeedsSettings) onNeedsSettings(run.extensionID);
+    const ActionOutcome outcome = AfterPlan::settled(reported, stepFailure);
+    if (outcome.get<ActionOutcome::NeedsSettings>()) host_.needsSettings(run.extensionID);
     if (const auto* failed = outcome.get<ActionOutcome::Failed>(); failed && !failed->message.empty())
-        showFailureNotice(failed->message);
+        host_.showFailureNotice(failed->message);
     const auto planned = AfterPlan::effects(run.action.after, outcome, run.match.fullText(),
                                             run.context.isEditable, run.action.restorePasteboard);
-    auto gated = gateAndLog(planned, run.token, run.frontPID);
+    bool dropped = false;
+    auto gated = gateAndLog(planned, run.token, run.frontPID, dropped);
     std::weak_ptr<Life> weak = life_;
     applyEffects(std::move(gated), run.action.stayVisible, run.token, run.frontPID,
-                 contextToken_ != run.token, nullptr,
+                 state_.contextToken() != run.token, nullptr,
                  [weak, token = run.token, done = std::move(done)](bool) {
                      auto life = weak.lock();
                      // A newer run keeps its own mark.
-                     if (life && life->controller && life->controller->runningToken_ == token) {
-                         life->controller->isRunning = false;
+                     if (life && life->director && life->director->runningToken_ == token) {
+                         life->director->running_ = false;
                      }
                      done();
                  });
 }
 
-void AppController::deliverBridgeEffects(std::vector<AfterEffect> effects, std::function<bool()> isCancelled,
-                                         std::int64_t token, bool stayVisible, std::int32_t startPID,
-                                         std::function<void(bool)> done) {
-    auto gated = gateAndLog(effects, token, startPID);
-    const bool dropped = gated.size() < effects.size();
-    applyEffects(std::move(gated), stayVisible, token, startPID, contextToken_ != token,
+void RunDirector::deliverBridgeEffects(std::vector<AfterEffect> effects, std::function<bool()> isCancelled,
+                                       std::int64_t token, bool stayVisible, std::int32_t startPID,
+                                       std::function<void(bool)> done) {
+    bool dropped = false;
+    auto gated = gateAndLog(effects, token, startPID, dropped);
+    applyEffects(std::move(gated), stayVisible, token, startPID, state_.contextToken() != token,
                  std::move(isCancelled),
                  [dropped, done = std::move(done)](bool applied) { done(applied && !dropped); });
 }
 
-void AppController::applyEffects(std::vector<AfterEffect> effects, bool stayVisible, std::int64_t token,
-                                 std::int32_t startPID, bool contextChanged,
-                                 std::function<bool()> isCancelled, std::function<void(bool)> done) {
+void RunDirector::applyEffects(std::vector<AfterEffect> effects, bool stayVisible, std::int64_t token,
+                               std::int32_t startPID, bool contextChanged, std::function<bool()> isCancelled,
+                               std::function<void(bool)> done) {
     auto run = std::make_shared<EffectRun>();
     run->effects = std::move(effects);
     run->stayVisible = stayVisible;
@@ -148,7 +148,7 @@ void AppController::applyEffects(std::vector<AfterEffect> effects, bool stayVisi
     applyFrom(std::move(run));
 }
 
-void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
+void RunDirector::applyFrom(std::shared_ptr<EffectRun> run) {
     auto& r = road();
     std::weak_ptr<Life> weak = life_;
     while (run->next < run->effects.size()) {
@@ -156,25 +156,23 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
         if (const auto* copy = effect.get<AfterEffect::CopyText>()) {
             r.keySender.restorePasteboardNow();
             writePlainText(copy->text);
-            showCopyNotice(run->contextChanged);
+            host_.showCopyNotice(run->contextChanged);
         } else if (const auto* paste = effect.get<AfterEffect::PasteText>()) {
             if (!r.keySender.pasteText(paste->text, paste->restore)) run->fail(L10n::t("bar.failed.keys"));
-            if (senseFix_ && senseFix_->token == run->token && senseFix_->original != paste->text) {
-                senseFix_.reset();
-                if (r.sense) r.sense->showFixedNotice();
-            }
+            host_.pasted(run->token, paste->text);
         } else if (const auto* show = effect.get<AfterEffect::ShowText>()) {
-            if (panel_->isVisible() && panel_->hasAppeared()) panel_->showResult(show->text, nullptr);
+            if (env_.panel.isVisible() && env_.panel.hasAppeared())
+                env_.panel.showResult(show->text, nullptr);
         } else if (const auto* preview = effect.get<AfterEffect::PreviewText>()) {
-            if (panel_->isVisible() && panel_->hasAppeared()) {
+            if (env_.panel.isVisible() && env_.panel.hasAppeared()) {
                 std::function<void()> tap;
                 if (preview->pasteable) {
                     tap = [weak, full = preview->full, token = run->token] {
                         auto life = weak.lock();
-                        if (life && life->controller) life->controller->pasteResultText(full, token);
+                        if (life && life->director) life->director->pasteResultText(full, token);
                     };
                 }
-                panel_->showResult(preview->display, std::move(tap));
+                env_.panel.showResult(preview->display, std::move(tap));
             }
         } else if (const auto* open = effect.get<AfterEffect::OpenURL>()) {
             std::optional<Platform::Application> app;
@@ -189,22 +187,22 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
             guard.currentContextToken = [weak, token = run->token] {
                 auto life = weak.lock();
                 // Gone: the run is over, as if the context had moved on.
-                return static_cast<std::uint64_t>(life && life->controller ? life->controller->contextToken_
-                                                                           : token + 1);
+                return static_cast<std::uint64_t>(
+                    life && life->director ? life->director->state_.contextToken() : token + 1);
             };
             guard.shouldStop = run->isCancelled;
             r.keySender.sendKeySteps(keys->steps, keys->target, guard, [weak, run](bool sent) {
                 if (!sent) run->fail(L10n::t("run.keyTargetMissing"));
                 auto life = weak.lock();
-                if (life && life->controller) {
-                    life->controller->applyFrom(run);
+                if (life && life->director) {
+                    life->director->applyFrom(run);
                 } else {
                     run->done(false);
                 }
             });
             return;
         } else if (const auto* settings = effect.get<AfterEffect::ShowSettings>()) {
-            if (onNeedsSettings) onNeedsSettings(settings->text);
+            host_.needsSettings(settings->text);
         } else if (const auto* simple = effect.get<AfterEffect::Simple>()) {
             switch (*simple) {
             case AfterEffect::Simple::pressCut:
@@ -215,12 +213,12 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
                 // when the wait is over.
                 r.reader.copySelection([weak, run](std::optional<std::string> copied) {
                     auto life = weak.lock();
-                    if (!life || !life->controller) return run->done(false);
+                    if (!life || !life->director) return run->done(false);
                     if (copied)
-                        life->controller->showCopyNotice(false);
+                        life->director->host_.showCopyNotice(false);
                     else
                         run->fail(L10n::t("bar.failed.copy"));
-                    life->controller->applyFrom(run);
+                    life->director->applyFrom(run);
                 });
                 return;
             case AfterEffect::Simple::pressPaste:
@@ -230,18 +228,22 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
                 if (!pastePlainNow()) run->fail(L10n::t("bar.failed.keys"));
                 break;
             case AfterEffect::Simple::reappear:
-                panel_->dismiss();
-                later(reappearDelay, [](AppController& self) { self.summonBar(); });
+                env_.panel.dismiss();
+                env_.main.asyncAfter(reappearDelay, [weak] {
+                    auto life = weak.lock();
+                    if (life && life->director) life->director->host_.summonBar();
+                });
                 break;
             case AfterEffect::Simple::success:
             case AfterEffect::Simple::failure: {
                 // A step of this run that did not happen (a key refused, a copy that never came, an
                 // opening refused) turns its success mark into a failure.
                 const bool succeeded = *simple == AfterEffect::Simple::success && run->result;
-                if (*simple == AfterEffect::Simple::success && run->failure) showFailureNotice(*run->failure);
-                const auto generation = panel_->generation();
-                panel_->showFeedback(succeeded ? BarFeedback::success : BarFeedback::failure);
-                panel_->finishFeedback(generation, !run->stayVisible);
+                if (*simple == AfterEffect::Simple::success && run->failure)
+                    host_.showFailureNotice(*run->failure);
+                const auto generation = env_.panel.generation();
+                env_.panel.showFeedback(succeeded ? BarFeedback::success : BarFeedback::failure);
+                env_.panel.finishFeedback(generation, !run->stayVisible);
                 break;
             }
             }
@@ -252,16 +254,13 @@ void AppController::applyFrom(std::shared_ptr<EffectRun> run) {
     run->done(run->result);
 }
 
-void AppController::pasteResultText(const std::string& text, std::int64_t token) {
+void RunDirector::pasteResultText(const std::string& text, std::int64_t token) {
     auto& r = road();
     r.keySender.restorePasteboardNow();
     writePlainText(text);
-    if (!r.keySender.pressPaste()) showFailureNotice(L10n::t("bar.failed.keys"));
-    panel_->dismiss();
-    if (senseFix_ && senseFix_->token == token && senseFix_->original != text) {
-        senseFix_.reset();
-        if (r.sense) r.sense->showFixedNotice();
-    }
+    if (!r.keySender.pressPaste()) host_.showFailureNotice(L10n::t("bar.failed.keys"));
+    env_.panel.dismiss();
+    host_.pasted(token, text);
 }
 
 } // namespace velmo

@@ -23,9 +23,9 @@ JSInvocation Upkeep::invocationInput(const ExtensionPackage& package, const Acti
     input.appName = context.appName;
     input.urls = context.detected.webURLs;
     input.extensionIdentifier = package.identifier;
-    const auto found = host_.settings().extensionOptions.find(package.identifier);
+    const auto found = data_.settings().extensionOptions.find(package.identifier);
     const auto stored =
-        found != host_.settings().extensionOptions.end() ? found->second : VelmoSettings::OptionMap{};
+        found != data_.settings().extensionOptions.end() ? found->second : VelmoSettings::OptionMap{};
     // A dynamic list never sees secret option values, whatever the action itself is given.
     return ScriptVariables::invocation(input, context,
                                        OptionResolver::typedValues(package.options, stored, {}, false));
@@ -34,17 +34,17 @@ JSInvocation Upkeep::invocationInput(const ExtensionPackage& package, const Acti
 void Upkeep::pauseExtension(const std::string& identifier) {
     if (!unhealthyExtensions_.insert(identifier).second) return;
     logLine("JavaScript 환경이 멈추거나 버려져 이 확장을 일시 중지합니다", identifier);
-    host_.notifyExtensionsChanged();
+    state_.extensionsChanged.notify();
     scheduleExtensionRecovery(identifier);
 }
 
 void Upkeep::pauseHungExtensions() {
-    for (const auto& entry : host_.extensions()) {
+    for (const auto& entry : data_.extensions()) {
         const auto* package = entry.package();
         if (!package || unhealthyExtensions_.count(package->identifier) != 0) continue;
         std::optional<std::int64_t> count;
-        if (auto found = host_.discardCounts().find(package->identifier);
-            found != host_.discardCounts().end()) {
+        if (auto found = data_.discardCounts().find(package->identifier);
+            found != data_.discardCounts().end()) {
             count = found->second;
         }
         if (!DynamicPopulation::isHealthy(*package, count)) pauseExtension(package->identifier);
@@ -58,8 +58,8 @@ void Upkeep::scheduleExtensionRecovery(const std::string& identifier) {
         return;
     }
     logLine("백그라운드에서 다시 적재를 시도합니다", identifier);
-    auto library = std::make_shared<ExtensionLibrary>(host_.library());
-    const auto epoch = host_.loadEpoch();
+    auto library = std::make_shared<ExtensionLibrary>(data_.library());
+    const auto epoch = data_.loadEpoch();
     const auto languages = L10n::extensionLanguages();
     std::weak_ptr<Life> weak = life_;
     TaskQueue& main = env_.main;
@@ -70,9 +70,9 @@ void Upkeep::scheduleExtensionRecovery(const std::string& identifier) {
             if (!life || !life->upkeep) return;
             auto& self = *life->upkeep;
             // A reload of a data root that is no longer ours is dropped without a word.
-            if (self.host_.library().root() != library->root()) return;
-            if (self.host_.loadEpoch() == epoch) {
-                self.host_.applyLoadedExtensions(*loaded, false);
+            if (self.data_.library().root() != library->root()) return;
+            if (self.data_.loadEpoch() == epoch) {
+                self.data_.applyLoadedExtensions(*loaded, false);
             } else {
                 self.pauseHungExtensions();
             }

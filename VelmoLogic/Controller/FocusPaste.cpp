@@ -11,8 +11,8 @@
 namespace velmo {
 
 void Upkeep::offerFocusPaste(Point point, bool optionClick) {
-    if (!env_.road || !host_.settings().enabled) return;
-    if (!host_.settings().focusPaste && !(optionClick && host_.settings().optionClickPaste)) return;
+    if (!env_.road || !data_.settings().enabled) return;
+    if (!data_.settings().focusPaste && !(optionClick && data_.settings().optionClickPaste)) return;
     auto& r = road();
     const auto front = r.front.frontApplication();
     const auto bundleID = front ? front->identifier : std::nullopt;
@@ -30,10 +30,10 @@ void Upkeep::offerFocusPaste(Point point, bool optionClick) {
     const bool onBarOrDock = inside && FocusPastePolicy::isOnMenuBarOrDock(point, screens);
 
     FocusPastePolicy::OfferFacts facts;
-    facts.enabled = host_.settings().focusPaste;
-    facts.appEnabled = host_.settings().enabled;
-    facts.appExcluded = bundleID && host_.settings().excludedApps.count(*bundleID) != 0;
-    facts.pasteDisabled = host_.settings().disabledActionIDs.count(paste->id) != 0;
+    facts.enabled = data_.settings().focusPaste;
+    facts.appEnabled = data_.settings().enabled;
+    facts.appExcluded = bundleID && data_.settings().excludedApps.count(*bundleID) != 0;
+    facts.pasteDisabled = data_.settings().disabledActionIDs.count(paste->id) != 0;
     facts.isEditable = probe->isEditable;
     facts.hasSelection = probe->hasSelection;
     facts.isSecure = probe->isSecure;
@@ -48,12 +48,12 @@ void Upkeep::offerFocusPaste(Point point, bool optionClick) {
         }
     }
     facts.optionClick = optionClick;
-    facts.optionClickEnabled = host_.settings().optionClickPaste;
+    facts.optionClickEnabled = data_.settings().optionClickPaste;
     if (!FocusPastePolicy::shouldOffer(facts)) return;
 
     const SelectionContext context("", std::nullopt, bundleID, front ? front->name : std::nullopt, true, true,
                                    {});
-    const auto match = paste->match(context, host_.settings().extensionOptions);
+    const auto match = paste->match(context, data_.settings().extensionOptions);
     if (!match) return;
     auto button = host_.makeBarItem(*paste, *match, context, false);
     // The 2 by 2 square centred on the click.

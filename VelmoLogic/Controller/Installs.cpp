@@ -90,8 +90,9 @@ std::optional<std::string> pasteboardText(Platform::Pasteboard& pasteboard) {
 
 } // namespace
 
-Installs::Installs(Environment environment, InstallHost& host)
-    : env_(std::move(environment)), host_(host), life_(std::make_shared<Life>(Life{this})) {}
+Installs::Installs(Environment environment, AppState& state, InstallHost& host)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
+      life_(std::make_shared<Life>(Life{this})) {}
 
 Installs::~Installs() {
     life_->installs = nullptr;
@@ -113,14 +114,14 @@ void Installs::logLine(const std::string& message, const std::string& source) {
 
 StoreInstallResult Installs::installPackage(const fs::path& file, const std::optional<StoreEntry>& entry) {
     const std::string title = L10n::t("alert.installFailed");
-    if (host_.editsBlocked(true, title)) {
+    if (data_.editsBlocked(true, title)) {
         return StoreInstallResult::failed(
-            host_.editGate().blockMessage().value_or(L10n::t("alert.editsBlocked")));
+            data_.editGate().blockMessage().value_or(L10n::t("alert.editsBlocked")));
     }
-    auto staged = host_.library().stage(file);
+    auto staged = data_.library().stage(file);
     if (!staged) {
-        logLine("설치 실패(스테이징): " + host_.errorText(staged.error()), lastComponent(file));
-        host_.presentError(staged.error(), title);
+        logLine("설치 실패(스테이징): " + data_.errorText(staged.error()), lastComponent(file));
+        data_.presentError(staged.error(), title);
         return StoreInstallResult::failed(staged.error().description());
     }
     const auto outcome = confirmAndCommitInstall(*staged, entry, true);
@@ -129,10 +130,10 @@ StoreInstallResult Installs::installPackage(const fs::path& file, const std::opt
     const std::string& identifier = outcome.identifier;
     if (!entry) {
         // Installed from a file over a store install: no longer the store's.
-        if (host_.settings().storeInstalls.count(identifier) != 0) {
-            auto edited = host_.settings();
+        if (data_.settings().storeInstalls.count(identifier) != 0) {
+            auto edited = data_.settings();
             edited.storeInstalls.erase(identifier);
-            if (!host_.saveSettings(edited))
+            if (!data_.saveSettings(edited))
                 logLine("스토어 기록을 지우지 못했습니다: " + identifier, "Store");
         }
         return StoreInstallResult::installed();
@@ -142,10 +143,10 @@ StoreInstallResult Installs::installPackage(const fs::path& file, const std::opt
                     ")가 다릅니다",
                 "Store");
     }
-    auto edited = host_.settings();
+    auto edited = data_.settings();
     StoreStatuses::record(edited.storeInstalls, identifier, entry->shortcode, entry->fileID,
                           env_.clock.now());
-    if (!host_.saveSettings(edited)) {
+    if (!data_.saveSettings(edited)) {
         logLine("설치는 됐지만 스토어 기록을 저장하지 못했습니다: " + identifier, "Store");
     }
     return StoreInstallResult::installed();
@@ -164,12 +165,12 @@ Installs::InstallOutcome Installs::confirmAndCommitInstall(const StagedInstall& 
     const std::string& identifier = staged.package.identifier;
     std::optional<std::string> warning;
     if (entry)
-        warning = StoreStatuses::identifierMismatch(identifier, *entry, host_.settings().storeInstalls);
+        warning = StoreStatuses::identifierMismatch(identifier, *entry, data_.settings().storeInstalls);
     if (confirm) {
         const bool replaces = !staged.replaces.empty();
         std::string messageKey = "install.confirm.install";
         std::string buttonKey = "common.install";
-        if (entry && replaces && !warning && host_.settings().storeInstalls.count(identifier) != 0) {
+        if (entry && replaces && !warning && data_.settings().storeInstalls.count(identifier) != 0) {
             messageKey = "install.confirm.update";
             buttonKey = "common.update";
         } else if (replaces) {
@@ -177,7 +178,7 @@ Installs::InstallOutcome Installs::confirmAndCommitInstall(const StagedInstall& 
             buttonKey = "common.reinstall";
         }
         const std::string language(rawValue(Localizer::shared().language()));
-        const auto named = host_.cachedStoreNames().localized(
+        const auto named = data_.cachedStoreNames().localized(
             staged.package, entry ? std::optional<std::string>(entry->shortcode) : std::nullopt, language);
         std::string informative = staged.installSummary();
         if (warning) informative += "\n\u26A0\uFE0F " + *warning;
@@ -185,25 +186,25 @@ Installs::InstallOutcome Installs::confirmAndCommitInstall(const StagedInstall& 
                                        L10n::t("common.cancel")};
         auto* asker = env_.confirmation;
         if (!asker || !asker->confirm(question)) {
-            host_.library().discard(staged);
+            data_.library().discard(staged);
             return InstallOutcome{InstallOutcome::Kind::cancelled, {}, {}};
         }
     }
-    if (host_.editsBlocked(true, title)) {
-        host_.library().discard(staged);
+    if (data_.editsBlocked(true, title)) {
+        data_.library().discard(staged);
         return InstallOutcome{InstallOutcome::Kind::failed,
                               {},
-                              host_.editGate().blockMessage().value_or(L10n::t("alert.editsBlocked"))};
+                              data_.editGate().blockMessage().value_or(L10n::t("alert.editsBlocked"))};
     }
     InstallOutcome outcome{InstallOutcome::Kind::installed, identifier, {}};
-    auto committed = host_.library().commit(staged);
+    auto committed = data_.library().commit(staged);
     if (!committed) {
-        host_.library().discard(staged);
-        logLine("설치 실패(커밋): " + host_.errorText(committed.error()), identifier);
-        host_.presentError(committed.error(), title);
+        data_.library().discard(staged);
+        logLine("설치 실패(커밋): " + data_.errorText(committed.error()), identifier);
+        data_.presentError(committed.error(), title);
         outcome = InstallOutcome{InstallOutcome::Kind::failed, {}, committed.error().description()};
     }
-    host_.reloadExtensionsNow();
+    data_.reloadExtensionsNow();
     return outcome;
 }
 
@@ -211,7 +212,7 @@ Installs::InstallOutcome Installs::confirmAndCommitInstall(const StagedInstall& 
 
 void Installs::installSnippetFromClipboard() {
     const std::string title = L10n::t("alert.installFailed");
-    if (host_.editsBlocked(true, title)) return;
+    if (data_.editsBlocked(true, title)) return;
     Platform::Pasteboard* pasteboard = env_.pasteboard;
     std::vector<fs::path> files;
     if (pasteboard) {
@@ -229,18 +230,18 @@ void Installs::installSnippetFromClipboard() {
     }
     const auto text = pasteboard ? pasteboardText(*pasteboard) : std::nullopt;
     if (!text || text->empty()) {
-        host_.presentError(ExtensionLoadError::invalidText(L10n::t("install.clipboardEmpty")), title);
+        data_.presentError(ExtensionLoadError::invalidText(L10n::t("install.clipboardEmpty")), title);
         return;
     }
     // The limit comes before any staging: megabytes of copied text are never written out.
     if (exceedsCharacters(*text, snippetLimit)) {
-        host_.presentError(ExtensionLoadError::invalidText(L10n::t("install.snippetTooLong")), title);
+        data_.presentError(ExtensionLoadError::invalidText(L10n::t("install.snippetTooLong")), title);
         return;
     }
-    auto staged = host_.library().stageSnippet(*text);
+    auto staged = data_.library().stageSnippet(*text);
     if (!staged) {
-        logLine("설치 실패(스니펫 스테이징): " + host_.errorText(staged.error()), "클립보드");
-        host_.presentError(staged.error(), title);
+        logLine("설치 실패(스니펫 스테이징): " + data_.errorText(staged.error()), "클립보드");
+        data_.presentError(staged.error(), title);
         return;
     }
     // A copied snippet is always confirmed.
@@ -249,11 +250,11 @@ void Installs::installSnippetFromClipboard() {
 
 void Installs::removeExtension(const fs::path& folder) {
     const std::string title = L10n::t("alert.removeFailed");
-    if (host_.editsBlocked(true, title)) return;
-    auto removed = host_.library().remove(folder);
+    if (data_.editsBlocked(true, title)) return;
+    auto removed = data_.library().remove(folder);
     if (!removed) {
-        logLine("제거 실패: " + host_.errorText(removed.error()), lastComponent(folder));
-        host_.presentError(removed.error(), title);
+        logLine("제거 실패: " + data_.errorText(removed.error()), lastComponent(folder));
+        data_.presentError(removed.error(), title);
     } else {
         const auto flush = [this] {
             if (env_.requestVaultFlush) env_.requestVaultFlush();
@@ -264,15 +265,15 @@ void Installs::removeExtension(const fs::path& folder) {
         // Secrets of options the configuration no longer names share the extension's prefix.
         if (env_.vault.removeAccounts(removed->secretAccountPrefix)) flush();
         const std::string& identifier = removed->identifier;
-        auto edited = host_.settings();
+        auto edited = data_.settings();
         edited.extensionOptions.erase(identifier);
         edited.storeInstalls.erase(identifier);
         edited.preservedOptionValues.erase(identifier);
         edited.preservedOptionExtensions.erase(identifier);
         edited.preservedInstalls.erase(identifier);
-        (void)host_.saveSettings(edited);
+        (void)data_.saveSettings(edited);
     }
-    host_.reloadExtensionsNow();
+    data_.reloadExtensionsNow();
 }
 
 // MARK: Placing new actions
@@ -285,7 +286,7 @@ std::vector<std::string> Installs::extensionActionIDs(const std::string& extensi
     };
     for (const auto& item : BuiltinActions::all())
         consider(item);
-    for (const auto& item : host_.extensionItems())
+    for (const auto& item : data_.extensionItems())
         consider(item);
     return ids;
 }
@@ -338,17 +339,17 @@ void Installs::placeNewActions(const std::string& extensionID, std::optional<std
                         visible.end());
 
     auto all = BuiltinActions::all();
-    all.insert(all.end(), host_.extensionItems().begin(), host_.extensionItems().end());
+    all.insert(all.end(), data_.extensionItems().begin(), data_.extensionItems().end());
     std::vector<std::string> full;
-    for (const auto& item : ActionRegistry::ordered(all, host_.settings().actionOrder))
+    for (const auto& item : ActionRegistry::ordered(all, data_.settings().actionOrder))
         full.push_back(item.id);
-    full = keepingUnloaded(std::move(full), host_.settings().actionOrder);
+    full = keepingUnloaded(std::move(full), data_.settings().actionOrder);
     for (const auto& id : newIDs)
         full = ActionRegistry::reordered(full, id, visibleAfter);
 
-    auto edited = host_.settings();
+    auto edited = data_.settings();
     edited.actionOrder = std::move(full);
-    if (host_.saveSettings(edited)) host_.notifySettingsChanged();
+    if (data_.saveSettings(edited)) state_.settingsChanged.notify();
 }
 
 Installs::NewBarItems Installs::barItemsWithNewActions(const std::string& extensionID,
@@ -360,12 +361,12 @@ Installs::NewBarItems Installs::barItemsWithNewActions(const std::string& extens
     if (!host_.lastContext()) return result;
     const SelectionContext context = *host_.lastContext();
     auto all = BuiltinActions::all();
-    all.insert(all.end(), host_.extensionItems().begin(), host_.extensionItems().end());
+    all.insert(all.end(), data_.extensionItems().begin(), data_.extensionItems().end());
     for (const auto& id : extensionActionIDs(extensionID)) {
         auto found =
             std::find_if(all.begin(), all.end(), [&id](const ActionItem& item) { return item.id == id; });
         if (found == all.end()) continue;
-        if (auto match = found->match(context, host_.settings().extensionOptions)) {
+        if (auto match = found->match(context, data_.settings().extensionOptions)) {
             result.inserted.push_back(host_.makeBarItem(*found, *match, context, false));
         }
     }
@@ -386,13 +387,13 @@ void Installs::refreshAfterQuietInstall(std::vector<BarItem> items, std::set<std
 std::optional<Installs::SnippetOffer> Installs::makeSnippetOffer(std::string_view text) const {
     // Cheapest tests first: this runs for every bar. The word is looked for before the characters
     // are counted, since a byte scan costs less than walking the clusters.
-    if (host_.settings().snippetInstall == SnippetInstallMode::off) return std::nullopt;
+    if (data_.settings().snippetInstall == SnippetInstallMode::off) return std::nullopt;
     if (!mentionsFormat(text)) return std::nullopt;
     if (exceedsCharacters(text, snippetLimit)) return std::nullopt;
-    auto staged = host_.library().stageSnippet(text);
+    auto staged = data_.library().stageSnippet(text);
     if (!staged) return std::nullopt;
     SnippetPreview preview(staged->package, !staged->replaces.empty());
-    host_.library().discard(*staged);
+    data_.library().discard(*staged);
     return SnippetOffer{std::string(text), std::move(preview)};
 }
 
@@ -430,14 +431,14 @@ void Installs::installSnippetOffer(std::optional<std::int64_t> index, bool fromC
         ~Clear() { flag = false; }
     } clear{snippetInstalling_};
     const std::string title = L10n::t("alert.installFailed");
-    if (host_.editsBlocked(true, title)) {
+    if (data_.editsBlocked(true, title)) {
         if (fromCard) resetCard();
         return;
     }
     const SnippetOffer offer = *snippetOffer_;
-    auto staged = host_.library().stageSnippet(offer.text);
+    auto staged = data_.library().stageSnippet(offer.text);
     if (!staged) {
-        host_.presentError(staged.error(), title);
+        data_.presentError(staged.error(), title);
         if (fromCard) resetCard();
         return;
     }
@@ -449,7 +450,7 @@ void Installs::installSnippetOffer(std::optional<std::int64_t> index, bool fromC
         if (fromCard) resetCard();
         return;
     }
-    host_.notifyExtensionsChanged();
+    state_.extensionsChanged.notify();
     placeNewActions(outcome.identifier, index);
     snippetOffer_.reset();
     auto fresh = barItemsWithNewActions(outcome.identifier, index);

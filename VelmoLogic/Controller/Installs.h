@@ -19,6 +19,7 @@
 #include "Selection/SelectionContext.h"
 #include "Storefront/StoreGallery.h"
 #include "Sync/SyncEditGate.h"
+#include "VelmoLogic/Controller/AppState.h"
 #include "VelmoLogic/Controller/DataRootPort.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 #include "VelmoLogic/Controller/UpkeepPorts.h"
@@ -39,12 +40,11 @@ namespace velmo {
 
 class KeychainVault;
 
-// What the installs need of the rest of the controller beyond the data root: why edits are
-// refused, the store's names, and the selection and buttons of the bar.
-class InstallHost : public virtual DataRootPort {
+// What the installs need of the rest of the controller beyond the shared state: the selection and
+// the buttons of the bar.
+class InstallHost {
 public:
-    virtual const SyncEditGate& editGate() const = 0;
-    virtual const ExtensionNames& cachedStoreNames() = 0;
+    virtual ~InstallHost() = default;
     virtual const std::optional<SelectionContext>& lastContext() const = 0;
     virtual BarItem makeBarItem(const ActionItem& item, const ActionMatch& match,
                                 const SelectionContext& context, bool fromSense) = 0;
@@ -66,7 +66,7 @@ public:
         // None declines every install that asks.
         InstallConfirmation* confirmation = nullptr;
     };
-    Installs(Environment environment, InstallHost& host);
+    Installs(Environment environment, AppState& state, InstallHost& host);
     ~Installs();
     Installs(const Installs&) = delete;
     Installs& operator=(const Installs&) = delete;
@@ -125,6 +125,8 @@ private:
     void resetCard();
 
     Environment env_;
+    AppState& state_;
+    DataRootPort& data_;
     InstallHost& host_;
     std::shared_ptr<Life> life_;
     std::optional<SnippetOffer> snippetOffer_;

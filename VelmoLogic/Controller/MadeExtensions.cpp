@@ -36,7 +36,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
 
 std::string MakerFlows::identifierForMadeSnippet(const std::string& snippet) const {
     std::set<std::string> taken;
-    for (const auto& loaded : host_.extensions())
+    for (const auto& loaded : data_.extensions())
         if (const auto* package = loaded.package()) taken.insert(package->identifier);
     return MadeExtensionIdentifier::generate(snippetName(snippet), taken);
 }
@@ -58,10 +58,10 @@ void MakerFlows::recordMadeIntents(const std::string& extensionID, const std::ve
 std::optional<std::string> MakerFlows::installMadeSnippet(const std::string& snippet,
                                                           const std::vector<std::string>& intents) {
     const std::string title = L10n::t("alert.installFailed");
-    if (host_.editsBlocked(true, title)) return std::nullopt;
-    auto staged = host_.library().stageSnippet(snippet);
+    if (data_.editsBlocked(true, title)) return std::nullopt;
+    auto staged = data_.library().stageSnippet(snippet);
     if (!staged) {
-        host_.presentError(staged.error(), title);
+        data_.presentError(staged.error(), title);
         return std::nullopt;
     }
     // A made snippet asks only when it wants a permission or replaces an installed extension; new
@@ -72,8 +72,8 @@ std::optional<std::string> MakerFlows::installMadeSnippet(const std::string& sni
     if (!installed) return std::nullopt;
     recordMadeIntents(*installed, intents);
     placeMadeAfterSearch(*installed);
-    host_.notifyExtensionsChanged();
-    host_.notifySettingsChanged();
+    state_.extensionsChanged.notify();
+    state_.settingsChanged.notify();
     return installed;
 }
 
@@ -81,23 +81,23 @@ void MakerFlows::placeMadeAfterSearch(const std::string& extensionID) {
     auto actionIDs = [&] { return host_.extensionActionIDs(extensionID); };
     auto newIDs = actionIDs();
     if (newIDs.empty()) {
-        host_.reloadExtensionsNow();
+        data_.reloadExtensionsNow();
         newIDs = actionIDs();
     }
     if (newIDs.empty()) {
         logLine("만든 확장의 액션을 찾지 못해 바에 놓지 못했습니다", extensionID);
         return;
     }
-    auto edited = host_.settings();
+    auto edited = data_.settings();
     auto items = BuiltinActions::all();
-    items.insert(items.end(), host_.extensionItems().begin(), host_.extensionItems().end());
+    items.insert(items.end(), data_.extensionItems().begin(), data_.extensionItems().end());
     std::vector<std::string> order;
     for (const auto& item : ActionRegistry::ordered(items, edited.actionOrder))
         order.push_back(item.id);
     edited.actionOrder = MadeExtensionPlacement::afterSearch(order, newIDs);
     for (const auto& id : newIDs)
         edited.disabledActionIDs.erase(id);
-    if (host_.saveSettings(edited))
+    if (data_.saveSettings(edited))
         logLine("만든 확장을 바의 검색 버튼 뒤에 놓았습니다: " + joined(newIDs, ", "), extensionID);
 }
 
@@ -108,7 +108,7 @@ std::vector<EditableExtension> MakerFlows::editableExtensions() const {
             EditableExtension editable;
         };
         std::vector<Entry> entries;
-        for (const auto& loaded : host_.extensions()) {
+        for (const auto& loaded : data_.extensions()) {
             const auto* package = loaded.package();
             if (loaded.isSyncing || !package) continue;
             auto snippet = ExtensionEditSource::snippet(loaded.directory);
@@ -129,7 +129,7 @@ std::vector<EditableExtension> MakerFlows::editableExtensions() const {
             sorted.push_back(std::move(entry.editable));
     }
     std::set<std::string> storeIDs;
-    for (const auto& [identifier, record] : host_.settings().storeInstalls)
+    for (const auto& [identifier, record] : data_.settings().storeInstalls)
         storeIDs.insert(identifier);
     auto result = *editableOfLoad_;
     for (auto& editable : result)
@@ -141,20 +141,20 @@ std::optional<std::string> MakerFlows::saveFixedExtension(const std::string& sni
                                                           const EditableExtension& editable,
                                                           const std::vector<std::string>& intents) {
     if (editable.savesAsCopy) return installMadeSnippet(snippet, intents);
-    if (host_.editsBlocked(true, L10n::t("alert.installFailed"))) return std::nullopt;
-    auto replaced = host_.library().replaceContents(editable.directory, snippet, false);
+    if (data_.editsBlocked(true, L10n::t("alert.installFailed"))) return std::nullopt;
+    auto replaced = data_.library().replaceContents(editable.directory, snippet, false);
     if (!replaced) {
-        logLine("고친 확장 저장 실패(원본으로 되돌림): " + host_.errorText(replaced.error()),
+        logLine("고친 확장 저장 실패(원본으로 되돌림): " + data_.errorText(replaced.error()),
                 editable.identifier);
-        host_.presentError(replaced.error(), L10n::t("make.saveFailed"));
-        host_.reloadExtensionsNow();
+        data_.presentError(replaced.error(), L10n::t("make.saveFailed"));
+        data_.reloadExtensionsNow();
         return std::nullopt;
     }
     recordMadeIntents(editable.identifier, intents);
-    host_.reloadExtensionsNow();
+    data_.reloadExtensionsNow();
     logLine("ChatGPT로 고친 확장을 저장했습니다(식별자·바 자리 유지)", editable.identifier);
-    host_.notifyExtensionsChanged();
-    host_.notifySettingsChanged();
+    state_.extensionsChanged.notify();
+    state_.settingsChanged.notify();
     return editable.identifier;
 }
 

@@ -25,6 +25,7 @@
 #include "Selection/SelectionContext.h"
 #include "Settings/VelmoSettings.h"
 #include "Storefront/StoreGallery.h"
+#include "VelmoLogic/Controller/AppState.h"
 #include "VelmoLogic/Controller/DataRootPort.h"
 #include "VelmoLogic/Controller/StoreSubmissions.h"
 
@@ -47,10 +48,11 @@ class SenseFinderPort;
 class StoreService;
 struct SenseFinderFlows;
 
-// What the maker's flows need of the rest of the controller beyond the data root: the install road
+// What the maker's flows need of the rest of the controller beyond the shared state: the install road
 // they end in and the run of an action.
-class MakerHost : public virtual DataRootPort {
+class MakerHost {
 public:
+    virtual ~MakerHost() = default;
     // Confirms (a modal question only when `ask`) and commits a staged install; the installed
     // package identifier, or none when it failed (already reported) or was cancelled.
     virtual std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) = 0;
@@ -94,7 +96,7 @@ public:
         std::function<void()> requestVaultFlush;
         MakerServices services;
     };
-    MakerFlows(Environment environment, MakerHost& host);
+    MakerFlows(Environment environment, AppState& state, MakerHost& host);
     ~MakerFlows();
     MakerFlows(const MakerFlows&) = delete;
     MakerFlows& operator=(const MakerFlows&) = delete;
@@ -169,6 +171,8 @@ private:
     std::optional<std::string> accountToken() const;
 
     Environment env_;
+    AppState& state_;
+    DataRootPort& data_;
     MakerHost& host_;
     std::shared_ptr<Life> life_;
     // The editable extensions of the current load, read once, in name order; whether each saves as a

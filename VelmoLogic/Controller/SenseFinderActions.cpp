@@ -136,8 +136,8 @@ void MakerFlows::finderStoreInstallTask(const StoreEntry& entry, SenseFinderMode
             const StoreEntry used = download->used;
             const auto result = c.host_.installStorePackage(download->file, used);
             if (result.kind == StoreInstallResult::Kind::installed) {
-                c.host_.notifyExtensionsChanged();
-                c.host_.notifySettingsChanged();
+                c.state_.extensionsChanged.notify();
+                c.state_.settingsChanged.notify();
                 c.finishFinderInstall(used.identifier ? used.identifier : entry.identifier, std::nullopt);
             }
             dropDownload();
@@ -165,7 +165,7 @@ void MakerFlows::finishFinderInstall(const std::optional<std::string>& extension
         return;
     }
     if (intentID) recordMadeIntents(*extensionID, {*intentID});
-    if (host_.extensionActionIDs(*extensionID).empty()) host_.reloadExtensionsNow();
+    if (host_.extensionActionIDs(*extensionID).empty()) data_.reloadExtensionsNow();
     closeFinderAndReactivate();
     runMadeActionSoon(*extensionID, *finder_.context);
 }
@@ -173,12 +173,12 @@ void MakerFlows::finishFinderInstall(const std::optional<std::string>& extension
 void MakerFlows::runMadeActionSoon(const std::string& extensionID, SelectionContext context) {
     later(madeActionDelay, [extensionID, context = std::move(context)](MakerFlows& c) {
         auto items = BuiltinActions::all();
-        items.insert(items.end(), c.host_.extensionItems().begin(), c.host_.extensionItems().end());
+        items.insert(items.end(), c.data_.extensionItems().begin(), c.data_.extensionItems().end());
         for (const auto& id : c.host_.extensionActionIDs(extensionID)) {
             const auto item = std::find_if(items.begin(), items.end(),
                                            [&id](const ActionItem& candidate) { return candidate.id == id; });
             if (item == items.end()) continue;
-            if (auto match = item->match(context, c.host_.settings().extensionOptions)) {
+            if (auto match = item->match(context, c.data_.settings().extensionOptions)) {
                 const ActionItem chosen = *item;
                 c.host_.runAction(chosen, *match, context);
                 return;

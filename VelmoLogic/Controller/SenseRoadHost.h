@@ -50,9 +50,15 @@ struct SenseRoadDesk {
     Platform::FrontApplication* front = nullptr;
 };
 
-class SenseRoadHost : public virtual DataRootPort {
+class SenseRoadHost {
 public:
+    virtual ~SenseRoadHost() = default;
     virtual SenseRoadDesk desk() = 0;
+    // The settings and extensions in effect, an edit of the settings, and the news of one.
+    virtual const VelmoSettings& settings() const = 0;
+    virtual const std::vector<LoadedExtension>& extensions() const = 0;
+    virtual bool saveSettings(const VelmoSettings& edited) = 0;
+    virtual void notifySettingsChanged() = 0;
     // The token of the selection the bar stands for, and a new one for a changed context.
     virtual std::int64_t contextToken() const = 0;
     virtual void noteContextChange(const std::string& reason) = 0;

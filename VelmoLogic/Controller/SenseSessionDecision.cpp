@@ -47,7 +47,7 @@ std::int64_t wholeMs(Time::Nanoseconds elapsed) {
     return elapsed / 1'000'000;
 }
 
-std::set<std::string> installedIDs(const DataRootPort& host) {
+std::set<std::string> installedIDs(const SenseRoadHost& host) {
     std::set<std::string> ids;
     for (const auto& loaded : host.extensions())
         if (const auto* package = loaded.package()) ids.insert(package->identifier);

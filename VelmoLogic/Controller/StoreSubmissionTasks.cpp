@@ -46,7 +46,7 @@ void MakerFlows::sendStoreSubmissionTask(HTTPRequest request, const std::string&
             records[extensionID] = std::move(record);
             flows.saveStoreSubmissions(records);
             flows.logLine("스토어 검토 대기열에 보냈습니다", extensionID);
-            flows.host_.notifySettingsChanged();
+            flows.state_.settingsChanged.notify();
         });
     });
 }
@@ -124,7 +124,7 @@ void MakerFlows::storeSubmissionStatusTask(std::vector<std::pair<std::string, St
             });
             return;
         }
-        if (pass->sent) flows.host_.notifySettingsChanged();
+        if (pass->sent) flows.state_.settingsChanged.notify();
         flows.submissionsRefreshing_ = false;
     };
     (*step)();

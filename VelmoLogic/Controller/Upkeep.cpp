@@ -2,8 +2,9 @@
 
 namespace velmo {
 
-Upkeep::Upkeep(Environment environment, UpkeepHost& host)
-    : env_(std::move(environment)), host_(host), life_(std::make_shared<Life>(Life{this})) {
+Upkeep::Upkeep(Environment environment, AppState& state, UpkeepHost& host)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
+      life_(std::make_shared<Life>(Life{this})) {
     if (env_.road) clipTracker_ = SmartCopy::Tracker(env_.road->pasteboard.changeCount());
 }
 

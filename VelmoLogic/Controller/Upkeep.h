@@ -21,6 +21,7 @@
 #include "Library/LoadedExtension.h"
 #include "Platform/FrontApplication.h"
 #include "Platform/Pasteboard.h"
+#include "VelmoLogic/Controller/AppState.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/DataRootPort.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
@@ -38,17 +39,12 @@
 
 namespace velmo {
 
-// What the upkeep needs of the rest of the controller beyond the data root: the load in effect,
-// the selection the bar stands for and the bar's own buttons and notices.
-class UpkeepHost : public virtual DataRootPort {
+// What the upkeep needs of the rest of the controller beyond the shared state: the user's last
+// input and the bar's own buttons and notices.
+class UpkeepHost {
 public:
-    // The number of the load in effect; a background reload of an older one is not applied.
-    virtual std::int64_t loadEpoch() const = 0;
-    virtual void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth) = 0;
-    // The environments thrown away per extension identifier when the current load was made.
-    virtual const std::map<std::string, std::int64_t>& discardCounts() const = 0;
-    // The tokens of the selection the bar stands for and of the user's last input.
-    virtual std::int64_t contextToken() const = 0;
+    virtual ~UpkeepHost() = default;
+    // The token of the user's last input.
     virtual std::int64_t inputSerial() const = 0;
     virtual BarItem makeBarItem(const ActionItem& item, const ActionMatch& match,
                                 const SelectionContext& context, bool fromSense) = 0;
@@ -78,7 +74,7 @@ public:
         std::optional<Road> road;
         UpkeepServices upkeep;
     };
-    Upkeep(Environment environment, UpkeepHost& host);
+    Upkeep(Environment environment, AppState& state, UpkeepHost& host);
     ~Upkeep();
     Upkeep(const Upkeep&) = delete;
     Upkeep& operator=(const Upkeep&) = delete;
@@ -131,6 +127,8 @@ private:
     void autoCopyDue(std::string text, bool sensitive, AutoCopyPolicy::Ticket ticket);
 
     Environment env_;
+    AppState& state_;
+    DataRootPort& data_;
     UpkeepHost& host_;
     std::shared_ptr<Life> life_;
     std::set<std::string> unhealthyExtensions_;

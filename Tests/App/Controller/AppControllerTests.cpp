@@ -51,15 +51,6 @@ TEST_F(ControllerFixture, BadRecentsLoadEmpty) {
     EXPECT_EQ(makeLocal().senseRecents().byApp.at("org.app"), (std::vector<std::string>{"copy", "search"}));
 }
 
-TEST_F(ControllerFixture, ContextChangeLogsOnlyWhileAnActionRuns) {
-    auto& app = makeLocal();
-    app.noteContextChange("click-outside");
-    app.isRunning = true;
-    app.noteContextChange("dataRoot");
-    EXPECT_EQ(app.contextToken(), 2);
-    EXPECT_EQ(logged(), (std::vector<std::string>{"[Context] 실행 중 문맥 변경: dataRoot (token→2)"}));
-}
-
 TEST_F(ControllerFixture, AWaitingTaskOutlivingTheControllerDoesNothing) {
     events.failNextStarts(1);
     makeLocal();
@@ -83,9 +74,9 @@ TEST_F(ControllerFixture, SyncOnWithoutCloudDriveRunsOnDefaultsWithEditsBlocked)
     auto edited = app.settings();
     edited.showLabels = true;
     EXPECT_FALSE(app.saveSettings(edited));
-    EXPECT_EQ(hooks, (std::vector<std::string>{"settings",
-                                               "rejected: " + L10n::f("settings.rejected.blocked",
-                                                                      {*app.editGate().blockMessage()})}));
+    EXPECT_EQ(hooks, (std::vector<std::string>{
+                         "settings", "rejected: " + L10n::f("settings.rejected.blocked",
+                                                            {*app.session().editGate().blockMessage()})}));
     EXPECT_EQ(settingsText(local), R"({"showLabels": true})");
 }
 
@@ -115,21 +106,21 @@ TEST_F(ControllerFixture, LostCloudDriveBlocksEditsAndItsReturnSwitchesBack) {
     settle();
     ASSERT_TRUE(app.session().isWatching());
     fs::remove_all(drive);
-    EXPECT_TRUE(app.editsBlocked(false, "title"));
-    EXPECT_TRUE(app.editsBlocked(false, "title"));
+    EXPECT_TRUE(app.session().editsBlocked(false, "title"));
+    EXPECT_TRUE(app.session().editsBlocked(false, "title"));
     EXPECT_FALSE(app.session().isWatching());
     EXPECT_EQ(count(hooks, "settings"), 1);
-    EXPECT_TRUE(app.editGate().cloudUnavailable);
+    EXPECT_TRUE(app.session().editGate().cloudUnavailable);
 
     main.advance(5s);
     fs::create_directories(cloud); // back after 5 s; the next look is at 2 + 4 s
     main.advance(900ms);
-    EXPECT_TRUE(app.editGate().cloudUnavailable);
+    EXPECT_TRUE(app.session().editGate().cloudUnavailable);
     main.advance(100ms);
-    EXPECT_FALSE(app.editGate().cloudUnavailable);
+    EXPECT_FALSE(app.session().editGate().cloudUnavailable);
     EXPECT_EQ(app.session().dataRoot(), cloud);
     EXPECT_TRUE(app.session().isWatching());
-    EXPECT_FALSE(app.editsBlocked(false, "title"));
+    EXPECT_FALSE(app.session().editsBlocked(false, "title"));
 }
 
 TEST_F(ControllerFixture, ALostRootRestartsWatching) {
@@ -230,7 +221,7 @@ TEST_F(ControllerFixture, AppliedExtensionsAreLoggedOnceAndAnUnchangedReloadDoes
     writePackage(local, "A.zozuvidozi", "a.one", 1);
     auto& app = makeLocal();
     settle();
-    EXPECT_EQ(app.extensionItems().size(), 3u);
+    EXPECT_EQ(app.session().extensionItems().size(), 3u);
     EXPECT_EQ(count(logged(), "[Extensions] 적재한 확장 2개, 액션 3개: a.one, b.two"), 1);
     hooks.clear();
     const auto before = logged();
@@ -250,7 +241,8 @@ TEST_F(ControllerFixture, ClosingTheBarReleasesDynamicListsOnlyAfterAFilling) {
         package.jsHost = runtime.makeHost(package.directory, identifier, entitlements);
         return LoadedExtension(package.directory, LoadedExtension::Result(package), 0, false);
     };
-    app.applyLoadedExtensions({withHost("dyn.ext", {"Dynamic"}), withHost("plain.ext", {"network"})}, false);
+    app.session().applyLoadedExtensions(
+        {withHost("dyn.ext", {"Dynamic"}), withHost("plain.ext", {"network"})}, false);
     settle();
     auto& dynamic = *runtime.hosts[0];
     auto& plain = *runtime.hosts[1];
@@ -262,13 +254,13 @@ TEST_F(ControllerFixture, ClosingTheBarReleasesDynamicListsOnlyAfterAFilling) {
     };
     const std::vector<Case> cases = {
         {"nothing filled since the last release", [] {}, 0},
-        {"a filling still running", [&] { app.releasePolicy.beginPopulate(); }, 0},
-        {"the filling ended", [&] { app.releasePolicy.endPopulate(); }, 1},
+        {"a filling still running", [&] { app.clicks().releasePolicy().beginPopulate(); }, 0},
+        {"the filling ended", [&] { app.clicks().releasePolicy().endPopulate(); }, 1},
         {"closed again without a filling", [] {}, 1},
         {"filled once more",
          [&] {
-             app.releasePolicy.beginPopulate();
-             app.releasePolicy.endPopulate();
+             app.clicks().releasePolicy().beginPopulate();
+             app.clicks().releasePolicy().endPopulate();
          },
          2},
     };
@@ -282,8 +274,8 @@ TEST_F(ControllerFixture, ClosingTheBarReleasesDynamicListsOnlyAfterAFilling) {
 
     // Two closes in a row: the second release starts only once the first has finished; both run.
     for (int close = 0; close < 2; ++close) {
-        app.releasePolicy.beginPopulate();
-        app.releasePolicy.endPopulate();
+        app.clicks().releasePolicy().beginPopulate();
+        app.clicks().releasePolicy().endPopulate();
         parts.panel->onClosed();
     }
     EXPECT_EQ(background.pendingCount(), 1u) << "the second is queued when the first finishes";
@@ -565,7 +557,7 @@ TEST_F(ControllerFixture, MissingConfigurationIsEnglishInTheMessageAndLocalisedI
     auto& app = makeLocal();
     Localizer::shared().setChoice(AppLanguage::ko);
     const std::string english = dataRootErrorMessage(ExtensionLoadError::noConfig());
-    app.presentError(ExtensionLoadError::noConfig(), "제목");
+    app.session().presentError(ExtensionLoadError::noConfig(), "제목");
     Localizer::shared().setChoice(AppLanguage::system);
     EXPECT_EQ(english, L10n::logText("error.extension.noConfig"));
     ASSERT_EQ(alerts.shown.size(), 1u);
@@ -576,7 +568,7 @@ TEST_F(ControllerFixture, MissingConfigurationIsEnglishInTheMessageAndLocalisedI
 
 TEST_F(ControllerFixture, BlockedEditWithAlertShowsTheGateMessage) {
     auto& app = make(local, SyncEditGate{.busy = true, .cloudUnavailable = false});
-    EXPECT_TRUE(app.editsBlocked(true, "title"));
+    EXPECT_TRUE(app.session().editsBlocked(true, "title"));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0], std::make_pair(std::string("title"), SyncEditGate::busyNotice()));
     EXPECT_EQ(count(logged(), "[iCloud] 편집 차단: " + SyncEditGate::busyNotice()), 1);

@@ -46,7 +46,7 @@ TEST_F(ControllerTasks, AWaitingTaskWhoseControllerWentDoesNothing) {
              auto edited = controller->settings();
              edited.autoCopyOnDrag = true;
              ASSERT_TRUE(controller->saveSettings(edited));
-             ASSERT_TRUE(controller->startMonitoring(false));
+             ASSERT_TRUE(controller->selectionRoad().startMonitoring(false));
              settle();
              front.setFront(Platform::RunningApplication{4242, "com.x", "X", false});
              const auto now = clock.continuousNow();

@@ -223,7 +223,7 @@ TEST_F(UpkeepFixture, TheOfferTakesValidSnippetsUpToTheLimitAndStagesNothingItKe
 // its button at the drop position 0.7 s later; the order keeps it there.
 TEST_F(UpkeepFixture, AHarmlessDropInstallsQuietlyAndTheButtonsFollowAtTheDropPosition) {
     auto& app = makeUpkeep();
-    ASSERT_TRUE(app.startMonitoring(false));
+    ASSERT_TRUE(app.selectionRoad().startMonitoring(false));
     reader.next = selection(yamlSnippet("com.example.tool"));
     monitor.onSelectionEnded(Point{10, 10}, SelectionGesture::drag);
     settle();
@@ -260,7 +260,7 @@ TEST_F(UpkeepFixture, AHarmlessDropInstallsQuietlyAndTheButtonsFollowAtTheDropPo
 // ghost; the card's completed slide installs without asking and updates the bar at once.
 TEST_F(UpkeepFixture, ADangerousSnippetAsksExceptFromTheCard) {
     auto& app = makeUpkeep();
-    ASSERT_TRUE(app.startMonitoring(false));
+    ASSERT_TRUE(app.selectionRoad().startMonitoring(false));
     reader.next = selection(shellSnippet("com.example.shell"));
     monitor.onSelectionEnded(Point{10, 10}, SelectionGesture::drag);
     settle();
@@ -288,14 +288,14 @@ TEST_F(UpkeepFixture, ADangerousSnippetAsksExceptFromTheCard) {
 
 TEST_F(UpkeepFixture, NewActionsArePlacedAtTheirPositionAndUnloadedIdentifiersKeepTheirPlace) {
     auto& app = makeUpkeep();
-    ASSERT_TRUE(app.startMonitoring(false));
+    ASSERT_TRUE(app.selectionRoad().startMonitoring(false));
     reader.next = selection("hello");
     monitor.onSelectionEnded(Point{10, 10}, SelectionGesture::drag);
     settle();
     const auto visible = barIDs(0);
     ASSERT_GE(visible.size(), 3u);
     writePackage(local, "New.zozuvidozi", "com.example.new", 1);
-    app.reloadExtensionsNow();
+    app.session().reloadExtensionsNow();
     const auto newID = app.extensionActionIDs("com.example.new").at(0);
 
     struct Case {

@@ -15,31 +15,46 @@ std::string urlSnippet(const std::string& identifier, const std::string& name) {
            "\nurl: https://example.com/{text}\n";
 }
 
-// The controller as the host of the maker's flows, with its install road replaced: commits go to
-// the test's installer, and the new actions are looked up by the test.
-struct ScriptedInstallHost : MakerHost {
-    explicit ScriptedInstallHost(AppController& controller) : controller(controller) {}
+// The controller as the data root and the host of the maker's flows, with its install road
+// replaced: commits go to the test's installer, and the new actions are looked up by the test. What
+// the flows announce reaches the controller's hooks.
+struct ScriptedInstallHost : DataRootPort, MakerHost {
+    explicit ScriptedInstallHost(AppController& controller) : controller(controller) {
+        observers.push_back(
+            state.settingsChanged.subscribe([&controller] { controller.notifySettingsChanged(); }));
+        observers.push_back(
+            state.extensionsChanged.subscribe([&controller] { controller.notifyExtensionsChanged(); }));
+    }
     const VelmoSettings& settings() const override { return controller.settings(); }
     const std::vector<LoadedExtension>& extensions() const override { return controller.extensions(); }
-    const std::vector<ActionItem>& extensionItems() const override { return controller.extensionItems(); }
-    const ExtensionLibrary& library() const override { return controller.library(); }
+    const std::vector<ActionItem>& extensionItems() const override {
+        return controller.session().extensionItems();
+    }
+    const ExtensionLibrary& library() const override { return controller.session().library(); }
     bool editsBlocked(bool alert, const std::string& title) override {
-        return controller.editsBlocked(alert, title);
+        return controller.session().editsBlocked(alert, title);
     }
     void presentError(const ExtensionLoadError& error, const std::string& title) override {
-        controller.presentError(error, title);
+        controller.session().presentError(error, title);
     }
     std::string errorText(const ExtensionLoadError& error) const override {
-        return controller.errorText(error);
+        return controller.session().errorText(error);
     }
     bool saveSettings(const VelmoSettings& edited) override { return controller.saveSettings(edited); }
     // As the controller does: a new load is news to the flows.
     void reloadExtensionsNow() override {
-        controller.reloadExtensionsNow();
+        controller.session().reloadExtensionsNow();
         if (flows) flows->forgetEditable();
     }
-    void notifySettingsChanged() override { controller.notifySettingsChanged(); }
-    void notifyExtensionsChanged() override { controller.notifyExtensionsChanged(); }
+    const SyncEditGate& editGate() const override { return controller.session().editGate(); }
+    std::int64_t loadEpoch() const override { return controller.session().loadEpoch(); }
+    void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth) override {
+        controller.session().applyLoadedExtensions(loaded, keepHealth);
+    }
+    const std::map<std::string, std::int64_t>& discardCounts() const override {
+        return controller.session().discardCounts();
+    }
+    const ExtensionNames& cachedStoreNames() override { return controller.session().cachedStoreNames(); }
     std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override {
         return commit(staged, ask);
     }
@@ -56,6 +71,8 @@ struct ScriptedInstallHost : MakerHost {
     }
 
     AppController& controller;
+    AppState state{*this, controller.panel()};
+    std::vector<Signal::Token> observers;
     MakerFlows* flows = nullptr;
     std::function<std::optional<std::string>(const StagedInstall& staged, bool ask)> commit;
     std::function<std::vector<std::string>(const std::string& extensionID)> actionIDs;
@@ -79,12 +96,13 @@ protected:
         };
         host->actionIDs = [this](const std::string& id) {
             std::vector<std::string> ids;
-            for (const auto& item : this->controller->extensionItems())
+            for (const auto& item : this->controller->session().extensionItems())
                 if (!item.kind.is<ActionKind::Builtin>() && item.tileID() == id) ids.push_back(item.id);
             return ids;
         };
         maker = std::make_unique<MakerFlows>(
-            MakerFlows::Environment{main, background, clock, defaults, log, *vault, [] {}, {}}, *host);
+            MakerFlows::Environment{main, background, clock, defaults, log, *vault, [] {}, {}}, host->state,
+            *host);
         host->flows = maker.get();
     }
     std::vector<std::string> orderOf(const std::vector<std::string>& ids) const {
@@ -104,7 +122,7 @@ protected:
 
 TEST_F(MadeExtensionsTest, IdentifiersAreFreeAndNamedAfterTheSnippet) {
     writePackage(local, "Taken.zozuvidozi", "kr.velmo.made.ext-000000", 1);
-    controller->reloadExtensionsNow();
+    controller->session().reloadExtensionsNow();
     const auto pattern = Regex::make("^kr\\.velmo\\.made\\.(ext|my-tool)-[0-9a-f]{6}$").value();
     struct Case {
         std::string snippet;
@@ -202,7 +220,7 @@ TEST_F(MadeExtensionsTest, EditableExtensionsAreOneSnippetFoldersInFileBrowserOr
     auto edited = controller->settings();
     edited.storeInstalls.emplace("com.store", StoreInstallRecord("st", "file", clock.now()));
     ASSERT_TRUE(controller->saveSettings(edited));
-    controller->reloadExtensionsNow();
+    controller->session().reloadExtensionsNow();
 
     std::vector<std::pair<std::string, bool>> listed;
     for (const auto& editable : maker->editableExtensions())
@@ -225,7 +243,7 @@ TEST_F(MadeExtensionsTest, AFixIsSavedInPlaceOrInstalledAsACopyAndAFailedFixPuts
     auto extensions = VelmoPaths::extensionsURL(local);
     const std::string original = "identifier: com.fix\nname: Fix\nurl: https://old/{text}\n";
     writeFile(extensions / "Fix.zozuvidozi" / "Config.yaml", original);
-    controller->reloadExtensionsNow();
+    controller->session().reloadExtensionsNow();
     auto editables = maker->editableExtensions();
     ASSERT_EQ(editables.size(), 1u);
     hooks.clear();

@@ -21,15 +21,15 @@ int count(const std::vector<std::string>& lines, const std::string& line) {
 TEST_F(RoadFixture, StartingTenTimesWatchesOnceWithOneObserver) {
     auto& app = makeRoad();
     desktop.trusted = false;
-    EXPECT_FALSE(app.startMonitoring(true));
+    EXPECT_FALSE(app.selectionRoad().startMonitoring(true));
     EXPECT_FALSE(input.started());
     EXPECT_TRUE(desktop.observers.empty());
     desktop.trusted = true;
     for (int call = 0; call < 10; ++call)
-        EXPECT_TRUE(app.startMonitoring(false));
+        EXPECT_TRUE(app.selectionRoad().startMonitoring(false));
     EXPECT_TRUE(input.started());
     EXPECT_EQ(desktop.observers.size(), 1u);
-    EXPECT_EQ(app.activationObservers(), 1);
+    EXPECT_EQ(app.selectionRoad().activationObservers(), 1);
 
     reader.next = selection("hello");
     monitor.onSelectionEnded(Point{10, 10}, SelectionGesture::drag);
@@ -55,20 +55,20 @@ TEST_F(RoadFixture, GesturesTakenOrDropped) {
         {"press on the bar, then a drag",
          [this](AppController& app) {
              panel().visible = true;
-             app.dismissForClickOutside(Point{150, 120});
+             app.selectionRoad().dismissForClickOutside(Point{150, 120});
          },
          SelectionGesture::drag, false, false},
         {"press on the bar, then select-all",
          [this](AppController& app) {
              panel().visible = true;
-             app.dismissForClickOutside(Point{150, 120});
+             app.selectionRoad().dismissForClickOutside(Point{150, 120});
              panel().visible = false;
          },
          SelectionGesture::selectAll, true, true},
         {"press on a sense surface, then a drag",
          [this](AppController& app) {
              sense.hit = true;
-             app.dismissForClickOutside(Point{5, 5});
+             app.selectionRoad().dismissForClickOutside(Point{5, 5});
              sense.hit = false;
          },
          SelectionGesture::drag, false, false},
@@ -99,19 +99,19 @@ TEST_F(RoadFixture, GesturesTakenOrDropped) {
         reader.next = selection("hello");
         c.before(app);
         const auto serial = app.inputSerial();
-        app.selectionEnded(Point{10, 10}, c.gesture);
+        app.selectionRoad().selectionEnded(Point{10, 10}, c.gesture);
         settle();
         EXPECT_EQ(reader.reads.size(), c.handled ? 1u : 0u);
         EXPECT_EQ(app.inputSerial(), serial + (c.handled ? 1 : 0));
-        EXPECT_EQ(app.pressStartedOnSelf(), c.flagAfter);
+        EXPECT_EQ(app.selectionRoad().pressStartedOnSelf(), c.flagAfter);
     }
 }
 
 TEST_F(RoadFixture, ANewGestureSupersedesTheOneBeforeAndASummonRaisesNoSerial) {
     auto& app = makeRoad();
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
-    app.selectionEnded(Point{2, 2}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{2, 2}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(reader.reads, (std::vector<std::optional<Point>>{Point{2, 2}}));
     ASSERT_EQ(panel().shown.size(), 1u);
@@ -128,17 +128,14 @@ TEST_F(RoadFixture, ANewGestureSupersedesTheOneBeforeAndASummonRaisesNoSerial) {
 TEST_F(RoadFixture, ClicksOutsideAndSwitchesDismissWithTheirReasons) {
     auto& app = makeRoad();
     panel().visible = true;
-    app.isRunning = true; // context changes are logged while a run is under way
-    app.dismissForClickOutside(std::nullopt);
-    app.dismissForAppActivation();
+    app.selectionRoad().dismissForClickOutside(std::nullopt);
+    app.selectionRoad().dismissForAppActivation();
     panel().visible = true;
-    app.dismissForClickOutside(Point{150, 120}); // inside: the bar stays
+    app.selectionRoad().dismissForClickOutside(Point{150, 120}); // inside: the bar stays
     EXPECT_TRUE(panel().visible);
     EXPECT_EQ(app.inputSerial(), 2);
     EXPECT_EQ(sense.calls, (std::vector<std::string>{"hide+pending", "hide"}));
-    const auto lines = logged();
-    EXPECT_EQ(count(lines, "[Context] 실행 중 문맥 변경: click-outside (token→1)"), 1);
-    EXPECT_EQ(count(lines, "[Context] 실행 중 문맥 변경: app-activated (token→2)"), 1);
+    EXPECT_EQ(app.contextToken(), 2);
 }
 
 TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooLarge) {
@@ -146,14 +143,14 @@ TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooL
     auto& app = makeRoad();
     front.setFront(Platform::RunningApplication{7, "com.secret", "S", false});
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_TRUE(reader.reads.empty());
 
     front.setFront(Platform::RunningApplication{7, "com.x", "X", false});
     // Too large for the bar: the user is told at the pointer instead.
     reader.next = SelectionRead::tooLargeText();
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(reader.reads.size(), 1u);
     EXPECT_TRUE(panel().shown.empty());
@@ -163,12 +160,12 @@ TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooL
 
     // Switched off: nothing is read until it is switched on again.
     reader.next = selection("hello");
-    ASSERT_TRUE(app.setEnabled(false));
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    ASSERT_TRUE(app.selectionRoad().setEnabled(false));
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(reader.reads.size(), 1u);
-    ASSERT_TRUE(app.setEnabled(true));
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    ASSERT_TRUE(app.selectionRoad().setEnabled(true));
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(panel().shown.size(), 1u);
 }
@@ -283,7 +280,7 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
         auto& app = makeRoad();
         reader.next = selection("4 words in a row");
         if (row.gesture) {
-            app.selectionEnded(Point{1, 1}, *row.gesture);
+            app.selectionRoad().selectionEnded(Point{1, 1}, *row.gesture);
         } else {
             app.summonBar();
         }
@@ -318,7 +315,7 @@ TEST_F(RoadFixture, AGuardedSelectionDisablesOutboundActionsAndItsCaseKeepsNoTex
     sense.firstLook = {SenseFirstLook::Stage::guardData, SenseChipKind::math, true};
     auto& app = makeRoad();
     reader.next = selection("4111 1111 1111 1111");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     ASSERT_EQ(sense.cases.size(), 1u);
     EXPECT_EQ(sense.cases[0].text, std::nullopt);
@@ -345,7 +342,7 @@ TEST_F(RoadFixture, TheCopyNoticeGoesUnderTheBarAndTheSelectionAlike) {
     for (const Case& c : cases) {
         panel().occupied = c.bar;
         reader.next = selection("hello world");
-        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
         settle();
         for (const auto& item : panel().shown.back())
             if (item.id == "builtin.copy") item.perform();
@@ -361,7 +358,7 @@ TEST_F(RoadFixture, TheCopyNoticeGoesUnderTheBarAndTheSelectionAlike) {
 TEST_F(RoadFixture, PicksAreRecordedPerApplicationNewestLast) {
     auto& app = makeRoad();
     reader.next = selection("hello world");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     ASSERT_EQ(panel().shown.size(), 1u);
     auto click = [this](const std::string& id) {
@@ -419,7 +416,7 @@ TEST_F(RoadFixture, TheBarsCopyAndCutConfirmOnlyWhatTheClipboardHolds) {
                                      : std::set<std::string>{});
         reader.copied = testCase.cutBrings;
         reader.next = selection("hello world");
-        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
         settle();
         const auto notices = parts.notice->shown.size();
         const auto keys = poster.posted().size();
@@ -455,13 +452,14 @@ TEST_F(RoadFixture, AnExtensionsCopyStepIsConfirmedByTheClipboard) {
          {std::optional<std::string>("hello"), std::optional<std::string>()}) {
         reader.copied = brings;
         reader.next = selection("hello");
-        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
         settle();
         const auto notices = parts.notice->shown.size();
         const auto feedbacks = panel().calls.size();
         std::optional<bool> answer;
-        app.deliverBridgeEffects({AfterEffect::pressCopy(), AfterEffect::success()}, nullptr,
-                                 app.contextToken(), false, 4242, [&](bool applied) { answer = applied; });
+        app.runs().deliverBridgeEffects({AfterEffect::pressCopy(), AfterEffect::success()}, nullptr,
+                                        app.contextToken(), false, 4242,
+                                        [&](bool applied) { answer = applied; });
         settle();
         EXPECT_EQ(answer, brings.has_value());
         // "Copied" when the copy came; otherwise the failure notice says that nothing came.
@@ -479,7 +477,7 @@ TEST_F(RoadFixture, AnExtensionsCopyStepIsConfirmedByTheClipboard) {
 TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
     auto& app = makeRoad();
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     desktop.held = option;
     app.runBuiltinAction(BuiltinKind::search, selection("").context, false);
@@ -490,7 +488,7 @@ TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
         std::count_if(panel().pushed[0].begin(), panel().pushed[0].end(),
                       [](const BarItem& item) { return item.colorButton && item.colorButton->checked; }),
         1);
-    app.refreshSearchChoices();
+    app.clicks().refreshSearchChoices();
     EXPECT_EQ(panel().calls.back(), "replace with back");
 
     desktop.held = {};
@@ -502,7 +500,7 @@ TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
 TEST_F(RoadFixture, ABuiltinTheDesktopCannotOpenShowsTheFailureAndWhy) {
     auto& app = makeRoad();
     reader.next = selection("hello world");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     opener.refusal = "Operation not supported";
     for (const auto& item : panel().shown.at(0)) {
@@ -525,12 +523,12 @@ TEST_F(RoadFixture, ABuiltinTheDesktopCannotOpenShowsTheFailureAndWhy) {
 TEST_F(RoadFixture, AnOpeningARunAskedForThatIsRefusedFailsTheRun) {
     auto& app = makeRoad();
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     opener.refusal = "Operation not supported";
     const auto token = app.contextToken();
     std::optional<bool> answer;
-    app.deliverBridgeEffects(
+    app.runs().deliverBridgeEffects(
         {AfterEffect::openURL("dict://hello", std::nullopt, true), AfterEffect::success()}, nullptr, token,
         true, 4242, [&](bool applied) { answer = applied; });
     ASSERT_TRUE(answer.has_value());
@@ -541,13 +539,13 @@ TEST_F(RoadFixture, AnOpeningARunAskedForThatIsRefusedFailsTheRun) {
     EXPECT_EQ(parts.notice->shown[0].text,
               L10n::f("notice.actionFailed", {std::string("Operation not supported")}));
 
-    const AppController::RunStart run{token,
-                                      4242,
-                                      ExtensionAction("Look", ExtensionActionKind::NoOp{}),
-                                      "run.js",
-                                      ActionMatch("hello", "hello"),
-                                      selection("hello").context};
-    app.deliverOutcome(ActionOutcome::success(), run, [] {});
+    const RunDirector::RunStart run{token,
+                                    4242,
+                                    ExtensionAction("Look", ExtensionActionKind::NoOp{}),
+                                    "run.js",
+                                    ActionMatch("hello", "hello"),
+                                    selection("hello").context};
+    app.runs().deliverOutcome(ActionOutcome::success(), run, [] {});
     EXPECT_EQ(count(panel().calls, "success"), 0);
     EXPECT_EQ(count(panel().calls, "failure"), 2);
 }
@@ -560,7 +558,7 @@ protected:
                       "'\n    interpreter: /bin/sh\n    shellmode: none\n" + extra);
         auto& app = makeRoad();
         reader.next = selection("hello");
-        app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+        app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
         settle();
         return app;
     }
@@ -575,8 +573,8 @@ TEST_F(RunFixture, AShellActionsOutputIsPastedIntoTheSelection) {
     auto& app = withShellAction("printf \"%s!\" \"$DURADOR_TEXT\"", "    after: paste-result\n");
     clickGo();
     settle();
-    EXPECT_TRUE(app.isRunning);
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_TRUE(app.runs().isRunning());
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(pasteboardText(), "hello!");
     const auto posted = poster.posted();
     EXPECT_TRUE(std::any_of(posted.begin(), posted.end(), [](const auto& post) {
@@ -588,11 +586,34 @@ TEST_F(RunFixture, AShellActionsOutputIsPastedIntoTheSelection) {
     EXPECT_EQ(count(lines, "[run.sh] 실행 결과: Go success"), 1);
 }
 
+// A context change is logged, with its reason, while a run is under way and only then.
+TEST_F(RunFixture, ContextChangesAreLoggedWhileARunIsUnderWay) {
+    auto& app = withShellAction("exit 0");
+    app.noteContextChange("before");
+    clickGo();
+    ASSERT_TRUE(app.runs().isRunning());
+    const auto token = app.contextToken();
+    panel().visible = true;
+    app.selectionRoad().dismissForClickOutside(std::nullopt);
+    app.selectionRoad().dismissForAppActivation();
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
+    app.noteContextChange("after");
+    const auto lines = logged();
+    const auto changed = [&](const std::string& reason, std::int64_t to) {
+        return count(lines, "[Context] 실행 중 문맥 변경: " + reason + " (token→" + std::to_string(to) + ")");
+    };
+    EXPECT_EQ(changed("click-outside", token + 1), 1);
+    EXPECT_EQ(changed("app-activated", token + 2), 1);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.starts_with("[Context]"); }),
+              2);
+}
+
 TEST_F(RunFixture, ASecondClickOnTheSameBarWaitsForTheFirstRun) {
     auto& app = withShellAction("exit 0");
     clickGo();
     clickGo();
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(count(logged(), "[run.sh] 실행 시작: Go kind=shellScript"), 1);
     EXPECT_EQ(app.senseRecents().byApp.at("com.x").size(), 1u); // both clicks count as picks
 }
@@ -601,14 +622,14 @@ TEST_F(RunFixture, TheRunSeesTheHeldKeysInTheFlagBitsScriptsKnow) {
     auto& app = withShellAction("printf %s \"$DURADOR_MODIFIER_FLAGS\"", "    after: copy-result\n");
     desktop.held = Modifier::Shift | Modifier::Control;
     clickGo();
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(pasteboardText(), std::to_string(0x20000 /* shift */ | 0x100000 /* command */));
 }
 
 TEST_F(RunFixture, AFailedRunLeavesItsMessageBesideTheBar) {
     auto& app = withShellAction("echo no such thing >&2; exit 1");
     clickGo();
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(count(panel().calls, "failure"), 1);
     ASSERT_EQ(parts.notice->shown.size(), 1u);
     EXPECT_NE(parts.notice->shown[0].text.find("no such thing"), std::string::npos);
@@ -618,7 +639,7 @@ TEST_F(RunFixture, AFailedRunLeavesItsMessageBesideTheBar) {
 TEST_F(RunFixture, ExitTwoAsksForTheSettings) {
     auto& app = withShellAction("exit 2");
     clickGo();
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(count(hooks, "needsSettings run.sh"), 1);
     EXPECT_EQ(count(logged(), "[run.sh] 실행 결과: Go needsSettings"), 1);
     EXPECT_EQ(count(panel().calls, "failure"), 1);
@@ -630,7 +651,7 @@ TEST_F(RunFixture, AMissingApplicationIsAskedForInsteadOfRunning) {
                   "        checkInstalled: true\n        bundleIdentifiers: [a.tool, b.tool]\n");
     clickGo();
     settle();
-    EXPECT_FALSE(app.isRunning);
+    EXPECT_FALSE(app.runs().isRunning());
     ASSERT_EQ(panel().results.size(), 1u);
     EXPECT_EQ(panel().results[0], L10n::f("bar.appRequired", {std::string("Tool")}));
     ASSERT_TRUE(panel().resultTap);
@@ -640,8 +661,8 @@ TEST_F(RunFixture, AMissingApplicationIsAskedForInsteadOfRunning) {
     applications.install("b.tool", "Tool");
     clickGo();
     settle();
-    EXPECT_TRUE(app.isRunning);
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_TRUE(app.runs().isRunning());
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
 }
 
 TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
@@ -654,7 +675,7 @@ TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
     desktop.held = option;
     clickGo();
     settle();
-    EXPECT_FALSE(app.isRunning);
+    EXPECT_FALSE(app.runs().isRunning());
     ASSERT_EQ(panel().pushed.size(), 1u);
     std::vector<std::string> titles;
     for (const auto& item : panel().pushed[0])
@@ -667,8 +688,8 @@ TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
     desktop.held = {};
     clickGo();
     settle();
-    EXPECT_TRUE(app.isRunning);
-    ASSERT_TRUE(runUntil([&] { return !app.isRunning; }));
+    EXPECT_TRUE(app.runs().isRunning());
+    ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
 }
 
 // MARK: Effects
@@ -676,12 +697,12 @@ TEST_F(RunFixture, OptionOrANoOpKindOpensTheSubmenuInsteadOfRunning) {
 TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
     auto& app = makeRoad();
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     const auto start = app.contextToken();
     app.noteContextChange("click-outside");
     std::optional<bool> answer;
-    app.deliverBridgeEffects(
+    app.runs().deliverBridgeEffects(
         {AfterEffect::pasteText("X", false), AfterEffect::pasteText("Y", true),
          AfterEffect::pressKeys({KeyStep::press(11, KeyComboParser::command)}, KeyComboTarget::app),
          AfterEffect::showText("shown"), AfterEffect::success()},
@@ -701,7 +722,7 @@ TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
     // Another application in front: only copies survive.
     front.setFront(Platform::RunningApplication{99, "com.y", "Y", false});
     const auto keysBefore = poster.posted().size();
-    app.deliverBridgeEffects(
+    app.runs().deliverBridgeEffects(
         {AfterEffect::pasteText("Z", false),
          AfterEffect::pressKeys({KeyStep::press(11, KeyComboParser::command)}, KeyComboTarget::app)},
         nullptr, start, false, 4242, [&](bool applied) { answer = applied; });
@@ -714,11 +735,11 @@ TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
 TEST_F(RoadFixture, ReappearClosesTheBarAndSummonsItAgain) {
     auto& app = makeRoad();
     reader.next = selection("hello");
-    app.selectionEnded(Point{1, 1}, SelectionGesture::drag);
+    app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     bool done = false;
-    app.applyEffects({AfterEffect::reappear()}, false, app.contextToken(), 4242, false, nullptr,
-                     [&](bool) { done = true; });
+    app.runs().applyEffects({AfterEffect::reappear()}, false, app.contextToken(), 4242, false, nullptr,
+                            [&](bool) { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(panel().calls.back(), "dismiss");
     main.advance(149ms);

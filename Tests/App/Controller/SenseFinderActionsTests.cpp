@@ -66,9 +66,7 @@ protected:
         };
         env.maker.makeFinderStore = [this] { return store; };
         controller = std::make_unique<AppController>(local, SyncEditGate{}, cloud, env);
-        auto& c = *controller;
-        c.onSettingsChanged = [this] { hooks.push_back("settings"); };
-        c.onExtensionsChanged = [this] { hooks.push_back("extensions"); };
+        recordChanges();
         finderActions = MakerFlows::senseFinderFlows(
             [this]() -> MakerFlows* { return controller ? &controller->maker() : nullptr; });
         settle();
@@ -294,7 +292,7 @@ TEST_F(SenseFinderActions, ANewActionThatDoesNotFitTheSelectionRunsNothing) {
     writeFile(VelmoPaths::extensionsURL(local) / "Digits.zozuvidozi" / "Config.yaml",
               "identifier: com.example.digits\nname: Digits\nactions:\n  - title: Go\n"
               "    regex: '^[0-9]+$'\n    url: https://example.com/***\n");
-    controller->reloadExtensionsNow();
+    controller->session().reloadExtensionsNow();
     ASSERT_EQ(controller->extensionActionIDs("com.example.digits").size(), 1u);
     openFinder();
     controller->maker().finishFinderInstall(std::string("com.example.digits"), std::nullopt);

@@ -26,7 +26,7 @@ protected:
         auto edited = app.settings();
         edited.autoCopyOnDrag = true;
         EXPECT_TRUE(app.saveSettings(edited));
-        EXPECT_TRUE(app.startMonitoring(false));
+        EXPECT_TRUE(app.selectionRoad().startMonitoring(false));
         return app;
     }
     std::int64_t now() const { return clock.continuousNow(); }
@@ -48,7 +48,7 @@ TEST_F(AutoCopyTest, TheCopyFiresAtItsTimeUnlessSomethingMovedOn) {
         {"bar at 0.4 s", 400ms, 700ms, {}, true},
         {"a press meanwhile", 100ms, 500ms,
          [](AppController& app) {
-             app.dismissForClickOutside(Point{1, 1});
+             app.selectionRoad().dismissForClickOutside(Point{1, 1});
          },
          false},
         {"another application", 100ms, 500ms,
@@ -286,7 +286,7 @@ TEST_F(UpkeepFixture, AClickIntoAFieldOffersPasteByTheRule) {
         ownWindows.frames = c.ownWindows;
         pasteboard.copyFromElsewhere(c.clipboard);
         const auto token = app.contextToken();
-        app.selectionEnded(c.point, c.gesture);
+        app.selectionRoad().selectionEnded(c.point, c.gesture);
         settle();
         EXPECT_EQ(!panel().shown.empty(), c.offered);
         if (c.offered) {
@@ -341,7 +341,7 @@ TEST_F(UpkeepFixture, ARetryForAnExtensionHealthyAgainOnlyClearsItsMark) {
     app.upkeep().pauseExtension("com.example.js");
     settle();
     app.upkeep().pauseExtension("com.example.js");
-    app.reloadExtensionsNow(); // healthy again before the retry
+    app.session().reloadExtensionsNow(); // healthy again before the retry
     main.advance(301s);
     settle();
     EXPECT_TRUE(app.upkeep().retryScheduled().empty());
@@ -367,9 +367,10 @@ protected:
         scripted->package->actions = {group};
         scripted->package->entitlements = {"Dynamic"};
         if (!populates) scripted->package->population.reset();
-        app.applyLoadedExtensions({LoadedExtension(scripted->package->directory,
-                                                   LoadedExtension::Result(*scripted->package), 0, false)},
-                                  false);
+        app.session().applyLoadedExtensions(
+            {LoadedExtension(scripted->package->directory, LoadedExtension::Result(*scripted->package), 0,
+                             false)},
+            false);
         settle();
         return app;
     }
@@ -391,13 +392,13 @@ TEST_F(DynamicHealthFixture, ASubmenuWaitsUpToAThirdOfASecondForAPendingRelease)
     for (const bool releaseEnds : {true, false}) {
         SCOPED_TRACE(releaseEnds ? "the release ends at once" : "the release is still running");
         auto& app = makeWith(true);
-        app.releasePolicy.beginPopulate();
-        app.releasePolicy.endPopulate();
+        app.clicks().releasePolicy().beginPopulate();
+        app.clicks().releasePolicy().endPopulate();
         parts.panel->onClosed();
         ASSERT_EQ(background.pendingCount(), 1u) << "a release waits on the background queue";
         const auto start = clock.continuousNow();
         const auto context = selection("some text").context;
-        app.showActionSubmenu(app.extensionItems().at(0), ActionMatch::whole(context), context);
+        app.showActionSubmenu(app.session().extensionItems().at(0), ActionMatch::whole(context), context);
         runMainAndDeadlines();
         EXPECT_EQ(scriptCalls(), 0u) << "asked while the release runs";
         if (releaseEnds) {
@@ -429,8 +430,8 @@ TEST_F(DynamicHealthFixture, TheBarsFillingPausesEveryExtensionWhoseHostWentBad)
         const int pausedBefore = count(logged(), paused);
         scripted->host->retire();
         std::optional<std::vector<ActionItem>> items;
-        app.populateDynamicActions(selection("some text").context,
-                                   [&](std::vector<ActionItem> made) { items = std::move(made); });
+        app.clicks().populateDynamicActions(selection("some text").context,
+                                            [&](std::vector<ActionItem> made) { items = std::move(made); });
         runMainAndDeadlines();
         ASSERT_TRUE(items);
         EXPECT_TRUE(items->empty());

@@ -264,11 +264,11 @@ TEST_F(AppDelegateTest, ALaunchFinishesAPendingSwitchWhileEditsOfTheDataRootWait
     settle();
     ASSERT_TRUE(finish);
     EXPECT_EQ(finishedFrom, delegate->controller().session().dataRoot());
-    EXPECT_TRUE(delegate->controller().editGate().busy);
+    EXPECT_TRUE(delegate->controller().session().editGate().busy);
 
     finish();
-    EXPECT_FALSE(delegate->controller().editGate().busy);
-    EXPECT_FALSE(delegate->controller().editGate().cloudUnavailable);
+    EXPECT_FALSE(delegate->controller().session().editGate().busy);
+    EXPECT_FALSE(delegate->controller().session().editGate().cloudUnavailable);
 }
 
 TEST_F(AppDelegateTest, NoSwitchIsFinishedWithoutThePendingFlagOrWithoutTheCloudFolder) {
@@ -291,7 +291,7 @@ TEST_F(AppDelegateTest, NoSwitchIsFinishedWithoutThePendingFlagOrWithoutTheCloud
         delegate->applicationDidFinishLaunching();
         settle();
         EXPECT_FALSE(asked);
-        EXPECT_FALSE(delegate->controller().editGate().busy);
+        EXPECT_FALSE(delegate->controller().session().editGate().busy);
     }
 }
 

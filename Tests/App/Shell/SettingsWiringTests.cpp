@@ -287,7 +287,7 @@ TEST_F(SettingsWiringTest, ShowingMakesTheWindowOnceAndTheStorePageReloadsOnlyWh
 
 TEST_F(SettingsWiringTest, RefreshFollowsTheControllerAndKeepsTheToggleOfASwitchInProgress) {
     writePackage(local, "One.zozuvidozi", "com.one", 1);
-    controller->reloadExtensionsNow();
+    controller->session().reloadExtensionsNow();
     wiring->makeSettingsWindow();
     ASSERT_TRUE(DevicePrefs(defaults).setSyncEnabled(true));
 
@@ -310,7 +310,7 @@ TEST_F(SettingsWiringTest, RefreshFollowsTheControllerAndKeepsTheToggleOfASwitch
     wiring->connect(*controller);
     wiring->refreshSettingsModel();
     EXPECT_EQ(model().notice, SyncEditGate::unavailableNotice() + ". " + SyncEditGate::unavailableHint());
-    EXPECT_EQ(model().blocked, controller->editGate().blockMessage());
+    EXPECT_EQ(model().blocked, controller->session().editGate().blockMessage());
 }
 
 TEST_F(SettingsWiringTest, AChangedSettingIsSavedAndARefusalReachesTheModel) {
@@ -326,7 +326,7 @@ TEST_F(SettingsWiringTest, AChangedSettingIsSavedAndARefusalReachesTheModel) {
 
 TEST_F(SettingsWiringTest, AnExtensionThatNeedsSettingsIsSelectedOnTheExtensionsPage) {
     writePackage(local, "Two.zozuvidozi", "com.two", 1);
-    controller->reloadExtensionsNow();
+    controller->session().reloadExtensionsNow();
     controller->onNeedsSettings("com.two");
     EXPECT_EQ(model().currentPage, SettingsPages::extensions);
     EXPECT_EQ(model().selected, std::optional<fs::path>(controller->extensions()[0].directory));
@@ -355,7 +355,7 @@ TEST_F(SettingsWiringTest, QuickVersionClicksHintThenToggleTheDebugMode) {
 
 TEST_F(SettingsWiringTest, TheStorePageAsksBeforeRemoving) {
     writePackage(local, "Gone.zozuvidozi", "com.gone", 1);
-    controller->reloadExtensionsNow();
+    controller->session().reloadExtensionsNow();
     wiring->makeSettingsWindow();
     questions.answers = {"escape", "return", "1"};
     for (int round = 0; round < 3; ++round)
@@ -440,7 +440,7 @@ TEST_F(SyncSwitchTest, TheStateInForceOrNoModelDoesNothing) {
     model().handlers.setSync(false);
     EXPECT_TRUE(flowCalls.empty());
     EXPECT_TRUE(questions.asked.empty());
-    EXPECT_FALSE(controller->editGate().busy);
+    EXPECT_FALSE(controller->session().editGate().busy);
 }
 
 TEST_F(SyncSwitchTest, TurningOnAsksOnlyOverExistingDataAndCancelPutsTheToggleBack) {
@@ -468,14 +468,14 @@ TEST_F(SyncSwitchTest, TurningOnAsksOnlyOverExistingDataAndCancelPutsTheToggleBa
         EXPECT_EQ(questions.asked.size(), c.hasData ? 1u : 0u) << c.answer;
         if (c.calls.empty()) {
             EXPECT_FALSE(model().sync) << "cancel puts the toggle back";
-            EXPECT_FALSE(controller->editGate().busy);
+            EXPECT_FALSE(controller->session().editGate().busy);
             continue;
         }
         EXPECT_TRUE(model().busy);
-        EXPECT_TRUE(controller->editGate().busy);
+        EXPECT_TRUE(controller->session().editGate().busy);
         flow->finish(std::optional<std::string>("copy failed"));
         EXPECT_FALSE(model().busy);
-        EXPECT_FALSE(controller->editGate().busy);
+        EXPECT_FALSE(controller->session().editGate().busy);
     }
 }
 
@@ -483,7 +483,8 @@ TEST_F(SyncSwitchTest, AFailedTurnOnLeavesTheLocalRootAndTheGateOpenAndASecondTo
     model().handlers.setSync(true);
     ASSERT_NE(flow, nullptr);
     EXPECT_TRUE(model().busy);
-    EXPECT_EQ(controller->editGate().blockMessage(), std::optional<std::string>(SyncEditGate::busyNotice()));
+    EXPECT_EQ(controller->session().editGate().blockMessage(),
+              std::optional<std::string>(SyncEditGate::busyNotice()));
     hooks.clear();
 
     // While the switch runs a second toggle is ignored.
@@ -496,7 +497,7 @@ TEST_F(SyncSwitchTest, AFailedTurnOnLeavesTheLocalRootAndTheGateOpenAndASecondTo
     EXPECT_EQ(model().error, std::optional<std::string>("the copy failed"));
     EXPECT_FALSE(model().sync);
     EXPECT_FALSE(model().busy);
-    EXPECT_FALSE(controller->editGate().busy);
+    EXPECT_FALSE(controller->session().editGate().busy);
     EXPECT_EQ(controller->session().dataRoot(), local);
     EXPECT_FALSE(hooks.empty()) << "the gate's change is announced";
     auto lines = logged();

@@ -142,6 +142,56 @@ TEST(AfterPlanTest, GatingKeepsWhatIsSafeForAStaleSelection) {
         EXPECT_EQ(AfterPlan::gated(c.effects, 1, 2, c.keysStillValid), c.expected);
 }
 
+// Effects that arrive after the user moved on: the keys follow the process that was in front when
+// the run began (an unknown one never counts as still in front), and a plan cut down is reported
+// as such, while a paste turned into a copy still counts as applied.
+TEST(AfterPlanTest, DeliveryAfterTheUserMovedOn) {
+    const auto keys = AfterEffect::pressKeys({KeyStep::press(11, 1)}, KeyComboTarget::app);
+    const Effects plan{AfterEffect::pasteText("t", false), keys, AfterEffect::success()};
+    struct Case {
+        const char* name;
+        AfterPlan::Arrival arrival;
+        Effects expected;
+        bool keysStillValid;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"same context", {3, 3, 40, 40}, plan, true, false},
+        {"same context, another front process", {3, 3, 40, 41}, plan, false, false},
+        {"moved on, same front process", {3, 4, 40, 40}, {AfterEffect::copyText("t"), keys}, true, true},
+        {"moved on, another front process", {3, 4, 40, 41}, {AfterEffect::copyText("t")}, false, true},
+        {"moved on, nothing in front", {3, 4, 40, std::nullopt}, {AfterEffect::copyText("t")}, false, true},
+        {"moved on, start process unknown", {3, 4, 0, 0}, {AfterEffect::copyText("t")}, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto delivery = AfterPlan::deliver(plan, c.arrival);
+        EXPECT_EQ(delivery.effects, c.expected);
+        EXPECT_EQ(delivery.contextChanged, c.arrival.issuedIn != c.arrival.current);
+        EXPECT_EQ(delivery.keysStillValid, c.keysStillValid);
+        EXPECT_EQ(delivery.dropped(), c.dropped);
+    }
+    const Effects copyOnly{AfterEffect::pasteText("t", false)};
+    EXPECT_FALSE(AfterPlan::deliver(copyOnly, {3, 4, 40, 41}).dropped());
+}
+
+// Only a reported success is overruled by a step that did not happen.
+TEST(AfterPlanTest, AFailedStepSettlesTheOutcome) {
+    struct Case {
+        ActionOutcome reported;
+        std::optional<std::string> stepFailure;
+        ActionOutcome expected;
+    };
+    const Case cases[] = {
+        {ActionOutcome::success("r"), std::nullopt, ActionOutcome::success("r")},
+        {ActionOutcome::success("r"), "keys refused", ActionOutcome::failure("keys refused")},
+        {ActionOutcome::failure("own"), "keys refused", ActionOutcome::failure("own")},
+        {ActionOutcome::needsSettings(), "keys refused", ActionOutcome::needsSettings()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AfterPlan::settled(c.reported, c.stepFailure), c.expected);
+}
+
 } // namespace
 
 } // namespace velmo

@@ -1,0 +1,144 @@
+#pragma once
+
+// The road from a finished selection gesture (or the hot key) to the bar beside the selection: the
+// selection watch and its callbacks, the one show task a newer gesture supersedes, the reading of
+// the selection, its dynamic actions, the sense mode's first decision and the bar itself; the
+// dismissals that tear the bar down again, and the bar's own edits of the settings (an action
+// disabled or dragged into another place, a filler removed).
+//
+// Thread contract: main thread only. Delayed steps come back to the main queue and do nothing once
+// the road is gone or a newer gesture took over.
+
+#include "Actions/ActionItem.h"
+#include "Base/Geometry.h"
+#include "Base/Queue.h"
+#include "Base/Time.h"
+#include "Platform/FrontApplication.h"
+#include "Selection/SelectionContext.h"
+#include "Sense/Display/SenseDisplay.h"
+#include "Settings/VelmoSettings.h"
+#include "VelmoLogic/Controller/AppState.h"
+#include "VelmoLogic/Controller/BarClicks.h"
+#include "VelmoLogic/Controller/ControllerPorts.h"
+#include "VelmoLogic/Controller/DataRootPort.h"
+#include "VelmoLogic/Controller/Installs.h"
+#include "VelmoLogic/Controller/RoadPorts.h"
+#include "VelmoLogic/Controller/SelectionMonitor.h"
+#include "VelmoLogic/Controller/Upkeep.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmo {
+
+// What the road needs of the rest of the controller beyond the shared state: the change of context,
+// the debug mode's window and the sense state a shown selection leaves behind.
+class SelectionRoadHost {
+public:
+    virtual ~SelectionRoadHost() = default;
+    // The bar stands for another selection from now on, for `reason`.
+    virtual void noteContextChange(const std::string& reason) = 0;
+    virtual bool debugEnabled() const = 0;
+    virtual void updateSenseDebugWindow(const std::vector<std::string>& lines) = 0;
+    // The selection the latest bar was decided for.
+    virtual void selectionDecided(const SelectionContext& context) = 0;
+    // The level the selection shows at first, and the whole bar behind a chip or the summon dot.
+    virtual void senseLevelShown(SenseLevel level) = 0;
+    virtual void fullBarKept(std::vector<BarItem> items) = 0;
+    // Where the summon dot stands for the selection; none: no dot.
+    virtual void summonPlaced(std::optional<std::pair<Rect, BarAppearance>> summon) = 0;
+};
+
+class SelectionRoad {
+public:
+    // The desktop the road watches and reads.
+    struct Road {
+        SelectionMonitor& monitor;
+        SelectionSource& reader;
+        RoadDesktop& desktop;
+        Platform::FrontApplication& front;
+        // Without it every selection takes the road of sense mode switched off.
+        SenseRoad* sense = nullptr;
+    };
+    // Every reference must outlive the road.
+    struct Environment {
+        TaskQueue& main;
+        const Time::Clock& clock;
+        PointerScreens& screens;
+        BarPresenter& panel;
+        Upkeep& upkeep;
+        Installs& installs;
+        BarClicks& clicks;
+        // Without it the road watches no selections.
+        std::optional<Road> road;
+    };
+    SelectionRoad(Environment environment, AppState& state, SelectionRoadHost& host);
+    ~SelectionRoad();
+    SelectionRoad(const SelectionRoad&) = delete;
+    SelectionRoad& operator=(const SelectionRoad&) = delete;
+
+    // --- Entry, dismissal, summon --------------------------------------------------------------------
+    // Trust, the selection watch, its callbacks and the activation observer; true once watching.
+    // Safe to call again and again: the watch and the observer start once.
+    bool startMonitoring(bool prompt);
+    // A selection gesture ended (point in accessibility coordinates).
+    void selectionEnded(std::optional<Point> point, std::optional<SelectionGesture> gesture);
+    // A press (with its screen point), a scroll or a key that hides the bar.
+    void dismissForClickOutside(std::optional<Point> point);
+    void dismissForAppActivation();
+    // The hot key: the bar for the current selection of the front application.
+    void summonBar();
+    // Switches the program on or off through the settings (the menu's switch); false when the
+    // settings refused the edit. Switching off hides the bar.
+    bool setEnabled(bool enabled);
+    std::int64_t inputSerial() const { return inputSerial_; }
+    bool pressStartedOnSelf() const { return pressStartedOnSelf_; }
+    int activationObservers() const { return activationObservers_; }
+    // The level a selection shows at first (sense mode's first decision).
+    static SenseLevel initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,
+                                   bool optionHeld, const std::optional<std::string>& appBundleID,
+                                   const SenseFirstLook& look);
+
+    // --- The bar's own edits ---------------------------------------------------------------------------
+    bool disableActionFromBar(const std::string& id);
+    bool removeFillerFromOrder(const std::string& id);
+    bool handleReorder(const std::string& id, const std::vector<std::string>& visibleAfterMove);
+    bool knowsAction(const std::string& id) const;
+
+private:
+    struct Life {
+        SelectionRoad* road;
+    };
+    Road& road() { return *env_.road; }
+    void cancelShowTask() { ++showSerial_; }
+    void handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
+                         Time::Nanoseconds instant, std::uint64_t serial);
+    void decideAndShow(const Selection& selection, std::vector<ActionItem> dynamic,
+                       std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
+                       std::uint64_t serial);
+    void setBarCallbacks();
+    // The automatic copy of a drag and the snippet card, once a new bar was handled.
+    void afterBarShown(const std::string& text, std::optional<bool> factsSensitive,
+                       std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
+                       std::uint64_t serial);
+    bool editBarSetting(const std::string& id, const std::function<void(VelmoSettings&)>& edit);
+
+    Environment env_;
+    AppState& state_;
+    DataRootPort& data_;
+    SelectionRoadHost& host_;
+    std::shared_ptr<Life> life_;
+    std::int64_t inputSerial_ = 0;
+    bool pressStartedOnSelf_ = false;
+    // The one show task: a handling goes on only while this still holds its own number.
+    std::uint64_t showSerial_ = 0;
+    int activationObservers_ = 0;
+};
+
+} // namespace velmo
