@@ -151,12 +151,16 @@ std::optional<RunningApplication> LinuxFrontApplication::frontApplication() {
     X11ErrorTrap trap(display);
     auto window = activeWindow(display);
     if (!window) return std::nullopt;
-    if (knownWindow_ != 0 && *window == knownWindow_) return knownApplication_;
     RunningApplication application;
     if (auto pid = cardinalProperty(display, *window, "_NET_WM_PID", XA_CARDINAL); pid && *pid > 0)
         application.processIdentifier = static_cast<std::int32_t>(*pid);
     else
         application.processIdentifier = X11Windows::clientProcess(display, *window).value_or(0);
+    // The server hands a window's identifier out again once its client is gone: the kept answer
+    // holds only while the window still names the same process (a window gone names none).
+    if (knownWindow_ != 0 && *window == knownWindow_ && application.processIdentifier != 0 &&
+        application.processIdentifier == knownApplication_.processIdentifier)
+        return knownApplication_;
     application.identifier = textProperty(display, *window, "_GTK_APPLICATION_ID");
     XClassHint hint{};
     if (XGetClassHint(display, *window, &hint)) {
