@@ -196,7 +196,9 @@ public:
     // Context and trace.
     void noteContextChange(const std::string& reason) override;
     bool debugEnabled() const override;
-    void updateSenseDebugWindow(const std::vector<std::string>& lines) override { senseDebug_.updateWindow(lines); }
+    void updateSenseDebugWindow(const std::vector<std::string>& lines) override {
+        senseDebug_.updateWindow(lines);
+    }
     SenseRecents loadSenseRecents() const;
 
     // The bar closed: the sense mode learns of it and what dynamic lists left in the scripts is
