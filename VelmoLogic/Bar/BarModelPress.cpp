@@ -186,6 +186,7 @@ void BarPress::pressEnded() {
 
 void BarPress::abandonPress() {
     bar_.cancel(holdTask);
+    holdTask.reset();
     holdActive = false;
     suppressAction = false;
     ghostIndex.reset();

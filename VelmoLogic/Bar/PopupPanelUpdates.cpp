@@ -47,12 +47,7 @@ void PopupPanel::layoutItems(std::vector<BarItem> items, bool showLabels, bool h
 
 void PopupPanel::dismiss() {
     if (!window_->isVisible() || model_->effects.dismissing.get()) return;
-    if (model_->press.holdTask) services_.mainQueue.cancel(*model_->press.holdTask);
-    model_->press.holdTask.reset();
-    model_->press.holdActive = false;
-    model_->press.ghostIndex.reset();
-    model_->press.suppressAction = false;
-    model_->press.reorder.set(std::nullopt);
+    model_->press.abandonPress();
     collapseButton_->hide();
     tips.route(std::nullopt, 0);
     const std::int64_t generation = generation_;
