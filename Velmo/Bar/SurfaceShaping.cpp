@@ -74,6 +74,7 @@ bool SurfaceShaping::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Show:
         // Before the window is mapped: it never shows a frame uncut, whose black could stay on
         // screen where nothing below draws again.
+        shapedSinceShown_ = false;
         reshape();
         break;
     case QEvent::Resize:
@@ -118,8 +119,14 @@ void SurfaceShaping::reshape() {
                                     static_cast<std::size_t>(image.bytesPerLine()), 4, alphaOffset),
         !window_->windowFlags().testFlag(Qt::WindowTransparentForInput), options_.glass};
     // A window cut to nothing counts as hidden, and the toolkit stops drawing it: its fade would
-    // never end. A frame that paints nothing keeps the shape it had.
-    if (parts.painted.empty()) return;
+    // never end. A frame that paints nothing keeps the shape it had; a window that has painted
+    // nothing since it was shown (the first frames of a fade in) is cut to the one pixel at its
+    // centre, where what it paints comes first, as its clear pixels would show black.
+    if (parts.painted.empty()) {
+        if (shapedSinceShown_) return;
+        parts.painted = {{image.width() / 2, image.height() / 2, 1, 1}};
+    }
+    shapedSinceShown_ = true;
     shaped_ = window_->winId();
     const auto plan = shaper_->shape(static_cast<Platform::WindowHandle>(shaped_), parts);
 

@@ -49,6 +49,8 @@ private:
     Signal::Token changes_;
     bool grabbing_ = false;
     bool scheduled_ = false;
+    // Whether the window was cut since it was last shown.
+    bool shapedSinceShown_ = false;
     WId shaped_ = 0;
     QRegion backdrop_;
     QColor backdropColor_;

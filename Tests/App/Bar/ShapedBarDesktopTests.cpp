@@ -1,6 +1,7 @@
 // The bar's window on a private X server with openbox, without a compositing manager, with one, and
 // after it stopped while the bar is shown: the window's margin around the capsule shows the window
-// below (never black) and a click there reaches that window.
+// below (never black), also in the first frames of the bar's entry, and a click there reaches that
+// window.
 
 #include "Platform/Linux/LinuxWindowShapes.h"
 #include "Support/BarPanelDesktop.h"
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <algorithm>
+#include <optional>
 
 namespace velmo {
 
@@ -160,6 +162,40 @@ TEST_F(ShapedBarDesktopTest, TheMarginShowsAndPassesClicksToTheWindowBelowWithOr
     compositor.reset();
     ASSERT_TRUE(pumpUntil([&] { return !desktop->hasCompositor(); }));
     probe("after the compositing manager stopped", QColor(0, 255, 0));
+}
+
+TEST_F(ShapedBarDesktopTest, TheBarsEntryShowsNoBlackFrameWithoutACompositor) {
+    QWidget below;
+    below.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    QPalette palette = below.palette();
+    palette.setColor(QPalette::Window, QColor(255, 0, 255));
+    below.setPalette(palette);
+    below.setAutoFillBackground(true);
+    below.setGeometry(0, 0, 640, 480);
+    below.show();
+    ASSERT_TRUE(pumpUntil([&] { return screenshot().pixelColor(320, 470) == QColor(255, 0, 255); }));
+
+    // The default entry: the bar fades and springs in, its first frames painting nothing.
+    panel->show(starItems(6), false, BarAppearance{}, {200, 210, 100, 16});
+    const QRect window = panelWindow->widget()->geometry();
+    const Rect bar = panel->barRect();
+    const QRect capsule = QRect(static_cast<int>(bar.x), static_cast<int>(bar.y), static_cast<int>(bar.width),
+                                static_cast<int>(bar.height))
+                              .adjusted(-12, -12, 12, 12);
+    // Every frame read from the show until the capsule is drawn: the window's margin never shows
+    // black.
+    int frames = 0;
+    std::optional<QPoint> black;
+    ASSERT_TRUE(pumpUntil([&] {
+        const QImage shot = screenshot();
+        ++frames;
+        for (int y = window.top(); y <= window.bottom() && !black; y += 2)
+            for (int x = window.left(); x <= window.right() && !black; x += 2)
+                if (!capsule.contains(x, y) && shot.pixelColor(x, y) == QColor(Qt::black))
+                    black = QPoint(x, y);
+        return black || (panelAppeared() && shot.pixelColor(capsule.center()) != QColor(255, 0, 255));
+    }));
+    EXPECT_FALSE(black) << "frame " << frames << " showed black at " << black->x() << "," << black->y();
 }
 
 } // namespace velmo
