@@ -19,7 +19,6 @@
 #include "Sync/DevicePrefs.h"
 #include "Velmo/Bar/QtFloatingWindow.h"
 #include "Velmo/Bar/TipView.h"
-#include "Velmo/Maker/ExtensionMakerWindow.h"
 #include "Velmo/Settings/QtSettingsDialogs.h"
 #include "Velmo/Shell/AccessibilityWait.h"
 #include "Velmo/Shell/DesktopRoad.h"
@@ -305,10 +304,6 @@ void AppDesktop::makeSettings() {
             .applicationFinder = std::make_shared<Platform::LinuxApplicationFinder>(),
             .urlOpener = &base_.desktop.opener,
             .measurer = &base_.desktop.measurer,
-            .makeMakerWindow =
-                [this](ExtensionMakerModel& maker) {
-                    return std::make_unique<QtMakerWindow>(maker, &base_.desktop.preferences);
-                },
         });
     auto controller = [this]() -> AppController& { return this->controller(); };
     syncSwitch_ = std::make_unique<SyncSwitch>(
