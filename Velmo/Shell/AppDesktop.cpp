@@ -81,9 +81,9 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     });
     parts_ =
         std::make_unique<DesktopControllerParts>(desktop, base_.probeQueue, base_.icons, base_.sounds, tip_);
-    sense_ = SenseDesktop::make(base_.services, {tip_, [this] { return parts_->panel(); },
-                                                 desktop.spellChecker, [this] { return madeController(); },
-                                                 senseStore_, VelmoPaths::defaultDataRoot()});
+    sense_ = SenseDesktop::make(base_.services,
+                                {tip_, *parts_, desktop.spellChecker, [this] { return madeController(); },
+                                 senseStore_, VelmoPaths::defaultDataRoot()});
     road_->services().sense = &sense_->road();
     updates_ = std::make_shared<UpdateChecker>(std::make_unique<NullUpdater>(), nullptr);
     updates_->start();
