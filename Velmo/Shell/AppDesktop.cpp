@@ -6,10 +6,12 @@
 #include "Base/Environment.h"
 #include "Base/Files.h"
 #include "JS/Natives/EngineRuntime.h"
+#include "Library/ExtensionLibrary.h"
 #include "Locale/Localizer.h"
 #include "Maker/StoreSubmission.h"
 #include "Platform/Linux/LinuxApplicationFinder.h"
 #include "Platform/Linux/LinuxKeySymbols.h"
+#include "Run/TemporaryItems.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/VelmoPaths.h"
 #include "Storefront/StoreClient.h"
@@ -17,12 +19,13 @@
 #include "Sync/DevicePrefs.h"
 #include "Velmo/Bar/QtFloatingWindow.h"
 #include "Velmo/Bar/TipView.h"
-#include "Velmo/Maker/ExtensionMakerWindow.h"
 #include "Velmo/Settings/QtSettingsDialogs.h"
+#include "Velmo/Shell/AccessibilityWait.h"
 #include "Velmo/Shell/DesktopRoad.h"
 #include "Velmo/Shell/SenseDesktop.h"
 #include "Velmo/Shell/SettingsWiring.h"
 #include "Velmo/Shell/SyncSwitch.h"
+#include "Velmo/Shell/TrayMenu.h"
 #include "Velmo/Shell/XdgAutostartItem.h"
 #include "Velmo/Shell/XdgDefaultApplications.h"
 #include "VelmoLogic/Bar/FloatingHoverTip.h"
@@ -31,6 +34,7 @@
 #include "VelmoLogic/Settings/UpdateChecker.h"
 
 #include <QFile>
+#include <algorithm>
 
 namespace velmo {
 
@@ -57,7 +61,7 @@ std::optional<XdgDefaultApplications::EntryFiles> ownDesktopEntryFiles() {
 } // namespace
 
 AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::function<void()> quit)
-    : base_(log),
+    : base_(log), arguments_(std::move(arguments)), quit_(std::move(quit)),
       scriptPasteboard_(std::make_shared<MainQueuePasteboard>(base_.desktop.pasteboard, base_.desktop.queue)),
       runtime_(std::make_shared<EngineRuntime>(scriptPasteboard_)),
       monitor_(base_.desktop.input, base_.desktop.pasteboard, base_.desktop.primary, base_.desktop.screens,
@@ -69,79 +73,144 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
     auto& desktop = base_.desktop;
     senseStore_ = openSenseStore(VelmoPaths::senseDBURL(), [] { return Time::systemClock().now(); });
     auto temporary = Files::userTemporaryFolder();
-    const auto temporaryFolder = temporary ? *temporary : Files::systemTemporaryFolder();
-    road_ = std::make_unique<DesktopRoad>(desktop, monitor_, reader_, temporaryFolder);
+    temporaryFolder_ = temporary ? *temporary : Files::systemTemporaryFolder();
+    road_ = std::make_unique<DesktopRoad>(desktop, monitor_, reader_, temporaryFolder_);
     tip_ = FloatingHoverTip::create(desktop.queue, desktop.screens, [this](HoverTipModel& model) {
         return std::make_unique<QtFloatingWindow>(std::make_unique<TipView>(model, base_.desktop.preferences),
                                                   true);
     });
     parts_ =
         std::make_unique<DesktopControllerParts>(desktop, base_.probeQueue, base_.icons, base_.sounds, tip_);
-    sense_ = SenseDesktop::make(base_.services, {tip_, [this] { return parts_->panel(); },
-                                                 desktop.spellChecker, [this] { return madeController(); },
-                                                 senseStore_, VelmoPaths::defaultDataRoot()});
+    sense_ = SenseDesktop::make(base_.services,
+                                {tip_, *parts_, desktop.spellChecker, [this] { return madeController(); },
+                                 senseStore_, VelmoPaths::defaultDataRoot()});
     road_->services().sense = &sense_->road();
     updates_ = std::make_shared<UpdateChecker>(std::make_unique<NullUpdater>(), nullptr);
     updates_->start();
-
-    delegate_ = std::make_unique<AppDelegate>(
-        base_.services, AppDelegateEnvironment{
-                            .hotKeys = desktop.hotKeys,
-                            .view = statusItem_,
-                            .makeController =
-                                [this, arguments](std::filesystem::path root, SyncEditGate gate,
-                                                  std::filesystem::path cloud) {
-                                    auto controller =
-                                        makeController(std::move(root), gate, std::move(cloud), arguments);
-                                    settings_->connect(*controller);
-                                    return controller;
-                                },
-                            .localRoot = VelmoPaths::defaultDataRoot(),
-                            .driveRoot = VelmoPaths::cloudDriveRoot(),
-                            .driveAvailable = [] { return VelmoPaths::isCloudDriveAvailable(); },
-                            .temporaryFolder = temporaryFolder,
-                            .quit = std::move(quit),
-                            .flushVault = [] { return KeychainVault::flushAtTermination(); },
-                            .flushSenseStore = [this] { flushSenseStore(*senseStore_); },
-                            .arguments = arguments,
-                            .services = launchServices(),
-                        });
-    makeSettings(arguments);
+    language_ = std::make_shared<LanguageModel>(Localizer::shared().choice(),
+                                                DevicePrefs(base_.services.defaults), Localizer::shared());
+    makeSettings();
     installs_ = std::make_unique<InstallOpener>(InstallOpenerEnvironment{
         desktop.queue, base_.background, desktop.log, parts_->alerts,
         [] { return StoreClient::makeDefault(); }, [this] { return madeController(); },
-        [this] { settings_->refreshSettingsModel(); }, Files::systemTemporaryFolder()});
-    ShortcutRecorder::setOnRecordingChange([this](bool recording) { delegate_->setHotKeyPaused(recording); });
-    statusItem_.onMenuWillOpen = [this] { delegate_->menuWillOpen(); };
-    statusItem_.onAppearanceChanged = [this] { delegate_->updateAppIcon(); };
-}
-
-AppController* AppDesktop::madeController() {
-    return delegate_ && delegate_->hasController() ? &delegate_->controller() : nullptr;
-}
-
-// The launch asks the controller to watch selections; they are read through the primary selection
-// at least, and through accessibility where its bus answers, which is what the tray tells.
-LaunchServices AppDesktop::launchServices() {
-    LaunchServices services;
-    services.startMonitoring = [this](bool prompt) {
-        return delegate_->controller().selectionRoad().startMonitoring(prompt) &&
-               base_.desktop.accessibility.available();
+        [this] { refreshSettings(); }, Files::systemTemporaryFolder()});
+    ShortcutRecorder::setOnRecordingChange([this](bool recording) {
+        if (hotKey_) hotKey_->setPaused(recording);
+    });
+    statusItem_.onMenuWillOpen = [this] {
+        if (tray_) tray_->menuWillOpen();
     };
-    services.summonBar = [this] { delegate_->controller().summonBar(); };
-    if (updates_->isAvailable()) services.checkForUpdates = [this] { updates_->checkNow(); };
-    services.showSettings = [this] { settings_->showSettings(); };
-    services.refreshSettingsModel = [this] { settings_->refreshSettingsModel(); };
-    services.showDemoMaker = [this] { settings_->showDemoMaker(); };
-    services.finishPendingSync = [this](const std::filesystem::path& root, std::function<void()> done) {
-        syncFlow().recoverOnLaunch(root, std::move(done));
-    };
-    return services;
+    statusItem_.onAppearanceChanged = [this] { updateAppIcon(); };
 }
 
+AppController& AppDesktop::controller() {
+    if (!controller_) {
+        auto& defaults = base_.services.defaults;
+        const auto cloud = VelmoPaths::cloudDriveRoot() / "Velmo";
+        auto start =
+            SyncEditGate::startup(DevicePrefs(defaults).syncEnabled(), VelmoPaths::isCloudDriveAvailable(),
+                                  VelmoPaths::defaultDataRoot(), cloud);
+        controller_ = makeController(start.root, start.gate, cloud);
+        settings_->connect(*controller_);
+    }
+    return *controller_;
+}
+
+bool AppDesktop::hasArgument(const char* argument) const {
+    return std::find(arguments_.begin(), arguments_.end(), argument) != arguments_.end();
+}
+
+void AppDesktop::launch(const std::vector<std::string>& handed) {
+    // The tray view follows the desktop's appearance and calls updateAppIcon on each change.
+    updateAppIcon();
+    TemporaryItems::removeLeftovers(temporaryFolder_);
+    ExtensionLibrary::cleanupStaleStaging(temporaryFolder_, stagingMaxAge, base_.services.clock.now());
+    statusItem_.showStatusItem();
+    // The menu's first line reads the controller's edit gate: the controller is made here.
+    auto& controller = this->controller();
+    TrayMenuCommands commands{
+        .quit = quit_,
+        .showSettings = [this] { settings_->showSettings(); },
+        .refreshSettingsModel = [this] { settings_->refreshSettingsModel(); },
+        .checkForUpdates = {},
+    };
+    if (updates_->isAvailable()) commands.checkForUpdates = [this] { updates_->checkNow(); };
+    tray_ = std::make_unique<TrayMenu>(statusItem_, controller, std::move(commands));
+    tray_->build();
+
+    languageChanges_ = language_->revision.subscribe([this] { languageChanged(); });
+    controllerObservers_.push_back(
+        controller.state().extensionsChanged.subscribe([this] { refreshSettings(); }));
+    controllerObservers_.push_back(controller.state().settingsChanged.subscribe([this] {
+        tray_->updateLook();
+        refreshSettings();
+    }));
+    hotKey_ = std::make_unique<HotKey>(base_.desktop.hotKeys, HotKey::launchKeyCode, HotKey::launchModifiers,
+                                       [this] { this->controller().summonBar(); });
+
+    // Selections are read through the primary selection at least, and through accessibility where
+    // its bus answers, which is what the tray tells.
+    accessibility_ = std::make_unique<AccessibilityWait>(
+        base_.desktop.queue,
+        [this](bool prompt) {
+            return this->controller().selectionRoad().startMonitoring(prompt) &&
+                   base_.desktop.accessibility.available();
+        },
+        *tray_);
+    accessibility_->start();
+    controller.senseDebug().observe(base_.services.notifications);
+
+    if (hasArgument("--demo-bar")) controller.demos().startBarDemo();
+    if (hasArgument("--demo-finder")) controller.demos().startFinderDemo();
+    if (hasArgument("--demo-maker")) settings_->showDemoMaker();
+    greeting_ = base_.desktop.queue.asyncAfter(greetingDelay, [this] {
+        greeting_ = {};
+        this->controller().senseDebug().showGreeting();
+    });
+    syncSwitch_->finishPendingSwitch();
+    tray_->updateLook();
+    // The settings window and its model are built when first asked for: a program at rest in the
+    // tray never holds their widgets.
+    refreshSettings();
+
+    // The application entry's Settings action starts the program this way when it is not running.
+    if (hasArgument("--settings")) settings_->showSettings();
+    installs_->openURLs(handed);
+}
+
+void AppDesktop::handOver(const std::vector<std::string>& received) {
+    if (received.empty())
+        settings_->showSettings();
+    else
+        installs_->openURLs(received);
+}
+
+void AppDesktop::terminate() {
+    (void)KeychainVault::flushAtTermination();
+    flushSenseStore(*senseStore_);
+}
+
+void AppDesktop::refreshSettings() {
+    if (tray_) tray_->refreshNotice();
+    settings_->refreshSettingsModel();
+}
+
+void AppDesktop::updateAppIcon() {
+    statusItem_.setApplicationIcon(base_.desktop.preferences.prefersDark());
+}
+
+// Every text shown is rebuilt in the new language; the bar shows again on the next selection.
+void AppDesktop::languageChanged() {
+    tray_->build();
+    tray_->updateLook();
+    controller().panel().dismiss();
+    controller().session().loadExtensions();
+    refreshSettings();
+}
+
+// The one place the controller is made: its environment names the desktop's services and parts.
 std::unique_ptr<AppController> AppDesktop::makeController(std::filesystem::path root, SyncEditGate gate,
-                                                          std::filesystem::path cloud,
-                                                          const std::vector<std::string>& arguments) {
+                                                          std::filesystem::path cloud) {
     // The tray item is shown before the controller is made: the case store's rules and
     // learning are put in place only then, off the way to the tray.
     prepareSenseStore(*senseStore_, VelmoPaths::senseLearningURL());
@@ -162,7 +231,7 @@ std::unique_ptr<AppController> AppDesktop::makeController(std::filesystem::path 
             .runtime = runtime_,
             .stagingParent = Files::systemTemporaryFolder(),
             .requestVaultFlush = [] { KeychainVault::requestFlush(); },
-            .arguments = arguments,
+            .arguments = arguments_,
             .settingsPendingCheck = {},
             .settingsDownloadRequest = {},
             .settingsSetAside = {},
@@ -201,7 +270,7 @@ SyncFlow AppDesktop::syncFlow() {
 
 // The settings window's model, window and dialogs, the switch of the data root behind its sync
 // page, and their wiring to the controller.
-void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
+void AppDesktop::makeSettings() {
     SettingsModel::Services model;
     model.keySymbols = [](unsigned long symbol) -> std::optional<SymbolKey> {
         const auto key = Platform::LinuxKeySymbols::key(symbol);
@@ -227,7 +296,7 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
     settingsSurfaces_ = std::make_unique<QtSettingsSurfaces>(
         base_.services,
         QtSettingsSurfaces::Parts{
-            .language = delegate_->languageModel(),
+            .language = language_,
             .services = std::move(model),
             .applicationPicker = std::make_shared<QtApplicationPicker>(
                 Platform::LinuxApplicationFinder::applicationFolders(Environment::variables()),
@@ -235,51 +304,34 @@ void AppDesktop::makeSettings(const std::vector<std::string>& arguments) {
             .applicationFinder = std::make_shared<Platform::LinuxApplicationFinder>(),
             .urlOpener = &base_.desktop.opener,
             .measurer = &base_.desktop.measurer,
-            .makeMakerWindow =
-                [this](ExtensionMakerModel& maker) {
-                    return std::make_unique<QtMakerWindow>(maker, &base_.desktop.preferences);
-                },
         });
-    auto controller = [this]() -> AppController& { return delegate_->controller(); };
+    auto controller = [this]() -> AppController& { return this->controller(); };
     syncSwitch_ = std::make_unique<SyncSwitch>(
         base_.services,
         SyncSwitchEnvironment{controller, [this] { return settings_ ? settings_->model() : nullptr; },
                               [this] { return std::make_unique<MigratorSyncFlow>(syncFlow()); },
-                              [this] { settings_->refreshSettingsModel(); }});
+                              [this] { refreshSettings(); }});
     settings_ = std::make_unique<SettingsWiring>(
-        base_.services,
-        SettingsWiringEnvironment{
-            .surfaces = *settingsSurfaces_,
-            .controller = controller,
-            .arguments = arguments,
-            .senseStore = senseStore_,
-            .chatgpt = &sense_->assistant(),
-            .updates = updates_,
-            .cloudAvailable = [] { return VelmoPaths::isCloudDriveAvailable(); },
-            .sync = syncSwitch_.get(),
-            .installFile =
-                [controller](const std::filesystem::path& file) {
-                    (void)controller().installs().installPackage(file, std::nullopt);
-                },
-            .installFromClipboard = [controller] { controller().installs().installSnippetFromClipboard(); },
-            .removeExtension =
-                [controller](const std::filesystem::path& folder) {
-                    controller().installs().removeExtension(folder);
-                },
-            .installStorePackage =
-                [controller](const std::filesystem::path& file, const StoreEntry& entry) {
-                    return controller().installs().installPackage(file, entry);
-                },
-            .interfaceLanguage = [] { return std::string(rawValue(Localizer::shared().language())); },
-            .scriptRuntime = runtime_,
-        });
+        base_.services, SettingsWiringEnvironment{
+                            .surfaces = *settingsSurfaces_,
+                            .controller = controller,
+                            .arguments = arguments_,
+                            .senseStore = senseStore_,
+                            .chatgpt = &sense_->assistant(),
+                            .updates = updates_,
+                            .cloudAvailable = [] { return VelmoPaths::isCloudDriveAvailable(); },
+                            .sync = syncSwitch_.get(),
+                            .scriptRuntime = runtime_,
+                        });
     // The tray icon follows a saved record; the application icon, the window coming forward.
-    settingsSaved_ =
-        settings_->saved.subscribe([this] { delegate_->updateStatusIcon(delegate_->permissionGranted()); });
-    settingsShown_ = settings_->willShow.subscribe([this] { delegate_->updateAppIcon(); });
+    settingsSaved_ = settings_->saved.subscribe([this] {
+        if (tray_) tray_->updateLook();
+    });
+    settingsShown_ = settings_->willShow.subscribe([this] { updateAppIcon(); });
 }
 
 AppDesktop::~AppDesktop() {
+    base_.desktop.queue.cancel(greeting_);
     ShortcutRecorder::setOnRecordingChange(nullptr);
     statusItem_.onMenuWillOpen = nullptr;
     statusItem_.onAppearanceChanged = nullptr;
@@ -287,7 +339,13 @@ AppDesktop::~AppDesktop() {
     installs_.reset();
     settings_.reset();
     syncSwitch_.reset();
-    delegate_.reset();
+    // The hot key goes before the controller it summons, the subscriptions before what they observe.
+    hotKey_.reset();
+    accessibility_.reset();
+    tray_.reset();
+    languageChanges_.reset();
+    controllerObservers_.clear();
+    controller_.reset();
 }
 
 } // namespace velmo

@@ -1,16 +1,25 @@
 #pragma once
 
-// The program's composition root: it makes the desktop's services (backends, queues, icon store,
-// questions) once, then the tray item, the selection watch and reader, the selection road, the
-// controller's windows, sense mode, the application delegate (which makes the controller over the
-// data root its launch chooses), the settings window's wiring and the install opener, and connects
-// them. Everything below it is handed the services by reference and its own few parts.
+// The program's composition root, the one place it is put together. In this order it makes the
+// desktop's services (backends, queues, icon store, questions), the tray item, the selection watch
+// and reader, the selection road, the controller's windows, sense mode, the interface-language
+// choice, the settings window's wiring with the sync switch behind it, and the install opener. The
+// controller is made at launch, over the data root the device preferences and the cloud drive
+// choose, and with it the tray menu, the hot key and the wait for accessibility. Everything below
+// is handed the services by reference and only its own few parts.
 //
-// Thread contract: main thread only, after the QApplication and before its event loop runs.
+// The launch shows the tray item before the controller is made, then starts watching selections,
+// runs what the command line asks ("--demo-bar", "--demo-finder", "--demo-maker", "--settings"),
+// finishes a pending switch of the data root and opens what this start was handed. Termination
+// writes the secrets and the case store.
+//
+// Thread contract: main thread only, after the QApplication and before its event loop runs. The
+// delayed greeting is cancelled when the root goes.
 
+#include "Actions/HotKey.h"
 #include "Base/Observable.h"
 #include "DataRoot/SyncFlow.h"
-#include "Velmo/Shell/AppDelegate.h"
+#include "Sync/SyncEditGate.h"
 #include "Velmo/Shell/DesktopAppServices.h"
 #include "Velmo/Shell/DesktopControllerParts.h"
 #include "Velmo/Shell/DesktopPointerScreens.h"
@@ -18,9 +27,12 @@
 #include "Velmo/Shell/QtStatusItem.h"
 #include "Velmo/Shell/QtUpkeepServices.h"
 #include "Velmo/Shell/StoreIndexClient.h"
+#include "VelmoLogic/Controller/AppController.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
 #include "VelmoLogic/Controller/SelectionReader.h"
+#include "VelmoLogic/Settings/LanguageModel.h"
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -29,6 +41,7 @@
 
 namespace velmo {
 
+class AccessibilityWait;
 class DesktopRoad;
 class FloatingHoverTip;
 class JSRuntime;
@@ -37,32 +50,51 @@ class SenseDesktop;
 class SenseStore;
 class SettingsWiring;
 class SyncSwitch;
+class TrayMenu;
 class UpdateChecker;
 
 class AppDesktop {
 public:
-    // `quit` ends the event loop.
+    static constexpr std::chrono::milliseconds greetingDelay{1000};
+    static constexpr double stagingMaxAge = 3600;
+
+    // `arguments` is the command line; `quit` ends the event loop.
     AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::function<void()> quit);
     ~AppDesktop();
     AppDesktop(const AppDesktop&) = delete;
     AppDesktop& operator=(const AppDesktop&) = delete;
 
     LinuxDesktop& desktop() { return base_.desktop; }
-    AppDelegate& delegate() { return *delegate_; }
-    // Install links and extension files the program was asked to open.
-    void openURLs(const std::vector<std::string>& urls) { installs_->openURLs(urls); }
+
+    // The launch, once: `handed` are the install links and extension files this start was asked
+    // to open.
+    void launch(const std::vector<std::string>& handed);
+    // What another start of the program handed over: nothing brings up the settings, anything else
+    // is opened as links and files.
+    void handOver(const std::vector<std::string>& received);
+    // Writes the secrets, then the case store.
+    void terminate();
 
 private:
-    LaunchServices launchServices();
+    // The controller, made on first use over the data root the device preferences choose.
+    AppController& controller();
     std::unique_ptr<AppController> makeController(std::filesystem::path root, SyncEditGate gate,
-                                                  std::filesystem::path cloud,
-                                                  const std::vector<std::string>& arguments);
-    void makeSettings(const std::vector<std::string>& arguments);
-    SyncFlow syncFlow();
+                                                  std::filesystem::path cloud);
     // The controller once the launch made it; none before.
-    AppController* madeController();
+    AppController* madeController() { return controller_.get(); }
+    void makeSettings();
+    SyncFlow syncFlow();
+    bool hasArgument(const char* argument) const;
+    // The tray's cloud notice and the settings window's model follow the controller.
+    void refreshSettings();
+    void updateAppIcon();
+    void languageChanged();
 
     DesktopAppServices base_;
+    std::vector<std::string> arguments_;
+    std::function<void()> quit_;
+    // The folder runs and installs leave their temporary items in.
+    std::filesystem::path temporaryFolder_;
     QtStatusItem statusItem_;
     DesktopPointerScreens pointerScreens_{base_.desktop};
     StoreIndexClient storeIndex_;
@@ -84,14 +116,25 @@ private:
     QtOwnWindows ownWindows_;
     ReaderClicks readerClicks_{reader_};
     std::shared_ptr<UpdateChecker> updates_;
+    // The interface-language choice, shared with the settings window; a new choice rebuilds what
+    // shows texts.
+    std::shared_ptr<LanguageModel> language_;
     // The settings window and what it asks of the desktop; made at once, the window on its first request.
     std::unique_ptr<QtSettingsSurfaces> settingsSurfaces_;
-    std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<SyncSwitch> syncSwitch_;
     std::unique_ptr<SettingsWiring> settings_;
     Signal::Token settingsSaved_;
     Signal::Token settingsShown_;
     std::unique_ptr<InstallOpener> installs_;
+
+    // Made at launch.
+    std::unique_ptr<AppController> controller_;
+    std::vector<Signal::Token> controllerObservers_;
+    Signal::Token languageChanges_;
+    std::unique_ptr<TrayMenu> tray_;
+    std::unique_ptr<AccessibilityWait> accessibility_;
+    std::unique_ptr<HotKey> hotKey_;
+    TaskHandle greeting_;
 };
 
 } // namespace velmo

@@ -3,6 +3,7 @@
 
 #include "Base/RawNames.h"
 #include "Locale/L10n.h"
+#include "Locale/Localizer.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/VelmoInfo.h"
 #include "Velmo/Shell/SettingsWiring.h"
@@ -42,8 +43,7 @@ void SettingsWiring::wireStore() {
     StorePageHooks hooks;
     hooks.onIndexChanged = [this] { env_.controller().session().refreshStoreNames(); };
     hooks.install = [this](const std::filesystem::path& file, const StoreEntry& entry) {
-        if (!env_.installStorePackage) return StoreInstallResult::cancelled();
-        auto result = env_.installStorePackage(file, entry);
+        auto result = env_.controller().installs().installPackage(file, entry);
         refreshSettingsModel();
         return result;
     };
@@ -83,7 +83,7 @@ void SettingsWiring::confirmStoreRemove(const std::string& identifier) {
     question.buttons = {{L10n::t("common.cancel"), "\x1b"}, {L10n::t("common.remove"), ""}};
     services_.application.activate();
     if (services_.questions.ask(question) != 1) return;
-    if (env_.removeExtension) env_.removeExtension(folder);
+    env_.controller().installs().removeExtension(folder);
     refreshSettingsModel();
 }
 
@@ -97,7 +97,7 @@ void SettingsWiring::submitToStore(const std::string& identifier, const std::str
         services.accountServer ? services.accountServer() : StoreAccountServer::baseURL(services_.defaults);
     if (!base) return;
     auto body = StoreSubmission::body(configuration, kind, baseIdentifier, VelmoInfo::version,
-                                      env_.interfaceLanguage ? env_.interfaceLanguage() : std::string());
+                                      std::string(rawValue(Localizer::shared().language())));
     auto bearer = services.accountToken ? services.accountToken() : std::nullopt;
     maker.sendStoreSubmissionTask(StoreSubmission::submitRequest(*base, std::move(body), bearer), identifier,
                                   kind);

@@ -4,6 +4,7 @@
 #include "Storefront/StoreModel.h"
 #include "Velmo/Bar/DesktopLook.h"
 #include "Velmo/Bar/QtPanelWindow.h"
+#include "Velmo/Maker/ExtensionMakerWindow.h"
 #include "Velmo/Settings/SettingsWindow.h"
 
 #include <QApplication>
@@ -247,7 +248,7 @@ std::unique_ptr<ShellWindowPort> QtSettingsSurfaces::makeSettingsWindow(Settings
 }
 
 std::unique_ptr<MakerWindowPort> QtSettingsSurfaces::makeMakerWindow(ExtensionMakerModel& maker) {
-    return parts_.makeMakerWindow ? parts_.makeMakerWindow(maker) : nullptr;
+    return std::make_unique<QtMakerWindow>(maker, &services_.preferences);
 }
 
 std::optional<Rect> QtSettingsSurfaces::mainVisibleFrame() const {

@@ -2,7 +2,7 @@
 
 // The settings window, its model, the application and the modal questions on Qt, as the shell's
 // settings wiring and sync switch ask for them: the real `SettingsModel` behind the model port,
-// the `SettingsWindow` behind the window port, the maker's window made by the caller.
+// the `SettingsWindow` behind the window port, the maker's window following the desktop's look.
 //
 // Thread contract: main thread only.
 
@@ -118,8 +118,6 @@ public:
         std::shared_ptr<Platform::ApplicationFinder> applicationFinder;
         Platform::URLOpener* urlOpener = nullptr;
         Platform::TextMeasurer* measurer = nullptr;
-        // The maker's window over its model; without one the maker opens nothing.
-        std::function<std::unique_ptr<MakerWindowPort>(ExtensionMakerModel&)> makeMakerWindow;
     };
 
     QtSettingsSurfaces(const AppServices& services, Parts parts)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The tray item over QSystemTrayIcon (a StatusNotifierItem with its menu on D-Bus where the session
-// has a watcher, else an XEmbed icon) and the application icon. It shows the delegate's menu and
+// has a watcher, else an XEmbed icon) and the application icon. It shows the tray menu's items and
 // looks as they are: a chosen command is handed back on the next turn of the event loop, so the
 // menu the command rebuilds is never the one still delivering the click. Without a tray host the
 // program stays iconless. Main thread only.

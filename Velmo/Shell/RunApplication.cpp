@@ -16,7 +16,6 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -85,27 +84,17 @@ int runApplication(int& argc, char** argv) {
     QuitRequests quitRequests;
     AppDesktop app(log, arguments, quitApplication);
     // From here on a lost X server ends the program in order, whichever connection notices first.
-    DisplayLoss displayLoss(app.desktop().connection, log,
-                            [&app] { app.delegate().applicationWillTerminate(); });
+    DisplayLoss displayLoss(app.desktop().connection, log, [&app] { app.terminate(); });
     TerminationSignal polite(quitApplication);
     std::unique_ptr<DescriptorWatch> channelWatch;
     if (channel) {
         channelWatch = std::make_unique<DescriptorWatch>(channel->descriptor(), [&app, &channel] {
-            auto received = channel->receive();
-            if (!received) return;
-            if (received->empty())
-                app.delegate().openSettings();
-            else
-                app.openURLs(*received);
+            if (auto received = channel->receive()) app.handOver(*received);
         });
     }
-    app.delegate().applicationDidFinishLaunching();
-    // The application entry's Settings action starts the program this way when it is not running.
-    if (std::find(arguments.begin(), arguments.end(), "--settings") != arguments.end())
-        app.delegate().openSettings();
-    app.openURLs(handed);
+    app.launch(handed);
     QApplication::exec();
-    app.delegate().applicationWillTerminate();
+    app.terminate();
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "Velmo/Sense/QtSensePanels.h"
 #include "Velmo/Sense/QtSummonDotWindow.h"
 #include "Velmo/Shell/ConsentQuestions.h"
+#include "Velmo/Shell/DesktopControllerParts.h"
 #include "VelmoLogic/Controller/AppController.h"
 #include "VelmoLogic/Controller/DemoModes.h"
 #include "VelmoLogic/Controller/SenseSessionRoad.h"
@@ -50,18 +51,19 @@ class QtSenseDesktop final : public SenseDesktop {
 public:
     QtSenseDesktop(const AppServices& services, SenseDesktopParts parts)
         : consent_(std::make_shared<ConsentQuestions>(services.questions, [this] { return &assistant_; })),
-          assistant_(consent_), panels_(services, {parts.tip, parts.bar}), summonDot_(services.main),
-          relay_(SenseClient::Services{
-              .defaults = services.defaults,
-              .main = services.main,
-              .clock = services.clock,
-              .network = NetworkSession::shared(),
-              .relay = SenseRelay::fromDefaults(services.defaults),
-              .connectTo = {},
-              .certificateAuthorities = std::nullopt,
-              .timeout = std::chrono::milliseconds(600),
-              .log = {},
-          }),
+          assistant_(consent_),
+          panels_(services, {parts.tip, [&bars = parts.controllerParts] { return bars.panel(); }}),
+          summonDot_(services.main), relay_(SenseClient::Services{
+                                         .defaults = services.defaults,
+                                         .main = services.main,
+                                         .clock = services.clock,
+                                         .network = NetworkSession::shared(),
+                                         .relay = SenseRelay::fromDefaults(services.defaults),
+                                         .connectTo = {},
+                                         .certificateAuthorities = std::nullopt,
+                                         .timeout = std::chrono::milliseconds(600),
+                                         .log = {},
+                                     }),
           judge_(relay_),
           road_(SenseSessionServices{
               .spellChecker = parts.spellChecker,

@@ -22,8 +22,8 @@
 namespace velmo {
 
 class AppController;
+class DesktopControllerParts;
 class HoverTip;
-class PopupPanel;
 class ChatGPTService;
 class SenseStore;
 
@@ -40,8 +40,8 @@ class SpellChecker;
 // What sense mode takes beside the program's services.
 struct SenseDesktopParts {
     std::shared_ptr<HoverTip> tip;
-    // The bar's panel, once the controller made it.
-    std::function<std::shared_ptr<PopupPanel>()> bar;
+    // The controller's windows, whose bar panel the circles and the dots go beside once made.
+    const DesktopControllerParts& controllerParts;
     Platform::SpellChecker& spellChecker;
     // The controller, once made.
     std::function<AppController*()> controller;

@@ -51,15 +51,15 @@ void SettingsWiring::makeSettingsWindow() {
 void SettingsWiring::wireHandlers() {
     SettingsHandlers handlers;
     handlers.install = [this](const std::filesystem::path& file) {
-        if (env_.installFile) env_.installFile(file);
+        (void)env_.controller().installs().installPackage(file, std::nullopt);
         refreshSettingsModel();
     };
     handlers.installFromClipboard = [this] {
-        if (env_.installFromClipboard) env_.installFromClipboard();
+        env_.controller().installs().installSnippetFromClipboard();
         refreshSettingsModel();
     };
     handlers.remove = [this](const std::filesystem::path& folder) {
-        if (env_.removeExtension) env_.removeExtension(folder);
+        env_.controller().installs().removeExtension(folder);
         refreshSettingsModel();
     };
     handlers.setSync = [this](bool on) {

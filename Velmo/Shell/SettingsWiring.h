@@ -44,14 +44,6 @@ struct SettingsWiringEnvironment {
     std::function<bool()> cloudAvailable = {};
     // The switch of the data root behind the sync page's toggle.
     SyncSwitch* sync = nullptr;
-    // The install road of the controller; each is called only when set.
-    std::function<void(const std::filesystem::path& file)> installFile = {};
-    std::function<void()> installFromClipboard = {};
-    std::function<void(const std::filesystem::path& folder)> removeExtension = {};
-    std::function<StoreInstallResult(const std::filesystem::path& file, const StoreEntry& entry)>
-        installStorePackage = {};
-    // The interface language's raw name.
-    std::function<std::string()> interfaceLanguage = {};
     // Makes the JavaScript hosts of the maker's trial runs; without one a JavaScript snippet
     // cannot be tried.
     std::shared_ptr<const JSRuntime> scriptRuntime = {};

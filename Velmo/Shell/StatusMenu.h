@@ -1,6 +1,6 @@
 #pragma once
 
-// The tray item's menu and icon as plain values: the application delegate builds them, the tray
+// The tray item's menu and icon as plain values: the tray menu (TrayMenu) builds them, the tray
 // view shows them as they are and hands the chosen command back. Main thread only.
 
 #include <functional>
@@ -16,7 +16,7 @@ enum class StatusIconLook { normal, dimmed, warning };
 struct StatusMenuItem {
     enum class Kind { command, separator };
     Kind kind = Kind::command;
-    // What the item is, for the delegate and for tests ("enabled", "quit", "senseLog.clear", ...).
+    // What the item is, for the tray menu and for tests ("enabled", "quit", "senseLog.clear", ...).
     std::string role;
     std::string title;
     bool enabled = true;

@@ -120,6 +120,23 @@ void SyncSwitch::setSyncEnabled(bool on) {
         running_->disable(switchRoot, done);
 }
 
+void SyncSwitch::finishPendingSwitch() {
+    auto& controller = env_.controller();
+    if (!DevicePrefs(services_.defaults).pendingFinishEnable() ||
+        controller.session().editGate().cloudUnavailable)
+        return;
+    setGateBusy(true);
+    if (env_.refreshSettingsModel) env_.refreshSettingsModel();
+    std::weak_ptr<Life> weak = life_;
+    running_ = env_.makeFlow();
+    running_->finishPending(controller.session().dataRoot(), [weak] {
+        auto life = weak.lock();
+        if (!life || !life->owner) return;
+        life->owner->setGateBusy(false);
+        if (life->owner->env_.refreshSettingsModel) life->owner->env_.refreshSettingsModel();
+    });
+}
+
 void SyncSwitch::finish(bool on, std::optional<std::string> failure) {
     if (failure) {
         if (auto* model = env_.model()) model->setSyncError(*failure);

@@ -4,7 +4,9 @@
 // folder of the cloud drive. It asks only what the user must answer (what to do with data already
 // in the cloud folder; whether to rebuild from the latest snapshot when the cloud folder is gone),
 // refuses edits of the data root while a switch runs, runs the switch and reports its end in the
-// settings model and the log. A failure before the switch leaves the controller on its root.
+// settings model and the log. A failure before the switch leaves the controller on its root. At
+// launch it finishes a switch that an earlier run left unfinished, edits of the data root waiting
+// meanwhile.
 //
 // Thread contract: main thread only. A running switch holds the switcher weakly and ends quietly
 // once it is gone.
@@ -39,6 +41,9 @@ public:
     virtual void enable(DataRootMigrator::Mode mode, SwitchRoot switchRoot, Done done) = 0;
     virtual void disable(SwitchRoot switchRoot, Done done) = 0;
     virtual void disableWithoutCloud(SwitchRoot switchRoot, Done done) = 0;
+    // Finishes a switch to the cloud drive that an earlier run left unfinished, from the data root
+    // the controller stands on; never fails.
+    virtual void finishPending(const std::filesystem::path& activeRoot, std::function<void()> done) = 0;
 };
 
 // The switch over the migrator's flow.
@@ -53,6 +58,9 @@ public:
     void enable(DataRootMigrator::Mode mode, SwitchRoot switchRoot, Done done) override;
     void disable(SwitchRoot switchRoot, Done done) override;
     void disableWithoutCloud(SwitchRoot switchRoot, Done done) override;
+    void finishPending(const std::filesystem::path& activeRoot, std::function<void()> done) override {
+        flow_.recoverOnLaunch(activeRoot, std::move(done));
+    }
 
 private:
     SyncFlow flow_;
@@ -77,6 +85,8 @@ public:
     SyncSwitch& operator=(const SyncSwitch&) = delete;
 
     void setSyncEnabled(bool on);
+    // At launch: finishes the switch an earlier run left pending, unless the cloud folder is gone.
+    void finishPendingSwitch();
 
     // The two questions, as asked.
     static ModalQuestion existingDataQuestion();

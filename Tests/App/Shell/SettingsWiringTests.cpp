@@ -185,12 +185,17 @@ struct FlowDouble : SyncFlowPort {
         switchRoot = std::move(next);
         finish = std::move(done);
     }
+    void finishPending(const fs::path& activeRoot, std::function<void()> done) override {
+        calls.push_back("finishPending " + activeRoot.filename().string());
+        finished = std::move(done);
+    }
     bool hasData = false;
     bool missing = false;
     std::optional<std::string> snapshot;
     std::vector<std::string>& calls;
     SwitchRoot switchRoot;
     Done finish;
+    std::function<void()> finished;
     explicit FlowDouble(std::vector<std::string>& calls) : calls(calls) {}
 };
 
@@ -221,7 +226,6 @@ protected:
                           .arguments = arguments,
                           .cloudAvailable = [] { return true; },
                           .sync = sync.get(),
-                          .removeExtension = [this](const fs::path& folder) { removed.push_back(folder); },
                       });
         wiring->connect(*controller);
         saved = wiring->saved.subscribe([this] { surfaces.trail.push_back("statusIcon"); });
@@ -250,7 +254,6 @@ protected:
     bool cloudHasData = false;
     bool cloudMissing = false;
     std::optional<std::string> snapshot;
-    std::vector<fs::path> removed;
     std::unique_ptr<SyncSwitch> sync;
     std::unique_ptr<SettingsWiring> wiring;
     Signal::Token saved;
@@ -357,11 +360,15 @@ TEST_F(SettingsWiringTest, TheStorePageAsksBeforeRemoving) {
     writePackage(local, "Gone.zozuvidozi", "com.gone", 1);
     controller->session().reloadExtensionsNow();
     wiring->makeSettingsWindow();
+    ASSERT_EQ(controller->extensions().size(), 1u);
+    const auto folder = controller->extensions()[0].directory;
     questions.answers = {"escape", "return", "1"};
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 2; ++round)
         model().store.remove("com.gone");
-    ASSERT_EQ(removed.size(), 1u) << "Escape cancels and Return chooses nothing";
-    EXPECT_EQ(removed[0], controller->extensions()[0].directory);
+    EXPECT_TRUE(fs::exists(folder)) << "Escape cancels and Return chooses nothing";
+    model().store.remove("com.gone");
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_TRUE(controller->extensions().empty());
     model().store.remove("com.nobody");
     EXPECT_EQ(questions.asked.size(), 3u);
 }
@@ -555,6 +562,39 @@ TEST_F(SyncSwitchTest, TurningOffWithoutTheCloudFolderAsksAndOnlyItsSecondButton
     model().handlers.setSync(false);
     EXPECT_TRUE(questions.asked.empty());
     EXPECT_EQ(flowCalls, std::vector<std::string>{"disable"});
+}
+
+TEST_F(SyncSwitchTest, ALaunchFinishesAPendingSwitchWhileEditsOfTheDataRootWait) {
+    ASSERT_TRUE(DevicePrefs(defaults).setPendingFinishEnable(true));
+    sync->finishPendingSwitch();
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flowCalls, std::vector<std::string>{"finishPending " + local.filename().string()});
+    EXPECT_TRUE(controller->session().editGate().busy);
+    EXPECT_TRUE(model().busy) << "the settings window shows why edits wait";
+
+    flow->finished();
+    EXPECT_FALSE(controller->session().editGate().busy);
+    EXPECT_FALSE(controller->session().editGate().cloudUnavailable);
+    EXPECT_FALSE(model().busy);
+}
+
+TEST_F(SyncSwitchTest, NoSwitchIsFinishedWithoutThePendingFlagOrWithoutTheCloudFolder) {
+    struct Case {
+        const char* name;
+        bool pending;
+        bool cloudUnavailable;
+    };
+    for (const Case& c : {Case{"nothing pending", false, false}, Case{"cloud folder gone", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(DevicePrefs(defaults).setPendingFinishEnable(c.pending));
+        auto start = SyncEditGate::startup(true, !c.cloudUnavailable, local, cloud);
+        make(start.root, start.gate);
+        settle();
+        flowCalls.clear();
+        sync->finishPendingSwitch();
+        EXPECT_TRUE(flowCalls.empty());
+        EXPECT_FALSE(controller->session().editGate().busy);
+    }
 }
 
 } // namespace
