@@ -51,51 +51,13 @@ struct Failure {
     Index at;         // token index, clamped to the last token
 };
 
-// The rules that find the type syntax, in one walk over the tokens with a stack of bracket frames
-// that says whether a token stands in a block, an object, a class body, a parameter list or an
-// expression. Statement and punctuation rules decide what each token starts; the type grammar
-// measures the types they blank. A rule returns the index where the walk goes on, or `failed`.
-class Stripper {
+// What the rules have decided so far: the edits that blank the type syntax, for every token the
+// first of the blanked tokens just before it (so that a rule looks back past blanks), where the
+// walk steps over tokens a rule has read already, and the first failure.
+class StripRecord {
 public:
-    Stripper(TokenView tokens, const TokenPairs& pairs)
-        : tokens_(tokens), pairs_(pairs), types_(tokens, pairs), paramParens_(slot(tokens.size()), -1),
-          classBraces_(slot(tokens.size()), false), classesRead_(slot(tokens.size()), false),
-          conditionalColons_(slot(tokens.size()), false), blankedBefore_(slot(tokens.size()) + 1, -1),
-          jump_(slot(tokens.size()), -1) {
-        frames_.push_back({FrameKind::block, -1});
-    }
-
-    bool run() {
-        Index i = 0;
-        while (i < tokens_.size()) {
-            if (const Index next = jump_[slot(i)]; next >= 0) {
-                i = next;
-                continue;
-            }
-            i = step(i);
-            if (i == failed) return false;
-        }
-        return true;
-    }
-
-    const ScriptEdits& edits() const { return edits_; }
-    const Failure& failure() const { return *failure_; }
-    std::int64_t failureLine() const {
-        const Index at = std::clamp<Index>(failure_->at, 0, tokens_.size() - 1);
-        return ScriptLexer::line(tokens_[at].start, tokens_.bytes());
-    }
-
-private:
-    enum class FrameKind { block, object, classBody, params, parens, bracket };
-    struct Frame {
-        FrameKind kind;
-        Index open;
-        bool expectBinding = false;
-        bool memberStart = false;
-        int ternaries = 0;
-    };
-
-    // --- Blanks and failures ---------------------------------------------------------------
+    explicit StripRecord(TokenView tokens)
+        : tokens_(tokens), blankedBefore_(slot(tokens.size()) + 1, -1), jump_(slot(tokens.size()), -1) {}
 
     // Blanks tokens i ..< j; nothing for an empty range or one past the end.
     void blank(Index i, Index j) {
@@ -118,6 +80,9 @@ private:
         markBlanked(close + 1, arrow);
     }
 
+    // Where the walk goes on from token i when a rule has read it already, or -1.
+    Index jumpFrom(Index i) const { return jump_[slot(i)]; }
+
     // The first of the blanked tokens just before i, or i itself when the token before it stands.
     // Runs of blanked tokens can chain (a "!" after a "!" after a "!"); each chain is shortened
     // to its start once walked, so that looking back stays linear over the whole text.
@@ -133,6 +98,8 @@ private:
         return h;
     }
 
+    const ScriptEdits& edits() const { return edits_; }
+
     // Each records the failure at token `at` and returns `failed`.
     Index fail(std::string key, Index at, ErrorArg feature = {}) {
         failure_ = Failure{std::move(key), std::move(feature), at};
@@ -146,10 +113,64 @@ private:
         return unsupported(NestedKey{std::string(featureKey), {}}, at);
     }
 
+    // The failure recorded, and its line; only once one was.
+    const Failure& failure() const { return *failure_; }
+    std::int64_t failureLine() const {
+        const Index at = std::clamp<Index>(failure_->at, 0, tokens_.size() - 1);
+        return ScriptLexer::line(tokens_[at].start, tokens_.bytes());
+    }
+
+private:
     void markBlanked(Index i, Index j) {
         Index& before = blankedBefore_[slot(j)];
         before = before < 0 ? i : std::min(before, i);
     }
+
+    TokenView tokens_;
+    ScriptEdits edits_;
+    std::vector<Index> blankedBefore_;
+    std::vector<Index> jump_;
+    std::optional<Failure> failure_;
+};
+
+// The rules that find the type syntax, in one walk over the tokens with a stack of bracket frames
+// that says whether a token stands in a block, an object, a class body, a parameter list or an
+// expression. Statement and punctuation rules decide what each token starts; the type grammar
+// measures the types they blank; the record keeps their edits and where the walk steps over
+// tokens already read. A rule returns the index where the walk goes on, or `failed`.
+class Stripper {
+public:
+    Stripper(TokenView tokens, const TokenPairs& pairs)
+        : tokens_(tokens), pairs_(pairs), types_(tokens, pairs), record_(tokens),
+          paramParens_(slot(tokens.size()), -1), classBraces_(slot(tokens.size()), false),
+          classesRead_(slot(tokens.size()), false), conditionalColons_(slot(tokens.size()), false) {
+        frames_.push_back({FrameKind::block, -1});
+    }
+
+    bool run() {
+        Index i = 0;
+        while (i < tokens_.size()) {
+            if (const Index next = record_.jumpFrom(i); next >= 0) {
+                i = next;
+                continue;
+            }
+            i = step(i);
+            if (i == failed) return false;
+        }
+        return true;
+    }
+
+    const StripRecord& record() const { return record_; }
+
+private:
+    enum class FrameKind { block, object, classBody, params, parens, bracket };
+    struct Frame {
+        FrameKind kind;
+        Index open;
+        bool expectBinding = false;
+        bool memberStart = false;
+        int ternaries = 0;
+    };
 
     // --- Operands and statement ends -------------------------------------------------------
 
@@ -172,7 +193,7 @@ private:
             // blanked, and looking back passes over it). "++" and "--" end an operand when they
             // are postfix: on the line of an operand that is not itself an update.
             if (tokens_.isP(k, "++") || tokens_.isP(k, "--")) {
-                const Index p = realPrevious(k) - 1;
+                const Index p = record_.realPrevious(k) - 1;
                 return !tokens_.newlineBefore(k) && !tokens_.isP(p, "++") && !tokens_.isP(p, "--") &&
                        endsOperand(p);
             }
@@ -217,7 +238,7 @@ private:
     Index punctuationRules(Index i) {
         Frame& frame = frames_.back();
         const TokenText t{tokens_.raw(i)};
-        if (t == "@") return unsupportedLocalised("ts.feature.decorator", i);
+        if (t == "@") return record_.unsupportedLocalised("ts.feature.decorator", i);
         if (t == "(") {
             if (paramParens_[slot(i)] < 0 && isArrowParameterList(i)) paramParens_[slot(i)] = 1;
             const bool params = paramParens_[slot(i)] >= 0;
@@ -239,9 +260,9 @@ private:
                 const Index o = pairs_.openerOf(i);
                 if (o >= 0 && paramParens_[slot(o)] == 1 && tokens_.isP(i + 1, ":")) {
                     const auto e = types_.skip(i + 2);
-                    if (!e) return typeUnparseable(i + 2);
+                    if (!e) return record_.typeUnparseable(i + 2);
                     if (tokens_.isP(*e, "=>") && spansLines(i, *e)) return moveArrowParen(i, *e);
-                    blank(i + 1, *e);
+                    record_.blank(i + 1, *e);
                     return *e;
                 }
             } else if (t == "}" && frames_.back().kind == FrameKind::classBody) {
@@ -261,18 +282,18 @@ private:
                 tokens_.isId(i + 1) && tokens_.isP(i + 2, ":")) {
                 // The annotation of a later declarator of the same declaration.
                 const auto e = types_.skip(i + 3);
-                if (!e) return typeUnparseable(i + 3);
-                blankAndSkip(i + 2, *e);
+                if (!e) return record_.typeUnparseable(i + 3);
+                record_.blankAndSkip(i + 2, *e);
             }
         }
         if (t == ";" && frame.kind == FrameKind::classBody) frame.memberStart = true;
         if (t == "!") {
             // A "}" ends a block as often as an object ("if (a) {} !b"); a non-null mark follows
             // names, literals, calls and indexes only.
-            const Index p = realPrevious(i) - 1;
+            const Index p = record_.realPrevious(i) - 1;
             if (endsOperand(p) && !tokens_.isP(p, "}") && !tokens_.newlineBefore(i) &&
                 !(tokens_.isP(p, ")") && closesControlCondition(p)))
-                blank(i, i + 1);
+                record_.blank(i, i + 1);
         }
         if (t == "<") return angleRule(i);
         return i + 1;
@@ -290,9 +311,9 @@ private:
     // type; lengths and line breaks stay as they were.
     Index moveArrowParen(Index close, Index arrow) {
         if (tokens_[arrow].newlineBefore)
-            blank(close + 1, arrow);
+            record_.blank(close + 1, arrow);
         else
-            blankMovingParen(close, arrow);
+            record_.blankMovingParen(close, arrow);
         return arrow;
     }
 
@@ -304,21 +325,21 @@ private:
     }
 
     Index angleRule(Index i) {
-        const Index p = realPrevious(i) - 1;
+        const Index p = record_.realPrevious(i) - 1;
         if (!endsOperand(p)) {
             // Nothing to compare with: only the type parameters of a generic arrow function fit.
             const auto f = pairs_.typeArgumentsEnd(i, true);
             if (f && tokens_.isP(*f, "(") && pairs_.matchOf(*f) >= 0 &&
                 (tokens_.isP(pairs_.matchOf(*f) + 1, "=>") || tokens_.isP(pairs_.matchOf(*f) + 1, ":"))) {
-                blank(i, *f);
+                record_.blank(i, *f);
                 paramParens_[slot(*f)] = 1;
                 return *f;
             }
-            return unsupportedLocalised("ts.feature.angleAssertion", i);
+            return record_.unsupportedLocalised("ts.feature.angleAssertion", i);
         }
         const auto f = pairs_.typeArgumentsEnd(i, false);
         if (f && (tokens_.isP(*f, "(") || tokens_.isKind(*f, Kind::templateText))) {
-            blank(i, *f);
+            record_.blank(i, *f);
             return *f;
         }
         return i + 1;
@@ -326,7 +347,7 @@ private:
 
     FrameKind braceKind(Index i) {
         if (classBraces_[slot(i)]) return FrameKind::classBody;
-        const Index p = realPrevious(i) - 1;
+        const Index p = record_.realPrevious(i) - 1;
         if (p < 0) return FrameKind::block;
         const Frame& frame = frames_.back();
         switch (tokens_[p].kind) {
@@ -383,28 +404,28 @@ private:
             if (t == "interface" && tokens_.isId(i + 1)) return blankThrough(i, interfaceEnd(i));
             if (t == "declare" && tokens_.isId(i + 1) && !tokens_.newlineBefore(i + 1))
                 return blankThrough(i, declareEnd(i));
-            if (t == "enum" && tokens_.isId(i + 1)) return unsupported("enum", i);
+            if (t == "enum" && tokens_.isId(i + 1)) return record_.unsupported("enum", i);
             if ((t == "namespace" || t == "module") && tokens_.isId(i + 1) && tokens_.isP(i + 2, "{"))
-                return unsupported("namespace", i);
+                return record_.unsupported("namespace", i);
         }
         if (t == "abstract" && tokens_.is(i + 1, "class"))
-            return unsupportedLocalised("ts.feature.abstractClass", i);
+            return record_.unsupportedLocalised("ts.feature.abstractClass", i);
         return i + 1;
     }
 
     // Blanks tokens i ..< e and goes on at e; passes a failure on.
     Index blankThrough(Index i, Index e) {
         if (e == failed) return failed;
-        blank(i, e);
+        record_.blank(i, e);
         return e;
     }
 
     Index assertionRule(Index i) {
         if (i == 0) return i + 1;
-        const Index p = realPrevious(i) - 1;
+        const Index p = record_.realPrevious(i) - 1;
         if (!endsOperand(p) || tokens_.newlineBefore(i)) return i + 1;
         const auto e = types_.skip(i + 1);
-        if (!e) return typeUnparseable(i + 1);
+        if (!e) return record_.typeUnparseable(i + 1);
         return blankThrough(i, *e);
     }
 
@@ -417,14 +438,14 @@ private:
                                                                       "readonly", "override"};
         if (tokens_.isId(i) && isOneOf(tokens_.raw(i), accessWords) &&
             (tokens_.isId(i + 1) || tokens_.isP(i + 1, "{") || tokens_.isP(i + 1, "[")))
-            return unsupportedLocalised("ts.feature.parameterProperty", i);
-        if (tokens_.isP(i, "@")) return unsupportedLocalised("ts.feature.decorator", i);
+            return record_.unsupportedLocalised("ts.feature.parameterProperty", i);
+        if (tokens_.isP(i, "@")) return record_.unsupportedLocalised("ts.feature.decorator", i);
         if (tokens_.is(i, "this") && tokens_.isP(i + 1, ":")) {
             auto e = types_.skip(i + 2);
-            if (!e) return typeUnparseable(i + 2);
+            if (!e) return record_.typeUnparseable(i + 2);
             Index end = *e;
             if (tokens_.isP(end, ",")) ++end;
-            blank(i, end);
+            record_.blank(i, end);
             frame.expectBinding = true;
             return end;
         }
@@ -439,12 +460,12 @@ private:
         } else {
             return i + 1;
         }
-        if (tokens_.isP(l, "?")) blankOne(l++);
+        if (tokens_.isP(l, "?")) record_.blankOne(l++);
         Index after = l;
         if (tokens_.isP(l, ":")) {
             const auto e = types_.skip(l + 1);
-            if (!e) return typeUnparseable(l + 1);
-            blankAndSkip(l, *e);
+            if (!e) return record_.typeUnparseable(l + 1);
+            record_.blankAndSkip(l, *e);
             after = *e;
         }
         return pattern ? binding : after;
@@ -478,7 +499,7 @@ private:
                 const Index e = statementEnd(a);
                 return blankThrough(a, e);
             } else if (t == "abstract" && inClass) {
-                return unsupportedLocalised("ts.feature.abstractMember", a);
+                return record_.unsupportedLocalised("ts.feature.abstractMember", a);
             } else if (isOneOf(t, keptWords)) {
                 ++a;
             } else {
@@ -486,7 +507,7 @@ private:
             }
         }
         if (tokens_.isP(a, "*")) ++a;
-        if (tokens_.isP(a, "@")) return unsupportedLocalised("ts.feature.decorator", a);
+        if (tokens_.isP(a, "@")) return record_.unsupportedLocalised("ts.feature.decorator", a);
         if (a >= tokens_.size()) {
             commitBlanks(modifierBlanks);
             return fallback;
@@ -525,7 +546,7 @@ private:
             Index e = pairs_.matchOf(d) + 1;
             if (tokens_.isP(e, ":")) {
                 const auto end = types_.skip(e + 1);
-                if (!end) return typeUnparseable(e + 1);
+                if (!end) return record_.typeUnparseable(e + 1);
                 e = *end;
             }
             if (!tokens_.isP(e, "{")) {
@@ -534,28 +555,28 @@ private:
             }
         }
         commitBlanks(modifierBlanks);
-        if (mark) blankOne(*mark);
+        if (mark) record_.blankOne(*mark);
         if (typeParameters) {
-            blankAndSkip(*typeParameters, d);
+            record_.blankAndSkip(*typeParameters, d);
         }
         if (tokens_.isP(d, "(")) {
             paramParens_[slot(d)] = 1;
         } else if (inClass && tokens_.isP(d, ":")) {
             const auto e = types_.skip(d + 1);
-            if (!e) return typeUnparseable(d + 1);
-            blankAndSkip(d, *e);
+            if (!e) return record_.typeUnparseable(d + 1);
+            record_.blankAndSkip(d, *e);
         }
         return tokens_.isP(a, "[") ? a : r;
     }
 
     void commitBlanks(const std::vector<Index>& tokens) {
         for (const Index k : tokens)
-            blank(k, k + 1);
+            record_.blank(k, k + 1);
     }
 
     Index variableDeclaration(Index i) {
         if (i + 1 >= tokens_.size()) return i + 1;
-        if (tokens_.is(i + 1, "enum")) return unsupported("const enum", i);
+        if (tokens_.is(i + 1, "enum")) return record_.unsupported("const enum", i);
         Index g = 0;
         if ((tokens_.isP(i + 1, "{") || tokens_.isP(i + 1, "[")) && pairs_.matchOf(i + 1) >= 0) {
             g = pairs_.matchOf(i + 1) + 1;
@@ -564,11 +585,11 @@ private:
         } else {
             return i + 1;
         }
-        if (tokens_.isP(g, "!") && tokens_.isP(g + 1, ":")) blankOne(g++);
+        if (tokens_.isP(g, "!") && tokens_.isP(g + 1, ":")) record_.blankOne(g++);
         if (tokens_.isP(g, ":")) {
             const auto e = types_.skip(g + 1);
-            if (!e) return typeUnparseable(g + 1);
-            blankAndSkip(g, *e);
+            if (!e) return record_.typeUnparseable(g + 1);
+            record_.blankAndSkip(g, *e);
         }
         return i + 1;
     }
@@ -581,7 +602,7 @@ private:
         std::optional<Index> typeParametersEnd;
         if (tokens_.isP(g, "<")) {
             const auto q = pairs_.typeArgumentsEnd(g, true);
-            if (!q) return typeUnparseable(g);
+            if (!q) return record_.typeUnparseable(g);
             typeParametersEnd = *q;
             p = *q;
         }
@@ -591,7 +612,7 @@ private:
         Index e = c + 1;
         if (tokens_.isP(e, ":")) {
             const auto end = types_.skip(c + 2);
-            if (!end) return typeUnparseable(c + 2);
+            if (!end) return record_.typeUnparseable(c + 2);
             e = *end;
         }
         const std::string_view before = tokens_.raw(i - 1);
@@ -611,7 +632,7 @@ private:
             return blankThrough(h, e);
         }
         if (typeParametersEnd) {
-            blankAndSkip(g, *typeParametersEnd);
+            record_.blankAndSkip(g, *typeParametersEnd);
         }
         return r;
     }
@@ -637,15 +658,15 @@ private:
                 Index k = *a + 1;
                 while (k < tokens_.size() && !tokens_.isP(k, "{")) {
                     const auto e = types_.skip(k);
-                    if (!e) return typeUnparseable(k);
+                    if (!e) return record_.typeUnparseable(k);
                     k = tokens_.isP(*e, ",") ? *e + 1 : *e;
                 }
-                blankAndSkip(*a, k);
+                record_.blankAndSkip(*a, k);
                 a = k;
             } else if (const auto q =
                            tokens_.isP(*a, "<") ? pairs_.typeArgumentsEnd(*a, false) : std::nullopt;
                        q && (tokens_.isP(*q, "{") || tokens_.is(*q, "implements"))) {
-                blankAndSkip(*a, *q);
+                record_.blankAndSkip(*a, *q);
                 a = *q;
             } else {
                 a = tokens_.isOpening(*a) && pairs_.matchOf(*a) >= 0 ? pairs_.matchOf(*a) + 1 : *a + 1;
@@ -663,10 +684,10 @@ private:
         if (tokens_.isP(a, "<")) {
             const auto q = pairs_.typeArgumentsEnd(a, true);
             if (!q) {
-                typeUnparseable(a);
+                record_.typeUnparseable(a);
                 return std::nullopt;
             }
-            blankAndSkip(a, *q);
+            record_.blankAndSkip(a, *q);
             a = *q;
         }
         return a;
@@ -681,22 +702,22 @@ private:
             !tokens_.isP(i + 2, "=") && !tokens_.is(i + 2, "from"))
             return blankThrough(i, moduleSpecifierEnd(i));
         if (tokens_.isId(i + 1) && tokens_.isP(i + 2, "="))
-            return unsupported("import \xE2\x80\xA6 = require()", i);
+            return record_.unsupported("import \xE2\x80\xA6 = require()", i);
         return importExportEnd(i);
     }
 
     Index exportStatement(Index i) {
         if (i + 1 >= tokens_.size()) return i + 1;
-        if (tokens_.isP(i + 1, "=")) return unsupported("export =", i);
+        if (tokens_.isP(i + 1, "=")) return record_.unsupported("export =", i);
         if (tokens_.is(i + 1, "type") && (tokens_.isP(i + 2, "{") || tokens_.isP(i + 2, "*")))
             return blankThrough(i, moduleSpecifierEnd(i));
         if (tokens_.is(i + 1, "type") && isTypeAlias(i + 1)) return blankThrough(i, typeAliasEnd(i + 1));
         if (tokens_.is(i + 1, "interface")) return blankThrough(i, interfaceEnd(i + 1));
         if (tokens_.is(i + 1, "declare")) return blankThrough(i, declareEnd(i + 1));
         if (tokens_.is(i + 1, "enum") || (tokens_.is(i + 1, "const") && tokens_.is(i + 2, "enum")))
-            return unsupported("enum", i);
-        if (tokens_.is(i + 1, "namespace")) return unsupported("namespace", i);
-        if (tokens_.is(i + 1, "as")) return unsupported("export as namespace", i);
+            return record_.unsupported("enum", i);
+        if (tokens_.is(i + 1, "namespace")) return record_.unsupported("namespace", i);
+        if (tokens_.is(i + 1, "as")) return record_.unsupported("export as namespace", i);
         if (tokens_.isP(i + 1, "{") || tokens_.isP(i + 1, "*")) return importExportEnd(i);
         return i + 1;
     }
@@ -722,7 +743,7 @@ private:
                     Index o = v;
                     while (o < m && !tokens_.isP(o, ","))
                         ++o;
-                    if (tokens_.is(v, "type") && v + 1 < o) blank(v, o < m ? o + 1 : o);
+                    if (tokens_.is(v, "type") && v + 1 < o) record_.blank(v, o < m ? o + 1 : o);
                     v = o + 1;
                 }
                 k = m + 1;
@@ -753,12 +774,12 @@ private:
         Index b = i + 2;
         if (tokens_.isP(b, "<")) {
             const auto q = pairs_.typeArgumentsEnd(b, true);
-            if (!q) return typeUnparseable(b);
+            if (!q) return record_.typeUnparseable(b);
             b = *q;
         }
-        if (!tokens_.isP(b, "=")) return typeUnparseable(b);
+        if (!tokens_.isP(b, "=")) return record_.typeUnparseable(b);
         const auto e = types_.skip(b + 1);
-        if (!e) return typeUnparseable(b + 1);
+        if (!e) return record_.typeUnparseable(b + 1);
         return tokens_.isP(*e, ";") ? *e + 1 : *e;
     }
 
@@ -767,14 +788,14 @@ private:
         if (tokens_.isId(a)) ++a;
         if (tokens_.isP(a, "<")) {
             const auto q = pairs_.typeArgumentsEnd(a, true);
-            if (!q) return typeUnparseable(a);
+            if (!q) return record_.typeUnparseable(a);
             a = *q;
         }
         while (a < tokens_.size() && !tokens_.isP(a, "{")) {
             const auto q = tokens_.isP(a, "<") ? pairs_.typeArgumentsEnd(a, false) : std::nullopt;
             a = q ? *q : a + 1;
         }
-        if (a >= tokens_.size()) return typeUnparseable(i);
+        if (a >= tokens_.size()) return record_.typeUnparseable(i);
         return pairs_.matchOf(a) + 1;
     }
 
@@ -796,16 +817,13 @@ private:
     TokenView tokens_;
     const TokenPairs& pairs_;
     TypeGrammar types_;
+    StripRecord record_;
     std::vector<signed char> paramParens_; // -1 none, 1 a parameter list, 0 the binding of "catch"
     std::vector<bool> classBraces_;
     std::vector<bool> classesRead_;
     std::vector<bool> conditionalColons_; // the ":" of a conditional expression
     std::vector<Frame> frames_;
     Index lineStartSeen_ = -1;
-    ScriptEdits edits_;
-    std::vector<Index> blankedBefore_;
-    std::vector<Index> jump_;
-    std::optional<Failure> failure_;
 };
 
 } // namespace
@@ -826,13 +844,13 @@ Expected<std::string, ExtensionLoadError> strip(std::string_view text) {
     }
     Stripper stripper(view, *pairs);
     if (!stripper.run()) {
-        const Failure& failure = stripper.failure();
-        const std::int64_t line = stripper.failureLine();
+        const Failure& failure = stripper.record().failure();
+        const std::int64_t line = stripper.record().failureLine();
         if (failure.key == "error.ts.unsupported")
             return unexpected(ExtensionLoadError::invalid(failure.key, {failure.feature, line}));
         return unexpected(ExtensionLoadError::invalid(failure.key, {line}));
     }
-    const ScriptEdits& edits = stripper.edits();
+    const ScriptEdits& edits = stripper.record().edits();
     if (edits.isEmpty()) return std::string(source);
     if (const auto overlap = edits.firstOverlap())
         return unexpected(
