@@ -1,13 +1,13 @@
 #pragma once
 
 // The TypeScript stripper's reading of the lexer's tokens, asked by index: a token's kind, its
-// bytes, whether a line break stands before it. Every index may be asked, not only those of
+// bytes, whether a line break stands before it. The helpers take any index, not only those of
 // tokens: one before the first or past the last reads as no token (empty text, no kind, no line
-// break), so the stripper's parts look around a token without checking the ends first.
+// break), so the stripper's parts look around a token without checking the ends first; only
+// `operator[]` needs a token's index.
 //
 // The view neither owns nor copies: the text and the token list must outlive it and stay
-// unchanged. It is two pointers and a count, copied freely; it only reads, so any thread may use
-// it.
+// unchanged. It is a few words, copied freely; it only reads, so any thread may use it.
 
 #include "JS/Transform/ScriptLexer.h"
 
