@@ -371,10 +371,9 @@ std::shared_ptr<const IconifyIndex> Store::load(const std::string& key) {
     if (directory_) {
         const std::filesystem::path file = *directory_ / ("iconify-" + key + ".json.lzfse");
         if (auto source = IconifyIndex::sourceOf(file)) {
-            if (auto bytes = Files::readAll(*directory_ / ("iconify-" + key + ".index"))) {
-                if (auto read = IconifyIndex::read(std::move(*bytes)); read && read->source() == *source)
-                    index = std::make_shared<const IconifyIndex>(std::move(*read));
-            }
+            auto opened = IconifyIndex::open(*directory_ / ("iconify-" + key + ".index"));
+            if (opened && opened->source() == *source)
+                index = std::make_shared<const IconifyIndex>(std::move(*opened));
             if (!index) {
                 if (auto collections = readCollectionFile(file))
                     index = std::make_shared<const IconifyIndex>(*collections, *source);

@@ -143,8 +143,8 @@ TEST(IconifyLocal, AnIndexIsReadOnlyWhenItWasMadeFromTheFileBesideIt) {
     }
 }
 
-// Whatever an index file holds, reading it stays within its bytes: a cut one is refused, and a
-// changed byte gives a refusal or an index whose lookups stay within it (the sanitizers watch).
+// Whatever an index holds, reading it stays within its bytes: a cut one is refused, and a changed
+// byte gives a refusal or an index whose lookups stay within it (the sanitizers watch).
 TEST(IconifyLocal, DamagedIndexesAreRefusedOrReadSafely) {
     const auto collections = IconifyLocal::readCollectionFile(fixtures() / "iconify-fix.json.lzfse");
     ASSERT_TRUE(collections.has_value());
@@ -186,9 +186,7 @@ TEST(IconifyLocal, ShippedIndexesAnswerAsTheWholeCollections) {
         const auto whole = IconifyCollectionsReference::decode(*expanded);
         ASSERT_TRUE(whole.has_value());
         const std::string key = fileName.substr(8, fileName.size() - 8 - 11);
-        auto bytes = Files::readAll(*bundle / ("iconify-" + key + ".index"));
-        ASSERT_TRUE(bytes.has_value());
-        const auto index = IconifyIndex::read(std::move(*bytes));
+        const auto index = IconifyIndex::open(*bundle / ("iconify-" + key + ".index"));
         ASSERT_TRUE(index.has_value());
         EXPECT_EQ(index->source(), IconifyIndex::sourceOf(entry.path()).value());
 
