@@ -206,8 +206,9 @@ TEST(IconifyLocal, ShippedIndexesAnswerAsTheWholeCollections) {
                 rendered += expected.has_value();
                 if (index->svg(prefix, name) != expected) differing.push_back(prefix + ":" + name);
             }
-            if (!collection.icons.empty())
+            if (!collection.icons.empty()) {
                 EXPECT_EQ(index->svg(prefix + "-", collection.icons.begin()->first), std::nullopt);
+            }
         }
         differing.resize(std::min<std::size_t>(differing.size(), 20)); // the first few tell enough
         EXPECT_THAT(differing, testing::IsEmpty());
