@@ -6,6 +6,7 @@
 #include "Base/LZFSE.h"
 #include "Base/Numbers.h"
 #include "Base/Resources.h"
+#include "Extension/IconifyIndex.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -353,30 +354,42 @@ std::optional<std::string> render(const Collection& collection, std::string_view
 
 Store::Store(std::optional<std::filesystem::path> directory) : directory_(std::move(directory)) {}
 
-std::shared_ptr<const Collections> Store::load(const std::string& key) {
+std::optional<Collections> readCollectionFile(const std::filesystem::path& file) {
+    auto bytes = Files::readAll(file);
+    if (!bytes) return std::nullopt;
+    auto json = LZFSE::decode(*bytes, maxExpandedSize);
+    if (!json) return std::nullopt;
+    return decodeCollections(*json);
+}
+
+std::shared_ptr<const IconifyIndex> Store::load(const std::string& key) {
     MutexLock hold(lock_);
     if (auto found = loaded_.find(key); found != loaded_.end()) return found->second;
     // Read while holding the lock, so a second caller waits for this reading instead of
     // repeating it; any failure leaves the file empty for the rest of the process.
-    auto collections = std::make_shared<Collections>();
+    std::shared_ptr<const IconifyIndex> index;
     if (directory_) {
-        if (auto bytes = Files::readAll(*directory_ / ("iconify-" + key + ".json.lzfse"))) {
-            if (auto json = LZFSE::decode(*bytes, maxExpandedSize)) {
-                if (auto decoded = decodeCollections(*json)) *collections = std::move(*decoded);
+        const std::filesystem::path file = *directory_ / ("iconify-" + key + ".json.lzfse");
+        if (auto source = IconifyIndex::sourceOf(file)) {
+            auto opened = IconifyIndex::open(*directory_ / ("iconify-" + key + ".index"));
+            if (opened && opened->source() == *source)
+                index = std::make_shared<const IconifyIndex>(std::move(*opened));
+            if (!index) {
+                if (auto collections = readCollectionFile(file))
+                    index = std::make_shared<const IconifyIndex>(*collections, *source);
             }
         }
     }
-    loaded_.emplace(key, collections);
-    return collections;
+    loaded_.emplace(key, index);
+    return index;
 }
 
 std::optional<std::string> Store::svg(std::string_view set, std::string_view name) {
     if (!IconSpec::iconifyURL(set, name)) return std::nullopt;
     const std::string key(set);
     for (const std::string& file : {key, std::string("store")}) {
-        const auto collections = load(file);
-        if (auto found = collections->find(key); found != collections->end()) {
-            if (auto svg = render(found->second, name)) return svg;
+        if (const auto index = load(file)) {
+            if (auto svg = index->svg(key, name)) return svg;
         }
     }
     return std::nullopt;

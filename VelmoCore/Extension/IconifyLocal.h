@@ -6,11 +6,13 @@
 //
 // A collection file is "iconify-" + key + ".json.lzfse" in the resource folder: one LZFSE stream
 // holding a JSON array of collections. The key is an icon set's name, or "store" for the file that
-// gathers the sets the store's entries use. A file is read, expanded and decoded at most once per
-// process; one that is missing or unreadable counts as empty.
+// gathers the sets the store's entries use. A file is loaded at most once per process: through
+// its index ("iconify-" + key + ".index", written by the build) when that was made from this very
+// file, so that one icon costs the reading of its record; else expanded and decoded whole. One that
+// is missing or unreadable counts as empty.
 //
 // Thread contract: `svg` and `Store::svg` are safe from any thread. A store's lock covers loading
-// and its cache; rendering works on an immutable collection outside it.
+// and its cache; lookups work on an immutable index outside it.
 
 #include "Base/Mutex.h"
 
@@ -23,6 +25,8 @@
 #include <string_view>
 
 namespace velmo {
+
+class IconifyIndex;
 
 namespace IconifyLocal {
 
@@ -58,6 +62,10 @@ using Collections = std::map<std::string, Collection>;
 // holds a value of the wrong type (unknown keys are ignored; null counts as absent).
 std::optional<Collections> decodeCollections(std::string_view json);
 
+// The collections of a collection file (an LZFSE stream of their JSON); nothing when it is
+// missing, is no such stream, expands beyond any shipped file or does not decode.
+std::optional<Collections> readCollectionFile(const std::filesystem::path& file);
+
 // The SVG document of icon `name` of `collection`; nothing when the collection does not hold it
 // as an icon or as a one-step alias of one, or when the icon is flipped or rotated.
 std::optional<std::string> render(const Collection& collection, std::string_view name);
@@ -73,11 +81,12 @@ public:
     std::optional<std::string> svg(std::string_view set, std::string_view name) EXCLUDES(lock_);
 
 private:
-    std::shared_ptr<const Collections> load(const std::string& key) EXCLUDES(lock_);
+    // The index of a collection file; null for a file that is missing or unreadable.
+    std::shared_ptr<const IconifyIndex> load(const std::string& key) EXCLUDES(lock_);
 
     const std::optional<std::filesystem::path> directory_;
     Mutex lock_;
-    std::map<std::string, std::shared_ptr<const Collections>> loaded_ GUARDED_BY(lock_);
+    std::map<std::string, std::shared_ptr<const IconifyIndex>> loaded_ GUARDED_BY(lock_);
 };
 
 // `Store::svg` on the core resource bundle, through one store for the whole process.

@@ -1,5 +1,7 @@
 #include "Base/Files.h"
 #include "Base/LZFSE.h"
+#include "Base/Resources.h"
+#include "Extension/IconifyIndex.h"
 #include "Extension/IconifyLocal.h"
 #include "Support/IconifyCollectionsReference.h"
 #include "Support/TemporaryFolder.h"
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <random>
@@ -91,6 +94,127 @@ TEST(IconifyLocal, AFileIsReadOncePerStore) {
     std::filesystem::remove(folder.path() / "iconify-store.json.lzfse");
     EXPECT_EQ(store.svg("fix", "plain"), std::nullopt);
     EXPECT_TRUE(store.svg("fix", "fromstore").has_value());
+}
+
+// The store reads an index beside a collection file only when it was made from that very file;
+// here the index holds other collections than the file, so each answer shows which was read.
+TEST(IconifyLocal, AnIndexIsReadOnlyWhenItWasMadeFromTheFileBesideIt) {
+    const auto other = IconifyLocal::readCollectionFile(fixtures() / "iconify-store.json.lzfse");
+    ASSERT_TRUE(other.has_value());
+    using Source = IconifyIndex::Source;
+    const std::vector<std::tuple<std::string, std::function<std::string(const Source&)>, bool, bool>> cases =
+        {
+            // name, index bytes from the file's own source, whether the file is there, index read
+            {"made from this file", [&](const Source& source) { return IconifyIndex::write(*other, source); },
+             true, true},
+            {"made from a file of another size",
+             [&](const Source& source) {
+                 return IconifyIndex::write(*other, {source.size + 1, source.modified});
+             },
+             true, false},
+            {"made before the file changed",
+             [&](const Source& source) {
+                 return IconifyIndex::write(*other, {source.size, source.modified - 1});
+             },
+             true, false},
+            {"cut short",
+             [&](const Source& source) {
+                 std::string bytes = IconifyIndex::write(*other, source);
+                 bytes.pop_back();
+                 return bytes;
+             },
+             true, false},
+            {"not an index", [](const Source&) { return std::string("velmoix2"); }, true, false},
+            {"without its collection file",
+             [&](const Source& source) { return IconifyIndex::write(*other, source); }, false, false},
+        };
+    for (const auto& [name, bytes, fileThere, indexRead] : cases) {
+        SCOPED_TRACE(name);
+        TemporaryFolder folder;
+        const auto file = folder.path() / "iconify-fix.json.lzfse";
+        std::filesystem::copy_file(fixtures() / "iconify-fix.json.lzfse", file);
+        const auto source = IconifyIndex::sourceOf(file);
+        ASSERT_TRUE(source.has_value());
+        ASSERT_TRUE(Files::writeAtomically(folder.path() / "iconify-fix.index", bytes(*source)).has_value());
+        if (!fileThere) std::filesystem::remove(file);
+        IconifyLocal::Store store(folder.path());
+        EXPECT_EQ(store.svg("fix", "fromstore").has_value(), indexRead);
+        EXPECT_EQ(store.svg("fix", "plain").has_value(), fileThere && !indexRead);
+    }
+}
+
+// Whatever an index holds, reading it stays within its bytes: a cut one is refused, and a changed
+// byte gives a refusal or an index whose lookups stay within it (the sanitizers watch).
+TEST(IconifyLocal, DamagedIndexesAreRefusedOrReadSafely) {
+    const auto collections = IconifyLocal::readCollectionFile(fixtures() / "iconify-fix.json.lzfse");
+    ASSERT_TRUE(collections.has_value());
+    const std::string bytes = IconifyIndex::write(*collections, {1, 2});
+    ASSERT_TRUE(IconifyIndex::read(bytes).has_value());
+    for (std::size_t size = 0; size < bytes.size(); ++size)
+        ASSERT_FALSE(IconifyIndex::read(bytes.substr(0, size)).has_value()) << size;
+    std::size_t refused = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        for (const unsigned char mask : {0x01, 0x80, 0xff}) {
+            std::string damaged = bytes;
+            damaged[at] = static_cast<char>(static_cast<unsigned char>(damaged[at]) ^ mask);
+            const auto index = IconifyIndex::read(damaged);
+            if (!index) {
+                ++refused;
+                continue;
+            }
+            for (const std::string name : {"plain", "half", "wide", "chained", "orphan", "missing"})
+                (void)index->svg("fix", name);
+        }
+    }
+    EXPECT_GT(refused, 0u);
+}
+
+// Every shipped collection file has the index the build wrote beside it, made from it; and that
+// index answers exactly as the collections read whole through a document tree, for every icon and
+// alias of every collection, and for names and prefixes that none of them holds.
+TEST(IconifyLocal, ShippedIndexesAnswerAsTheWholeCollections) {
+    const auto bundle = Resources::coreBundle();
+    ASSERT_TRUE(bundle.has_value());
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(*bundle)) {
+        const std::string fileName = entry.path().filename().string();
+        if (!fileName.starts_with("iconify-") || !fileName.ends_with(".json.lzfse")) continue;
+        ++files;
+        SCOPED_TRACE(fileName);
+        const auto expanded = LZFSE::decode(Files::readAll(entry.path()).value());
+        ASSERT_TRUE(expanded.has_value());
+        const auto whole = IconifyCollectionsReference::decode(*expanded);
+        ASSERT_TRUE(whole.has_value());
+        const std::string key = fileName.substr(8, fileName.size() - 8 - 11);
+        const auto index = IconifyIndex::open(*bundle / ("iconify-" + key + ".index"));
+        ASSERT_TRUE(index.has_value());
+        EXPECT_EQ(index->source(), IconifyIndex::sourceOf(entry.path()).value());
+
+        std::vector<std::string> differing;
+        std::size_t rendered = 0;
+        for (const auto& [prefix, collection] : *whole) {
+            std::vector<std::string> names = {"", "no-such-icon", "~"};
+            for (const auto& [name, icon] : collection.icons)
+                names.push_back(name);
+            if (collection.aliases)
+                for (const auto& [name, alias] : *collection.aliases) {
+                    names.push_back(name);
+                    names.push_back(name + "-");
+                }
+            for (const std::string& name : names) {
+                const auto expected = IconifyLocal::render(collection, name);
+                rendered += expected.has_value();
+                if (index->svg(prefix, name) != expected) differing.push_back(prefix + ":" + name);
+            }
+            if (!collection.icons.empty()) {
+                EXPECT_EQ(index->svg(prefix + "-", collection.icons.begin()->first), std::nullopt);
+            }
+        }
+        differing.resize(std::min<std::size_t>(differing.size(), 20)); // the first few tell enough
+        EXPECT_THAT(differing, testing::IsEmpty());
+        EXPECT_GT(rendered, 100u);
+    }
+    EXPECT_GE(files, 7u);
 }
 
 TEST(IconifyLocal, WithoutAFolderNothingIsFound) {
