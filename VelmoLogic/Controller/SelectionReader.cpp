@@ -630,7 +630,8 @@ SelectionReader::PageResult SelectionReader::frontBrowserPage(const std::optiona
         if (area) {
             PageResult page;
             if (auto attributes = ax.documentAttributes(*area)) {
-                for (const char* key : {"DocURL", "URL"}) {
+                // Firefox names the address "DocURL", Chromium "URI".
+                for (const char* key : {"DocURL", "URL", "URI"}) {
                     if (auto found = attributes->find(key);
                         found != attributes->end() && !found->second.empty()) {
                         page.url = found->second;

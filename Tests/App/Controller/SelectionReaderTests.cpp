@@ -676,10 +676,15 @@ TEST_F(SelectionReaderTest, FrontBrowserPageFromTheAccessibilityTree) {
     Node document;
     document.role = Role::documentWeb;
     document.name = "Example\nDomain";
-    document.documentAttributes = std::map<std::string, std::string>{{"DocURL", "https://example.com/"}};
     ax.attach(window, ax.add("/doc", document));
-    EXPECT_EQ(reader->frontBrowserPage("org.mozilla.firefox"),
-              (BrowserPageScript::Page{"https://example.com/", "Example\nDomain"}));
+    // Firefox names the address "DocURL", Chromium "URI".
+    for (const char* key : {"DocURL", "URL", "URI"}) {
+        SCOPED_TRACE(key);
+        ax.node(AccessibleElement{":1.1", "/doc"}).documentAttributes =
+            std::map<std::string, std::string>{{"MimeType", "text/html"}, {key, "https://example.com/"}};
+        EXPECT_EQ(reader->frontBrowserPage("org.mozilla.firefox"),
+                  (BrowserPageScript::Page{"https://example.com/", "Example\nDomain"}));
+    }
 
     // A page that publishes neither, of a browser without a known script: nothing.
     ax.node(AccessibleElement{":1.1", "/doc"}).documentAttributes.reset();
