@@ -105,6 +105,9 @@ public:
     // An ancestor within a few steps is editable (rich text, a web page's editable region).
     virtual std::optional<bool> hasEditableAncestor(const AccessibleElement& element) = 0;
     virtual std::optional<bool> isEnabled(const AccessibleElement& element) = 0;
+    // Whether the element is on screen now: a page in a browser's tab behind the front one is not;
+    // nothing when unknown.
+    virtual std::optional<bool> isShowing(const AccessibleElement& element) = 0;
 
     virtual std::optional<TextSpan> selectedRange(const AccessibleElement& element) = 0;
     virtual std::optional<std::string> text(const AccessibleElement& element, TextSpan span) = 0;

@@ -25,7 +25,7 @@ constexpr guint32 screenCoordinates = 0;
 
 // AT-SPI state numbers used here.
 namespace State {
-constexpr unsigned active = 1, editable = 7, enabled = 8, focused = 12, sensitive = 24;
+constexpr unsigned active = 1, editable = 7, enabled = 8, focused = 12, sensitive = 24, showing = 25;
 }
 
 // Walks for the focus and the menu bar are bounded as every walk of a foreign tree.
@@ -539,6 +539,12 @@ std::optional<bool> LinuxAccessibility::isEnabled(const AccessibleElement& eleme
     auto bits = states(element);
     if (!bits) return std::nullopt;
     return hasState(*bits, State::enabled) || hasState(*bits, State::sensitive);
+}
+
+std::optional<bool> LinuxAccessibility::isShowing(const AccessibleElement& element) {
+    auto bits = states(element);
+    if (!bits) return std::nullopt;
+    return hasState(*bits, State::showing);
 }
 
 // --- Text ------------------------------------------------------------------------------------

@@ -75,6 +75,7 @@ public:
     std::optional<bool> isValueSettable(const AccessibleElement& element) override;
     std::optional<bool> hasEditableAncestor(const AccessibleElement& element) override;
     std::optional<bool> isEnabled(const AccessibleElement& element) override;
+    std::optional<bool> isShowing(const AccessibleElement& element) override;
     std::optional<TextSpan> selectedRange(const AccessibleElement& element) override;
     std::optional<std::string> text(const AccessibleElement& element, TextSpan span) override;
     std::optional<Rect> bounds(const AccessibleElement& element, TextSpan span) override;

@@ -108,6 +108,11 @@ std::optional<bool> SimAccessibility::isEnabled(const AccessibleElement& element
     return node ? node->enabled : std::nullopt;
 }
 
+std::optional<bool> SimAccessibility::isShowing(const AccessibleElement& element) {
+    auto node = read(element);
+    return node ? node->showing : std::nullopt;
+}
+
 std::optional<TextSpan> SimAccessibility::selectedRange(const AccessibleElement& element) {
     auto node = read(element);
     return node ? node->selection : std::nullopt;

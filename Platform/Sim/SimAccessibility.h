@@ -24,6 +24,7 @@ public:
         std::optional<bool> valueSettable;
         std::optional<bool> editableAncestor;
         std::optional<bool> enabled;
+        std::optional<bool> showing;
         std::string text;
         std::optional<TextSpan> selection;
         // Per character range; the whole selection's bounds by default.
@@ -79,6 +80,7 @@ public:
     std::optional<bool> isValueSettable(const AccessibleElement& element) override;
     std::optional<bool> hasEditableAncestor(const AccessibleElement& element) override;
     std::optional<bool> isEnabled(const AccessibleElement& element) override;
+    std::optional<bool> isShowing(const AccessibleElement& element) override;
     std::optional<TextSpan> selectedRange(const AccessibleElement& element) override;
     std::optional<std::string> text(const AccessibleElement& element, TextSpan span) override;
     std::optional<Rect> bounds(const AccessibleElement& element, TextSpan span) override;

@@ -353,12 +353,32 @@ std::optional<AccessibleElement> SelectionReader::webAreaAncestor(const Element&
     return std::nullopt;
 }
 
+std::optional<AccessibleElement> SelectionReader::pageAncestor(const Element& element,
+                                                               Time::Nanoseconds deadline) {
+    auto& ax = environment_.accessibility;
+    std::optional<Element> page;
+    Element current = element;
+    for (int step = 0; step < webAreaAncestorSteps && !passed(deadline); ++step) {
+        if (ax.role(current) == Platform::AccessibleRole::documentWeb && ax.isShowing(current).value_or(true))
+            page = current;
+        auto parent = ax.parent(current);
+        if (!parent) break;
+        current = *parent;
+    }
+    return page;
+}
+
 std::optional<AccessibleElement> SelectionReader::findWebArea(const Element& element,
                                                               Time::Nanoseconds deadline, int& visits) {
     auto& ax = environment_.accessibility;
     if (visits >= webAreaVisits || passed(deadline)) return std::nullopt;
     ++visits;
-    if (ax.role(element) == Platform::AccessibleRole::documentWeb) return element;
+    if (ax.role(element) == Platform::AccessibleRole::documentWeb) {
+        // Firefox keeps the page of every loaded tab in the window's tree; those behind the front
+        // tab are not showing, and nothing inside them is.
+        if (!ax.isShowing(element).value_or(true)) return std::nullopt;
+        return element;
+    }
     auto children = ax.children(element);
     if (!children) return std::nullopt;
     for (const auto& child : *children) {
@@ -621,16 +641,25 @@ SelectionReader::PageResult SelectionReader::frontBrowserPage(const std::optiona
     auto& ax = environment_.accessibility;
     ax.setTimeout(accessibilityTimeout);
     if (auto app = environment_.frontApplication.frontApplication()) {
-        std::optional<Element> window;
-        if (auto application = ax.applicationElement(app->processIdentifier))
-            window = ax.focusedWindow(*application);
-        int visits = 0;
+        // The page the focus lies in is a few steps up from it, where a walk of a big browser
+        // window (Chromium's holds over a hundred elements before the page) may take all of the
+        // budget; the walk is for a focus elsewhere, such as the address field.
+        auto focused = focusedElement(app->processIdentifier);
+        const auto deadline = deadlineAfter(webAreaBudget);
         std::optional<Element> area;
-        if (window) area = findWebArea(*window, deadlineAfter(webAreaBudget), visits);
+        if (focused) area = pageAncestor(*focused, deadline);
+        if (!area) {
+            std::optional<Element> window;
+            if (auto application = ax.applicationElement(app->processIdentifier))
+                window = ax.focusedWindow(*application);
+            int visits = 0;
+            if (window) area = findWebArea(*window, deadline, visits);
+        }
         if (area) {
             PageResult page;
             if (auto attributes = ax.documentAttributes(*area)) {
-                for (const char* key : {"DocURL", "URL"}) {
+                // Firefox names the address "DocURL", Chromium "URI".
+                for (const char* key : {"DocURL", "URL", "URI"}) {
                     if (auto found = attributes->find(key);
                         found != attributes->end() && !found->second.empty()) {
                         page.url = found->second;

@@ -142,7 +142,8 @@ public:
 
     // The focused element's selection as an HTML document; nothing without a selection.
     std::optional<std::string> selectedHTML();
-    // The front browser's page: what its accessibility tree publishes, else the browser's script.
+    // The front browser's page: what its accessibility tree publishes, else the browser's script. The
+    // page is the one the focus lies in, else the first showing page of the active window.
     PageResult frontBrowserPage(const std::optional<std::string>& bundleID);
 
 private:
@@ -186,6 +187,9 @@ private:
     WebAreaResult readWebArea(const Platform::RunningApplication& app, const std::optional<Element>& focused,
                               Time::Nanoseconds deadline);
     std::optional<Element> webAreaAncestor(const Element& element, int maxSteps, Time::Nanoseconds deadline);
+    // The outermost showing page above `element` (itself included): the page, not a frame inside it.
+    std::optional<Element> pageAncestor(const Element& element, Time::Nanoseconds deadline);
+    // The first showing page in the tree below `element`.
     std::optional<Element> findWebArea(const Element& element, Time::Nanoseconds deadline, int& visits);
     std::optional<WebSelection> readTextMarkers(const Element& area);
 

@@ -2,21 +2,11 @@
 // accessibility bus of a private session, through its Edit menu, and through the primary selection
 // when accessibility is off; a long selection in xterm comes in parts through the primary selection.
 
-#include "Actions/KeySender.h"
-#include "Base/VelmoLog.h"
 #include "Platform/Linux/LinuxAccessibility.h"
-#include "Platform/Linux/LinuxFrontApplication.h"
-#include "Platform/Linux/LinuxPasteboard.h"
-#include "Platform/Linux/LinuxPrimarySelection.h"
-#include "Platform/Linux/X11Connection.h"
-#include "Platform/Sim/SimAccessibility.h"
-#include "Platform/Sim/SimKeyEventPoster.h"
-#include "Platform/Sim/SimScreens.h"
-#include "Platform/Sim/SimSpellChecker.h"
 #include "Support/PrivateDesktopSession.h"
+#include "Support/ReaderDesktopParts.h"
 #include "Support/TemporaryFolder.h"
 #include "Support/Xclip.h"
-#include "VelmoLogic/Controller/SelectionReader.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -98,43 +88,14 @@ Shared& shared() {
     return state;
 }
 
-// The real X11 services of one test, with a key poster that only records.
-struct DesktopParts {
-    explicit DesktopParts(const std::string& display)
-        : connection(std::make_shared<Platform::X11Connection>(display)), pump(connection),
-          pasteboard(connection), primary(connection), front(connection) {
-        screens.setScreens({{{0, 0, 640, screenHeight}, {0, 0, 640, screenHeight}}});
-    }
-
-    std::shared_ptr<Platform::X11Connection> connection;
-    Platform::X11EventPump pump;
-    Platform::LinuxPasteboard pasteboard;
-    Platform::LinuxPrimarySelection primary;
-    Platform::LinuxFrontApplication front;
-    Platform::SimKeyEventPoster poster;
-    Platform::SimScreens screens;
-    Platform::SimSpellChecker speller;
-    TemporaryFolder logFolder;
-    VelmoLog log{logFolder.path() / "test.log", 1 << 20, true};
-    ManualQueue queue;
-    // The sender tells a terminal by the real front window's names; its empty tree has no roles.
-    Platform::SimAccessibility senderTree;
-    KeySender sender{{pasteboard, poster, queue, log, front, senderTree}};
-};
-
 class SelectionReaderDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!shared().session || shared().probe.pid == 0) GTEST_SKIP() << shared().whyNot;
-        parts = std::make_unique<DesktopParts>(shared().session->display());
+        parts =
+            std::make_unique<ReaderDesktopParts>(shared().session->display(), Rect{0, 0, 640, screenHeight});
         ASSERT_TRUE(parts->connection->connected());
         ASSERT_TRUE(desktop({"xdotool", "windowactivate", "--sync", std::to_string(shared().probe.window)}));
-    }
-
-    std::shared_ptr<SelectionReader> makeReader(Platform::Accessibility& accessibility) {
-        return SelectionReader::make({accessibility, parts->front, parts->pasteboard, parts->primary,
-                                      parts->screens, parts->speller, parts->sender, parts->queue,
-                                      Time::systemClock(), std::string("org.velmo.Velmo")});
     }
 
     bool desktop(const std::vector<std::string>& arguments) { return shared().session->run(arguments); }
@@ -176,13 +137,13 @@ protected:
         return {static_cast<double>(rootX), static_cast<double>(rootY)};
     }
 
-    std::unique_ptr<DesktopParts> parts;
+    std::unique_ptr<ReaderDesktopParts> parts;
 };
 
 TEST_F(SelectionReaderDesktopTest, ReadsALineEditSelectionWithItsGlyphRectangle) {
     Platform::LinuxAccessibility accessibility({shared().session->busAddress()});
     ASSERT_TRUE(accessibility.available());
-    auto reader = makeReader(accessibility);
+    auto reader = parts->makeReader(accessibility);
     ASSERT_TRUE(selectHello());
     std::optional<Selection> selection;
     ASSERT_TRUE(eventually([&] {
@@ -203,7 +164,7 @@ TEST_F(SelectionReaderDesktopTest, ReadsALineEditSelectionWithItsGlyphRectangle)
 
 TEST_F(SelectionReaderDesktopTest, PressesTheEditMenuCopyItem) {
     Platform::LinuxAccessibility accessibility({shared().session->busAddress()});
-    auto reader = makeReader(accessibility);
+    auto reader = parts->makeReader(accessibility);
     ASSERT_TRUE(selectHello());
     parts->pasteboard.clearContents();
     parts->pasteboard.writeItems({{{Platform::PasteboardType::plainText, "before"}}});
@@ -225,7 +186,7 @@ TEST_F(SelectionReaderDesktopTest, PressesTheEditMenuCopyItem) {
 TEST_F(SelectionReaderDesktopTest, WithAccessibilityOffThePrimarySelectionGivesTheText) {
     Platform::LinuxAccessibility off({"unix:path=" + (parts->logFolder.path() / "no-bus").string()});
     ASSERT_FALSE(off.available());
-    auto reader = makeReader(off);
+    auto reader = parts->makeReader(off);
     auto countAtDown = parts->pasteboard.changeCount();
     auto primaryAtDown = parts->primary.changeCount();
     // A double click selects the word "accessible".
@@ -242,7 +203,7 @@ TEST_F(SelectionReaderDesktopTest, WithAccessibilityOffThePrimarySelectionGivesT
 TEST_F(SelectionReaderDesktopTest, ALongXtermSelectionComesInPartsThroughThePrimarySelection) {
     if (!Xclip::installed()) GTEST_SKIP() << "xterm and xclip come together (scripts/setup-deps)";
     Platform::LinuxAccessibility off({"unix:path=" + (parts->logFolder.path() / "no-bus").string()});
-    auto reader = makeReader(off);
+    auto reader = parts->makeReader(off);
     Display* display = parts->connection->display();
     for (std::size_t size : {std::size_t{600'000}, std::size_t{2'000'000}}) {
         SCOPED_TRACE(size);

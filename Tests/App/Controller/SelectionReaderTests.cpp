@@ -676,16 +676,68 @@ TEST_F(SelectionReaderTest, FrontBrowserPageFromTheAccessibilityTree) {
     Node document;
     document.role = Role::documentWeb;
     document.name = "Example\nDomain";
-    document.documentAttributes = std::map<std::string, std::string>{{"DocURL", "https://example.com/"}};
     ax.attach(window, ax.add("/doc", document));
-    EXPECT_EQ(reader->frontBrowserPage("org.mozilla.firefox"),
-              (BrowserPageScript::Page{"https://example.com/", "Example\nDomain"}));
+    // Firefox names the address "DocURL", Chromium "URI".
+    for (const char* key : {"DocURL", "URL", "URI"}) {
+        SCOPED_TRACE(key);
+        ax.node(AccessibleElement{":1.1", "/doc"}).documentAttributes =
+            std::map<std::string, std::string>{{"MimeType", "text/html"}, {key, "https://example.com/"}};
+        EXPECT_EQ(reader->frontBrowserPage("org.mozilla.firefox"),
+                  (BrowserPageScript::Page{"https://example.com/", "Example\nDomain"}));
+    }
 
     // A page that publishes neither, of a browser without a known script: nothing.
     ax.node(AccessibleElement{":1.1", "/doc"}).documentAttributes.reset();
     ax.node(AccessibleElement{":1.1", "/doc"}).name.reset();
     EXPECT_EQ(reader->frontBrowserPage("org.mozilla.firefox"), BrowserPageScript::Page{});
     EXPECT_EQ(reader->frontBrowserPage(std::nullopt), BrowserPageScript::Page{});
+}
+
+// Firefox keeps the page of every loaded tab in the window's tree, the tabs behind the front one
+// not showing: the walk passes over them.
+TEST_F(SelectionReaderTest, FrontBrowserPageIsTheShowingTab) {
+    auto window = ax.add("/window", Node{});
+    ax.node(application).window = window;
+    auto tab = [&](const std::string& path, const std::string& title, std::optional<bool> showing) {
+        Node document;
+        document.role = Role::documentWeb;
+        document.name = title;
+        document.showing = showing;
+        document.documentAttributes = std::map<std::string, std::string>{{"DocURL", "file:///" + title}};
+        auto frame = ax.add(path, Node{});
+        ax.attach(window, frame);
+        ax.attach(frame, ax.add(path + "/doc", document));
+    };
+    tab("/behind", "behind", false);
+    tab("/front", "front", true);
+    EXPECT_EQ(reader->frontBrowserPage(std::nullopt), (BrowserPageScript::Page{"file:///front", "front"}));
+}
+
+// The focus names the page without a walk of the window, which in a big window may end before the
+// page; a frame inside the page is not the page.
+TEST_F(SelectionReaderTest, FrontBrowserPageIsThePageTheFocusLiesIn) {
+    auto window = ax.add("/window", Node{});
+    ax.node(application).window = window;
+    for (int index = 0; index < SelectionReader::webAreaVisits; ++index)
+        ax.attach(window, ax.add("/bar" + std::to_string(index), Node{}));
+    auto document = [&](const std::string& path, const std::string& title) {
+        Node node;
+        node.role = Role::documentWeb;
+        node.name = title;
+        node.documentAttributes = std::map<std::string, std::string>{{"URI", "https://example.com/" + title}};
+        return ax.add(path, node);
+    };
+    auto page = document("/page", "page");
+    ax.attach(window, page);
+    auto inner = document("/page/frame", "frame");
+    ax.attach(page, inner);
+    const BrowserPageScript::Page unread{};
+    EXPECT_EQ(reader->frontBrowserPage(std::nullopt), unread);
+
+    auto text = focus(Role::staticText, "Marmalade", {0, 9});
+    ax.attach(inner, text);
+    EXPECT_EQ(reader->frontBrowserPage(std::nullopt),
+              (BrowserPageScript::Page{"https://example.com/page", "page"}));
 }
 
 } // namespace
