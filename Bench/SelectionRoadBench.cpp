@@ -41,7 +41,7 @@ void BM_ClickOnShellActionToOutputPasted(benchmark::State& state) {
     RoadRig rig;
     for (auto _ : state) {
         state.PauseTiming();
-        rig.controller->summonBar();
+        rig.controller->selectionRoad().summonBar();
         rig.settle();
         const auto& items = rig.base.parts.panel->shown.back();
         const auto go =

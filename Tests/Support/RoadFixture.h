@@ -32,7 +32,7 @@ protected:
     AppController& makeLocal() {
         controller = std::make_unique<AppController>(local, SyncEditGate{}, cloud, environment());
         recordChanges(false);
-        controller->onNeedsSettings = [this](const std::string& id) {
+        controller->runs().onNeedsSettings = [this](const std::string& id) {
             hooks.push_back("needsSettings " + id);
         };
         return *controller;

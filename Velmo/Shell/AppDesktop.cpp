@@ -146,7 +146,7 @@ void AppDesktop::launch(const std::vector<std::string>& handed) {
         refreshSettings();
     }));
     hotKey_ = std::make_unique<HotKey>(base_.desktop.hotKeys, HotKey::launchKeyCode, HotKey::launchModifiers,
-                                       [this] { this->controller().summonBar(); });
+                                       [this] { this->controller().selectionRoad().summonBar(); });
 
     // Selections are read through the primary selection at least, and through accessibility where
     // its bus answers, which is what the tray tells.

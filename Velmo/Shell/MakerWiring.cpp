@@ -68,7 +68,7 @@ void SettingsWiring::openMakerWindow() {
 
 void SettingsWiring::applyMakerTheme() {
     if (!makerWindow_) return;
-    const auto& appearance = env_.controller().settings().appearance;
+    const auto& appearance = env_.controller().session().settings().appearance;
     makerWindow_->applyTheme(appearance.theme, appearance.colorTiles);
 }
 

@@ -20,7 +20,7 @@ SettingsWiring::~SettingsWiring() {
 
 void SettingsWiring::connect(AppController& controller) {
     std::weak_ptr<Life> weak = life_;
-    controller.onNeedsSettings = [weak](const std::string& extensionID) {
+    controller.runs().onNeedsSettings = [weak](const std::string& extensionID) {
         auto life = weak.lock();
         if (life && life->wiring) life->wiring->needsSettings(extensionID);
     };
@@ -33,9 +33,9 @@ void SettingsWiring::connect(AppController& controller) {
 void SettingsWiring::makeSettingsWindow() {
     if (window_) return;
     auto& controller = env_.controller();
-    model_ = env_.surfaces.makeModel(controller.settings());
+    model_ = env_.surfaces.makeModel(controller.session().settings());
     model_->setOnChange([this](const VelmoSettings& settings) {
-        (void)env_.controller().saveSettings(settings);
+        (void)env_.controller().session().saveSettings(settings);
         saved.notify();
         applyMakerTheme();
     });
@@ -135,8 +135,8 @@ void SettingsWiring::refreshSettingsModel() {
     if (!model_) return;
     auto& controller = env_.controller();
     auto& model = *model_;
-    model.setSettings(controller.settings());
-    model.setExtensions(controller.extensions());
+    model.setSettings(controller.session().settings());
+    model.setExtensions(controller.session().extensions());
     model.setPausedExtensions(controller.upkeep().unhealthyExtensions());
     model.setSubmissions(controller.maker().loadStoreSubmissions());
     controller.maker().refreshStoreSubmissions();
@@ -149,10 +149,10 @@ void SettingsWiring::refreshSettingsModel() {
                    controller.session().extensionItems().end());
     model.setAllActions(std::move(actions));
     std::vector<ExtensionPackage> packages;
-    for (const auto& loaded : controller.extensions())
+    for (const auto& loaded : controller.session().extensions())
         if (const auto* package = loaded.package()) packages.push_back(*package);
     model.setStoreInstalled(std::move(packages));
-    model.setStoreRecords(controller.settings().storeInstalls);
+    model.setStoreRecords(controller.session().settings().storeInstalls);
     const auto& gate = controller.session().editGate();
     model.setStoreBlockedReason(gate.blockMessage());
     // A switch in progress keeps what the user chose on the toggle.
@@ -183,7 +183,7 @@ void SettingsWiring::versionClicked() {
 }
 
 const LoadedExtension* SettingsWiring::loadedWithID(const std::string& identifier) {
-    for (const auto& loaded : env_.controller().extensions())
+    for (const auto& loaded : env_.controller().session().extensions())
         if (const auto* package = loaded.package(); package && package->identifier == identifier)
             return &loaded;
     return nullptr;

@@ -66,7 +66,7 @@ ModalQuestion SyncSwitch::missingFolderQuestion(const std::optional<std::string>
 
 void SyncSwitch::setGateBusy(bool busy) {
     auto& controller = env_.controller();
-    if (controller.session().setEditGateBusy(busy)) controller.notifySettingsChanged();
+    if (controller.session().setEditGateBusy(busy)) controller.state().settingsChanged.notify();
 }
 
 void SyncSwitch::setSyncEnabled(bool on) {

@@ -39,7 +39,7 @@ void TrayMenu::build() {
 
     auto enabled = command("enabled", L10n::t("menu.enabled"), &TrayMenu::toggleEnabled);
     enabled.checkable = true;
-    enabled.checked = controller_.settings().enabled;
+    enabled.checked = controller_.session().settings().enabled;
     menu.push_back(std::move(enabled));
     auto settings = command("settings", L10n::t("menu.settings"), &TrayMenu::openSettings);
     settings.shortcut = "Ctrl+,";
@@ -95,7 +95,7 @@ void TrayMenu::publish() {
 
 void TrayMenu::updateLook(bool granted) {
     permissionGranted_ = granted;
-    bool enabled = controller_.settings().enabled;
+    bool enabled = controller_.session().settings().enabled;
     look_ = !granted ? StatusIconLook::warning : enabled ? StatusIconLook::normal : StatusIconLook::dimmed;
     view_.setStatusLook(look_);
     if (auto* item = this->item("enabled")) item->checked = enabled;
@@ -120,7 +120,7 @@ void TrayMenu::menuWillOpen() {
 void TrayMenu::rebuildSenseLog() {
     auto* item = this->item("senseLog");
     if (!item) return;
-    item->hidden = !controller_.settings().sense.enabled;
+    item->hidden = !controller_.session().settings().sense.enabled;
     item->submenu.clear();
     const auto& entries = controller_.senseLog.entries;
     for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
@@ -149,9 +149,9 @@ void TrayMenu::refreshAfterCommand() {
 }
 
 void TrayMenu::toggleEnabled() {
-    auto edited = controller_.settings();
+    auto edited = controller_.session().settings();
     edited.enabled = !edited.enabled;
-    (void)controller_.saveSettings(edited);
+    (void)controller_.session().saveSettings(edited);
     updateLook();
     refreshAfterCommand();
 }

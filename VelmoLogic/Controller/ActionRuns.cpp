@@ -14,8 +14,8 @@
 
 namespace velmo {
 
-RunDirector::RunDirector(Environment environment, AppState& state, RunHost& host)
-    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
+RunDirector::RunDirector(Environment environment, AppState& state)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()),
       life_(std::make_shared<Life>(Life{this})) {}
 
 RunDirector::~RunDirector() {
@@ -24,6 +24,17 @@ RunDirector::~RunDirector() {
 
 void RunDirector::logLine(const std::string& message, const std::string& source) {
     env_.log.write(message, source);
+}
+
+void RunDirector::noteContextChange(const std::string& reason) {
+    const auto token = state_.advanceContext();
+    if (running_) {
+        logLine("실행 중 문맥 변경: " + reason + " (token→" + std::to_string(token) + ")", "Context");
+    }
+}
+
+void RunDirector::needsSettings(const std::string& extensionID) {
+    if (onNeedsSettings) onNeedsSettings(extensionID);
 }
 
 std::int32_t RunDirector::frontPID() const {
@@ -43,7 +54,7 @@ void RunDirector::runItem(const ActionItem& item, const ActionMatch& match, cons
     const bool hasSubmenu = !action.submenu.empty() || action.submenuFunction.has_value();
     if (hasSubmenu && (held.contains(Modifier::Super) || held.contains(Modifier::Alt) ||
                        action.kind.is<ExtensionActionKind::NoOp>())) {
-        host_.showActionSubmenu(item, match, context);
+        if (bar_) bar_->showActionSubmenu(item, match, context);
         return;
     }
     for (const auto& app : action.apps) {
@@ -60,7 +71,7 @@ void RunDirector::runItem(const ActionItem& item, const ActionMatch& match, cons
                 if (!life || !life->director) return;
                 auto& self = *life->director;
                 if (auto opened = self.road().opener.open(link, true); !opened)
-                    self.host_.showFailureNotice(opened.error().reason);
+                    if (self.bar_) self.bar_->showFailureNotice(opened.error().reason);
                 self.env_.panel.dismiss();
             };
         }
@@ -68,7 +79,12 @@ void RunDirector::runItem(const ActionItem& item, const ActionMatch& match, cons
         return;
     }
     startRun(item, *extension->package, action, match, context, KeyComboParser::scriptFlags(held));
-    host_.runStarted(state_.contextToken(), context, fromSense);
+    // A run from a sense suggestion may fix the selected text; any other run ends the wait for one.
+    if (fromSense) {
+        state_.shown().fix = ShownSelection::PendingFix{state_.contextToken(), context.text};
+    } else {
+        state_.shown().fix.reset();
+    }
 }
 
 void RunDirector::startRun(const ActionItem& item, const ExtensionPackage& package,

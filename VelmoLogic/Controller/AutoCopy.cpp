@@ -85,7 +85,7 @@ void Upkeep::scheduleAutoCopy(const std::string& text, std::optional<bool> facts
     // A sensitive selection is armed all the same and skipped, with its line, when it falls due.
     const bool sensitive = factsSensitive ? *factsSensitive : SmartCopy::isSensitive(text, std::nullopt);
     const auto front = road().front.frontApplication();
-    AutoCopyPolicy::Ticket ticket{state_.contextToken(), host_.inputSerial(),
+    AutoCopyPolicy::Ticket ticket{state_.contextToken(), state_.inputSerial(),
                                   front ? std::optional<std::int32_t>(front->processIdentifier)
                                         : std::nullopt};
     cancelAutoCopy();
@@ -108,7 +108,7 @@ void Upkeep::autoCopyDue(std::string text, bool sensitive, AutoCopyPolicy::Ticke
         if (serial != self.autoCopySerial_) return;
         const auto front = self.road().front.frontApplication();
         if (!front) return;
-        const AutoCopyPolicy::Ticket now{self.state_.contextToken(), self.host_.inputSerial(),
+        const AutoCopyPolicy::Ticket now{self.state_.contextToken(), self.state_.inputSerial(),
                                          front->processIdentifier};
         if (!AutoCopyPolicy::shouldFire(ticket, now, self.data_.settings().autoCopyOnDrag)) return;
         // A paste's pending restore must not overwrite the copy later.
@@ -154,7 +154,7 @@ void Upkeep::autoCopy(const std::string& text, bool sensitive) {
     if (!replaced) return;
 
     CopyUndo undo{env_.clock.continuousNow(), countAfter, std::move(*replaced)};
-    const Rect anchor = host_.noticeAnchor();
+    const Rect anchor = state_.shown().noticeAnchor(env_.panel, env_.screens.mouseLocation());
     const Rect visible = env_.screens.visibleFrame({anchor.midX(), anchor.midY()});
     env_.notice.show(L10n::t("notice.copied"), "doc.on.doc.fill", anchor, visible,
                      std::chrono::duration_cast<std::chrono::milliseconds>(SmartCopy::undoWindow),

@@ -29,11 +29,14 @@ bool hasAlternates(const ExtensionAction& action) {
 
 } // namespace
 
-BarClicks::BarClicks(Environment environment, AppState& state, BarClickHost& host)
-    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
-      life_(std::make_shared<Life>(Life{this})) {}
+BarClicks::BarClicks(Environment environment, AppState& state)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()),
+      life_(std::make_shared<Life>(Life{this})) {
+    env_.runs.setBar(this);
+}
 
 BarClicks::~BarClicks() {
+    env_.runs.setBar(nullptr);
     life_->clicks = nullptr;
 }
 
@@ -76,7 +79,7 @@ BarItem BarClicks::makeBarItem(const ActionItem& item, const ActionMatch& match,
 
 void BarClicks::itemClicked(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
                             bool fromSense) {
-    host_.recordPick(item.id, context);
+    recordPick(item.id, context);
     if (const auto* builtin = item.kind.get<ActionKind::Builtin>()) {
         runBuiltinAction(builtin->kind, context, fromSense);
     } else if (item.kind.is<ActionKind::Extension>()) {
@@ -130,6 +133,17 @@ void BarClicks::showActionSubmenu(const ActionItem& item, const ActionMatch& mat
         });
 }
 
+void BarClicks::recordPick(const std::string& id, const SelectionContext& context) {
+    if (env_.road && road().sense) road().sense->chose(id);
+    if (!context.appBundleID || id.empty()) return;
+    state_.recents().record(id, context.appBundleID);
+    SenseTexts::storeRecents(env_.defaults, state_.recents());
+}
+
+void BarClicks::openSearchMaker(const SelectionContext& context) {
+    if (env_.road && road().sense) road().sense->openSearchMaker(context);
+}
+
 void BarClicks::openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context) {
     std::vector<BarItem> buttons;
     for (const auto& entry : items) {
@@ -179,7 +193,7 @@ void BarClicks::runBuiltinAction(BuiltinKind kind, const SelectionContext& conte
             std::weak_ptr<Life> weak = life_;
             button.perform = [weak, guess, fromSense, context] {
                 auto life = weak.lock();
-                if (life && life->clicks) life->clicks->host_.applySpellingFix(guess, fromSense, context);
+                if (life && life->clicks) life->clicks->applySpellingFix(guess, fromSense, context);
             };
             buttons.push_back(std::move(button));
         }
@@ -189,6 +203,19 @@ void BarClicks::runBuiltinAction(BuiltinKind kind, const SelectionContext& conte
     const bool failed = result.kind != BuiltinRunResult::Kind::done;
     if (!failed && kind == BuiltinKind::copy) showCopyNotice(false);
     feedbackAndClose(failed, result.reason);
+}
+
+void BarClicks::applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context) {
+    if (!env_.road) return;
+    road().keySender.pasteText(guess, true);
+    const auto generation = env_.panel.generation();
+    env_.panel.showFeedback(BarFeedback::success);
+    std::weak_ptr<Life> weak = life_;
+    env_.main.async([weak, generation] {
+        auto life = weak.lock();
+        if (life && life->clicks) life->clicks->env_.panel.finishFeedback(generation, true);
+    });
+    if (fromSense && guess != context.text && road().sense) road().sense->showFixedNotice();
 }
 
 void BarClicks::cutAndConfirm(const SelectionContext& context) {
@@ -240,7 +267,7 @@ std::vector<BarItem> BarClicks::searchChoices(const SelectionContext& context) {
     more.colorButton = ColorButton{std::nullopt, false};
     more.perform = [weak, context] {
         auto life = weak.lock();
-        if (life && life->clicks) life->clicks->host_.openSearchMaker(context);
+        if (life && life->clicks) life->clicks->openSearchMaker(context);
     };
     buttons.push_back(std::move(more));
     return buttons;
@@ -269,7 +296,7 @@ void BarClicks::runSearchChoiceAction(const std::string& extensionID, const Sele
         const auto* extension = item.kind.get<ActionKind::Extension>();
         if (!extension || extension->package->identifier != extensionID) continue;
         if (auto match = item.match(context, data_.settings().extensionOptions)) {
-            host_.recordPick(item.id, context);
+            recordPick(item.id, context);
             env_.runs.runItem(item, *match, context, false);
             return;
         }
@@ -301,26 +328,10 @@ void BarClicks::showFailureNotice(const std::string& reason) {
 void BarClicks::showNoticeBelowBar(const std::string& text, bool atPointer,
                                    std::chrono::milliseconds shownFor, const std::string& symbol) {
     const Point mouse = env_.screens.mouseLocation();
-    const Rect anchor = atPointer ? Rect{mouse.x, mouse.y, 0, 0} : barNoticeAnchor();
+    const Rect anchor =
+        atPointer ? Rect{mouse.x, mouse.y, 0, 0} : state_.shown().noticeAnchor(env_.panel, mouse);
     env_.notice.show(text, symbol, anchor, env_.screens.visibleFrame({anchor.midX(), anchor.midY()}),
                      shownFor, {}, {});
-}
-
-Rect BarClicks::barNoticeAnchor() const {
-    if (env_.panel.isVisible()) {
-        // The bar and the selection it stands beside, so that a notice under them never covers
-        // the selected text, whichever side of it the bar took.
-        const Rect bar = env_.panel.frame();
-        const Rect selection = env_.panel.selection();
-        if (selection.width <= 0 && selection.height <= 0) return bar;
-        const double left = std::min(bar.minX(), selection.minX());
-        const double top = std::min(bar.minY(), selection.minY());
-        return {left, top, std::max(bar.maxX(), selection.maxX()) - left,
-                std::max(bar.maxY(), selection.maxY()) - top};
-    }
-    if (const auto summon = host_.summonRect()) return *summon;
-    const Point mouse = env_.screens.mouseLocation();
-    return Rect{mouse.x, mouse.y, 0, 0};
 }
 
 // MARK: Dynamic actions

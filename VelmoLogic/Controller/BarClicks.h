@@ -1,9 +1,10 @@
 #pragma once
 
-// The bar's buttons and what a click on one does: built-ins run here (a cut confirmed by the
-// clipboard, a search, spelling guesses), extension actions go on to a run; submenus, the list of
+// The bar's buttons and what a click on one does: the pick joins the application's recents and is
+// told to sense mode, built-ins run here (a cut confirmed by the clipboard, a search, spelling
+// guesses and the fix a chosen one pastes), extension actions go on to a run; submenus, the list of
 // search choices and the action lists that extensions fill at the moment of a selection; the
-// notices under the bar.
+// notices under the bar. The clicks are the bar the runs show their submenus and notices in.
 //
 // Thread contract: main thread only. Lists filled in the background and delayed answers come back
 // to the main queue and do nothing once the clicks are gone or the selection moved on.
@@ -12,6 +13,7 @@
 #include "Actions/BuiltinRunner.h"
 #include "Actions/DynamicPopulation.h"
 #include "Actions/DynamicReleasePolicy.h"
+#include "Actions/KeySender.h"
 #include "Actions/SearchChoices.h"
 #include "Base/Defaults.h"
 #include "Base/Geometry.h"
@@ -35,28 +37,17 @@
 
 namespace velmo {
 
-// What the clicks need of the rest of the controller beyond the shared state.
-class BarClickHost {
-public:
-    virtual ~BarClickHost() = default;
-    // The user chose an action for a selection (the sense mode learns from it).
-    virtual void recordPick(const std::string& id, const SelectionContext& context) = 0;
-    // A spelling guess chosen from the bar.
-    virtual void applySpellingFix(const std::string& guess, bool fromSense,
-                                  const SelectionContext& context) = 0;
-    // The maker, asked for a new search extension for the selection.
-    virtual void openSearchMaker(const SelectionContext& context) = 0;
-    // The summon dot's rectangle while the selection is shown by the dot alone.
-    virtual std::optional<Rect> summonRect() const = 0;
-};
-
-class BarClicks {
+class BarClicks : public RunBar {
 public:
     // The desktop of the selection road that clicks reach.
     struct Road {
         RoadDesktop& desktop;
         SelectionSource& reader;
         BuiltinRunner& builtins;
+        KeySender& keySender;
+        // The sense mode, which learns of the user's picks and shows the fixed notice; none: the
+        // picks are only kept as recents.
+        SenseRoad* sense = nullptr;
         // Where dynamic action lists are gathered; none means the standard machinery.
         const PopulationMachinery* population = nullptr;
     };
@@ -70,12 +61,13 @@ public:
         BarPresenter& panel;
         SenseNoticePort& notice;
         Upkeep& upkeep;
+        // Where extension actions run; the clicks are its bar from when they are made until they go.
         RunDirector& runs;
         // Without it no button does anything that needs the desktop.
         std::optional<Road> road;
     };
-    BarClicks(Environment environment, AppState& state, BarClickHost& host);
-    ~BarClicks();
+    BarClicks(Environment environment, AppState& state);
+    ~BarClicks() override;
     BarClicks(const BarClicks&) = delete;
     BarClicks& operator=(const BarClicks&) = delete;
 
@@ -84,8 +76,13 @@ public:
                         bool fromSense);
     void itemClicked(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
                      bool fromSense);
-    void showActionSubmenu(const ActionItem& item, const ActionMatch& match, const SelectionContext& context);
+    void showActionSubmenu(const ActionItem& item, const ActionMatch& match,
+                           const SelectionContext& context) override;
     void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense);
+    // A spelling guess chosen from the bar: pasted (the pasteboard restored afterwards), the bar
+    // closed with success and, for a sense suggestion that changes the selected text, the fixed
+    // notice.
+    void applySpellingFix(const std::string& guess, bool fromSense, const SelectionContext& context);
     // The bar's Cut: the application's cut, confirmed by what the clipboard holds afterwards.
     void cutAndConfirm(const SelectionContext& context);
     std::vector<BarItem> searchChoices(const SelectionContext& context);
@@ -96,12 +93,11 @@ public:
     void refreshSearchChoices();
 
     // --- Notices under the bar ---------------------------------------------------------------------
-    void showCopyNotice(bool late);
-    void showFailureNotice(const std::string& reason);
+    void showCopyNotice(bool late) override;
+    void showFailureNotice(const std::string& reason) override;
     // A notice under the visible bar and its selection (else the summon dot, else the pointer).
     void showNoticeBelowBar(const std::string& text, bool atPointer, std::chrono::milliseconds shownFor,
                             const std::string& symbol = "doc.on.doc.fill");
-    Rect barNoticeAnchor() const;
     // The mark and the close; a failure with a reason also leaves the reason in a notice under the
     // bar, as the mark alone lasts a moment.
     void feedbackAndClose(bool failed, const std::optional<std::string>& reason = std::nullopt);
@@ -122,11 +118,14 @@ private:
     Road& road() { return *env_.road; }
     // Opens the entries that match the selection as a list with a Back control; none: failure.
     void openSubmenu(const std::vector<ActionItem>& items, const SelectionContext& context);
+    // The user chose an action for a selection: the sense mode learns of it and it joins the
+    // application's recents.
+    void recordPick(const std::string& id, const SelectionContext& context);
+    void openSearchMaker(const SelectionContext& context);
 
     Environment env_;
     AppState& state_;
     DataRootPort& data_;
-    BarClickHost& host_;
     std::shared_ptr<Life> life_;
     DynamicReleasePolicy releasePolicy_;
     // Finishes when the latest release of dynamic state has; releases run one after another, and a

@@ -104,9 +104,9 @@ void RunDirector::deliverOutcome(const ActionOutcome& reported, const RunStart& 
         runFailure_.reset();
     }
     const ActionOutcome outcome = AfterPlan::settled(reported, stepFailure);
-    if (outcome.get<ActionOutcome::NeedsSettings>()) host_.needsSettings(run.extensionID);
-    if (const auto* failed = outcome.get<ActionOutcome::Failed>(); failed && !failed->message.empty())
-        host_.showFailureNotice(failed->message);
+    if (outcome.get<ActionOutcome::NeedsSettings>()) needsSettings(run.extensionID);
+    if (const auto* failed = outcome.get<ActionOutcome::Failed>(); failed && !failed->message.empty() && bar_)
+        bar_->showFailureNotice(failed->message);
     const auto planned = AfterPlan::effects(run.action.after, outcome, run.match.fullText(),
                                             run.context.isEditable, run.action.restorePasteboard);
     bool dropped = false;
@@ -156,10 +156,10 @@ void RunDirector::applyFrom(std::shared_ptr<EffectRun> run) {
         if (const auto* copy = effect.get<AfterEffect::CopyText>()) {
             r.keySender.restorePasteboardNow();
             writePlainText(copy->text);
-            host_.showCopyNotice(run->contextChanged);
+            if (bar_) bar_->showCopyNotice(run->contextChanged);
         } else if (const auto* paste = effect.get<AfterEffect::PasteText>()) {
             if (!r.keySender.pasteText(paste->text, paste->restore)) run->fail(L10n::t("bar.failed.keys"));
-            host_.pasted(run->token, paste->text);
+            pasted(run->token, paste->text);
         } else if (const auto* show = effect.get<AfterEffect::ShowText>()) {
             if (env_.panel.isVisible() && env_.panel.hasAppeared())
                 env_.panel.showResult(show->text, nullptr);
@@ -202,7 +202,7 @@ void RunDirector::applyFrom(std::shared_ptr<EffectRun> run) {
             });
             return;
         } else if (const auto* settings = effect.get<AfterEffect::ShowSettings>()) {
-            host_.needsSettings(settings->text);
+            needsSettings(settings->text);
         } else if (const auto* simple = effect.get<AfterEffect::Simple>()) {
             switch (*simple) {
             case AfterEffect::Simple::pressCut:
@@ -214,10 +214,12 @@ void RunDirector::applyFrom(std::shared_ptr<EffectRun> run) {
                 r.reader.copySelection([weak, run](std::optional<std::string> copied) {
                     auto life = weak.lock();
                     if (!life || !life->director) return run->done(false);
-                    if (copied)
-                        life->director->host_.showCopyNotice(false);
-                    else
+                    auto* bar = life->director->bar_;
+                    if (!copied) {
                         run->fail(L10n::t("bar.failed.copy"));
+                    } else if (bar) {
+                        bar->showCopyNotice(false);
+                    }
                     life->director->applyFrom(run);
                 });
                 return;
@@ -231,7 +233,7 @@ void RunDirector::applyFrom(std::shared_ptr<EffectRun> run) {
                 env_.panel.dismiss();
                 env_.main.asyncAfter(reappearDelay, [weak] {
                     auto life = weak.lock();
-                    if (life && life->director) life->director->host_.summonBar();
+                    if (life && life->director) life->director->state_.barAsked.notify();
                 });
                 break;
             case AfterEffect::Simple::success:
@@ -239,8 +241,8 @@ void RunDirector::applyFrom(std::shared_ptr<EffectRun> run) {
                 // A step of this run that did not happen (a key refused, a copy that never came, an
                 // opening refused) turns its success mark into a failure.
                 const bool succeeded = *simple == AfterEffect::Simple::success && run->result;
-                if (*simple == AfterEffect::Simple::success && run->failure)
-                    host_.showFailureNotice(*run->failure);
+                if (*simple == AfterEffect::Simple::success && run->failure && bar_)
+                    bar_->showFailureNotice(*run->failure);
                 const auto generation = env_.panel.generation();
                 env_.panel.showFeedback(succeeded ? BarFeedback::success : BarFeedback::failure);
                 env_.panel.finishFeedback(generation, !run->stayVisible);
@@ -254,13 +256,20 @@ void RunDirector::applyFrom(std::shared_ptr<EffectRun> run) {
     run->done(run->result);
 }
 
+void RunDirector::pasted(std::int64_t token, const std::string& text) {
+    auto& fix = state_.shown().fix;
+    if (!fix || fix->token != token || fix->original == text) return;
+    fix.reset();
+    if (env_.road && road().sense) road().sense->showFixedNotice();
+}
+
 void RunDirector::pasteResultText(const std::string& text, std::int64_t token) {
     auto& r = road();
     r.keySender.restorePasteboardNow();
     writePlainText(text);
-    if (!r.keySender.pressPaste()) host_.showFailureNotice(L10n::t("bar.failed.keys"));
+    if (!r.keySender.pressPaste() && bar_) bar_->showFailureNotice(L10n::t("bar.failed.keys"));
     env_.panel.dismiss();
-    host_.pasted(token, text);
+    pasted(token, text);
 }
 
 } // namespace velmo

@@ -1,5 +1,5 @@
-// A click into an empty text field is a good moment to paste: the bar with the one Paste button
-// appears at the click when the rule allows it (an Option-click also over a selection, and for
+// A click into an empty text field is a good moment to paste: the bar with the one Paste button is
+// offered at the click when the rule allows it (an Option-click also over a selection, and for
 // rich pasteboard contents). Every refusal is silent and leaves the screen as it was.
 
 #include "Capture/FocusPastePolicy.h"
@@ -10,19 +10,20 @@
 
 namespace velmo {
 
-void Upkeep::offerFocusPaste(Point point, bool optionClick) {
-    if (!env_.road || !data_.settings().enabled) return;
-    if (!data_.settings().focusPaste && !(optionClick && data_.settings().optionClickPaste)) return;
+std::optional<Upkeep::PasteOffer> Upkeep::focusPasteOffer(Point point, bool optionClick) {
+    if (!env_.road || !data_.settings().enabled) return std::nullopt;
+    if (!data_.settings().focusPaste && !(optionClick && data_.settings().optionClickPaste))
+        return std::nullopt;
     auto& r = road();
     const auto front = r.front.frontApplication();
     const auto bundleID = front ? front->identifier : std::nullopt;
     const auto builtins = BuiltinActions::all();
     const auto paste = std::find_if(builtins.begin(), builtins.end(),
                                     [](const ActionItem& item) { return item.id == "builtin.paste"; });
-    if (paste == builtins.end()) return;
+    if (paste == builtins.end()) return std::nullopt;
     auto* reader = env_.upkeep.clickReader;
     const auto probe = reader ? reader->probeClick(point) : std::nullopt;
-    if (!probe) return;
+    if (!probe) return std::nullopt;
 
     const auto screens = env_.upkeep.screens ? env_.upkeep.screens->screens() : std::vector<ScreenGeometry>{};
     const bool ownWindow = env_.upkeep.ownWindows && env_.upkeep.ownWindows->contain(point);
@@ -49,16 +50,14 @@ void Upkeep::offerFocusPaste(Point point, bool optionClick) {
     }
     facts.optionClick = optionClick;
     facts.optionClickEnabled = data_.settings().optionClickPaste;
-    if (!FocusPastePolicy::shouldOffer(facts)) return;
+    if (!FocusPastePolicy::shouldOffer(facts)) return std::nullopt;
 
     const SelectionContext context("", std::nullopt, bundleID, front ? front->name : std::nullopt, true, true,
                                    {});
     const auto match = paste->match(context, data_.settings().extensionOptions);
-    if (!match) return;
-    auto button = host_.makeBarItem(*paste, *match, context, false);
+    if (!match) return std::nullopt;
     // The 2 by 2 square centred on the click.
-    const Rect rect{point.x - 1, point.y - 1, 2, 2};
-    host_.showPasteBar(std::move(button), rect);
+    return PasteOffer{*paste, *match, context, Rect{point.x - 1, point.y - 1, 2, 2}};
 }
 
 } // namespace velmo

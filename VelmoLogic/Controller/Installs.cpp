@@ -90,8 +90,8 @@ std::optional<std::string> pasteboardText(Platform::Pasteboard& pasteboard) {
 
 } // namespace
 
-Installs::Installs(Environment environment, AppState& state, InstallHost& host)
-    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
+Installs::Installs(Environment environment, AppState& state)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()),
       life_(std::make_shared<Life>(Life{this})) {}
 
 Installs::~Installs() {
@@ -358,8 +358,8 @@ Installs::NewBarItems Installs::barItemsWithNewActions(const std::string& extens
     for (const auto& item : env_.bar.items()) {
         if (!item.isGhost) result.items.push_back(item);
     }
-    if (!host_.lastContext()) return result;
-    const SelectionContext context = *host_.lastContext();
+    if (!state_.shown().context) return result;
+    const SelectionContext context = *state_.shown().context;
     auto all = BuiltinActions::all();
     all.insert(all.end(), data_.extensionItems().begin(), data_.extensionItems().end());
     for (const auto& id : extensionActionIDs(extensionID)) {
@@ -367,7 +367,7 @@ Installs::NewBarItems Installs::barItemsWithNewActions(const std::string& extens
             std::find_if(all.begin(), all.end(), [&id](const ActionItem& item) { return item.id == id; });
         if (found == all.end()) continue;
         if (auto match = found->match(context, data_.settings().extensionOptions)) {
-            result.inserted.push_back(host_.makeBarItem(*found, *match, context, false));
+            result.inserted.push_back(env_.clicks.makeBarItem(*found, *match, context, false));
         }
     }
     const auto index = insertionIndex(position, result.items.size());

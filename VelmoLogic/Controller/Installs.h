@@ -20,7 +20,9 @@
 #include "Storefront/StoreGallery.h"
 #include "Sync/SyncEditGate.h"
 #include "VelmoLogic/Controller/AppState.h"
+#include "VelmoLogic/Controller/BarClicks.h"
 #include "VelmoLogic/Controller/DataRootPort.h"
+#include "VelmoLogic/Controller/MakerFlows.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
 #include "VelmoLogic/Controller/UpkeepPorts.h"
 
@@ -40,17 +42,7 @@ namespace velmo {
 
 class KeychainVault;
 
-// What the installs need of the rest of the controller beyond the shared state: the selection and
-// the buttons of the bar.
-class InstallHost {
-public:
-    virtual ~InstallHost() = default;
-    virtual const std::optional<SelectionContext>& lastContext() const = 0;
-    virtual BarItem makeBarItem(const ActionItem& item, const ActionMatch& match,
-                                const SelectionContext& context, bool fromSense) = 0;
-};
-
-class Installs {
+class Installs : public MakerInstalls {
 public:
     // Every reference must outlive the installs.
     struct Environment {
@@ -61,13 +53,15 @@ public:
         // Asks for the vault to be written after secrets left it.
         std::function<void()> requestVaultFlush;
         BarPresenter& bar;
+        // Makes the buttons of new actions put into the visible bar.
+        BarClicks& clicks;
         // Where the clipboard install reads; none: the clipboard is empty.
         Platform::Pasteboard* pasteboard = nullptr;
         // None declines every install that asks.
         InstallConfirmation* confirmation = nullptr;
     };
-    Installs(Environment environment, AppState& state, InstallHost& host);
-    ~Installs();
+    Installs(Environment environment, AppState& state);
+    ~Installs() override;
     Installs(const Installs&) = delete;
     Installs& operator=(const Installs&) = delete;
 
@@ -81,15 +75,15 @@ public:
     // Stages the package file, asks, commits, reloads and keeps the store record; failures were
     // shown already when it returns.
     StoreInstallResult installPackage(const std::filesystem::path& file,
-                                      const std::optional<StoreEntry>& entry);
+                                      const std::optional<StoreEntry>& entry) override;
     // The common second half of every install; the staged install is committed or discarded.
     InstallOutcome confirmAndCommitInstall(const StagedInstall& staged,
                                            const std::optional<StoreEntry>& entry, bool confirm);
     // The installed identifier, or none when the install failed (already shown) or was cancelled.
-    std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask);
+    std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override;
     void installSnippetFromClipboard();
     void removeExtension(const std::filesystem::path& folder);
-    std::vector<std::string> extensionActionIDs(const std::string& extensionID) const;
+    std::vector<std::string> extensionActionIDs(const std::string& extensionID) const override;
     // Puts an installed extension's actions into the bar order at a position of the visible bar
     // (none: at its end).
     void placeNewActions(const std::string& extensionID, std::optional<std::int64_t> position);
@@ -127,7 +121,6 @@ private:
     Environment env_;
     AppState& state_;
     DataRootPort& data_;
-    InstallHost& host_;
     std::shared_ptr<Life> life_;
     std::optional<SnippetOffer> snippetOffer_;
     bool snippetInstalling_ = false;

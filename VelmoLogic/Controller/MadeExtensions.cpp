@@ -68,7 +68,7 @@ std::optional<std::string> MakerFlows::installMadeSnippet(const std::string& sni
     // entitlements alone do not make it ask.
     const bool replaces = !staged->replaces.empty();
     const bool ask = SnippetPreview(staged->package, replaces).isDangerous() || replaces;
-    auto installed = host_.confirmAndCommit(*staged, ask);
+    auto installed = installs_.confirmAndCommit(*staged, ask);
     if (!installed) return std::nullopt;
     recordMadeIntents(*installed, intents);
     placeMadeAfterSearch(*installed);
@@ -78,7 +78,7 @@ std::optional<std::string> MakerFlows::installMadeSnippet(const std::string& sni
 }
 
 void MakerFlows::placeMadeAfterSearch(const std::string& extensionID) {
-    auto actionIDs = [&] { return host_.extensionActionIDs(extensionID); };
+    auto actionIDs = [&] { return installs_.extensionActionIDs(extensionID); };
     auto newIDs = actionIDs();
     if (newIDs.empty()) {
         data_.reloadExtensionsNow();

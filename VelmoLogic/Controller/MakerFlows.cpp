@@ -4,9 +4,9 @@
 
 namespace velmo {
 
-MakerFlows::MakerFlows(Environment environment, AppState& state, MakerHost& host)
-    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
-      life_(std::make_shared<Life>(Life{this})) {}
+MakerFlows::MakerFlows(Environment environment, AppState& state, MakerInstalls& installs, BarClicks& clicks)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), installs_(installs),
+      clicks_(clicks), life_(std::make_shared<Life>(Life{this})) {}
 
 MakerFlows::~MakerFlows() {
     life_->flows = nullptr;

@@ -26,6 +26,7 @@
 #include "Settings/VelmoSettings.h"
 #include "Storefront/StoreGallery.h"
 #include "VelmoLogic/Controller/AppState.h"
+#include "VelmoLogic/Controller/BarClicks.h"
 #include "VelmoLogic/Controller/DataRootPort.h"
 #include "VelmoLogic/Controller/StoreSubmissions.h"
 
@@ -48,22 +49,18 @@ class SenseFinderPort;
 class StoreService;
 struct SenseFinderFlows;
 
-// What the maker's flows need of the rest of the controller beyond the shared state: the install road
-// they end in and the run of an action.
-class MakerHost {
+// The install road the maker's flows end in; the installs give it.
+class MakerInstalls {
 public:
-    virtual ~MakerHost() = default;
+    virtual ~MakerInstalls() = default;
     // Confirms (a modal question only when `ask`) and commits a staged install; the installed
     // package identifier, or none when it failed (already reported) or was cancelled.
     virtual std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) = 0;
-    // The whole install of a downloaded store package.
-    virtual StoreInstallResult installStorePackage(const std::filesystem::path& file,
-                                                   const StoreEntry& entry) = 0;
+    // The whole install of a package file (a downloaded store package with its entry).
+    virtual StoreInstallResult installPackage(const std::filesystem::path& file,
+                                              const std::optional<StoreEntry>& entry) = 0;
     // The action identifiers of one loaded extension, in the extension's order.
     virtual std::vector<std::string> extensionActionIDs(const std::string& extensionID) const = 0;
-    // Runs an action on a selection as a click on its bar button does.
-    virtual void runAction(const ActionItem& item, const ActionMatch& match,
-                           const SelectionContext& context) = 0;
 };
 
 // What the maker's flows reach beyond the controller; each may be unset.
@@ -96,7 +93,8 @@ public:
         std::function<void()> requestVaultFlush;
         MakerServices services;
     };
-    MakerFlows(Environment environment, AppState& state, MakerHost& host);
+    // A new action runs as a click on its bar button does, through `clicks`.
+    MakerFlows(Environment environment, AppState& state, MakerInstalls& installs, BarClicks& clicks);
     ~MakerFlows();
     MakerFlows(const MakerFlows&) = delete;
     MakerFlows& operator=(const MakerFlows&) = delete;
@@ -173,7 +171,8 @@ private:
     Environment env_;
     AppState& state_;
     DataRootPort& data_;
-    MakerHost& host_;
+    MakerInstalls& installs_;
+    BarClicks& clicks_;
     std::shared_ptr<Life> life_;
     // The editable extensions of the current load, read once, in name order; whether each saves as a
     // copy is decided at every call, as it follows the settings.

@@ -172,8 +172,9 @@ struct SenseSessionStart {
 class SenseRoad {
 public:
     virtual ~SenseRoad() = default;
-    // The controller the road serves, from when it is made until it goes; a later controller
-    // takes the place of an earlier one, and detaching one no longer attached changes nothing.
+    // What the controller the road serves gives it, from when the controller is made until it goes;
+    // a later controller's host takes the place of an earlier one, and detaching one no longer
+    // attached changes nothing.
     virtual void attach(SenseRoadHost& host) = 0;
     virtual void detach(SenseRoadHost& host) = 0;
     virtual SenseFirstLook look(const SelectionContext& context) = 0;

@@ -6,6 +6,9 @@
 // and those a running script asks for: cut down to what is still safe once the user has moved on,
 // logged, and applied strictly in order. A step that did not happen (an opening the desktop
 // refused, paste keys not posted, a copy that never came) turns the run's success into a failure.
+// A run from a sense suggestion that pastes a text other than the one selected shows the fixed
+// notice. The director also raises the shared context token, logging the changes while a run is
+// under way.
 //
 // Thread contract: main thread only. Runs report back on the main queue; what comes back once the
 // director is gone does nothing (a script waiting for its effects learns they were not applied).
@@ -37,12 +40,11 @@ namespace velmo {
 
 class KeychainVault;
 
-// What the runs need of the rest of the controller beyond the shared state: the bar's notices and
-// submenus, the summon of the bar, and where a run's start and its pastes are told (a run from a
-// sense suggestion that pastes another text shows the fixed notice).
-class RunHost {
+// What the runs show in the bar: the action's list of alternates and the notices under the bar. The
+// bar's clicks give it.
+class RunBar {
 public:
-    virtual ~RunHost() = default;
+    virtual ~RunBar() = default;
     // Opens the action's list of alternates in the bar.
     virtual void showActionSubmenu(const ActionItem& item, const ActionMatch& match,
                                    const SelectionContext& context) = 0;
@@ -50,14 +52,6 @@ public:
     // (`late`: for a selection the user has already left).
     virtual void showFailureNotice(const std::string& reason) = 0;
     virtual void showCopyNotice(bool late) = 0;
-    // The bar for the current selection of the front application.
-    virtual void summonBar() = 0;
-    // The extension's options must be filled in, or an effect asks for its settings.
-    virtual void needsSettings(const std::string& extensionID) = 0;
-    // A run began for the selection of `token`; `fromSense`: from a sense suggestion.
-    virtual void runStarted(std::int64_t token, const SelectionContext& context, bool fromSense) = 0;
-    // A run of the selection of `token` pasted `text` into the application.
-    virtual void pasted(std::int64_t token, const std::string& text) = 0;
 };
 
 class RunDirector {
@@ -72,6 +66,9 @@ public:
         SelectionSource& reader;
         RoadDesktop& desktop;
         ActionKindRunner& runner;
+        // The sense mode, which shows the fixed notice when a run from its suggestion pasted a text
+        // other than the one selected; none: no notice.
+        SenseRoad* sense = nullptr;
     };
     // Every reference must outlive the director.
     struct Environment {
@@ -82,10 +79,20 @@ public:
         // Without it no click starts a run.
         std::optional<Road> road;
     };
-    RunDirector(Environment environment, AppState& state, RunHost& host);
+    RunDirector(Environment environment, AppState& state);
     ~RunDirector();
     RunDirector(const RunDirector&) = delete;
     RunDirector& operator=(const RunDirector&) = delete;
+
+    // The bar the runs show their submenus and notices in, from when it is made until it goes (the
+    // bar's clicks attach themselves); without one nothing is shown there.
+    void setBar(RunBar* bar) { bar_ = bar; }
+    // Called when an extension's options must be filled in, or an effect asks for its settings.
+    std::function<void(const std::string& extensionID)> onNeedsSettings;
+
+    // The bar stands for another selection from now on, for `reason`: the shared state's context
+    // token is raised, and the change is logged while a run is under way.
+    void noteContextChange(const std::string& reason);
 
     // --- Starting a run (ActionRuns.cpp) -----------------------------------------------------------
     // A click on an extension action's button; ignored while a run of this same bar is under way.
@@ -135,11 +142,15 @@ private:
                                         std::int32_t frontPID, bool& dropped);
     void applyFrom(std::shared_ptr<EffectRun> run);
     void logLine(const std::string& message, const std::string& source);
+    void needsSettings(const std::string& extensionID);
+    // A run of the selection of `token` pasted `text`: a pending fix of a sense suggestion that
+    // changed the text shows the fixed notice.
+    void pasted(std::int64_t token, const std::string& text);
 
     Environment env_;
     AppState& state_;
     DataRootPort& data_;
-    RunHost& host_;
+    RunBar* bar_ = nullptr;
     std::shared_ptr<Life> life_;
     bool running_ = false;
     std::int64_t runningToken_ = 0;

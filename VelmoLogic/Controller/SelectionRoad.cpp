@@ -21,9 +21,10 @@ const char* const sentenceGuard = "민감한 정보(카드·키·주민번호 �
 
 } // namespace
 
-SelectionRoad::SelectionRoad(Environment environment, AppState& state, SelectionRoadHost& host)
-    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
-      life_(std::make_shared<Life>(Life{this})) {}
+SelectionRoad::SelectionRoad(Environment environment, AppState& state)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()),
+      life_(std::make_shared<Life>(Life{this})),
+      barAsked_(state.barAsked.subscribe([this] { summonBar(); })) {}
 
 SelectionRoad::~SelectionRoad() {
     life_->road = nullptr;
@@ -66,7 +67,7 @@ void SelectionRoad::selectionEnded(std::optional<Point> point, std::optional<Sel
     }
     if (env_.panel.isVisible() && env_.panel.occupiedFrame().contains(env_.screens.mouseLocation())) return;
     if (env_.panel.reorderRecentlyActive()) return;
-    ++inputSerial_;
+    state_.noteInput();
     env_.upkeep.cancelAutoCopy();
     cancelShowTask();
     if (gesture == SelectionGesture::focusClick || gesture == SelectionGesture::optionClick) {
@@ -76,7 +77,7 @@ void SelectionRoad::selectionEnded(std::optional<Point> point, std::optional<Sel
         env_.main.async([weak = std::weak_ptr<Life>(life_), point, optionClick, serial] {
             auto life = weak.lock();
             if (life && life->road && life->road->showSerial_ == serial)
-                life->road->env_.upkeep.offerFocusPaste(*point, optionClick);
+                life->road->offerFocusPaste(*point, optionClick);
         });
         return;
     }
@@ -90,7 +91,7 @@ void SelectionRoad::selectionEnded(std::optional<Point> point, std::optional<Sel
 }
 
 void SelectionRoad::dismissForClickOutside(std::optional<Point> point) {
-    ++inputSerial_;
+    state_.noteInput();
     SenseRoad* sense = env_.road ? road().sense : nullptr;
     if (point) {
         const bool inside = (env_.panel.isVisible() && env_.panel.occupiedFrame().contains(*point)) ||
@@ -99,14 +100,14 @@ void SelectionRoad::dismissForClickOutside(std::optional<Point> point) {
         if (inside) return;
     }
     cancelShowTask();
-    host_.noteContextChange("click-outside");
+    env_.runs.noteContextChange("click-outside");
     if (sense) sense->hideSurfaces(true);
     env_.panel.dismiss();
 }
 
 void SelectionRoad::dismissForAppActivation() {
     cancelShowTask();
-    host_.noteContextChange("app-activated");
+    env_.runs.noteContextChange("app-activated");
     if (env_.road && road().sense) road().sense->hideSurfaces(false);
     env_.panel.dismiss();
 }
@@ -124,13 +125,26 @@ void SelectionRoad::summonBar() {
     });
 }
 
+void SelectionRoad::offerFocusPaste(Point point, bool optionClick) {
+    auto offer = env_.upkeep.focusPasteOffer(point, optionClick);
+    if (!offer) return;
+    auto button = env_.clicks.makeBarItem(offer->item, offer->match, offer->context, false);
+    auto& shown = state_.shown();
+    shown.summon.reset();
+    env_.runs.noteContextChange("focus-paste");
+    shown.level = SenseLevel::full;
+    shown.fullItems = {button};
+    env_.panel.show({std::move(button)}, data_.settings().showLabels, data_.settings().appearance,
+                    offer->rect);
+}
+
 bool SelectionRoad::setEnabled(bool enabled) {
     auto edited = data_.settings();
     edited.enabled = enabled;
     if (!data_.saveSettings(edited)) return false;
     if (!enabled) {
         cancelShowTask();
-        host_.noteContextChange("disabled");
+        env_.runs.noteContextChange("disabled");
         env_.panel.dismiss();
     }
     return true;
@@ -206,14 +220,14 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
     for (auto& item : dynamic)
         list.push_back(std::move(item));
     const auto matches = ActionRegistry::availableMatches(list, context, data_.settings());
-    host_.selectionDecided(context);
+    state_.shown().context = context;
     const auto& snippetOffer = env_.installs.offerSnippet(context.text);
 
     SenseRoad* sense = data_.settings().sense.enabled ? r.sense : nullptr;
     if (matches.empty() && !snippetOffer && !sense) return;
 
     if (sense) sense->resetForSelection();
-    host_.summonPlaced(std::nullopt);
+    state_.shown().summon.reset();
     const SenseFirstLook look = sense ? sense->look(context) : SenseFirstLook{};
     const bool guarded = look.stage == SenseFirstLook::Stage::guardData;
 
@@ -227,7 +241,7 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
     if (snippetOffer && data_.settings().snippetInstall == SnippetInstallMode::ghost)
         plain.push_back(env_.installs.snippetGhostItem(*snippetOffer));
 
-    host_.noteContextChange("new-bar");
+    env_.runs.noteContextChange("new-bar");
     setBarCallbacks();
 
     const BarAppearance appearance = data_.settings().appearance;
@@ -235,7 +249,7 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
     const SenseLevel level =
         sense ? initialLevel(data_.settings().sense, gesture, optionHeld, context.appBundleID, look)
               : SenseLevel::full;
-    host_.senseLevelShown(level);
+    state_.shown().level = level;
 
     if (sense && level == SenseLevel::chip) sense->logChip(context.appName.value_or(""), look);
 
@@ -255,9 +269,9 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
         reason = sentenceUndecided;
         break;
     }
-    if (host_.debugEnabled()) {
+    if (env_.debug.enabled()) {
         if (!sense) {
-            host_.updateSenseDebugWindow({"결과: 평소 바", "① 센스 모드 꺼짐", "   ■ 평소 바 (판단 안 함)"});
+            env_.debug.updateWindow({"결과: 평소 바", "① 센스 모드 꺼짐", "   ■ 평소 바 (판단 안 함)"});
         } else if (level != SenseLevel::none) {
             std::string shown = reason;
             if (look.stage == SenseFirstLook::Stage::chip) {
@@ -265,11 +279,11 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
             } else if (guarded) {
                 shown += " → 「가리기」 칩만 보여 줌";
             }
-            host_.updateSenseDebugWindow(
+            env_.debug.updateWindow(
                 {"결과: " + shown, "① Mac이 바로 정함 (판별기·ChatGPT까지 가지 않음)", "   ■ " + shown});
         }
     }
-    if (sense && level != SenseLevel::none && host_.debugEnabled()) {
+    if (sense && level != SenseLevel::none && env_.debug.enabled()) {
         // Whole milliseconds, rounded toward zero.
         const auto elapsed = (env_.clock.continuousNow() - instant) / 1000000;
         sense->recordCase(SenseCaseDraft{
@@ -284,7 +298,7 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
 
     std::vector<BarItem> full = plain;
     if (guarded) full.insert(full.begin(), sense->maskChip(context));
-    host_.fullBarKept(full);
+    state_.shown().fullItems = full;
 
     const Rect rect = selection.rect;
     std::weak_ptr<Life> weak = life_;
@@ -305,7 +319,7 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
             }
         });
         env_.panel.show(std::move(chipBar), true, appearance, rect);
-        host_.summonPlaced(std::make_pair(rect, appearance));
+        state_.shown().summon = std::make_pair(rect, appearance);
         if (!guarded && look.hasFacts) sense->offerCircles(context, look, matches, appearance);
         break;
     }
@@ -320,7 +334,7 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
         break;
     }
     case SenseLevel::none: {
-        host_.summonPlaced(std::make_pair(rect, appearance));
+        state_.shown().summon = std::make_pair(rect, appearance);
         bool basicBar = false;
         if (gesture == SelectionGesture::multiClick) basicBar = data_.settings().sense.basicBarDoubleClick;
         if (gesture == SelectionGesture::drag) basicBar = data_.settings().sense.basicBar;

@@ -2,9 +2,10 @@
 
 // The road from a finished selection gesture (or the hot key) to the bar beside the selection: the
 // selection watch and its callbacks, the one show task a newer gesture supersedes, the reading of
-// the selection, its dynamic actions, the sense mode's first decision and the bar itself; the
-// dismissals that tear the bar down again, and the bar's own edits of the settings (an action
-// disabled or dragged into another place, a filler removed).
+// the selection, its dynamic actions, the sense mode's first decision and the bar itself, recorded
+// in the shared state as the shown selection; the Paste bar of a click into a text field and the
+// bar a run asks for again; the dismissals that tear the bar down again, and the bar's own edits of
+// the settings (an action disabled or dragged into another place, a filler removed).
 //
 // Thread contract: main thread only. Delayed steps come back to the main queue and do nothing once
 // the road is gone or a newer gesture took over.
@@ -23,7 +24,9 @@
 #include "VelmoLogic/Controller/DataRootPort.h"
 #include "VelmoLogic/Controller/Installs.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
+#include "VelmoLogic/Controller/RunDirector.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
+#include "VelmoLogic/Controller/SenseDebugMode.h"
 #include "VelmoLogic/Controller/Upkeep.h"
 
 #include <chrono>
@@ -36,24 +39,6 @@
 #include <vector>
 
 namespace velmo {
-
-// What the road needs of the rest of the controller beyond the shared state: the change of context,
-// the debug mode's window and the sense state a shown selection leaves behind.
-class SelectionRoadHost {
-public:
-    virtual ~SelectionRoadHost() = default;
-    // The bar stands for another selection from now on, for `reason`.
-    virtual void noteContextChange(const std::string& reason) = 0;
-    virtual bool debugEnabled() const = 0;
-    virtual void updateSenseDebugWindow(const std::vector<std::string>& lines) = 0;
-    // The selection the latest bar was decided for.
-    virtual void selectionDecided(const SelectionContext& context) = 0;
-    // The level the selection shows at first, and the whole bar behind a chip or the summon dot.
-    virtual void senseLevelShown(SenseLevel level) = 0;
-    virtual void fullBarKept(std::vector<BarItem> items) = 0;
-    // Where the summon dot stands for the selection; none: no dot.
-    virtual void summonPlaced(std::optional<std::pair<Rect, BarAppearance>> summon) = 0;
-};
 
 class SelectionRoad {
 public:
@@ -75,10 +60,15 @@ public:
         Upkeep& upkeep;
         Installs& installs;
         BarClicks& clicks;
+        // Where the context changes are told.
+        RunDirector& runs;
+        SenseDebugMode& debug;
         // Without it the road watches no selections.
         std::optional<Road> road;
     };
-    SelectionRoad(Environment environment, AppState& state, SelectionRoadHost& host);
+    // The road writes the shared state's record of the shown selection, and summons the bar when a
+    // run asks for it.
+    SelectionRoad(Environment environment, AppState& state);
     ~SelectionRoad();
     SelectionRoad(const SelectionRoad&) = delete;
     SelectionRoad& operator=(const SelectionRoad&) = delete;
@@ -94,10 +84,12 @@ public:
     void dismissForAppActivation();
     // The hot key: the bar for the current selection of the front application.
     void summonBar();
+    // A click at `point` (screen coordinates) into a text field: the bar with the one Paste button
+    // when the upkeep offers it, shown as a new selection.
+    void offerFocusPaste(Point point, bool optionClick);
     // Switches the program on or off through the settings (the menu's switch); false when the
     // settings refused the edit. Switching off hides the bar.
     bool setEnabled(bool enabled);
-    std::int64_t inputSerial() const { return inputSerial_; }
     bool pressStartedOnSelf() const { return pressStartedOnSelf_; }
     int activationObservers() const { return activationObservers_; }
     // The level a selection shows at first (sense mode's first decision).
@@ -132,9 +124,8 @@ private:
     Environment env_;
     AppState& state_;
     DataRootPort& data_;
-    SelectionRoadHost& host_;
     std::shared_ptr<Life> life_;
-    std::int64_t inputSerial_ = 0;
+    Signal::Token barAsked_;
     bool pressStartedOnSelf_ = false;
     // The one show task: a handling goes on only while this still holds its own number.
     std::uint64_t showSerial_ = 0;

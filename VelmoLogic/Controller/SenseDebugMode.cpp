@@ -6,15 +6,14 @@
 #include "Locale/L10n.h"
 #include "Settings/DebugMode.h"
 #include "Settings/VelmoInfo.h"
-#include "VelmoLogic/Controller/SenseRoadHost.h"
 
 #include <algorithm>
 
 namespace velmo {
 
 SenseDebugMode::SenseDebugMode(Environment environment, std::unique_ptr<SenseDebugWindowPort> window,
-                               const SenseRoadHost& host)
-    : env_(std::move(environment)), window_(std::move(window)), host_(host),
+                               const AppState& state)
+    : env_(std::move(environment)), window_(std::move(window)), state_(state),
       self_(std::make_shared<SenseDebugMode*>(this)) {}
 
 SenseDebugMode::~SenseDebugMode() {
@@ -32,7 +31,7 @@ void SenseDebugMode::trace(const std::string& line) {
 void SenseDebugMode::showGreeting() {
     if (!enabled()) return;
     const std::string text = "Velmo " + std::string(VelmoInfo::version) + " · 센스 디버그\n\n센스 모드: " +
-                             (host_.settings().sense.enabled ? "켜짐" : "꺼짐") +
+                             (state_.dataRoot().settings().sense.enabled ? "켜짐" : "꺼짐") +
                              "\n글을 드래그하면 여기에 판단 과정이 나옵니다.";
     window_->showTrace(text);
 }
@@ -88,7 +87,7 @@ void SenseDebugMode::showPointerNotice(const std::string& text, const std::strin
 
 void SenseDebugMode::updateWindow(const std::vector<std::string>& lines) {
     lastLines_ = lines;
-    lastToken_ = host_.contextToken();
+    lastToken_ = state_.contextToken();
     std::string text = Format::mediumTime(env_.clock.now(), L10n::locale()) + " · " +
                        env_.screens.frontApplicationName().value_or("?") + "\n\n";
     for (std::size_t index = 0; index < lines.size(); ++index)

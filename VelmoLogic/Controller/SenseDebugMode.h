@@ -11,6 +11,7 @@
 #include "Base/Notifications.h"
 #include "Base/Queue.h"
 #include "Base/Time.h"
+#include "VelmoLogic/Controller/AppState.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
 
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace velmo {
-
-class SenseRoadHost;
 
 class SenseDebugMode {
 public:
@@ -35,9 +34,9 @@ public:
         // The process's launch arguments (for "--debug-sense").
         std::vector<std::string> arguments;
     };
-    // `host` gives the settings and the context token the window's lines stand for.
+    // `state` gives the settings and the context token the window's lines stand for.
     SenseDebugMode(Environment environment, std::unique_ptr<SenseDebugWindowPort> window,
-                   const SenseRoadHost& host);
+                   const AppState& state);
     ~SenseDebugMode();
     SenseDebugMode(const SenseDebugMode&) = delete;
     SenseDebugMode& operator=(const SenseDebugMode&) = delete;
@@ -68,7 +67,7 @@ public:
 private:
     Environment env_;
     std::unique_ptr<SenseDebugWindowPort> window_;
-    const SenseRoadHost& host_;
+    const AppState& state_;
     std::shared_ptr<SenseDebugMode*> self_;
     std::vector<std::string> trace_;
     std::vector<std::string> lastLines_;

@@ -134,7 +134,7 @@ void MakerFlows::finderStoreInstallTask(const StoreEntry& entry, SenseFinderMode
                 return;
             }
             const StoreEntry used = download->used;
-            const auto result = c.host_.installStorePackage(download->file, used);
+            const auto result = c.installs_.installPackage(download->file, used);
             if (result.kind == StoreInstallResult::Kind::installed) {
                 c.state_.extensionsChanged.notify();
                 c.state_.settingsChanged.notify();
@@ -165,7 +165,7 @@ void MakerFlows::finishFinderInstall(const std::optional<std::string>& extension
         return;
     }
     if (intentID) recordMadeIntents(*extensionID, {*intentID});
-    if (host_.extensionActionIDs(*extensionID).empty()) data_.reloadExtensionsNow();
+    if (installs_.extensionActionIDs(*extensionID).empty()) data_.reloadExtensionsNow();
     closeFinderAndReactivate();
     runMadeActionSoon(*extensionID, *finder_.context);
 }
@@ -174,13 +174,13 @@ void MakerFlows::runMadeActionSoon(const std::string& extensionID, SelectionCont
     later(madeActionDelay, [extensionID, context = std::move(context)](MakerFlows& c) {
         auto items = BuiltinActions::all();
         items.insert(items.end(), c.data_.extensionItems().begin(), c.data_.extensionItems().end());
-        for (const auto& id : c.host_.extensionActionIDs(extensionID)) {
+        for (const auto& id : c.installs_.extensionActionIDs(extensionID)) {
             const auto item = std::find_if(items.begin(), items.end(),
                                            [&id](const ActionItem& candidate) { return candidate.id == id; });
             if (item == items.end()) continue;
             if (auto match = item->match(context, c.data_.settings().extensionOptions)) {
                 const ActionItem chosen = *item;
-                c.host_.runAction(chosen, *match, context);
+                c.clicks_.itemClicked(chosen, *match, context, false);
                 return;
             }
         }

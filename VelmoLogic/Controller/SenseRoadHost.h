@@ -1,10 +1,10 @@
 #pragma once
 
-// What the sense road needs of the controller it serves, as one narrow port the controller
-// implements.
+// What the sense road reaches of the controller it serves: the program's parts beside it, the shared
+// state and the services the road drives.
 //
-// Thread contract: main thread only. The controller attaches itself to the road when it is made
-// and detaches itself before it goes.
+// Thread contract: main thread only. The controller attaches its host to the road when it is made
+// and detaches it before it goes.
 
 #include "Actions/ActionItem.h"
 #include "Actions/BuiltinRunner.h"
@@ -16,9 +16,12 @@
 #include "Sense/Session/SenseLog.h"
 #include "Sense/Session/SenseRelay.h"
 #include "Sense/Store/SenseLearning.h"
+#include "VelmoLogic/Controller/AppState.h"
+#include "VelmoLogic/Controller/BarClicks.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/DataRootPort.h"
 #include "VelmoLogic/Controller/RoadPorts.h"
+#include "VelmoLogic/Controller/RunDirector.h"
 #include "VelmoLogic/Controller/SenseTexts.h"
 
 #include <chrono>
@@ -50,47 +53,25 @@ struct SenseRoadDesk {
     Platform::FrontApplication* front = nullptr;
 };
 
-class SenseRoadHost {
-public:
-    virtual ~SenseRoadHost() = default;
-    virtual SenseRoadDesk desk() = 0;
-    // The settings and extensions in effect, an edit of the settings, and the news of one.
-    virtual const VelmoSettings& settings() const = 0;
-    virtual const std::vector<LoadedExtension>& extensions() const = 0;
-    virtual bool saveSettings(const VelmoSettings& edited) = 0;
-    virtual void notifySettingsChanged() = 0;
-    // The token of the selection the bar stands for, and a new one for a changed context.
-    virtual std::int64_t contextToken() const = 0;
-    virtual void noteContextChange(const std::string& reason) = 0;
-
-    // The selection's sense state the selection road sets: the level it shows at, its whole bar
-    // and the rectangle and look its bar or summon dot stands by.
-    virtual SenseLevel senseDisplay() const = 0;
-    virtual void setSenseDisplay(SenseLevel level) = 0;
-    virtual const std::vector<BarItem>& senseFullItems() const = 0;
-    virtual const std::optional<std::pair<Rect, BarAppearance>>& senseSummon() const = 0;
-
-    // The bar and what its buttons do.
-    virtual BarPresenter& bar() = 0;
-    virtual BarItem makeBarItem(const ActionItem& item, const ActionMatch& match,
-                                const SelectionContext& context, bool fromSense) = 0;
-    virtual void runItem(const ActionItem& item, const ActionMatch& match, const SelectionContext& context,
-                         bool fromSense) = 0;
-    virtual void runBuiltinAction(BuiltinKind kind, const SelectionContext& context, bool fromSense) = 0;
-    // Puts the text on the clipboard as plain text and says so under the bar.
-    virtual void copyText(const std::string& text) = 0;
-
+// What the sense road reaches of the controller it serves: the shared state (the settings, the
+// token and the record of the shown selection, the recents) and the services it drives directly.
+// Every reference lives as long as the controller.
+struct SenseRoadHost {
+    SenseRoadDesk desk;
+    AppState& state;
+    // The bar, what its buttons do and the runs of extension actions.
+    BarPresenter& bar;
+    BarClicks& clicks;
+    RunDirector& runs;
     // What sense mode learns and logs.
-    virtual SenseLearning& learning() = 0;
-    virtual SenseLog& decisionLog() = 0;
-    virtual const SenseRecents& senseRecents() const = 0;
-    // Remembers the action as picked in the application and stores the recents.
-    virtual void recordRecent(const std::string& actionID, const std::optional<std::string>& app) = 0;
+    SenseLearning& learning;
+    SenseLog& decisionLog;
     // The maker's flows behind the sense finder.
-    virtual MakerFlows& maker() = 0;
-
+    MakerFlows& maker;
     // Debug mode, its trace and its window.
-    virtual SenseDebugMode& senseDebug() = 0;
+    SenseDebugMode& debug;
+
+    const VelmoSettings& settings() const { return state.dataRoot().settings(); }
 };
 
 } // namespace velmo

@@ -59,7 +59,7 @@ public:
             if (alive.expired() || !host_) return;
             body(*host_);
         };
-        auto& main = host_->desk().main;
+        auto& main = host_->desk.main;
         if (delay <= std::chrono::nanoseconds::zero()) {
             main.async(std::move(task));
         } else {
@@ -67,7 +67,7 @@ public:
         }
     }
     void trace(const std::string& line) {
-        if (host_) host_->senseDebug().trace(line);
+        if (host_) host_->debug.trace(line);
     }
 
 private:

@@ -68,7 +68,7 @@ void SenseSessionCircles::showIntentCircles(const SelectionContext& context, con
     const auto pool = decision_.candidatePool(matches).first;
 
     std::set<std::string> onBar;
-    for (const auto& item : c->bar().items())
+    for (const auto& item : c->bar.items())
         onBar.insert(item.id);
     SenseIntentReport reduced = report;
     std::erase_if(reduced.intents, [&](const SenseIntentMatch& match) {
@@ -121,12 +121,13 @@ void SenseSessionCircles::runIntentCircle(const std::string& intentID) {
     if (const auto* entry = matchOf(circle.matches, pick.actionID)) {
         decision_.recordSessionEvent(SenseSessionEvent::chose(entry->item.id, intentID), entry->item.id);
         decision_.recordSessionEvent(SenseSessionEvent::chose(entry->item.id), entry->item.id);
-        c->recordRecent(entry->item.id, circle.context.appBundleID);
+        c->state.recents().record(entry->item.id, circle.context.appBundleID);
+        SenseTexts::storeRecents(c->desk.defaults, c->state.recents());
         if (entry->item.isFiller()) return;
         if (const auto* builtin = entry->item.kind.get<ActionKind::Builtin>()) {
-            c->runBuiltinAction(builtin->kind, circle.context, true);
+            c->clicks.runBuiltinAction(builtin->kind, circle.context, true);
         } else {
-            c->runItem(entry->item, entry->match, circle.context, true);
+            c->runs.runItem(entry->item, entry->match, circle.context, true);
         }
         return;
     }
@@ -141,15 +142,15 @@ void SenseSessionCircles::runIntentCircle(const std::string& intentID) {
 Rect SenseSessionCircles::noticeAnchor(bool preferBar) const {
     auto* c = link_.host();
     if (!c) return {};
-    if (preferBar && c->bar().isVisible()) return c->bar().frame();
-    if (c->senseSummon()) return c->senseSummon()->first;
-    const Point mouse = c->desk().screens.mouseLocation();
+    if (preferBar && c->bar.isVisible()) return c->bar.frame();
+    if (c->state.shown().summon) return c->state.shown().summon->first;
+    const Point mouse = c->desk.screens.mouseLocation();
     return Rect{mouse.x, mouse.y, 0, 0};
 }
 
 void SenseSessionCircles::runPendingCircles() {
     auto* c = link_.host();
-    if (!c || !c->bar().isVisible() || c->bar().isDismissing() || !pendingCircles_) return;
+    if (!c || !c->bar.isVisible() || c->bar.isDismissing() || !pendingCircles_) return;
     auto run = std::exchange(pendingCircles_, nullptr);
     run();
 }
@@ -202,8 +203,8 @@ void SenseSessionCircles::showFinderDot(const std::string& intentID,
         if (!alive.expired()) openSenseFinder(intentID, alsoPossible, context, rect);
     };
     if (!basicItems.empty()) {
-        c->setSenseDisplay(SenseLevel::chip);
-        c->bar().show(std::move(basicItems), c->settings().showLabels, appearance, rect);
+        c->state.shown().level = SenseLevel::chip;
+        c->bar.show(std::move(basicItems), c->settings().showLabels, appearance, rect);
         placement.tipContext = [this, alive] {
             if (alive.expired()) return CircleTipContext{};
             const auto frames = link_.services().circles.avoidFrames();
@@ -226,11 +227,11 @@ void SenseSessionCircles::openSenseFinder(const std::string& intentID,
     if (!madeFinder()) return;
     finder_->applyTheme(c->settings().appearance.theme, c->settings().appearance.colorTiles);
     noteFinderOpened(*c, context);
-    c->bar().dismiss();
+    c->bar.dismiss();
     bool cached = false;
     const auto entries = decision_.candidatePool({}, &cached).second;
     std::set<std::string> installed;
-    for (const auto& loaded : c->extensions())
+    for (const auto& loaded : c->state.dataRoot().extensions())
         if (const auto* package = loaded.package()) installed.insert(package->identifier);
     auto listed = SenseSessionDecision::listedStoreEntries(intentID, entries, installed);
     if (listed.size() > 3) listed.resize(3);
@@ -260,8 +261,8 @@ void SenseSessionCircles::openSearchExtensionMaker(const SelectionContext& conte
     finder_->applyTheme(c->settings().appearance.theme, c->settings().appearance.colorTiles);
     const Rect anchor = noticeAnchor(true);
     noteFinderOpened(*c, context);
-    c->maker().finderState().wantID = searchExtensionIntent;
-    c->bar().dismiss();
+    c->maker.finderState().wantID = searchExtensionIntent;
+    c->bar.dismiss();
     auto& model = finder_->model();
     model.site.set({});
     model.snippet.set({});
@@ -271,7 +272,7 @@ void SenseSessionCircles::openSearchExtensionMaker(const SelectionContext& conte
     model.step.set(SenseFinderModel::Step::search);
     wireFinderCallbacks();
     finder_->showNear(anchor);
-    c->maker().searchFinderConsentTask(model);
+    c->maker.searchFinderConsentTask(model);
 }
 
 IntentCircleSpec IntentCircleSpec::forIntent(const std::string& id, const std::optional<std::string>& action,
@@ -293,10 +294,10 @@ SenseFinderPort* SenseSessionCircles::madeFinder() {
 }
 
 void SenseSessionCircles::noteFinderOpened(SenseRoadHost& host, const SelectionContext& context) {
-    auto& state = host.maker().finderState();
+    auto& state = host.maker.finderState();
     state.panel = finder_.get();
     state.context = context;
-    auto* front = host.desk().front;
+    auto* front = host.desk.front;
     state.app = front ? front->frontApplication() : std::nullopt;
 }
 
@@ -345,11 +346,11 @@ void SenseSessionCircles::finderChoose(const std::string& id, const std::string&
     auto* c = link_.host();
     if (!finder_ || !c) return;
     auto& model = finder_->model();
-    c->maker().finderState().wantID = id;
+    c->maker.finderState().wantID = id;
     model.wantName.set(want);
     model.message.set(std::nullopt);
     model.step.set(SenseFinderModel::Step::make);
-    c->maker().finderUnavailableTask(model);
+    c->maker.finderUnavailableTask(model);
 }
 
 void SenseSessionCircles::onFinderSubmitText() {
@@ -361,12 +362,12 @@ void SenseSessionCircles::onFinderSubmitText() {
 
 void SenseSessionCircles::finderMake() {
     auto* c = link_.host();
-    if (!finder_ || !c || !c->maker().finderState().context || finder_->model().busy.get()) return;
+    if (!finder_ || !c || !c->maker.finderState().context || finder_->model().busy.get()) return;
     auto& model = finder_->model();
     model.busy.set(true);
     model.message.set(std::nullopt);
     if (link_.services().finderFlows.make)
-        link_.services().finderFlows.make(model, c->maker().finderState().wantID, model.wantName.get());
+        link_.services().finderFlows.make(model, c->maker.finderState().wantID, model.wantName.get());
 }
 
 } // namespace velmo

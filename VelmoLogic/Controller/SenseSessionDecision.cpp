@@ -49,7 +49,7 @@ std::int64_t wholeMs(Time::Nanoseconds elapsed) {
 
 std::set<std::string> installedIDs(const SenseRoadHost& host) {
     std::set<std::string> ids;
-    for (const auto& loaded : host.extensions())
+    for (const auto& loaded : host.state.dataRoot().extensions())
         if (const auto* package = loaded.package()) ids.insert(package->identifier);
     return ids;
 }
@@ -156,7 +156,7 @@ SenseSessionDecision::Result SenseSessionDecision::finish(std::vector<std::strin
                                                           std::optional<SenseSignature> signature,
                                                           std::optional<SenseIntentReport> report) const {
     auto* c = link_.host();
-    const auto now = c ? c->desk().clock.continuousNow() : decisionStart_;
+    const auto now = c ? c->desk.clock.continuousNow() : decisionStart_;
     return Result{std::move(ids), std::move(reason), wholeMs(now - decisionStart_), std::move(signature),
                   std::move(report)};
 }
@@ -166,7 +166,7 @@ SenseSessionDecision::candidatePool(const Matches& matches, bool* cached) {
     auto* c = link_.host();
     if (!c) return {};
     std::vector<StoreEntry> entries;
-    auto index = c->desk().storeIndex.cachedIndex();
+    auto index = c->desk.storeIndex.cachedIndex();
     if (cached) *cached = index.has_value();
     if (index) entries = std::move(index->entries);
     std::map<std::string, std::string> categories;
@@ -178,7 +178,7 @@ SenseSessionDecision::candidatePool(const Matches& matches, bool* cached) {
         descriptions[*entry.identifier] = entry.description;
         if (entry.intents) intents[*entry.identifier] = *entry.intents;
     }
-    for (auto& [identifier, made] : SenseTexts::storedMadeIntents(c->desk().defaults))
+    for (auto& [identifier, made] : SenseTexts::storedMadeIntents(c->desk.defaults))
         intents[identifier] = made;
     std::vector<ActionItem> actions;
     actions.reserve(matches.size());
@@ -212,14 +212,14 @@ void SenseSessionDecision::decide(const SelectionContext& context, const SenseFa
                                   const Matches& matches, std::function<void(Result)> done) {
     auto* c = link_.host();
     if (!c) return;
-    decisionStart_ = c->desk().clock.continuousNow();
-    const auto decidedAt = c->desk().clock.now();
-    c->senseDebug().clearTrace();
+    decisionStart_ = c->desk.clock.continuousNow();
+    const auto decidedAt = c->desk.clock.now();
+    c->debug.clearTrace();
     stoppedAtJudge_ = false;
     missing_.reset();
     actionPick_.reset();
     chatGPTInfo_.reset();
-    const bool debug = c->senseDebug().enabled();
+    const bool debug = c->debug.enabled();
     link_.trace("① 글 읽기");
 
     // Length gate.
@@ -316,7 +316,7 @@ void SenseSessionDecision::decide(const SelectionContext& context, const SenseFa
         std::set<std::string> available;
         for (const auto& candidate : pool)
             if (candidate.actionID) available.insert(*candidate.actionID);
-        if (auto habit = c->learning().skipKesp(signature, available, decidedAt)) {
+        if (auto habit = c->learning.skipKesp(signature, available, decidedAt)) {
             link_.trace("④ 습관 (내가 자주 누른 것)");
             link_.trace("   ■ 결정: " + std::to_string(habit->shown) + "번 중 " +
                         std::to_string(habit->accepted) + "번 → 제안 " + habit->actionID + " (Kesp 안 부름)");
@@ -338,10 +338,10 @@ void SenseSessionDecision::decide(const SelectionContext& context, const SenseFa
     }
     link_.trace("④ 습관 (내가 자주 누른 것)");
     link_.trace(learn ? "   ▶ 아직 확실하지 않음 → 다음 단계로" : "   ▶ 학습 꺼짐 → 다음 단계로");
-    auto habits = habitLookup(learn, c->learning(), signature, decidedAt);
+    auto habits = habitLookup(learn, c->learning, signature, decidedAt);
 
     // The gate of the remote judge.
-    auto& defaults = c->desk().defaults;
+    auto& defaults = c->desk.defaults;
     if (!DebugMode::sendKespAllowed(defaults)) {
         link_.trace("⑤ ChatGPT에게 보낼 글인가 (개발용)");
         auto granted = [&defaults] { return defaults.stringValue(assistantConsentKey) == "granted"; };
@@ -363,7 +363,7 @@ void SenseSessionDecision::decide(const SelectionContext& context, const SenseFa
     if (!c) return;
     const auto consent = c->settings().sense.consent;
     const auto pausedUntil = link_.services().judge ? link_.services().judge->pausedUntil() : std::nullopt;
-    const bool paused = pausedUntil && *pausedUntil > c->desk().clock.now();
+    const bool paused = pausedUntil && *pausedUntil > c->desk.clock.now();
     link_.trace("⑤ Kesp를 부를 수 있나");
     link_.trace("   동의 " + std::string(rawValue(consent)) + ", 쉬는 중 " + (paused ? "true" : "false"));
     if (consent != SenseConsent::granted) {
@@ -382,7 +382,7 @@ void SenseSessionDecision::decide(const SelectionContext& context, const SenseFa
 void SenseSessionDecision::askAssistantConsentOnce() {
     auto* c = link_.host();
     if (!c) return;
-    auto& defaults = c->desk().defaults;
+    auto& defaults = c->desk.defaults;
     if (!defaults.flag(assistantSwitchKey) || defaults.stringValue(assistantConsentKey) == "granted" ||
         assistantConsentAsked_)
         return;
@@ -399,14 +399,14 @@ void SenseSessionDecision::askSenseConsentOnce() {
         relayConsentAsked_)
         return;
     // Without a relay host the judge cannot be reached: there is nothing to consent to.
-    if (!SenseRelay::fromDefaults(c->desk().defaults).isConfigured()) return;
+    if (!SenseRelay::fromDefaults(c->desk.defaults).isConfigured()) return;
     relayConsentAsked_ = true;
     const bool allowed = link_.services().questions.askRelayConsent();
     c = link_.host();
     if (!c) return;
     auto edited = c->settings();
     edited.sense.consent = allowed ? SenseConsent::granted : SenseConsent::denied;
-    if (c->saveSettings(edited)) c->notifySettingsChanged();
+    if (c->state.dataRoot().saveSettings(edited)) c->state.settingsChanged.notify();
 }
 
 // MARK: The remote judge
@@ -419,17 +419,17 @@ void SenseSessionDecision::askJudge(const SelectionContext& context, const Sense
     auto* c = link_.host();
     if (!c) return;
     auto judgement = std::make_shared<Judgement>();
-    const auto recents = c->senseRecents().recent(context.appBundleID);
+    const auto recents = c->state.recents().recent(context.appBundleID);
     judgement->state = SenseState::build(context.text, facts, context.appName, context.appBundleID,
                                          context.isEditable, userLanguage(), recents);
     const bool learn = c->settings().sense.learn;
-    judgement->threshold = learn ? c->learning().threshold(context.appBundleID, SenseCombine::showThreshold)
+    judgement->threshold = learn ? c->learning.threshold(context.appBundleID, SenseCombine::showThreshold)
                                  : SenseCombine::showThreshold;
     if (habits) judgement->habit = std::move(*habits);
     judgement->language = facts.language;
     judgement->spellErrors = spellErrors;
     judgement->decisionStart = decisionStart_;
-    judgement->judgeStart = c->desk().clock.continuousNow();
+    judgement->judgeStart = c->desk.clock.continuousNow();
     judgement->signature = signature;
     judgement->report = report;
     judgement->done = std::move(done);
@@ -437,7 +437,7 @@ void SenseSessionDecision::askJudge(const SelectionContext& context, const Sense
     judgement->questions = SenseQuestions::single(judgement->questionPool,
                                                   SensePool::noulKeys(judgement->questionPool, recents));
 
-    if (c->senseDebug().enabled()) {
+    if (c->debug.enabled()) {
         if (auto body = SenseRequest::body("debug", link_.services().appVersion, judgement->state,
                                            judgement->questions)) {
             if (auto json = JSON::read(*body)) {
@@ -462,8 +462,8 @@ void SenseSessionDecision::askJudge(const SelectionContext& context, const Sense
         auto done = std::exchange(judgement->done, nullptr);
         auto* c = link_.host();
         if (!c) return;
-        if (judgement->watchdog) (void)c->desk().main.cancel(*judgement->watchdog);
-        const auto now = c->desk().clock.continuousNow();
+        if (judgement->watchdog) (void)c->desk.main.cancel(*judgement->watchdog);
+        const auto now = c->desk.clock.continuousNow();
         std::optional<std::pair<SenseSuggestion, SenseReason>> verdict;
         if (!answers) {
             link_.trace("⑦ Kesp 답");
@@ -487,12 +487,12 @@ void SenseSessionDecision::askJudge(const SelectionContext& context, const Sense
         done(ms(verdict->first.actionIDs, verdict->second));
     };
 
-    judgement->sentAt = c->desk().clock.continuousNow();
+    judgement->sentAt = c->desk.clock.continuousNow();
     if (!link_.services().judge) {
         end(std::nullopt);
         return;
     }
-    judgement->watchdog = c->desk().main.asyncAfter(waitBudget, [judgement, end] {
+    judgement->watchdog = c->desk.main.asyncAfter(waitBudget, [judgement, end] {
         if (judgement->finished) return;
         if (auto cancel = std::exchange(judgement->cancel, nullptr)) cancel();
         end(std::nullopt);
@@ -505,7 +505,7 @@ std::optional<std::pair<SenseSuggestion, SenseReason>>
 SenseSessionDecision::scoreJudgeAnswers(const SenseAnswers& answers, const Judgement& judgement) {
     auto* c = link_.host();
     if (!c) return std::nullopt;
-    const auto now = c->desk().clock.continuousNow();
+    const auto now = c->desk.clock.continuousNow();
     link_.trace("⑦ Kesp 답 (" + std::to_string(wholeMs(now - judgement.sentAt)) + "ms)");
     std::vector<std::string> lines;
     const auto scores = SenseTexts::formatScores(answers);
@@ -532,7 +532,7 @@ SenseSessionDecision::scoreJudgeAnswers(const SenseAnswers& answers, const Judge
     inputs.threshold = judgement.threshold;
     inputs.habit = judgement.habit;
     auto verdict = SenseCombine::decideWithReason(inputs);
-    if (c->senseDebug().enabled()) {
+    if (c->debug.enabled()) {
         const auto scored = SenseCombine::scores(category, answers.actionProbabilities, answers.noul,
                                                  judgement.questionPool, judgement.habit);
         std::vector<std::string> entry{"   act " + (answers.act ? fixed2(*answers.act) : std::string("-")) +
@@ -568,7 +568,7 @@ void SenseSessionDecision::rememberPresented(const Result& result, const std::ve
     auto facts = sessionFacts(result.report, pickIDs, decided);
     Session made{*result.signature, std::move(facts), sessionKey, false, now};
     if (!pickIDs.empty()) {
-        c->learning().recordShown(*result.signature, pickIDs, now);
+        c->learning.recordShown(*result.signature, pickIDs, now);
         session_ = made;
         lastQuiet_.reset();
     } else if (isQuietReason(reason.kind)) {
@@ -577,7 +577,7 @@ void SenseSessionDecision::rememberPresented(const Result& result, const std::ve
     } else {
         session_.reset();
     }
-    if (auto* store = c->desk().store) store->saveLearning(c->learning());
+    if (auto* store = c->desk.store) store->saveLearning(c->learning);
 }
 
 void SenseSessionDecision::recordSessionEvent(const SenseSessionEvent& event,
@@ -589,9 +589,9 @@ void SenseSessionDecision::recordSessionEvent(const SenseSessionEvent& event,
     session_->resolved = true;
     const auto session = *session_;
     const auto effect = SenseSessionPolicy::effect(event, session.facts);
-    const auto now = c->desk().clock.now();
-    auto* store = c->desk().store;
-    auto& learning = c->learning();
+    const auto now = c->desk.clock.now();
+    auto* store = c->desk.store;
+    auto& learning = c->learning;
     switch (effect.habit.kind) {
     case SenseHabitChange::Kind::accepted:
         learning.recordAccepted(session.signature, effect.habit.actionID, now);
@@ -622,7 +622,7 @@ void SenseSessionDecision::restoreQuietSession(const SenseSignature& signature) 
     auto* c = link_.host();
     if (!c || !lastQuiet_ || lastQuiet_->resolved) return;
     if (lastQuiet_->signature.app != signature.app || lastQuiet_->signature.key != signature.key) return;
-    if (c->desk().clock.now() - lastQuiet_->at >= quietRestoreWindow) return;
+    if (c->desk.clock.now() - lastQuiet_->at >= quietRestoreWindow) return;
     session_ = lastQuiet_;
 }
 

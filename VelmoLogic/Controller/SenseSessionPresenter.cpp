@@ -60,7 +60,7 @@ void SenseSessionPresenter::resetForSelection() {
 
 void SenseSessionPresenter::startSession(const SenseSessionStart& start) {
     auto* c = link_.host();
-    if (!c || c->contextToken() != start.contextToken) return;
+    if (!c || c->state.contextToken() != start.contextToken) return;
     const auto* first = firstLook(start.context);
     if (c->settings().sense.enabled && !start.guarded && first) {
         std::weak_ptr<bool> alive = link_.alive();
@@ -77,7 +77,7 @@ void SenseSessionPresenter::startSession(const SenseSessionStart& start) {
 void SenseSessionPresenter::presentSenseOutcome(const std::optional<SenseSessionDecision::Result>& result,
                                                 const SenseSessionStart& start) {
     auto* c = link_.host();
-    if (!c || c->contextToken() != start.contextToken) return;
+    if (!c || c->state.contextToken() != start.contextToken) return;
     const auto& sense = c->settings().sense;
     const auto* first = firstLook(start.context);
     const auto& context = start.context;
@@ -93,7 +93,7 @@ void SenseSessionPresenter::presentSenseOutcome(const std::optional<SenseSession
 
     std::vector<BarItem> basic;
     if (start.basicBar) {
-        basic = c->settings().appearance.startExpanded ? c->senseFullItems()
+        basic = c->settings().appearance.startExpanded ? c->state.shown().fullItems
                                                        : basicBarItems(start.matches, context);
         const auto* chip = first ? std::get_if<SenseChip>(&first->s0) : nullptr;
         if (!basic.empty() && chip && chip->kind == SenseChip::Kind::count)
@@ -109,7 +109,7 @@ void SenseSessionPresenter::presentSenseOutcome(const std::optional<SenseSession
     std::vector<std::string> pickIDs;
     std::vector<std::string> pickTitles;
     for (const auto& entry : picks) {
-        auto item = c->makeBarItem(entry.item, entry.match, context, true);
+        auto item = c->clicks.makeBarItem(entry.item, entry.match, context, true);
         item.isShining = true;
         item.isRecommended = std::none_of(
             basic.begin(), basic.end(), [&entry](const BarItem& other) { return other.id == entry.item.id; });
@@ -119,15 +119,15 @@ void SenseSessionPresenter::presentSenseOutcome(const std::optional<SenseSession
     }
 
     if (result && result->reason) {
-        const auto now = c->desk().clock.now();
+        const auto now = c->desk.clock.now();
         const auto& reason = *result->reason;
         const auto text = resultText(reason, now);
-        if (c->senseDebug().enabled()) {
+        if (c->debug.enabled()) {
             SenseTexts::Outcome outcome{
                 text, result->ms, pickTitles, !basic.empty(), decision_.stoppedAtJudge(), false, {}};
             if (const auto& info = circles_.circlesInfo())
                 outcome.circleLines = {SenseSessionCircles::circlesDebugLine(*info)};
-            c->senseDebug().logOutcome(outcome);
+            c->debug.logOutcome(outcome);
         }
         const std::string sessionKey = LibraryUUID::make();
         std::string decision = !ids.empty()                                       ? "suggest"
@@ -159,18 +159,18 @@ void SenseSessionPresenter::presentSenseOutcome(const std::optional<SenseSession
         record.circles = circles_.circlesInfo();
         record.session = sessionKey;
         if (first) record.sensitive = first->facts.sensitive;
-        if (link_.services().cases) link_.services().cases->record(record, c->senseDebug().enabled());
+        if (link_.services().cases) link_.services().cases->record(record, c->debug.enabled());
 
-        c->decisionLog().record(context.appName,
-                                pickIDs.empty() ? SenseOutcome::quiet() : SenseOutcome::suggested(pickIDs),
-                                reason, result->ms, now);
+        c->decisionLog.record(context.appName,
+                              pickIDs.empty() ? SenseOutcome::quiet() : SenseOutcome::suggested(pickIDs),
+                              reason, result->ms, now);
 
         decision_.rememberPresented(*result, pickIDs, sessionKey, now);
     }
 
     const auto& appearance = start.appearance;
     if (!pickItems.empty()) {
-        c->setSenseDisplay(SenseLevel::chip);
+        c->state.shown().level = SenseLevel::chip;
         basicShown_ = !basic.empty();
         auto items = pickItems;
         for (auto& item : basic)
@@ -184,7 +184,7 @@ void SenseSessionPresenter::presentSenseOutcome(const std::optional<SenseSession
         std::vector<BarItem> sorted;
         for (auto position : SenseTexts::matchOrder(itemIDs, matchIDs))
             sorted.push_back(items[position]);
-        c->bar().show(std::move(sorted), c->settings().showLabels, appearance, start.rect);
+        c->bar.show(std::move(sorted), c->settings().showLabels, appearance, start.rect);
         circles_.runPendingCircles();
     } else if (decision_.missing()) {
         const auto missing = *decision_.missing();
@@ -194,9 +194,9 @@ void SenseSessionPresenter::presentSenseOutcome(const std::optional<SenseSession
                                start.rect);
         if (hasBasic) circles_.runPendingCircles();
     } else if (!basic.empty()) {
-        c->setSenseDisplay(SenseLevel::chip);
+        c->state.shown().level = SenseLevel::chip;
         basicShown_ = true;
-        c->bar().show(std::move(basic), c->settings().showLabels, appearance, start.rect);
+        c->bar.show(std::move(basic), c->settings().showLabels, appearance, start.rect);
         circles_.runPendingCircles();
     } else if (sense.enabled && sense.showDot) {
         showSummonDot(start);
@@ -206,14 +206,14 @@ void SenseSessionPresenter::presentSenseOutcome(const std::optional<SenseSession
 void SenseSessionPresenter::showSummonDot(const SenseSessionStart& start) {
     auto* c = link_.host();
     if (!c) return;
-    const auto elapsed = std::chrono::nanoseconds(c->desk().clock.continuousNow() - start.instant);
+    const auto elapsed = std::chrono::nanoseconds(c->desk.clock.continuousNow() - start.instant);
     auto show = [this, start](SenseRoadHost& host) {
-        if (host.contextToken() != start.contextToken) return;
+        if (host.state.contextToken() != start.contextToken) return;
         auto& summonDot = link_.services().summonDot;
         summonDot.onSummon = [this, alive = link_.alive()] {
             if (!alive.expired()) showBarFromSummonDot();
         };
-        summonDot.show(start.rect, host.desk().screens.visibleFrame({start.rect.midX(), start.rect.midY()}));
+        summonDot.show(start.rect, host.desk.screens.visibleFrame({start.rect.midX(), start.rect.midY()}));
     };
     if (elapsed < dotDelay) {
         link_.later(dotDelay - elapsed, show);
@@ -226,7 +226,7 @@ void SenseSessionPresenter::showSummonDot(const SenseSessionStart& start) {
 
 SenseFirstLook SenseSessionPresenter::look(const SelectionContext& context) {
     auto* c = link_.host();
-    const auto now = c ? c->desk().clock.now() : Time::SystemTime{};
+    const auto now = c ? c->desk.clock.now() : Time::SystemTime{};
     FirstLook first{context.text, SenseFacts::analyze(context.text, now), SenseUndecided{}};
     first.s0 = SenseDecider::decide(context.text, first.facts,
                                     SenseOptions{L10n::locale(), link_.services().timeZone, now});
@@ -307,13 +307,14 @@ void SenseSessionPresenter::useMaskChip(const SelectionContext& context, const s
 
 void SenseSessionPresenter::runChipEffect(bool paste, const std::string& text) {
     auto* c = link_.host();
-    auto* keys = c ? c->desk().keys : nullptr;
+    auto* keys = c ? c->desk.keys : nullptr;
     if (!keys) return;
     if (paste) {
         keys->pasteText(text, true);
     } else {
         keys->restorePasteboardNow();
-        c->copyText(text);
+        c->runs.writePlainText(text);
+        c->clicks.showCopyNotice(false);
     }
     finishChipFeedback();
 }
@@ -321,10 +322,10 @@ void SenseSessionPresenter::runChipEffect(bool paste, const std::string& text) {
 void SenseSessionPresenter::finishChipFeedback() {
     auto* c = link_.host();
     if (!c) return;
-    const auto generation = c->bar().generation();
-    c->bar().showFeedback(BarFeedback::success);
+    const auto generation = c->bar.generation();
+    c->bar.showFeedback(BarFeedback::success);
     link_.later(std::chrono::nanoseconds::zero(),
-                [generation](SenseRoadHost& host) { host.bar().finishFeedback(generation, true); });
+                [generation](SenseRoadHost& host) { host.bar.finishFeedback(generation, true); });
 }
 
 // MARK: Basic bar and expansion
@@ -339,7 +340,7 @@ std::vector<BarItem> SenseSessionPresenter::basicBarItems(const Matches& matches
     for (const auto& entry : matches) {
         if (items.size() >= basic.size()) break;
         if (entry.item.isFiller()) continue;
-        items.push_back(c->makeBarItem(entry.item, entry.match, context, false));
+        items.push_back(c->clicks.makeBarItem(entry.item, entry.match, context, false));
     }
     if (items.empty()) return {};
     BarItem more;
@@ -358,17 +359,17 @@ std::vector<BarItem> SenseSessionPresenter::basicBarItems(const Matches& matches
 
 void SenseSessionPresenter::senseMoreItem() {
     auto* c = link_.host();
-    if (!c || c->senseDisplay() == SenseLevel::full) return;
-    c->setSenseDisplay(SenseLevel::full);
-    auto old = c->bar().items();
+    if (!c || c->state.shown().level == SenseLevel::full) return;
+    c->state.shown().level = SenseLevel::full;
+    auto old = c->bar.items();
     const bool hadMore =
         std::any_of(old.begin(), old.end(), [](const BarItem& item) { return item.id == "sense.more"; });
     basicShown_ = false;
-    c->bar().updateItems(c->senseFullItems(), {}, c->settings().showLabels);
-    if (!hadMore || !c->bar().isVisible() || c->bar().isDismissing()) return;
-    const bool labels = c->bar().showsLabels();
+    c->bar.updateItems(c->state.shown().fullItems, {}, c->settings().showLabels);
+    if (!hadMore || !c->bar.isVisible() || c->bar.isDismissing()) return;
+    const bool labels = c->bar.showsLabels();
     std::weak_ptr<bool> alive = link_.alive();
-    c->bar().showCollapseButton(
+    c->bar.showCollapseButton(
         c->settings().appearance.hoverExpandMore,
         [this, alive, old = std::move(old), labels] {
             if (!alive.expired()) collapseSenseBar(old, labels);
@@ -378,29 +379,29 @@ void SenseSessionPresenter::senseMoreItem() {
 
 void SenseSessionPresenter::collapseSenseBar(std::vector<BarItem> items, bool showLabels) {
     auto* c = link_.host();
-    if (!c || !c->bar().isVisible()) return;
-    c->setSenseDisplay(SenseLevel::chip);
+    if (!c || !c->bar.isVisible()) return;
+    c->state.shown().level = SenseLevel::chip;
     basicShown_ = true;
-    c->bar().collapseToItems(std::move(items), showLabels);
+    c->bar.collapseToItems(std::move(items), showLabels);
 }
 
 void SenseSessionPresenter::expandChip() {
     auto* c = link_.host();
-    if (!c || c->senseDisplay() == SenseLevel::full) return;
-    c->setSenseDisplay(SenseLevel::full);
+    if (!c || c->state.shown().level == SenseLevel::full) return;
+    c->state.shown().level = SenseLevel::full;
     basicShown_ = false;
-    c->bar().updateItems(c->senseFullItems(), {}, c->settings().showLabels);
+    c->bar.updateItems(c->state.shown().fullItems, {}, c->settings().showLabels);
 }
 
 void SenseSessionPresenter::showBarFromSummonDot() {
     link_.services().summonDot.hide();
     auto* c = link_.host();
-    if (!c || c->senseDisplay() == SenseLevel::full) return;
-    c->setSenseDisplay(SenseLevel::full);
-    if (!c->senseSummon()) return;
-    c->noteContextChange("summon-bar");
-    const auto [rect, appearance] = *c->senseSummon();
-    c->bar().show(c->senseFullItems(), c->settings().showLabels, appearance, rect);
+    if (!c || c->state.shown().level == SenseLevel::full) return;
+    c->state.shown().level = SenseLevel::full;
+    if (!c->state.shown().summon) return;
+    c->runs.noteContextChange("summon-bar");
+    const auto [rect, appearance] = *c->state.shown().summon;
+    c->bar.show(c->state.shown().fullItems, c->settings().showLabels, appearance, rect);
     circles_.runPendingCircles();
 }
 
@@ -414,33 +415,33 @@ void SenseSessionPresenter::logChip(const std::string& appName, const SenseFirst
         if (const auto* chip = std::get_if<SenseChip>(&look_->s0))
             reason = SenseReason::s0Chip(std::string(rawValue(chip->kind)));
     }
-    c->decisionLog().record(appName, SenseOutcome::chip(), reason, std::nullopt, c->desk().clock.now());
+    c->decisionLog.record(appName, SenseOutcome::chip(), reason, std::nullopt, c->desk.clock.now());
 }
 
 void SenseSessionPresenter::recordCase(const SenseCaseDraft& draft) {
     auto* c = link_.host();
     if (!c || !link_.services().cases) return;
     SenseCaseRecord record;
-    record.date = c->desk().clock.now();
+    record.date = c->desk.clock.now();
     record.app = draft.app;
     record.text = draft.text.value_or("");
     record.decision = draft.decision;
     record.reason = draft.reason;
     record.ms = draft.milliseconds;
     if (draft.text && look_ && look_->text == *draft.text) record.sensitive = look_->facts.sensitive;
-    link_.services().cases->record(record, c->senseDebug().enabled());
+    link_.services().cases->record(record, c->debug.enabled());
 }
 
 void SenseSessionPresenter::showFixedNotice() {
     auto* c = link_.host();
     if (!c) return;
-    const Point mouse = c->desk().screens.mouseLocation();
-    const Rect anchor = c->senseSummon() ? c->senseSummon()->first : Rect{mouse.x, mouse.y, 0, 0};
+    const Point mouse = c->desk.screens.mouseLocation();
+    const Rect anchor =
+        c->state.shown().summon ? c->state.shown().summon->first : Rect{mouse.x, mouse.y, 0, 0};
     const std::string text = L10n::t("sense.fixed.notice");
     const std::string symbol = "checkmark.circle.fill";
-    c->desk().notice.show(text, symbol, anchor,
-                          c->desk().screens.visibleFrame({anchor.midX(), anchor.midY()}),
-                          std::chrono::milliseconds(1600), {}, {});
+    c->desk.notice.show(text, symbol, anchor, c->desk.screens.visibleFrame({anchor.midX(), anchor.midY()}),
+                        std::chrono::milliseconds(1600), {}, {});
 }
 
 } // namespace velmo

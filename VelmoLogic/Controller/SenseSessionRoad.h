@@ -3,12 +3,12 @@
 // Sense mode's part of the selection road, as the selection road's port sees it: the first look
 // at a selection and its chips, the staged session of a selection that shows nothing at first, the
 // surfaces it shows and the learning from the user's reaction. The road is put together from its
-// decision, its presentation and its circles; it serves the controller through the host port the
-// controller attaches.
+// decision, its presentation and its circles; it serves the controller through the host the
+// controller attaches: its shared state and the services the road drives.
 //
 // Thread contract: main thread only. Every delayed step and every closure handed to a panel holds
 // the road weakly and asks for the host again, doing nothing once either is gone; asynchronous
-// steps compare the host's context token with the one they started with after every wait, and a
+// steps compare the shared context token with the one they started with after every wait, and a
 // changed token ends them without showing, logging or learning anything.
 
 #include "VelmoLogic/Controller/RoadPorts.h"

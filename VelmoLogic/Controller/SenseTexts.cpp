@@ -2,6 +2,7 @@
 
 #include "Actions/SpellingCheck.h"
 #include "Base/Format.h"
+#include "Base/JSON.h"
 #include "Sense/Display/IntentCircles.h"
 
 #include <algorithm>
@@ -182,6 +183,19 @@ std::map<std::string, std::vector<std::string>> storedMadeIntents(const Defaults
         made.emplace(extensionID, std::move(intents));
     }
     return made;
+}
+
+SenseRecents storedRecents(const DefaultsStore& defaults) {
+    auto stored = defaults.value(recentsKey);
+    const auto* text = stored ? stored->stringPayload() : nullptr;
+    if (!text) return {};
+    auto json = JSON::read(*text);
+    if (!json || !json->objectPayload()) return {};
+    return SenseRecents::fromJSON(*json).value_or(SenseRecents{});
+}
+
+void storeRecents(DefaultsStore& defaults, const SenseRecents& recents) {
+    (void)defaults.set(recentsKey, JSONValue(JSON::write(recents.json())));
 }
 
 } // namespace SenseTexts

@@ -8,6 +8,7 @@
 #include "Base/Defaults.h"
 #include "Platform/SpellChecker.h"
 #include "Sense/Session/SenseAnswers.h"
+#include "Sense/Session/SenseRelay.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,12 @@ inline constexpr const char* madeIntentsKey = "velmo.sense.madeIntents";
 // Extension identifier to the intents recorded when it was made; empty when the default is
 // missing or any value is not a list of texts.
 std::map<std::string, std::vector<std::string>> storedMadeIntents(const DefaultsStore& defaults);
+
+// The actions picked lately per application, stored as the JSON text of
+// {"byApp": {app: [action, ...]}}; anything else reads as none.
+inline constexpr const char* recentsKey = "velmo.sense.recents";
+SenseRecents storedRecents(const DefaultsStore& defaults);
+void storeRecents(DefaultsStore& defaults, const SenseRecents& recents);
 
 } // namespace SenseTexts
 

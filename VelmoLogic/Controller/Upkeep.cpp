@@ -2,8 +2,8 @@
 
 namespace velmo {
 
-Upkeep::Upkeep(Environment environment, AppState& state, UpkeepHost& host)
-    : env_(std::move(environment)), state_(state), data_(state.dataRoot()), host_(host),
+Upkeep::Upkeep(Environment environment, AppState& state)
+    : env_(std::move(environment)), state_(state), data_(state.dataRoot()),
       life_(std::make_shared<Life>(Life{this})) {
     if (env_.road) clipTracker_ = SmartCopy::Tracker(env_.road->pasteboard.changeCount());
 }

@@ -8,6 +8,7 @@
 // Thread contract: main thread only. Delayed steps and background reloads come back to the main
 // queue and do nothing once the upkeep is gone.
 
+#include "Actions/ActionItem.h"
 #include "Actions/KeySender.h"
 #include "Actions/PasteboardSnapshot.h"
 #include "Actions/RecoveryThrottle.h"
@@ -21,6 +22,7 @@
 #include "Library/LoadedExtension.h"
 #include "Platform/FrontApplication.h"
 #include "Platform/Pasteboard.h"
+#include "Selection/SelectionContext.h"
 #include "VelmoLogic/Controller/AppState.h"
 #include "VelmoLogic/Controller/ControllerPorts.h"
 #include "VelmoLogic/Controller/DataRootPort.h"
@@ -39,21 +41,6 @@
 
 namespace velmo {
 
-// What the upkeep needs of the rest of the controller beyond the shared state: the user's last
-// input and the bar's own buttons and notices.
-class UpkeepHost {
-public:
-    virtual ~UpkeepHost() = default;
-    // The token of the user's last input.
-    virtual std::int64_t inputSerial() const = 0;
-    virtual BarItem makeBarItem(const ActionItem& item, const ActionMatch& match,
-                                const SelectionContext& context, bool fromSense) = 0;
-    // Where a notice about the bar hangs: under the visible bar and its selection.
-    virtual Rect noticeAnchor() const = 0;
-    // Shows the bar with the one Paste button over `rect` (screen coordinates) as a new selection.
-    virtual void showPasteBar(BarItem button, Rect rect) = 0;
-};
-
 class Upkeep {
 public:
     // The desktop beside the selection road: the front application, the pasteboard and the keys.
@@ -70,11 +57,13 @@ public:
         VelmoLog& log;
         PointerScreens& screens;
         SenseNoticePort& notice;
+        // The bar, under which the automatic copy's notice hangs.
+        const BarPresenter& panel;
         // Without it nothing is copied, watched or offered at a click.
         std::optional<Road> road;
         UpkeepServices upkeep;
     };
-    Upkeep(Environment environment, AppState& state, UpkeepHost& host);
+    Upkeep(Environment environment, AppState& state);
     ~Upkeep();
     Upkeep(const Upkeep&) = delete;
     Upkeep& operator=(const Upkeep&) = delete;
@@ -111,7 +100,16 @@ public:
     bool autoCopyPending() const { return autoCopyTask_.valid(); }
 
     // --- A click into a text field (FocusPaste.cpp) -------------------------------------------------
-    void offerFocusPaste(Point point, bool optionClick);
+    // The bar with the one Paste button a click at `point` (screen coordinates) is offered: the
+    // action, its match and the empty selection it runs on, and the rectangle the bar stands by.
+    struct PasteOffer {
+        ActionItem item;
+        ActionMatch match;
+        SelectionContext context;
+        Rect rect;
+    };
+    // None when the rule refuses the offer; every refusal is silent.
+    std::optional<PasteOffer> focusPasteOffer(Point point, bool optionClick);
 
 private:
     struct Life {
@@ -129,7 +127,6 @@ private:
     Environment env_;
     AppState& state_;
     DataRootPort& data_;
-    UpkeepHost& host_;
     std::shared_ptr<Life> life_;
     std::set<std::string> unhealthyExtensions_;
     RecoveryThrottle recoveryThrottle_{std::chrono::seconds(300)};

@@ -26,11 +26,11 @@ TEST_F(ControllerFixture, BuildsItsPartsInOrderThenLoadsAndWatches) {
     writeFile(VelmoPaths::settingsURL(local), R"({"showLabels": true})");
     auto& app = makeLocal();
     EXPECT_EQ(parts.trail, (std::vector<std::string>{"panel", "notice", "debugWindow", "onClosed"}));
-    EXPECT_TRUE(app.settings().showLabels);
+    EXPECT_TRUE(app.session().settings().showLabels);
     EXPECT_EQ(background.pendingCount(), 1u); // the extension load
     EXPECT_TRUE(app.session().isWatching());
     EXPECT_EQ(app.senseDebug().lastToken(), -1);
-    EXPECT_EQ(app.contextToken(), 0);
+    EXPECT_EQ(app.state().contextToken(), 0);
 }
 
 TEST_F(ControllerFixture, BadRecentsLoadEmpty) {
@@ -44,11 +44,12 @@ TEST_F(ControllerFixture, BadRecentsLoadEmpty) {
         } else {
             ASSERT_TRUE(defaults.remove("velmo.sense.recents"));
         }
-        EXPECT_EQ(makeLocal().senseRecents(), SenseRecents{});
+        EXPECT_EQ(makeLocal().state().recents(), SenseRecents{});
     }
     ASSERT_TRUE(
         defaults.set("velmo.sense.recents", JSONValue(R"({"byApp": {"org.app": ["copy", "search"]}})")));
-    EXPECT_EQ(makeLocal().senseRecents().byApp.at("org.app"), (std::vector<std::string>{"copy", "search"}));
+    EXPECT_EQ(makeLocal().state().recents().byApp.at("org.app"),
+              (std::vector<std::string>{"copy", "search"}));
 }
 
 TEST_F(ControllerFixture, AWaitingTaskOutlivingTheControllerDoesNothing) {
@@ -67,13 +68,13 @@ TEST_F(ControllerFixture, SyncOnWithoutCloudDriveRunsOnDefaultsWithEditsBlocked)
     writePackage(local, "A.zozuvidozi", "a.one", 1);
     auto& app = make(local, SyncEditGate{.busy = false, .cloudUnavailable = true});
     settle();
-    EXPECT_FALSE(app.settings().showLabels);
-    EXPECT_TRUE(app.extensions().empty());
+    EXPECT_FALSE(app.session().settings().showLabels);
+    EXPECT_TRUE(app.session().extensions().empty());
     EXPECT_FALSE(app.session().isWatching());
     EXPECT_EQ(count(logged(), "[iCloud] " + L10n::logText("sync.unavailableNotice")), 1);
-    auto edited = app.settings();
+    auto edited = app.session().settings();
     edited.showLabels = true;
-    EXPECT_FALSE(app.saveSettings(edited));
+    EXPECT_FALSE(app.session().saveSettings(edited));
     EXPECT_EQ(hooks, (std::vector<std::string>{
                          "settings", "rejected: " + L10n::f("settings.rejected.blocked",
                                                             {*app.session().editGate().blockMessage()})}));
@@ -147,7 +148,7 @@ TEST_F(ControllerFixture, ChangedSettingsReloadBeforeExtensions) {
     main.runAll();
     main.advance(500ms);
     settle();
-    EXPECT_TRUE(app.settings().showLabels);
+    EXPECT_TRUE(app.session().settings().showLabels);
     EXPECT_EQ(hooks, (std::vector<std::string>{"settings", "extensions"}));
 }
 
@@ -156,9 +157,9 @@ TEST_F(ControllerFixture, ChangedSettingsReloadBeforeExtensions) {
 TEST_F(ControllerFixture, ReloadFollowsOtherWritersOnly) {
     auto& app = makeLocal();
     settle();
-    auto edited = app.settings();
+    auto edited = app.session().settings();
     edited.showLabels = true;
-    ASSERT_TRUE(app.saveSettings(edited));
+    ASSERT_TRUE(app.session().saveSettings(edited));
     hooks.clear();
     app.session().reloadSettingsFromDisk(); // our own write
     EXPECT_TRUE(hooks.empty());
@@ -173,7 +174,7 @@ TEST_F(ControllerFixture, ReloadFollowsOtherWritersOnly) {
     // A damaged file keeps the settings in force.
     writeFile(VelmoPaths::settingsURL(local), "{ half");
     app.session().reloadSettingsFromDisk();
-    EXPECT_TRUE(app.settings().showLabels);
+    EXPECT_TRUE(app.session().settings().showLabels);
     EXPECT_EQ(hooks.size(), 1u);
 }
 
@@ -182,9 +183,9 @@ TEST_F(ControllerFixture, ReloadedSwitchOffHidesTheBar) {
     parts.panel->visible = true;
     writeFile(VelmoPaths::settingsURL(local), R"({"enabled": false})");
     app.session().reloadSettingsFromDisk();
-    EXPECT_FALSE(app.settings().enabled);
+    EXPECT_FALSE(app.session().settings().enabled);
     EXPECT_EQ(parts.panel->dismissals, 1);
-    EXPECT_EQ(app.contextToken(), 1);
+    EXPECT_EQ(app.state().contextToken(), 1);
 }
 
 TEST_F(ControllerFixture, DownloadingSettingsAreAppliedAfterTwoFourEightSeconds) {
@@ -192,14 +193,14 @@ TEST_F(ControllerFixture, DownloadingSettingsAreAppliedAfterTwoFourEightSeconds)
     writeFile(url, R"({"showLabels": true})");
     pendingFiles.insert(url);
     auto& app = makeLocal();
-    EXPECT_FALSE(app.settings().showLabels);
+    EXPECT_FALSE(app.session().settings().showLabels);
     EXPECT_EQ(count(logged(), "[iCloud] settings.json을 iCloud에서 내려받는 중입니다"), 1);
     main.advance(10s); // into the third pause (6 s to 14 s)
     pendingFiles.clear();
     main.advance(3999ms);
-    EXPECT_FALSE(app.settings().showLabels);
+    EXPECT_FALSE(app.session().settings().showLabels);
     main.advance(1ms);
-    EXPECT_TRUE(app.settings().showLabels);
+    EXPECT_TRUE(app.session().settings().showLabels);
     EXPECT_EQ(app.session().settingsBackoff().seconds, 1);
     EXPECT_GE(downloads.size(), 3u);
 }
@@ -213,7 +214,7 @@ TEST_F(ControllerFixture, TheLaterOfTwoQuickLoadsWins) {
     EXPECT_EQ(background.pendingCount(), 2u);
     settle();
     EXPECT_EQ(count(hooks, "extensions"), 1);
-    ASSERT_EQ(app.extensions().size(), 1u);
+    ASSERT_EQ(app.session().extensions().size(), 1u);
 }
 
 TEST_F(ControllerFixture, AppliedExtensionsAreLoggedOnceAndAnUnchangedReloadDoesNothing) {
@@ -308,9 +309,9 @@ TEST_F(ControllerFixture, StoreNamesAreFetchedOnlyWhenStaleOrNameless) {
 TEST_F(ControllerFixture, SaveMergesAnotherDevicesChange) {
     auto& app = makeLocal();
     settle();
-    auto first = app.settings();
+    auto first = app.session().settings();
     first.showLabels = true;
-    ASSERT_TRUE(app.saveSettings(first));
+    ASSERT_TRUE(app.session().saveSettings(first));
     // Another device switches focus paste on.
     auto theirs = first;
     theirs.focusPaste = !first.focusPaste;
@@ -319,20 +320,20 @@ TEST_F(ControllerFixture, SaveMergesAnotherDevicesChange) {
     hooks.clear();
     auto edited = first;
     edited.autoCopyOnDrag = !first.autoCopyOnDrag;
-    ASSERT_TRUE(app.saveSettings(edited));
-    EXPECT_EQ(app.settings().focusPaste, theirs.focusPaste);
-    EXPECT_EQ(app.settings().autoCopyOnDrag, edited.autoCopyOnDrag);
-    EXPECT_EQ(settingsText(local), SettingsStore::encode(app.settings()));
+    ASSERT_TRUE(app.session().saveSettings(edited));
+    EXPECT_EQ(app.session().settings().focusPaste, theirs.focusPaste);
+    EXPECT_EQ(app.session().settings().autoCopyOnDrag, edited.autoCopyOnDrag);
+    EXPECT_EQ(settingsText(local), SettingsStore::encode(app.session().settings()));
     EXPECT_EQ(hooks, (std::vector<std::string>{"cleared"}));
     main.runAll();
     EXPECT_EQ(hooks, (std::vector<std::string>{"cleared", "settings"}));
 
     // With nobody else writing, success calls no settings hook; an unchanged edit calls none.
     hooks.clear();
-    auto again = app.settings();
+    auto again = app.session().settings();
     again.showLabels = false;
-    ASSERT_TRUE(app.saveSettings(again));
-    EXPECT_TRUE(app.saveSettings(again));
+    ASSERT_TRUE(app.session().saveSettings(again));
+    EXPECT_TRUE(app.session().saveSettings(again));
     main.runAll();
     EXPECT_EQ(hooks, (std::vector<std::string>{"cleared"}));
 }
@@ -343,10 +344,10 @@ TEST_F(ControllerFixture, SecretsStayOutOfTheFileButInMemory) {
     auto& app = makeLocal();
     settle();
     auto edited = settingsFrom(R"({"extensionOptions": {"sec.ext": {"token": "s3cr3t", "lang": "ko"}}})");
-    ASSERT_TRUE(app.saveSettings(edited));
+    ASSERT_TRUE(app.session().saveSettings(edited));
     EXPECT_EQ(settingsText(local).find("s3cr3t"), std::string::npos);
     EXPECT_NE(settingsText(local).find("\"lang\""), std::string::npos);
-    EXPECT_EQ(app.settings().extensionOptions.at("sec.ext").size(), 2u);
+    EXPECT_EQ(app.session().settings().extensionOptions.at("sec.ext").size(), 2u);
 }
 
 TEST_F(ControllerFixture, AFailedWriteReportsAfterRestoringTheWindow) {
@@ -355,15 +356,15 @@ TEST_F(ControllerFixture, AFailedWriteReportsAfterRestoringTheWindow) {
     hooks.clear();
     fs::create_directories(VelmoPaths::settingsURL(local)); // settings.json is a folder
     parts.panel->visible = true;
-    auto edited = app.settings();
+    auto edited = app.session().settings();
     edited.enabled = false;
-    EXPECT_FALSE(app.saveSettings(edited));
+    EXPECT_FALSE(app.session().saveSettings(edited));
     ASSERT_EQ(hooks.size(), 2u);
     EXPECT_EQ(hooks[0], "settings");
     EXPECT_TRUE(hooks[1].starts_with("rejected: ")) << hooks[1];
-    EXPECT_TRUE(app.settings().enabled);
+    EXPECT_TRUE(app.session().settings().enabled);
     EXPECT_EQ(parts.panel->dismissals, 0);
-    EXPECT_EQ(app.contextToken(), 0);
+    EXPECT_EQ(app.state().contextToken(), 0);
 }
 
 TEST_F(ControllerFixture, AnUndecodableFileOfAnotherWriterIsSetAsideBeforeTheSave) {
@@ -371,9 +372,9 @@ TEST_F(ControllerFixture, AnUndecodableFileOfAnotherWriterIsSetAsideBeforeTheSav
     settle();
     const std::string theirs = "{\"enabled\": tru";
     writeFile(VelmoPaths::settingsURL(local), theirs);
-    auto edited = app.settings();
+    auto edited = app.session().settings();
     edited.showLabels = true;
-    ASSERT_TRUE(app.saveSettings(edited));
+    ASSERT_TRUE(app.session().saveSettings(edited));
     std::vector<std::string> kept;
     for (const auto& entry : fs::directory_iterator(local)) {
         if (entry.path().filename().string().starts_with("settings.corrupt-")) {
@@ -395,9 +396,9 @@ TEST_F(ControllerFixture, AFileThatCanBeNeitherKeptNorOverwrittenEndsTheSave) {
     hooks.clear();
     const std::string theirs = "{\"enabled\": tru";
     writeFile(VelmoPaths::settingsURL(local), theirs);
-    auto edited = app.settings();
+    auto edited = app.session().settings();
     edited.showLabels = true;
-    EXPECT_FALSE(app.saveSettings(edited));
+    EXPECT_FALSE(app.session().saveSettings(edited));
     ASSERT_EQ(tried.size(), 1u);
     EXPECT_TRUE(tried[0].second.filename().string().starts_with("settings.corrupt-"));
     EXPECT_EQ(settingsText(local), theirs) << "the other writer's file is still there";
@@ -406,7 +407,7 @@ TEST_F(ControllerFixture, AFileThatCanBeNeitherKeptNorOverwrittenEndsTheSave) {
     EXPECT_EQ(hooks[1], "rejected: " + L10n::f("settings.rejected.saveFailed",
                                                {dataRootErrorMessage(SettingsSaveError(
                                                    SettingsStoreError::corruptOriginalPreserved))}));
-    EXPECT_FALSE(app.settings().showLabels);
+    EXPECT_FALSE(app.session().settings().showLabels);
 }
 
 TEST_F(ControllerFixture, ReturningCloudDriveBringsTheEarlierProductsFolderAlong) {
@@ -418,7 +419,7 @@ TEST_F(ControllerFixture, ReturningCloudDriveBringsTheEarlierProductsFolderAlong
     settle();
     EXPECT_EQ(app.session().dataRoot(), cloud);
     EXPECT_FALSE(fs::exists(earlier));
-    EXPECT_TRUE(app.settings().showLabels);
+    EXPECT_TRUE(app.session().settings().showLabels);
 }
 
 // MARK: Sense growth and habits
@@ -474,9 +475,9 @@ TEST_F(ControllerFixture, GreetingFollowsSenseMode) {
     EXPECT_TRUE(parts.debugWindow->shown.empty());
     ASSERT_TRUE(DebugMode::setEnabled(true, defaults));
     app.senseDebug().showGreeting();
-    auto edited = app.settings();
+    auto edited = app.session().settings();
     edited.sense.enabled = true;
-    ASSERT_TRUE(app.saveSettings(edited));
+    ASSERT_TRUE(app.session().saveSettings(edited));
     app.senseDebug().showGreeting();
     const std::string head = "Velmo " + std::string(VelmoInfo::version) + " · 센스 디버그\n\n센스 모드: ";
     const std::string tail = "\n글을 드래그하면 여기에 판단 과정이 나옵니다.";

@@ -43,9 +43,9 @@ TEST_F(ControllerTasks, AWaitingTaskWhoseControllerWentDoesNothing) {
     const Row rows[] = {
         {"automatic copy",
          [&] {
-             auto edited = controller->settings();
+             auto edited = controller->session().settings();
              edited.autoCopyOnDrag = true;
-             ASSERT_TRUE(controller->saveSettings(edited));
+             ASSERT_TRUE(controller->session().saveSettings(edited));
              ASSERT_TRUE(controller->selectionRoad().startMonitoring(false));
              settle();
              front.setFront(Platform::RunningApplication{4242, "com.x", "X", false});
@@ -60,8 +60,9 @@ TEST_F(ControllerTasks, AWaitingTaskWhoseControllerWentDoesNothing) {
                              .has_value());
              decided = false;
              road_().decision().decide(context(undecided), SenseFacts::analyze(undecided, clock.now()),
-                                       ActionRegistry::availableMatches(
-                                           BuiltinActions::all(), context(undecided), controller->settings()),
+                                       ActionRegistry::availableMatches(BuiltinActions::all(),
+                                                                        context(undecided),
+                                                                        controller->session().settings()),
                                        [&decided](SenseSessionRoad::DecisionResult) { decided = true; });
              ASSERT_EQ(judge.asked.size(), 1u) << "the judge is asked before the controller goes";
              judge.asked.clear();

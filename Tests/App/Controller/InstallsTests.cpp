@@ -65,9 +65,9 @@ TEST_F(UpkeepFixture, StoreInstallsAskReinstallThenUpdateAndAFileInstallDropsThe
         EXPECT_EQ(confirmation.asked.back().message, L10n::f(step.message, {"com.example.tool"}));
         EXPECT_EQ(confirmation.asked.back().confirmTitle, L10n::t(step.button));
         EXPECT_EQ(confirmation.asked.back().cancelTitle, L10n::t("common.cancel"));
-        EXPECT_EQ(app.settings().storeInstalls.count("com.example.tool") != 0, step.recordAfter);
+        EXPECT_EQ(app.session().settings().storeInstalls.count("com.example.tool") != 0, step.recordAfter);
     }
-    EXPECT_EQ(app.extensions().size(), 1u);
+    EXPECT_EQ(app.session().extensions().size(), 1u);
     EXPECT_EQ(stagedLeft(), 0u);
 }
 
@@ -90,16 +90,16 @@ TEST_F(UpkeepFixture, AMismatchedListingWarnsAndRecordsUnderThePackageIdentifier
     EXPECT_TRUE(hasLine(
         logged(),
         "[Store] 스토어 목록 식별자(com.example.other)와 패키지 식별자(com.example.tool)가 다릅니다"));
-    ASSERT_EQ(app.settings().storeInstalls.size(), 1u);
-    EXPECT_EQ(app.settings().storeInstalls.at("com.example.tool").shortcode, "tool");
+    ASSERT_EQ(app.session().settings().storeInstalls.size(), 1u);
+    EXPECT_EQ(app.session().settings().storeInstalls.at("com.example.tool").shortcode, "tool");
 
     // Another listing with the same shortcode under another identifier takes the record over.
     writeFile(folder.path() / "offer" / "second.yaml", yamlSnippet("com.example.second"));
     ASSERT_EQ(
         app.installs().installPackage(folder.path() / "offer" / "second.yaml", listing("tool", std::nullopt)),
         StoreInstallResult::installed());
-    ASSERT_EQ(app.settings().storeInstalls.size(), 1u);
-    EXPECT_EQ(app.settings().storeInstalls.count("com.example.second"), 1u);
+    ASSERT_EQ(app.session().settings().storeInstalls.size(), 1u);
+    EXPECT_EQ(app.session().settings().storeInstalls.count("com.example.second"), 1u);
 }
 
 // Every way an install ends short of a commit leaves nothing staged; only a failed commit reloads.
@@ -205,9 +205,9 @@ TEST_F(UpkeepFixture, TheOfferTakesValidSnippetsUpToTheLimitAndStagesNothingItKe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto edited = app.settings();
+        auto edited = app.session().settings();
         edited.snippetInstall = c.mode;
-        ASSERT_TRUE(app.saveSettings(edited));
+        ASSERT_TRUE(app.session().saveSettings(edited));
         const auto offer = app.installs().makeSnippetOffer(c.text);
         EXPECT_EQ(offer.has_value(), c.offered);
         if (offer) {
@@ -242,14 +242,14 @@ TEST_F(UpkeepFixture, AHarmlessDropInstallsQuietlyAndTheButtonsFollowAtTheDropPo
     EXPECT_EQ(panel().calls.size(), 2u);
     main.advance(1ms);
     ASSERT_EQ(panel().calls.back(), "update");
-    const auto newIDs = app.extensionActionIDs("com.example.tool");
+    const auto newIDs = app.installs().extensionActionIDs("com.example.tool");
     ASSERT_EQ(newIDs.size(), 1u);
     EXPECT_EQ(panel().updatedNew.back(), (std::set<std::string>{newIDs.front()}));
     const auto& items = panel().model().items.get();
     ASSERT_GE(items.size(), 2u);
     EXPECT_EQ(items[1].id, newIDs.front());
     EXPECT_TRUE(std::none_of(items.begin(), items.end(), [](const BarItem& item) { return item.isGhost; }));
-    const auto& order = app.settings().actionOrder;
+    const auto& order = app.session().settings().actionOrder;
     const auto placed = std::find(order.begin(), order.end(), newIDs.front());
     ASSERT_NE(placed, order.end());
     ASSERT_NE(std::next(placed), order.end());
@@ -278,7 +278,7 @@ TEST_F(UpkeepFixture, ADangerousSnippetAsksExceptFromTheCard) {
     panel().model().snippet.onCardInstall();
     EXPECT_EQ(confirmation.asked.size(), 1u);
     EXPECT_EQ(panel().calls, (std::vector<std::string>{"update"}));
-    EXPECT_EQ(app.extensionActionIDs("com.example.shell").size(), 1u);
+    EXPECT_EQ(app.installs().extensionActionIDs("com.example.shell").size(), 1u);
     // The offer is gone: another drop does nothing.
     panel().model().press.onGhostDrop(0);
     EXPECT_EQ(confirmation.asked.size(), 1u);
@@ -296,7 +296,7 @@ TEST_F(UpkeepFixture, NewActionsArePlacedAtTheirPositionAndUnloadedIdentifiersKe
     ASSERT_GE(visible.size(), 3u);
     writePackage(local, "New.zozuvidozi", "com.example.new", 1);
     app.session().reloadExtensionsNow();
-    const auto newID = app.extensionActionIDs("com.example.new").at(0);
+    const auto newID = app.installs().extensionActionIDs("com.example.new").at(0);
 
     struct Case {
         const char* name;
@@ -314,9 +314,9 @@ TEST_F(UpkeepFixture, NewActionsArePlacedAtTheirPositionAndUnloadedIdentifiersKe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto edited = app.settings();
+        auto edited = app.session().settings();
         edited.actionOrder = {visible[0], "ext.com.example.gone.a", "spacer.x1", visible[1]};
-        ASSERT_TRUE(app.saveSettings(edited));
+        ASSERT_TRUE(app.session().saveSettings(edited));
         auto items = panel().shown.front();
         if (c.visibleAlready) {
             BarItem already;
@@ -325,7 +325,7 @@ TEST_F(UpkeepFixture, NewActionsArePlacedAtTheirPositionAndUnloadedIdentifiersKe
         }
         panel().model().items.setAlways(items);
         app.installs().placeNewActions("com.example.new", c.position);
-        const auto& order = app.settings().actionOrder;
+        const auto& order = app.session().settings().actionOrder;
         auto at = [&order](const std::string& id) {
             return std::find(order.begin(), order.end(), id) - order.begin();
         };
@@ -339,10 +339,10 @@ TEST_F(UpkeepFixture, NewActionsArePlacedAtTheirPositionAndUnloadedIdentifiersKe
         EXPECT_EQ(at("ext.com.example.gone.a") - at(visible[0]), at(newID) == at(visible[0]) + 1 ? 2 : 1);
     }
     // Nothing loaded for an identifier: nothing saved.
-    const auto before = app.settings().actionOrder;
+    const auto before = app.session().settings().actionOrder;
     hooks.clear();
     app.installs().placeNewActions("com.example.missing", 0);
-    EXPECT_EQ(app.settings().actionOrder, before);
+    EXPECT_EQ(app.session().settings().actionOrder, before);
     EXPECT_TRUE(hooks.empty());
 }
 
@@ -361,9 +361,9 @@ TEST_F(UpkeepFixture, CopiedPackagesInstallOneByOneAndCopiedTextIsCheckedBeforeS
          {{Platform::PasteboardType::plainText, yamlSnippet("com.example.text")}}});
     app.installs().installSnippetFromClipboard();
     EXPECT_EQ(confirmation.asked.size(), 2u);
-    EXPECT_EQ(app.extensionActionIDs("com.example.one").size(), 1u);
-    EXPECT_EQ(app.extensionActionIDs("com.example.two").size(), 1u);
-    EXPECT_TRUE(app.extensionActionIDs("com.example.text").empty());
+    EXPECT_EQ(app.installs().extensionActionIDs("com.example.one").size(), 1u);
+    EXPECT_EQ(app.installs().extensionActionIDs("com.example.two").size(), 1u);
+    EXPECT_TRUE(app.installs().extensionActionIDs("com.example.text").empty());
 
     struct Case {
         const char* name;
@@ -405,10 +405,10 @@ TEST_F(UpkeepFixture, RemovalTakesTheSecretsOptionsAndStoreRecordAlong) {
         "options:\n  - identifier: token\n    type: secret\n  - identifier: other\n    type: secret\n"
         "  - identifier: plain\n    type: string\n");
     auto& app = makeUpkeep();
-    auto edited = app.settings();
+    auto edited = app.session().settings();
     edited.extensionOptions["com.example.keyed"].insert_or_assign("plain", OptionValue::string("x"));
     edited.storeInstalls.emplace("com.example.keyed", StoreInstallRecord("keyed", "keyed@1", clock.now()));
-    ASSERT_TRUE(app.saveSettings(edited));
+    ASSERT_TRUE(app.session().saveSettings(edited));
     const std::string prefix = "ext/com.example.keyed/";
     ASSERT_TRUE(vault->write("a", prefix + "token"));
     ASSERT_TRUE(vault->write("b", prefix + "other"));
@@ -422,9 +422,9 @@ TEST_F(UpkeepFixture, RemovalTakesTheSecretsOptionsAndStoreRecordAlong) {
         EXPECT_FALSE(vault->read(prefix + account).has_value()) << account;
     EXPECT_EQ(vault->read("ext/com.example.kept/token"), "keep");
     EXPECT_GE(flushRequests, 2);
-    EXPECT_EQ(app.settings().extensionOptions.count("com.example.keyed"), 0u);
-    EXPECT_EQ(app.settings().storeInstalls.count("com.example.keyed"), 0u);
-    EXPECT_TRUE(app.extensions().empty());
+    EXPECT_EQ(app.session().settings().extensionOptions.count("com.example.keyed"), 0u);
+    EXPECT_EQ(app.session().settings().storeInstalls.count("com.example.keyed"), 0u);
+    EXPECT_TRUE(app.session().extensions().empty());
 
     // A folder outside the extensions folder is refused, and the extensions reload all the same.
     hooks.clear();

@@ -15,18 +15,20 @@ std::string urlSnippet(const std::string& identifier, const std::string& name) {
            "\nurl: https://example.com/{text}\n";
 }
 
-// The controller as the data root and the host of the maker's flows, with its install road
+// The controller as the data root of the maker's flows, and their install road with its work
 // replaced: commits go to the test's installer, and the new actions are looked up by the test. What
 // the flows announce reaches the controller's hooks.
-struct ScriptedInstallHost : DataRootPort, MakerHost {
+struct ScriptedInstallHost : DataRootPort, MakerInstalls {
     explicit ScriptedInstallHost(AppController& controller) : controller(controller) {
         observers.push_back(
-            state.settingsChanged.subscribe([&controller] { controller.notifySettingsChanged(); }));
-        observers.push_back(
-            state.extensionsChanged.subscribe([&controller] { controller.notifyExtensionsChanged(); }));
+            state.settingsChanged.subscribe([&controller] { controller.state().settingsChanged.notify(); }));
+        observers.push_back(state.extensionsChanged.subscribe(
+            [&controller] { controller.state().extensionsChanged.notify(); }));
     }
-    const VelmoSettings& settings() const override { return controller.settings(); }
-    const std::vector<LoadedExtension>& extensions() const override { return controller.extensions(); }
+    const VelmoSettings& settings() const override { return controller.session().settings(); }
+    const std::vector<LoadedExtension>& extensions() const override {
+        return controller.session().extensions();
+    }
     const std::vector<ActionItem>& extensionItems() const override {
         return controller.session().extensionItems();
     }
@@ -40,7 +42,9 @@ struct ScriptedInstallHost : DataRootPort, MakerHost {
     std::string errorText(const ExtensionLoadError& error) const override {
         return controller.session().errorText(error);
     }
-    bool saveSettings(const VelmoSettings& edited) override { return controller.saveSettings(edited); }
+    bool saveSettings(const VelmoSettings& edited) override {
+        return controller.session().saveSettings(edited);
+    }
     // As the controller does: a new load is news to the flows.
     void reloadExtensionsNow() override {
         controller.session().reloadExtensionsNow();
@@ -58,16 +62,12 @@ struct ScriptedInstallHost : DataRootPort, MakerHost {
     std::optional<std::string> confirmAndCommit(const StagedInstall& staged, bool ask) override {
         return commit(staged, ask);
     }
-    StoreInstallResult installStorePackage(const std::filesystem::path& file,
-                                           const StoreEntry& entry) override {
-        return controller.installStorePackage(file, entry);
+    StoreInstallResult installPackage(const std::filesystem::path& file,
+                                      const std::optional<StoreEntry>& entry) override {
+        return controller.installs().installPackage(file, entry);
     }
     std::vector<std::string> extensionActionIDs(const std::string& extensionID) const override {
         return actionIDs(extensionID);
-    }
-    void runAction(const ActionItem& item, const ActionMatch& match,
-                   const SelectionContext& context) override {
-        controller.runAction(item, match, context);
     }
 
     AppController& controller;
@@ -102,12 +102,12 @@ protected:
         };
         maker = std::make_unique<MakerFlows>(
             MakerFlows::Environment{main, background, clock, defaults, log, *vault, [] {}, {}}, host->state,
-            *host);
+            *host, controller.clicks());
         host->flows = maker.get();
     }
     std::vector<std::string> orderOf(const std::vector<std::string>& ids) const {
         std::vector<std::string> kept;
-        for (const auto& id : controller->settings().actionOrder)
+        for (const auto& id : controller->session().settings().actionOrder)
             if (std::find(ids.begin(), ids.end(), id) != ids.end() || id == "builtin.search")
                 kept.push_back(id);
         return kept;
@@ -145,16 +145,16 @@ TEST_F(MadeExtensionsTest, IdentifiersAreFreeAndNamedAfterTheSnippet) {
 
 TEST_F(MadeExtensionsTest, InstallAsksOnlyForPermissionsOrReplacementAndPlacesAfterSearch) {
     // The saved order has the search button in the middle; the new action was disabled before.
-    auto edited = controller->settings();
+    auto edited = controller->session().settings();
     edited.actionOrder = {"builtin.copy", "builtin.search", "builtin.paste"};
     edited.disabledActionIDs = {"ext.com.made.one.0"};
-    ASSERT_TRUE(controller->saveSettings(edited));
+    ASSERT_TRUE(controller->session().saveSettings(edited));
     hooks.clear();
 
     auto installed = maker->installMadeSnippet(urlSnippet("com.made.one", "One"), {"translate"});
     ASSERT_EQ(installed, std::optional<std::string>("com.made.one"));
     EXPECT_EQ(asks, std::vector<bool>{false});
-    const auto& settings = controller->settings();
+    const auto& settings = controller->session().settings();
     ASSERT_GE(settings.actionOrder.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(settings.actionOrder.begin(), settings.actionOrder.begin() + 3),
               (std::vector<std::string>{"builtin.copy", "builtin.search", "ext.com.made.one.0"}));
@@ -177,18 +177,18 @@ TEST_F(MadeExtensionsTest, InstallAsksOnlyForPermissionsOrReplacementAndPlacesAf
 }
 
 TEST_F(MadeExtensionsTest, ARefusedInstallRecordsAndPlacesNothing) {
-    auto before = controller->settings();
+    auto before = controller->session().settings();
     commits = false;
     EXPECT_EQ(maker->installMadeSnippet(urlSnippet("com.made.two", "Two"), {"define"}), std::nullopt);
     EXPECT_TRUE(SenseTexts::storedMadeIntents(defaults).empty());
-    EXPECT_EQ(controller->settings(), before);
+    EXPECT_EQ(controller->session().settings(), before);
 }
 
 TEST_F(MadeExtensionsTest, ActionsThatCannotBeFoundAreLoggedAndLeaveTheOrder) {
     host->actionIDs = [](const std::string&) { return std::vector<std::string>(); };
-    auto before = controller->settings();
+    auto before = controller->session().settings();
     EXPECT_TRUE(maker->installMadeSnippet(urlSnippet("com.made.lost", "Lost"), {}));
-    EXPECT_EQ(controller->settings(), before);
+    EXPECT_EQ(controller->session().settings(), before);
     auto lines = logged();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find("[com.made.lost]") != std::string::npos &&
@@ -217,9 +217,9 @@ TEST_F(MadeExtensionsTest, EditableExtensionsAreOneSnippetFoldersInFileBrowserOr
     writeFile(extensions / "E.zozuvidozi" / "Config.yaml",
               "identifier: com.e\nname: Item 0\nurl: https://e/{text}\n");
     writeFile(extensions / "E.zozuvidozi" / "icon.png", "png");
-    auto edited = controller->settings();
+    auto edited = controller->session().settings();
     edited.storeInstalls.emplace("com.store", StoreInstallRecord("st", "file", clock.now()));
-    ASSERT_TRUE(controller->saveSettings(edited));
+    ASSERT_TRUE(controller->session().saveSettings(edited));
     controller->session().reloadExtensionsNow();
 
     std::vector<std::pair<std::string, bool>> listed;
@@ -229,9 +229,9 @@ TEST_F(MadeExtensionsTest, EditableExtensionsAreOneSnippetFoldersInFileBrowserOr
                           {"Item 1", true}, {"item 2", false}, {"Item 3", true}, {"Item 10", false}}));
 
     // A store install recorded later, with no new load, makes that one save as a copy too.
-    edited = controller->settings();
+    edited = controller->session().settings();
     edited.storeInstalls.emplace("com.b", StoreInstallRecord("b", "file", clock.now()));
-    ASSERT_TRUE(controller->saveSettings(edited));
+    ASSERT_TRUE(controller->session().saveSettings(edited));
     listed.clear();
     for (const auto& editable : maker->editableExtensions())
         listed.emplace_back(editable.name, editable.savesAsCopy);
@@ -249,14 +249,14 @@ TEST_F(MadeExtensionsTest, AFixIsSavedInPlaceOrInstalledAsACopyAndAFailedFixPuts
     hooks.clear();
 
     // In place: the folder keeps its identifier; the bar order is left alone.
-    auto order = controller->settings().actionOrder;
+    auto order = controller->session().settings().actionOrder;
     EXPECT_EQ(
         maker->saveFixedExtension("# #durador\nidentifier: com.fix\nname: Fix\nurl: https://new/{text}\n",
                                   editables[0], {"lookup"}),
         std::optional<std::string>("com.fix"));
     EXPECT_NE(Files::readAll(extensions / "Fix.zozuvidozi" / "Config.yaml").value_or("").find("https://new"),
               std::string::npos);
-    EXPECT_EQ(controller->settings().actionOrder, order);
+    EXPECT_EQ(controller->session().settings().actionOrder, order);
     EXPECT_EQ(SenseTexts::storedMadeIntents(defaults)["com.fix"], std::vector<std::string>{"lookup"});
     ASSERT_GE(hooks.size(), 2u);
     EXPECT_EQ(hooks.back(), "settings");
@@ -273,7 +273,7 @@ TEST_F(MadeExtensionsTest, AFixIsSavedInPlaceOrInstalledAsACopyAndAFailedFixPuts
     EXPECT_EQ(Files::readAll(extensions / "Fix.zozuvidozi" / "Config.yaml").value_or(""), fixed);
     ASSERT_FALSE(alerts.shown.empty());
     EXPECT_EQ(alerts.shown.back().first, L10n::t("make.saveFailed"));
-    ASSERT_EQ(controller->extensions().size(), 1u);
+    ASSERT_EQ(controller->session().extensions().size(), 1u);
 
     // An extension that must not be rewritten gets its fix as a new extension.
     auto copy = editables[0];

@@ -35,9 +35,9 @@ TEST_F(RoadFixture, StartingTenTimesWatchesOnceWithOneObserver) {
     monitor.onSelectionEnded(Point{10, 10}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(reader.reads.size(), 1u);
-    const auto token = app.contextToken();
+    const auto token = app.state().contextToken();
     desktop.observers.front()();
-    EXPECT_EQ(app.contextToken(), token + 1);
+    EXPECT_EQ(app.state().contextToken(), token + 1);
     EXPECT_FALSE(panel().visible);
 }
 
@@ -98,11 +98,11 @@ TEST_F(RoadFixture, GesturesTakenOrDropped) {
         auto& app = makeRoad();
         reader.next = selection("hello");
         c.before(app);
-        const auto serial = app.inputSerial();
+        const auto serial = app.state().inputSerial();
         app.selectionRoad().selectionEnded(Point{10, 10}, c.gesture);
         settle();
         EXPECT_EQ(reader.reads.size(), c.handled ? 1u : 0u);
-        EXPECT_EQ(app.inputSerial(), serial + (c.handled ? 1 : 0));
+        EXPECT_EQ(app.state().inputSerial(), serial + (c.handled ? 1 : 0));
         EXPECT_EQ(app.selectionRoad().pressStartedOnSelf(), c.flagAfter);
     }
 }
@@ -116,13 +116,13 @@ TEST_F(RoadFixture, ANewGestureSupersedesTheOneBeforeAndASummonRaisesNoSerial) {
     EXPECT_EQ(reader.reads, (std::vector<std::optional<Point>>{Point{2, 2}}));
     ASSERT_EQ(panel().shown.size(), 1u);
 
-    const auto serial = app.inputSerial();
-    app.summonBar();
+    const auto serial = app.state().inputSerial();
+    app.selectionRoad().summonBar();
     settle();
-    EXPECT_EQ(app.inputSerial(), serial);
+    EXPECT_EQ(app.state().inputSerial(), serial);
     EXPECT_EQ(reader.reads.back(), std::nullopt);
     EXPECT_EQ(panel().shown.size(), 2u);
-    EXPECT_EQ(app.senseDisplay(), SenseLevel::full);
+    EXPECT_EQ(app.state().shown().level, SenseLevel::full);
 }
 
 TEST_F(RoadFixture, ClicksOutsideAndSwitchesDismissWithTheirReasons) {
@@ -133,9 +133,9 @@ TEST_F(RoadFixture, ClicksOutsideAndSwitchesDismissWithTheirReasons) {
     panel().visible = true;
     app.selectionRoad().dismissForClickOutside(Point{150, 120}); // inside: the bar stays
     EXPECT_TRUE(panel().visible);
-    EXPECT_EQ(app.inputSerial(), 2);
+    EXPECT_EQ(app.state().inputSerial(), 2);
     EXPECT_EQ(sense.calls, (std::vector<std::string>{"hide+pending", "hide"}));
-    EXPECT_EQ(app.contextToken(), 2);
+    EXPECT_EQ(app.state().contextToken(), 2);
 }
 
 TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooLarge) {
@@ -154,7 +154,7 @@ TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooL
     settle();
     EXPECT_EQ(reader.reads.size(), 1u);
     EXPECT_TRUE(panel().shown.empty());
-    EXPECT_EQ(app.contextToken(), 0);
+    EXPECT_EQ(app.state().contextToken(), 0);
     ASSERT_EQ(parts.notice->shown.size(), 1u);
     EXPECT_EQ(parts.notice->shown.back().text, L10n::t("notice.selectionTooLarge"));
 
@@ -282,10 +282,10 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
         if (row.gesture) {
             app.selectionRoad().selectionEnded(Point{1, 1}, *row.gesture);
         } else {
-            app.summonBar();
+            app.selectionRoad().summonBar();
         }
         settle();
-        EXPECT_EQ(app.senseDisplay(), row.level);
+        EXPECT_EQ(app.state().shown().level, row.level);
         if (row.firstItems.empty()) {
             EXPECT_TRUE(panel().shown.empty());
             EXPECT_EQ(sense.sessions.size(), 1u);
@@ -294,7 +294,8 @@ TEST_F(RoadFixture, TheNineRowsOfTheFirstDecision) {
             auto ids = barIDs(0);
             ids.resize(std::min(ids.size(), row.firstItems.size()));
             EXPECT_EQ(ids, row.firstItems);
-            EXPECT_EQ(panel().labels.at(0), row.level == SenseLevel::chip || app.settings().showLabels);
+            EXPECT_EQ(panel().labels.at(0),
+                      row.level == SenseLevel::chip || app.session().settings().showLabels);
             EXPECT_TRUE(sense.sessions.empty());
         }
         const auto& trace = parts.debugWindow->shown;
@@ -323,7 +324,7 @@ TEST_F(RoadFixture, AGuardedSelectionDisablesOutboundActionsAndItsCaseKeepsNoTex
     // Expanding the chip shows the full list: the search goes out and is disabled there.
     panel().model().hover.onChipExpand();
     EXPECT_EQ(count(sense.calls, "expand"), 1);
-    EXPECT_EQ(app.senseDisplay(), SenseLevel::chip);
+    EXPECT_EQ(app.state().shown().level, SenseLevel::chip);
 }
 
 // MARK: Clicks and built-ins
@@ -380,10 +381,10 @@ TEST_F(RoadFixture, PicksAreRecordedPerApplicationNewestLast) {
 
     // A pick in an application without an identifier runs but is not recorded.
     reader.next = selection("other", true, std::nullopt);
-    app.summonBar();
+    app.selectionRoad().summonBar();
     settle();
     panel().shown.back().front().perform();
-    EXPECT_EQ(app.senseRecents().byApp.size(), 1u);
+    EXPECT_EQ(app.state().recents().byApp.size(), 1u);
 }
 
 // The bar's Copy writes the known text itself, so no key reaches a terminal; Copy and Cut confirm
@@ -458,7 +459,7 @@ TEST_F(RoadFixture, AnExtensionsCopyStepIsConfirmedByTheClipboard) {
         const auto feedbacks = panel().calls.size();
         std::optional<bool> answer;
         app.runs().deliverBridgeEffects({AfterEffect::pressCopy(), AfterEffect::success()}, nullptr,
-                                        app.contextToken(), false, 4242,
+                                        app.state().contextToken(), false, 4242,
                                         [&](bool applied) { answer = applied; });
         settle();
         EXPECT_EQ(answer, brings.has_value());
@@ -480,7 +481,7 @@ TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
     app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     desktop.held = option;
-    app.runBuiltinAction(BuiltinKind::search, selection("").context, false);
+    app.clicks().runBuiltinAction(BuiltinKind::search, selection("").context, false);
     ASSERT_EQ(panel().pushed.size(), 1u);
     EXPECT_EQ(panel().pushed[0].size(), 11u); // ten engines and "search.more"
     EXPECT_EQ(panel().pushed[0].back().id, "search.more");
@@ -492,7 +493,7 @@ TEST_F(RoadFixture, OptionClickOnSearchOpensTheChoicesAndAnEmptySearchFails) {
     EXPECT_EQ(panel().calls.back(), "replace with back");
 
     desktop.held = {};
-    app.runBuiltinAction(BuiltinKind::search, selection("  ").context, false);
+    app.clicks().runBuiltinAction(BuiltinKind::search, selection("  ").context, false);
     EXPECT_EQ(panel().calls.back(), "finish current dismiss");
     EXPECT_EQ(panel().calls.at(panel().calls.size() - 2), "failure");
 }
@@ -526,7 +527,7 @@ TEST_F(RoadFixture, AnOpeningARunAskedForThatIsRefusedFailsTheRun) {
     app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     opener.refusal = "Operation not supported";
-    const auto token = app.contextToken();
+    const auto token = app.state().contextToken();
     std::optional<bool> answer;
     app.runs().deliverBridgeEffects(
         {AfterEffect::openURL("dict://hello", std::nullopt, true), AfterEffect::success()}, nullptr, token,
@@ -589,15 +590,15 @@ TEST_F(RunFixture, AShellActionsOutputIsPastedIntoTheSelection) {
 // A context change is logged, with its reason, while a run is under way and only then.
 TEST_F(RunFixture, ContextChangesAreLoggedWhileARunIsUnderWay) {
     auto& app = withShellAction("exit 0");
-    app.noteContextChange("before");
+    app.runs().noteContextChange("before");
     clickGo();
     ASSERT_TRUE(app.runs().isRunning());
-    const auto token = app.contextToken();
+    const auto token = app.state().contextToken();
     panel().visible = true;
     app.selectionRoad().dismissForClickOutside(std::nullopt);
     app.selectionRoad().dismissForAppActivation();
     ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
-    app.noteContextChange("after");
+    app.runs().noteContextChange("after");
     const auto lines = logged();
     const auto changed = [&](const std::string& reason, std::int64_t to) {
         return count(lines, "[Context] 실행 중 문맥 변경: " + reason + " (token→" + std::to_string(to) + ")");
@@ -615,7 +616,7 @@ TEST_F(RunFixture, ASecondClickOnTheSameBarWaitsForTheFirstRun) {
     clickGo();
     ASSERT_TRUE(runUntil([&] { return !app.runs().isRunning(); }));
     EXPECT_EQ(count(logged(), "[run.sh] 실행 시작: Go kind=shellScript"), 1);
-    EXPECT_EQ(app.senseRecents().byApp.at("com.x").size(), 1u); // both clicks count as picks
+    EXPECT_EQ(app.state().recents().byApp.at("com.x").size(), 1u); // both clicks count as picks
 }
 
 TEST_F(RunFixture, TheRunSeesTheHeldKeysInTheFlagBitsScriptsKnow) {
@@ -699,8 +700,8 @@ TEST_F(RoadFixture, EffectsAfterTheUserMovedOnKeepOnlyWhatIsStillSafe) {
     reader.next = selection("hello");
     app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
-    const auto start = app.contextToken();
-    app.noteContextChange("click-outside");
+    const auto start = app.state().contextToken();
+    app.runs().noteContextChange("click-outside");
     std::optional<bool> answer;
     app.runs().deliverBridgeEffects(
         {AfterEffect::pasteText("X", false), AfterEffect::pasteText("Y", true),
@@ -738,8 +739,8 @@ TEST_F(RoadFixture, ReappearClosesTheBarAndSummonsItAgain) {
     app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     bool done = false;
-    app.runs().applyEffects({AfterEffect::reappear()}, false, app.contextToken(), 4242, false, nullptr,
-                            [&](bool) { done = true; });
+    app.runs().applyEffects({AfterEffect::reappear()}, false, app.state().contextToken(), 4242, false,
+                            nullptr, [&](bool) { done = true; });
     EXPECT_TRUE(done);
     EXPECT_EQ(panel().calls.back(), "dismiss");
     main.advance(149ms);

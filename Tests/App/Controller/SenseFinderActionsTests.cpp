@@ -200,7 +200,7 @@ TEST_F(SenseFinderActions, AStoreInstallClosesTheFinderAndRunsTheNewActionOnTheS
     EXPECT_EQ(model.installingID.get(), std::nullopt);
     EXPECT_EQ(model.installError.get(), std::nullopt);
     EXPECT_EQ(confirmation.asked.size(), 1u);
-    EXPECT_EQ(controller->settings().storeInstalls.count("com.example.look"), 1u);
+    EXPECT_EQ(controller->session().settings().storeInstalls.count("com.example.look"), 1u);
     EXPECT_EQ(finderPanel->orderOuts, 1);
     EXPECT_EQ(activated, std::vector<std::string>{"com.x"});
     ASSERT_EQ(store->files->size(), 1u);
@@ -208,9 +208,9 @@ TEST_F(SenseFinderActions, AStoreInstallClosesTheFinderAndRunsTheNewActionOnTheS
     EXPECT_NE(std::find(hooks.begin(), hooks.end(), "extensions"), hooks.end());
 
     expectRunAfterTheDelay("https://example.com/hello");
-    const auto ids = controller->extensionActionIDs("com.example.look");
+    const auto ids = controller->installs().extensionActionIDs("com.example.look");
     ASSERT_EQ(ids.size(), 1u);
-    EXPECT_EQ(controller->senseRecents().recent(std::string("com.x")), ids);
+    EXPECT_EQ(controller->state().recents().recent(std::string("com.x")), ids);
     EXPECT_NE(defaults.stringValue("velmo.sense.recents").value_or("").find(ids.front()), std::string::npos);
     // A store install records no intent.
     EXPECT_EQ(SenseTexts::storedMadeIntents(defaults).count("com.example.look"), 0u);
@@ -260,9 +260,9 @@ TEST_F(SenseFinderActions, TheFinderSnippetInstallsAfterSearchAndKeepsTheWantedI
         model.snippet.set(urlSnippet(c.identifier));
         model.onInstallSnippet();
         EXPECT_EQ(finderPanel->orderOuts, closedBefore + 1);
-        const auto ids = controller->extensionActionIDs(c.identifier);
+        const auto ids = controller->installs().extensionActionIDs(c.identifier);
         ASSERT_EQ(ids.size(), 1u);
-        const auto& order = controller->settings().actionOrder;
+        const auto& order = controller->session().settings().actionOrder;
         const auto search = std::find(order.begin(), order.end(), "builtin.search");
         ASSERT_NE(search, order.end());
         ASSERT_NE(search + 1, order.end());
@@ -293,13 +293,13 @@ TEST_F(SenseFinderActions, ANewActionThatDoesNotFitTheSelectionRunsNothing) {
               "identifier: com.example.digits\nname: Digits\nactions:\n  - title: Go\n"
               "    regex: '^[0-9]+$'\n    url: https://example.com/***\n");
     controller->session().reloadExtensionsNow();
-    ASSERT_EQ(controller->extensionActionIDs("com.example.digits").size(), 1u);
+    ASSERT_EQ(controller->installs().extensionActionIDs("com.example.digits").size(), 1u);
     openFinder();
     controller->maker().finishFinderInstall(std::string("com.example.digits"), std::nullopt);
     main.advance(1s);
     settle();
     EXPECT_TRUE(opener.requests.empty());
-    EXPECT_TRUE(controller->senseRecents().byApp.empty());
+    EXPECT_TRUE(controller->state().recents().byApp.empty());
     EXPECT_EQ(finderPanel->orderOuts, 1);
 }
 

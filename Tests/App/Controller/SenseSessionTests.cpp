@@ -42,7 +42,7 @@ class SenseSession : public SenseRoadFixture {
 protected:
     SenseSessionRoad::Matches matchesFor(const std::string& text, bool editable = true) {
         return ActionRegistry::availableMatches(BuiltinActions::all(), context(text, editable),
-                                                controller->settings());
+                                                controller->session().settings());
     }
     SenseSignature signatureOf(const std::string& text) {
         return SenseSignature(std::string("com.x"),
@@ -61,7 +61,7 @@ protected:
         const auto look = road_().look(ctx);
         return SenseSessionStart{ctx,
                                  matchesFor(text, editable),
-                                 controller->contextToken(),
+                                 controller->state().contextToken(),
                                  Rect{200, 300, 80, 20},
                                  {},
                                  basicBar,
@@ -189,7 +189,7 @@ TEST_F(SenseSession, TheJudgesConsentIsAskedOnceAndAllowContinues) {
     judge.answers->act = 0.1;
     const auto result = decide(undecided, matchesFor(undecided));
     EXPECT_EQ(questions.relayAsks, 1);
-    EXPECT_EQ(controller->settings().sense.consent, SenseConsent::granted);
+    EXPECT_EQ(controller->session().settings().sense.consent, SenseConsent::granted);
     EXPECT_EQ(judge.asked.size(), 1u);
     EXPECT_EQ(result.reason->kind, SenseReason::Kind::quietLowNeed);
     decide(undecided, matchesFor(undecided));
@@ -204,7 +204,7 @@ TEST_F(SenseSession, NoConsentIsAskedForAServiceThatCannotRun) {
     allowJudge(false);
     EXPECT_EQ(decide(undecided).reason->kind, SenseReason::Kind::noConsent);
     EXPECT_EQ(questions.relayAsks, 0);
-    EXPECT_EQ(controller->settings().sense.consent, SenseConsent::unknown);
+    EXPECT_EQ(controller->session().settings().sense.consent, SenseConsent::unknown);
 
     makeSense();
     ASSERT_TRUE(defaults.set(ChatGPTService::senseEnabledKey, JSONValue(true)).has_value());
@@ -239,7 +239,7 @@ TEST_F(SenseSession, AGuardedSelectionIsNeverDecidedNorKept) {
     select("card " + card + "\n-----BEGIN PRIVATE KEY-----\n" + key + "\n-----END PRIVATE KEY-----");
     main.advance(1000ms);
     EXPECT_TRUE(judge.asked.empty());
-    EXPECT_EQ(controller->senseDisplay(), SenseLevel::chip);
+    EXPECT_EQ(controller->state().shown().level, SenseLevel::chip);
     ASSERT_EQ(panel().shown.size(), 1u);
     EXPECT_EQ(panel().shown.front().front().id, "sense.guard");
     EXPECT_FALSE(road_().decision().session());
@@ -430,7 +430,7 @@ TEST_F(SenseSession, APickInTheBasicBarShowsOnceShiningNotRecommended) {
     EXPECT_TRUE(pick->isShining);
     EXPECT_FALSE(pick->isRecommended);
     EXPECT_EQ(items.back().id, "sense.more");
-    EXPECT_EQ(controller->senseDisplay(), SenseLevel::chip);
+    EXPECT_EQ(controller->state().shown().level, SenseLevel::chip);
     EXPECT_TRUE(road_().presenter().basicShown());
     EXPECT_TRUE(road_().decision().session());
 }
@@ -438,7 +438,7 @@ TEST_F(SenseSession, APickInTheBasicBarShowsOnceShiningNotRecommended) {
 TEST_F(SenseSession, AQuietOutcomeWithTheBasicBarIsRecordedAsBasicBar) {
     makeSense();
     road_().presenter().presentSenseOutcome(quiet(undecided), startFor(undecided, true));
-    EXPECT_EQ(controller->senseDisplay(), SenseLevel::chip);
+    EXPECT_EQ(controller->state().shown().level, SenseLevel::chip);
     EXPECT_TRUE(summonDot.shown.empty());
     const auto recorded = liveCases();
     ASSERT_EQ(recorded.size(), 1u);
@@ -472,7 +472,7 @@ TEST_F(SenseSession, TheSummonDotWaitsUntilSixTenthsOfASecondAfterTheSelection) 
         if (row.waitBefore > 0ms) {
             main.advance(row.waitBefore - 1ms);
             EXPECT_TRUE(summonDot.shown.empty());
-            if (row.newSelection) controller->noteContextChange("new-bar");
+            if (row.newSelection) controller->runs().noteContextChange("new-bar");
             main.advance(1ms);
         }
         EXPECT_EQ(summonDot.shown.size(), row.newSelection ? 0u : 1u);
@@ -490,7 +490,7 @@ TEST_F(SenseSession, LearningOffKeepsNoSessionRecord) {
 TEST_F(SenseSession, AStaleOrSkippedDecisionRecordsNothing) {
     makeSense(R"("basicBar": false)");
     auto start = startFor(undecided);
-    controller->noteContextChange("new-bar");
+    controller->runs().noteContextChange("new-bar");
     road_().presenter().presentSenseOutcome(quiet(undecided), start);
     main.advance(1000ms);
     EXPECT_TRUE(summonDot.shown.empty());
@@ -557,7 +557,7 @@ TEST_F(SenseSession, ASpellingGuessIsPastedAndOnlyAChangeFromSenseIsConfirmed) {
         SCOPED_TRACE(row.name);
         parts.notice->shown.clear();
         panel().calls.clear();
-        controller->applySpellingFix(row.guess, row.fromSense, context("hello"));
+        controller->clicks().applySpellingFix(row.guess, row.fromSense, context("hello"));
         settle();
         EXPECT_EQ(parts.notice->shown.size(), row.notices);
         if (row.notices) {
@@ -631,7 +631,7 @@ TEST_F(SenseSession, TheSummonDotAndTheMoreItemOpenTheFullBarOnce) {
     ASSERT_TRUE(summonDot.onSummon);
     summonDot.onSummon();
     ASSERT_EQ(panel().shown.size(), 1u);
-    EXPECT_EQ(controller->senseDisplay(), SenseLevel::full);
+    EXPECT_EQ(controller->state().shown().level, SenseLevel::full);
     const int hides = summonDot.hides;
     summonDot.onSummon();
     EXPECT_EQ(summonDot.hides, hides + 1);
@@ -644,13 +644,13 @@ TEST_F(SenseSession, TheMoreItemExpandsAndTheCollapseButtonReturns) {
     auto basic = panel().model().items.get();
     ASSERT_EQ(basic.back().id, "sense.more");
     basic.back().perform();
-    EXPECT_EQ(controller->senseDisplay(), SenseLevel::full);
+    EXPECT_EQ(controller->state().shown().level, SenseLevel::full);
     EXPECT_FALSE(road_().presenter().basicShown());
     ASSERT_TRUE(panel().collapseTap);
     basic.back().perform(); // a second expansion does nothing
     EXPECT_EQ(std::count(panel().calls.begin(), panel().calls.end(), "update"), 1);
     panel().collapseTap();
-    EXPECT_EQ(controller->senseDisplay(), SenseLevel::chip);
+    EXPECT_EQ(controller->state().shown().level, SenseLevel::chip);
     EXPECT_TRUE(road_().presenter().basicShown());
     EXPECT_EQ(panel().model().items.get().back().id, "sense.more");
 }

@@ -23,9 +23,9 @@ class AutoCopyTest : public UpkeepFixture {
 protected:
     AppController& makeCopying() {
         auto& app = makeUpkeep();
-        auto edited = app.settings();
+        auto edited = app.session().settings();
         edited.autoCopyOnDrag = true;
-        EXPECT_TRUE(app.saveSettings(edited));
+        EXPECT_TRUE(app.session().saveSettings(edited));
         EXPECT_TRUE(app.selectionRoad().startMonitoring(false));
         return app;
     }
@@ -56,7 +56,8 @@ TEST_F(AutoCopyTest, TheCopyFiresAtItsTimeUnlessSomethingMovedOn) {
              front.setFront(Platform::RunningApplication{77, "com.y", "Y", false});
          },
          false},
-        {"a new context", 100ms, 500ms, [](AppController& app) { app.noteContextChange("test"); }, false},
+        {"a new context", 100ms, 500ms, [](AppController& app) { app.runs().noteContextChange("test"); },
+         false},
         {"only blanks", 100ms, 500ms, {}, false, " \n\t "},
     };
     for (const auto& c : cases) {
@@ -278,23 +279,23 @@ TEST_F(UpkeepFixture, AClickIntoAFieldOffersPasteByTheRule) {
         SCOPED_TRACE(c.name);
         auto& app = makeUpkeep();
         if (c.edit) {
-            auto edited = app.settings();
+            auto edited = app.session().settings();
             c.edit(edited);
-            ASSERT_TRUE(app.saveSettings(edited));
+            ASSERT_TRUE(app.session().saveSettings(edited));
         }
         clicks.probe = c.probe;
         ownWindows.frames = c.ownWindows;
         pasteboard.copyFromElsewhere(c.clipboard);
-        const auto token = app.contextToken();
+        const auto token = app.state().contextToken();
         app.selectionRoad().selectionEnded(c.point, c.gesture);
         settle();
         EXPECT_EQ(!panel().shown.empty(), c.offered);
         if (c.offered) {
             EXPECT_EQ(barIDs(0), (std::vector<std::string>{"builtin.paste"}));
             EXPECT_EQ(panel().at, (Rect{c.point.x - 1, c.point.y - 1, 2, 2}));
-            EXPECT_EQ(app.contextToken(), token + 1);
+            EXPECT_EQ(app.state().contextToken(), token + 1);
         } else {
-            EXPECT_EQ(app.contextToken(), token);
+            EXPECT_EQ(app.state().contextToken(), token);
         }
         EXPECT_TRUE(reader.reads.empty());
         controller.reset();
@@ -398,7 +399,8 @@ TEST_F(DynamicHealthFixture, ASubmenuWaitsUpToAThirdOfASecondForAPendingRelease)
         ASSERT_EQ(background.pendingCount(), 1u) << "a release waits on the background queue";
         const auto start = clock.continuousNow();
         const auto context = selection("some text").context;
-        app.showActionSubmenu(app.session().extensionItems().at(0), ActionMatch::whole(context), context);
+        app.clicks().showActionSubmenu(app.session().extensionItems().at(0), ActionMatch::whole(context),
+                                       context);
         runMainAndDeadlines();
         EXPECT_EQ(scriptCalls(), 0u) << "asked while the release runs";
         if (releaseEnds) {
@@ -447,12 +449,12 @@ TEST_F(UpkeepFixture, DynamicListsNeverSeeSecretOptionValues) {
         local, "Keyed.zozuvidozi", "com.example.keyed", 1,
         "options:\n  - identifier: token\n    type: secret\n  - identifier: plain\n    type: string\n");
     auto& app = makeUpkeep();
-    auto edited = app.settings();
+    auto edited = app.session().settings();
     edited.extensionOptions["com.example.keyed"].insert_or_assign("token", OptionValue::string("s3cret"));
     edited.extensionOptions["com.example.keyed"].insert_or_assign("plain", OptionValue::string("shown"));
-    ASSERT_TRUE(app.saveSettings(edited));
-    ASSERT_EQ(app.extensions().size(), 1u);
-    const auto* package = app.extensions().front().package();
+    ASSERT_TRUE(app.session().saveSettings(edited));
+    ASSERT_EQ(app.session().extensions().size(), 1u);
+    const auto* package = app.session().extensions().front().package();
     ASSERT_NE(package, nullptr);
     const SelectionContext context("hello", std::nullopt, std::string("com.x"), std::string("X"), true, false,
                                    {});

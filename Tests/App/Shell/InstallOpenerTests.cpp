@@ -170,7 +170,8 @@ TEST_F(InstallOpenerTest, LinksAreLookedUpOnceRefreshedAtMostAndInstalledWithThe
             EXPECT_TRUE(alerts.shown.empty());
         }
         EXPECT_EQ(confirmation.asked.size(), c.installed ? 1u : 0u);
-        EXPECT_EQ(controller->settings().storeInstalls.count("com.example.abc"), c.installed ? 1u : 0u);
+        EXPECT_EQ(controller->session().settings().storeInstalls.count("com.example.abc"),
+                  c.installed ? 1u : 0u);
         EXPECT_FALSE(std::filesystem::exists(folder.path() / "downloads" / ".zub-store-abc"));
         opener.reset();
         controller.reset();
@@ -216,7 +217,7 @@ TEST_F(InstallOpenerTest, OpenedFilesEachGetTheirQuestionAndAFileOfAnotherKindIs
     links.openURLs({(offer / "one.yaml").string(), "file://" + (offer / "two%20tools.yaml").string(),
                     (offer / "picture.png").string()});
     EXPECT_EQ(confirmation.asked.size(), 2u);
-    EXPECT_EQ(controller->extensions().size(), 2u);
+    EXPECT_EQ(controller->session().extensions().size(), 2u);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown.front().first, L10n::t("alert.installFailed"));
     EXPECT_EQ(refreshes, 1);
@@ -231,7 +232,7 @@ TEST_F(InstallOpenerTest, ARelativePathHandedOverInstalls) {
     ASSERT_NE(std::filesystem::current_path(), offer);
     links.openURLs(InstanceChannel::handedArguments({"velmo", "one.yaml"}, offer));
     EXPECT_EQ(confirmation.asked.size(), 1u);
-    EXPECT_EQ(controller->extensions().size(), 1u);
+    EXPECT_EQ(controller->session().extensions().size(), 1u);
     EXPECT_TRUE(alerts.shown.empty());
 }
 

@@ -318,10 +318,10 @@ TEST_F(SettingsWiringTest, RefreshFollowsTheControllerAndKeepsTheToggleOfASwitch
 
 TEST_F(SettingsWiringTest, AChangedSettingIsSavedAndARefusalReachesTheModel) {
     wiring->makeSettingsWindow();
-    auto edited = controller->settings();
+    auto edited = controller->session().settings();
     edited.enabled = !edited.enabled;
     model().setSettings(edited);
-    EXPECT_EQ(controller->settings().enabled, edited.enabled);
+    EXPECT_EQ(controller->session().settings().enabled, edited.enabled);
     EXPECT_EQ(surfaces.trail.back(), "statusIcon");
     controller->onEditRejected(std::optional<std::string>("refused"));
     EXPECT_EQ(model().editError, std::optional<std::string>("refused"));
@@ -330,10 +330,10 @@ TEST_F(SettingsWiringTest, AChangedSettingIsSavedAndARefusalReachesTheModel) {
 TEST_F(SettingsWiringTest, AnExtensionThatNeedsSettingsIsSelectedOnTheExtensionsPage) {
     writePackage(local, "Two.zozuvidozi", "com.two", 1);
     controller->session().reloadExtensionsNow();
-    controller->onNeedsSettings("com.two");
+    controller->runs().onNeedsSettings("com.two");
     EXPECT_EQ(model().currentPage, SettingsPages::extensions);
-    EXPECT_EQ(model().selected, std::optional<fs::path>(controller->extensions()[0].directory));
-    controller->onNeedsSettings("com.unknown");
+    EXPECT_EQ(model().selected, std::optional<fs::path>(controller->session().extensions()[0].directory));
+    controller->runs().onNeedsSettings("com.unknown");
     EXPECT_EQ(model().selected, std::nullopt);
     EXPECT_EQ(std::count(model().trail.begin(), model().trail.end(), "page extensions"), 1)
         << "a page is written only when it changes";
@@ -353,22 +353,22 @@ TEST_F(SettingsWiringTest, QuickVersionClicksHintThenToggleTheDebugMode) {
     EXPECT_EQ(texts[0], L10n::f("debug.toggle.hint", {4L}));
     EXPECT_EQ(texts[1], L10n::f("debug.toggle.hint", {2L}));
     EXPECT_EQ(texts[2], L10n::t("debug.toggle.on"));
-    EXPECT_TRUE(controller->debugEnabled());
+    EXPECT_TRUE(controller->senseDebug().enabled());
 }
 
 TEST_F(SettingsWiringTest, TheStorePageAsksBeforeRemoving) {
     writePackage(local, "Gone.zozuvidozi", "com.gone", 1);
     controller->session().reloadExtensionsNow();
     wiring->makeSettingsWindow();
-    ASSERT_EQ(controller->extensions().size(), 1u);
-    const auto folder = controller->extensions()[0].directory;
+    ASSERT_EQ(controller->session().extensions().size(), 1u);
+    const auto folder = controller->session().extensions()[0].directory;
     questions.answers = {"escape", "return", "1"};
     for (int round = 0; round < 2; ++round)
         model().store.remove("com.gone");
     EXPECT_TRUE(fs::exists(folder)) << "Escape cancels and Return chooses nothing";
     model().store.remove("com.gone");
     EXPECT_FALSE(fs::exists(folder));
-    EXPECT_TRUE(controller->extensions().empty());
+    EXPECT_TRUE(controller->session().extensions().empty());
     model().store.remove("com.nobody");
     EXPECT_EQ(questions.asked.size(), 3u);
 }

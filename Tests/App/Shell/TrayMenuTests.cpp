@@ -164,8 +164,8 @@ TEST_F(TrayMenuTest, TheIconHasThreeLooksAndTheEnabledItemTogglesTheSetting) {
           Case{false, false, StatusIconLook::warning}, Case{false, true, StatusIconLook::warning}}) {
         SCOPED_TRACE(std::to_string(c.granted) + " " + std::to_string(c.enabled));
         tray.updateLook(c.granted);
-        if (controller->settings().enabled != c.enabled) choose("enabled");
-        EXPECT_EQ(controller->settings().enabled, c.enabled);
+        if (controller->session().settings().enabled != c.enabled) choose("enabled");
+        EXPECT_EQ(controller->session().settings().enabled, c.enabled);
         EXPECT_EQ(view.look, c.look);
         EXPECT_EQ(tray.look(), c.look);
         EXPECT_EQ(find(view.menu, "enabled")->checked, c.enabled);
@@ -185,7 +185,7 @@ TEST_F(TrayMenuTest, SyncWithoutTheDriveShowsTheNoticeAndARefusedSwitchKeepsTheC
     EXPECT_EQ(notice->title, SyncEditGate::unavailableNotice());
 
     choose("enabled");
-    EXPECT_TRUE(controller->settings().enabled);
+    EXPECT_TRUE(controller->session().settings().enabled);
     EXPECT_TRUE(find(view.menu, "enabled")->checked);
     EXPECT_EQ(view.look, StatusIconLook::normal);
 }
@@ -200,9 +200,9 @@ TEST_F(TrayMenuTest, TheSenseLogSubmenuIsRebuiltAtEachOpening) {
     for (const Case& c :
          {Case{"sense off, empty", false, 0}, Case{"empty", true, 0}, Case{"full", true, 25}}) {
         SCOPED_TRACE(c.name);
-        auto settings = controller->settings();
+        auto settings = controller->session().settings();
         settings.sense.enabled = c.senseOn;
-        ASSERT_TRUE(controller->saveSettings(settings));
+        ASSERT_TRUE(controller->session().saveSettings(settings));
         settle();
         controller->senseLog.clear();
         for (int i = 0; i < c.entries; ++i)
