@@ -95,25 +95,25 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         [] { return StoreClient::makeDefault(); }, [this] { return madeController(); },
         [this] { refreshSettings(); }, Files::systemTemporaryFolder()});
     ShortcutRecorder::setOnRecordingChange([this](bool recording) {
-        if (hotKey_) hotKey_->setPaused(recording);
+        if (launched_.hotKey) launched_.hotKey->setPaused(recording);
     });
     statusItem_.onMenuWillOpen = [this] {
-        if (tray_) tray_->menuWillOpen();
+        if (launched_.tray) launched_.tray->menuWillOpen();
     };
     statusItem_.onAppearanceChanged = [this] { updateAppIcon(); };
 }
 
 AppController& AppDesktop::controller() {
-    if (!controller_) {
+    if (!launched_.controller) {
         auto& defaults = base_.services.defaults;
         const auto cloud = VelmoPaths::cloudDriveRoot() / "Velmo";
         auto start =
             SyncEditGate::startup(DevicePrefs(defaults).syncEnabled(), VelmoPaths::isCloudDriveAvailable(),
                                   VelmoPaths::defaultDataRoot(), cloud);
-        controller_ = makeController(start.root, start.gate, cloud);
-        settings_->connect(*controller_);
+        launched_.controller = makeController(start.root, start.gate, cloud);
+        settings_.wiring->connect(*launched_.controller);
     }
-    return *controller_;
+    return *launched_.controller;
 }
 
 bool AppDesktop::hasArgument(const char* argument) const {
@@ -130,57 +130,58 @@ void AppDesktop::launch(const std::vector<std::string>& handed) {
     auto& controller = this->controller();
     TrayMenuCommands commands{
         .quit = quit_,
-        .showSettings = [this] { settings_->showSettings(); },
-        .refreshSettingsModel = [this] { settings_->refreshSettingsModel(); },
+        .showSettings = [this] { settings_.wiring->showSettings(); },
+        .refreshSettingsModel = [this] { settings_.wiring->refreshSettingsModel(); },
         .checkForUpdates = {},
     };
     if (updates_->isAvailable()) commands.checkForUpdates = [this] { updates_->checkNow(); };
-    tray_ = std::make_unique<TrayMenu>(statusItem_, controller, std::move(commands));
-    tray_->build();
+    launched_.tray = std::make_unique<TrayMenu>(statusItem_, controller, std::move(commands));
+    launched_.tray->build();
 
-    languageChanges_ = language_->revision.subscribe([this] { languageChanged(); });
-    controllerObservers_.push_back(
+    launched_.languageChanges = language_->revision.subscribe([this] { languageChanged(); });
+    launched_.controllerObservers.push_back(
         controller.state().extensionsChanged.subscribe([this] { refreshSettings(); }));
-    controllerObservers_.push_back(controller.state().settingsChanged.subscribe([this] {
-        tray_->updateLook();
+    launched_.controllerObservers.push_back(controller.state().settingsChanged.subscribe([this] {
+        launched_.tray->updateLook();
         refreshSettings();
     }));
-    hotKey_ = std::make_unique<HotKey>(base_.desktop.hotKeys, HotKey::launchKeyCode, HotKey::launchModifiers,
-                                       [this] { this->controller().selectionRoad().summonBar(); });
+    launched_.hotKey =
+        std::make_unique<HotKey>(base_.desktop.hotKeys, HotKey::launchKeyCode, HotKey::launchModifiers,
+                                 [this] { this->controller().selectionRoad().summonBar(); });
 
     // Selections are read through the primary selection at least, and through accessibility where
     // its bus answers, which is what the tray tells.
-    accessibility_ = std::make_unique<AccessibilityWait>(
+    launched_.accessibility = std::make_unique<AccessibilityWait>(
         base_.desktop.queue,
         [this](bool prompt) {
             return this->controller().selectionRoad().startMonitoring(prompt) &&
                    base_.desktop.accessibility.available();
         },
-        *tray_);
-    accessibility_->start();
+        *launched_.tray);
+    launched_.accessibility->start();
     controller.senseDebug().observe(base_.services.notifications);
 
     if (hasArgument("--demo-bar")) controller.demos().startBarDemo();
     if (hasArgument("--demo-finder")) controller.demos().startFinderDemo();
-    if (hasArgument("--demo-maker")) settings_->showDemoMaker();
-    greeting_ = base_.desktop.queue.asyncAfter(greetingDelay, [this] {
-        greeting_ = {};
+    if (hasArgument("--demo-maker")) settings_.wiring->showDemoMaker();
+    launched_.greeting = base_.desktop.queue.asyncAfter(greetingDelay, [this] {
+        launched_.greeting = {};
         this->controller().senseDebug().showGreeting();
     });
-    syncSwitch_->finishPendingSwitch();
-    tray_->updateLook();
+    settings_.syncSwitch->finishPendingSwitch();
+    launched_.tray->updateLook();
     // The settings window and its model are built when first asked for: a program at rest in the
     // tray never holds their widgets.
     refreshSettings();
 
     // The application entry's Settings action starts the program this way when it is not running.
-    if (hasArgument("--settings")) settings_->showSettings();
+    if (hasArgument("--settings")) settings_.wiring->showSettings();
     installs_->openURLs(handed);
 }
 
 void AppDesktop::handOver(const std::vector<std::string>& received) {
     if (received.empty())
-        settings_->showSettings();
+        settings_.wiring->showSettings();
     else
         installs_->openURLs(received);
 }
@@ -191,8 +192,8 @@ void AppDesktop::terminate() {
 }
 
 void AppDesktop::refreshSettings() {
-    if (tray_) tray_->refreshNotice();
-    settings_->refreshSettingsModel();
+    if (launched_.tray) launched_.tray->refreshNotice();
+    settings_.wiring->refreshSettingsModel();
 }
 
 void AppDesktop::updateAppIcon() {
@@ -201,8 +202,8 @@ void AppDesktop::updateAppIcon() {
 
 // Every text shown is rebuilt in the new language; the bar shows again on the next selection.
 void AppDesktop::languageChanged() {
-    tray_->build();
-    tray_->updateLook();
+    launched_.tray->build();
+    launched_.tray->updateLook();
     controller().panel().dismiss();
     controller().session().loadExtensions();
     refreshSettings();
@@ -293,7 +294,7 @@ void AppDesktop::makeSettings() {
          &base_.settingsWork,
          "velmo.desktop",
          {"application/x-velmo-package", "application/x-velmo-snippet"}});
-    settingsSurfaces_ = std::make_unique<QtSettingsSurfaces>(
+    settings_.surfaces = std::make_unique<QtSettingsSurfaces>(
         base_.services,
         QtSettingsSurfaces::Parts{
             .language = language_,
@@ -306,46 +307,47 @@ void AppDesktop::makeSettings() {
             .measurer = &base_.desktop.measurer,
         });
     auto controller = [this]() -> AppController& { return this->controller(); };
-    syncSwitch_ = std::make_unique<SyncSwitch>(
+    settings_.syncSwitch = std::make_unique<SyncSwitch>(
         base_.services,
-        SyncSwitchEnvironment{controller, [this] { return settings_ ? settings_->model() : nullptr; },
+        SyncSwitchEnvironment{controller,
+                              [this] { return settings_.wiring ? settings_.wiring->model() : nullptr; },
                               [this] { return std::make_unique<MigratorSyncFlow>(syncFlow()); },
                               [this] { refreshSettings(); }});
-    settings_ = std::make_unique<SettingsWiring>(
+    settings_.wiring = std::make_unique<SettingsWiring>(
         base_.services, SettingsWiringEnvironment{
-                            .surfaces = *settingsSurfaces_,
+                            .surfaces = *settings_.surfaces,
                             .controller = controller,
                             .arguments = arguments_,
                             .senseStore = senseStore_,
                             .chatgpt = &sense_->assistant(),
                             .updates = updates_,
                             .cloudAvailable = [] { return VelmoPaths::isCloudDriveAvailable(); },
-                            .sync = syncSwitch_.get(),
+                            .sync = settings_.syncSwitch.get(),
                             .scriptRuntime = runtime_,
                         });
     // The tray icon follows a saved record; the application icon, the window coming forward.
-    settingsSaved_ = settings_->saved.subscribe([this] {
-        if (tray_) tray_->updateLook();
+    settings_.saved = settings_.wiring->saved.subscribe([this] {
+        if (launched_.tray) launched_.tray->updateLook();
     });
-    settingsShown_ = settings_->willShow.subscribe([this] { updateAppIcon(); });
+    settings_.shown = settings_.wiring->willShow.subscribe([this] { updateAppIcon(); });
 }
 
 AppDesktop::~AppDesktop() {
-    base_.desktop.queue.cancel(greeting_);
+    base_.desktop.queue.cancel(launched_.greeting);
     ShortcutRecorder::setOnRecordingChange(nullptr);
     statusItem_.onMenuWillOpen = nullptr;
     statusItem_.onAppearanceChanged = nullptr;
     base_.stopWatching();
     installs_.reset();
-    settings_.reset();
-    syncSwitch_.reset();
+    settings_.wiring.reset();
+    settings_.syncSwitch.reset();
     // The hot key goes before the controller it summons, the subscriptions before what they observe.
-    hotKey_.reset();
-    accessibility_.reset();
-    tray_.reset();
-    languageChanges_.reset();
-    controllerObservers_.clear();
-    controller_.reset();
+    launched_.hotKey.reset();
+    launched_.accessibility.reset();
+    launched_.tray.reset();
+    launched_.languageChanges.reset();
+    launched_.controllerObservers.clear();
+    launched_.controller.reset();
 }
 
 } // namespace velmo

@@ -81,7 +81,7 @@ private:
     std::unique_ptr<AppController> makeController(std::filesystem::path root, SyncEditGate gate,
                                                   std::filesystem::path cloud);
     // The controller once the launch made it; none before.
-    AppController* madeController() { return controller_.get(); }
+    AppController* madeController() { return launched_.controller.get(); }
     void makeSettings();
     SyncFlow syncFlow();
     bool hasArgument(const char* argument) const;
@@ -120,21 +120,27 @@ private:
     // shows texts.
     std::shared_ptr<LanguageModel> language_;
     // The settings window and what it asks of the desktop; made at once, the window on its first request.
-    std::unique_ptr<QtSettingsSurfaces> settingsSurfaces_;
-    std::unique_ptr<SyncSwitch> syncSwitch_;
-    std::unique_ptr<SettingsWiring> settings_;
-    Signal::Token settingsSaved_;
-    Signal::Token settingsShown_;
+    struct SettingsParts {
+        std::unique_ptr<QtSettingsSurfaces> surfaces;
+        std::unique_ptr<SyncSwitch> syncSwitch;
+        std::unique_ptr<SettingsWiring> wiring;
+        Signal::Token saved;
+        Signal::Token shown;
+    };
+    SettingsParts settings_;
     std::unique_ptr<InstallOpener> installs_;
 
-    // Made at launch.
-    std::unique_ptr<AppController> controller_;
-    std::vector<Signal::Token> controllerObservers_;
-    Signal::Token languageChanges_;
-    std::unique_ptr<TrayMenu> tray_;
-    std::unique_ptr<AccessibilityWait> accessibility_;
-    std::unique_ptr<HotKey> hotKey_;
-    TaskHandle greeting_;
+    // What the launch makes: the controller and what follows it.
+    struct Launched {
+        std::unique_ptr<AppController> controller;
+        std::vector<Signal::Token> controllerObservers;
+        Signal::Token languageChanges;
+        std::unique_ptr<TrayMenu> tray;
+        std::unique_ptr<AccessibilityWait> accessibility;
+        std::unique_ptr<HotKey> hotKey;
+        TaskHandle greeting;
+    };
+    Launched launched_;
 };
 
 } // namespace velmo
