@@ -162,12 +162,30 @@ TEST_F(MakerDemoDesktopTest, DraggingTheWindowsBackgroundMovesIt) {
         XTranslateCoordinates(display, *window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
         return std::pair<int, int>{left, top};
     };
-    // Placed by the window manager once mapped.
-    XWindowAttributes attributes{};
+    // Placed by the window manager once mapped, and moved once more by the toolkit when it learns
+    // the frame's size: the place counts once the frame's size is known and two reads agree.
+    const auto framed = [&] {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        XGetWindowProperty(display, *window, XInternAtom(display, "_NET_FRAME_EXTENTS", False), 0, 4, False,
+                           AnyPropertyType, &type, &format, &items, &after, &data);
+        if (data) XFree(data);
+        return type != None;
+    };
+    std::pair<int, int> placed{-1, -1};
     ASSERT_TRUE(eventually([&] {
-        return XGetWindowAttributes(display, *window, &attributes) && attributes.map_state == IsViewable;
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, *window, &attributes) || attributes.map_state != IsViewable ||
+            !framed())
+            return false;
+        const auto now = where();
+        const bool held = now == placed;
+        placed = now;
+        return held;
     }));
-    const auto [left, top] = where();
+    const auto [left, top] = placed;
     // Inside the content's margin, at the top leading corner: no control there.
     const int x = left + 6, y = top + 6;
     const auto run = [&](std::vector<std::string> arguments) {
@@ -175,11 +193,12 @@ TEST_F(MakerDemoDesktopTest, DraggingTheWindowsBackgroundMovesIt) {
         return tool && PrivateDesktopSession::waitForExit(*tool, patience) == 0;
     };
     ASSERT_TRUE(run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "mousedown", "1"}));
-    // The window manager takes the pointer for its move.
+    // The window manager takes the keyboard for its move (the press alone grabs only the pointer,
+    // for the program).
     EXPECT_TRUE(eventually([&] {
-        const int grabbed = XGrabPointer(display, DefaultRootWindow(display), False, 0, GrabModeAsync,
-                                         GrabModeAsync, 0, 0, CurrentTime);
-        if (grabbed == GrabSuccess) XUngrabPointer(display, CurrentTime);
+        const int grabbed = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync,
+                                          GrabModeAsync, CurrentTime);
+        if (grabbed == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
         XSync(display, False);
         return grabbed == AlreadyGrabbed;
     })) << "no move began";
