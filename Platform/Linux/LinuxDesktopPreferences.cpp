@@ -60,6 +60,8 @@ struct LinuxDesktopPreferences::State {
     Source source = Source::none;
     bool reduce = false;
     bool dark = false;
+    // The portal told the scheme; the desktop's settings then only tell the motion.
+    bool darkFromPortal = false;
     GDBusConnection* bus = nullptr;
     bool portalSilent = false;
     guint portalSubscription = 0;
@@ -100,6 +102,7 @@ struct LinuxDesktopPreferences::State {
         const std::optional<bool> reduceAnswer = readKey(options, reducedMotionKey);
         if (!darkAnswer && !reduceAnswer) return false;
         dark = darkAnswer.value_or(false);
+        darkFromPortal = darkAnswer.has_value();
         if (reduceAnswer) {
             reduce = *reduceAnswer;
             source = Source::portal;
@@ -157,15 +160,30 @@ struct LinuxDesktopPreferences::State {
     bool connectSettings() {
         settings = settingsWithKey(interfaceSchema, animationsKey);
         if (settings == nullptr) return false;
-        reduce = g_settings_get_boolean(settings, animationsKey) == FALSE;
-        settingsHandler = g_signal_connect(settings, "changed::enable-animations",
-                                           G_CALLBACK(&State::settingsChanged), this);
+        settingsHandler = g_signal_connect(settings, "changed", G_CALLBACK(&State::settingsChanged), this);
+        readSettings();
         source = Source::gsettings;
         return true;
     }
 
-    static void settingsChanged(GSettings* settings, const gchar*, gpointer data) {
-        static_cast<State*>(data)->reduce = g_settings_get_boolean(settings, animationsKey) == FALSE;
+    // Without a portal the scheme comes from the same settings as the motion, where the desktop's
+    // schema has it.
+    void readSettings() {
+        reduce = g_settings_get_boolean(settings, animationsKey) == FALSE;
+        if (darkFromPortal) return;
+        GSettingsSchema* schema = nullptr;
+        g_object_get(settings, "settings-schema", &schema, nullptr);
+        const bool hasScheme =
+            schema != nullptr && g_settings_schema_has_key(schema, colorSchemeKey) != FALSE;
+        if (schema != nullptr) g_settings_schema_unref(schema);
+        if (!hasScheme) return;
+        gchar* scheme = g_settings_get_string(settings, colorSchemeKey);
+        dark = g_strcmp0(scheme, "prefer-dark") == 0;
+        g_free(scheme);
+    }
+
+    static void settingsChanged(GSettings*, const gchar*, gpointer data) {
+        static_cast<State*>(data)->readSettings();
     }
 };
 

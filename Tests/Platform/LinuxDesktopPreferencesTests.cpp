@@ -249,7 +249,7 @@ template <typename Announce, typename Done> bool waitFor(Announce&& announce, Do
 
 } // namespace
 
-TEST(LinuxDesktopPreferences, FollowsTheAnimationsSettingWithoutAPortal) {
+TEST(LinuxDesktopPreferences, FollowsTheAnimationsAndSchemeSettingsWithoutAPortal) {
     setenv("GSETTINGS_BACKEND", "memory", 1);
     if (!schemaInstalled()) GTEST_SKIP() << "org.gnome.desktop.interface is not installed";
     LinuxDesktopPreferences preferences(withoutPortal());
@@ -264,6 +264,19 @@ TEST(LinuxDesktopPreferences, FollowsTheAnimationsSettingWithoutAPortal) {
     g_settings_set_boolean(settings, "enable-animations", TRUE);
     dispatchPending();
     EXPECT_FALSE(preferences.reduceMotion());
+    // The scheme, where the schema has it (a desktop with a window manager alone and no portal).
+    GSettingsSchema* schema = nullptr;
+    g_object_get(settings, "settings-schema", &schema, nullptr);
+    if (g_settings_schema_has_key(schema, "color-scheme")) {
+        g_settings_set_string(settings, "color-scheme", "prefer-dark");
+        dispatchPending();
+        EXPECT_TRUE(preferences.prefersDark());
+        g_settings_set_string(settings, "color-scheme", "prefer-light");
+        dispatchPending();
+        EXPECT_FALSE(preferences.prefersDark());
+        g_settings_reset(settings, "color-scheme");
+    }
+    g_settings_schema_unref(schema);
     g_object_unref(settings);
 }
 
