@@ -142,7 +142,11 @@ void QtMakerWindow::setTitle(const std::string& title) {
 }
 
 void QtMakerWindow::setTopLeft(Point topLeft) {
-    window_->move(qtRectFromScreen(Rect{topLeft.x, topLeft.y, 0, 0}).topLeft());
+    // The window's own top-left, outside its frame: a move would ask for the frame's top-left, and
+    // the window's later resizes (it grows to fit its content) ask again for its own, so a resize
+    // that comes before the toolkit has heard where the window manager put it would make it jump.
+    window_->setGeometry(
+        QRect(qtRectFromScreen(Rect{topLeft.x, topLeft.y, 0, 0}).topLeft(), window_->size()));
 }
 
 void QtMakerWindow::applyTheme(BarAppearance::Theme theme, bool colorTiles) {

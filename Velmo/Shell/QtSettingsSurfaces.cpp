@@ -183,7 +183,7 @@ void bringWidgetForward(QWidget& window) {
 }
 
 void placeWidgetTopLeft(QWidget& window, Point topLeft) {
-    window.move(qtRectFromScreen(Rect{topLeft.x, topLeft.y, 0, 0}).topLeft());
+    window.setGeometry(QRect(qtRectFromScreen(Rect{topLeft.x, topLeft.y, 0, 0}).topLeft(), window.size()));
 }
 
 SettingsWindowBridge::SettingsWindowBridge(std::unique_ptr<SettingsWindow> window,

@@ -99,7 +99,8 @@ private:
     std::unique_ptr<SettingsWindow> window_;
 };
 
-// Brings a top-level widget forward and places it by its top-left corner.
+// Brings a top-level widget forward and places it by its own top-left corner, outside its frame:
+// as its later resizes do, so that none of them moves it.
 void bringWidgetForward(QWidget& window);
 void placeWidgetTopLeft(QWidget& window, Point topLeft);
 

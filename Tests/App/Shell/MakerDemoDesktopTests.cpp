@@ -162,8 +162,9 @@ TEST_F(MakerDemoDesktopTest, DraggingTheWindowsBackgroundMovesIt) {
         XTranslateCoordinates(display, *window, DefaultRootWindow(display), 0, 0, &left, &top, &child);
         return std::pair<int, int>{left, top};
     };
-    // Placed by the window manager once mapped, and moved once more by the toolkit when it learns
-    // the frame's size: the place counts once the frame's size is known and two reads agree.
+    // Placed by the window manager once mapped: the place counts once the frame's size is known and
+    // two reads agree. The demonstration puts the window's own top-left 40 pixels into the screen,
+    // and there it stays, though the window grows to fit its content as it is shown.
     const auto framed = [&] {
         Atom type = None;
         int format = 0;
@@ -185,6 +186,7 @@ TEST_F(MakerDemoDesktopTest, DraggingTheWindowsBackgroundMovesIt) {
         placed = now;
         return held;
     }));
+    EXPECT_EQ(placed, (std::pair<int, int>{40, 40})) << "the window is not where it was put";
     const auto [left, top] = placed;
     // Inside the content's margin, at the top leading corner: no control there.
     const int x = left + 6, y = top + 6;
@@ -204,10 +206,12 @@ TEST_F(MakerDemoDesktopTest, DraggingTheWindowsBackgroundMovesIt) {
     })) << "no move began";
     ASSERT_TRUE(
         run({"xdotool", "mousemove", std::to_string(x + 120), std::to_string(y + 80), "mouseup", "1"}));
+    std::pair<int, int> moved;
     EXPECT_TRUE(eventually([&] {
-        const auto [movedLeft, movedTop] = where();
-        return movedLeft - left == 120 && movedTop - top == 80;
-    })) << "the window did not follow";
+        moved = where();
+        return moved.first - left == 120 && moved.second - top == 80;
+    })) << "the window did not follow: from "
+        << left << "," << top << " to " << moved.first << "," << moved.second;
 
     ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
