@@ -8,6 +8,7 @@
 #include "Base/Expected.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -19,7 +20,7 @@ namespace Platform {
 // Why the selection gave no text.
 enum class SelectionTextFailure {
     unreadable, // no owner, no text, or no answer in time
-    tooLarge,   // more than the program reads from another program
+    tooLarge,   // more bytes than the reader takes
 };
 
 class PrimarySelection {
@@ -29,8 +30,10 @@ public:
     // The process that owns the selection now; nothing when nobody does or it cannot be told.
     virtual std::optional<std::int32_t> ownerProcessIdentifier() = 0;
     // The selected text as UTF-8, waiting at most `timeout` for the owner's answer (and for each
-    // part of an answer sent in parts).
-    virtual Expected<std::string, SelectionTextFailure> text(std::chrono::milliseconds timeout) = 0;
+    // part of an answer sent in parts). An owner sending more than `largest` bytes is too large,
+    // told as soon as they have come, not after the rest.
+    virtual Expected<std::string, SelectionTextFailure> text(std::chrono::milliseconds timeout,
+                                                             std::size_t largest) = 0;
 };
 
 } // namespace Platform

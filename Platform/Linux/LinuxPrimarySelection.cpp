@@ -51,11 +51,12 @@ std::optional<std::int32_t> LinuxPrimarySelection::ownerProcessIdentifier() {
     return X11Windows::selectionOwnerProcess(connection_->display(), "PRIMARY");
 }
 
-Expected<std::string, SelectionTextFailure> LinuxPrimarySelection::text(std::chrono::milliseconds timeout) {
+Expected<std::string, SelectionTextFailure> LinuxPrimarySelection::text(std::chrono::milliseconds timeout,
+                                                                        std::size_t largest) {
     if (!connection_->display()) return unexpected(SelectionTextFailure::unreadable);
     if (!reader_) reader_ = std::make_unique<X11SelectionReader>(connection_->display(), "PRIMARY");
     for (const char* target : {"UTF8_STRING", "STRING"}) {
-        auto answer = reader_->read(target, timeout);
+        auto answer = reader_->read(target, timeout, largest);
         if (answer) return X11SelectionReader::text(*answer);
         if (answer.error() == X11SelectionReader::Failure::tooLarge)
             return unexpected(SelectionTextFailure::tooLarge);

@@ -33,7 +33,8 @@ public:
 
     std::int64_t changeCount() override EXCLUDES(lock_);
     std::optional<std::int32_t> ownerProcessIdentifier() override;
-    Expected<std::string, SelectionTextFailure> text(std::chrono::milliseconds timeout) override;
+    Expected<std::string, SelectionTextFailure> text(std::chrono::milliseconds timeout,
+                                                     std::size_t largest) override;
 
 private:
     void noteOwner(const _XEvent& event) EXCLUDES(lock_);

@@ -127,8 +127,9 @@ unsigned long X11SelectionReader::serverTime(std::chrono::milliseconds timeout) 
 }
 
 Expected<X11SelectionReader::Answer, X11SelectionReader::Failure>
-X11SelectionReader::read(const std::string& target, std::chrono::milliseconds timeout) {
+X11SelectionReader::read(const std::string& target, std::chrono::milliseconds timeout, std::size_t limit) {
     if (!display_) return unexpected(Failure::unanswered);
+    limit = std::min(limit, sizeLimit);
     Atom selection = XInternAtom(display_, selection_.c_str(), False);
     // Notices left by an earlier read that ended early would be taken for this one's.
     XSync(display_, False);
@@ -147,7 +148,7 @@ X11SelectionReader::read(const std::string& target, std::chrono::milliseconds ti
     auto taken = takeProperty(display_, window_, property);
     if (!taken) return unexpected(Failure::unanswered);
     // Deleting the announcement, done by the read, asks for the first part.
-    if (taken->type == XInternAtom(display_, "INCR", False)) return readInParts(property, timeout);
+    if (taken->type == XInternAtom(display_, "INCR", False)) return readInParts(property, timeout, limit);
     Answer answer{atomName(display_, taken->type), {}};
     if (taken->format == 32) {
         // Atom lists: one name per line.
@@ -157,12 +158,13 @@ X11SelectionReader::read(const std::string& target, std::chrono::milliseconds ti
     } else if (taken->data) {
         answer.bytes.assign(reinterpret_cast<const char*>(taken->data.get()), taken->size());
     }
-    if (answer.bytes.size() > sizeLimit) return unexpected(Failure::tooLarge);
+    if (answer.bytes.size() > limit) return unexpected(Failure::tooLarge);
     return answer;
 }
 
 Expected<X11SelectionReader::Answer, X11SelectionReader::Failure>
-X11SelectionReader::readInParts(unsigned long property, std::chrono::milliseconds timeout) {
+X11SelectionReader::readInParts(unsigned long property, std::chrono::milliseconds timeout,
+                                std::size_t limit) {
     auto giveUp = [&](Failure failure) {
         XDeleteProperty(display_, window_, property);
         XFlush(display_);
@@ -182,7 +184,7 @@ X11SelectionReader::readInParts(unsigned long property, std::chrono::millisecond
         if (part->type == None) continue;
         const std::size_t size = part->size();
         if (size == 0) return answer;
-        if (answer.bytes.size() + size > sizeLimit) return giveUp(Failure::tooLarge);
+        if (answer.bytes.size() + size > limit) return giveUp(Failure::tooLarge);
         // The parts carry the content's own type.
         if (answer.type.empty()) answer.type = atomName(display_, part->type);
         answer.bytes.append(reinterpret_cast<const char*>(part->data.get()), size);

@@ -6,8 +6,9 @@
 // - The owner must answer within the time-out given to the read; content sent in parts (ICCCM's
 //   INCR) must bring each part within that time-out of the one before, and the whole transfer
 //   within `wholeTransferTimeouts` time-outs.
-// - Content above `sizeLimit` is refused whole and reported as too large, however it was sent; the
-//   size an owner announces for a transfer in parts is not trusted.
+// - Content above the read's limit (at most `sizeLimit`) is refused whole and reported as too
+//   large, however it was sent, as soon as the limit is passed; the size an owner announces for a
+//   transfer in parts is not trusted.
 // - Atom lists (TARGETS) come back as one atom name per line.
 // - Text under the type STRING is Latin-1 (ICCCM): `text` turns it into UTF-8.
 //
@@ -56,8 +57,9 @@ public:
 
     // The selection's current owner window, 0 for none.
     unsigned long owner() const;
-    // The owner's content for `target`.
-    Expected<Answer, Failure> read(const std::string& target, std::chrono::milliseconds timeout);
+    // The owner's content for `target`; more than `limit` bytes is too large.
+    Expected<Answer, Failure> read(const std::string& target, std::chrono::milliseconds timeout,
+                                   std::size_t limit = sizeLimit);
     // The server's time now, for owning a selection; CurrentTime (0) when it does not say in time.
     unsigned long serverTime(std::chrono::milliseconds timeout);
 
@@ -65,7 +67,8 @@ public:
     static std::string text(const Answer& answer);
 
 private:
-    Expected<Answer, Failure> readInParts(unsigned long property, std::chrono::milliseconds timeout);
+    Expected<Answer, Failure> readInParts(unsigned long property, std::chrono::milliseconds timeout,
+                                          std::size_t limit);
     // Waits for an event of the reading window that `wanted` takes.
     bool awaitEvent(_XEvent& event, bool (*wanted)(const _XEvent&, unsigned long), unsigned long argument,
                     std::chrono::steady_clock::time_point deadline);

@@ -14,9 +14,11 @@ class SimPrimarySelection : public PrimarySelection {
 public:
     std::int64_t changeCount() override { return count_; }
     std::optional<std::int32_t> ownerProcessIdentifier() override { return owner_; }
-    Expected<std::string, SelectionTextFailure> text(std::chrono::milliseconds) override {
+    Expected<std::string, SelectionTextFailure> text(std::chrono::milliseconds,
+                                                     std::size_t largest) override {
         ++textReads_;
         if (!text_) return unexpected(failure_);
+        if (text_->size() > largest) return unexpected(SelectionTextFailure::tooLarge);
         return *text_;
     }
 

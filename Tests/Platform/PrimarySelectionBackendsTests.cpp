@@ -1,6 +1,7 @@
 // The simulated primary selection held to the X11 one: another program's selection moves the count,
-// names its owner and is read whole, in parts where it is large; an owner that never ends its
-// transfer is told as too large, one that stops answering as unreadable.
+// names its owner and is read whole, in parts where it is large, unless it is larger than the reader
+// takes; an owner that never ends its transfer is told as too large, one that stops answering as
+// unreadable.
 
 #include "Platform/Linux/LinuxPrimarySelection.h"
 #include "Platform/Linux/X11Connection.h"
@@ -22,6 +23,7 @@ using Platform::SelectionTextFailure;
 
 // Generous: the machine may be busy with other builds.
 constexpr auto patience = std::chrono::seconds(20);
+constexpr std::size_t megabyte = 1'000'000;
 
 struct SimPrimaryBackend {
     static constexpr const char* name = "Sim";
@@ -107,7 +109,8 @@ std::string textOfSize(std::size_t size) {
 
 TYPED_TEST(PrimarySelectionBackends, AnotherProgramsSelectionOfEverySizeIsReadWhole) {
     auto& primary = this->backend->primary();
-    EXPECT_EQ(primary.text(patience).error(), SelectionTextFailure::unreadable) << "nobody selected yet";
+    EXPECT_EQ(primary.text(patience, megabyte).error(), SelectionTextFailure::unreadable)
+        << "nobody selected yet";
     // Small, and well above what X sends in one piece: 2 MB comes in parts.
     for (std::size_t size : {std::size_t{17}, std::size_t{2'000'000}}) {
         SCOPED_TRACE(size);
@@ -116,21 +119,25 @@ TYPED_TEST(PrimarySelectionBackends, AnotherProgramsSelectionOfEverySizeIsReadWh
         auto selector = this->backend->selectElsewhere(text);
         EXPECT_GT(primary.changeCount(), before);
         EXPECT_EQ(primary.ownerProcessIdentifier(), selector);
-        auto read = primary.text(patience);
+        auto read = primary.text(patience, 2 * megabyte);
         ASSERT_TRUE(read) << "failure " << static_cast<int>(read.error());
         EXPECT_TRUE(*read == text) << "read " << read->size() << " bytes";
     }
+    // One byte more than the reader takes.
+    auto read = primary.text(patience, 2 * megabyte - 1);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), SelectionTextFailure::tooLarge);
 }
 
 TYPED_TEST(PrimarySelectionBackends, AnOwnerThatNeverEndsIsTooLargeOneThatStopsIsUnreadable) {
     auto& primary = this->backend->primary();
     this->backend->selectEndlessly(true);
-    auto endless = primary.text(patience);
+    auto endless = primary.text(patience, megabyte);
     ASSERT_FALSE(endless);
     EXPECT_EQ(endless.error(), SelectionTextFailure::tooLarge);
 
     this->backend->selectEndlessly(false);
-    auto stopped = primary.text(std::chrono::milliseconds(200));
+    auto stopped = primary.text(std::chrono::milliseconds(200), megabyte);
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error(), SelectionTextFailure::unreadable);
 }

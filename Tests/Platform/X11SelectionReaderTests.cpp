@@ -60,7 +60,7 @@ TEST_F(X11SelectionReaderTest, StringIsReadAsLatin1FromBothSelections) {
          [&] { return clipboard.pasteboard.data(0, PasteboardType::plainText); }},
         {"primary", [&] { return primary.changeCount(); },
          [&]() -> std::optional<std::string> {
-             auto text = primary.text(patience);
+             auto text = primary.text(patience, 1 << 20);
              return text ? std::optional<std::string>(*text) : std::nullopt;
          }},
     };

@@ -201,7 +201,7 @@ void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_
         bool changed = !primaryCountAtDown || primary.changeCount() != *primaryCountAtDown;
         if (changed &&
             primary.ownerProcessIdentifier() == std::optional<std::int32_t>(app->processIdentifier)) {
-            auto selected = primary.text(primaryTimeout);
+            auto selected = primary.text(primaryTimeout, largestText);
             if (selected) {
                 text = std::move(*selected);
             } else if (selected.error() == Platform::SelectionTextFailure::tooLarge) {

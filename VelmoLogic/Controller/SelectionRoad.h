@@ -77,7 +77,7 @@ public:
     // Trust, the selection watch, its callbacks and the activation observer; true once watching.
     // Safe to call again and again: the watch and the observer start once.
     bool startMonitoring(bool prompt);
-    // A selection gesture ended (point in accessibility coordinates).
+    // A selection gesture ended (point in screen coordinates, where the gesture ended).
     void selectionEnded(std::optional<Point> point, std::optional<SelectionGesture> gesture);
     // A press (with its screen point), a scroll or a key that hides the bar.
     void dismissForClickOutside(std::optional<Point> point);
