@@ -1,6 +1,6 @@
 // The logic of the Linux URL opening, reveal and application lookup: which desktop entry stands
 // for an application or for the desktop's accessibility settings, what the file manager is handed,
-// and an opening no handler takes. Nothing here opens a window.
+// and an opening or launch the desktop refuses. Nothing here opens a window.
 
 #include "Platform/Linux/LinuxApplicationFinder.h"
 #include "Platform/Linux/LinuxFileRevealer.h"
@@ -163,6 +163,24 @@ TEST(LinuxWorkspaceTests, AnOpeningNoHandlerTakesFailsWithTheReason) {
     const auto through = opener.open(url, missing, true);
     ASSERT_FALSE(through.has_value());
     EXPECT_EQ(through.error(), direct.error());
+}
+
+// A launch of an entry that is missing, whose program is missing, or that is no application is
+// refused with a reason.
+TEST(LinuxWorkspaceTests, ALaunchTheDesktopCannotMakeFailsWithAReason) {
+    TemporaryFolder folder;
+    const auto missingProgram = folder.path() / "missing.desktop";
+    std::ofstream(missingProgram) << "[Desktop Entry]\nType=Application\nName=Missing\nExec="
+                                  << (folder.path() / "no-such-program").string() << "\n";
+    const auto link = folder.path() / "link.desktop";
+    std::ofstream(link) << "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com/\n";
+    Platform::LinuxURLOpener opener;
+    for (const auto& location : {folder.path() / "absent.desktop", missingProgram, link}) {
+        SCOPED_TRACE(location.filename().string());
+        const auto launched = opener.launch({"org.example.Missing", "Missing", location.string()});
+        ASSERT_FALSE(launched.has_value());
+        EXPECT_FALSE(launched.error().reason.empty());
+    }
 }
 
 } // namespace
