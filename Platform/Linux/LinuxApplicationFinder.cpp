@@ -1,8 +1,11 @@
 #include "Platform/Linux/LinuxApplicationFinder.h"
 
 #include "Base/Environment.h"
+#include "Base/Files.h"
 
 #include <gio/gdesktopappinfo.h>
+#include <set>
+#include <string_view>
 
 namespace velmo {
 
@@ -22,6 +25,19 @@ std::vector<std::filesystem::path> folderList(const std::string& text) {
         start = colon + 1;
     }
     return folders;
+}
+
+// Whether the entry's semicolon-separated Categories list holds the category.
+bool hasCategory(GDesktopAppInfo* entry, std::string_view category) {
+    const char* categories = g_desktop_app_info_get_categories(entry);
+    std::string_view rest = categories ? categories : "";
+    while (!rest.empty()) {
+        auto end = rest.find(';');
+        if (rest.substr(0, end) == category) return true;
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return false;
 }
 
 } // namespace
@@ -68,6 +84,36 @@ std::optional<Application> LinuxApplicationFinder::application(const std::string
         Application found{identifier, name ? name : identifier, file.string()};
         g_object_unref(entry);
         return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<Application> LinuxApplicationFinder::accessibilitySettings() {
+    constexpr std::string_view suffix = ".desktop";
+    std::set<std::string> seen;
+    for (const auto& folder : folders_) {
+        auto names = Files::names(folder);
+        if (!names) continue;
+        for (const auto& name : *names) {
+            if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+            // An earlier folder's entry of this name stands for it, whatever it says.
+            if (!seen.insert(name).second) continue;
+            auto file = folder / name;
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(file, error)) continue;
+            // The library refuses other types and entries whose program is missing.
+            GDesktopAppInfo* entry = g_desktop_app_info_new_from_filename(file.c_str());
+            if (!entry) continue;
+            std::optional<Application> found;
+            if (!g_desktop_app_info_get_is_hidden(entry) && hasCategory(entry, "Settings") &&
+                hasCategory(entry, "Accessibility") && g_desktop_app_info_get_show_in(entry, nullptr)) {
+                std::string identifier = name.substr(0, name.size() - suffix.size());
+                const char* title = g_app_info_get_name(G_APP_INFO(entry));
+                found = Application{identifier, title ? title : identifier, file.string()};
+            }
+            g_object_unref(entry);
+            if (found) return found;
+        }
     }
     return std::nullopt;
 }

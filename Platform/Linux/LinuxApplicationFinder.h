@@ -6,6 +6,14 @@
 // entry there that is hidden, is no application, or whose program is missing hides the application
 // (entries of later folders are not consulted, as the desktop's own menus do).
 //
+// The accessibility settings are the first entry, folder by folder and by file name within a
+// folder, whose categories hold both "Settings" and "Accessibility" ("Utility;Accessibility" is a
+// tool such as a screen reader or a magnifier), that the current desktop shows by its OnlyShowIn
+// and NotShowIn keys against $XDG_CURRENT_DESKTOP, that is not hidden and whose program exists.
+// NoDisplay does not count against it: settings panels often keep out of the application menus
+// that way. Here too an entry shadows the entries of the same file name in later folders, and only
+// the entries directly in each folder count, as for `application`.
+//
 // Thread contract: safe from any thread; it holds nothing that changes.
 
 #include "Platform/ApplicationFinder.h"
@@ -29,6 +37,8 @@ public:
 
     // Identifiers that are no plain file name (empty, ".", "..", holding "/") find nothing.
     std::optional<Application> application(const std::string& identifier) override;
+    // The identifier of the settings found is their entry's file name without ".desktop".
+    std::optional<Application> accessibilitySettings() override;
 
 private:
     std::vector<std::filesystem::path> folders_;

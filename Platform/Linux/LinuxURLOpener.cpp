@@ -43,6 +43,22 @@ OpenResult LinuxURLOpener::open(const std::string& url, const Application& appli
     return openWithDefaultHandler(url);
 }
 
+OpenResult LinuxURLOpener::launch(const Application& application) {
+    GError* error = nullptr;
+    // The library reads the entry by its file name, which it needs to start a program that the
+    // session bus activates; an unreadable entry, another type or a missing program leave nothing.
+    GDesktopAppInfo* entry = g_desktop_app_info_new_from_filename(application.location.c_str());
+    if (!entry) {
+        error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND,
+                                    "no application entry whose program is installed");
+    } else {
+        bool launched = g_app_info_launch(G_APP_INFO(entry), nullptr, nullptr, &error);
+        g_object_unref(entry);
+        if (launched) return {};
+    }
+    return unexpected(reportFailure("Cannot launch", application.location, error));
+}
+
 } // namespace Platform
 
 } // namespace velmo

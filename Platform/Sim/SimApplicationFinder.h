@@ -1,6 +1,7 @@
 #pragma once
 
-// Knows the applications a test installs. Main thread only, as the real one.
+// Knows the applications a test installs, and the accessibility settings it names. Main thread
+// only, as the real one.
 
 #include "Platform/ApplicationFinder.h"
 
@@ -18,12 +19,16 @@ public:
         return found->second;
     }
 
+    std::optional<Application> accessibilitySettings() override { return accessibility; }
+
     // Adds an application whose location is a made-up name.
     void install(const std::string& identifier, const std::string& name) {
         installed[identifier] = Application{identifier, name, "/sim/applications/" + identifier + ".desktop"};
     }
 
     std::map<std::string, Application> installed;
+    // What `accessibilitySettings` answers.
+    std::optional<Application> accessibility;
 };
 
 } // namespace Platform

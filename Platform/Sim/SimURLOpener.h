@@ -1,7 +1,8 @@
 #pragma once
 
-// Records every URL the program asks to open, for a test to read; with `refusal` set, every
-// opening is recorded and then refused with that reason. Main thread only, as the real one.
+// Records every URL the program asks to open and every application it launches, for a test to
+// read; with `refusal` set, every opening and launch is recorded and then refused with that reason.
+// Main thread only, as the real one.
 
 #include "Platform/URLOpener.h"
 
@@ -31,7 +32,13 @@ public:
         return answer();
     }
 
+    OpenResult launch(const Application& application) override {
+        launches.push_back(application);
+        return answer();
+    }
+
     std::vector<Request> requests;
+    std::vector<Application> launches;
     std::optional<std::string> refusal;
 
 private:

@@ -1,12 +1,13 @@
 // The logic of the Linux URL opening, reveal and application lookup: which desktop entry stands
-// for an application, what the file manager is handed, and an opening no handler takes. Nothing
-// here opens a window.
+// for an application or for the desktop's accessibility settings, what the file manager is handed,
+// and an opening or launch the desktop refuses. Nothing here opens a window.
 
 #include "Platform/Linux/LinuxApplicationFinder.h"
 #include "Platform/Linux/LinuxFileRevealer.h"
 #include "Platform/Linux/LinuxURLOpener.h"
 #include "Support/TemporaryFolder.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -83,6 +84,63 @@ TEST_F(LinuxApplicationFinderTests, TheFirstFolderWithTheEntryDecides) {
         EXPECT_EQ(finder.application(c.identifier), c.expected) << c.identifier;
 }
 
+// The first settings panel for accessibility the current desktop shows, by folder and then by file
+// name; an entry shadows the same file name in the later folder whatever it says.
+TEST_F(LinuxApplicationFinderTests, TheAccessibilitySettingsAreTheFirstShownSettingsPanelForAccessibility) {
+    // GIO reads the current desktop at its first question and keeps it for the process; each test
+    // runs in a process of its own, and the entry shown only in this desktop tells it arrived.
+    ::setenv("XDG_CURRENT_DESKTOP", "VelmoTest", 1);
+    const std::string panel = "Categories=Settings;Accessibility;\n";
+    const std::string tool = "Categories=Utility;Accessibility;\n";
+    struct Entry {
+        bool inUser;
+        std::string name;
+        std::string more;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Entry> entries;
+        // Its folder (the user's or the system's) and name.
+        std::optional<Entry> found;
+    };
+    const Case cases[] = {
+        {"a settings panel for accessibility", {{true, "a11y", panel}}, Entry{true, "a11y", ""}},
+        {"a tool for accessibility", {{true, "reader", tool}}, std::nullopt},
+        {"settings of another kind",
+         {{true, "display", "Categories=Settings;HardwareSettings;\n"}},
+         std::nullopt},
+        {"shown only in another desktop", {{true, "a11y", panel + "OnlyShowIn=KDE;\n"}}, std::nullopt},
+        {"shown only in this desktop",
+         {{true, "a11y", panel + "OnlyShowIn=KDE;VelmoTest;\n"}},
+         Entry{true, "a11y", ""}},
+        {"not shown in this desktop", {{true, "a11y", panel + "NotShowIn=VelmoTest;\n"}}, std::nullopt},
+        {"hidden", {{true, "a11y", panel + "Hidden=true\n"}}, std::nullopt},
+        {"kept out of the menus", {{true, "a11y", panel + "NoDisplay=true\n"}}, Entry{true, "a11y", ""}},
+        {"its program missing", {{true, "a11y", panel + "TryExec=/nonexistent/program\n"}}, std::nullopt},
+        {"two panels", {{true, "b-panel", panel}, {true, "a-panel", panel}}, Entry{true, "a-panel", ""}},
+        {"the earlier folder before the name",
+         {{true, "z-panel", panel}, {false, "a-panel", panel}},
+         Entry{true, "z-panel", ""}},
+        {"a hidden entry shadows the later panel",
+         {{true, "a11y", panel + "Hidden=true\n"}, {false, "a11y", panel}, {false, "other", panel}},
+         Entry{false, "other", ""}},
+        {"a tool shadows the later panel", {{true, "a11y", tool}, {false, "a11y", panel}}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(user);
+        std::filesystem::remove_all(system);
+        for (const auto& e : c.entries)
+            write(e.inUser ? user : system, e.name + ".desktop", entry("Panel " + e.name, e.more));
+        std::optional<Platform::Application> expected;
+        if (c.found)
+            expected = Platform::Application{
+                c.found->name, "Panel " + c.found->name,
+                ((c.found->inUser ? user : system) / (c.found->name + ".desktop")).string()};
+        EXPECT_EQ(finder.accessibilitySettings(), expected);
+    }
+}
+
 TEST(LinuxWorkspaceTests, RevealHandsOverFileURIsAndFallsBackToTheirFolders) {
     auto current = std::filesystem::current_path().string();
     Texts paths{"/tmp/a b/ü#%.txt", "/tmp/a b/other.txt", "notes.txt", "/tmp/folder/"};
@@ -105,6 +163,24 @@ TEST(LinuxWorkspaceTests, AnOpeningNoHandlerTakesFailsWithTheReason) {
     const auto through = opener.open(url, missing, true);
     ASSERT_FALSE(through.has_value());
     EXPECT_EQ(through.error(), direct.error());
+}
+
+// A launch of an entry that is missing, whose program is missing, or that is no application is
+// refused with a reason.
+TEST(LinuxWorkspaceTests, ALaunchTheDesktopCannotMakeFailsWithAReason) {
+    TemporaryFolder folder;
+    const auto missingProgram = folder.path() / "missing.desktop";
+    std::ofstream(missingProgram) << "[Desktop Entry]\nType=Application\nName=Missing\nExec="
+                                  << (folder.path() / "no-such-program").string() << "\n";
+    const auto link = folder.path() / "link.desktop";
+    std::ofstream(link) << "[Desktop Entry]\nType=Link\nName=Link\nURL=https://example.com/\n";
+    Platform::LinuxURLOpener opener;
+    for (const auto& location : {folder.path() / "absent.desktop", missingProgram, link}) {
+        SCOPED_TRACE(location.filename().string());
+        const auto launched = opener.launch({"org.example.Missing", "Missing", location.string()});
+        ASSERT_FALSE(launched.has_value());
+        EXPECT_FALSE(launched.error().reason.empty());
+    }
 }
 
 } // namespace

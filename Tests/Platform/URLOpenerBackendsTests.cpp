@@ -1,5 +1,6 @@
 // The simulated URL opener held to the one over GIO: a URL opened with one application reaches that
-// application whole, its query and encoded characters as they were.
+// application whole, its query and encoded characters as they were, and a launched application
+// starts with nothing to open.
 
 #include "Platform/Linux/LinuxURLOpener.h"
 #include "Platform/Sim/SimURLOpener.h"
@@ -25,10 +26,12 @@ struct SimOpenerBackend {
     }
     Platform::URLOpener& opener() { return sim; }
     Application installRecorder() { return {"com.example.Recorder", "Recorder", "/sim/Recorder.desktop"}; }
-    // What the application was handed, once it was.
+    // What the application was handed, once it was: nothing when it was launched.
     std::optional<std::string> received(const Application& application) {
         for (const auto& request : sim.requests)
             if (request.application == application.identifier) return request.url;
+        for (const auto& launched : sim.launches)
+            if (launched == application) return "";
         return std::nullopt;
     }
 
@@ -78,6 +81,12 @@ TYPED_TEST(URLOpenerBackends, AURLOpenedWithAnApplicationReachesItWhole) {
     const std::string url = "https://search.example/find?q=Gr%C3%BC%C3%9Fe%20und%26mehr&lang=de#top";
     EXPECT_TRUE(this->backend->opener().open(url, recorder, false).has_value());
     EXPECT_EQ(this->backend->received(recorder), url);
+}
+
+TYPED_TEST(URLOpenerBackends, ALaunchedApplicationStartsWithNothingToOpen) {
+    const Application recorder = this->backend->installRecorder();
+    EXPECT_TRUE(this->backend->opener().launch(recorder).has_value());
+    EXPECT_EQ(this->backend->received(recorder), "");
 }
 
 } // namespace

@@ -135,7 +135,8 @@ void AppDesktop::launch(const std::vector<std::string>& handed) {
         .checkForUpdates = {},
     };
     if (updates_->isAvailable()) commands.checkForUpdates = [this] { updates_->checkNow(); };
-    launched_.tray = std::make_unique<TrayMenu>(statusItem_, controller, std::move(commands));
+    launched_.tray = std::make_unique<TrayMenu>(statusItem_, controller, base_.desktop.applications,
+                                                base_.desktop.opener, std::move(commands));
     launched_.tray->build();
 
     launched_.languageChanges = language_->revision.subscribe([this] { languageChanged(); });

@@ -8,9 +8,10 @@
 
 namespace velmo {
 
-TrayMenu::TrayMenu(ShellView& view, AppController& controller, TrayMenuCommands commands)
-    : view_(view), controller_(controller), commands_(std::move(commands)),
-      life_(std::make_shared<Life>(Life{this})) {}
+TrayMenu::TrayMenu(ShellView& view, AppController& controller, Platform::ApplicationFinder& applications,
+                   Platform::URLOpener& opener, TrayMenuCommands commands)
+    : view_(view), controller_(controller), applications_(applications), opener_(opener),
+      commands_(std::move(commands)), life_(std::make_shared<Life>(Life{this})) {}
 
 TrayMenu::~TrayMenu() {
     life_->menu = nullptr;
@@ -45,11 +46,18 @@ void TrayMenu::build() {
     settings.shortcut = "Ctrl+,";
     menu.push_back(std::move(settings));
     menu.push_back(command("snippet", L10n::t("menu.installSnippet"), &TrayMenu::installSnippet));
-    // Shown while selections cannot be read through accessibility; the program has no switch of
-    // the desktop's to open for it, so choosing it does nothing.
+    // Shown while selections cannot be read through accessibility. The program switches the
+    // session's accessibility on itself; what is left for the user is in the desktop's settings.
+    accessibilitySettings_ = applications_.accessibilitySettings();
     StatusMenuItem permission;
-    permission.role = "permission";
-    permission.title = L10n::t("menu.openAccessibility");
+    if (accessibilitySettings_) {
+        permission =
+            command("permission", L10n::t("menu.openAccessibility"), &TrayMenu::openAccessibilitySettings);
+    } else {
+        permission.role = "permission";
+        permission.title = L10n::t("menu.openAccessibility");
+        permission.enabled = false;
+    }
     permission.hidden = permissionGranted_;
     menu.push_back(std::move(permission));
     StatusMenuItem senseLog;
@@ -167,6 +175,11 @@ void TrayMenu::installSnippet() {
 
 void TrayMenu::checkForUpdates() {
     if (commands_.checkForUpdates) commands_.checkForUpdates();
+}
+
+void TrayMenu::openAccessibilitySettings() {
+    // A refusal is the opener's to log; the menu has nothing more to offer.
+    if (accessibilitySettings_) (void)opener_.launch(*accessibilitySettings_);
 }
 
 void TrayMenu::clearSenseLog() {

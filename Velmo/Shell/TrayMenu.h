@@ -5,16 +5,21 @@
 // log, the version, the updates line and Quit), keeps the icon's look and the menu's check marks in
 // step with the permission and the enabled setting, rebuilds the sense log's submenu each time the
 // menu opens, and runs the menu's own commands on the controller. What lies beside the controller
-// (the settings window, updates, quitting) is reached through `TrayMenuCommands`.
+// (the settings window, updates, quitting) is reached through `TrayMenuCommands`. The accessibility
+// line launches the desktop's accessibility settings, looked up each time the menu is built; it is
+// greyed while the desktop has none.
 //
 // Thread contract: main thread only. The menu's commands hold the tray menu weakly: once it is
 // gone they do nothing.
 
+#include "Platform/ApplicationFinder.h"
+#include "Platform/URLOpener.h"
 #include "Velmo/Shell/StatusMenu.h"
 #include "VelmoLogic/Controller/AppController.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +37,9 @@ struct TrayMenuCommands {
 
 class TrayMenu {
 public:
-    TrayMenu(ShellView& view, AppController& controller, TrayMenuCommands commands);
+    // The finder and the opener must outlive the tray menu.
+    TrayMenu(ShellView& view, AppController& controller, Platform::ApplicationFinder& applications,
+             Platform::URLOpener& opener, TrayMenuCommands commands);
     ~TrayMenu();
     TrayMenu(const TrayMenu&) = delete;
     TrayMenu& operator=(const TrayMenu&) = delete;
@@ -68,11 +75,16 @@ private:
     void openSettings();
     void installSnippet();
     void checkForUpdates();
+    void openAccessibilitySettings();
     void clearSenseLog();
 
     ShellView& view_;
     AppController& controller_;
+    Platform::ApplicationFinder& applications_;
+    Platform::URLOpener& opener_;
     TrayMenuCommands commands_;
+    // What the accessibility line launches, as found when the menu was built.
+    std::optional<Platform::Application> accessibilitySettings_;
     std::shared_ptr<Life> life_;
     std::vector<StatusMenuItem> menu_;
     StatusIconLook look_ = StatusIconLook::warning;

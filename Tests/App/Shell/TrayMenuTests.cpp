@@ -1,5 +1,7 @@
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
+#include "Platform/Sim/SimApplicationFinder.h"
+#include "Platform/Sim/SimURLOpener.h"
 #include "Settings/VelmoInfo.h"
 #include "Support/BarModelTesting.h"
 #include "Support/ControllerFixture.h"
@@ -51,7 +53,7 @@ protected:
         auto start = SyncEditGate::startup(DevicePrefs(defaults).syncEnabled(), driveThere, local, cloud);
         make(start.root, start.gate);
         settle();
-        tray = std::make_unique<TrayMenu>(view, *controller,
+        tray = std::make_unique<TrayMenu>(view, *controller, applications, opener,
                                           TrayMenuCommands{
                                               .quit = [this] { trail.push_back("quit"); },
                                               .showSettings = [this] { trail.push_back("settings"); },
@@ -72,6 +74,8 @@ protected:
     std::vector<std::string> trail;
     bool driveThere = true;
     RecordingView view{trail};
+    Platform::SimApplicationFinder applications;
+    Platform::SimURLOpener opener;
     std::unique_ptr<TrayMenu> tray;
 };
 
@@ -150,6 +154,30 @@ TEST_F(TrayMenuTest, WithoutAccessibilityTheWaitRetriesEveryTwoSecondsUntilGrant
     EXPECT_TRUE(find(view.menu, "permission")->hidden);
     main.advance(10s);
     EXPECT_EQ(calls.size(), 4u);
+}
+
+// The accessibility line launches the desktop's accessibility settings as the finder named them
+// when the menu was built, and is greyed while it named none.
+TEST_F(TrayMenuTest, TheAccessibilityLineLaunchesTheDesktopsAccessibilitySettings) {
+    const Platform::Application panel{"universal-access", "Accessibility",
+                                      "/sim/applications/universal-access.desktop"};
+    applications.accessibility = panel;
+    auto& tray = launch();
+    tray.updateLook(false);
+    const auto* permission = find(view.menu, "permission");
+    ASSERT_NE(permission, nullptr);
+    EXPECT_FALSE(permission->hidden);
+    EXPECT_TRUE(permission->enabled);
+    choose("permission");
+    EXPECT_EQ(opener.launches, std::vector<Platform::Application>{panel});
+
+    applications.accessibility = std::nullopt;
+    tray.build();
+    permission = find(view.menu, "permission");
+    EXPECT_FALSE(permission->hidden);
+    EXPECT_FALSE(permission->enabled);
+    EXPECT_FALSE(permission->action);
+    EXPECT_EQ(opener.launches.size(), 1u);
 }
 
 TEST_F(TrayMenuTest, TheIconHasThreeLooksAndTheEnabledItemTogglesTheSetting) {
