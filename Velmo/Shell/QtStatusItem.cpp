@@ -7,10 +7,17 @@
 #include <QCursor>
 #include <QEvent>
 #include <QIcon>
+#include <QIconEngine>
+#include <QImage>
 #include <QKeySequence>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
+#include <vector>
 
 static void initialiseIcons() {
     Q_INIT_RESOURCE(velmo_icons);
@@ -22,6 +29,60 @@ namespace {
 
 QIcon namedIcon(const char* name) {
     return QIcon(QString(":/velmo/") + name + ".svg");
+}
+
+// An icon drawn once at a few sizes and handed out as drawn, in every mode and state (the window
+// icon is only ever shown as it is), scaled from the nearest larger size for other sizes. Qt's own
+// engines keep what they hand out in the process-wide pixmap cache, whose upkeep timer then wakes
+// the program every 10 to 30 s until the cache has drained; the window icon is asked for by every
+// window the program makes, the bar's and the sense surfaces' included.
+class DrawnIconEngine : public QIconEngine {
+public:
+    // `drawn` from the smallest to the largest, none empty.
+    explicit DrawnIconEngine(std::vector<QPixmap> drawn) : drawn_(std::move(drawn)) {}
+
+    QIconEngine* clone() const override { return new DrawnIconEngine(drawn_); }
+    QString key() const override { return QStringLiteral("velmo-drawn"); }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+        QList<QSize> sizes;
+        for (const auto& pixmap : drawn_)
+            sizes.push_back(pixmap.size());
+        return sizes;
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const auto covering = std::find_if(drawn_.begin(), drawn_.end(), [&](const QPixmap& pixmap) {
+            return pixmap.width() >= size.width() && pixmap.height() >= size.height();
+        });
+        const QPixmap& source = covering != drawn_.end() ? *covering : drawn_.back();
+        if (source.size() == size) return source;
+        return source.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+private:
+    std::vector<QPixmap> drawn_;
+};
+
+// The sizes an X11 window's icon is given in when its icon names none.
+constexpr int windowIconSides[] = {16, 32, 64, 128};
+
+QIcon windowIcon(const char* name) {
+    QSvgRenderer renderer(QString(":/velmo/") + name + ".svg");
+    std::vector<QPixmap> drawn;
+    for (const int side : windowIconSides) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        renderer.render(&painter);
+        painter.end();
+        drawn.push_back(QPixmap::fromImage(image));
+    }
+    return QIcon(new DrawnIconEngine(std::move(drawn)));
 }
 
 QIcon lookIcon(StatusIconLook look) {
@@ -132,7 +193,7 @@ void QtStatusItem::setStatusLook(StatusIconLook look) {
 }
 
 void QtStatusItem::setApplicationIcon(bool dark) {
-    QApplication::setWindowIcon(namedIcon(dark ? "AppIconDark" : "AppIcon"));
+    QApplication::setWindowIcon(windowIcon(dark ? "AppIconDark" : "AppIcon"));
 }
 
 bool QtStatusItem::visibleInTray() const {

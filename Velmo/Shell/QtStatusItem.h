@@ -4,7 +4,9 @@
 // has a watcher, else an XEmbed icon) and the application icon. It shows the tray menu's items and
 // looks as they are: a chosen command is handed back on the next turn of the event loop, so the
 // menu the command rebuilds is never the one still delivering the click. Without a tray host the
-// program stays iconless. Main thread only.
+// program stays iconless. The window icon is drawn once, at the sizes X11 windows take it in, and
+// kept out of Qt's pixmap cache: making a window never sets off the cache's upkeep timer, which
+// would wake the program at rest. Main thread only.
 
 #include "Velmo/Shell/StatusMenu.h"
 

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -39,13 +40,20 @@ TaskHandle QtTaskQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
                 run(id);
                 return;
             }
+            {
+                // Cancelled before its timer was made: nothing to arm.
+                MutexLock guard(lock_);
+                if (waiting_.count(id) == 0) return;
+            }
             auto* timer = new QTimer(context);
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
             QObject::connect(timer, &QTimer::timeout, context, [this, id, timer] {
+                timers_.erase(id);
                 timer->deleteLater();
                 run(id);
             });
+            timers_.emplace(id, timer);
             timer->start(milliseconds);
         },
         Qt::QueuedConnection);
@@ -53,8 +61,26 @@ TaskHandle QtTaskQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
 }
 
 bool QtTaskQueue::cancel(TaskHandle handle) {
-    MutexLock guard(lock_);
-    return waiting_.erase(handle.id) > 0;
+    {
+        MutexLock guard(lock_);
+        if (waiting_.erase(handle.id) == 0) return false;
+    }
+    // The item's timer goes with it: left armed, it would wake the loop for nothing once the delay
+    // had passed. A timer is stopped only on its own thread.
+    if (QThread::currentThread() == context_->thread()) {
+        disarm(handle.id);
+    } else {
+        QMetaObject::invokeMethod(
+            context_.get(), [this, id = handle.id] { disarm(id); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void QtTaskQueue::disarm(std::uint64_t id) {
+    const auto timer = timers_.find(id);
+    if (timer == timers_.end()) return;
+    delete timer->second;
+    timers_.erase(timer);
 }
 
 void QtTaskQueue::run(std::uint64_t id) {
