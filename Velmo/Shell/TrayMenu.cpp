@@ -47,18 +47,12 @@ void TrayMenu::build() {
     menu.push_back(std::move(settings));
     menu.push_back(command("snippet", L10n::t("menu.installSnippet"), &TrayMenu::installSnippet));
     // Shown while selections cannot be read through accessibility. The program switches the
-    // session's accessibility on itself; what is left for the user is in the desktop's settings.
-    accessibilitySettings_ = applications_.accessibilitySettings();
-    StatusMenuItem permission;
-    if (accessibilitySettings_) {
-        permission =
-            command("permission", L10n::t("menu.openAccessibility"), &TrayMenu::openAccessibilitySettings);
-    } else {
-        permission.role = "permission";
-        permission.title = L10n::t("menu.openAccessibility");
-        permission.enabled = false;
-    }
+    // session's accessibility on itself; what is left for the user is in the desktop's settings,
+    // looked for as the menu opens.
+    auto permission =
+        command("permission", L10n::t("menu.openAccessibility"), &TrayMenu::openAccessibilitySettings);
     permission.hidden = permissionGranted_;
+    permission.enabled = accessibilitySettings_.has_value();
     menu.push_back(std::move(permission));
     StatusMenuItem senseLog;
     senseLog.role = "senseLog";
@@ -122,6 +116,10 @@ void TrayMenu::refreshNotice() {
 
 void TrayMenu::menuWillOpen() {
     rebuildSenseLog();
+    if (auto* permission = item("permission"); permission && !permission->hidden) {
+        accessibilitySettings_ = applications_.accessibilitySettings();
+        permission->enabled = accessibilitySettings_.has_value();
+    }
     publish();
 }
 

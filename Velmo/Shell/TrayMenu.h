@@ -6,8 +6,8 @@
 // step with the permission and the enabled setting, rebuilds the sense log's submenu each time the
 // menu opens, and runs the menu's own commands on the controller. What lies beside the controller
 // (the settings window, updates, quitting) is reached through `TrayMenuCommands`. The accessibility
-// line launches the desktop's accessibility settings, looked up each time the menu is built; it is
-// greyed while the desktop has none.
+// line, shown while selections cannot be read, launches the desktop's accessibility settings,
+// looked for each time the menu opens with the line shown; it is greyed while the desktop has none.
 //
 // Thread contract: main thread only. The menu's commands hold the tray menu weakly: once it is
 // gone they do nothing.
@@ -83,7 +83,7 @@ private:
     Platform::ApplicationFinder& applications_;
     Platform::URLOpener& opener_;
     TrayMenuCommands commands_;
-    // What the accessibility line launches, as found when the menu was built.
+    // What the accessibility line launches, as found when the menu last opened with it shown.
     std::optional<Platform::Application> accessibilitySettings_;
     std::shared_ptr<Life> life_;
     std::vector<StatusMenuItem> menu_;

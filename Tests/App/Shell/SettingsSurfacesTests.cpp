@@ -197,8 +197,9 @@ TEST_F(SettingsSurfacesTest, TheWindowComesForwardAtItsCornerAndClosingOnlyHides
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(settingsWindow.windowTitle(), "Velmo Settings");
 
+    // The window's own corner, inside whatever frame the window manager gives it.
     window->setTopLeft(Point{40, 60});
-    EXPECT_EQ(settingsWindow.pos(), QPoint(40, 60));
+    EXPECT_EQ(settingsWindow.geometry().topLeft(), QPoint(40, 60));
 
     QCloseEvent close;
     QApplication::sendEvent(&settingsWindow, &close);

@@ -157,13 +157,15 @@ TEST_F(TrayMenuTest, WithoutAccessibilityTheWaitRetriesEveryTwoSecondsUntilGrant
 }
 
 // The accessibility line launches the desktop's accessibility settings as the finder named them
-// when the menu was built, and is greyed while it named none.
+// when the menu opened, and is greyed while it named none; the desktop is not searched while the
+// line is hidden.
 TEST_F(TrayMenuTest, TheAccessibilityLineLaunchesTheDesktopsAccessibilitySettings) {
     const Platform::Application panel{"universal-access", "Accessibility",
                                       "/sim/applications/universal-access.desktop"};
     applications.accessibility = panel;
     auto& tray = launch();
     tray.updateLook(false);
+    tray.menuWillOpen();
     const auto* permission = find(view.menu, "permission");
     ASSERT_NE(permission, nullptr);
     EXPECT_FALSE(permission->hidden);
@@ -172,12 +174,17 @@ TEST_F(TrayMenuTest, TheAccessibilityLineLaunchesTheDesktopsAccessibilitySetting
     EXPECT_EQ(opener.launches, std::vector<Platform::Application>{panel});
 
     applications.accessibility = std::nullopt;
-    tray.build();
+    tray.menuWillOpen();
     permission = find(view.menu, "permission");
     EXPECT_FALSE(permission->hidden);
     EXPECT_FALSE(permission->enabled);
-    EXPECT_FALSE(permission->action);
+    choose("permission");
     EXPECT_EQ(opener.launches.size(), 1u);
+
+    applications.accessibility = panel;
+    tray.updateLook(true);
+    tray.menuWillOpen();
+    EXPECT_FALSE(find(view.menu, "permission")->enabled) << "looked for while hidden";
 }
 
 TEST_F(TrayMenuTest, TheIconHasThreeLooksAndTheEnabledItemTogglesTheSetting) {
