@@ -296,9 +296,11 @@ void SelectionRoad::decideAndShow(const Selection& selection, std::vector<Action
         });
     }
 
-    std::vector<BarItem> full = plain;
+    // The whole bar is kept for the selection and copied only where a bar is shown: each item's
+    // click holds its own copy of the selection, text and all.
+    auto& full = state_.shown().fullItems;
+    full = std::move(plain);
     if (guarded) full.insert(full.begin(), sense->maskChip(context));
-    state_.shown().fullItems = full;
 
     const Rect rect = selection.rect;
     std::weak_ptr<Life> weak = life_;
