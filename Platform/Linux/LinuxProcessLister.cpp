@@ -1,12 +1,13 @@
 #include "Platform/Linux/LinuxProcessLister.h"
 
+#include "Base/Files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <csignal>
-#include <fstream>
 #include <optional>
-#include <sstream>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,27 +24,33 @@ struct ProcessStat {
 };
 
 // "<pid> (<comm>) <state> ..." with the start time as the 22nd field; the command may hold blanks
-// and parentheses, so it runs to the last ")".
+// and parentheses, so it runs to the last ")". Every process of the user is read at each start of
+// the program, so the line is read in one go and its fields are walked in place.
 std::optional<ProcessStat> readStat(const std::filesystem::path& folder) {
-    std::ifstream file(folder / "stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto read = Files::readAll(folder / "stat");
+    if (!read) return std::nullopt;
+    std::string_view text = *read;
     auto open = text.find('(');
     auto close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return std::nullopt;
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        return std::nullopt;
     ProcessStat stat;
-    stat.command = text.substr(open + 1, close - open - 1);
-    std::istringstream rest(text.substr(close + 1));
-    std::string field;
+    stat.command = std::string(text.substr(open + 1, close - open - 1));
+    std::string_view rest = text.substr(close + 1);
     // Fields from the state (3rd) on; the start time is the 22nd.
-    for (int index = 3; index <= 22 && rest >> field; ++index) {
-        if (index == 3) stat.state = field.empty() ? '?' : field[0];
+    for (int index = 3; index <= 22; ++index) {
+        auto begin = rest.find_first_not_of(" \n");
+        if (begin == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(begin);
+        std::string_view field = rest.substr(0, rest.find_first_of(" \n"));
+        rest.remove_prefix(field.size());
+        if (index == 3) stat.state = field[0];
         if (index == 22) {
             auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), stat.startTicks);
-            if (error != std::errc()) return std::nullopt;
-            return stat;
+            if (error != std::errc() || end != field.data() + field.size()) return std::nullopt;
         }
     }
-    return std::nullopt;
+    return stat;
 }
 
 std::optional<std::int32_t> pidOf(const std::string& name) {

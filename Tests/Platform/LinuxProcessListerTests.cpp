@@ -1,7 +1,9 @@
 #include "Platform/Linux/LinuxProcessLister.h"
+#include "Support/TemporaryFolder.h"
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +55,38 @@ TEST(LinuxProcessListerTest, FindsAnInstanceByItsCommandAndEndsItPolitely) {
     EXPECT_TRUE(lister.isTerminated(*instance));
     EXPECT_FALSE(lister.terminate(*instance));
     EXPECT_FALSE(findPid(lister.running("test.sleeper"), pid));
+}
+
+// The stat lines of a made-up /proc: the command may hold blanks and parentheses, and only a
+// living process whose whole line reads counts.
+TEST(LinuxProcessListerTest, ReadsTheCommandStateAndStartOfEachStatLine) {
+    TemporaryFolder proc;
+    auto line = [](const std::string& command, const std::string& state, const std::string& start) {
+        std::string text = "(" + command + ") " + state;
+        for (int field = 4; field < 22; ++field)
+            text += " 0";
+        return text + " " + start + " 0 0\n";
+    };
+    const std::vector<std::pair<std::string, std::string>> stats{
+        {"101", "101 " + line("zub", "S", "500")},       {"102", "102 " + line("zub", "Z", "400")},
+        {"103", "103 " + line("zub) (zub", "S", "300")}, {"104", "104 (zub) S 1 2\n"},
+        {"105", "105 " + line("other", "R", "200")},     {"106", "106 " + line("zub", "S", "12x")},
+        {"107", "107 " + line("zub", "R", "100")},       {"self", "108 " + line("zub", "S", "50")},
+    };
+    for (const auto& [folder, text] : stats) {
+        std::filesystem::create_directories(proc.path() / folder);
+        std::ofstream(proc.path() / folder / "stat") << text;
+    }
+    Platform::LinuxProcessLister lister(std::map<std::string, std::string>{{"test.zub", "zub"}}, proc.path());
+
+    auto found = lister.running("test.zub");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].pid, 107);
+    EXPECT_EQ(found[0].startTicks, 100u);
+    EXPECT_EQ(found[1].pid, 101);
+    EXPECT_EQ(found[1].startTicks, 500u);
+    EXPECT_TRUE(lister.isTerminated({102, 400}));
+    EXPECT_FALSE(lister.isTerminated({101, 500}));
 }
 
 } // namespace
