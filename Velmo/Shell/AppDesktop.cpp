@@ -125,7 +125,6 @@ void AppDesktop::launch(const std::vector<std::string>& handed) {
     updateAppIcon();
     TemporaryItems::removeLeftovers(temporaryFolder_);
     ExtensionLibrary::cleanupStaleStaging(temporaryFolder_, stagingMaxAge, base_.services.clock.now());
-    statusItem_.showStatusItem();
     // The menu's first line reads the controller's edit gate: the controller is made here.
     auto& controller = this->controller();
     TrayMenuCommands commands{

@@ -1,17 +1,18 @@
 #pragma once
 
 // The program's composition root, the one place it is put together. In this order it makes the
-// desktop's services (backends, queues, icon store, questions), the tray item, the selection watch
-// and reader, the selection road, the controller's windows, sense mode, the interface-language
-// choice, the settings window's wiring with the sync switch behind it, and the install opener. The
-// controller is made at launch, over the data root the device preferences and the cloud drive
-// choose, and with it the tray menu, the hot key and the wait for accessibility. Everything below
-// is handed the services by reference and only its own few parts.
+// tray item and shows it, then the desktop's services (backends, queues, icon store, questions),
+// the selection watch and reader, the selection road, the controller's windows, sense mode, the
+// interface-language choice, the settings window's wiring with the sync switch behind it, and the
+// install opener. The controller is made at launch, over the data root the device preferences and
+// the cloud drive choose, and with it the tray menu, the hot key and the wait for accessibility.
+// Everything below is handed the services by reference and only its own few parts.
 //
-// The launch shows the tray item before the controller is made, then starts watching selections,
-// runs what the command line asks ("--demo-bar", "--demo-finder", "--demo-maker", "--settings"),
-// finishes a pending switch of the data root and opens what this start was handed. Termination
-// writes the secrets and the case store.
+// The tray item asks to dock before anything it does not need is made; its menu is filled at
+// launch, before the event loop runs and so before a click can open it. The launch makes the
+// controller, then starts watching selections, runs what the command line asks ("--demo-bar",
+// "--demo-finder", "--demo-maker", "--settings"), finishes a pending switch of the data root and
+// opens what this start was handed. Termination writes the secrets and the case store.
 //
 // Thread contract: main thread only, after the QApplication and before its event loop runs. The
 // delayed greeting is cancelled when the root goes.
@@ -90,12 +91,18 @@ private:
     void updateAppIcon();
     void languageChanged();
 
+    // The tray item, shown as it is made (see above).
+    struct ShownStatusItem {
+        ShownStatusItem() { item.showStatusItem(); }
+        QtStatusItem item;
+    };
+    ShownStatusItem shownStatusItem_;
+    QtStatusItem& statusItem_ = shownStatusItem_.item;
     DesktopAppServices base_;
     std::vector<std::string> arguments_;
     std::function<void()> quit_;
     // The folder runs and installs leave their temporary items in.
     std::filesystem::path temporaryFolder_;
-    QtStatusItem statusItem_;
     DesktopPointerScreens pointerScreens_{base_.desktop};
     StoreIndexClient storeIndex_;
     // Scripts reach the pasteboard from their own threads; it answers on the main thread only.

@@ -80,12 +80,14 @@ int runApplication(int& argc, char** argv) {
         if (!ProgramEntry::prepare(entry)) return 0;
     }
 
-    // The menu's Quit, the signals and the session's end all quit the same way.
+    // The menu's Quit, the signals and the session's end all quit the same way. The signals are
+    // caught before the tray item shows, which is as soon as the composition root starts: a signal
+    // that comes while the rest is made ends the program in order once its event loop runs.
     QuitRequests quitRequests;
+    TerminationSignal polite(quitApplication);
     AppDesktop app(log, arguments, quitApplication);
     // From here on a lost X server ends the program in order, whichever connection notices first.
     DisplayLoss displayLoss(app.desktop().connection, log, [&app] { app.terminate(); });
-    TerminationSignal polite(quitApplication);
     std::unique_ptr<DescriptorWatch> channelWatch;
     if (channel) {
         channelWatch = std::make_unique<DescriptorWatch>(channel->descriptor(), [&app, &channel] {
