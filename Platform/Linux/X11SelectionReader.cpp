@@ -147,8 +147,16 @@ X11SelectionReader::read(const std::string& target, std::chrono::milliseconds ti
     if (event.xselection.property == None) return unexpected(Failure::refused);
     auto taken = takeProperty(display_, window_, property);
     if (!taken) return unexpected(Failure::unanswered);
-    // Deleting the announcement, done by the read, asks for the first part.
-    if (taken->type == XInternAtom(display_, "INCR", False)) return readInParts(property, timeout, limit);
+    if (taken->type == XInternAtom(display_, "INCR", False)) {
+        // The announcement is a lower bound of the size: one above the limit is refused at once,
+        // without waiting for the parts, and a smaller one is not trusted.
+        if (taken->format == 32 && taken->count >= 1 &&
+            (static_cast<unsigned long>(*reinterpret_cast<const long*>(taken->data.get())) & 0xFFFFFFFFul) >
+                limit)
+            return unexpected(Failure::tooLarge);
+        // Deleting the announcement, done by the read, asks for the first part.
+        return readInParts(property, timeout, limit);
+    }
     Answer answer{atomName(display_, taken->type), {}};
     if (taken->format == 32) {
         // Atom lists: one name per line.

@@ -7,8 +7,9 @@
 //   INCR) must bring each part within that time-out of the one before, and the whole transfer
 //   within `wholeTransferTimeouts` time-outs.
 // - Content above the read's limit (at most `sizeLimit`) is refused whole and reported as too
-//   large, however it was sent, as soon as the limit is passed; the size an owner announces for a
-//   transfer in parts is not trusted.
+//   large, however it was sent, as soon as the limit is passed; a transfer in parts whose announced
+//   size (a lower bound) is above the limit is refused at the announcement, and a smaller announced
+//   size is not trusted.
 // - Atom lists (TARGETS) come back as one atom name per line.
 // - Text under the type STRING is Latin-1 (ICCCM): `text` turns it into UTF-8.
 //

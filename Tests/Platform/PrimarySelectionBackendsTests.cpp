@@ -132,12 +132,12 @@ TYPED_TEST(PrimarySelectionBackends, AnotherProgramsSelectionOfEverySizeIsReadWh
 TYPED_TEST(PrimarySelectionBackends, AnOwnerThatNeverEndsIsTooLargeOneThatStopsIsUnreadable) {
     auto& primary = this->backend->primary();
     this->backend->selectEndlessly(true);
-    auto endless = primary.text(patience, megabyte);
+    auto endless = primary.text(patience, 2 * megabyte);
     ASSERT_FALSE(endless);
     EXPECT_EQ(endless.error(), SelectionTextFailure::tooLarge);
 
     this->backend->selectEndlessly(false);
-    auto stopped = primary.text(std::chrono::milliseconds(200), megabyte);
+    auto stopped = primary.text(std::chrono::milliseconds(200), 2 * megabyte);
     ASSERT_FALSE(stopped);
     EXPECT_EQ(stopped.error(), SelectionTextFailure::unreadable);
 }

@@ -98,6 +98,34 @@ TEST_F(X11SelectionReaderTest, AnOwnerTricklingTinyPartsIsCutOffAsUnanswered) {
     XCloseDisplay(display);
 }
 
+// The size announced for a transfer in parts is a lower bound: one above the read's limit is too
+// large at once, even from an owner that then sends nothing; one within it proves nothing.
+TEST_F(X11SelectionReaderTest, AnAnnouncedSizeAboveTheLimitIsRefusedBeforeAnyPart) {
+    struct Case {
+        long announced;
+        Platform::X11SelectionReader::Failure failure;
+    };
+    const Case cases[] = {
+        {2'000'000, Platform::X11SelectionReader::Failure::tooLarge},
+        {0xFFFFFFFFL, Platform::X11SelectionReader::Failure::tooLarge},
+        {1'000'000, Platform::X11SelectionReader::Failure::unanswered},
+        {1, Platform::X11SelectionReader::Failure::unanswered},
+    };
+    for (const auto& [announced, failure] : cases) {
+        SCOPED_TRACE(announced);
+        EndlessSelectionOwner owner(server->display(), "PRIMARY", /*sends=*/false, /*partSize=*/1, announced);
+        Display* display = XOpenDisplay(server->display().c_str());
+        ASSERT_NE(display, nullptr);
+        {
+            Platform::X11SelectionReader reader(display, "PRIMARY");
+            auto answer = reader.read("UTF8_STRING", std::chrono::milliseconds(100), 1'000'000);
+            ASSERT_FALSE(answer.has_value());
+            EXPECT_EQ(answer.error(), failure);
+        }
+        XCloseDisplay(display);
+    }
+}
+
 } // namespace
 
 } // namespace velmo

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -15,13 +16,14 @@
 
 namespace velmo {
 
-// An owner of `selection` over plain Xlib that answers every request in parts, announcing 4 GB, and
-// then either sends parts of `partSize` bytes (1 MiB unless told) without end or nothing more.
+// An owner of `selection` over plain Xlib that answers every request in parts, announcing
+// `announced` bytes (one part unless told), and then either sends parts of `partSize` bytes (1 MiB
+// unless told) without end or nothing more.
 class EndlessSelectionOwner {
 public:
     EndlessSelectionOwner(const std::string& name, const char* selection, bool sends,
-                          std::size_t partSize = 1u << 20)
-        : sends_(sends), partSize_(partSize) {
+                          std::size_t partSize = 1u << 20, std::optional<long> announced = std::nullopt)
+        : sends_(sends), partSize_(partSize), announced_(announced.value_or(static_cast<long>(partSize))) {
         // A reader that gives up takes its window away while parts still go to it: the error that
         // comes back must not end the test's process, as Xlib's own handler would.
         Platform::installX11ErrorHandler();
@@ -48,7 +50,7 @@ private:
                 if (event.type == SelectionRequest) {
                     const auto& request = event.xselectionrequest;
                     XSelectInput(display_, request.requestor, PropertyChangeMask);
-                    long declared = 0xFFFFFFFFL;
+                    long declared = announced_;
                     XChangeProperty(display_, request.requestor, request.property, incr, 32, PropModeReplace,
                                     reinterpret_cast<const unsigned char*>(&declared), 1);
                     XSelectionEvent reply{};
@@ -75,6 +77,7 @@ private:
 
     bool sends_;
     std::size_t partSize_;
+    long announced_;
     Display* display_;
     Window window_;
     Atom target_ = 0;
