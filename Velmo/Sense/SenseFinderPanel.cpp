@@ -131,8 +131,9 @@ class FinderStoreRow : public QWidget {
 public:
     FinderStoreRow(const StoreEntry& entry, bool primary, bool installing, bool locked,
                    const std::optional<std::string>& error, std::function<void()> onInstall,
-                   const IconImageStore& store, bool tiles)
-        : entry_(entry), store_(store), tiles_(tiles) {
+                   const IconImageStore& store, const Platform::DesktopPreferences& preferences,
+                   const SenseFinderModel& model)
+        : entry_(entry), store_(store), preferences_(preferences), model_(model) {
         setMinimumHeight(48);
         setMouseTracking(true);
         auto* column = new QVBoxLayout(this);
@@ -197,8 +198,11 @@ protected:
             shape.addRoundedRect(QRectF(rect()), 10, 10);
             painter.fillPath(shape, accent);
         }
-        BarEnvironment environment;
-        environment.colorTiles = tiles_;
+        // Inked like the page it stands on (dark on the light bodies, light on the dark ones),
+        // whatever the desktop's scheme.
+        BarEnvironment environment =
+            BarEnvironment::read(preferences_, model_.theme.get(), model_.colorTiles.get());
+        environment.dark = !environment.isLightBar();
         ExtensionTile tile{entry_.iconSpec(), std::nullopt, entry_.identifier.value_or(entry_.shortcode), 32};
         const int top = 8 + std::max(0, (std::min(height(), 48) - 16 - 32) / 2);
         // At the leading edge, where the row's layout keeps room for it.
@@ -211,7 +215,8 @@ protected:
 private:
     StoreEntry entry_;
     const IconImageStore& store_;
-    bool tiles_;
+    const Platform::DesktopPreferences& preferences_;
+    const SenseFinderModel& model_;
 };
 
 } // namespace
@@ -403,7 +408,7 @@ void SenseFinderView::buildStore(QVBoxLayout& page) {
             error = failed->text;
         rows->addWidget(new FinderStoreRow(
             entry, index == 0, model_.installingID.get() == entry.shortcode, model_.busy.get(), error,
-            [this, entry] { model_.onInstallStore(entry); }, store_, model_.colorTiles.get()));
+            [this, entry] { model_.onInstallStore(entry); }, store_, preferences_, model_));
     }
     page.addLayout(rows);
 }

@@ -347,6 +347,13 @@ TEST_F(SenseFinderPages, TitleAndCancelAreReadableOnEveryThemesBodyInEitherSchem
         ASSERT_EQ(cancels.size(), 1u) << context;
         const QRect cancelArea(cancels[0]->mapTo(window, QPoint(0, 0)), cancels[0]->size());
         EXPECT_GT(inkContrast(image, cancelArea.adjusted(4, 4, -4, -4)), 90) << context;
+
+        // The store row's symbol, at the row's leading edge, is inked like the page's texts.
+        const auto installs = buttons(FinderButton::Kind::primary);
+        ASSERT_FALSE(installs.empty()) << context;
+        QWidget* row = installs.front()->parentWidget();
+        const QRect tileArea(row->mapTo(window, QPoint(8, 8)), QSize(32, 32));
+        EXPECT_GT(inkContrast(image, tileArea.adjusted(0, 0, 1, 1)), 90) << context;
     }
 }
 
