@@ -207,7 +207,8 @@ ExtensionMakerView::ExtensionMakerView(ExtensionMakerModel& model, QWidget* pare
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(label(localized("extensions.make.title"), sized(16, true), this));
-    titles->addWidget(note(localized("extensions.make.rowNote"), this));
+    headerNote_ = note(localized("extensions.make.rowNote"), this);
+    titles->addWidget(headerNote_);
     header->addLayout(titles, 1);
     outer->addLayout(header);
 
@@ -251,6 +252,9 @@ void ExtensionMakerView::setDesktop(bool dark, bool reduceMotion, const QColor& 
     dark_ = dark;
     reduceMotion_ = reduceMotion;
     accent_ = accent;
+    // The header outlives the phases' faces, which are built in the window's scheme: it takes a
+    // new scheme's faded ink here.
+    tint(headerNote_, faded(this, 0.55));
     showPhase();
     update();
 }

@@ -87,6 +87,8 @@ private:
     QWidget* chips_ = nullptr;
     QLabel* message_ = nullptr;
     QLabel* footer_ = nullptr;
+    // The note under the window's title.
+    QLabel* headerNote_ = nullptr;
     FinderButton* make_ = nullptr;
     // Result face.
     QWidget* summary_ = nullptr;

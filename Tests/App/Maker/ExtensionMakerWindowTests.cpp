@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <set>
@@ -255,6 +256,15 @@ TEST_F(MakerWindowTest, ThemeOfTheBackground) {
         EXPECT_EQ(view().effectiveTheme(), c.drawn);
         EXPECT_EQ(window->window().isDark(), c.windowDark);
         EXPECT_FALSE(model->colorTiles.get());
+        // The note under the title is inked for the scheme the window has now, not the one it was
+        // made in.
+        QLabel* note = nullptr;
+        for (auto* label : window->window().findChildren<QLabel*>())
+            if (label->text() == QString::fromStdString(L10n::t("extensions.make.rowNote"))) note = label;
+        ASSERT_NE(note, nullptr);
+        const int ink = note->palette().color(QPalette::WindowText).lightness();
+        const int body = window->window().palette().color(QPalette::Window).lightness();
+        EXPECT_GT(std::abs(ink - body), 150) << "theme " << static_cast<int>(c.theme);
     }
 }
 
