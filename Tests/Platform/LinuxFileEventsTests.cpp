@@ -72,7 +72,11 @@ TEST_F(LinuxFileEventsTest, NothingIsDeliveredAfterTheStreamEnds) {
     auto stream = watch();
     ASSERT_NE(stream, nullptr);
     ASSERT_TRUE(Files::writeAtomically(root / "settings.json", "{}"));
-    std::this_thread::sleep_for(300ms); // the reader has posted the batch
+    // Until the reader has posted the batch.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (queue.pendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_GT(queue.pendingCount(), 0u) << "the write was not reported";
     stream.reset();
     queue.runAll();
     EXPECT_TRUE(batches.empty());

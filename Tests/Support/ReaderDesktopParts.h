@@ -33,10 +33,13 @@ struct ReaderDesktopParts {
         screens.setScreens({{screen, screen}});
     }
 
-    // A reader over these parts and `accessibility`, as the program's own.
-    std::shared_ptr<SelectionReader> makeReader(Platform::Accessibility& accessibility) {
-        return SelectionReader::make({accessibility, front, pasteboard, primary, screens, speller, sender,
-                                      queue, Time::systemClock(), std::string("org.velmo.Velmo")});
+    // A reader over these parts and `accessibility`, as the program's own; it reads the primary
+    // selection through `primaryRead` when given.
+    std::shared_ptr<SelectionReader> makeReader(Platform::Accessibility& accessibility,
+                                                Platform::PrimarySelection* primaryRead = nullptr) {
+        return SelectionReader::make({accessibility, front, pasteboard, primaryRead ? *primaryRead : primary,
+                                      screens, speller, sender, queue, Time::systemClock(),
+                                      std::string("org.velmo.Velmo")});
     }
 
     std::shared_ptr<Platform::X11Connection> connection;

@@ -333,6 +333,8 @@ void AppDesktop::makeSettings() {
 }
 
 AppDesktop::~AppDesktop() {
+    // A fetch of the store's index holds the background queue, which the end of `base_` waits for.
+    storeIndex_.cancelFetches();
     base_.desktop.queue.cancel(launched_.greeting);
     ShortcutRecorder::setOnRecordingChange(nullptr);
     statusItem_.onMenuWillOpen = nullptr;

@@ -98,13 +98,14 @@ private:
     };
     ShownStatusItem shownStatusItem_;
     QtStatusItem& statusItem_ = shownStatusItem_.item;
+    // Before the queues of `base_`, whose background task fetches through it until they end.
+    StoreIndexClient storeIndex_;
     DesktopAppServices base_;
     std::vector<std::string> arguments_;
     std::function<void()> quit_;
     // The folder runs and installs leave their temporary items in.
     std::filesystem::path temporaryFolder_;
     DesktopPointerScreens pointerScreens_{base_.desktop};
-    StoreIndexClient storeIndex_;
     // Scripts reach the pasteboard from their own threads; it answers on the main thread only.
     std::shared_ptr<MainQueuePasteboard> scriptPasteboard_;
     std::shared_ptr<JSRuntime> runtime_;

@@ -2,6 +2,8 @@
 
 namespace velmo {
 
+StoreIndexClient::StoreIndexClient(std::shared_ptr<StoreClient> client) : client_(std::move(client)) {}
+
 std::optional<StoreIndexSource::CachedIndex> StoreIndexClient::cachedIndex() {
     auto index = client_->cachedIndex();
     if (!index) return std::nullopt;
@@ -9,7 +11,11 @@ std::optional<StoreIndexSource::CachedIndex> StoreIndexClient::cachedIndex() {
 }
 
 void StoreIndexClient::fetchIndex() {
-    (void)client_->index(true, std::nullopt);
+    (void)client_->index(true, std::nullopt, cancellation_);
+}
+
+void StoreIndexClient::cancelFetches() {
+    cancellation_->cancel();
 }
 
 } // namespace velmo

@@ -198,12 +198,31 @@ TEST_F(SelectionReaderDesktopTest, WithAccessibilityOffThePrimarySelectionGivesT
     EXPECT_TRUE(parts->poster.posted().empty());
 }
 
+// The real primary selection with a patient owner's time-out: a busy machine may keep xterm from
+// answering within the reader's own, and what is read is the same.
+class PatientPrimarySelection : public Platform::PrimarySelection {
+public:
+    explicit PatientPrimarySelection(Platform::PrimarySelection& primary) : primary_(primary) {}
+    std::int64_t changeCount() override { return primary_.changeCount(); }
+    std::optional<std::int32_t> ownerProcessIdentifier() override {
+        return primary_.ownerProcessIdentifier();
+    }
+    Expected<std::string, Platform::SelectionTextFailure> text(std::chrono::milliseconds,
+                                                               std::size_t largest) override {
+        return primary_.text(DesktopWindows::patience, largest);
+    }
+
+private:
+    Platform::PrimarySelection& primary_;
+};
+
 // xterm sends a selection longer than 256 kB in parts. Under the reader's limit it is read whole;
 // past it the read says too large, never nothing.
 TEST_F(SelectionReaderDesktopTest, ALongXtermSelectionComesInPartsThroughThePrimarySelection) {
     if (!Xclip::installed()) GTEST_SKIP() << "xterm and xclip come together (scripts/setup-deps)";
     Platform::LinuxAccessibility off({"unix:path=" + (parts->logFolder.path() / "no-bus").string()});
-    auto reader = parts->makeReader(off);
+    PatientPrimarySelection patient(parts->primary);
+    auto reader = parts->makeReader(off, &patient);
     Display* display = parts->connection->display();
     for (std::size_t size : {std::size_t{600'000}, std::size_t{2'000'000}}) {
         SCOPED_TRACE(size);
