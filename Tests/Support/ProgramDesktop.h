@@ -37,6 +37,7 @@
 #include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
@@ -120,6 +121,21 @@ protected:
         auto pid = session->spawn({program.string()}, variables);
         if (pid && watcher && !watcher->waitForItem(std::chrono::seconds(60))) return std::nullopt;
         return pid;
+    }
+
+    // Waits for the program's tray item and then for its menu, which is filled as the launch ends,
+    // once the program watches selections: the item, or nothing when either did not come.
+    std::optional<StandInTrayWatcher::Registration> waitForLaunch() {
+        auto item = watcher->waitForItem(std::chrono::seconds(60));
+        if (!item) return std::nullopt;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < end) {
+            auto menu = watcher->menu(item->service);
+            for (const auto& entry : menu.value_or(std::vector<StandInTrayWatcher::MenuEntry>{}))
+                if (entry.label == "Quit Velmo") return item;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return std::nullopt;
     }
 
     TemporaryFolder folder;

@@ -159,10 +159,11 @@ protected:
 
     // Brings the probe's window to the front, with no bar of the program left on screen.
     bool activate(const Probe& probe) {
+        // The program reads the activation and the pointer's events from one connection, in the
+        // order the server sent them: a gesture made after this returns reaches it after the
+        // activation, which hides any bar.
         if (!session->run({"xdotool", "windowactivate", "--sync", std::to_string(probe.window)}))
             return false;
-        // The program hears of the activation a moment later and hides any bar then.
-        std::this_thread::sleep_for(1s);
         return eventually([&] { return !shownBar(display); });
     }
 
@@ -251,7 +252,7 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
     ASSERT_TRUE(startProbe()) << "the probe window did not show";
     auto velmo = session->spawn({program.string()}, userFolders());
     ASSERT_TRUE(velmo);
-    auto item = watcher->waitForItem(60s);
+    auto item = waitForLaunch();
     ASSERT_TRUE(item) << "no tray item registered";
     Platform::LinuxAccessibility ax(Platform::LinuxAccessibility::Options{session->busAddress(), 5000ms});
     ASSERT_TRUE(ax.available());
@@ -259,8 +260,6 @@ TEST_F(MainRoadDesktopTest, ASelectionGetsTheBarWhoseActionsReachTheApplication)
     // A double click selects the first word of the field; the bar comes up beside it.
     const std::string window = std::to_string(probeWindow);
     ASSERT_TRUE(session->run({"xdotool", "windowactivate", "--sync", window}));
-    // The program hears of the activation a moment later and hides any bar then, as it should.
-    std::this_thread::sleep_for(1s);
     ASSERT_TRUE(session->run(
         {"xdotool", "mousemove", "--window", window, std::to_string(fieldX + textLeft + helloWidth / 2),
          std::to_string(fieldY + fieldHeight / 2), "click", "--repeat", "2", "--delay", "80", "1"}));
@@ -368,7 +367,7 @@ TEST_F(MainRoadDesktopTest, CopyInATerminalFillsTheClipboardAndInterruptsNothing
     ASSERT_TRUE(ax.available());
     auto velmo = session->spawn({program.string()}, userFolders());
     ASSERT_TRUE(velmo);
-    ASSERT_TRUE(watcher->waitForItem(60s)) << "no tray item registered";
+    ASSERT_TRUE(waitForLaunch()) << "no tray item registered";
 
     const struct {
         const char* program;
@@ -401,7 +400,8 @@ TEST_F(MainRoadDesktopTest, CopyInATerminalFillsTheClipboardAndInterruptsNothing
         for (int attempt = 0; attempt < 3 && !bar; ++attempt) {
             ASSERT_TRUE(
                 session->run({"xdotool", "windowactivate", "--sync", std::to_string(window->window)}));
-            // The program hears of the activation a moment later and hides any bar then.
+            // Copied at once after st's activation, the clipboard takes st's word only after the
+            // test's patience (cause not found): the terminal is given a second.
             std::this_thread::sleep_for(1s);
             ASSERT_TRUE(eventually([&] { return !shownBar(display); }));
             ASSERT_TRUE(session->run({"xdotool", "mousemove", std::to_string(window->x + 10),
@@ -473,7 +473,7 @@ TEST_F(MainRoadDesktopTest, SenseModeQuietsTwoLettersAnswersArithmeticAndGuardsA
         userFolders(R"("sense": {"enabled": true, "basicBar": false, "basicBarDoubleClick": false, )"
                     R"("intentCircles": false, "showDot": true})"));
     ASSERT_TRUE(velmo);
-    ASSERT_TRUE(watcher->waitForItem(60s)) << "no tray item registered";
+    ASSERT_TRUE(waitForLaunch()) << "no tray item registered";
     Platform::LinuxAccessibility ax(Platform::LinuxAccessibility::Options{session->busAddress(), 5000ms});
     ASSERT_TRUE(ax.available());
     auto buttonIn = [&](const std::string& name, const Frame& bar, Platform::AccessibleElement* element) {
@@ -582,7 +582,7 @@ TEST_F(MainRoadDesktopTest, AfterSenseBarsTheProgramRestsWithoutWakingUp) {
         userFolders(R"("sense": {"enabled": true, "basicBar": false, )"
                     R"("basicBarDoubleClick": false, "intentCircles": true, "showDot": true})"));
     ASSERT_TRUE(velmo);
-    ASSERT_TRUE(watcher->waitForItem(60s)) << "no tray item registered";
+    ASSERT_TRUE(waitForLaunch()) << "no tray item registered";
 
     int shown = 0;
     for (int round = 0; round < 2; ++round) {
