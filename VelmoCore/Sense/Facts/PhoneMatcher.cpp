@@ -16,15 +16,6 @@ std::optional<std::filesystem::path> executableFolder() {
     return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(length))).parent_path();
 }
 
-std::filesystem::path modulePath() {
-    const auto folder = executableFolder();
-    if (!folder) return PhoneNumberModule::fileName;
-    const auto beside = *folder / PhoneNumberModule::fileName;
-    std::error_code error;
-    if (std::filesystem::exists(beside, error)) return beside;
-    return (*folder / ".." / "lib" / "velmo" / PhoneNumberModule::fileName).lexically_normal();
-}
-
 void collect(void* context, std::size_t start, std::size_t length) {
     static_cast<std::vector<PhoneMatcher::Match>*>(context)->push_back({start, length});
 }
@@ -50,7 +41,12 @@ Expected<PhoneMatcher, PhoneMatcherError> PhoneMatcher::load(const std::filesyst
 
 const Expected<PhoneMatcher, PhoneMatcherError>& PhoneMatcher::shared() {
     static const Expected<PhoneMatcher, PhoneMatcherError> matcher = [] {
-        auto loaded = load(modulePath());
+        // Beside the program, where the build puts it; never a file of that name elsewhere on the
+        // loader's search path.
+        const auto folder = executableFolder();
+        auto loaded = folder ? load(*folder / PhoneNumberModule::fileName)
+                             : Expected<PhoneMatcher, PhoneMatcherError>(unexpected(
+                                   PhoneMatcherError{"/proc/self/exe: the program's folder is unknown"}));
         if (!loaded)
             VelmoLog::shared().write("전화번호 모듈을 열지 못함: " + loaded.error().message, "sense");
         return loaded;

@@ -35,8 +35,8 @@ public:
     // Loads the module at `path` (kept loaded for the life of the process) and finds its entry.
     static Expected<PhoneMatcher, PhoneMatcherError> load(const std::filesystem::path& path);
 
-    // The module beside the running program, else in <prefix>/lib/velmo, loaded on the first call
-    // only; a failure is written to the log once and stays the answer.
+    // The module beside the running program, loaded on the first call only; a failure is written to
+    // the log once and stays the answer.
     static const Expected<PhoneMatcher, PhoneMatcherError>& shared();
 
     // The phone numbers of `text` for `region`: valid ones, or every possible one when `possible`.

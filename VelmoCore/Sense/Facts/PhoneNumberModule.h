@@ -24,7 +24,7 @@ namespace velmo {
 
 namespace PhoneNumberModule {
 
-// The module's file name, beside the program or in its installed library folder.
+// The module's file name; it lies beside the program.
 inline constexpr const char* fileName = "velmo-phone.so";
 // The name of its VelmoPhoneMatchFunction.
 inline constexpr const char* entryName = "velmoPhoneMatches";
