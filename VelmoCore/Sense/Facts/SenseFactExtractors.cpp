@@ -40,11 +40,6 @@ bool beginsNumberRun(char32_t before, char32_t c) {
     return (c == ',' || c == '-' || isDigit(c)) && before != ',' && !isDigit(before);
 }
 
-// Where a zoned time may begin: at a digit after no digit.
-bool beginsDigitRun(char32_t before, char32_t c) {
-    return isDigit(c) && !isDigit(before);
-}
-
 // Every number pattern starts only where a run of digits and commas starts: a start inside the run
 // could only find what a start at the run's beginning finds, and trying each would cost the square
 // of the run's length. Where the run may begin with commas or with digits a number must not start
@@ -76,7 +71,7 @@ const SensePattern zonedTimePattern(
     {{"pst", "pdt", "est", "edt", "cst", "cdt", "mst", "mdt", "utc", "gmt", "kst", "jst", "cet", "bst",
       "ist"},
      true,
-     beginsDigitRun,
+     SensePatterns::beginsDigitRun,
      zoneReach});
 const SensePattern hexColorPattern(R"((?<![\w#])#([0-9a-f]{8}|[0-9a-f]{6}|[0-9a-f]{3})(?![0-9a-z]))", true);
 const SensePattern rgbColorPattern(R"(rgb\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*\))", true);

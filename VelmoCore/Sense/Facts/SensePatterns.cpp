@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
@@ -313,6 +314,13 @@ std::vector<SensePattern> SensePattern::all() {
 }
 
 namespace SensePatterns {
+
+bool beginsDigitRun(char32_t before, char32_t c) {
+    auto isDigit = [](char32_t scalar) {
+        return u_charType(static_cast<UChar32>(scalar)) == U_DECIMAL_DIGIT_NUMBER;
+    };
+    return isDigit(c) && !isDigit(before);
+}
 
 namespace {
 

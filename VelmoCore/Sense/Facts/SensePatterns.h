@@ -68,6 +68,10 @@ private:
 
 namespace SensePatterns {
 
+// The start test of a pattern that begins with the first digit of a run: at a digit ("\d": of
+// any script) after no digit.
+bool beginsDigitRun(char32_t before, char32_t c);
+
 // Texts kept at most; past that, further texts are compiled on each use.
 inline constexpr std::size_t maxKept = 512;
 
