@@ -141,16 +141,17 @@ std::vector<PhoneSpan> phoneSpans(std::string_view text) {
 }
 
 // Dates and clock times as people write them, and the relative day words the platform's detector
-// also reads as dates.
+// also reads as dates. A form that opens with digits no digit may stand before is tried only at the
+// first digit of a run.
 const std::array<SensePattern, 8> datePatterns = {
     SensePattern(
         R"((?<![\d.])\d{4}\s?([-./])\s?(?:0?[1-9]|1[0-2])\s?\1\s?(?:0?[1-9]|[12]\d|3[01])(?:\s+\d{1,2}:\d{2}(?::\d{2})?)?(?![\d.]))",
-        true),
+        true, {{}, false, SensePatterns::beginsDigitRun}),
     SensePattern(R"(\d{4}\s?년\s?\d{1,2}\s?월(?:\s?\d{1,2}\s?일)?|(?<!\d)\d{1,2}\s?월\s?\d{1,2}\s?일)", true,
                  {{"월"}, true}),
     SensePattern(
         R"((?<![\d/.])(?:0?[1-9]|1[0-2]|[12]\d|3[01])([/.-])(?:0?[1-9]|1[0-2]|[12]\d|3[01])\1(?:\d{4}|\d{2})(?![\d/.]))",
-        true),
+        true, {{}, false, SensePatterns::beginsDigitRun}),
     SensePattern(
         R"(\b(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\.?\s+\d{1,2}(?:st|nd|rd|th)?(?:,?\s+\d{4})?\b)",
         true, {{"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}, true}),
@@ -158,7 +159,7 @@ const std::array<SensePattern, 8> datePatterns = {
         R"(\b\d{1,2}(?:st|nd|rd|th)?\s+(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\.?(?:,?\s+\d{4})?\b)",
         true, {{"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"}, true}),
     SensePattern(R"((?<![\d:])(?:[01]?\d|2[0-3]):[0-5]\d(?::[0-5]\d)?(?:\s?[ap]\.?m\b\.?)?(?![\d:]))", true,
-                 {{":"}, true}),
+                 {{":"}, true, SensePatterns::beginsDigitRun}),
     SensePattern(R"(\b(?:1[0-2]|0?[1-9])\s?[ap]\.?m\b\.?)", true, {{"am", "pm", "a.m", "p.m"}, true}),
     SensePattern(R"(\b(?:today|tomorrow|yesterday|tonight)\b|오늘|내일|모레|어제)", true,
                  {{"today", "tomorrow", "yesterday", "tonight", "오늘", "내일", "모레", "어제"}, true}),
@@ -166,14 +167,17 @@ const std::array<SensePattern, 8> datePatterns = {
 
 // Street addresses as each country writes them: the street, its number and, where given, the postal
 // code and the place. Street names begin with a capital letter, so "via email" names no street; a
-// street word begins only where no word or hyphen runs into it, which keeps each look linear.
+// street word begins only where no word or hyphen runs into it, which keeps each look linear. A form
+// that opens with the house number is tried only at the first digit of a run.
 const std::array<SensePattern, 6> addressPatterns = {
     // "1600 Pennsylvania Avenue, Washington, DC 20500"
     SensePattern(
         R"(\b\d{1,6}\s+(?:[A-Za-z0-9.'-]+\s+){1,4}(?:Street|St|Avenue|Ave|Road|Rd|Boulevard|Blvd|Lane|Ln|Drive|Dr|Way|Court|Ct|Place|Pl|Terrace|Parkway|Pkwy)\b\.?(?:,\s*(?:[A-Z][A-Za-z]+\s?){1,3},\s*[A-Z]{2}(?:\s+\d{5}(?:-\d{4})?)?)?)",
         false,
         {{"St", "Av", "Road", "Rd", "Boulevard", "Blvd", "Lane", "Ln", "Dr", "Way", "Court", "Ct", "Pl",
-          "Terrace", "Parkway", "Pkwy"}}),
+          "Terrace", "Parkway", "Pkwy"},
+         false,
+         SensePatterns::beginsDigitRun}),
     // "서울특별시 중구 세종대로 110"
     SensePattern(
         R"((?<![가-힣])(?:[가-힣]+(?:특별시|광역시|특별자치시|특별자치도|도|시)\s+)?(?:[가-힣]+(?:시|군|구)\s+){1,2}[가-힣0-9]+(?:로|길)\s?\d+(?:-\d+)?)",
@@ -190,7 +194,8 @@ const std::array<SensePattern, 6> addressPatterns = {
         false,
         {{"rue", "avenue", "av.", "boulevard", "bd", "place", "chemin", "all", "impasse", "quai", "route",
           "cours"},
-         true}),
+         true,
+         SensePatterns::beginsDigitRun}),
     // "Calle Mayor 5, 28013 Madrid", "Via Roma 10, 00184 Roma", "Rua Augusta 27"
     SensePattern(
         R"(\b(?:Calle|C/|Avenida|Avda\.|Plaza|Paseo|Camino|Via|Viale|Piazza|Corso|Largo|Rua|Travessa|Praça)\s+(?:(?:de\s+la|del|de|dei|della|di|do|da|dos|das)\s+)?\p{Lu}[\p{L}'’.-]*(?:\s+\p{Lu}[\p{L}'’.-]*){0,3},?\s+\d{1,4}\b(?:,\s*\d{5}\s+\p{Lu}[\p{L}-]+)?)"),

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <unordered_map>
 
 namespace velmo {
@@ -60,11 +62,41 @@ bool containsWord(std::string_view text, std::string_view word) {
     return !word.empty() && containsWord(Text::codePoints(Text::lowercased(text)), word);
 }
 
+namespace {
+
+// A cue word as it is looked for: its scalars lowercased, and whether it begins and ends with an
+// ASCII letter.
+struct CueNeedle {
+    std::u32string scalars;
+    bool latin = false;
+};
+
+// The same few cue words are looked for around every chunk of every text, and lowercasing one
+// costs more than the search: each thread keeps the words it has prepared, up to a bound, since
+// merged rules bring words of their own.
+struct WordHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view word) const { return std::hash<std::string_view>{}(word); }
+};
+
+const CueNeedle& cueNeedle(std::string_view word) {
+    constexpr std::size_t maxKept = 1024;
+    thread_local std::unordered_map<std::string, CueNeedle, WordHash, std::equal_to<>> prepared;
+    if (auto found = prepared.find(word); found != prepared.end()) return found->second;
+    if (prepared.size() >= maxKept) prepared.clear();
+    const std::u32string wordScalars = Text::codePoints(word);
+    CueNeedle needle{Text::codePoints(Text::lowercased(word)),
+                     isLetterScalar(wordScalars.front()) && isLetterScalar(wordScalars.back())};
+    return prepared.emplace(std::string(word), std::move(needle)).first->second;
+}
+
+} // namespace
+
 bool containsWord(const std::u32string& haystack, std::string_view word) {
     if (word.empty()) return false;
-    const std::u32string wordScalars = Text::codePoints(word);
-    const bool latin = isLetterScalar(wordScalars.front()) && isLetterScalar(wordScalars.back());
-    const std::u32string needle = Text::codePoints(Text::lowercased(word));
+    const CueNeedle& prepared = cueNeedle(word);
+    const std::u32string& needle = prepared.scalars;
+    const bool latin = prepared.latin;
     std::size_t from = 0;
     while (true) {
         const std::size_t found = haystack.find(needle, from);

@@ -242,12 +242,19 @@ const SensePattern numericTokenPattern(R"(^[(\[+\-−]*\d[\d\-−().,/:+*×÷^xX
 const SensePattern operatorTokenPattern(R"(^[*×÷+\-−/^xX=]$)");
 const SensePattern trackingTokenPattern(R"(^(?:1Z[0-9A-Z]{16}|[A-Z]{2}\d{9}[A-Z]{2})$)");
 
+// Both tracking forms are 18 or 13 ASCII characters and a token holds no line break for "$" to
+// stand before, so a range of any other length is no tracking number: most ranges are told apart
+// without the pattern.
+bool isTrackingToken(std::u16string_view text, TextRange range) {
+    if (range.length != 18 && range.length != 13) return false;
+    return trackingTokenPattern.firstMatch(text, range).has_value();
+}
+
 } // namespace
 
 std::vector<TextRange> SenseEvidenceEngine::chunkRanges(std::u16string_view text) {
     const SensePattern& numeric = numericTokenPattern;
     const SensePattern& operatorToken = operatorTokenPattern;
-    const SensePattern& trackingToken = trackingTokenPattern;
     auto test = [&](const SensePattern& pattern, TextRange range) {
         return pattern.firstMatch(text, range).has_value();
     };
@@ -285,7 +292,7 @@ std::vector<TextRange> SenseEvidenceEngine::chunkRanges(std::u16string_view text
         for (std::size_t i = range.location; i < range.end() && !holdsDigit; i = next)
             holdsDigit = Text::hasNumericType(UTF16Walk::codePointAt(text, i, next));
         Kind kind = Kind::other;
-        if (holdsDigit && (test(trackingToken, range) || test(numeric, range)))
+        if (holdsDigit && (isTrackingToken(text, range) || test(numeric, range)))
             kind = Kind::number;
         else if (range.length <= 2 && test(operatorToken, range))
             kind = Kind::op;
@@ -297,7 +304,7 @@ std::vector<TextRange> SenseEvidenceEngine::chunkRanges(std::u16string_view text
             if (text[i] != u' ' && text[i] != u'\t') return false;
         return true;
     };
-    auto takes = [&](TextRange range) { return digitCount(range, text) > 2 || test(trackingToken, range); };
+    auto takes = [&](TextRange range) { return digitCount(range, text) > 2 || isTrackingToken(text, range); };
 
     std::vector<TextRange> result;
     std::size_t position = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unicode/uchar.h>
 #include <utility>
 
 namespace velmo {
@@ -28,30 +29,50 @@ bool took(const RegexMatch& match, std::size_t index) {
     return index < match.texts.size() && match.texts[index].has_value();
 }
 
+// A digit as "\d" reads one: of any script.
+bool isDigit(char32_t c) {
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
+
+// Where an amount before its currency word or a quantity may begin: at a digit, a comma or a minus
+// sign that no digit or comma stands before, as the look-behind of each says.
+bool beginsNumberRun(char32_t before, char32_t c) {
+    return (c == ',' || c == '-' || isDigit(c)) && before != ',' && !isDigit(before);
+}
+
 // Every number pattern starts only where a run of digits and commas starts: a start inside the run
 // could only find what a start at the run's beginning finds, and trying each would cost the square
 // of the run's length. Where the run may begin with commas or with digits a number must not start
 // at, the match takes them in before group 1, and the entry's range starts at group 1. A number
 // before a unit or a currency word never gives back its digits or commas, since neither can begin
-// the word: trying each shorter number would only cost a pass over the run per start.
+// the word: trying each shorter number would only cost a pass over the run per start. The searches
+// try them only at the starts of runs (`beginsNumberRun`).
 const SensePattern amountSymbolFirstPattern(R"(([₩$€£¥￥])\s?(\d[\d,]*(?:\.\d+)?))", true);
 const SensePattern amountWordAfterPattern(
     R"((?<![\d,]),*+(\d[\d,]*+(?:\.\d++)?)\s?(원|엔|円|元|위안|달러|유로|파운드|KRW|USD|EUR|GBP|JPY|CNY|RMB|BRL|SAR|AED|TWD|HKD|dollars?|euros?)(?![A-Za-z]))",
     true,
     {{"원",  "엔",  "円",  "元",  "위안", "달러", "유로", "파운드", "krw", "usd",   "eur",
       "gbp", "jpy", "cny", "rmb", "brl",  "sar",  "aed",  "twd",    "hkd", "dollar"},
-     true});
+     true,
+     beginsNumberRun});
 const SensePattern quantityPattern(
     R"((?:(?<![\w.,])|(?<![\d,])\d*+,++)(-?\d[\d,]*+(?:\.\d++)?)\s?(km/h|kph|mph|miles?|mi|mg|kg|km|mm|cm|ml|lbs?|oz|gal|feet|foot|ft|inch(?:es)?|in|yards?|yd|°C|°F|℃|℉|g|m|l)(?![A-Za-z°]))",
-    true);
+    true, {{}, false, beginsNumberRun});
+// Where the zone's name begins at the latest: after two digits of the hour and a colon with two
+// of the minutes (a digit may take two units), a space, "a.m." and a space; one more for "CEST",
+// which is needed as "est".
+constexpr std::size_t zoneReach = 4 + 1 + 4 + 1 + 4 + 1 + 1;
+
 // The hour starts where no digit stands before it. Said after its first digit ("not two digits
-// here"), the pattern begins with a digit, and the engine tries it only at digits.
+// here"), the pattern begins with a digit, and the search tries it only at the first digit of a run.
 const SensePattern zonedTimePattern(
     R"((\d(?<!\d\d)\d?)(?::(\d{2}))?\s?(a\.?m\.?|p\.?m\.?)?\s?(PST|PDT|EST|EDT|CST|CDT|MST|MDT|UTC|GMT|KST|JST|CEST|CET|BST|IST)(?![A-Za-z]))",
     true,
     {{"pst", "pdt", "est", "edt", "cst", "cdt", "mst", "mdt", "utc", "gmt", "kst", "jst", "cet", "bst",
       "ist"},
-     true});
+     true,
+     SensePatterns::beginsDigitRun,
+     zoneReach});
 const SensePattern hexColorPattern(R"((?<![\w#])#([0-9a-f]{8}|[0-9a-f]{6}|[0-9a-f]{3})(?![0-9a-z]))", true);
 const SensePattern rgbColorPattern(R"(rgb\(\s*(\d{1,3})\s*,\s*(\d{1,3})\s*,\s*(\d{1,3})\s*\))", true);
 const SensePattern upsNumberPattern(R"((?<![A-Z0-9])1Z[0-9A-Z]{16}(?![A-Z0-9]))", true, {{"1z"}, true});

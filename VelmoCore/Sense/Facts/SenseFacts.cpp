@@ -118,7 +118,8 @@ std::vector<SenseFacts::LooksLike> shapeOf(const std::string& trimmed, std::size
     });
     if (tokens >= 3 && !holds(LooksLike::json)) shapes.push_back(LooksLike::code);
 
-    const std::vector<std::string> pieces = linePieces(trimmed);
+    // A list takes two lines: a text of one line is not cut into pieces to learn so.
+    const std::vector<std::string> pieces = lines > 1 ? linePieces(trimmed) : std::vector<std::string>{};
     const bool list =
         pieces.size() >= 2 && std::all_of(pieces.begin(), pieces.end(), [](const std::string& line) {
             const std::string piece = Text::trimmed(line, Text::Whitespace::blanksAndTabs);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <unicode/regex.h>
+#include <unicode/uchar.h>
 #include <unicode/uniset.h>
 #include <unicode/ustring.h>
 #include <unicode/utext.h>
@@ -32,6 +33,8 @@ struct SensePattern::Entry {
     // The first units of the needed texts below 0x80, and those from 0x80 on.
     std::array<bool, 0x80> needFirstASCII{};
     std::u16string needFirstOthers;
+    bool (*startsAfter)(char32_t, char32_t) = nullptr;
+    std::size_t reach = 0;
 };
 
 namespace {
@@ -73,18 +76,22 @@ char16_t asciiLowered(char16_t unit) {
     return unit >= u'A' && unit <= u'Z' ? static_cast<char16_t>(unit - u'A' + u'a') : unit;
 }
 
-// Whether `units` holds one of the needed texts; true where it cannot tell.
-bool holdsNeeded(const SensePattern::Entry& entry, std::u16string_view units) {
+// Whether the needed texts cannot be looked for in `units`: the pattern needs none, or it ignores
+// case and the text holds a character that case folding turns into ASCII.
+bool cannotTellNeeds(const SensePattern::Entry& entry, std::u16string_view units) {
     if (entry.needs.empty()) return true;
     const auto length = static_cast<int32_t>(units.size());
-    if (entry.needsIgnoringCase &&
-        foldedSets().foldingToASCII.span(reinterpret_cast<const UChar*>(units.data()), length,
-                                         USET_SPAN_NOT_CONTAINED) != length)
-        return true;
+    return entry.needsIgnoringCase &&
+           foldedSets().foldingToASCII.span(reinterpret_cast<const UChar*>(units.data()), length,
+                                            USET_SPAN_NOT_CONTAINED) != length;
+}
+
+// Where the first needed text at or after `from` begins in `units`; npos where none does.
+std::size_t nextNeeded(const SensePattern::Entry& entry, std::u16string_view units, std::size_t from) {
     auto unitAt = [&](std::size_t at) {
         return entry.needsIgnoringCase ? asciiLowered(units[at]) : units[at];
     };
-    for (std::size_t at = 0; at < units.size(); ++at) {
+    for (std::size_t at = from; at < units.size(); ++at) {
         const char16_t first = unitAt(at);
         if (first < 0x80 ? !entry.needFirstASCII[first]
                          : entry.needFirstOthers.find(first) == std::u16string::npos)
@@ -94,10 +101,15 @@ bool holdsNeeded(const SensePattern::Entry& entry, std::u16string_view units) {
             std::size_t matched = 1;
             while (matched < needed.size() && unitAt(at + matched) == needed[matched])
                 ++matched;
-            if (matched == needed.size()) return true;
+            if (matched == needed.size()) return at;
         }
     }
-    return false;
+    return std::u16string_view::npos;
+}
+
+// Whether `units` holds one of the needed texts; true where it cannot tell.
+bool holdsNeeded(const SensePattern::Entry& entry, std::u16string_view units) {
+    return cannotTellNeeds(entry, units) || nextNeeded(entry, units, 0) != std::u16string_view::npos;
 }
 
 // The needed texts as `holdsNeeded` compares them; none (no test) when a text ignoring case holds
@@ -140,6 +152,8 @@ SensePattern::SensePattern(std::string_view text, bool caseInsensitive, SenseNee
     entry.caseInsensitive = caseInsensitive;
     entry.needs = std::move(needed);
     entry.needsIgnoringCase = needs.ignoringCase;
+    entry.startsAfter = needs.startsAfter;
+    entry.reach = needs.reach;
     for (const std::u16string& text : entry.needs) {
         if (text.front() < 0x80)
             entry.needFirstASCII[text.front()] = true;
@@ -222,9 +236,47 @@ std::vector<RegexMatch> SensePattern::matches(std::u16string_view units) const {
     icu::RegexMatcher* matcher = threadMatcher(*entry_, units);
     if (!matcher) return found;
     UErrorCode status = U_ZERO_ERROR;
-    // find() steps past empty matches itself, so this ends.
-    while (matcher->find(status) && U_SUCCESS(status))
-        found.push_back(currentMatch(*matcher, units));
+    const bool windowed = entry_->reach > 0 && !cannotTellNeeds(*entry_, units);
+    if (!entry_->startsAfter && !windowed) {
+        // find() steps past empty matches itself, so this ends.
+        while (matcher->find(status) && U_SUCCESS(status))
+            found.push_back(currentMatch(*matcher, units));
+        return found;
+    }
+    // What find() does, trying only where a match may begin: find() tries each code point from the
+    // end of the last match on, as lookingAt() tries one (the same attempt over the whole text, so
+    // the look-behinds see what they see there), and a match is never empty here.
+    constexpr std::size_t none = std::u16string_view::npos;
+    // Where the first needed text at or after `at` begins, when windowed.
+    std::size_t needed = windowed ? nextNeeded(*entry_, units, 0) : none;
+    for (std::size_t at = 0; at < units.size();) {
+        if (windowed) {
+            if (needed < at) needed = nextNeeded(*entry_, units, at);
+            if (needed == none) break;
+            if (needed - at > entry_->reach) {
+                // Nothing begins before the reach of the next needed text: on to its first code point.
+                at = needed - entry_->reach;
+                if (UTF16Walk::isTrailSurrogate(units[at]) && UTF16Walk::isLeadSurrogate(units[at - 1])) ++at;
+                continue;
+            }
+        }
+        std::size_t next = 0;
+        const char32_t c = UTF16Walk::codePointAt(units, at, next);
+        if (entry_->startsAfter &&
+            !entry_->startsAfter(at == 0 ? 0 : UTF16Walk::codePointBefore(units, at), c)) {
+            at = next;
+            continue;
+        }
+        if (matcher->lookingAt(static_cast<int64_t>(at), status) && U_SUCCESS(status)) {
+            found.push_back(currentMatch(*matcher, units));
+            const std::size_t end = found.back().range().end();
+            at = end > at ? end : next;
+        } else if (U_FAILURE(status)) {
+            break;
+        } else {
+            at = next;
+        }
+    }
     return found;
 }
 
@@ -262,6 +314,13 @@ std::vector<SensePattern> SensePattern::all() {
 }
 
 namespace SensePatterns {
+
+bool beginsDigitRun(char32_t before, char32_t c) {
+    auto isDigit = [](char32_t scalar) {
+        return u_charType(static_cast<UChar32>(scalar)) == U_DECIMAL_DIGIT_NUMBER;
+    };
+    return isDigit(c) && !isDigit(before);
+}
 
 namespace {
 

@@ -20,6 +20,15 @@ namespace velmo {
 struct SenseNeeds {
     std::vector<std::string_view> texts;
     bool ignoringCase = false;
+    // Whether a match may begin with `c` after `before` (0 at the start of the text); none: anywhere.
+    // `matches` then tries the pattern only where it holds: the engine would try a pattern that
+    // begins with a digit at every digit, where most patterns of numbers can only begin the first
+    // digit of a run, and each try costs more than the test. It must hold where every match begins,
+    // so a pattern with a start test never matches empty text.
+    bool (*startsAfter)(char32_t before, char32_t c) = nullptr;
+    // How far into a match, in UTF-16 units, one of `texts` begins at the latest; 0: anywhere.
+    // `matches` then tries the pattern only that far before each of them, where it can tell.
+    std::size_t reach = 0;
 };
 
 // A fixed pattern of the facts, the evidence checks or the classifier. Each is declared at
@@ -58,6 +67,10 @@ private:
 };
 
 namespace SensePatterns {
+
+// The start test of a pattern that begins with the first digit of a run: at a digit ("\d": of
+// any script) after no digit.
+bool beginsDigitRun(char32_t before, char32_t c);
 
 // Texts kept at most; past that, further texts are compiled on each use.
 inline constexpr std::size_t maxKept = 512;

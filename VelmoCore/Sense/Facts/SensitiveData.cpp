@@ -16,17 +16,20 @@ using Kind = SenseFacts::SensitiveKind;
 
 const SensePattern cardRunPattern(R"((?<![\d-])(?:\d[ -]?){13,19}(?![\d-]))");
 const SensePattern residentWholePattern(R"(^\d{6}-[1-8]\d{6}$)");
-const SensePattern privateKeyPattern(R"(-----BEGIN [A-Z ]*PRIVATE KEY-----)");
-const SensePattern residentNumberPattern(R"((?<!\d)\d{6}-[1-8]\d{6}(?!\d))");
+const SensePattern privateKeyPattern(R"(-----BEGIN [A-Z ]*PRIVATE KEY-----)", false, {{"-----BEGIN "}});
+const SensePattern residentNumberPattern(R"((?<!\d)\d{6}-[1-8]\d{6}(?!\d))", false, {{"-"}});
 
-// The vendors' published prefixes, each followed by the body its format allows.
+// The vendors' published prefixes, each followed by the body its format allows; a text without
+// the prefix is passed over without a search.
 const std::array<SensePattern, 6> keyPatterns = {
-    SensePattern(R"((?<![A-Za-z0-9_-])sk-[A-Za-z0-9_-]{20,})"),
-    SensePattern(R"((?<![A-Za-z0-9_-])(?:ghp|gho|ghu|ghs|ghr)_[A-Za-z0-9]{30,})"),
-    SensePattern(R"((?<![A-Za-z0-9_-])github_pat_[A-Za-z0-9_]{30,})"),
-    SensePattern(R"((?<![A-Za-z0-9_-])AKIA[0-9A-Z]{16})"),
-    SensePattern(R"((?<![A-Za-z0-9_-])AIza[0-9A-Za-z_-]{35})"),
-    SensePattern(R"((?<![A-Za-z0-9_-])xox[baprs]-[A-Za-z0-9-]{10,})"),
+    SensePattern(R"((?<![A-Za-z0-9_-])sk-[A-Za-z0-9_-]{20,})", false, {{"sk-"}}),
+    SensePattern(R"((?<![A-Za-z0-9_-])(?:ghp|gho|ghu|ghs|ghr)_[A-Za-z0-9]{30,})", false,
+                 {{"ghp_", "gho_", "ghu_", "ghs_", "ghr_"}}),
+    SensePattern(R"((?<![A-Za-z0-9_-])github_pat_[A-Za-z0-9_]{30,})", false, {{"github_pat_"}}),
+    SensePattern(R"((?<![A-Za-z0-9_-])AKIA[0-9A-Z]{16})", false, {{"AKIA"}}),
+    SensePattern(R"((?<![A-Za-z0-9_-])AIza[0-9A-Za-z_-]{35})", false, {{"AIza"}}),
+    SensePattern(R"((?<![A-Za-z0-9_-])xox[baprs]-[A-Za-z0-9-]{10,})", false,
+                 {{"xoxb-", "xoxa-", "xoxp-", "xoxr-", "xoxs-"}}),
 };
 
 void findCards(const std::u16string& units, std::vector<SenseFacts::Sensitive>& found) {

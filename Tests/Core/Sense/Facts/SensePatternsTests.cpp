@@ -1,7 +1,12 @@
+#include "Base/Files.h"
+#include "Base/JSON.h"
 #include "Base/Text.h"
 #include "Sense/Facts/SensePatterns.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +83,18 @@ TEST(SensePattern, SearchesOverUnitsFindWhatTheRegexFinds) {
         "11 İST",
         "8 ﬆ",
         "Hauptstraße 5",
+        "sk-abcdefghijklmnopqrstuvwxyz",
+        "ghs_abcdefghijklmnopqrstuvwxyz0123456789",
+        "github_pat_abcdefghijklmnopqrstuvwxyz_0123456789",
+        "AKIAABCDEFGHIJKLMNOP",
+        "AIzaSyA-abcdefghijklmnopqrstuvwxyz01234",
+        "xoxp-1234567890-abc",
+        "-----BEGIN RSA PRIVATE KEY-----",
+        "900101-1234567",
+        "-12 km, ,,3 mi, 1,,2 kg",
+        "١٢٣ km ٤٥ 달러",
+        "𝟏𝟐 mi 𝟑,𝟒 euros",
+        "𝟏𝟐:𝟑𝟎 a.m. CEST, 123 PST 4:05pm gmt",
     };
     std::string together;
     for (const std::string& word : words) {
@@ -101,6 +118,118 @@ TEST(SensePattern, SearchesOverUnitsFindWhatTheRegexFinds) {
             EXPECT_EQ(found(pattern.firstMatch(units)), found(pattern.regex()->firstMatch(text)))
                 << pattern.text() << "\n  in " << text;
         }
+    }
+}
+
+// Texts made of the pieces the patterns' pre-tests decide on: digits of several scripts (one beyond
+// the first plane), the commas, dots, signs and spaces around numbers, units, currency words and
+// signs, zone names, key prefixes and letters that case folding turns into ASCII.
+std::vector<std::string> generatedTexts(std::size_t count) {
+    static const std::vector<std::string> pieces = {
+        "1",
+        "7",
+        "0",
+        "٣",
+        "𝟗",
+        "٫",
+        ",",
+        ",,",
+        ".",
+        "-",
+        "−",
+        " ",
+        "\n",
+        "\t",
+        "km",
+        "mi",
+        "g",
+        "°C",
+        "km/h",
+        "원",
+        "달러",
+        "EUR",
+        "euros",
+        "$",
+        "₩",
+        "€",
+        "KST",
+        "CEST",
+        "p.m.",
+        "a.m.",
+        "am",
+        "ſ",
+        "\u212A",
+        "ﬆ",
+        "sk-",
+        "ghp_",
+        "AKIA",
+        "AIza",
+        "xoxb-",
+        "-----BEGIN ",
+        "PRIVATE KEY-----",
+        "a",
+        "Z",
+        "_",
+        "#",
+        ":",
+        "/",
+        "내일",
+        "x",
+        "12:30",
+    };
+    std::mt19937 random(20241218);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<std::size_t> length(1, 24);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string text;
+        for (std::size_t n = length(random); n > 0; --n)
+            text += pieces[piece(random)];
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+// The texts of the sense corpora and the fuzzers' seeds, where the source tree is at hand.
+std::vector<std::string> corpusTexts() {
+    std::vector<std::string> texts;
+    const char* data = std::getenv("VELMO_TEST_DATA");
+    if (!data) return texts;
+    const std::filesystem::path folder(data);
+    for (const char* name : {"corpus.json", "classifier-corpus.json"}) {
+        auto read = Files::readAll(folder / "Sense" / name);
+        if (!read) continue;
+        auto corpus = JSON::read(*read);
+        if (!corpus || !corpus->arrayPayload()) continue;
+        for (const JSONValue& entry : *corpus->arrayPayload()) {
+            // One corpus lists texts, the other entries holding one.
+            const JSONValue* text = entry.stringPayload() ? &entry : entry.member("text");
+            if (text && text->stringPayload()) texts.push_back(*text->stringPayload());
+        }
+    }
+    for (const char* fuzzer : {"SenseFactsFuzzer", "SenseClassifierFuzzer"}) {
+        std::error_code error;
+        const std::filesystem::path seeds = folder / ".." / ".." / "Fuzz" / "seeds" / fuzzer;
+        for (std::filesystem::directory_iterator entry(seeds, error), end; !error && entry != end;
+             entry.increment(error))
+            if (auto read = Files::readAll(entry->path())) texts.push_back(Text::repairUTF8(*read));
+    }
+    return texts;
+}
+
+// A pattern's pre-tests (the texts it needs, the characters it may begin with) only spare the
+// engine work: over generated texts dense in what they decide on, the corpora and the fuzzers'
+// seeds, every pattern finds what its `Regex` finds.
+TEST(SensePattern, PreTestsNeverChangeWhatIsFound) {
+    std::vector<std::string> texts = generatedTexts(300);
+    const std::vector<std::string> corpus = corpusTexts();
+    EXPECT_FALSE(corpus.empty());
+    texts.insert(texts.end(), corpus.begin(), corpus.end());
+    for (const SensePattern& pattern : SensePattern::all()) {
+        ASSERT_TRUE(pattern.regex()) << pattern.text();
+        for (const std::string& text : texts)
+            ASSERT_EQ(found(pattern.matches(Text::toUTF16(text))), found(pattern.regex()->matches(text)))
+                << pattern.text() << "\n  in " << text;
     }
 }
 
