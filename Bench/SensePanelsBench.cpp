@@ -1,6 +1,6 @@
 // The intent circles' animation tick with five orbit circles beside a bar that stands still (the
 // placement cached), against moving and fading five bare Qt tool windows in the same run; and the
-// sense finder from opening to its first paint. Offscreen.
+// sense finder from opening to its first paint, against a plain window's first paint. Offscreen.
 
 #include "Base/Queue.h"
 #include "Base/Time.h"
@@ -21,7 +21,9 @@
 #include "VelmoLogic/Sense/IntentCirclesPresenter.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPaintEvent>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <filesystem>
@@ -169,6 +171,30 @@ void FinderFirstPaint(benchmark::State& state) {
     }
 }
 
+// What any first window of a process pays before the finder's own work: a frameless see-through
+// tool window of the finder's width from showing to its first paint, bare, and with one line of
+// text (the font database and the first glyphs).
+void PlainWindowFirstPaint(benchmark::State& state, bool withText) {
+    application();
+    for (auto _ : state) {
+        PaintWatch watch;
+        QWidget window;
+        window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        window.setAttribute(Qt::WA_TranslucentBackground);
+        if (withText) {
+            auto* layout = new QVBoxLayout(&window);
+            layout->addWidget(new QLabel(QStringLiteral("Install and run")));
+        }
+        window.setGeometry(600, 600, 500, 240);
+        window.installEventFilter(&watch);
+        window.show();
+        for (int round = 0; round < 1000 && !watch.painted; ++round)
+            QApplication::processEvents();
+        window.removeEventFilter(&watch);
+        benchmark::DoNotOptimize(watch.painted);
+    }
+}
+
 BENCHMARK(IntentCirclesTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BareToolWindows)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FinderFirstPaint)->Unit(benchmark::kMillisecond);
@@ -176,6 +202,16 @@ BENCHMARK(FinderFirstPaint)->Unit(benchmark::kMillisecond);
 // (--benchmark_filter=FinderFirstPaintInANewProcess).
 BENCHMARK(FinderFirstPaint)
     ->Name("FinderFirstPaintInANewProcess")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// Its baselines, each alone in a new process too (--benchmark_filter=BareWindowFirstPaintInANewProcess,
+// --benchmark_filter=TextWindowFirstPaintInANewProcess).
+BENCHMARK_CAPTURE(PlainWindowFirstPaint, bare, false)
+    ->Name("BareWindowFirstPaintInANewProcess")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(PlainWindowFirstPaint, text, true)
+    ->Name("TextWindowFirstPaintInANewProcess")
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -44,6 +44,10 @@ QColor color(const BarColor& value) {
 // Each corner is one cubic that starts further out along the edges than a circular arc would and
 // pulls its handles towards the corner, so that the curvature grows gently out of the straight
 // edge. When that longer run no longer fits, the corner is the circular arc of a capsule.
+double continuousCornerRun(double radius) {
+    return radius * 1.28;
+}
+
 QPainterPath continuousRect(const QRectF& rect, double radius) {
     QPainterPath path;
     if (rect.isEmpty()) return path;
@@ -53,7 +57,7 @@ QPainterPath continuousRect(const QRectF& rect, double radius) {
         path.addRect(rect);
         return path;
     }
-    double run = r * 1.28;
+    double run = continuousCornerRun(r);
     double handle = run * 0.27;
     if (run > half) {
         run = r;
@@ -310,6 +314,54 @@ void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const Q
             cached = &blurCache().insert(std::move(key), blurredCoverage(area, ratio, radius, rgb, draw));
         painter.drawImage(area.topLeft() + offset, *cached);
     }
+    painter.restore();
+}
+
+void drawBlurredBand(QPainter& painter, const QRectF& bounds, double edge, double radius,
+                     const QPointF& offset, const QColor& color,
+                     const std::function<void(QPainter&, const QRectF&)>& draw, const std::string& cacheKey) {
+    if (color.alphaF() <= 0) return;
+    const qreal ratio = pixelRatio(painter);
+    const bool blurred = std::isfinite(radius) && radius > 0;
+    // A blurred row mixes the rows up to three box spans away: the middle row of the shorter
+    // rectangle must see only rows of the straight run, with a row to spare at either end for the
+    // corners' antialiasing.
+    const int reach = blurred ? 3 * boxSpan(radius, ratio) : 0;
+    const double shortHeight = 2 * std::max(0.0, edge) + (2 * reach + 5) / ratio;
+    // Whole device pixels are left out, so the lower corners fall on the pixels they fall on in full.
+    const double leftOut = std::floor((bounds.height() - shortHeight) * ratio);
+    const bool plain = painter.transform().type() <= QTransform::TxScale;
+    if (!plain || !std::isfinite(leftOut) || leftOut < 8 || cacheKey.empty()) {
+        drawBlurred(
+            painter, bounds, radius, offset, color, [&](QPainter& inner) { draw(inner, bounds); }, cacheKey);
+        return;
+    }
+    const QRectF shorter(bounds.x(), bounds.y(), bounds.width(), bounds.height() - leftOut / ratio);
+    const double margin = std::max(0.0, radius) * 2 + 1;
+    const QRectF area = shorter.adjusted(-margin, -margin, margin, margin);
+    const QRgb rgb = color.rgb() | 0xFF000000U;
+    BlurKey key{cacheKey + " band", shorter.width(), shorter.height(), radius, ratio, rgb};
+    const QImage* cached = blurCache().find(key);
+    if (cached == nullptr)
+        cached = &blurCache().insert(
+            std::move(key),
+            blurredCoverage(area, ratio, radius, rgb, [&](QPainter& inner) { draw(inner, shorter); }));
+    const QImage& band = *cached;
+    const int width = band.width();
+    const int height = band.height();
+    const int middle = static_cast<int>(std::floor((margin + shorter.height() / 2) * ratio));
+    const int stretched = static_cast<int>(leftOut);
+    const QPointF origin = area.topLeft() + offset;
+    const double w = width / ratio;
+    painter.save();
+    painter.setOpacity(painter.opacity() * color.alphaF());
+    painter.drawImage(QRectF(origin.x(), origin.y(), w, (middle + 1) / ratio), band,
+                      QRectF(0, 0, width, middle + 1));
+    painter.drawImage(QRectF(origin.x(), origin.y() + (middle + 1) / ratio, w, stretched / ratio), band,
+                      QRectF(0, middle, width, 1));
+    painter.drawImage(
+        QRectF(origin.x(), origin.y() + (middle + 1 + stretched) / ratio, w, (height - middle - 1) / ratio),
+        band, QRectF(0, middle + 1, width, height - middle - 1));
     painter.restore();
 }
 

@@ -54,6 +54,8 @@ QColor color(const BarColor& value);
 // A rounded rectangle with continuous corners (a capsule when the radius reaches half the shorter
 // side).
 QPainterPath continuousRect(const QRectF& rect, double radius);
+// The most a corner of `continuousRect` with `radius` reaches along each of its edges.
+double continuousCornerRun(double radius);
 QPainterPath capsule(const QRectF& rect);
 QPainterPath shapePath(const BarShape& shape, const QRectF& bounds);
 
@@ -78,6 +80,14 @@ void blur(QImage& image, double radius);
 void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const QPointF& offset,
                  const QColor& tint, const std::function<void(QPainter&)>& draw,
                  const std::string& cacheKey = {});
+// `drawBlurred` of a shape that `draw` paints inside any rectangle of `bounds`' left edge, top and
+// width, whose rows are all alike from `edge` points below that rectangle's top to `edge` points
+// above its bottom (a rounded rectangle whose corners reach `edge` into it). A tall one is blurred
+// for a shorter rectangle, whose middle row is drawn over the rows left out: the same pixels for a
+// fraction of the layer, so a tall panel's first shadow costs little more than a short one's.
+void drawBlurredBand(QPainter& painter, const QRectF& bounds, double edge, double radius,
+                     const QPointF& offset, const QColor& tint,
+                     const std::function<void(QPainter&, const QRectF&)>& draw, const std::string& cacheKey);
 // Keeps `image`'s coverage in `tint` (the template rendering of a glyph).
 void tint(QImage& image, const QColor& tint);
 

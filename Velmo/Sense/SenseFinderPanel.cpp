@@ -264,7 +264,11 @@ SenseFinderView::SenseFinderView(SenseFinderModel& model, const Platform::Deskto
     outer->setContentsMargins(outerPadding + padding, outerPadding + padding, outerPadding + padding,
                               outerPadding + padding);
     outer->setSizeConstraint(QLayout::SetFixedSize);
-    const auto redraw = [this] { rebuild(); };
+    // No page is built before one is needed: the controller fills the model field by field before
+    // the first opening, and each of those writes would build a page nobody sees.
+    const auto redraw = [this] {
+        if (built_) rebuild();
+    };
     tokens_.push_back(model_.step.subscribe(redraw));
     tokens_.push_back(model_.intentName.subscribe(redraw));
     tokens_.push_back(model_.storeEntries.subscribe(redraw));
@@ -283,7 +287,16 @@ SenseFinderView::SenseFinderView(SenseFinderModel& model, const Platform::Deskto
     // Typing writes these; the field keeps its own text and only the button follows.
     tokens_.push_back(model_.customText.subscribe([this] { followFieldText(); }));
     tokens_.push_back(model_.site.subscribe([this] { followFieldText(); }));
-    rebuild();
+}
+
+void SenseFinderView::ensureBuilt() {
+    if (!built_) rebuild();
+}
+
+bool SenseFinderView::event(QEvent* event) {
+    // Polished before it is first laid out, shown or rendered: the page must be there by then.
+    if (event->type() == QEvent::Polish) ensureBuilt();
+    return QWidget::event(event);
 }
 
 void SenseFinderView::followFieldText() {
@@ -296,6 +309,7 @@ void SenseFinderView::followFieldText() {
 }
 
 void SenseFinderView::rebuild() {
+    built_ = true;
     auto* outer = static_cast<QVBoxLayout*>(layout());
     if (content_) {
         outer->removeWidget(content_);
@@ -377,6 +391,7 @@ void SenseFinderView::rebuild() {
 }
 
 void SenseFinderView::focusField() {
+    ensureBuilt();
     // The keyboard starts in the page's text field: a space typed toward it must not press the
     // chip that would otherwise hold the focus.
     if (field_) field_->setFocus(Qt::OtherFocusReason);
@@ -547,7 +562,18 @@ void SenseFinderView::buildSearch(QVBoxLayout& page) {
     addGateLine(page, false);
 }
 
-std::vector<FinderButton*> SenseFinderView::buttons() const {
+ComposingTextField* SenseFinderView::field() {
+    ensureBuilt();
+    return field_;
+}
+
+QWidget* SenseFinderView::snippetArea() {
+    ensureBuilt();
+    return snippetArea_;
+}
+
+std::vector<FinderButton*> SenseFinderView::buttons() {
+    ensureBuilt();
     std::vector<FinderButton*> found;
     if (!content_) return found;
     for (auto* child : content_->findChildren<FinderButton*>())
@@ -635,6 +661,7 @@ QWidget* SenseFinderPanel::window() const {
 void SenseFinderPanel::showNear(const Rect& selection) {
     window_->setWindowTitle(q(L10n::t("sense.finder.title")));
     window_->setLayoutDirection(L10n::isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    view_->ensureBuilt();
     window_->adjustSize();
     const QSize size = window_->sizeHint();
     const Point origin =

@@ -50,18 +50,22 @@ public:
     SenseFinderView(SenseFinderModel& model, const Platform::DesktopPreferences& preferences,
                     const IconImageStore& store);
 
-    // Rebuilds the page from the model now (the view does so whenever an observed field changes);
-    // a page shown takes the keyboard in its text field.
+    // Rebuilds the page from the model now; a page shown takes the keyboard in its text field. The
+    // first page is built only when it is needed (the view polished, shown, laid out or rendered,
+    // or its controls asked for); from then on the view rebuilds whenever an observed field changes.
     void rebuild();
+    // Builds the page if none was built yet.
+    void ensureBuilt();
     // Gives the page's text field the keyboard focus, where the page has one.
     void focusField();
 
-    // The controls of the page shown, for the accessibility tree and tests.
-    std::vector<FinderButton*> buttons() const;
-    ComposingTextField* field() const { return field_; }
-    QWidget* snippetArea() const { return snippetArea_; }
+    // The controls of the page of the model's step, for the accessibility tree and tests.
+    std::vector<FinderButton*> buttons();
+    ComposingTextField* field();
+    QWidget* snippetArea();
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -86,6 +90,8 @@ private:
     QWidget* snippetArea_ = nullptr;
     // Whether the page's texts are inked for a light body, once inked.
     std::optional<bool> inkedLight_;
+    // Whether a page was built yet.
+    bool built_ = false;
 };
 
 class SenseFinderPanel : public SenseFinderPort {

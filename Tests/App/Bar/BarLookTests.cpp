@@ -238,6 +238,54 @@ TEST(BarLook, BlurSpreadsCoverageEvenlyAndKeptLayersMatchFreshOnes) {
     EXPECT_EQ(at(fresh, 40, 27).blue(), 255);
 }
 
+// A tall rounded rectangle's shadow, blurred for a shorter one and stretched at its middle row,
+// lands on every pixel the whole layer would, on a body of any colour, also from the kept layer.
+TEST(BarLook, ATallShapesShadowFromItsBandIsTheWholeLayersShadow) {
+    const struct {
+        QRectF bounds;
+        double corner;
+        double blur;
+        qreal ratio;
+        QColor color;
+    } cases[] = {
+        {{10, 10, 500, 330}, 20, 6, 1, QColor::fromRgbF(0, 0, 0, 0.18f)},
+        {{10, 10, 500, 330}, 20, 6, 2, QColor::fromRgbF(0, 0, 0, 0.18f)},
+        {{10.5, 7.25, 200, 161.5}, 12, 3, 1.5, QColor::fromRgbF(0.2f, 0.4f, 1, 0.5f)},
+        {{12, 12, 120, 300}, 8, 0, 1, QColor::fromRgbF(0, 0, 0, 0.3f)},
+        // Too short to leave rows out: drawn whole.
+        {{10, 10, 100, 60}, 20, 6, 1, QColor::fromRgbF(0, 0, 0, 0.22f)},
+    };
+    for (const auto& c : cases) {
+        const auto path = [&](const QRectF& rect) { return BarPainting::continuousRect(rect, c.corner); };
+        const QSizeF canvas(c.bounds.right() + 40, c.bounds.bottom() + 40);
+        const auto shadow = [&](bool band) {
+            return render(canvas.width(), canvas.height(), c.ratio, [&](QPainter& painter) {
+                painter.fillRect(QRectF(QPointF(0, 0), canvas), QColor(200, 210, 220));
+                if (band)
+                    BarPainting::drawBlurredBand(
+                        painter, c.bounds, c.corner * 1.28, c.blur, QPointF(0, 2), c.color,
+                        [&](QPainter& inner, const QRectF& rect) { inner.fillPath(path(rect), Qt::black); },
+                        "test band");
+                else
+                    BarPainting::drawBlurred(
+                        painter, c.bounds, c.blur, QPointF(0, 2), c.color,
+                        [&](QPainter& inner) { inner.fillPath(path(c.bounds), Qt::black); });
+            });
+        };
+        const QImage whole = shadow(false);
+        const auto context = ::testing::Message() << c.bounds.height() << " high at ratio " << c.ratio;
+        for (int round = 0; round < 2; ++round) {
+            const QImage band = shadow(true);
+            ASSERT_EQ(band.size(), whole.size()) << context;
+            int differing = 0;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x)
+                    differing += band.pixel(x, y) != whole.pixel(x, y);
+            EXPECT_EQ(differing, 0) << context << (round == 0 ? ", blurred" : ", kept");
+        }
+    }
+}
+
 TEST(BarLook, ColourTileAtEveryPixelRatio) {
     const ActionTile tile{IconSpec::symbol("plus"), std::nullopt, "builtin.copy", false, 40};
     EXPECT_DOUBLE_EQ(tile.cornerRadius(), 11.6);

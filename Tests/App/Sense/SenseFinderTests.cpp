@@ -1,6 +1,6 @@
-// The sense finder: what its model notifies, where its panel goes, what its pages offer, how Tab
-// walks them, what an input method's composition does to a submit, and its rows mirrored right to
-// left (offscreen).
+// The sense finder: what its model notifies, where its panel goes, what its pages offer and when
+// the first is built, how Tab walks them, what an input method's composition does to a submit, and
+// its rows mirrored right to left (offscreen).
 
 #include "Base/Queue.h"
 #include "Locale/Localizer.h"
@@ -22,6 +22,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace velmo {
@@ -190,6 +192,59 @@ public:
     Platform::SimDesktopPreferences preferences;
     std::unique_ptr<SenseFinderPanel> panel;
 };
+
+// The first page is built only when the finder is first needed: filled field by field before that,
+// it comes up on the page of the model's last step with every field written, whichever way its
+// window is first laid out, and follows each change at once from then on.
+TEST_F(SenseFinderPages, AFinderFilledBeforeItFirstShowsOpensOnTheLastStepsPage) {
+    const struct {
+        const char* how;
+        std::function<void(SenseFinderPanel&)> firstNeed;
+    } cases[] = {
+        {"shown near the selection",
+         [](SenseFinderPanel& shown) {
+             shown.showNear({600, 600, 100, 20});
+         }},
+        {"shown as a window", [](SenseFinderPanel& shown) { shown.window()->show(); }},
+        {"rendered hidden",
+         [](SenseFinderPanel& shown) {
+             QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+             shown.window()->render(&image);
+         }},
+    };
+    for (const auto& c : cases) {
+        panel = std::make_unique<SenseFinderPanel>(screens, preferences, velmo::testing::emptyIconStore());
+        model().intentName.set("translate");
+        model().choices.set({{"define", "Define", "define it"}});
+        model().storeEntries.set(entries(2));
+        model().step.set(SenseFinderModel::Step::store);
+        c.firstNeed(*panel);
+        QApplication::processEvents();
+        // Counted below the window, not through the view's accessors, which build a page themselves.
+        const auto kinds = [&] {
+            std::vector<FinderButton::Kind> found;
+            for (auto* button : panel->window()->findChildren<FinderButton*>())
+                if (button->isVisibleTo(panel->window())) found.push_back(button->kind());
+            return found;
+        };
+        const auto count = [](const std::vector<FinderButton::Kind>& found, FinderButton::Kind kind) {
+            return std::count(found.begin(), found.end(), kind);
+        };
+        const auto first = kinds();
+        EXPECT_EQ(count(first, FinderButton::Kind::primary), 1) << c.how;
+        EXPECT_EQ(count(first, FinderButton::Kind::secondary), 1) << c.how;
+        EXPECT_EQ(count(first, FinderButton::Kind::link), 1) << c.how;
+        EXPECT_GT(panel->window()->height(), 2 * 48) << c.how;
+
+        model().storeEntries.set(entries(3));
+        EXPECT_EQ(count(kinds(), FinderButton::Kind::secondary), 2) << c.how;
+        panel->orderOut();
+        model().step.set(SenseFinderModel::Step::ask);
+        const auto asked = kinds();
+        EXPECT_EQ(count(asked, FinderButton::Kind::primary) + count(asked, FinderButton::Kind::secondary), 1)
+            << c.how; // only the wish's button
+    }
+}
 
 TEST_F(SenseFinderPages, OnlyTheFirstStoreRowIsPrimaryAndABusyInstallLocksEveryRow) {
     model().storeEntries.set(entries(3));
