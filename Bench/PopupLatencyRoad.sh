@@ -2,8 +2,8 @@
 # Where the bar's own work after the settle goes, stage by stage, in the windows of
 # Bench/PopupLatencyApps.sh: perf's user probes on the program's road (the settle's end, the
 # front application's lookups, the selection reader and each accessibility call, the matching, the
-# bar's layout, its obstacles, the map request) and on libxcb (the map request and the flush that
-# sends it) give each run's timeline; the script prints the median of each stage per window.
+# bar's layout, its obstacles, the map request) and on the toolkit's X11 side (the map request and
+# the round trip that ends the window's show, which sends it) give each run's timeline; the script prints the median of each stage per window.
 #
 # usage: Bench/PopupLatencyRoad.sh [-p PROGRAM] [-n RUNS] [-w WINDOWS] HARNESS
 #   HARNESS      the folder of the popup-latency harness
@@ -48,6 +48,10 @@ cp "$FOLDER/velmo-accessible-probe" "$WORK/bin/"
 cp -r "$FOLDER"/*.bundle "$WORK/bin/"
 BIN="$WORK/bin/velmo"
 XCB=$(ldd "$BIN" | awk '$1 == "libxcb.so.1" {print $3}')
+# The X11 platform plugin's library, loaded at start: its window's show ends with a round trip to
+# the server, and that sends the map request, so no later flush delays it.
+QPA=$(ldconfig -p | awk '$1 == "libQt6XcbQpa.so.6" {print $NF; exit}')
+[ -n "$QPA" ] || { echo "missing: libQt6XcbQpa.so.6" >&2; exit 2; }
 
 # The first function whose mangled name starts with the prefix; a name ending in "ret" probes its
 # return.
@@ -61,23 +65,23 @@ probe() { # library name prefix [%return]
     { echo "cannot probe $3 in $1" >&2; exit 1; }
 }
 both() { probe "$1" "$2" "$3" && probe "$1" "${2}ret" "$3" %return; }
-probe "$BIN" ended _ZN5velmo13AppController14selectionEnded
+probe "$BIN" ended _ZN5velmo13SelectionRoad14selectionEnded
 probe "$BIN" rd _ZN5velmo15SelectionReader4readE
 both "$BIN" front _ZN5velmo8Platform21LinuxFrontApplication16frontApplicationEv
 both "$BIN" call _ZN5velmo8Platform18LinuxAccessibility4callE
-probe "$BIN" dyn _ZN5velmo13AppController22populateDynamicActions
+probe "$BIN" dyn _ZN5velmo9BarClicks22populateDynamicActions
 probe "$BIN" show _ZN5velmo10PopupPanel4showE
 both "$BIN" layout _ZN5velmo8BarModel6layoutE
-both "$BIN" obst _ZN5velmo10PopupPanel15gatherObstaclesEv
+both "$BIN" obst _ZN5velmo14PanelAvoidPass15gatherObstaclesEv
 probe "$XCB" map xcb_map_window
-probe "$XCB" flush xcb_flush
+probe "$QPA" sent _ZN14QXcbConnection4syncEv %return
 
 PERF_ARGS="-e $GROUP:*" "$ROOT/Bench/PopupLatencyApps.sh" -p "$BIN" -n "$RUNS" -W 2 -w "$WINDOWS" -r "$WORK/perf" \
   "$HARNESS" >"$WORK/apps.txt"
 grep -E '^(program|load)' "$WORK/apps.txt"
 
 printf '%-6s %4s %7s %7s %6s %7s %7s %7s %7s %7s %7s %7s %7s\n' window runs to_read front calls ax_ms read \
-  match layout obstac to_map to_flush total
+  match layout obstac to_map to_sent total
 for kind in $WINDOWS; do
   perf script -i "$WORK/perf/$kind.data" -F time,event 2>/dev/null | awk -v group="$GROUP" -v kind="$kind" '
     function median(list,   n, a, i, j, t) {
@@ -87,30 +91,30 @@ for kind in $WINDOWS; do
     }
     function keep(name, value) { if (run > 2) stage[name] = stage[name] " " value }
     function close_run() {
-      if (!run || !flushed) return
+      if (!run || !sent) return
       keep("to_read", rd - t0); keep("front", front); keep("calls", calls); keep("ax_ms", ax)
       keep("read", dyn - rd); keep("match", show - dyn); keep("layout", layout); keep("obstac", obst)
-      keep("to_map", map - show - layout - obst); keep("to_flush", flushed - map); keep("total", flushed - t0)
+      keep("to_map", map - show - layout - obst); keep("to_sent", sent - map); keep("total", sent - t0)
     }
     {
       t = $1; sub(":", "", t); t *= 1000; ev = $2; sub(":$", "", ev); sub("^" group ":", "", ev); sub("__return$", "", ev)
       sub("_[0-9]+$", "", ev)
-      if (ev == "ended") { close_run(); run++; t0 = t; rd = dyn = show = map = flushed = 0
+      if (ev == "ended") { close_run(); run++; t0 = t; rd = dyn = show = map = sent = 0
         front = calls = ax = layout = obst = 0; delete open; next }
-      if (!run || flushed) next
+      if (!run || sent) next
       if (ev ~ /ret$/) { base = substr(ev, 1, length(ev) - 3); if (base in open) { d = t - open[base]; delete open[base]
           if (base == "front") front += d; if (base == "call" && !dyn) { ax += d; calls++ }
           if (base == "layout" && !layout) layout = d; if (base == "obst" && !obst) obst = d }
         next }
       if (ev == "front" || ev == "call" || ev == "layout" || ev == "obst") { open[ev] = t; next }
       if (ev == "rd" && !rd) rd = t; if (ev == "dyn" && !dyn) dyn = t; if (ev == "show" && !show) show = t
-      if (ev == "map" && !map) map = t; if (ev == "flush" && map && !flushed) flushed = t
+      if (ev == "map" && !map) map = t; if (ev == "sent" && map && !sent) sent = t
     }
     END {
       close_run()
       n = split(stage["total"], all, " ")
       printf "%-6s %4d", kind, n
-      split("to_read front calls ax_ms read match layout obstac to_map to_flush total", names, " ")
+      split("to_read front calls ax_ms read match layout obstac to_map to_sent total", names, " ")
       for (i = 1; i <= 11; i++) printf(names[i] == "calls" ? " %6s" : " %7s", median(stage[names[i]]) == "NA" ? "NA" : \
         sprintf(names[i] == "calls" ? "%d" : "%.2f", median(stage[names[i]])))
       printf "\n"
@@ -121,5 +125,6 @@ cat <<'EOF'
 application's lookups before the map is sent, all together; calls, ax_ms = accessibility calls and
 their time before the reader answers; read = the reader; match = the reader's answer to the bar's
 show; layout, obstac = the bar's layout and obstacles; to_map = the rest of the show up to the map
-request; to_flush = from the map request to the flush that sends it; total = to that flush)
+request; to_sent = from the map request to the end of the round trip that sends it; total = to
+that end)
 EOF

@@ -101,9 +101,11 @@ ReaderDesk* desk(std::string& whyNot) {
     return started ? &made : nullptr;
 }
 
-std::optional<Selection> readOnce(SelectionReader& reader, std::optional<std::int64_t> primaryAtDown) {
+std::optional<Selection> readOnce(ReaderDesk& desk, SelectionReader& reader,
+                                  std::optional<std::int64_t> primaryAtDown) {
     std::optional<Selection> result;
-    reader.read(std::nullopt, std::nullopt, primaryAtDown,
+    // The road's look at the front application comes with each read.
+    reader.read(std::nullopt, std::nullopt, primaryAtDown, desk.front->frontApplication(),
                 [&](SelectionRead read) { result = read.selection; });
     return result;
 }
@@ -115,10 +117,10 @@ void SelectionReadOverAccessibility(benchmark::State& state) {
     auto reader = d->reader(*d->accessibility);
     // The toolkit publishes its tree a moment after the window shows.
     auto until = std::chrono::steady_clock::now() + 10s;
-    while (!readOnce(*reader, std::nullopt) && std::chrono::steady_clock::now() < until)
+    while (!readOnce(*d, *reader, std::nullopt) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(50ms);
     for (auto _ : state) {
-        auto selection = readOnce(*reader, std::nullopt);
+        auto selection = readOnce(*d, *reader, std::nullopt);
         if (!selection || selection->context.text != "hello") return state.SkipWithError("nothing read");
     }
 }
@@ -180,7 +182,7 @@ void SelectionReadThroughPrimary(benchmark::State& state) {
     auto reader = d->reader(*d->accessibilityOff);
     for (auto _ : state) {
         // A count at the press that differs from the current one: the probe took the selection since.
-        auto selection = readOnce(*reader, d->primary->changeCount() - 1);
+        auto selection = readOnce(*d, *reader, d->primary->changeCount() - 1);
         if (!selection || selection->context.text != "hello") return state.SkipWithError("nothing read");
     }
 }

@@ -35,6 +35,8 @@ constexpr int menuBarVisits = 200;
 constexpr int editableAncestorSteps = 4;
 constexpr int pointDescentSteps = 32;
 constexpr int attributeRunLimit = 10000;
+// The processes known to have no application; past it every one is asked about again.
+constexpr std::size_t keptProcessesWithoutApplication = 256;
 
 // The roles are numbered as on the bus.
 static_assert(static_cast<std::uint32_t>(AccessibleRole::passwordText) == 40);
@@ -346,6 +348,8 @@ void LinuxAccessibility::forget(const std::string& bus) {
 void LinuxAccessibility::forgetApplications() {
     MutexLock lock(lock_);
     applications_.clear();
+    withoutApplication_.clear();
+    ++applicationListChanges_;
 }
 
 std::optional<AccessibleElement> LinuxAccessibility::property(const AccessibleElement& element,
@@ -385,19 +389,33 @@ std::optional<std::int32_t> LinuxAccessibility::processIdentifier(const Accessib
 
 std::optional<AccessibleElement> LinuxAccessibility::applicationElement(std::int32_t processIdentifier) {
     if (processIdentifier == 0) return std::nullopt;
+    std::uint64_t listChanges = 0;
     {
         MutexLock lock(lock_);
         if (auto found = applications_.find(processIdentifier); found != applications_.end())
             return found->second;
+        if (withoutApplication_.contains(processIdentifier)) return std::nullopt;
+        listChanges = applicationListChanges_;
     }
     auto applications = children(AccessibleElement{registryName, rootPath});
     if (!applications) return std::nullopt;
+    // A list cut at its limit, or an application whose process the bus did not tell, may hold the
+    // one asked for.
+    bool complete = applications->size() < childLimit;
     for (const auto& application : *applications) {
-        if (this->processIdentifier(application) == processIdentifier) {
+        const auto process = this->processIdentifier(application);
+        if (process == processIdentifier) {
             MutexLock lock(lock_);
             applications_[processIdentifier] = application;
             return application;
         }
+        if (!process) complete = false;
+    }
+    if (!complete) return std::nullopt;
+    MutexLock lock(lock_);
+    if (applicationListChanges_ == listChanges) {
+        if (withoutApplication_.size() >= keptProcessesWithoutApplication) withoutApplication_.clear();
+        withoutApplication_.insert(processIdentifier);
     }
     return std::nullopt;
 }

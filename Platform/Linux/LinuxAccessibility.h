@@ -17,7 +17,9 @@
 // Questions that do not wait on each other's answers go out together and their answers are waited
 // for together (a text snapshot, a range's rectangle), so that they cost one round trip and at most
 // one time-out. Each process's application element is kept once found, until its connection leaves
-// the bus, the registry's list of applications changes or a question finds it gone.
+// the bus, the registry's list of applications changes or a question finds it gone; so is the
+// finding that a process has none (an X terminal, whose every selection would ask the registry
+// again), until the registry's list changes.
 //
 // Thread contract: calls from any thread (GDBus calls are thread-safe, each batch waits in a main
 // context of its own; the process and application caches and the event record are guarded by
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <set>
 #include <string_view>
 #include <thread>
 
@@ -116,6 +119,10 @@ private:
     Mutex lock_;
     std::map<std::string, std::int32_t> processes_ GUARDED_BY(lock_);
     std::map<std::int32_t, AccessibleElement> applications_ GUARDED_BY(lock_);
+    // Processes the registry's list held no application of, and that list's changes so far: a
+    // finding is kept only when the list did not change while it was made.
+    std::set<std::int32_t> withoutApplication_ GUARDED_BY(lock_);
+    std::uint64_t applicationListChanges_ GUARDED_BY(lock_) = 0;
     std::optional<AccessibleElement> lastFocused_ GUARDED_BY(lock_);
     std::optional<AccessibleElement> lastSelectionChange_ GUARDED_BY(lock_);
 };

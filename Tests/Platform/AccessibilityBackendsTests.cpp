@@ -100,6 +100,17 @@ public:
                    connection_, nullptr, path, "org.a11y.atspi.Event.Object", "TextSelectionChanged",
                    g_variant_new("(siiva{sv})", "", 0, 0, g_variant_new_int32(0), nullptr), nullptr);
     }
+    // Puts its application into the registry's list, as a toolkit does once accessibility is on.
+    bool joinRegistry() {
+        if (!connection_) return false;
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection_, "org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root",
+            "org.a11y.atspi.Socket", "Embed",
+            g_variant_new("((so))", g_dbus_connection_get_unique_name(connection_), rootPath), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+        return reply != nullptr;
+    }
     // Leaves the bus, as a program that ends.
     void leave() {
         if (connection_) g_dbus_connection_close_sync(connection_, nullptr, nullptr);
@@ -115,6 +126,7 @@ private:
     }
 
     static constexpr const char* path = "/org/a11y/atspi/accessible/1";
+    static constexpr const char* rootPath = "/org/a11y/atspi/accessible/root";
     GDBusConnection* connection_ = nullptr;
     std::atomic<int> heard_{0};
 };
@@ -283,6 +295,24 @@ TEST(LinuxAccessibilityTest, ForgetsAnElementWhoseConnectionLeftTheBus) {
     ASSERT_TRUE(until([&] { return real.focusedElement(::getpid()) == element; }));
     peer.leave();
     EXPECT_TRUE(until([&] { return real.focusedElement(::getpid()) != element; }));
+}
+
+// A process the registry lists no application of is taken at that word only until the list
+// changes: once its toolkit joins the registry, its application is found.
+TEST(LinuxAccessibilityTest, FindsAnApplicationThatJoinsTheRegistryAfterALookFoundNone) {
+    std::string whyNot;
+    auto backend = LinuxAccessibilityBackend::start(whyNot);
+    if (!backend) GTEST_SKIP() << whyNot;
+    SilentPeer peer(ProbeDesktop::shared().session->busAddress());
+    ASSERT_TRUE(peer.element().has_value());
+    auto& real = backend->real;
+    EXPECT_FALSE(real.applicationElement(::getpid()).has_value());
+    ASSERT_TRUE(peer.joinRegistry());
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!real.applicationElement(::getpid()) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(real.applicationElement(::getpid()).has_value());
+    peer.leave();
 }
 
 } // namespace

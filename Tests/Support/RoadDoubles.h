@@ -13,8 +13,10 @@ namespace velmo {
 
 struct ScriptedReader : SelectionSource {
     void read(std::optional<Point> point, std::optional<std::int64_t>, std::optional<std::int64_t>,
+              const std::optional<Platform::RunningApplication>& front,
               std::function<void(SelectionRead)> done) override {
         reads.push_back(point);
+        fronts.push_back(front);
         done(next);
     }
     void copySelection(CopiedHandler done) override {
@@ -30,6 +32,8 @@ struct ScriptedReader : SelectionSource {
     // What a copy or cut finds on the clipboard.
     std::optional<std::string> copied;
     std::vector<std::optional<Point>> reads;
+    // The front application each read was handed.
+    std::vector<std::optional<Platform::RunningApplication>> fronts;
     std::vector<std::string> steps;
 };
 

@@ -104,8 +104,10 @@ public:
 class SelectionSource {
 public:
     virtual ~SelectionSource() = default;
+    // As `SelectionReader::read`: `front` is the front application the road found for this selection.
     virtual void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
                       std::optional<std::int64_t> primaryCountAtDown,
+                      const std::optional<Platform::RunningApplication>& front,
                       std::function<void(SelectionRead)> done) = 0;
     // A synthetic copy or cut of the selection in the front application; `done` when it is over,
     // with the text the application put on the clipboard (nothing when none came, or when the key
@@ -123,8 +125,9 @@ public:
     explicit ReaderSelectionSource(std::shared_ptr<SelectionReader> reader) : reader_(std::move(reader)) {}
     void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
               std::optional<std::int64_t> primaryCountAtDown,
+              const std::optional<Platform::RunningApplication>& front,
               std::function<void(SelectionRead)> done) override {
-        reader_->read(point, pasteboardCountAtDown, primaryCountAtDown, std::move(done));
+        reader_->read(point, pasteboardCountAtDown, primaryCountAtDown, front, std::move(done));
     }
     void copySelection(CopiedHandler done) override { reader_->copySelection(false, std::move(done)); }
     void cutSelection(CopiedHandler done) override { reader_->cutSelection(false, std::move(done)); }

@@ -138,12 +138,13 @@ SelectionReader::SelectionReader(Environment environment) : environment_(environ
 // --- Reading ---------------------------------------------------------------------------------
 
 void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
-                           std::optional<std::int64_t> primaryCountAtDown, SelectionHandler done) {
+                           std::optional<std::int64_t> primaryCountAtDown,
+                           const std::optional<RunningApplication>& front, SelectionHandler done) {
     auto& ax = environment_.accessibility;
     // The main thread waits for these answers: briefly.
     ax.setTimeout(selectionTimeout);
     // X11 has no secure keyboard entry: password fields are told by their role below.
-    auto app = environment_.frontApplication.frontApplication();
+    const auto& app = front;
     if (!app || sameIdentifier(app->identifier, environment_.ownIdentifier)) return done(std::nullopt);
 
     auto focused = focusedElement(app->processIdentifier);

@@ -121,9 +121,13 @@ public:
     SelectionReader& operator=(const SelectionReader&) = delete;
 
     // `point` on screen (absent for the hot key and a select-all by key); the
-    // counts of the clipboard and the primary selection at the press, given only with a point.
+    // counts of the clipboard and the primary selection at the press, given only with a point;
+    // `front`, the front application as the caller found it for this selection, whose selection is
+    // read (the reader does not ask again: the caller's checks and the read see one application).
+    // Nothing is read without one.
     void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
-              std::optional<std::int64_t> primaryCountAtDown, SelectionHandler done);
+              std::optional<std::int64_t> primaryCountAtDown,
+              const std::optional<Platform::RunningApplication>& front, SelectionHandler done);
     std::optional<ClickProbe> probeClick(Point at);
 
     // Runs `press` once no other synthetic copy is in flight and hands over what the front

@@ -161,29 +161,32 @@ void SelectionRoad::handleSelection(std::optional<Point> point, std::optional<Se
     const auto pasteboardCount = point ? r.monitor.pasteboardCountAtDown() : std::nullopt;
     const auto primaryCount = point ? r.monitor.primaryCountAtDown() : std::nullopt;
     std::weak_ptr<Life> weak = life_;
-    r.reader.read(point, pasteboardCount, primaryCount, [weak, gesture, instant, serial](SelectionRead read) {
-        auto life = weak.lock();
-        if (!life || !life->road) return;
-        auto& self = *life->road;
-        if (serial != self.showSerial_) return;
-        if (read.tooLarge) {
-            // No bar for it, but not silence either: the user would take that for a fault.
-            self.env_.clicks.showNoticeBelowBar(L10n::t("notice.selectionTooLarge"), true,
-                                                std::chrono::milliseconds(4000),
-                                                "exclamationmark.triangle.fill");
-            return;
-        }
-        if (!read.selection) return;
-        auto& selection = read.selection;
-        auto context = selection->context;
-        self.env_.clicks.populateDynamicActions(context, [weak, selection = std::move(*selection), gesture,
-                                                          instant, serial](std::vector<ActionItem> dynamic) {
-            auto again = weak.lock();
-            if (again && again->road) {
-                again->road->decideAndShow(selection, std::move(dynamic), gesture, instant, serial);
+    // The one look at the front application serves the exclusion above and the read.
+    r.reader.read(
+        point, pasteboardCount, primaryCount, front, [weak, gesture, instant, serial](SelectionRead read) {
+            auto life = weak.lock();
+            if (!life || !life->road) return;
+            auto& self = *life->road;
+            if (serial != self.showSerial_) return;
+            if (read.tooLarge) {
+                // No bar for it, but not silence either: the user would take that for a fault.
+                self.env_.clicks.showNoticeBelowBar(L10n::t("notice.selectionTooLarge"), true,
+                                                    std::chrono::milliseconds(4000),
+                                                    "exclamationmark.triangle.fill");
+                return;
             }
+            if (!read.selection) return;
+            auto& selection = read.selection;
+            auto context = selection->context;
+            self.env_.clicks.populateDynamicActions(context, [weak, selection = std::move(*selection),
+                                                              gesture, instant,
+                                                              serial](std::vector<ActionItem> dynamic) {
+                auto again = weak.lock();
+                if (again && again->road) {
+                    again->road->decideAndShow(selection, std::move(dynamic), gesture, instant, serial);
+                }
+            });
         });
-    });
 }
 
 SenseLevel SelectionRoad::initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,

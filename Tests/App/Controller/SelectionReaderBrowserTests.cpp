@@ -193,7 +193,8 @@ TEST_P(SelectionReaderBrowserTest, ReadsTheSelectedWordAndThePageAddressAndTitle
     std::optional<Selection> selection;
     EXPECT_TRUE(DesktopWindows::eventually([&] {
         SelectionRead read;
-        reader->read(middle, countAtDown, primaryAtDown, [&](SelectionRead done) { read = std::move(done); });
+        reader->read(middle, countAtDown, primaryAtDown, parts.front.frontApplication(),
+                     [&](SelectionRead done) { read = std::move(done); });
         selection = read.selection;
         return selection && selection->context.text == pageWord;
     })) << (selection ? selection->context.text : std::string("(nothing read)"));

@@ -123,7 +123,8 @@ protected:
                             std::optional<std::int64_t> countAtDown,
                             std::optional<std::int64_t> primaryAtDown) {
         SelectionRead result;
-        reader.read(point, countAtDown, primaryAtDown, [&](SelectionRead read) { result = std::move(read); });
+        reader.read(point, countAtDown, primaryAtDown, parts->front.frontApplication(),
+                    [&](SelectionRead read) { result = std::move(read); });
         return result;
     }
 

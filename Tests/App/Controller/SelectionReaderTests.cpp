@@ -68,7 +68,7 @@ public:
                             std::optional<std::int64_t> countAtDown = std::nullopt,
                             std::optional<std::int64_t> primaryAtDown = std::nullopt) {
         std::optional<SelectionRead> result;
-        reader->read(point, countAtDown, primaryAtDown,
+        reader->read(point, countAtDown, primaryAtDown, front.frontApplication(),
                      [&](SelectionRead read) { result = std::move(read); });
         for (int step = 0; !result && step < 400; ++step)
             desktop.queue.advance(10ms);
@@ -134,6 +134,24 @@ TEST_F(SelectionReaderTest, ReadsTheFocusedSelectionWithItsRectangle) {
         EXPECT_TRUE(selection->context.pasteboardHasText);
     }
     EXPECT_EQ(keyPresses(KeySender::keyC), 0);
+}
+
+// The road looks at the front application once per selection and hands it over: the reader reads
+// that application even when a look now would find none (the focus moving) or another.
+TEST_F(SelectionReaderTest, ReadsTheApplicationItIsHandedWithoutAskingAgain) {
+    focus(Role::entry, "hello world", {6, 11});
+    const Platform::RunningApplication editor{editorProcess, "org.example.Editor", "Editor", false};
+    for (const auto& now :
+         {std::optional<Platform::RunningApplication>(),
+          std::optional<Platform::RunningApplication>({7, "org.velmo.Velmo", "Velmo", false})}) {
+        front.setFront(now);
+        std::optional<SelectionRead> result;
+        reader->read(Point{500, 100}, std::nullopt, std::nullopt, editor,
+                     [&](SelectionRead read) { result = std::move(read); });
+        ASSERT_TRUE(result && result->selection) << (now ? "another application in front" : "none in front");
+        EXPECT_EQ(result->selection->context.text, "world");
+        EXPECT_EQ(result->selection->context.appBundleID, "org.example.Editor");
+    }
 }
 
 TEST_F(SelectionReaderTest, ReadsNothingWithoutPressingAKey) {

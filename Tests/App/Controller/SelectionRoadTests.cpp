@@ -147,12 +147,15 @@ TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooL
     settle();
     EXPECT_TRUE(reader.reads.empty());
 
-    front.setFront(Platform::RunningApplication{7, "com.x", "X", false});
+    const Platform::RunningApplication other{7, "com.x", "X", false};
+    front.setFront(other);
     // Too large for the bar: the user is told at the pointer instead.
     reader.next = SelectionRead::tooLargeText();
     app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(reader.reads.size(), 1u);
+    // The read is of the application the exclusions were checked against.
+    EXPECT_EQ(reader.fronts.back(), other);
     EXPECT_TRUE(panel().shown.empty());
     EXPECT_EQ(app.state().contextToken(), 0);
     ASSERT_EQ(parts.notice->shown.size(), 1u);
