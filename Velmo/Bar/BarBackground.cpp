@@ -26,28 +26,20 @@ void shadowOf(QPainter& painter, const BarShape& shape, const QRectF& rect, cons
     const std::string key = "bar shape " +
                             (shape.radius ? std::to_string(*shape.radius) : std::string("capsule")) +
                             " inset " + std::to_string(shape.insetAmount);
-    if (shape.radius) {
-        // A rounded rectangle is alike row by row between its corners; a capsule's corners follow
-        // its height.
-        const RoundedOutline outline = shape.outline({rect.x(), rect.y(), rect.width(), rect.height()});
-        const double edge =
-            outline.rect.y - rect.y() + BarPainting::continuousCornerRun(outline.cornerRadius);
-        BarPainting::drawBlurredBand(
-            painter, rect, edge, radius, QPointF(0, down), BarPainting::color(color),
-            [&](QPainter& inner, const QRectF& bounds) {
-                inner.setPen(Qt::NoPen);
-                inner.setBrush(Qt::black);
-                inner.drawPath(BarPainting::shapePath(shape, bounds));
-            },
-            key);
-        return;
-    }
-    BarPainting::drawBlurred(
-        painter, rect, radius, QPointF(0, down), BarPainting::color(color),
-        [&](QPainter& inner) {
+    // Between its corners a rounded rectangle is alike row by row, so its shadow comes from a
+    // shorter band; a capsule's corners take its whole height, and it is blurred whole.
+    const double edge =
+        shape.radius ? [&] {
+            const RoundedOutline outline = shape.outline({rect.x(), rect.y(), rect.width(), rect.height()});
+            return outline.rect.y - rect.y() + BarPainting::continuousCornerRun(outline.cornerRadius);
+        }()
+                     : rect.height() / 2;
+    BarPainting::drawBlurredBand(
+        painter, rect, edge, radius, QPointF(0, down), BarPainting::color(color),
+        [&](QPainter& inner, const QRectF& bounds) {
             inner.setPen(Qt::NoPen);
             inner.setBrush(Qt::black);
-            inner.drawPath(BarPainting::shapePath(shape, rect));
+            inner.drawPath(BarPainting::shapePath(shape, bounds));
         },
         key);
 }
