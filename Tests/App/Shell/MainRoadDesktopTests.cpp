@@ -234,12 +234,15 @@ protected:
             {"xdotool", "mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click", "1"});
     }
 
-    std::string clipboard() {
-        const std::string path = (folder.path() / "clipboard").string();
-        pid_t pid = Xclip::start(session->display(), {"-o", "-selection", "clipboard"}, {}, path);
+    // The text of the X selection `name` ("clipboard", "primary") as xclip reads it; empty when
+    // xclip cannot read it.
+    std::string selectionText(const std::string& name) {
+        const std::string path = (folder.path() / name).string();
+        pid_t pid = Xclip::start(session->display(), {"-o", "-selection", name}, {}, path);
         if (pid < 0 || Xclip::finish(pid, 5s) != 0) return {};
         return Xclip::readFile(path);
     }
+    std::string clipboard() { return selectionText("clipboard"); }
 
     fs::path probeProgram;
     int probeOutput = -1;
@@ -393,16 +396,13 @@ TEST_F(MainRoadDesktopTest, CopyInATerminalFillsTheClipboardAndInterruptsNothing
         std::optional<Frame> window;
         ASSERT_TRUE(eventually([&] { return (window = shownTitled(display, title)).has_value(); }));
 
-        // A double click on the first line's word selects it: the terminal takes the primary
-        // selection, and the bar comes up. A busy machine may drop the gesture (the double click
-        // read as two clicks): the word is selected again then, as a user would.
+        // A double click on the first line's word selects it (or its line, see below): the terminal
+        // takes the primary selection, and the bar comes up. A busy machine may drop the gesture
+        // (the double click read as two clicks): the word is selected again then, as a user would.
         std::optional<Frame> bar;
         for (int attempt = 0; attempt < 3 && !bar; ++attempt) {
             ASSERT_TRUE(
                 session->run({"xdotool", "windowactivate", "--sync", std::to_string(window->window)}));
-            // Copied at once after st's activation, the clipboard takes st's word only after the
-            // test's patience (cause not found): the terminal is given a second.
-            std::this_thread::sleep_for(1s);
             ASSERT_TRUE(eventually([&] { return !shownBar(display); }));
             ASSERT_TRUE(session->run({"xdotool", "mousemove", std::to_string(window->x + 10),
                                       std::to_string(window->y + 8), "click", "--repeat", "2", "--delay",
@@ -410,6 +410,13 @@ TEST_F(MainRoadDesktopTest, CopyInATerminalFillsTheClipboardAndInterruptsNothing
             eventually([&] { return (bar = shownBar(display)).has_value(); }, 10s);
         }
         ASSERT_TRUE(bar) << "the selection brought no bar";
+        // The Copy must put on the clipboard exactly what the terminal selected, which the program
+        // read from it. st takes every click in its first 0.6 s for the third of a triple click (its
+        // click clock starts as if two clicks had just been made): a double click as soon as its
+        // window shows selects the whole line with its line end, one a moment later only the word.
+        // No sign of st tells when that time is over, so either selection is taken.
+        const std::string selected = selectionText("primary");
+        ASSERT_TRUE(selected == word || selected == word + "\n") << ::testing::PrintToString(selected);
         // A busy machine may read the button while the bar still comes in: its place counts once
         // two reads in a row, of the bar's window and of the button, agree.
         std::optional<Rect> button, before;
@@ -449,7 +456,8 @@ TEST_F(MainRoadDesktopTest, CopyInATerminalFillsTheClipboardAndInterruptsNothing
         PrivateDesktopSession::waitForExit(*clicker, patience);
         EXPECT_TRUE(checked) << "no check mark";
         EXPECT_FALSE(crossed) << "a cross";
-        EXPECT_TRUE(eventually([&] { return clipboard() == word; })) << clipboard();
+        EXPECT_TRUE(eventually([&] { return clipboard() == selected; }))
+            << ::testing::PrintToString(clipboard());
         EXPECT_TRUE(running(sleeper)) << "the click interrupted the program in the terminal";
 
         ::kill(sleeper, SIGTERM);
