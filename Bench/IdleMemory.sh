@@ -7,13 +7,28 @@
 # where other Qt 6 programs run, the program's PSS shrinks while CopyQ's Qt 5 stays whole). USS,
 # the pages no other process maps, depends on no other program.
 #
-# usage: Bench/IdleMemory.sh [seconds at rest, 60 unless given]
+# usage: Bench/IdleMemory.sh [-s] [seconds at rest, 60 unless given] [PROGRAM...]
+#   -s  each user starts with a fresh store index in its cache, as after the first day: the launch
+#       then fetches nothing (without it, the launch fetches the index, which fails here)
+# Each program given (the release build's unless given) is measured in turn, each beside a CopyQ
+# started with it, so a program kept from before a change compares with the one after it in the
+# same run (give them alternately, "before after before after", to even out the machine's load).
 # Needs the release build and the benchmark packages (scripts/setup-deps --bench).
 set -euo pipefail
+CACHED=0
+while getopts "sh" opt; do
+  case $opt in
+  s) CACHED=1 ;; *) sed -n '10,16p' "$0" >&2; exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
 REST=${1:-60}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-PROGRAM="$ROOT/build/release/bin/velmo"
-[ -x "$PROGRAM" ] || { echo "build the release preset first: $PROGRAM is missing" >&2; exit 2; }
+PROGRAMS=("${@:2}")
+[ ${#PROGRAMS[@]} -gt 0 ] || PROGRAMS=("$ROOT/build/release/bin/velmo")
+for program in "${PROGRAMS[@]}"; do
+  [ -x "$program" ] || { echo "build the release preset first: $program is missing" >&2; exit 2; }
+done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmo-idle-memory.XXXXXX")
 pids=()
 cleanup() {
@@ -39,13 +54,21 @@ user() {
   echo "HOME=$folder/home XDG_DATA_HOME=$folder/data XDG_CONFIG_HOME=$folder/config" \
     "XDG_CACHE_HOME=$folder/cache XDG_STATE_HOME=$folder/state XDG_RUNTIME_DIR=$folder/runtime"
 }
-velmoUser=$(user velmo)
-for i in $(seq 10); do
-  package="$WORK/velmo/data/Velmo/Extensions/Ten$i.zozuvidozi"
-  mkdir -p "$package"
-  printf 'identifier: bench.ten%d\nname: Ten %d\nactions:\n  - title: Shout %d\n    shellscript: %s\n    interpreter: /bin/sh\n    after: paste-result\n' \
-    "$i" "$i" "$i" "'printf \"%s!\" \"\$DURADOR_TEXT\"'" >"$package/Config.yaml"
-done
+velmoUser() { # name
+  user "$1"
+  local i package
+  if [ "$CACHED" = 1 ]; then
+    mkdir -p "$WORK/$1/cache/Velmo"
+    printf '{"fetchedAt":"%s","entries":[{"fileID":"f1","shortcode":"one","name":"One","names":{"en":"One"},"description":"One","version":"1.0","downloadURL":"https://example.com/one.zip","sha256":"%064d","size":1,"license":"MIT","unlisted":false}]}' \
+      "$(date -u +%Y-%m-%dT%H:%M:%SZ)" 0 >"$WORK/$1/cache/Velmo/store-index.json"
+  fi
+  for i in $(seq 10); do
+    package="$WORK/$1/data/Velmo/Extensions/Ten$i.zozuvidozi"
+    mkdir -p "$package"
+    printf 'identifier: bench.ten%d\nname: Ten %d\nactions:\n  - title: Shout %d\n    shellscript: %s\n    interpreter: /bin/sh\n    after: paste-result\n' \
+      "$i" "$i" "$i" "'printf \"%s!\" \"\$DURADOR_TEXT\"'" >"$package/Config.yaml"
+  done
+}
 
 # Kibibytes of fields of smaps_rollup (Rss, Pss, "Private_Clean|Private_Dirty") of a process and
 # all of its descendants, summed.
@@ -65,12 +88,20 @@ report() { # name, pid
   printf '%-6s RSS %6.1f MB  PSS %6.1f MB  USS %6.1f MB\n' "$1" "$(echo "$(treeSum Rss "$2") / 1024" | bc -l)" \
     "$(echo "$(treeSum Pss "$2") / 1024" | bc -l)" "$(echo "$(treeSum 'Private_Clean|Private_Dirty' "$2") / 1024" | bc -l)"
 }
-# shellcheck disable=SC2086
-velmoPid=$(start env $velmoUser "$PROGRAM")
-pids+=("$velmoPid")
-# shellcheck disable=SC2086
-copyqPid=$(start env $(user copyq) copyq)
-pids+=("$copyqPid")
-sleep "$REST"
-report velmo "$velmoPid"
-report copyq "$copyqPid"
+# One program at a time beside its own CopyQ, so each reads in the same company.
+echo "load: $(uptime)"
+for index in "${!PROGRAMS[@]}"; do
+  # shellcheck disable=SC2046 # the user's variables are words of their own
+  velmoPid=$(start env $(velmoUser "velmo$index") "${PROGRAMS[$index]}")
+  pids+=("$velmoPid")
+  # shellcheck disable=SC2046
+  copyqPid=$(start env $(user "copyq$index") copyq)
+  pids+=("$copyqPid")
+  sleep "$REST"
+  [ ${#PROGRAMS[@]} -eq 1 ] || echo "${PROGRAMS[$index]}"
+  report velmo "$velmoPid"
+  report copyq "$copyqPid"
+  kill -TERM "$velmoPid" "$copyqPid" 2>/dev/null || true
+  wait "$velmoPid" "$copyqPid" 2>/dev/null || true
+done
+echo "load: $(uptime)"

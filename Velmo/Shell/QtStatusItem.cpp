@@ -136,6 +136,16 @@ void fill(QMenu& menu, const std::vector<StatusMenuItem>& items) {
     }
 }
 
+// Takes every action out of a menu and its submenus. A menu shown by the tray over D-Bus holds a
+// platform item for each of its actions, which goes only when its action leaves the menu: a menu
+// destroyed with its actions still in it leaves those items, and what they hold, behind.
+void empty(QMenu& menu) {
+    for (QAction* action : menu.actions()) {
+        if (QMenu* submenu = action->menu()) empty(*submenu);
+    }
+    menu.clear();
+}
+
 class AppearanceFilter : public QObject {
 public:
     explicit AppearanceFilter(std::function<void()>& changed) : changed_(changed) {}
@@ -167,6 +177,7 @@ QtStatusItem::QtStatusItem() : menu_(std::make_unique<QMenu>()) {
 QtStatusItem::~QtStatusItem() {
     if (qApp) qApp->removeEventFilter(appearanceFilter_.get());
     tray_.reset();
+    empty(*menu_);
 }
 
 void QtStatusItem::showStatusItem() {

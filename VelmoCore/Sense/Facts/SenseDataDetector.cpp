@@ -3,15 +3,12 @@
 #include "Base/Text.h"
 #include "Detection/LinkScanner.h"
 #include "Detection/TopLevelDomains.h"
+#include "Sense/Facts/PhoneMatcher.h"
 #include "Sense/Facts/SenseDateFinder.h"
 #include "Sense/Facts/SensePatterns.h"
 
 #include <algorithm>
 #include <array>
-#include <phonenumbers/logger.h>
-#include <phonenumbers/phonenumbermatch.h>
-#include <phonenumbers/phonenumbermatcher.h>
-#include <phonenumbers/phonenumberutil.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -23,17 +20,6 @@ namespace SenseDataDetector {
 namespace {
 
 using Kind = SenseFacts::Detection::Kind;
-namespace pn = i18n::phonenumbers;
-
-const pn::PhoneNumberUtil& phoneUtil() {
-    // The library logs to standard error by default; its findings are ours to report.
-    static pn::PhoneNumberUtil* const util = [] {
-        pn::PhoneNumberUtil* instance = pn::PhoneNumberUtil::GetInstance();
-        instance->SetLogger(new pn::NullLogger());
-        return instance;
-    }();
-    return *util;
-}
 
 // The shortest bare run of digits read as a phone number without being a valid one.
 constexpr std::size_t minimumBareDigits = 8;
@@ -236,22 +222,21 @@ void addMatches(const std::array<SensePattern, count>& patterns, Kind kind, std:
     }
 }
 
-void addPhones(std::string_view text, std::string_view candidates, const PhoneSpan& span,
-               const std::string& region, pn::PhoneNumberMatcher::Leniency leniency, bool bareDigitsOnly,
+void addPhones(const PhoneMatcher& matcher, std::string_view text, std::string_view candidates,
+               const PhoneSpan& span, const std::string& region, bool possible, bool bareDigitsOnly,
                std::vector<SenseFacts::Detection>& found) {
-    const std::string part(candidates.substr(span.begin, span.end - span.begin));
-    pn::PhoneNumberMatcher matcher(phoneUtil(), part, region, leniency, 65535);
-    while (matcher.HasNext()) {
-        pn::PhoneNumberMatch match;
-        if (!matcher.Next(&match) || match.start() < 0) break;
-        const std::string& raw = match.raw_string();
+    const auto matches =
+        matcher.matches(candidates.substr(span.begin, span.end - span.begin), region, possible);
+    if (!matches) return;
+    for (const PhoneMatcher::Match& match : *matches) {
+        // The matcher counts bytes of the UTF-8 text.
+        const std::size_t start = span.begin + match.start;
+        if (start + match.length > text.size()) continue;
+        const std::string_view raw = candidates.substr(start, match.length);
         if (bareDigitsOnly &&
             (raw.size() < minimumBareDigits ||
              !std::all_of(raw.begin(), raw.end(), [](char c) { return c >= '0' && c <= '9'; })))
             continue;
-        // The matcher counts bytes of the UTF-8 text.
-        const std::size_t start = span.begin + static_cast<std::size_t>(match.start());
-        if (start + raw.size() > text.size()) continue;
         const TextRange range{Text::utf16Length(text.substr(0, start)), Text::utf16Length(raw)};
         if (!overlapsAny(range, found)) found.push_back({Kind::phone, range});
     }
@@ -261,6 +246,13 @@ void addPhones(std::string_view text, std::string_view candidates, const PhoneSp
 
 std::vector<SenseFacts::Detection> detect(std::string_view text, const std::string& region,
                                           const std::optional<std::string>& language) {
+    const auto& phones = PhoneMatcher::shared();
+    return detect(text, region, language, phones ? &*phones : nullptr);
+}
+
+std::vector<SenseFacts::Detection> detect(std::string_view text, const std::string& region,
+                                          const std::optional<std::string>& language,
+                                          const PhoneMatcher* phones) {
     std::vector<SenseFacts::Detection> found;
     const std::u16string units = Text::toUTF16(text);
     for (const FoundLink& link : LinkScanner::scan(units, TopLevelDomains::shared()))
@@ -268,17 +260,17 @@ std::vector<SenseFacts::Detection> detect(std::string_view text, const std::stri
 
     const std::string candidates = phoneCandidateText(text);
     const std::vector<PhoneSpan> spans = phoneSpans(candidates);
-    if (hasDigitGroup(candidates))
+    if (phones && hasDigitGroup(candidates))
         for (const PhoneSpan& span : spans)
             if (span.digits + span.letters >= fewestValidDigits)
-                addPhones(text, candidates, span, region, pn::PhoneNumberMatcher::VALID, false, found);
+                addPhones(*phones, text, candidates, span, region, false, false, found);
     // A bare run of digits that could be a number of the region but is not a valid one, such as
     // 12345678, is still read as a phone number, as the platform's detector does; later stages
     // weigh it as a guess. Runs with separators stay valid-only, so dates and addresses are kept.
-    if (hasBareDigitRun(candidates))
+    if (phones && hasBareDigitRun(candidates))
         for (const PhoneSpan& span : spans)
             if (span.longestASCIIDigitRun >= minimumBareDigits)
-                addPhones(text, candidates, span, region, pn::PhoneNumberMatcher::POSSIBLE, true, found);
+                addPhones(*phones, text, candidates, span, region, true, true, found);
 
     // Dates in words as the text's language writes them first, then the forms of any language.
     if (language) {

@@ -15,12 +15,19 @@
 
 namespace velmo {
 
+class PhoneMatcher;
+
 namespace SenseDataDetector {
 
 // The findings of well-formed UTF-8 text in text order, ranges in UTF-16 units. `language` is the
 // text's, when known.
 std::vector<SenseFacts::Detection> detect(std::string_view text, const std::string& region,
                                           const std::optional<std::string>& language);
+// The same over the phone matcher given (the shared one above); with none, as when the
+// phone-number module could not be loaded, the findings hold no phone numbers.
+std::vector<SenseFacts::Detection> detect(std::string_view text, const std::string& region,
+                                          const std::optional<std::string>& language,
+                                          const PhoneMatcher* phones);
 
 // The user's region ("DE" for de_DE), "US" when the locale names none.
 std::string currentRegion();

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# What bars leave behind in memory: the program's resident (RSS) and proportional (PSS) set sizes at
+# rest, after the first bars and after many, ten extensions installed, on a private Xvfb under
+# openbox with a session bus and the accessibility bus. The bars come from triple clicks on lines
+# of an xterm (a word, a sum, a card number, a link, a sentence); a click on an empty line ends each
+# selection and its bar. Growth from rest to the end includes what the first bar builds once (the
+# bar's window, fonts, the sense data); growth from the first bars to the end is what each further
+# bar keeps.
+#
+# Several programs given are measured one after the other in turns on the same desktop (a program
+# kept from before a change beside the one after it), so their figures compare within one run.
+#
+# usage: Bench/BarMemory.sh [options] [PROGRAM...]
+#   PROGRAM     a program to measure (default: the release build's)
+#   -n BARS     bars shown per run (default 200)
+#   -w WARM     bars after which the warm figure is read (default 10)
+#   -r ROUNDS   turns of each program and kind (default 1)
+#   -k KINDS    kinds, separated by spaces (default "plain sense"): plain (the bar) and sense (the
+#               sense chips and dot, which search the text for facts)
+# Needs xvfb, openbox, xterm, xdotool, x11-utils, dbus and at-spi2-core (scripts/setup-deps).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BARS=200
+WARM=10
+ROUNDS=1
+KINDS="plain sense"
+usage() { sed -n '13,19p' "$0" >&2; exit 2; }
+while getopts "n:w:r:k:h" opt; do
+  case $opt in
+  n) BARS=$OPTARG ;; w) WARM=$OPTARG ;; r) ROUNDS=$OPTARG ;; k) KINDS=$OPTARG ;; *) usage ;;
+  esac
+done
+shift $((OPTIND - 1))
+PROGRAMS=("$@")
+[ "$WARM" -le "$BARS" ] || WARM=$BARS
+[ ${#PROGRAMS[@]} -gt 0 ] || PROGRAMS=("$ROOT/build/release/bin/velmo")
+for program in "${PROGRAMS[@]}"; do
+  [ -x "$program" ] || { echo "missing: $program (build the release preset first)" >&2; exit 2; }
+done
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/velmo-bar-memory.XXXXXX")
+pids=()
+cleanup() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill -TERM "${pids[i]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+DISPLAY=":$(cat "$WORK/display")"
+export DISPLAY
+dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$WORK/bus" 5>"$WORK/bus.pid"
+pids+=("$(cat "$WORK/bus.pid")")
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$WORK/bus")
+export DBUS_SESSION_BUS_ADDRESS
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+lines=("hello" "12*3+4" "4111 1111 1111 1111" "https://example.com/docs/start"
+  "Guten Morgen, wie geht es dir heute?" "Call 030 1234567 tomorrow")
+printf '%s\n' "${lines[@]}" >"$WORK/lines"
+xterm -T velmo-bar-memory -geometry 60x10+40+60 -e sh -c "cat '$WORK/lines'; exec sleep 100000" 2>/dev/null &
+pids+=($!)
+terminal=""
+for _ in $(seq 100); do
+  terminal=$(xdotool search --name '^velmo-bar-memory$' 2>/dev/null | head -1) && [ -n "$terminal" ] && break
+  sleep 0.1
+done
+[ -n "$terminal" ] || { echo "the xterm did not show" >&2; exit 1; }
+sleep 1
+corner() { xwininfo -id "$terminal" | awk -v field="$1" '$0 ~ "Absolute upper-left " field {print $4}'; }
+left=$(corner X)
+top=$(corner Y)
+lineHeight=13 # xterm's fixed font
+
+# The program's surfaces on screen: its mapped windows outside the window manager's care.
+floating() { # pid
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
+    xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$window"
+  done
+}
+awaitSurfaces() { # pid, "shown" or "gone"; up to 10 s
+  local count
+  for _ in $(seq 100); do
+    count=$(floating "$1" | wc -l)
+    if [ "$2" = shown ]; then [ "$count" -gt 0 ] && return 0; else [ "$count" -eq 0 ] && return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+# Kibibytes of a field of smaps_rollup.
+field() { awk -v field="$1:" '$1 == field {print $2}' "/proc/$2/smaps_rollup"; }
+mb() { echo "scale=1; $1 / 1024" | bc -l; }
+
+settingsFor() {
+  case $1 in
+  plain) echo '{}' ;;
+  sense) echo '{"sense": {"enabled": true, "basicBar": false, "basicBarDoubleClick": false, "intentCircles": false, "showDot": true}}' ;;
+  *) echo "unknown kind: $1" >&2; exit 2 ;;
+  esac
+}
+
+run() { # program index, kind, round
+  local program=${PROGRAMS[$1]} kind=$2 user="$WORK/run-$1-$2-$3"
+  mkdir -p "$user"/{home,data/Velmo,config,cache,state,runtime}
+  chmod 700 "$user/runtime"
+  settingsFor "$kind" >"$user/data/Velmo/settings.json"
+  local i package
+  for i in $(seq 10); do
+    package="$user/data/Velmo/Extensions/Ten$i.zozuvidozi"
+    mkdir -p "$package"
+    printf 'identifier: bench.ten%d\nname: Ten %d\nactions:\n  - title: Shout %d\n    shellscript: %s\n    interpreter: /bin/sh\n    after: paste-result\n' \
+      "$i" "$i" "$i" "'printf \"%s!\" \"\$DURADOR_TEXT\"'" >"$package/Config.yaml"
+  done
+  env HOME="$user/home" XDG_DATA_HOME="$user/data" XDG_CONFIG_HOME="$user/config" \
+    XDG_CACHE_HOME="$user/cache" XDG_STATE_HOME="$user/state" XDG_RUNTIME_DIR="$user/runtime" \
+    QT_QPA_PLATFORM=xcb VELMO_LANGUAGE=en "$program" >/dev/null 2>&1 &
+  local pid=$!
+  pids+=("$pid")
+  # Past the start's own delayed work.
+  sleep 10
+  local restRss restPss warmRss warmPss shown=0 bar line
+  restRss=$(field Rss "$pid")
+  restPss=$(field Pss "$pid")
+  xdotool windowactivate --sync "$terminal" >/dev/null 2>&1 || true
+  # The program hears of the activation a moment later and hides any bar then.
+  sleep 1
+  for bar in $(seq "$BARS"); do
+    line=$((bar % ${#lines[@]}))
+    xdotool mousemove $((left + 10)) $((top + 6 + line * lineHeight)) click --repeat 3 --delay 60 1
+    awaitSurfaces "$pid" shown && shown=$((shown + 1))
+    xdotool mousemove $((left + 200)) $((top + 6 + 9 * lineHeight)) click 1
+    awaitSurfaces "$pid" gone || echo "$kind: a surface stayed after bar $bar" >&2
+    if [ "$bar" = "$WARM" ]; then
+      sleep 2
+      warmRss=$(field Rss "$pid")
+      warmPss=$(field Pss "$pid")
+    fi
+  done
+  # Past the last bar's delayed work.
+  sleep 5
+  kill -0 "$pid" 2>/dev/null || { echo "$program ended during the bars" >&2; exit 1; }
+  local endRss endPss
+  endRss=$(field Rss "$pid")
+  endPss=$(field Pss "$pid")
+  printf '%s %s: %d of %d selections showed a bar\n' "$program" "$kind" "$shown" "$BARS"
+  printf '  RSS at rest %6s MB, after %d bars %6s, after %d %6s: growth %5s MB (%5s from bar %d on)\n' \
+    "$(mb "$restRss")" "$WARM" "$(mb "$warmRss")" "$BARS" "$(mb "$endRss")" "$(mb $((endRss - restRss)))" \
+    "$(mb $((endRss - warmRss)))" "$WARM"
+  printf '  PSS at rest %6s MB, after %d bars %6s, after %d %6s\n' \
+    "$(mb "$restPss")" "$WARM" "$(mb "$warmPss")" "$BARS" "$(mb "$endPss")"
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+
+echo "load: $(uptime)"
+for round in $(seq "$ROUNDS"); do
+  for kind in $KINDS; do
+    for index in "${!PROGRAMS[@]}"; do run "$index" "$kind" "$round"; done
+  done
+done
+echo "load: $(uptime)"
