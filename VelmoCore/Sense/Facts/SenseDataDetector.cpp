@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <phonenumbers/logger.h>
 #include <phonenumbers/phonenumbermatch.h>
 #include <phonenumbers/phonenumbermatcher.h>
 #include <phonenumbers/phonenumberutil.h>
+#include <set>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -93,9 +95,35 @@ bool hasBareDigitRun(std::string_view text) {
     return false;
 }
 
-// No region's valid number has fewer digits than this (a vanity number's letters count as
-// digits), so a span with fewer digits and ASCII letters holds no valid number.
-constexpr std::size_t fewestValidDigits = 4;
+// The fewest digits a valid number has in any region (a vanity number's letters count as digits),
+// so a span with fewer digits and ASCII letters holds no valid number. Learnt once from the
+// library's own lengths, the shortest national number it calls possible for any calling code it
+// knows, so the bound follows its metadata. The library answers for the region that leads a shared
+// calling code, and it rewrites a few regions' local forms into longer numbers; in its metadata no
+// region that shares a code has shorter numbers than the bound, and a rewritten local form is typed
+// with six digits or more, so neither lets fewer digits make a valid number.
+std::size_t fewestValidDigits() {
+    static const std::size_t fewest = [] {
+        const pn::PhoneNumberUtil& util = phoneUtil();
+        std::set<int> codes;
+        util.GetSupportedCallingCodes(&codes);
+        std::size_t shortest = maximumPhoneDigits;
+        for (const int code : codes) {
+            pn::PhoneNumber number;
+            number.set_country_code(code);
+            std::uint64_t national = 1; // a national number of `length` digits
+            for (std::size_t length = 1; length < shortest; ++length, national *= 10) {
+                number.set_national_number(national);
+                if (util.IsPossibleNumberWithReason(number) == pn::PhoneNumberUtil::IS_POSSIBLE) {
+                    shortest = length;
+                    break;
+                }
+            }
+        }
+        return shortest;
+    }();
+    return fewest;
+}
 
 // Whether a character can never be part of what the matcher takes for a candidate number: a
 // candidate is made of decimal digits, the brackets and plus signs that may lead it, the
@@ -270,7 +298,7 @@ std::vector<SenseFacts::Detection> detect(std::string_view text, const std::stri
     const std::vector<PhoneSpan> spans = phoneSpans(candidates);
     if (hasDigitGroup(candidates))
         for (const PhoneSpan& span : spans)
-            if (span.digits + span.letters >= fewestValidDigits)
+            if (span.digits + span.letters >= fewestValidDigits())
                 addPhones(text, candidates, span, region, pn::PhoneNumberMatcher::VALID, false, found);
     // A bare run of digits that could be a number of the region but is not a valid one, such as
     // 12345678, is still read as a phone number, as the platform's detector does; later stages

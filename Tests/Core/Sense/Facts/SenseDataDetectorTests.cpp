@@ -20,6 +20,7 @@
 #include <phonenumbers/phonenumbermatcher.h>
 #include <phonenumbers/phonenumberutil.h>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -196,6 +197,34 @@ TEST(SenseDataDetector, FindsThePhoneNumbersTheMatcherFindsInTheWholeText) {
             for (const char* region : regions)
                 agrees(text, region);
     }
+}
+
+// The library's example numbers of every region and kind, four-digit ones among them, written the
+// ways people write them and one character short: a skip bound above a region's shortest number
+// loses some of them.
+TEST(SenseDataDetector, FindsEveryRegionsExampleNumbers) {
+    const pn::PhoneNumberUtil& util = libraryUtil();
+    std::set<std::string> supported;
+    util.GetSupportedRegions(&supported);
+    ASSERT_GT(supported.size(), 200u);
+    std::size_t found = 0;
+    for (const std::string& region : supported) {
+        std::set<pn::PhoneNumberUtil::PhoneNumberType> types;
+        util.GetSupportedTypesForRegion(region, &types);
+        for (const pn::PhoneNumberUtil::PhoneNumberType type : types) {
+            pn::PhoneNumber example;
+            if (!util.GetExampleNumberForType(region, type, &example)) continue;
+            for (const auto format : {pn::PhoneNumberUtil::NATIONAL, pn::PhoneNumberUtil::INTERNATIONAL}) {
+                std::string written;
+                util.Format(example, format, &written);
+                found += SenseDataDetector::detect("tel " + written, region, std::nullopt).size();
+                agrees("tel " + written + " ", region);
+                if (static_cast<unsigned char>(written.back()) < 0x80)
+                    agrees(written.substr(0, written.size() - 1), region);
+            }
+        }
+    }
+    EXPECT_GT(found, 1000u);
 }
 
 TEST(SenseDataDetector, FindsThePhoneNumbersTheMatcherFindsInTheSeedsAndCorpora) {
