@@ -80,7 +80,9 @@ bool hasBareDigitRun(std::string_view text) {
 }
 
 // No region's valid number has fewer digits than this (a vanity number's letters count as
-// digits), so a span with fewer digits and ASCII letters holds no valid number.
+// digits), so a span with fewer digits and ASCII letters holds no valid number. The detector's
+// tests hold it against the library's example numbers of every region, so a library whose
+// metadata brings shorter numbers fails them.
 constexpr std::size_t fewestValidDigits = 4;
 
 // Whether a character can never be part of what the matcher takes for a candidate number: a
