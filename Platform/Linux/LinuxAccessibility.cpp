@@ -37,6 +37,8 @@ constexpr int pointDescentSteps = 32;
 constexpr int attributeRunLimit = 10000;
 // The processes known to have no application; past it every one is asked about again.
 constexpr std::size_t keptProcessesWithoutApplication = 256;
+// The connections known to answer a range's rectangle with nothing; past it each is found again.
+constexpr std::size_t keptConnectionsAnsweringEmptyRanges = 256;
 
 // The roles are numbered as on the bus.
 static_assert(static_cast<std::uint32_t>(AccessibleRole::passwordText) == 40);
@@ -114,7 +116,10 @@ struct LinuxAccessibility::Reply {
 // answers come in a context of the batch's own, so that the caller's loop runs nothing meanwhile.
 class LinuxAccessibility::Batch {
 public:
-    explicit Batch(LinuxAccessibility& client) : client_(client), context_(g_main_context_new()) {}
+    explicit Batch(LinuxAccessibility& client) : Batch(client, client.timeout_.load()) {}
+    // Each question waits at most `timeout` milliseconds.
+    Batch(LinuxAccessibility& client, int timeout)
+        : client_(client), context_(g_main_context_new()), timeout_(timeout) {}
     ~Batch() {
         wait();
         g_main_context_unref(context_);
@@ -137,8 +142,7 @@ public:
             g_main_context_push_thread_default(context_);
             g_dbus_connection_call(client_.bus_, element.bus.c_str(), element.path.c_str(), interface, method,
                                    parameters, replyType ? G_VARIANT_TYPE(replyType) : nullptr,
-                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, client_.timeout_.load(), nullptr,
-                                   &answered, slot.get());
+                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_, nullptr, &answered, slot.get());
             g_main_context_pop_thread_default(context_);
         }
         slots_.push_back(std::move(slot));
@@ -180,6 +184,7 @@ private:
     LinuxAccessibility& client_;
     GMainContext* context_;
     std::vector<std::unique_ptr<Slot>> slots_;
+    int timeout_;
     int pending_ = 0;
 };
 
@@ -343,6 +348,7 @@ void LinuxAccessibility::forget(const std::string& bus) {
     std::erase_if(applications_, [&](const auto& entry) { return entry.second.bus == bus; });
     if (lastFocused_ && lastFocused_->bus == bus) lastFocused_.reset();
     if (lastSelectionChange_ && lastSelectionChange_->bus == bus) lastSelectionChange_.reset();
+    emptyRangeAnswers_.erase(bus);
 }
 
 void LinuxAccessibility::forgetApplications() {
@@ -619,24 +625,34 @@ std::optional<Rect> LinuxAccessibility::bounds(const AccessibleElement& element,
 }
 
 TextSnapshot LinuxAccessibility::textSnapshot(const AccessibleElement& element) {
+    // Each question costs the application a turn of its loop, and each batch a round trip: what
+    // decides nothing is not asked. The frame decides only where no text is selected, the caret only
+    // where there is no selection, and the characters' rectangles only where the range's own comes
+    // back empty (asked with it for the connections known to answer so).
     TextSnapshot snapshot;
-    // What needs no answer first goes out together: the role, the states, the selection or the
-    // caret, and the frame.
-    Batch first(*this);
+    const auto late = [] {
+        TextSnapshot late;
+        late.timedOut = true;
+        return late;
+    };
+    // The batches together take no longer than two time-outs, as two batches always could.
+    const auto timeout = std::chrono::milliseconds(timeout_.load());
+    const auto deadline = std::chrono::steady_clock::now() + 2 * timeout;
+    const auto batchTimeout = [&]() -> std::optional<int> {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        return static_cast<int>(std::min(left, timeout).count());
+    };
+
+    Batch first(*this, static_cast<int>(timeout.count()));
     std::size_t role = first.ask(element, accessibleInterface, "GetRole", nullptr, "(u)");
     std::size_t states = first.ask(element, accessibleInterface, "GetState", nullptr, "(au)");
     std::size_t count = first.ask(element, textInterface, "GetNSelections", nullptr, "(i)");
     std::size_t selection =
         first.ask(element, textInterface, "GetSelection", g_variant_new("(i)", 0), "(ii)");
-    std::size_t caret = first.ask(element, propertiesInterface, "Get",
-                                  g_variant_new("(ss)", textInterface, "CaretOffset"), "(v)");
-    std::size_t frame = first.ask(element, componentInterface, "GetExtents",
-                                  g_variant_new("(u)", screenCoordinates), "((iiii))");
     first.wait();
-    if (first.timedOut()) {
-        snapshot.timedOut = true;
-        return snapshot;
-    }
+    if (first.timedOut()) return late();
     if (auto& reply = first.reply(role)) {
         guint32 number = 0;
         g_variant_get(reply.value, "(u)", &number);
@@ -650,11 +666,7 @@ TextSnapshot LinuxAccessibility::textSnapshot(const AccessibleElement& element) 
         if (g_variant_iter_next(iter, "u", &word)) snapshot.valueSettable = hasState(word, State::editable);
         g_variant_iter_free(iter);
     }
-    if (auto& reply = first.reply(frame)) {
-        GVariant* extents = g_variant_get_child_value(reply.value, 0);
-        snapshot.frame = rectOf(extents);
-        g_variant_unref(extents);
-    }
+    bool askCaret = false;
     if (auto& reply = first.reply(count)) {
         gint32 selections = 0;
         g_variant_get(reply.value, "(i)", &selections);
@@ -665,49 +677,121 @@ TextSnapshot LinuxAccessibility::textSnapshot(const AccessibleElement& element) 
                 if (start >= 0 && end >= 0)
                     snapshot.range = TextSpan{std::min(start, end), std::max(start, end)};
             }
-        } else if (auto& offset = first.reply(caret)) {
-            GVariant* value = nullptr;
-            g_variant_get(offset.value, "(v)", &value);
-            if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT32) && g_variant_get_int32(value) >= 0)
-                snapshot.range = TextSpan{g_variant_get_int32(value), g_variant_get_int32(value)};
-            g_variant_unref(value);
+        } else {
+            askCaret = true;
         }
     }
-    if (!snapshot.range) return snapshot;
+    // A password field's text is never read.
+    if (snapshot.role == AccessibleRole::passwordText) return snapshot;
 
-    // Then the range's text and rectangles, together.
+    bool frameAsked = false;
+    const auto readFrame = [&](Batch& batch, std::size_t index) {
+        frameAsked = true;
+        if (auto& reply = batch.reply(index)) {
+            GVariant* extents = g_variant_get_child_value(reply.value, 0);
+            snapshot.frame = rectOf(extents);
+            g_variant_unref(extents);
+        }
+    };
+    const auto askFrame = [&](Batch& batch) {
+        return batch.ask(element, componentInterface, "GetExtents", g_variant_new("(u)", screenCoordinates),
+                         "((iiii))");
+    };
+    if (!snapshot.range) {
+        auto limit = batchTimeout();
+        if (!limit) return late();
+        Batch second(*this, *limit);
+        std::optional<std::size_t> caret;
+        if (askCaret)
+            caret = second.ask(element, propertiesInterface, "Get",
+                               g_variant_new("(ss)", textInterface, "CaretOffset"), "(v)");
+        std::size_t frame = askFrame(second);
+        second.wait();
+        if (second.timedOut()) return late();
+        readFrame(second, frame);
+        if (caret) {
+            if (auto& offset = second.reply(*caret)) {
+                GVariant* value = nullptr;
+                g_variant_get(offset.value, "(v)", &value);
+                if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT32) && g_variant_get_int32(value) >= 0)
+                    snapshot.range = TextSpan{g_variant_get_int32(value), g_variant_get_int32(value)};
+                g_variant_unref(value);
+            }
+        }
+        if (!snapshot.range) return snapshot;
+    }
+
+    // Then the range's text and rectangle, together.
     const TextSpan span = *snapshot.range;
-    Batch second(*this);
+    bool withCharacters = span.length() == 0;
+    if (!withCharacters) {
+        MutexLock lock(lock_);
+        withCharacters = emptyRangeAnswers_.contains(element.bus);
+    }
+    struct Characters {
+        std::size_t first;
+        std::optional<std::size_t> last;
+    };
+    const auto askCharacters = [&](Batch& batch) {
+        Characters asked;
+        asked.first = batch.ask(element, textInterface, "GetCharacterExtents",
+                                g_variant_new("(iu)", span.start, screenCoordinates), "(iiii)");
+        if (span.end - 1 > span.start)
+            asked.last = batch.ask(element, textInterface, "GetCharacterExtents",
+                                   g_variant_new("(iu)", span.end - 1, screenCoordinates), "(iiii)");
+        return asked;
+    };
+    const auto charactersRect = [](Batch& batch, const Characters& asked) {
+        auto firstRect = rectOf(batch.reply(asked.first).value);
+        return spanRect(std::nullopt, firstRect,
+                        asked.last ? rectOf(batch.reply(*asked.last).value) : firstRect);
+    };
+
+    auto limit = batchTimeout();
+    if (!limit) return late();
+    Batch second(*this, *limit);
     std::optional<std::size_t> text;
     if (span.length() > 0)
         text =
             second.ask(element, textInterface, "GetText", g_variant_new("(ii)", span.start, span.end), "(s)");
-    auto ask = [&](const char* method, GVariant* parameters) {
-        return second.ask(element, textInterface, method, parameters, "(iiii)");
-    };
-    std::size_t range =
-        ask("GetRangeExtents", g_variant_new("(iiu)", span.start, span.end, screenCoordinates));
-    std::size_t firstCharacter =
-        ask("GetCharacterExtents", g_variant_new("(iu)", span.start, screenCoordinates));
-    std::optional<std::size_t> lastCharacter;
-    if (span.end - 1 > span.start)
-        lastCharacter = ask("GetCharacterExtents", g_variant_new("(iu)", span.end - 1, screenCoordinates));
+    std::size_t range = second.ask(element, textInterface, "GetRangeExtents",
+                                   g_variant_new("(iiu)", span.start, span.end, screenCoordinates), "(iiii)");
+    std::optional<Characters> characters;
+    if (withCharacters) characters = askCharacters(second);
     second.wait();
-    if (second.timedOut()) {
-        TextSnapshot late;
-        late.timedOut = true;
-        return late;
-    }
+    if (second.timedOut()) return late();
     if (text) {
         if (auto& reply = second.reply(*text)) {
-            const char* characters = nullptr;
-            g_variant_get(reply.value, "(&s)", &characters);
-            snapshot.text = std::string(characters);
+            const char* value = nullptr;
+            g_variant_get(reply.value, "(&s)", &value);
+            snapshot.text = std::string(value);
         }
     }
-    auto rect = [&](std::size_t index) { return rectOf(second.reply(index).value); };
-    auto firstRect = rect(firstCharacter);
-    snapshot.bounds = spanRect(rect(range), firstRect, lastCharacter ? rect(*lastCharacter) : firstRect);
+    auto rangeRect = spanRect(rectOf(second.reply(range).value), std::nullopt, std::nullopt);
+    if (rangeRect)
+        snapshot.bounds = rangeRect;
+    else if (characters)
+        snapshot.bounds = charactersRect(second, *characters);
+
+    // What the range's rectangle or the text left open.
+    const bool needCharacters = !rangeRect && !characters;
+    const bool needFrame = !frameAsked && snapshot.text.value_or(std::string()).empty();
+    if (!needCharacters && !needFrame) return snapshot;
+    if (needCharacters) {
+        MutexLock lock(lock_);
+        if (emptyRangeAnswers_.size() >= keptConnectionsAnsweringEmptyRanges) emptyRangeAnswers_.clear();
+        emptyRangeAnswers_.insert(element.bus);
+    }
+    limit = batchTimeout();
+    if (!limit) return late();
+    Batch third(*this, *limit);
+    if (needCharacters) characters = askCharacters(third);
+    std::optional<std::size_t> frame;
+    if (needFrame) frame = askFrame(third);
+    third.wait();
+    if (third.timedOut()) return late();
+    if (needCharacters) snapshot.bounds = charactersRect(third, *characters);
+    if (frame) readFrame(third, *frame);
     return snapshot;
 }
 
