@@ -81,6 +81,47 @@ std::optional<Rect> rectOf(GVariant* extents) {
                 static_cast<double>(height)};
 }
 
+// The state bits of a "GetState" answer.
+std::optional<std::uint64_t> stateBits(GVariant* reply) {
+    if (!reply) return std::nullopt;
+    GVariantIter* iter = nullptr;
+    guint32 word = 0;
+    std::uint64_t bits = 0;
+    int index = 0;
+    g_variant_get(reply, "(au)", &iter);
+    while (g_variant_iter_next(iter, "u", &word)) {
+        if (index < 2) bits |= static_cast<std::uint64_t>(word) << (32 * index);
+        ++index;
+    }
+    g_variant_iter_free(iter);
+    return bits;
+}
+
+// The children a "GetChildren" answer lists, cut at the limit.
+std::optional<std::vector<AccessibleElement>> childElements(GVariant* reply) {
+    if (!reply) return std::nullopt;
+    GVariant* list = g_variant_get_child_value(reply, 0);
+    std::vector<AccessibleElement> result;
+    gsize count = std::min<gsize>(g_variant_n_children(list), Accessibility::childLimit);
+    for (gsize index = 0; index < count; ++index) {
+        GVariant* child = g_variant_get_child_value(list, index);
+        if (auto element = elementOf(child)) result.push_back(std::move(*element));
+        g_variant_unref(child);
+    }
+    g_variant_unref(list);
+    return result;
+}
+
+// The element a property's "Get" answer names.
+std::optional<AccessibleElement> referencedElement(GVariant* reply) {
+    if (!reply) return std::nullopt;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    auto result = elementOf(value);
+    g_variant_unref(value);
+    return result;
+}
+
 } // namespace
 
 // One D-Bus reply: its value, or why there is none.
@@ -360,14 +401,9 @@ void LinuxAccessibility::forgetApplications() {
 
 std::optional<AccessibleElement> LinuxAccessibility::property(const AccessibleElement& element,
                                                               const char* name) {
-    auto reply = call(element, "org.freedesktop.DBus.Properties", "Get",
-                      g_variant_new("(ss)", accessibleInterface, name), "(v)");
-    if (!reply) return std::nullopt;
-    GVariant* value = nullptr;
-    g_variant_get(reply.value, "(v)", &value);
-    auto result = elementOf(value);
-    g_variant_unref(value);
-    return result;
+    auto reply =
+        call(element, propertiesInterface, "Get", g_variant_new("(ss)", accessibleInterface, name), "(v)");
+    return referencedElement(reply.value);
 }
 
 // --- Processes and applications --------------------------------------------------------------
@@ -453,7 +489,12 @@ std::optional<AccessibleElement> LinuxAccessibility::walkForFocus(std::int32_t p
         AccessibleElement element = pending.back();
         pending.pop_back();
         ++visits;
-        auto bits = states(element);
+        // An element's states and children go out together: one round trip a visit.
+        Batch batch(*this);
+        std::size_t states = batch.ask(element, accessibleInterface, "GetState", nullptr, "(au)");
+        std::size_t children = batch.ask(element, accessibleInterface, "GetChildren", nullptr, "(a(so))");
+        batch.wait();
+        auto bits = stateBits(batch.reply(states).value);
         if (bits && hasState(*bits, State::focused)) {
             // Focus events keep this up to date from now on; until the next one the walk is not
             // needed again.
@@ -461,7 +502,7 @@ std::optional<AccessibleElement> LinuxAccessibility::walkForFocus(std::int32_t p
             if (!lastFocused_) lastFocused_ = element;
             return element;
         }
-        if (auto list = children(element)) {
+        if (auto list = childElements(batch.reply(children).value)) {
             for (auto child = list->rbegin(); child != list->rend(); ++child)
                 pending.push_back(*child);
         }
@@ -481,18 +522,7 @@ std::optional<AccessibleRole> LinuxAccessibility::role(const AccessibleElement& 
 
 std::optional<std::uint64_t> LinuxAccessibility::states(const AccessibleElement& element) {
     auto reply = call(element, accessibleInterface, "GetState", nullptr, "(au)");
-    if (!reply) return std::nullopt;
-    GVariantIter* iter = nullptr;
-    guint32 word = 0;
-    std::uint64_t bits = 0;
-    int index = 0;
-    g_variant_get(reply.value, "(au)", &iter);
-    while (g_variant_iter_next(iter, "u", &word)) {
-        if (index < 2) bits |= static_cast<std::uint64_t>(word) << (32 * index);
-        ++index;
-    }
-    g_variant_iter_free(iter);
-    return bits;
+    return stateBits(reply.value);
 }
 
 std::optional<std::string> LinuxAccessibility::name(const AccessibleElement& element) {
@@ -513,17 +543,7 @@ std::optional<AccessibleElement> LinuxAccessibility::parent(const AccessibleElem
 
 std::optional<std::vector<AccessibleElement>> LinuxAccessibility::children(const AccessibleElement& element) {
     auto reply = call(element, accessibleInterface, "GetChildren", nullptr, "(a(so))");
-    if (!reply) return std::nullopt;
-    GVariant* list = g_variant_get_child_value(reply.value, 0);
-    std::vector<AccessibleElement> result;
-    gsize count = std::min<gsize>(g_variant_n_children(list), childLimit);
-    for (gsize index = 0; index < count; ++index) {
-        GVariant* child = g_variant_get_child_value(list, index);
-        if (auto element = elementOf(child)) result.push_back(std::move(*element));
-        g_variant_unref(child);
-    }
-    g_variant_unref(list);
-    return result;
+    return childElements(reply.value);
 }
 
 std::optional<Rect> LinuxAccessibility::frame(const AccessibleElement& element) {
@@ -548,13 +568,19 @@ std::optional<bool> LinuxAccessibility::isValueSettable(const AccessibleElement&
 }
 
 std::optional<bool> LinuxAccessibility::hasEditableAncestor(const AccessibleElement& element) {
-    AccessibleElement current = element;
-    for (int step = 0; step < editableAncestorSteps; ++step) {
-        auto next = parent(current);
-        if (!next) return false;
-        auto bits = states(*next);
+    // Each ancestor's states go out with the question for its own parent: one round trip a step.
+    auto next = parent(element);
+    for (int step = 0; step < editableAncestorSteps && next; ++step) {
+        Batch batch(*this);
+        std::size_t states = batch.ask(*next, accessibleInterface, "GetState", nullptr, "(au)");
+        std::optional<std::size_t> up;
+        if (step + 1 < editableAncestorSteps)
+            up = batch.ask(*next, propertiesInterface, "Get",
+                           g_variant_new("(ss)", accessibleInterface, "Parent"), "(v)");
+        batch.wait();
+        auto bits = stateBits(batch.reply(states).value);
         if (bits && hasState(*bits, State::editable)) return true;
-        current = *next;
+        next = up ? referencedElement(batch.reply(*up).value) : std::nullopt;
     }
     return false;
 }
@@ -844,9 +870,15 @@ LinuxAccessibility::documentAttributes(const AccessibleElement& element) {
 std::optional<AccessibleElement> LinuxAccessibility::focusedWindow(const AccessibleElement& application) {
     auto windows = children(application);
     if (!windows || windows->empty()) return std::nullopt;
-    for (const auto& window : *windows) {
-        auto bits = states(window);
-        if (bits && hasState(*bits, State::active)) return window;
+    // The windows' states go out together.
+    Batch batch(*this);
+    std::vector<std::size_t> states;
+    for (const auto& window : *windows)
+        states.push_back(batch.ask(window, accessibleInterface, "GetState", nullptr, "(au)"));
+    batch.wait();
+    for (std::size_t index = 0; index < windows->size(); ++index) {
+        auto bits = stateBits(batch.reply(states[index]).value);
+        if (bits && hasState(*bits, State::active)) return (*windows)[index];
     }
     return windows->front();
 }

@@ -15,8 +15,9 @@
 // element's process is its bus connection's, as the accessibility bus tells it.
 //
 // Questions that do not wait on each other's answers go out together and their answers are waited
-// for together (a text snapshot, a range's rectangle), so that they cost one round trip and at most
-// one time-out. Every question also costs the application a turn of its loop, so a snapshot asks
+// for together (a text snapshot, a range's rectangle, the states of an application's windows, an
+// element's states with its children or its parent on a walk), so that they cost one round trip and
+// at most one time-out. Every question also costs the application a turn of its loop, so a snapshot asks
 // only what decides something: with a selection, its role, states and range, then the range's text
 // and rectangle; the characters' rectangles only from connections known to answer a range's with
 // nothing; the frame and the caret only where no text is selected. Each process's application element is kept

@@ -133,7 +133,8 @@ private:
 
 // A connection on the accessibility bus that answers as a toolkit's text field from a script: its
 // role, a selection or a caret, the text by characters, and rectangles for the range, its characters
-// (character i at x = 100 + 10 i, 10 by 20) and the field.
+// (character i at x = 100 + 10 i, 10 by 20) and the field. The field lies ten levels deep; an
+// ancestor d levels above it is editable where bit d of the script's mask is set.
 class ScriptedField {
 public:
     struct Script {
@@ -143,6 +144,7 @@ public:
         int caret = 0;
         Rect range{};
         bool answersText = true;
+        unsigned editableAncestors = 0;
     };
     static constexpr Rect frame{10, 10, 200, 24};
 
@@ -171,30 +173,49 @@ public:
 
     std::optional<AccessibleElement> element() const {
         if (!connection_) return std::nullopt;
-        return AccessibleElement{g_dbus_connection_get_unique_name(connection_),
-                                 "/org/a11y/atspi/accessible/7"};
+        return AccessibleElement{g_dbus_connection_get_unique_name(connection_), pathAt(fieldDepth)};
     }
 
 private:
+    static constexpr int fieldDepth = 10;
+    static std::string pathAt(int depth) {
+        return depth < 0 ? "/org/a11y/atspi/null" : "/org/a11y/atspi/accessible/" + std::to_string(depth);
+    }
+
     static GVariant* extents(Rect rect) {
         return g_variant_new("(iiii)", static_cast<gint32>(rect.x), static_cast<gint32>(rect.y),
                              static_cast<gint32>(rect.width), static_cast<gint32>(rect.height));
     }
 
     // The answer to one question; none: the method is unknown.
-    GVariant* reply(const std::string& member, GVariant* arguments) const {
+    GVariant* reply(GDBusMessage* message) const {
+        const std::string member =
+            g_dbus_message_get_member(message) ? g_dbus_message_get_member(message) : "";
+        GVariant* arguments = g_dbus_message_get_body(message);
+        const std::string path = g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "";
+        const int depth = std::stoi(path.substr(path.rfind('/') + 1));
         if (member == "GetRole") return g_variant_new("(u)", script_.role);
         if (member == "GetState") {
+            const bool editable =
+                depth == fieldDepth || ((script_.editableAncestors >> (fieldDepth - depth)) & 1u);
             GVariantBuilder words;
             g_variant_builder_init(&words, G_VARIANT_TYPE("au"));
-            g_variant_builder_add(&words, "u", 1u << 7);
+            g_variant_builder_add(&words, "u", editable ? 1u << 7 : 0u);
             g_variant_builder_add(&words, "u", 0u);
             return g_variant_new("(au)", &words);
         }
         if (member == "GetNSelections") return g_variant_new("(i)", script_.selections);
         if (member == "GetSelection")
             return g_variant_new("(ii)", script_.selection.start, script_.selection.end);
-        if (member == "Get") return g_variant_new("(v)", g_variant_new_int32(script_.caret));
+        if (member == "Get") {
+            const char* interface = nullptr;
+            const char* property = nullptr;
+            g_variant_get(arguments, "(&s&s)", &interface, &property);
+            if (std::string_view(property) != "Parent")
+                return g_variant_new("(v)", g_variant_new_int32(script_.caret));
+            return g_variant_new("(v)", g_variant_new("(so)", g_dbus_connection_get_unique_name(connection_),
+                                                      pathAt(depth - 1).c_str()));
+        }
         if (member == "GetExtents") return g_variant_new("(@(iiii))", extents(frame));
         if (member == "GetRangeExtents") return extents(script_.range);
         if (member == "GetCharacterExtents") {
@@ -218,9 +239,7 @@ private:
                                 gpointer self) {
         if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
             return message;
-        const char* member = g_dbus_message_get_member(message);
-        GVariant* value =
-            static_cast<ScriptedField*>(self)->reply(member ? member : "", g_dbus_message_get_body(message));
+        GVariant* value = static_cast<ScriptedField*>(self)->reply(message);
         GDBusMessage* response =
             value
                 ? g_dbus_message_new_method_reply(message)
@@ -451,6 +470,28 @@ TEST(LinuxAccessibilityTest, ASnapshotTellsTheSameWhateverItLeftUnasked) {
                 EXPECT_EQ(snapshot.frame, c.frame);
             }
         }
+    }
+}
+
+// An editable ancestor makes selected text editable up to four levels above it.
+TEST(LinuxAccessibilityTest, FindsAnEditableAncestorUpToFourLevelsUp) {
+    std::string whyNot;
+    auto backend = LinuxAccessibilityBackend::start(whyNot);
+    if (!backend) GTEST_SKIP() << whyNot;
+    const struct {
+        unsigned editableAncestors;
+        bool expected;
+    } cases[] = {
+        {0, false},      {1u << 1, true},  {1u << 3, true},
+        {1u << 4, true}, {1u << 5, false}, {1u << 2 | 1u << 9, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editableAncestors);
+        ScriptedField field(ProbeDesktop::shared().session->busAddress(),
+                            {.editableAncestors = c.editableAncestors});
+        const auto element = field.element();
+        ASSERT_TRUE(element.has_value());
+        EXPECT_EQ(backend->real.hasEditableAncestor(*element), c.expected);
     }
 }
 
