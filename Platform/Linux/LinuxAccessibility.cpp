@@ -870,15 +870,9 @@ LinuxAccessibility::documentAttributes(const AccessibleElement& element) {
 std::optional<AccessibleElement> LinuxAccessibility::focusedWindow(const AccessibleElement& application) {
     auto windows = children(application);
     if (!windows || windows->empty()) return std::nullopt;
-    // The windows' states go out together.
-    Batch batch(*this);
-    std::vector<std::size_t> states;
-    for (const auto& window : *windows)
-        states.push_back(batch.ask(window, accessibleInterface, "GetState", nullptr, "(au)"));
-    batch.wait();
-    for (std::size_t index = 0; index < windows->size(); ++index) {
-        auto bits = stateBits(batch.reply(states[index]).value);
-        if (bits && hasState(*bits, State::active)) return (*windows)[index];
+    for (const auto& window : *windows) {
+        auto bits = states(window);
+        if (bits && hasState(*bits, State::active)) return window;
     }
     return windows->front();
 }
