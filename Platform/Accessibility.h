@@ -66,10 +66,11 @@ struct TextSnapshot {
     std::optional<bool> valueSettable;
     // The selection, else the caret as an empty range.
     std::optional<TextSpan> range;
-    // The text of a range that is not empty.
+    // The text of a range that is not empty; never a password field's.
     std::optional<std::string> text;
-    // The screen rectangle of the range.
+    // The screen rectangle of the range; none for a password field.
     std::optional<Rect> bounds;
+    // The element's frame; it may be left unasked where text is selected (it decides nothing there).
     std::optional<Rect> frame;
     // The application left a question unanswered within the time-out: nothing else is known, and
     // it is too slow to be asked more.

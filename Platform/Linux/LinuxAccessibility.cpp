@@ -37,6 +37,8 @@ constexpr int pointDescentSteps = 32;
 constexpr int attributeRunLimit = 10000;
 // The processes known to have no application; past it every one is asked about again.
 constexpr std::size_t keptProcessesWithoutApplication = 256;
+// The connections known to answer a range's rectangle with nothing; past it each is found again.
+constexpr std::size_t keptConnectionsAnsweringEmptyRanges = 256;
 
 // The roles are numbered as on the bus.
 static_assert(static_cast<std::uint32_t>(AccessibleRole::passwordText) == 40);
@@ -79,6 +81,47 @@ std::optional<Rect> rectOf(GVariant* extents) {
                 static_cast<double>(height)};
 }
 
+// The state bits of a "GetState" answer.
+std::optional<std::uint64_t> stateBits(GVariant* reply) {
+    if (!reply) return std::nullopt;
+    GVariantIter* iter = nullptr;
+    guint32 word = 0;
+    std::uint64_t bits = 0;
+    int index = 0;
+    g_variant_get(reply, "(au)", &iter);
+    while (g_variant_iter_next(iter, "u", &word)) {
+        if (index < 2) bits |= static_cast<std::uint64_t>(word) << (32 * index);
+        ++index;
+    }
+    g_variant_iter_free(iter);
+    return bits;
+}
+
+// The children a "GetChildren" answer lists, cut at the limit.
+std::optional<std::vector<AccessibleElement>> childElements(GVariant* reply) {
+    if (!reply) return std::nullopt;
+    GVariant* list = g_variant_get_child_value(reply, 0);
+    std::vector<AccessibleElement> result;
+    gsize count = std::min<gsize>(g_variant_n_children(list), Accessibility::childLimit);
+    for (gsize index = 0; index < count; ++index) {
+        GVariant* child = g_variant_get_child_value(list, index);
+        if (auto element = elementOf(child)) result.push_back(std::move(*element));
+        g_variant_unref(child);
+    }
+    g_variant_unref(list);
+    return result;
+}
+
+// The element a property's "Get" answer names.
+std::optional<AccessibleElement> referencedElement(GVariant* reply) {
+    if (!reply) return std::nullopt;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    auto result = elementOf(value);
+    g_variant_unref(value);
+    return result;
+}
+
 } // namespace
 
 // One D-Bus reply: its value, or why there is none.
@@ -114,7 +157,10 @@ struct LinuxAccessibility::Reply {
 // answers come in a context of the batch's own, so that the caller's loop runs nothing meanwhile.
 class LinuxAccessibility::Batch {
 public:
-    explicit Batch(LinuxAccessibility& client) : client_(client), context_(g_main_context_new()) {}
+    explicit Batch(LinuxAccessibility& client) : Batch(client, client.timeout_.load()) {}
+    // Each question waits at most `timeout` milliseconds.
+    Batch(LinuxAccessibility& client, int timeout)
+        : client_(client), context_(g_main_context_new()), timeout_(timeout) {}
     ~Batch() {
         wait();
         g_main_context_unref(context_);
@@ -137,8 +183,7 @@ public:
             g_main_context_push_thread_default(context_);
             g_dbus_connection_call(client_.bus_, element.bus.c_str(), element.path.c_str(), interface, method,
                                    parameters, replyType ? G_VARIANT_TYPE(replyType) : nullptr,
-                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, client_.timeout_.load(), nullptr,
-                                   &answered, slot.get());
+                                   G_DBUS_CALL_FLAGS_NO_AUTO_START, timeout_, nullptr, &answered, slot.get());
             g_main_context_pop_thread_default(context_);
         }
         slots_.push_back(std::move(slot));
@@ -180,6 +225,7 @@ private:
     LinuxAccessibility& client_;
     GMainContext* context_;
     std::vector<std::unique_ptr<Slot>> slots_;
+    int timeout_;
     int pending_ = 0;
 };
 
@@ -343,6 +389,7 @@ void LinuxAccessibility::forget(const std::string& bus) {
     std::erase_if(applications_, [&](const auto& entry) { return entry.second.bus == bus; });
     if (lastFocused_ && lastFocused_->bus == bus) lastFocused_.reset();
     if (lastSelectionChange_ && lastSelectionChange_->bus == bus) lastSelectionChange_.reset();
+    emptyRangeAnswers_.erase(bus);
 }
 
 void LinuxAccessibility::forgetApplications() {
@@ -354,14 +401,9 @@ void LinuxAccessibility::forgetApplications() {
 
 std::optional<AccessibleElement> LinuxAccessibility::property(const AccessibleElement& element,
                                                               const char* name) {
-    auto reply = call(element, "org.freedesktop.DBus.Properties", "Get",
-                      g_variant_new("(ss)", accessibleInterface, name), "(v)");
-    if (!reply) return std::nullopt;
-    GVariant* value = nullptr;
-    g_variant_get(reply.value, "(v)", &value);
-    auto result = elementOf(value);
-    g_variant_unref(value);
-    return result;
+    auto reply =
+        call(element, propertiesInterface, "Get", g_variant_new("(ss)", accessibleInterface, name), "(v)");
+    return referencedElement(reply.value);
 }
 
 // --- Processes and applications --------------------------------------------------------------
@@ -447,7 +489,12 @@ std::optional<AccessibleElement> LinuxAccessibility::walkForFocus(std::int32_t p
         AccessibleElement element = pending.back();
         pending.pop_back();
         ++visits;
-        auto bits = states(element);
+        // An element's states and children go out together: one round trip a visit.
+        Batch batch(*this);
+        std::size_t states = batch.ask(element, accessibleInterface, "GetState", nullptr, "(au)");
+        std::size_t children = batch.ask(element, accessibleInterface, "GetChildren", nullptr, "(a(so))");
+        batch.wait();
+        auto bits = stateBits(batch.reply(states).value);
         if (bits && hasState(*bits, State::focused)) {
             // Focus events keep this up to date from now on; until the next one the walk is not
             // needed again.
@@ -455,7 +502,7 @@ std::optional<AccessibleElement> LinuxAccessibility::walkForFocus(std::int32_t p
             if (!lastFocused_) lastFocused_ = element;
             return element;
         }
-        if (auto list = children(element)) {
+        if (auto list = childElements(batch.reply(children).value)) {
             for (auto child = list->rbegin(); child != list->rend(); ++child)
                 pending.push_back(*child);
         }
@@ -475,18 +522,7 @@ std::optional<AccessibleRole> LinuxAccessibility::role(const AccessibleElement& 
 
 std::optional<std::uint64_t> LinuxAccessibility::states(const AccessibleElement& element) {
     auto reply = call(element, accessibleInterface, "GetState", nullptr, "(au)");
-    if (!reply) return std::nullopt;
-    GVariantIter* iter = nullptr;
-    guint32 word = 0;
-    std::uint64_t bits = 0;
-    int index = 0;
-    g_variant_get(reply.value, "(au)", &iter);
-    while (g_variant_iter_next(iter, "u", &word)) {
-        if (index < 2) bits |= static_cast<std::uint64_t>(word) << (32 * index);
-        ++index;
-    }
-    g_variant_iter_free(iter);
-    return bits;
+    return stateBits(reply.value);
 }
 
 std::optional<std::string> LinuxAccessibility::name(const AccessibleElement& element) {
@@ -507,17 +543,7 @@ std::optional<AccessibleElement> LinuxAccessibility::parent(const AccessibleElem
 
 std::optional<std::vector<AccessibleElement>> LinuxAccessibility::children(const AccessibleElement& element) {
     auto reply = call(element, accessibleInterface, "GetChildren", nullptr, "(a(so))");
-    if (!reply) return std::nullopt;
-    GVariant* list = g_variant_get_child_value(reply.value, 0);
-    std::vector<AccessibleElement> result;
-    gsize count = std::min<gsize>(g_variant_n_children(list), childLimit);
-    for (gsize index = 0; index < count; ++index) {
-        GVariant* child = g_variant_get_child_value(list, index);
-        if (auto element = elementOf(child)) result.push_back(std::move(*element));
-        g_variant_unref(child);
-    }
-    g_variant_unref(list);
-    return result;
+    return childElements(reply.value);
 }
 
 std::optional<Rect> LinuxAccessibility::frame(const AccessibleElement& element) {
@@ -542,13 +568,19 @@ std::optional<bool> LinuxAccessibility::isValueSettable(const AccessibleElement&
 }
 
 std::optional<bool> LinuxAccessibility::hasEditableAncestor(const AccessibleElement& element) {
-    AccessibleElement current = element;
-    for (int step = 0; step < editableAncestorSteps; ++step) {
-        auto next = parent(current);
-        if (!next) return false;
-        auto bits = states(*next);
+    // Each ancestor's states go out with the question for its own parent: one round trip a step.
+    auto next = parent(element);
+    for (int step = 0; step < editableAncestorSteps && next; ++step) {
+        Batch batch(*this);
+        std::size_t states = batch.ask(*next, accessibleInterface, "GetState", nullptr, "(au)");
+        std::optional<std::size_t> up;
+        if (step + 1 < editableAncestorSteps)
+            up = batch.ask(*next, propertiesInterface, "Get",
+                           g_variant_new("(ss)", accessibleInterface, "Parent"), "(v)");
+        batch.wait();
+        auto bits = stateBits(batch.reply(states).value);
         if (bits && hasState(*bits, State::editable)) return true;
-        current = *next;
+        next = up ? referencedElement(batch.reply(*up).value) : std::nullopt;
     }
     return false;
 }
@@ -619,24 +651,34 @@ std::optional<Rect> LinuxAccessibility::bounds(const AccessibleElement& element,
 }
 
 TextSnapshot LinuxAccessibility::textSnapshot(const AccessibleElement& element) {
+    // Each question costs the application a turn of its loop, and each batch a round trip: what
+    // decides nothing is not asked. The frame decides only where no text is selected, the caret only
+    // where there is no selection, and the characters' rectangles only where the range's own comes
+    // back empty (asked with it for the connections known to answer so).
     TextSnapshot snapshot;
-    // What needs no answer first goes out together: the role, the states, the selection or the
-    // caret, and the frame.
-    Batch first(*this);
+    const auto late = [] {
+        TextSnapshot late;
+        late.timedOut = true;
+        return late;
+    };
+    // The batches together take no longer than two time-outs, as two batches always could.
+    const auto timeout = std::chrono::milliseconds(timeout_.load());
+    const auto deadline = std::chrono::steady_clock::now() + 2 * timeout;
+    const auto batchTimeout = [&]() -> std::optional<int> {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return std::nullopt;
+        return static_cast<int>(std::min(left, timeout).count());
+    };
+
+    Batch first(*this, static_cast<int>(timeout.count()));
     std::size_t role = first.ask(element, accessibleInterface, "GetRole", nullptr, "(u)");
     std::size_t states = first.ask(element, accessibleInterface, "GetState", nullptr, "(au)");
     std::size_t count = first.ask(element, textInterface, "GetNSelections", nullptr, "(i)");
     std::size_t selection =
         first.ask(element, textInterface, "GetSelection", g_variant_new("(i)", 0), "(ii)");
-    std::size_t caret = first.ask(element, propertiesInterface, "Get",
-                                  g_variant_new("(ss)", textInterface, "CaretOffset"), "(v)");
-    std::size_t frame = first.ask(element, componentInterface, "GetExtents",
-                                  g_variant_new("(u)", screenCoordinates), "((iiii))");
     first.wait();
-    if (first.timedOut()) {
-        snapshot.timedOut = true;
-        return snapshot;
-    }
+    if (first.timedOut()) return late();
     if (auto& reply = first.reply(role)) {
         guint32 number = 0;
         g_variant_get(reply.value, "(u)", &number);
@@ -650,11 +692,7 @@ TextSnapshot LinuxAccessibility::textSnapshot(const AccessibleElement& element) 
         if (g_variant_iter_next(iter, "u", &word)) snapshot.valueSettable = hasState(word, State::editable);
         g_variant_iter_free(iter);
     }
-    if (auto& reply = first.reply(frame)) {
-        GVariant* extents = g_variant_get_child_value(reply.value, 0);
-        snapshot.frame = rectOf(extents);
-        g_variant_unref(extents);
-    }
+    bool askCaret = false;
     if (auto& reply = first.reply(count)) {
         gint32 selections = 0;
         g_variant_get(reply.value, "(i)", &selections);
@@ -665,49 +703,121 @@ TextSnapshot LinuxAccessibility::textSnapshot(const AccessibleElement& element) 
                 if (start >= 0 && end >= 0)
                     snapshot.range = TextSpan{std::min(start, end), std::max(start, end)};
             }
-        } else if (auto& offset = first.reply(caret)) {
-            GVariant* value = nullptr;
-            g_variant_get(offset.value, "(v)", &value);
-            if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT32) && g_variant_get_int32(value) >= 0)
-                snapshot.range = TextSpan{g_variant_get_int32(value), g_variant_get_int32(value)};
-            g_variant_unref(value);
+        } else {
+            askCaret = true;
         }
     }
-    if (!snapshot.range) return snapshot;
+    // A password field's text is never read.
+    if (snapshot.role == AccessibleRole::passwordText) return snapshot;
 
-    // Then the range's text and rectangles, together.
+    bool frameAsked = false;
+    const auto readFrame = [&](Batch& batch, std::size_t index) {
+        frameAsked = true;
+        if (auto& reply = batch.reply(index)) {
+            GVariant* extents = g_variant_get_child_value(reply.value, 0);
+            snapshot.frame = rectOf(extents);
+            g_variant_unref(extents);
+        }
+    };
+    const auto askFrame = [&](Batch& batch) {
+        return batch.ask(element, componentInterface, "GetExtents", g_variant_new("(u)", screenCoordinates),
+                         "((iiii))");
+    };
+    if (!snapshot.range) {
+        auto limit = batchTimeout();
+        if (!limit) return late();
+        Batch second(*this, *limit);
+        std::optional<std::size_t> caret;
+        if (askCaret)
+            caret = second.ask(element, propertiesInterface, "Get",
+                               g_variant_new("(ss)", textInterface, "CaretOffset"), "(v)");
+        std::size_t frame = askFrame(second);
+        second.wait();
+        if (second.timedOut()) return late();
+        readFrame(second, frame);
+        if (caret) {
+            if (auto& offset = second.reply(*caret)) {
+                GVariant* value = nullptr;
+                g_variant_get(offset.value, "(v)", &value);
+                if (g_variant_is_of_type(value, G_VARIANT_TYPE_INT32) && g_variant_get_int32(value) >= 0)
+                    snapshot.range = TextSpan{g_variant_get_int32(value), g_variant_get_int32(value)};
+                g_variant_unref(value);
+            }
+        }
+        if (!snapshot.range) return snapshot;
+    }
+
+    // Then the range's text and rectangle, together.
     const TextSpan span = *snapshot.range;
-    Batch second(*this);
+    bool withCharacters = span.length() == 0;
+    if (!withCharacters) {
+        MutexLock lock(lock_);
+        withCharacters = emptyRangeAnswers_.contains(element.bus);
+    }
+    struct Characters {
+        std::size_t first;
+        std::optional<std::size_t> last;
+    };
+    const auto askCharacters = [&](Batch& batch) {
+        Characters asked;
+        asked.first = batch.ask(element, textInterface, "GetCharacterExtents",
+                                g_variant_new("(iu)", span.start, screenCoordinates), "(iiii)");
+        if (span.end - 1 > span.start)
+            asked.last = batch.ask(element, textInterface, "GetCharacterExtents",
+                                   g_variant_new("(iu)", span.end - 1, screenCoordinates), "(iiii)");
+        return asked;
+    };
+    const auto charactersRect = [](Batch& batch, const Characters& asked) {
+        auto firstRect = rectOf(batch.reply(asked.first).value);
+        return spanRect(std::nullopt, firstRect,
+                        asked.last ? rectOf(batch.reply(*asked.last).value) : firstRect);
+    };
+
+    auto limit = batchTimeout();
+    if (!limit) return late();
+    Batch second(*this, *limit);
     std::optional<std::size_t> text;
     if (span.length() > 0)
         text =
             second.ask(element, textInterface, "GetText", g_variant_new("(ii)", span.start, span.end), "(s)");
-    auto ask = [&](const char* method, GVariant* parameters) {
-        return second.ask(element, textInterface, method, parameters, "(iiii)");
-    };
-    std::size_t range =
-        ask("GetRangeExtents", g_variant_new("(iiu)", span.start, span.end, screenCoordinates));
-    std::size_t firstCharacter =
-        ask("GetCharacterExtents", g_variant_new("(iu)", span.start, screenCoordinates));
-    std::optional<std::size_t> lastCharacter;
-    if (span.end - 1 > span.start)
-        lastCharacter = ask("GetCharacterExtents", g_variant_new("(iu)", span.end - 1, screenCoordinates));
+    std::size_t range = second.ask(element, textInterface, "GetRangeExtents",
+                                   g_variant_new("(iiu)", span.start, span.end, screenCoordinates), "(iiii)");
+    std::optional<Characters> characters;
+    if (withCharacters) characters = askCharacters(second);
     second.wait();
-    if (second.timedOut()) {
-        TextSnapshot late;
-        late.timedOut = true;
-        return late;
-    }
+    if (second.timedOut()) return late();
     if (text) {
         if (auto& reply = second.reply(*text)) {
-            const char* characters = nullptr;
-            g_variant_get(reply.value, "(&s)", &characters);
-            snapshot.text = std::string(characters);
+            const char* value = nullptr;
+            g_variant_get(reply.value, "(&s)", &value);
+            snapshot.text = std::string(value);
         }
     }
-    auto rect = [&](std::size_t index) { return rectOf(second.reply(index).value); };
-    auto firstRect = rect(firstCharacter);
-    snapshot.bounds = spanRect(rect(range), firstRect, lastCharacter ? rect(*lastCharacter) : firstRect);
+    auto rangeRect = spanRect(rectOf(second.reply(range).value), std::nullopt, std::nullopt);
+    if (rangeRect)
+        snapshot.bounds = rangeRect;
+    else if (characters)
+        snapshot.bounds = charactersRect(second, *characters);
+
+    // What the range's rectangle or the text left open.
+    const bool needCharacters = !rangeRect && !characters;
+    const bool needFrame = !frameAsked && snapshot.text.value_or(std::string()).empty();
+    if (!needCharacters && !needFrame) return snapshot;
+    if (needCharacters) {
+        MutexLock lock(lock_);
+        if (emptyRangeAnswers_.size() >= keptConnectionsAnsweringEmptyRanges) emptyRangeAnswers_.clear();
+        emptyRangeAnswers_.insert(element.bus);
+    }
+    limit = batchTimeout();
+    if (!limit) return late();
+    Batch third(*this, *limit);
+    if (needCharacters) characters = askCharacters(third);
+    std::optional<std::size_t> frame;
+    if (needFrame) frame = askFrame(third);
+    third.wait();
+    if (third.timedOut()) return late();
+    if (needCharacters) snapshot.bounds = charactersRect(third, *characters);
+    if (frame) readFrame(third, *frame);
     return snapshot;
 }
 

@@ -15,11 +15,18 @@
 // element's process is its bus connection's, as the accessibility bus tells it.
 //
 // Questions that do not wait on each other's answers go out together and their answers are waited
-// for together (a text snapshot, a range's rectangle), so that they cost one round trip and at most
-// one time-out. Each process's application element is kept once found, until its connection leaves
-// the bus, the registry's list of applications changes or a question finds it gone; so is the
-// finding that a process has none (an X terminal, whose every selection would ask the registry
-// again), until the registry's list changes.
+// for together (a text snapshot, a range's rectangle, an element's states with its children or its
+// parent on a walk), so that they cost one round trip and at most one time-out. Every question also
+// costs the application a turn of its loop, so a snapshot asks only what decides something: with a
+// selection, its role, states and range, then the range's text and rectangle; the characters'
+// rectangles only from connections known to answer a range's with nothing; the frame and the caret
+// only where no text is selected. The windows of an application are asked one by one: the first is
+// most often the active one.
+//
+// Each process's application element is kept once found, until its connection leaves the bus, the
+// registry's list of applications changes or a question finds it gone; so is the finding that a
+// process has none (an X terminal, whose every selection would ask the registry again), until the
+// registry's list changes.
 //
 // Thread contract: calls from any thread (GDBus calls are thread-safe, each batch waits in a main
 // context of its own; the process and application caches and the event record are guarded by
@@ -123,6 +130,9 @@ private:
     // finding is kept only when the list did not change while it was made.
     std::set<std::int32_t> withoutApplication_ GUARDED_BY(lock_);
     std::uint64_t applicationListChanges_ GUARDED_BY(lock_) = 0;
+    // Connections that answered a range's rectangle with nothing: their characters' rectangles are
+    // asked with the range's from then on.
+    std::set<std::string> emptyRangeAnswers_ GUARDED_BY(lock_);
     std::optional<AccessibleElement> lastFocused_ GUARDED_BY(lock_);
     std::optional<AccessibleElement> lastSelectionChange_ GUARDED_BY(lock_);
 };

@@ -145,13 +145,14 @@ TextSnapshot SimAccessibility::textSnapshot(const AccessibleElement& element) {
     snapshot.role = node->role;
     snapshot.valueSettable = node->valueSettable;
     snapshot.range = node->selection;
+    snapshot.frame = node->frame;
+    if (node->role == AccessibleRole::passwordText) return snapshot;
     if (node->selection && node->selection->length() > 0) {
         const std::size_t from = byteOffset(node->text, node->selection->start);
         const std::size_t to = byteOffset(node->text, node->selection->end);
         if (to != std::string::npos && from <= to) snapshot.text = node->text.substr(from, to - from);
     }
     snapshot.bounds = node->selectionBounds;
-    snapshot.frame = node->frame;
     return snapshot;
 }
 

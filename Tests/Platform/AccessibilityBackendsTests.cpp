@@ -131,6 +131,131 @@ private:
     std::atomic<int> heard_{0};
 };
 
+// A connection on the accessibility bus that answers as a toolkit's text field from a script: its
+// role, a selection or a caret, the text by characters, and rectangles for the range, its characters
+// (character i at x = 100 + 10 i, 10 by 20) and the field. The field lies ten levels deep; an
+// ancestor d levels above it is editable where bit d of the script's mask is set.
+class ScriptedField {
+public:
+    struct Script {
+        std::uint32_t role = 79;
+        int selections = 1;
+        TextSpan selection{};
+        int caret = 0;
+        Rect range{};
+        bool answersText = true;
+        unsigned editableAncestors = 0;
+    };
+    static constexpr Rect frame{10, 10, 200, 24};
+
+    ScriptedField(const std::string& sessionBusAddress, Script script) : script_(std::move(script)) {
+        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+        GDBusConnection* session = g_dbus_connection_new_for_address_sync(sessionBusAddress.c_str(), flags,
+                                                                          nullptr, nullptr, nullptr);
+        if (!session) return;
+        GVariant* address = g_dbus_connection_call_sync(
+            session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+            G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        g_object_unref(session);
+        if (!address) return;
+        const char* text = nullptr;
+        g_variant_get(address, "(&s)", &text);
+        connection_ = g_dbus_connection_new_for_address_sync(text, flags, nullptr, nullptr, nullptr);
+        g_variant_unref(address);
+        if (connection_) g_dbus_connection_add_filter(connection_, &answer, this, nullptr);
+    }
+    ~ScriptedField() {
+        if (connection_) g_object_unref(connection_);
+    }
+    ScriptedField(const ScriptedField&) = delete;
+    ScriptedField& operator=(const ScriptedField&) = delete;
+
+    std::optional<AccessibleElement> element() const {
+        if (!connection_) return std::nullopt;
+        return AccessibleElement{g_dbus_connection_get_unique_name(connection_), pathAt(fieldDepth)};
+    }
+
+private:
+    static constexpr int fieldDepth = 10;
+    static std::string pathAt(int depth) {
+        return depth < 0 ? "/org/a11y/atspi/null" : "/org/a11y/atspi/accessible/" + std::to_string(depth);
+    }
+
+    static GVariant* extents(Rect rect) {
+        return g_variant_new("(iiii)", static_cast<gint32>(rect.x), static_cast<gint32>(rect.y),
+                             static_cast<gint32>(rect.width), static_cast<gint32>(rect.height));
+    }
+
+    // The answer to one question; none: the method is unknown.
+    GVariant* reply(GDBusMessage* message) const {
+        const std::string member =
+            g_dbus_message_get_member(message) ? g_dbus_message_get_member(message) : "";
+        GVariant* arguments = g_dbus_message_get_body(message);
+        const std::string path = g_dbus_message_get_path(message) ? g_dbus_message_get_path(message) : "";
+        const int depth = std::stoi(path.substr(path.rfind('/') + 1));
+        if (member == "GetRole") return g_variant_new("(u)", script_.role);
+        if (member == "GetState") {
+            const bool editable =
+                depth == fieldDepth || ((script_.editableAncestors >> (fieldDepth - depth)) & 1u);
+            GVariantBuilder words;
+            g_variant_builder_init(&words, G_VARIANT_TYPE("au"));
+            g_variant_builder_add(&words, "u", editable ? 1u << 7 : 0u);
+            g_variant_builder_add(&words, "u", 0u);
+            return g_variant_new("(au)", &words);
+        }
+        if (member == "GetNSelections") return g_variant_new("(i)", script_.selections);
+        if (member == "GetSelection")
+            return g_variant_new("(ii)", script_.selection.start, script_.selection.end);
+        if (member == "Get") {
+            const char* interface = nullptr;
+            const char* property = nullptr;
+            g_variant_get(arguments, "(&s&s)", &interface, &property);
+            if (std::string_view(property) != "Parent")
+                return g_variant_new("(v)", g_variant_new_int32(script_.caret));
+            return g_variant_new("(v)", g_variant_new("(so)", g_dbus_connection_get_unique_name(connection_),
+                                                      pathAt(depth - 1).c_str()));
+        }
+        if (member == "GetExtents") return g_variant_new("(@(iiii))", extents(frame));
+        if (member == "GetRangeExtents") return extents(script_.range);
+        if (member == "GetCharacterExtents") {
+            gint32 offset = 0;
+            guint32 coordinates = 0;
+            g_variant_get(arguments, "(iu)", &offset, &coordinates);
+            return extents(Rect{100.0 + 10 * offset, 50, 10, 20});
+        }
+        if (member == "GetText" && script_.answersText) {
+            gint32 start = 0, end = 0;
+            g_variant_get(arguments, "(ii)", &start, &end);
+            gchar* piece = g_utf8_substring(fieldText.c_str(), start, end);
+            GVariant* value = g_variant_new("(s)", piece);
+            g_free(piece);
+            return value;
+        }
+        return nullptr;
+    }
+
+    static GDBusMessage* answer(GDBusConnection* connection, GDBusMessage* message, gboolean incoming,
+                                gpointer self) {
+        if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL)
+            return message;
+        GVariant* value = static_cast<ScriptedField*>(self)->reply(message);
+        GDBusMessage* response =
+            value
+                ? g_dbus_message_new_method_reply(message)
+                : g_dbus_message_new_method_error(message, "org.freedesktop.DBus.Error.UnknownMethod", "no");
+        if (value) g_dbus_message_set_body(response, value);
+        g_dbus_connection_send_message(connection, response, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                       nullptr);
+        g_object_unref(response);
+        g_object_unref(message);
+        return nullptr;
+    }
+
+    Script script_;
+    GDBusConnection* connection_ = nullptr;
+};
+
 // One private desktop with the probe window for the whole program: the buses start once.
 struct ProbeDesktop {
     TemporaryFolder folder;
@@ -272,6 +397,102 @@ TEST(LinuxAccessibilityTest, AsksTheQuestionsOfASnapshotAtOnce) {
     const int before = backend->peer.heard();
     EXPECT_TRUE(backend->real.textSnapshot(*silent).timedOut);
     EXPECT_GT(backend->peer.heard() - before, 1);
+}
+
+// A snapshot asks only what decides something, and still tells what it did: the range's rectangle,
+// else its characters' (from a toolkit that answers ranges with nothing, on the first read and on
+// the later ones alike), the caret's without a selection, the frame where no text came, nothing of
+// a password field's text.
+TEST(LinuxAccessibilityTest, ASnapshotTellsTheSameWhateverItLeftUnasked) {
+    std::string whyNot;
+    auto backend = LinuxAccessibilityBackend::start(whyNot);
+    if (!backend) GTEST_SKIP() << whyNot;
+    using Script = ScriptedField::Script;
+    const Rect frame = ScriptedField::frame;
+    const struct {
+        const char* name;
+        Script script;
+        std::optional<TextSpan> range;
+        std::optional<std::string> text;
+        std::optional<Rect> bounds;
+        std::optional<Rect> frame;
+    } cases[] = {
+        {"a selection and its rectangle",
+         {.selection = {2, 5}, .range = {120, 50, 30, 20}},
+         TextSpan{2, 5},
+         "üße",
+         Rect{120, 50, 30, 20},
+         std::nullopt},
+        {"a range answered with nothing",
+         {.selection = {5, 2}, .range = {0, 0, 0, 0}},
+         TextSpan{2, 5},
+         "üße",
+         Rect{120, 50, 30, 20},
+         std::nullopt},
+        {"one character answered with nothing",
+         {.selection = {10, 11}},
+         TextSpan{10, 11},
+         "東",
+         Rect{200, 50, 10, 20},
+         std::nullopt},
+        {"the caret",
+         {.selections = 0, .caret = 4},
+         TextSpan{4, 4},
+         std::nullopt,
+         Rect{140, 50, 10, 20},
+         frame},
+        {"a selection without its text",
+         {.selection = {2, 5}, .range = {120, 50, 30, 20}, .answersText = false},
+         TextSpan{2, 5},
+         std::nullopt,
+         Rect{120, 50, 30, 20},
+         frame},
+        {"a password field",
+         {.role = 40, .selection = {2, 5}, .range = {120, 50, 30, 20}},
+         TextSpan{2, 5},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedField field(ProbeDesktop::shared().session->busAddress(), c.script);
+        const auto element = field.element();
+        ASSERT_TRUE(element.has_value());
+        for (int read = 0; read < 2; ++read) {
+            SCOPED_TRACE(read);
+            const auto snapshot = backend->real.textSnapshot(*element);
+            EXPECT_FALSE(snapshot.timedOut);
+            EXPECT_EQ(snapshot.range, c.range);
+            EXPECT_EQ(snapshot.text, c.text);
+            EXPECT_EQ(snapshot.bounds, c.bounds);
+            if (c.frame) {
+                EXPECT_EQ(snapshot.frame, c.frame);
+            }
+        }
+    }
+}
+
+// An editable ancestor makes selected text editable up to four levels above it.
+TEST(LinuxAccessibilityTest, FindsAnEditableAncestorUpToFourLevelsUp) {
+    std::string whyNot;
+    auto backend = LinuxAccessibilityBackend::start(whyNot);
+    if (!backend) GTEST_SKIP() << whyNot;
+    const struct {
+        unsigned editableAncestors;
+        bool expected;
+    } cases[] = {
+        {0, false},      {1u << 1, true},  {1u << 3, true},
+        {1u << 4, true}, {1u << 5, false}, {1u << 2 | 1u << 9, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.editableAncestors);
+        ScriptedField field(ProbeDesktop::shared().session->busAddress(),
+                            {.editableAncestors = c.editableAncestors});
+        const auto element = field.element();
+        ASSERT_TRUE(element.has_value());
+        EXPECT_EQ(backend->real.hasEditableAncestor(*element), c.expected);
+    }
 }
 
 // What is known of a connection goes with it: an element whose program left the bus is no longer
