@@ -403,8 +403,7 @@ void LinuxPasteboard::setOnChange(std::function<void()> onChange) {
     onChange_ = onChange ? std::make_shared<const std::function<void()>>(std::move(onChange)) : nullptr;
 }
 
-bool LinuxPasteboard::ownsSelection() {
-    Window owner = reader_->owner();
+bool LinuxPasteboard::ownsSelection(unsigned long owner) {
     MutexLock lock(lock_);
     if (owned_ && owner != servingWindow_) {
         // Another program copied; its notice may still be on the way.
@@ -425,14 +424,17 @@ std::int64_t LinuxPasteboard::changeCount() {
     // counts however late the connection's pump or main loop comes to it.
     XSync(connection_->display(), False);
     connection_->dispatchPending(eventTypes_);
-    ownsSelection();
+    ownsSelection(reader_->owner());
     MutexLock lock(lock_);
     return changeCount_;
 }
 
 std::vector<std::vector<std::string>> LinuxPasteboard::itemTypes() {
     if (!serving_) return {};
-    if (ownsSelection()) {
+    // One question to the server serves both: whether the program still holds the clipboard, and
+    // whether anyone does.
+    const Window owner = reader_->owner();
+    if (ownsSelection(owner)) {
         MutexLock lock(lock_);
         if (!item_) return {};
         std::vector<std::string> types;
@@ -440,7 +442,7 @@ std::vector<std::vector<std::string>> LinuxPasteboard::itemTypes() {
             types.push_back(type);
         return {types};
     }
-    if (reader_->owner() == None) return {};
+    if (owner == None) return {};
     auto answer = reader_->read("TARGETS", answerTimeout_);
     if (!answer) return {};
     const std::string* names = &answer->bytes;
@@ -457,7 +459,7 @@ std::vector<std::vector<std::string>> LinuxPasteboard::itemTypes() {
 
 std::optional<std::string> LinuxPasteboard::data(std::size_t item, const std::string& type) {
     if (!serving_ || item != 0) return std::nullopt;
-    if (ownsSelection()) {
+    if (ownsSelection(reader_->owner())) {
         MutexLock lock(lock_);
         if (!item_) return std::nullopt;
         for (const auto& [itemType, bytes] : *item_) {

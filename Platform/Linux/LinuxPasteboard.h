@@ -106,8 +106,9 @@ private:
     void noteOwner(const _XEvent& notice) EXCLUDES(lock_);
     // Claims the selection for the item (none after a clear).
     void own(std::optional<PasteboardItemData> item) EXCLUDES(lock_);
-    // True when the program owns the selection; notes a loss it had not seen yet.
-    bool ownsSelection() EXCLUDES(lock_);
+    // True when the program owns the selection, whose owner on the server is `owner` (an X window);
+    // notes a loss it had not seen yet.
+    bool ownsSelection(unsigned long owner) EXCLUDES(lock_);
 
     std::shared_ptr<X11Connection> connection_;
     std::chrono::milliseconds answerTimeout_;

@@ -73,9 +73,15 @@ bool SurfaceShaping::eventFilter(QObject* watched, QEvent* event) {
         break;
     case QEvent::Show:
         // Before the window is mapped: it never shows a frame uncut, whose black could stay on
-        // screen where nothing below draws again.
+        // screen where nothing below draws again. It has painted nothing since it was shown, so
+        // there is nothing to read back: it is cut as a frame that paints nothing, and its first
+        // frame cuts it to what it paints.
         shapedSinceShown_ = false;
-        reshape();
+        if (window_->testAttribute(Qt::WA_WState_Created) && !window_->isHidden()) {
+            const qreal ratio = window_->devicePixelRatioF();
+            const QSize pixels = window_->size() * ratio;
+            apply({}, pixels, ratio, nullptr);
+        }
         break;
     case QEvent::Resize:
     // A child's repaint reaches the window as a request to bring its backing store up to date.
@@ -114,17 +120,21 @@ void SurfaceShaping::reshape() {
     grabbing_ = false;
     // A pixel of this format is one 32-bit word with alpha in its high byte.
     const std::size_t alphaOffset = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? 3 : 0;
+    apply(SurfaceShape::paintedRegion(image.constBits(), image.width(), image.height(),
+                                      static_cast<std::size_t>(image.bytesPerLine()), 4, alphaOffset),
+          image.size(), image.devicePixelRatio(), &image);
+}
+
+void SurfaceShaping::apply(Platform::PixelRegion painted, QSize pixels, qreal ratio, const QImage* image) {
     SurfaceShape::Parts parts{
-        SurfaceShape::paintedRegion(image.constBits(), image.width(), image.height(),
-                                    static_cast<std::size_t>(image.bytesPerLine()), 4, alphaOffset),
-        !window_->windowFlags().testFlag(Qt::WindowTransparentForInput), options_.glass};
+        std::move(painted), !window_->windowFlags().testFlag(Qt::WindowTransparentForInput), options_.glass};
     // A window cut to nothing counts as hidden, and the toolkit stops drawing it: its fade would
     // never end. A frame that paints nothing keeps the shape it had; a window that has painted
     // nothing since it was shown (the first frames of a fade in) is cut to the one pixel at its
     // centre, where what it paints comes first, as its clear pixels would show black.
     if (parts.painted.empty()) {
         if (shapedSinceShown_) return;
-        parts.painted = {{image.width() / 2, image.height() / 2, 1, 1}};
+        parts.painted = {{pixels.width() / 2, pixels.height() / 2, 1, 1}};
     }
     shapedSinceShown_ = true;
     shaped_ = window_->winId();
@@ -134,10 +144,11 @@ void SurfaceShaping::reshape() {
     if (plan.opaqueEdges && plan.bounding) {
         for (const auto& rect : *plan.bounding)
             backdrop += QRect(rect.x, rect.y, rect.width, rect.height);
-        const qreal ratio = image.devicePixelRatio();
         if (ratio != 1) backdrop = QTransform::fromScale(1 / ratio, 1 / ratio).map(backdrop);
     }
-    const QColor colour = backdrop.isEmpty() ? QColor() : meanPaintedColour(image);
+    // Without a frame read back there is no painted colour to take.
+    const QColor colour =
+        backdrop.isEmpty() ? QColor() : (image ? meanPaintedColour(*image) : QColor(Qt::white));
     if (backdrop != backdrop_ || colour != backdropColor_) {
         backdrop_ = backdrop;
         backdropColor_ = colour;

@@ -11,10 +11,13 @@
 // Thread contract: main thread only.
 
 #include "Base/Observable.h"
+#include "Platform/WindowShapes.h"
 
 #include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QRegion>
+#include <QSize>
 #include <QWidget>
 #include <memory>
 
@@ -41,6 +44,9 @@ private:
     SurfaceShaping(QWidget* window, Options options, std::shared_ptr<SurfaceShaper> shaper);
     void schedule();
     void reshape();
+    // Cuts the window to `painted`, in the pixels of a frame `pixels` large at `ratio` device
+    // pixels to a point; `image` is that frame, where one was read back.
+    void apply(Platform::PixelRegion painted, QSize pixels, qreal ratio, const QImage* image);
     void paintBackdrop(const QRegion& exposed);
 
     QWidget* window_;

@@ -58,7 +58,9 @@ void PopupPanel::show(std::vector<BarItem> items, bool showLabels, const BarAppe
     model_->layout(std::move(items), showLabels, appearance, false, vf.width - 52, 0.6 * vf.width,
                    0.6 * vf.height);
     selection_ = selection;
-    cursorPoint_ = AvoidAnchor::point(services_.screens.mouseLocation(), selection);
+    // One read of the pointer (a round trip to the server) places the bar and starts its entry.
+    const Point pointer = services_.screens.mouseLocation();
+    cursorPoint_ = AvoidAnchor::point(pointer, selection);
     const std::vector<Rect>& obstacles = avoid_->restart();
     const PopupPlacement::Placement placed = place(vf, obstacles);
     window_->setFrame(placed.frame);
@@ -66,8 +68,7 @@ void PopupPanel::show(std::vector<BarItem> items, bool showLabels, const BarAppe
     model_->effects.dismissing.set(false);
     model_->effects.collapseAnchor.set(std::nullopt);
     model_->topInset.set(PanelGeometry::topInset(placed.frame.height, bar()));
-    const Point origin = PanelGeometry::entryOrigin(services_.screens.mouseLocation(), placed.frame, bar(),
-                                                    model_->showsGrid());
+    const Point origin = PanelGeometry::entryOrigin(pointer, placed.frame, bar(), model_->showsGrid());
     model_->effects.originX.set(origin.x);
     model_->effects.originY.set(origin.y);
     window_->orderFront();

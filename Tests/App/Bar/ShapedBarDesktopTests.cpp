@@ -175,27 +175,41 @@ TEST_F(ShapedBarDesktopTest, TheBarsEntryShowsNoBlackFrameWithoutACompositor) {
     below.show();
     ASSERT_TRUE(pumpUntil([&] { return screenshot().pixelColor(320, 470) == QColor(255, 0, 255); }));
 
-    // The default entry: the bar fades and springs in, its first frames painting nothing.
-    panel->show(starItems(6), false, BarAppearance{}, {200, 210, 100, 16});
-    const QRect window = panelWindow->widget()->geometry();
-    const Rect bar = panel->barRect();
-    const QRect capsule = QRect(static_cast<int>(bar.x), static_cast<int>(bar.y), static_cast<int>(bar.width),
-                                static_cast<int>(bar.height))
-                              .adjusted(-12, -12, 12, 12);
-    // Every frame read from the show until the capsule is drawn: the window's margin never shows
-    // black.
-    int frames = 0;
-    std::optional<QPoint> black;
-    ASSERT_TRUE(pumpUntil([&] {
-        const QImage shot = screenshot();
-        ++frames;
-        for (int y = window.top(); y <= window.bottom() && !black; y += 2)
-            for (int x = window.left(); x <= window.right() && !black; x += 2)
-                if (!capsule.contains(x, y) && shot.pixelColor(x, y) == QColor(Qt::black))
-                    black = QPoint(x, y);
-        return black || (panelAppeared() && shot.pixelColor(capsule.center()) != QColor(255, 0, 255));
-    }));
-    EXPECT_FALSE(black) << "frame " << frames << " showed black at " << black->x() << "," << black->y();
+    // The default entry fades and springs in, its first frames painting nothing; an entry without
+    // motion paints the whole bar in its first frame. Neither is shown uncut before that frame, nor
+    // keeps the cut it was shown with after it.
+    BarAppearance still;
+    still.motion = BarAppearance::Motion::none;
+    const std::pair<const char*, BarAppearance> entries[] = {{"fade and spring", BarAppearance{}},
+                                                             {"no motion", still}};
+    for (const auto& [name, look] : entries) {
+        SCOPED_TRACE(name);
+        panel->show(starItems(6), false, look, {200, 210, 100, 16});
+        const QRect window = panelWindow->widget()->geometry();
+        const Rect bar = panel->barRect();
+        const QRect drawn(static_cast<int>(bar.x), static_cast<int>(bar.y), static_cast<int>(bar.width),
+                          static_cast<int>(bar.height));
+        const QRect capsule = drawn.adjusted(-12, -12, 12, 12);
+        // Away from the window's centre, where a window cut to its first pixel still shows.
+        const QPoint offCentre(drawn.left() + drawn.width() / 4, drawn.center().y());
+        // Every frame read from the show until the capsule is drawn: the window's margin never
+        // shows black.
+        int frames = 0;
+        std::optional<QPoint> black;
+        ASSERT_TRUE(pumpUntil([&] {
+            const QImage shot = screenshot();
+            ++frames;
+            for (int y = window.top(); y <= window.bottom() && !black; y += 2)
+                for (int x = window.left(); x <= window.right() && !black; x += 2)
+                    if (!capsule.contains(x, y) && shot.pixelColor(x, y) == QColor(Qt::black))
+                        black = QPoint(x, y);
+            return black || (panelAppeared() && shot.pixelColor(offCentre) != QColor(255, 0, 255));
+        }));
+        EXPECT_FALSE(black) << "frame " << frames << " showed black at " << black->x() << "," << black->y();
+
+        panel->dismiss();
+        ASSERT_TRUE(pumpUntil([&] { return !desktop->isViewable(panelWindow->widget()->winId()); }));
+    }
 }
 
 } // namespace velmo
