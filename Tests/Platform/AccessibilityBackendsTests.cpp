@@ -61,24 +61,32 @@ struct SimAccessibilityBackend {
     AccessibleElement silent;
 };
 
+// A connection of its own on the accessibility bus that the session bus at `sessionBusAddress`
+// names; null when either cannot be reached.
+GDBusConnection* connectToAccessibilityBus(const std::string& sessionBusAddress) {
+    const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+    GDBusConnection* session =
+        g_dbus_connection_new_for_address_sync(sessionBusAddress.c_str(), flags, nullptr, nullptr, nullptr);
+    if (!session) return nullptr;
+    GVariant* address = g_dbus_connection_call_sync(session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                                    "GetAddress", nullptr, G_VARIANT_TYPE("(s)"),
+                                                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    g_object_unref(session);
+    if (!address) return nullptr;
+    const char* text = nullptr;
+    g_variant_get(address, "(&s)", &text);
+    GDBusConnection* connection =
+        g_dbus_connection_new_for_address_sync(text, flags, nullptr, nullptr, nullptr);
+    g_variant_unref(address);
+    return connection;
+}
+
 // A connection on the accessibility bus that hears every question and answers none.
 class SilentPeer {
 public:
     explicit SilentPeer(const std::string& sessionBusAddress) {
-        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-        GDBusConnection* session = g_dbus_connection_new_for_address_sync(sessionBusAddress.c_str(), flags,
-                                                                          nullptr, nullptr, nullptr);
-        if (!session) return;
-        GVariant* address = g_dbus_connection_call_sync(
-            session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
-            G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-        g_object_unref(session);
-        if (!address) return;
-        const char* text = nullptr;
-        g_variant_get(address, "(&s)", &text);
-        connection_ = g_dbus_connection_new_for_address_sync(text, flags, nullptr, nullptr, nullptr);
-        g_variant_unref(address);
+        connection_ = connectToAccessibilityBus(sessionBusAddress);
         if (connection_) g_dbus_connection_add_filter(connection_, &swallow, &heard_, nullptr);
     }
     ~SilentPeer() {
@@ -149,20 +157,7 @@ public:
     static constexpr Rect frame{10, 10, 200, 24};
 
     ScriptedField(const std::string& sessionBusAddress, Script script) : script_(std::move(script)) {
-        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-        GDBusConnection* session = g_dbus_connection_new_for_address_sync(sessionBusAddress.c_str(), flags,
-                                                                          nullptr, nullptr, nullptr);
-        if (!session) return;
-        GVariant* address = g_dbus_connection_call_sync(
-            session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
-            G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-        g_object_unref(session);
-        if (!address) return;
-        const char* text = nullptr;
-        g_variant_get(address, "(&s)", &text);
-        connection_ = g_dbus_connection_new_for_address_sync(text, flags, nullptr, nullptr, nullptr);
-        g_variant_unref(address);
+        connection_ = connectToAccessibilityBus(sessionBusAddress);
         if (connection_) g_dbus_connection_add_filter(connection_, &answer, this, nullptr);
     }
     ~ScriptedField() {
