@@ -34,16 +34,14 @@ Variables processVariables() {
     return result;
 }
 
-std::string executableName() {
-    char buffer[4096];
-    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return {};
-    std::string path(buffer, static_cast<std::size_t>(length));
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
+
+std::optional<std::filesystem::path> executablePath() {
+    char buffer[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (length <= 0) return std::nullopt;
+    return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(length)));
+}
 
 Variables variables() {
     if (auto injected = injectedVariables().get()) return std::move(*injected);
@@ -64,7 +62,8 @@ std::optional<std::string> value(const std::string& name) {
 
 std::string processName() {
     if (auto injected = injectedProcessName().get()) return std::move(*injected);
-    return executableName();
+    const auto path = executablePath();
+    return path ? path->filename().string() : std::string();
 }
 
 std::filesystem::path homeFolder() {

@@ -21,6 +21,8 @@ Variables variables();
 std::optional<std::string> value(const std::string& name);
 // The name of the running program (last component of its executable path).
 std::string processName();
+// The running program's executable file as the kernel names it; nothing when it cannot be read.
+std::optional<std::filesystem::path> executablePath();
 
 // The user's home: HOME when set, else the password database's entry, else "/".
 std::filesystem::path homeFolder();

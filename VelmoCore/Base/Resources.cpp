@@ -4,7 +4,6 @@
 
 #include <mutex>
 #include <system_error>
-#include <unistd.h>
 
 namespace velmo {
 
@@ -18,13 +17,6 @@ bool isFolder(const std::filesystem::path& path) {
     return std::filesystem::is_directory(path, error);
 }
 
-std::optional<std::filesystem::path> executableFolder() {
-    char buffer[4096];
-    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return std::nullopt;
-    return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(length))).parent_path();
-}
-
 } // namespace
 
 std::optional<std::filesystem::path> findCoreBundle() {
@@ -33,10 +25,11 @@ std::optional<std::filesystem::path> findCoreBundle() {
     if (auto named = Environment::value("VELMO_RESOURCES_DIR"); named && !named->empty()) {
         if (isFolder(*named)) return std::filesystem::path(*named);
     }
-    auto folder = executableFolder();
-    if (!folder) return std::nullopt;
-    if (auto beside = *folder / bundleName; isFolder(beside)) return beside;
-    if (auto installed = (*folder / ".." / "share" / "velmo" / bundleName).lexically_normal();
+    const auto program = Environment::executablePath();
+    if (!program) return std::nullopt;
+    const std::filesystem::path folder = program->parent_path();
+    if (auto beside = folder / bundleName; isFolder(beside)) return beside;
+    if (auto installed = (folder / ".." / "share" / "velmo" / bundleName).lexically_normal();
         isFolder(installed))
         return installed;
     return std::nullopt;

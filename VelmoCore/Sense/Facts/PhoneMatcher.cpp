@@ -1,20 +1,13 @@
 #include "Sense/Facts/PhoneMatcher.h"
 
+#include "Base/Environment.h"
 #include "Base/VelmoLog.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 namespace velmo {
 
 namespace {
-
-std::optional<std::filesystem::path> executableFolder() {
-    char buffer[4096];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0) return std::nullopt;
-    return std::filesystem::path(std::string(buffer, static_cast<std::size_t>(length))).parent_path();
-}
 
 void collect(void* context, std::size_t start, std::size_t length) {
     static_cast<std::vector<PhoneMatcher::Match>*>(context)->push_back({start, length});
@@ -43,10 +36,10 @@ const Expected<PhoneMatcher, PhoneMatcherError>& PhoneMatcher::shared() {
     static const Expected<PhoneMatcher, PhoneMatcherError> matcher = [] {
         // Beside the program, where the build puts it; never a file of that name elsewhere on the
         // loader's search path.
-        const auto folder = executableFolder();
-        auto loaded = folder ? load(*folder / PhoneNumberModule::fileName)
-                             : Expected<PhoneMatcher, PhoneMatcherError>(unexpected(
-                                   PhoneMatcherError{"/proc/self/exe: the program's folder is unknown"}));
+        const auto program = Environment::executablePath();
+        auto loaded = program ? load(program->parent_path() / PhoneNumberModule::fileName)
+                              : Expected<PhoneMatcher, PhoneMatcherError>(unexpected(
+                                    PhoneMatcherError{"/proc/self/exe: the program's folder is unknown"}));
         if (!loaded)
             VelmoLog::shared().write("전화번호 모듈을 열지 못함: " + loaded.error().message, "sense");
         return loaded;
