@@ -49,54 +49,13 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-DISPLAY=":$(cat "$WORK/display")"
-export DISPLAY
-dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$WORK/bus" 5>"$WORK/bus.pid"
-pids+=("$(cat "$WORK/bus.pid")")
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$WORK/bus")
-export DBUS_SESSION_BUS_ADDRESS
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
+# shellcheck source=Bench/BenchDesktop.sh
+. "$ROOT/Bench/BenchDesktop.sh"
+startBenchDesktop
 lines=("hello" "12*3+4" "4111 1111 1111 1111" "https://example.com/docs/start"
   "Guten Morgen, wie geht es dir heute?" "Call 030 1234567 tomorrow")
-printf '%s\n' "${lines[@]}" >"$WORK/lines"
-xterm -T velmo-bar-memory -geometry 60x10+40+60 -e sh -c "cat '$WORK/lines'; exec sleep 100000" 2>/dev/null &
-pids+=($!)
-terminal=""
-for _ in $(seq 100); do
-  terminal=$(xdotool search --name '^velmo-bar-memory$' 2>/dev/null | head -1) && [ -n "$terminal" ] && break
-  sleep 0.1
-done
-[ -n "$terminal" ] || { echo "the xterm did not show" >&2; exit 1; }
-sleep 1
-corner() { xwininfo -id "$terminal" | awk -v field="$1" '$0 ~ "Absolute upper-left " field {print $4}'; }
-left=$(corner X)
-top=$(corner Y)
-lineHeight=13 # xterm's fixed font
+startBenchTerminal velmo-bar-memory "${lines[@]}"
 
-# The program's surfaces on screen: its mapped windows outside the window manager's care.
-floating() { # pid
-  local window
-  for window in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
-    xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$window"
-  done
-}
-awaitSurfaces() { # pid, "shown" or "gone"; up to 10 s
-  local count
-  for _ in $(seq 100); do
-    count=$(floating "$1" | wc -l)
-    if [ "$2" = shown ]; then [ "$count" -gt 0 ] && return 0; else [ "$count" -eq 0 ] && return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
 # Kibibytes of a field of smaps_rollup.
 field() { awk -v field="$1:" '$1 == field {print $2}' "/proc/$2/smaps_rollup"; }
 mb() { echo "scale=1; $1 / 1024" | bc -l; }

@@ -31,54 +31,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$WORK/display")"
-dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$WORK/bus" 5>"$WORK/bus.pid"
-pids+=("$(cat "$WORK/bus.pid")")
-DBUS_SESSION_BUS_ADDRESS=$(head -1 "$WORK/bus")
-export DBUS_SESSION_BUS_ADDRESS
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
-
+# shellcheck source=Bench/BenchDesktop.sh
+. "$ROOT/Bench/BenchDesktop.sh"
+startBenchDesktop
 # One line per kind of text: a word, a sum, a card number, a link and a sentence.
 lines=("hello" "12*3+4" "4111 1111 1111 1111" "https://example.com/docs/start"
   "Guten Morgen, wie geht es dir heute?")
-printf '%s\n' "${lines[@]}" >"$WORK/lines"
-xterm -T velmo-resting -geometry 60x10+40+60 -e sh -c "cat '$WORK/lines'; exec sleep 100000" 2>/dev/null &
-pids+=($!)
-terminal=""
-for _ in $(seq 100); do
-  terminal=$(xdotool search --name '^velmo-resting$' 2>/dev/null | head -1) && [ -n "$terminal" ] && break
-  sleep 0.1
-done
-[ -n "$terminal" ] || { echo "the xterm did not show" >&2; exit 1; }
-sleep 1
-corner() { xwininfo -id "$terminal" | awk -v field="$1" '$0 ~ "Absolute upper-left " field {print $4}'; }
-left=$(corner X)
-top=$(corner Y)
-lineHeight=13 # xterm's fixed font
-
-# The program's surfaces on screen: its mapped windows outside the window manager's care.
-floating() { # pid
-  local window
-  for window in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null || true); do
-    xwininfo -id "$window" 2>/dev/null | grep -q 'Override Redirect State: yes' && echo "$window"
-  done
-}
-# Waits up to 10 s for a condition on the number of surfaces.
-awaitSurfaces() { # pid, test ("-gt 0", "-eq 0")
-  for _ in $(seq 100); do
-    # shellcheck disable=SC2086
-    [ "$(floating "$1" | wc -l)" $2 ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+startBenchTerminal velmo-resting "${lines[@]}"
 
 slices() { # pid: "tid name slices" per thread
   local task
@@ -129,7 +88,7 @@ run() { # kind
     fi
     # A triple click selects the whole line.
     xdotool mousemove $((left + 10)) $((top + 6 + line * lineHeight)) click --repeat 3 --delay 60 1
-    if awaitSurfaces "$pid" "-gt 0"; then
+    if awaitSurfaces "$pid" shown; then
       shown=$((shown + 1))
       if [ "$kind" = finder ]; then
         # The last circle is the finder's way in.
@@ -142,7 +101,7 @@ run() { # kind
     fi
     # A click on the empty last line ends the selection; the surfaces go.
     xdotool mousemove $((left + 200)) $((top + 6 + 9 * lineHeight)) click 1
-    awaitSurfaces "$pid" "-eq 0" || echo "$kind: a surface stayed after bar $bar" >&2
+    awaitSurfaces "$pid" gone || echo "$kind: a surface stayed after bar $bar" >&2
   done
   echo "$kind: $shown of $BARS selections showed a surface"
   measure "$kind" after "$pid"
