@@ -1,6 +1,7 @@
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 
 #include "Locale/L10n.h"
+#include "Velmo/Bar/DesktopLook.h"
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Bar/SurfaceShaping.h"
@@ -92,11 +93,6 @@ QtSenseNoticePanel::QtSenseNoticePanel() : window_(std::make_unique<NoticeWidget
     layout->addWidget(text_);
     // "·" and the action's button, only for a notice with an action.
     dot_ = new QLabel(QStringLiteral("\u00B7"), window_.get());
-    QPalette secondary = dot_->palette();
-    QColor dim = secondary.color(QPalette::WindowText);
-    dim.setAlphaF(0.55f);
-    secondary.setColor(QPalette::WindowText, dim);
-    dot_->setPalette(secondary);
     button_ = new QPushButton(window_.get());
     button_->setFlat(true);
     button_->setFocusPolicy(Qt::NoFocus);
@@ -104,9 +100,6 @@ QtSenseNoticePanel::QtSenseNoticePanel() : window_(std::make_unique<NoticeWidget
     QFont bold = font;
     bold.setWeight(QFont::DemiBold);
     button_->setFont(bold);
-    QPalette accent = button_->palette();
-    accent.setColor(QPalette::ButtonText, accent.color(QPalette::Highlight));
-    button_->setPalette(accent);
     button_->setStyleSheet(
         QStringLiteral("QPushButton { border: none; padding: 0; background: transparent; }"));
     layout->addWidget(dot_);
@@ -127,6 +120,18 @@ QtSenseNoticePanel::~QtSenseNoticePanel() = default;
 
 void QtSenseNoticePanel::setContent(const std::string& text, const std::string& symbol,
                                     const std::string& actionTitle, std::function<void()> action) {
+    // The desktop's light or dark look as it is now (the toolkit's own palette stays light on a
+    // dark desktop): the capsule, its text and symbol, the dimmed dot and the accent button.
+    const QPalette look = DesktopLook::palette(DesktopLook::dark());
+    window_->setPalette(look);
+    QPalette secondary = look;
+    QColor dim = look.color(QPalette::WindowText);
+    dim.setAlphaF(0.55f);
+    secondary.setColor(QPalette::WindowText, dim);
+    dot_->setPalette(secondary);
+    QPalette accent = look;
+    accent.setColor(QPalette::ButtonText, look.color(QPalette::Highlight));
+    button_->setPalette(accent);
     window_->setLayoutDirection(L10n::isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     static_cast<SymbolWidget*>(symbol_)->setSymbol(QString::fromStdString(symbol));
     text_->setText(QString::fromStdString(text));

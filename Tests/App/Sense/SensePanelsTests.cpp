@@ -1,16 +1,20 @@
 // The sense debug window's line styles, the window itself and the notice panel, offscreen.
 
+#include "Base/ProcessWide.h"
 #include "Support/OffscreenApplication.h"
+#include "Velmo/Bar/DesktopLook.h"
 #include "Velmo/Sense/QtSenseDebugWindow.h"
 #include "Velmo/Sense/QtSenseNoticePanel.h"
 #include "VelmoLogic/Sense/NoticePlacement.h"
 #include "VelmoLogic/Sense/SenseTraceStyle.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -132,6 +136,28 @@ TEST(QtSenseNoticePanel, PlacesTheNewestNoticeBelowItsAnchorAndHides) {
     notice.hide();
     EXPECT_FALSE(notice.window().isVisible());
     EXPECT_EQ(notice.text(), "") << "a hidden panel holds the empty notice";
+}
+
+// The toolkit's palette stays light on a dark desktop: the notice takes the desktop's look as it is
+// at each show, its capsule dark with light text on a dark desktop and the other way round.
+TEST(QtSenseNoticePanel, TakesTheDesktopsLookAtEachShow) {
+    offscreenApplication();
+    QtSenseNoticePanel notice;
+    const Rect visible{0, 0, 800, 600};
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        ProcessWideOverride<std::function<bool()>> desktop(DesktopLook::prefersDark(),
+                                                           [dark] { return dark; });
+        notice.show("Copied", "doc.on.doc.fill", {100, 100, 40, 20}, visible, std::chrono::milliseconds(1600),
+                    {}, {});
+        const QImage image = notice.window().grab().toImage();
+        // The capsule's middle, left of the text.
+        const QColor capsule = image.pixelColor(8, image.height() / 2);
+        const QColor text = notice.window().palette().color(QPalette::WindowText);
+        EXPECT_EQ(capsule.lightness() < 128, dark) << capsule.name().toStdString();
+        EXPECT_EQ(text.lightness() > 128, dark) << text.name().toStdString();
+        notice.hide();
+    }
 }
 
 TEST(QtSenseNoticePanel, TheUndoButtonRunsItsActionOnceAndHidesTheNotice) {
