@@ -169,10 +169,21 @@ TEST_F(TrayMenuDesktopTest, ASecondStartOpensTheRunningInstancesSettings) {
         ASSERT_TRUE(second);
         ASSERT_TRUE(DesktopWindows::eventually(settingsShown)) << "no settings window";
         EXPECT_EQ(PrivateDesktopSession::waitForExit(*second, 30s), 0);
-        // The user closes it through the window manager, and later starts the program again.
-        ASSERT_TRUE(session->run({"xdotool", "search", "--onlyvisible", "--name", "^Velmo Settings$",
-                                  "windowactivate", "--sync", "key", "alt+F4"}));
-        ASSERT_TRUE(DesktopWindows::eventually([&] { return !settingsShown(); })) << "the window stayed";
+        // The user closes it through the window manager, and later starts the program again. On a
+        // saturated machine the window manager can miss a key pressed as the activation ends, so
+        // the key is pressed again while the window still shows (never once it has gone: the
+        // search finds nothing and presses nothing).
+        int presses = 0;
+        const auto closed = [&] {
+            if (!settingsShown()) return true;
+            ++presses;
+            session->run({"xdotool", "search", "--onlyvisible", "--name", "^Velmo Settings$",
+                          "windowactivate", "--sync", "key", "alt+F4"});
+            return DesktopWindows::eventually([&] { return !settingsShown(); }, 3s);
+        };
+        ASSERT_TRUE(DesktopWindows::eventually(closed))
+            << "the window stayed after " << presses << " presses";
+        RecordProperty(withTray ? "closePressesWithTray" : "closePressesWithoutTray", presses);
 
         const auto started = std::chrono::steady_clock::now();
         auto third = session->spawn({program.string()}, variables);
