@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <curl/curl.h>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -16,38 +15,25 @@ namespace velmo {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// One running transfer with its libcurl handle; worker thread only.
+// One running transfer with the module's handle of it; worker thread only.
 struct SessionTransfer {
     std::uint64_t id = 0;
-    CURL* easy = nullptr;
-    curl_slist* headerList = nullptr;
-    curl_slist* connectTo = nullptr;
+    VelmoHTTPTransfer* handle = nullptr;
     std::shared_ptr<const std::string> body;
     std::shared_ptr<TransferDelegate> delegate;
     std::chrono::nanoseconds idleTimeout{0};
     SteadyClock::time_point deadline;
     SteadyClock::time_point lastActivity;
-    curl_off_t lastUploaded = 0;
+    std::int64_t lastUploaded = 0;
     // The head being read and whether the delegate has had it.
     TransferHead head;
     std::size_t headBytes = 0;
     bool headDelivered = false;
     // The delegate or a bound on the head stopped the transfer.
     bool refused = false;
-
-    ~SessionTransfer() {
-        if (easy) curl_easy_cleanup(easy);
-        if (headerList) curl_slist_free_all(headerList);
-        if (connectTo) curl_slist_free_all(connectTo);
-    }
 };
 
 namespace {
-
-void initialiseCurl() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string_view trimmedBlanks(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
@@ -68,16 +54,16 @@ std::optional<std::int64_t> announcedLength(const TransferHead& head) {
     return std::nullopt;
 }
 
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
-    auto* transfer = static_cast<SessionTransfer*>(user);
-    const std::size_t length = size * count;
+// The module's callbacks, each with its transfer: 0 stops the transfer.
+int onHeadLine(void* context, long status, const char* data, std::size_t length) {
+    auto* transfer = static_cast<SessionTransfer*>(context);
     const std::string_view line(data, length);
     transfer->lastActivity = SteadyClock::now();
     if (line.rfind("HTTP/", 0) == 0) {
         // A new head begins (after an interim 1xx one).
         transfer->head = TransferHead();
         transfer->headBytes = 0;
-        return length;
+        return 1;
     }
     transfer->headBytes += length;
     if (transfer->headBytes > NetworkSession::maxHeadBytes) {
@@ -85,9 +71,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     if (trimmedBlanks(line).empty()) {
-        long status = 0;
-        curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || transfer->headDelivered) return length;
+        if (status < 200 || transfer->headDelivered) return 1;
         transfer->head.status = status;
         transfer->head.contentLength = announcedLength(transfer->head);
         transfer->headDelivered = true;
@@ -95,44 +79,42 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
             transfer->refused = true;
             return 0;
         }
-        return length;
+        return 1;
     }
     if ((line.front() == ' ' || line.front() == '\t') && !transfer->head.fields.empty()) {
         // A folded line continues the previous field.
         auto& value = transfer->head.fields.back().second;
         value += ' ';
         value += trimmedBlanks(line);
-        return length;
+        return 1;
     }
     const auto colon = line.find(':');
-    if (colon == std::string_view::npos || colon == 0) return length;
+    if (colon == std::string_view::npos || colon == 0) return 1;
     if (transfer->head.fields.size() >= NetworkSession::maxHeadFields) {
         transfer->refused = true;
         return 0;
     }
     transfer->head.fields.emplace_back(std::string(trimmedBlanks(line.substr(0, colon))),
                                        std::string(trimmedBlanks(line.substr(colon + 1))));
-    return length;
+    return 1;
 }
 
-size_t onData(char* data, size_t size, size_t count, void* user) {
-    auto* transfer = static_cast<SessionTransfer*>(user);
-    const std::size_t length = size * count;
+int onBodyBytes(void* context, const char* data, std::size_t length) {
+    auto* transfer = static_cast<SessionTransfer*>(context);
     transfer->lastActivity = SteadyClock::now();
     if (!transfer->delegate->didReceiveData(std::string_view(data, length))) {
         transfer->refused = true;
         return 0;
     }
-    return length;
+    return 1;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
-    auto* transfer = static_cast<SessionTransfer*>(user);
+void onSent(void* context, std::int64_t uploaded) {
+    auto* transfer = static_cast<SessionTransfer*>(context);
     if (uploaded != transfer->lastUploaded) {
         transfer->lastUploaded = uploaded;
         transfer->lastActivity = SteadyClock::now();
     }
-    return 0;
 }
 
 } // namespace
@@ -141,12 +123,17 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t upload
 // thread. lock_ guards what the two sides share.
 class NetworkSession::Worker {
 public:
-    Worker() {
-        initialiseCurl();
-        multi_ = curl_multi_init();
-        curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, maxConnectionsPerHost);
+    explicit Worker(Expected<HTTPEngine, HTTPEngineError> engine) : engine_(std::move(engine)) {
+        if (!engine_) {
+            unavailable_ = engine_.error().message;
+            return;
+        }
+        multi_ = engine_->functions().openMulti(maxConnectionsPerHost);
+        if (!multi_) unavailable_ = "libcurl could not start";
     }
-    ~Worker() { curl_multi_cleanup(multi_); }
+    ~Worker() {
+        if (multi_) engine_->functions().closeMulti(multi_);
+    }
 
     std::uint64_t start(TransferSpec spec, std::shared_ptr<TransferDelegate> delegate) EXCLUDES(lock_);
     void cancel(std::uint64_t transfer) EXCLUDES(lock_);
@@ -164,23 +151,31 @@ private:
         std::shared_ptr<TransferDelegate> delegate;
     };
 
-    void wake() { curl_multi_wakeup(multi_); }
+    void wake() EXCLUDES(lock_);
     void begin(Command command);
     void end(std::uint64_t id, TransferEnd how);
     void finishDone();
     void enforceLimits();
     int waitMilliseconds();
 
-    CURLM* multi_ = nullptr;
+    const Expected<HTTPEngine, HTTPEngineError> engine_;
+    // Both set once, before the worker thread starts: libcurl's multi, or why there is none (the
+    // module could not be loaded), which then is every transfer's end.
+    VelmoHTTPMulti* multi_ = nullptr;
+    std::optional<std::string> unavailable_;
     std::map<std::uint64_t, std::unique_ptr<SessionTransfer>> transfers_;
 
     Mutex lock_;
+    // Wakes a worker without a multi, which has nothing but commands to wait for.
+    ConditionVariable commandsCame_;
     std::uint64_t nextID_ GUARDED_BY(lock_) = 0;
     std::vector<Command> commands_ GUARDED_BY(lock_);
     bool stopping_ GUARDED_BY(lock_) = false;
 };
 
 NetworkSession::NetworkSession() = default;
+
+NetworkSession::NetworkSession(Expected<HTTPEngine, HTTPEngineError> engine) : engine_(std::move(engine)) {}
 
 NetworkSession::~NetworkSession() {
     if (!worker_) return;
@@ -190,7 +185,7 @@ NetworkSession::~NetworkSession() {
 
 const std::shared_ptr<NetworkSession::Worker>& NetworkSession::worker() {
     std::call_once(workerMade_, [this] {
-        worker_ = std::make_shared<Worker>();
+        worker_ = std::make_shared<Worker>(engine_ ? *engine_ : HTTPEngine::shared());
         // The thread owns the worker too, so a session ended on the worker thread leaves it intact.
         std::thread thread([worker = worker_] {
             worker->run();
@@ -214,6 +209,15 @@ std::uint64_t NetworkSession::start(TransferSpec spec, std::shared_ptr<TransferD
 
 void NetworkSession::cancel(std::uint64_t transfer) {
     worker()->cancel(transfer);
+}
+
+void NetworkSession::Worker::wake() {
+    if (multi_) {
+        engine_->functions().wakeup(multi_);
+        return;
+    }
+    MutexLock guard(lock_);
+    commandsCame_.notifyAll();
 }
 
 void NetworkSession::Worker::stop() {
@@ -244,11 +248,12 @@ void NetworkSession::Worker::cancel(std::uint64_t transfer) {
 }
 
 void NetworkSession::Worker::run() {
-    CURLM* multi = multi_;
     for (;;) {
         std::vector<Command> commands;
         {
             MutexLock guard(lock_);
+            while (!multi_ && !stopping_ && commands_.empty())
+                commandsCame_.wait(lock_);
             if (stopping_) break;
             commands.swap(commands_);
         }
@@ -258,11 +263,10 @@ void NetworkSession::Worker::run() {
             else
                 end(command.id, {TransferEnd::Kind::cancelled, {}});
         }
-        int running = 0;
-        curl_multi_perform(multi, &running);
+        if (!multi_) continue;
         finishDone();
         enforceLimits();
-        curl_multi_poll(multi, nullptr, 0, waitMilliseconds(), nullptr);
+        engine_->functions().poll(multi_, waitMilliseconds());
     }
     // Transfers never started are dropped with their commands; the running ones end here.
     while (!transfers_.empty())
@@ -270,6 +274,10 @@ void NetworkSession::Worker::run() {
 }
 
 void NetworkSession::Worker::begin(Command command) {
+    if (unavailable_) {
+        command.delegate->didComplete({TransferEnd::Kind::failed, *unavailable_});
+        return;
+    }
     auto transfer = std::make_unique<SessionTransfer>();
     TransferSpec& spec = *command.spec;
     transfer->id = command.id;
@@ -278,64 +286,40 @@ void NetworkSession::Worker::begin(Command command) {
     transfer->idleTimeout = spec.idleTimeout;
     transfer->deadline = spec.deadline;
     transfer->lastActivity = SteadyClock::now();
-    transfer->easy = curl_easy_init();
-    CURL* easy = transfer->easy;
-    if (!easy) {
-        auto delegate = transfer->delegate;
-        delegate->didComplete({TransferEnd::Kind::failed, curl_easy_strerror(CURLE_OUT_OF_MEMORY)});
+
+    std::vector<VelmoHTTPField> fields;
+    fields.reserve(spec.headers.size());
+    for (const auto& [name, value] : spec.headers)
+        fields.push_back({name.c_str(), value.c_str()});
+    std::vector<const char*> connectTo;
+    connectTo.reserve(spec.connectTo.size());
+    for (const auto& rule : spec.connectTo)
+        connectTo.push_back(rule.c_str());
+    VelmoHTTPTransferOptions options{};
+    options.url = spec.url.c_str();
+    options.method = spec.method.c_str();
+    options.fields = fields.data();
+    options.fieldCount = fields.size();
+    if (spec.body) {
+        options.body = spec.body->data();
+        options.bodyLength = spec.body->size();
+    }
+    options.connectTo = connectTo.data();
+    options.connectToCount = connectTo.size();
+    options.certificateAuthorities =
+        spec.certificateAuthorities ? spec.certificateAuthorities->c_str() : nullptr;
+    options.acceptCompressed = spec.acceptCompressed ? 1 : 0;
+    options.sendsDefaultAccept = spec.sendsDefaultAccept ? 1 : 0;
+    options.freshConnection = spec.freshConnection ? 1 : 0;
+    options.context = transfer.get();
+    options.headLine = onHeadLine;
+    options.bodyBytes = onBodyBytes;
+    options.sent = onSent;
+    transfer->handle = engine_->functions().add(multi_, &options);
+    if (!transfer->handle) {
+        transfer->delegate->didComplete({TransferEnd::Kind::failed, "Out of memory"});
         return;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, spec.url.c_str());
-
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    // Every encoding libcurl can decode is offered unless the caller wants the bytes as sent; the
-    // body reaches the delegate decoded.
-    if (spec.acceptCompressed) curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
-    if (!spec.connectTo.empty()) {
-        for (const auto& rule : spec.connectTo)
-            transfer->connectTo = curl_slist_append(transfer->connectTo, rule.c_str());
-        curl_easy_setopt(easy, CURLOPT_CONNECT_TO, transfer->connectTo);
-    }
-    if (spec.certificateAuthorities)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, spec.certificateAuthorities->c_str());
-    curl_easy_setopt(easy, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_IGNORED));
-    curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onData);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-
-    if (spec.method == "GET" && !spec.body) {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    } else if (spec.method == "HEAD") {
-        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
-    } else {
-        if (spec.body) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body->size()));
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDS, spec.body->data());
-        }
-        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, spec.method.c_str());
-    }
-    // A body goes at once, without waiting for the server to ask for it.
-    transfer->headerList = curl_slist_append(transfer->headerList, "Expect:");
-    if (!spec.sendsDefaultAccept) transfer->headerList = curl_slist_append(transfer->headerList, "Accept:");
-    if (spec.freshConnection) {
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-    }
-    for (const auto& [name, value] : spec.headers) {
-        // libcurl sends "Name;" as a field with an empty value ("Name:" would remove the field).
-        std::string line = value.empty() ? name + ";" : name + ": " + value;
-        transfer->headerList = curl_slist_append(transfer->headerList, line.c_str());
-    }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headerList);
-
-    curl_multi_add_handle(multi_, easy);
     transfers_.emplace(transfer->id, std::move(transfer));
 }
 
@@ -344,30 +328,28 @@ void NetworkSession::Worker::end(std::uint64_t id, TransferEnd how) {
     if (found == transfers_.end()) return;
     std::unique_ptr<SessionTransfer> transfer = std::move(found->second);
     transfers_.erase(found);
-    curl_multi_remove_handle(multi_, transfer->easy);
+    engine_->functions().remove(multi_, transfer->handle);
     auto delegate = std::move(transfer->delegate);
     transfer.reset();
     delegate->didComplete(how);
 }
 
 void NetworkSession::Worker::finishDone() {
-    CURLM* multi = multi_;
-    int left = 0;
+    // Collected first: ending a transfer removes it from the multi that reports them.
     std::vector<std::pair<std::uint64_t, TransferEnd>> ended;
-    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        SessionTransfer* transfer = nullptr;
-        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
-        if (!transfer) continue;
-        const CURLcode code = message->data.result;
-        if (code == CURLE_OK)
-            ended.emplace_back(transfer->id, TransferEnd{TransferEnd::Kind::finished, {}});
-        else if (transfer->refused)
-            ended.emplace_back(transfer->id, TransferEnd{TransferEnd::Kind::refused, {}});
-        else
-            ended.emplace_back(transfer->id,
-                               TransferEnd{TransferEnd::Kind::failed, curl_easy_strerror(code)});
-    }
+    engine_->functions().perform(
+        multi_,
+        [](void* sink, void* context, const char* failure) {
+            auto& list = *static_cast<std::vector<std::pair<std::uint64_t, TransferEnd>>*>(sink);
+            const auto* transfer = static_cast<const SessionTransfer*>(context);
+            if (!failure)
+                list.emplace_back(transfer->id, TransferEnd{TransferEnd::Kind::finished, {}});
+            else if (transfer->refused)
+                list.emplace_back(transfer->id, TransferEnd{TransferEnd::Kind::refused, {}});
+            else
+                list.emplace_back(transfer->id, TransferEnd{TransferEnd::Kind::failed, failure});
+        },
+        &ended);
     for (auto& [id, how] : ended)
         end(id, std::move(how));
 }
@@ -386,8 +368,7 @@ void NetworkSession::Worker::enforceLimits() {
 }
 
 int NetworkSession::Worker::waitMilliseconds() {
-    long curlWait = -1;
-    curl_multi_timeout(multi_, &curlWait);
+    const long curlWait = engine_->functions().timeout(multi_);
     // Idle, the thread sleeps until a command wakes it: nothing runs while no transfer does.
     if (curlWait < 0 && transfers_.empty()) return std::numeric_limits<int>::max();
     auto wait = std::chrono::milliseconds(curlWait < 0 ? 1000 : curlWait);

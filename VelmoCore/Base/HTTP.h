@@ -1,14 +1,20 @@
 #pragma once
 
 // The HTTP transfers of extension JavaScript: one worker thread drives every transfer of a session
-// through libcurl's multi interface. A session keeps no cookies, no cache and no credentials,
-// opens at most 8 connections to one host and never follows a redirect by itself: each hop is a
-// transfer of its own, so that whoever follows it checks it first. Every transfer has two limits,
-// the longest wait for the next byte and the deadline of the whole transfer.
+// through libcurl's multi interface, which the HTTP module brings (Base/HTTPEngine.h), loaded with
+// the first transfer of any session. Without the module every transfer ends as `failed` with the
+// loader's reason, on the worker thread like any other end. A session keeps no cookies, no cache
+// and no credentials, opens at most 8 connections to one host and never follows a redirect by
+// itself: each hop is a transfer of its own, so that whoever follows it checks it first. Every
+// transfer has two limits, the longest wait for the next byte and the deadline of the whole
+// transfer.
 //
 // Thread contract: `start` and `cancel` may be called from any thread (the worker's own included);
 // the delegate's methods run on the worker thread, one transfer's strictly one after another, and
 // must return quickly. Everything the worker shares with callers is guarded by lock_.
+
+#include "Base/Expected.h"
+#include "Base/HTTPEngine.h"
 
 #include <chrono>
 #include <cstdint>
@@ -88,9 +94,11 @@ public:
     static constexpr std::size_t maxHeadFields = 500;
     static constexpr std::size_t maxHeadBytes = 256 * 1024;
 
-    // The worker (libcurl, its TLS library and a thread) starts with the first transfer: a program
-    // that never goes online holds none of it.
+    // The worker (the HTTP module with libcurl, its TLS library, and a thread) starts with the
+    // first transfer: a program that never goes online holds none of it.
     NetworkSession();
+    // A session over `engine` rather than the shared one; tests give it a module that failed to load.
+    explicit NetworkSession(Expected<HTTPEngine, HTTPEngineError> engine);
     // Ends the transfers still running (as `cancelled`) and stops the worker, waiting for it unless
     // this runs on the worker itself (the last owner may be a delegate), which then finishes alone.
     ~NetworkSession();
@@ -114,6 +122,8 @@ private:
     // The worker, made on the first call from any thread.
     const std::shared_ptr<Worker>& worker();
 
+    // None: the shared engine, loaded with the worker.
+    std::optional<Expected<HTTPEngine, HTTPEngineError>> engine_;
     std::once_flag workerMade_;
     std::shared_ptr<Worker> worker_;
 };

@@ -2,6 +2,7 @@
 
 #include "Base/Digest.h"
 #include "Base/Files.h"
+#include "Base/HTTPEngine.h"
 #include "Base/Text.h"
 #include "Base/URL.h"
 #include "Base/UUID.h"
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <system_error>
 #include <unistd.h>
@@ -39,17 +39,11 @@ std::optional<std::string> field(const TransferHead& head, std::string_view name
 // The address a Location field names, resolved against the address that gave it.
 std::optional<std::string> resolved(const std::string& base, const std::string& location) {
     if (URLText::scheme(location)) return location;
-    CURLU* handle = curl_url();
-    if (!handle) return std::nullopt;
-    std::optional<std::string> result;
-    if (curl_url_set(handle, CURLUPART_URL, base.c_str(), 0) == CURLUE_OK &&
-        curl_url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK) {
-        char* text = nullptr;
-        if (curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK && text) result = text;
-        curl_free(text);
-    }
-    curl_url_cleanup(handle);
-    return result;
+    const auto& engine = HTTPEngine::shared();
+    if (!engine) return std::nullopt;
+    auto parts = engine->readURL(base, location, false);
+    if (!parts || parts->url.empty()) return std::nullopt;
+    return std::move(parts->url);
 }
 
 std::string hex(std::string_view bytes) {

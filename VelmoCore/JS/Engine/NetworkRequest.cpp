@@ -1,53 +1,29 @@
 #include "JS/Engine/NetworkRequest.h"
 
+#include "Base/HTTPEngine.h"
 #include "Base/Text.h"
 #include "JS/Engine/HTTPStatusText.h"
 #include "Locale/L10n.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <curl/curl.h>
 
 namespace velmo {
 
 namespace {
 
-// Text of one part of a parsed URL; empty when it has none.
-std::string urlPart(CURLU* handle, CURLUPart part, unsigned flags = 0) {
-    char* text = nullptr;
-    if (curl_url_get(handle, part, &text, flags) != CURLUE_OK || !text) return {};
-    std::string copy(text);
-    curl_free(text);
-    return copy;
-}
-
-std::optional<NetworkURL> fromHandle(CURLU* handle) {
+std::optional<NetworkURL> parsed(std::string_view base, std::string_view reference) {
+    const auto& engine = HTTPEngine::shared();
+    if (!engine) return std::nullopt;
+    auto parts = engine->readURL(base, reference, true);
+    if (!parts || parts->url.empty() || parts->scheme.empty()) return std::nullopt;
     NetworkURL url;
-    url.text = urlPart(handle, CURLUPART_URL);
-    url.scheme = Text::asciiLowercased(urlPart(handle, CURLUPART_SCHEME));
-    if (url.text.empty() || url.scheme.empty()) return std::nullopt;
-    url.host = Text::asciiLowercased(urlPart(handle, CURLUPART_HOST));
+    url.text = std::move(parts->url);
+    url.scheme = Text::asciiLowercased(parts->scheme);
+    url.host = Text::asciiLowercased(parts->host);
     if (url.host.size() >= 2 && url.host.front() == '[' && url.host.back() == ']')
         url.host = url.host.substr(1, url.host.size() - 2);
-    const std::string port = urlPart(handle, CURLUPART_PORT, CURLU_DEFAULT_PORT);
-    url.port = port.empty() ? 0 : std::strtol(port.c_str(), nullptr, 10);
-    return url;
-}
-
-std::optional<NetworkURL> parsed(std::string_view base, std::string_view reference) {
-    // libcurl reads the text up to a NUL; a URL never holds one.
-    if (reference.find('\0') != std::string_view::npos || base.find('\0') != std::string_view::npos)
-        return std::nullopt;
-    CURLU* handle = curl_url();
-    if (!handle) return std::nullopt;
-    std::optional<NetworkURL> url;
-    const unsigned flags = CURLU_NON_SUPPORT_SCHEME;
-    bool ok = true;
-    if (!base.empty())
-        ok = curl_url_set(handle, CURLUPART_URL, std::string(base).c_str(), flags) == CURLUE_OK;
-    if (ok && curl_url_set(handle, CURLUPART_URL, std::string(reference).c_str(), flags) == CURLUE_OK)
-        url = fromHandle(handle);
-    curl_url_cleanup(handle);
+    url.port = parts->port.empty() ? 0 : std::strtol(parts->port.c_str(), nullptr, 10);
     return url;
 }
 

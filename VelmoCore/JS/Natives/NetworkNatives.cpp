@@ -2,6 +2,7 @@
 
 #include "Base/Encoding.h"
 #include "Base/HTTP.h"
+#include "Base/HTTPEngine.h"
 #include "Base/JSON.h"
 #include "Base/Text.h"
 #include "JS/Engine/EngineContext.h"
@@ -134,7 +135,11 @@ std::uint64_t startRequest(NativeParts& parts, const std::string& json, std::uin
     const std::string* urlText = urlMember ? urlMember->stringPayload() : nullptr;
     if (!urlText) return refuse(L10n::t("error.request.invalid"));
     auto url = NetworkURL::parse(*urlText);
-    if (!url) return refuse(L10n::t("error.request.invalid"));
+    if (!url) {
+        // Without the HTTP module no URL can be read: the script learns why, not that its URL is wrong.
+        const auto& engine = HTTPEngine::shared();
+        return refuse(engine ? L10n::t("error.request.invalid") : engine.error().message);
+    }
     if (!NetworkRequest::isAllowed(*url)) return refuse(L10n::f("error.net.addressBlocked", {*urlText}));
 
     NetworkRequest::Spec spec;
