@@ -1,6 +1,7 @@
 // The simulated window shapes held to the X11 ones: a compositing manager that starts and stops is
 // told as it happens, with the blur it announces; the shapes and the blur region asked for a window
-// are what the desktop then holds, and asking for none gives the whole window back.
+// are what the desktop then holds, and asking for none gives the whole window back. The X11 ones
+// also cut a window after what its maker asked of it before, sent or not.
 
 #include "Platform/Linux/LinuxWindowShapes.h"
 #include "Platform/Linux/X11Connection.h"
@@ -15,6 +16,7 @@
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
@@ -61,8 +63,9 @@ struct SimShapesBackend {
     Platform::WindowHandle last = 0;
 };
 
-// Under a private X server; a second client plays the compositing manager by owning the screen's
-// selection, as one does while it runs, and ends by closing its connection.
+// Under a private X server, the windows made on a connection of their own, as the toolkit makes
+// them; another client plays the compositing manager by owning the screen's selection, as one does
+// while it runs, and ends by closing its connection.
 struct LinuxShapesBackend {
     static constexpr const char* name = "Linux";
     static std::unique_ptr<LinuxShapesBackend> start(std::string& whyNot) {
@@ -72,8 +75,9 @@ struct LinuxShapesBackend {
     }
     explicit LinuxShapesBackend(std::unique_ptr<XvfbServer> started)
         : server(std::move(started)),
-          connection(std::make_shared<Platform::X11Connection>(server->display())), real(connection),
-          pump(connection), own(XOpenDisplay(server->display().c_str())) {}
+          connection(std::make_shared<Platform::X11Connection>(server->display())),
+          own(XOpenDisplay(server->display().c_str())), real(connection, XGetXCBConnection(own)),
+          pump(connection) {}
     ~LinuxShapesBackend() {
         stopCompositor();
         XCloseDisplay(own);
@@ -107,9 +111,8 @@ struct LinuxShapesBackend {
         XCloseDisplay(manager);
         manager = nullptr;
     }
+    // Read on the windows' connection, after the backend's requests about them.
     PixelRegion region(Platform::WindowHandle window, int kind) {
-        // The backend's requests are done once a round trip on its connection is.
-        XSync(connection->display(), False);
         int count = 0, ordering = 0;
         XRectangle* rectangles = XShapeGetRectangles(own, window, kind, &count, &ordering);
         PixelRegion region;
@@ -122,7 +125,6 @@ struct LinuxShapesBackend {
     PixelRegion bounding(Platform::WindowHandle window) { return region(window, ShapeBounding); }
     PixelRegion input(Platform::WindowHandle window) { return region(window, ShapeInput); }
     std::optional<PixelRegion> blur(Platform::WindowHandle window) {
-        XSync(connection->display(), False);
         Atom type = 0;
         int format = 0;
         unsigned long items = 0, after = 0;
@@ -143,9 +145,9 @@ struct LinuxShapesBackend {
 
     std::unique_ptr<XvfbServer> server;
     std::shared_ptr<Platform::X11Connection> connection;
+    Display* own;
     Platform::LinuxWindowShapes real;
     Platform::X11EventPump pump;
-    Display* own;
     Display* manager = nullptr;
 };
 
@@ -209,6 +211,22 @@ TYPED_TEST(WindowShapesBackends, AWindowHoldsTheShapesAndBlurAskedForIt) {
 
     // A window gone meanwhile is passed over.
     shapes.setBoundingShape(0xdead00, capsule);
+}
+
+// The toolkit makes a window, gives it the whole shape back and maps it, and may not have sent
+// those requests yet when the window is cut before its map: the cut still comes after them.
+using LinuxWindowShapesOrder = BackendTest<LinuxShapesBackend>;
+TEST_F(LinuxWindowShapesOrder, AWindowIsCutAfterWhatItsMakerAskedBefore) {
+    Display* maker = backend->own;
+    const Window window = XCreateSimpleWindow(maker, DefaultRootWindow(maker), 10, 10, 200, 70, 0, 0, 0);
+    XShapeCombineMask(maker, window, ShapeBounding, 0, 0, 0, ShapeSet);
+    XMapWindow(maker, window);
+
+    const PixelRegion centre{{100, 35, 1, 1}};
+    backend->shapes().setBoundingShape(window, centre);
+    backend->shapes().setInputShape(window, centre);
+    EXPECT_EQ(backend->bounding(window), centre);
+    EXPECT_EQ(backend->input(window), centre);
 }
 
 } // namespace

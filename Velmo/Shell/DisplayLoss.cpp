@@ -2,9 +2,9 @@
 
 #include "Platform/Linux/X11Errors.h"
 #include "Run/ProcessRunner.h"
+#include "Velmo/Shell/ToolkitConnection.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -28,11 +28,8 @@ bool onMainThread() {
 // Whether the toolkit's own connection to the X server has broken; it then ends the process at its
 // next look at its events.
 bool toolkitConnectionBroken() {
-    auto* application = qGuiApp;
-    if (!application) return false;
-    auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection()) return false;
-    return xcb_connection_has_error(x11->connection()) != 0;
+    auto* connection = toolkitConnection();
+    return connection && xcb_connection_has_error(connection) != 0;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "Velmo/Shell/LinuxDesktop.h"
 
 #include "Velmo/Shell/ProgramEntry.h"
+#include "Velmo/Shell/ToolkitConnection.h"
 
 namespace velmo {
 
@@ -12,6 +13,6 @@ LinuxDesktop::LinuxDesktop(VelmoLog& log)
       front(connection), windows(connection), hotKeys(connection),
       // The earlier edition's program is named after its product.
       processes(std::map<std::string, std::string>{{ProgramEntry::earlierEditionIdentifier, "zub"}}),
-      windowShapes(std::make_shared<Platform::LinuxWindowShapes>(connection)) {}
+      windowShapes(std::make_shared<Platform::LinuxWindowShapes>(connection, toolkitConnection())) {}
 
 } // namespace velmo

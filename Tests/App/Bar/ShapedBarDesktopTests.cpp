@@ -9,6 +9,7 @@
 #include "Velmo/Bar/CollapseButtonView.h"
 #include "Velmo/Bar/QtFloatingWindow.h"
 #include "Velmo/Bar/TipView.h"
+#include "Velmo/Shell/ToolkitConnection.h"
 #include "VelmoLogic/Bar/CollapseButtonFollower.h"
 #include "VelmoLogic/Bar/FloatingHoverTip.h"
 #include "VelmoLogic/Bar/SurfaceShaper.h"
@@ -27,9 +28,9 @@ struct ShapedBarDesktopTest : velmo::testing::BarPanelDesktopTest {
         BarPanelDesktopTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_FALSE(desktop->hasCompositor());
-        shaper.emplace(
-            SurfaceShaper::shared(),
-            std::make_shared<SurfaceShaper>(std::make_shared<Platform::LinuxWindowShapes>(connection)));
+        shaper.emplace(SurfaceShaper::shared(),
+                       std::make_shared<SurfaceShaper>(
+                           std::make_shared<Platform::LinuxWindowShapes>(connection, toolkitConnection())));
         tip = FloatingHoverTip::create(*mainQueue, screens, [this](HoverTipModel& model) {
             return std::make_unique<QtFloatingWindow>(std::make_unique<TipView>(model, preferences), true);
         });
