@@ -11,13 +11,19 @@
 
 namespace velmo {
 
+// It reads nothing ahead: each read gives `next`.
 struct ScriptedReader : SelectionSource {
     void read(std::optional<Point> point, std::optional<std::int64_t>, std::optional<std::int64_t>,
-              const std::optional<Platform::RunningApplication>& front,
+              const std::optional<Platform::RunningApplication>& front, std::optional<SelectionReadAhead>,
               std::function<void(SelectionRead)> done) override {
         reads.push_back(point);
         fronts.push_back(front);
         done(next);
+    }
+    std::optional<SelectionReadAhead> readAhead(std::optional<Point>, std::optional<std::int64_t>,
+                                                std::optional<std::int64_t>,
+                                                const std::optional<Platform::RunningApplication>&) override {
+        return std::nullopt;
     }
     void copySelection(CopiedHandler done) override {
         steps.push_back("copy");

@@ -104,11 +104,17 @@ public:
 class SelectionSource {
 public:
     virtual ~SelectionSource() = default;
-    // As `SelectionReader::read`: `front` is the front application the road found for this selection.
+    // As `SelectionReader::read`: `front` is the front application the road found for this selection,
+    // `ahead` what was read ahead for the same gesture.
     virtual void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
                       std::optional<std::int64_t> primaryCountAtDown,
                       const std::optional<Platform::RunningApplication>& front,
-                      std::function<void(SelectionRead)> done) = 0;
+                      std::optional<SelectionReadAhead> ahead, std::function<void(SelectionRead)> done) = 0;
+    // As `SelectionReader::readAhead`: reads alone, while the gesture settles.
+    virtual std::optional<SelectionReadAhead>
+    readAhead(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
+              std::optional<std::int64_t> primaryCountAtDown,
+              const std::optional<Platform::RunningApplication>& front) = 0;
     // A synthetic copy or cut of the selection in the front application; `done` when it is over,
     // with the text the application put on the clipboard (nothing when none came, or when the key
     // was refused for a terminal).
@@ -126,8 +132,15 @@ public:
     void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
               std::optional<std::int64_t> primaryCountAtDown,
               const std::optional<Platform::RunningApplication>& front,
-              std::function<void(SelectionRead)> done) override {
-        reader_->read(point, pasteboardCountAtDown, primaryCountAtDown, front, std::move(done));
+              std::optional<SelectionReadAhead> ahead, std::function<void(SelectionRead)> done) override {
+        reader_->read(point, pasteboardCountAtDown, primaryCountAtDown, front, std::move(done),
+                      std::move(ahead));
+    }
+    std::optional<SelectionReadAhead>
+    readAhead(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
+              std::optional<std::int64_t> primaryCountAtDown,
+              const std::optional<Platform::RunningApplication>& front) override {
+        return reader_->readAhead(point, pasteboardCountAtDown, primaryCountAtDown, front);
     }
     void copySelection(CopiedHandler done) override { reader_->copySelection(false, std::move(done)); }
     void cutSelection(CopiedHandler done) override { reader_->cutSelection(false, std::move(done)); }

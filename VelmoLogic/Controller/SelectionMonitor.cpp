@@ -29,6 +29,7 @@ bool SelectionMonitor::start() {
 }
 
 void SelectionMonitor::handle(const InputEvent& event) {
+    ++inputEvents_;
     // The program's own synthetic keys never dismiss the bar or start a report.
     if (event.userData == KeySender::eventMarker) return;
     switch (event.type) {
@@ -88,6 +89,10 @@ void SelectionMonitor::dismiss(std::optional<Point> point) {
 
 void SelectionMonitor::scheduleReport(std::optional<Point> point, SelectionGesture gesture) {
     cancelPending();
+    settling_ = mainQueue_.asyncAfter(settleDelay - readAheadLead, [this, point, gesture] {
+        settling_ = {};
+        if (onSelectionSettling) onSelectionSettling(point, gesture);
+    });
     pending_ = mainQueue_.asyncAfter(settleDelay, [this, point, gesture] {
         pending_ = {};
         if (onSelectionEnded) onSelectionEnded(point, gesture);
@@ -95,9 +100,11 @@ void SelectionMonitor::scheduleReport(std::optional<Point> point, SelectionGestu
 }
 
 void SelectionMonitor::cancelPending() {
-    if (!pending_.valid()) return;
-    mainQueue_.cancel(pending_);
-    pending_ = {};
+    for (TaskHandle* task : {&settling_, &pending_}) {
+        if (!task->valid()) continue;
+        mainQueue_.cancel(*task);
+        *task = {};
+    }
 }
 
 } // namespace velmo

@@ -7,6 +7,11 @@
 //
 // The point given to `onDismiss` is the pointer, for testing against the program's own panels.
 //
+// `readAheadLead` before a report is due, `onSelectionSettling` tells of it with the same point and
+// gesture, so that what can be read without effects is read while the gesture settles; whatever
+// drops the report drops that call too. What was read then holds only while no event came since:
+// `inputEvents` counts them all.
+//
 // Thread contract: main thread only; the input source's handler, the settle task on `mainQueue`
 // and the callbacks all run there, so the fields need no lock. Destroying the monitor drops its
 // pending report and detaches it from the source.
@@ -29,6 +34,9 @@ namespace velmo {
 class SelectionMonitor {
 public:
     static constexpr std::chrono::milliseconds settleDelay{100};
+    // Long enough for a read of what is selected; short enough that the application has long taken
+    // in the release.
+    static constexpr std::chrono::milliseconds readAheadLead{25};
 
     SelectionMonitor(Platform::InputSource& input, Platform::Pasteboard& pasteboard,
                      Platform::PrimarySelection& primary, Platform::Screens& screens, TaskQueue& mainQueue);
@@ -37,6 +45,7 @@ public:
     SelectionMonitor& operator=(const SelectionMonitor&) = delete;
 
     std::function<void(std::optional<Point> point, SelectionGesture gesture)> onSelectionEnded;
+    std::function<void(std::optional<Point> point, SelectionGesture gesture)> onSelectionSettling;
     std::function<void(std::optional<Point> point)> onDismiss;
 
     // Starts listening; true once the source listens (later calls change nothing and say true).
@@ -54,6 +63,8 @@ public:
     // The primary selection's change count read at the same moment.
     std::optional<std::int64_t> primaryCountAtDown() const { return primaryCountAtDown_; }
     bool hasPendingReport() const { return pending_.valid(); }
+    // The events the source has handed over so far, the program's own included.
+    std::uint64_t inputEvents() const { return inputEvents_; }
 
 private:
     void press(const Platform::InputEvent& event);
@@ -75,6 +86,8 @@ private:
     std::optional<std::int64_t> pasteboardCountAtDown_;
     std::optional<std::int64_t> primaryCountAtDown_;
     TaskHandle pending_;
+    TaskHandle settling_;
+    std::uint64_t inputEvents_ = 0;
 };
 
 } // namespace velmo

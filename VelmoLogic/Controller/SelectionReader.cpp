@@ -139,53 +139,147 @@ SelectionReader::SelectionReader(Environment environment) : environment_(environ
 
 void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
                            std::optional<std::int64_t> primaryCountAtDown,
-                           const std::optional<RunningApplication>& front, SelectionHandler done) {
-    auto& ax = environment_.accessibility;
+                           const std::optional<RunningApplication>& front, SelectionHandler done,
+                           std::optional<SelectionReadAhead> ahead) {
     // The main thread waits for these answers: briefly.
-    ax.setTimeout(selectionTimeout);
+    environment_.accessibility.setTimeout(selectionTimeout);
     // X11 has no secure keyboard entry: password fields are told by their role below.
     const auto& app = front;
     if (!app || sameIdentifier(app->identifier, environment_.ownIdentifier)) return done(std::nullopt);
 
-    auto focused = focusedElement(app->processIdentifier);
-    Platform::TextSnapshot facts;
-    if (focused) facts = ax.textSnapshot(*focused);
-    if (facts.role == Platform::AccessibleRole::passwordText) return done(std::nullopt);
-    // An application too slow to answer is asked nothing more: its primary selection stands in.
-    const bool slow = facts.timedOut;
-    if (slow) focused.reset();
-    std::string text = facts.text.value_or(std::string());
-    std::optional<Rect> bounds = usableBounds(facts.bounds);
+    if (ahead && holds(*ahead, point, pasteboardCountAtDown, primaryCountAtDown, *app)) {
+        // The pointer may have moved since: the square goes where it is now, as a read now would put it.
+        if (ahead->aroundPointer && ahead->read.selection)
+            ahead->read.selection->rect = squareAround(environment_.screens.mouseLocation());
+        return done(std::move(ahead->read));
+    }
 
-    if (SelectionGate::shouldSkipKeystrokeFallback(facts.role, text.empty(), point, facts.frame)) {
-        Point gesture = *point;
-        auto deadline = deadlineAfter(webAreaBudget);
-        auto web = readWebArea(*app, focused, deadline);
-        switch (web.kind) {
-        case WebAreaResult::Kind::text: {
-            Rect rect = web.selection.axRect.value_or(squareAround(gesture)).standardized();
-            return done(makeSelection(std::move(web.selection.text), false, rect, *app));
-        }
-        case WebAreaResult::Kind::noWebArea:
-            return done(std::nullopt);
-        case WebAreaResult::Kind::unreadable:
-            break;
-        }
-        if (app->isFileManager) return done(std::nullopt);
-        std::weak_ptr<SelectionReader> weak = weak_from_this();
-        auto front = *app;
+    auto reads = readWithoutEffects(point, pasteboardCountAtDown, primaryCountAtDown, *app, false);
+    std::weak_ptr<SelectionReader> weak = weak_from_this();
+    switch (reads.next) {
+    case Reads::Next::done:
+    case Reads::Next::giveUp:
+        return done(std::move(reads.read));
+    case Reads::Next::menuCopy: {
+        const Point gesture = *point;
         synthesizeCopy(
             true,
-            [weak, deadline, front] {
+            [weak, deadline = reads.deadline, front = *app] {
                 auto self = weak.lock();
                 return self && self->pressMenuCopy(deadline, front);
             },
-            [weak, gesture, front, done](std::optional<std::string> copied) {
+            [weak, gesture, front = *app, done](std::optional<std::string> copied) {
                 auto self = weak.lock();
                 if (!self || !copied || isBlank(*copied)) return done(std::nullopt);
                 done(self->makeSelection(std::move(*copied), false, self->squareAround(gesture), front));
             });
         return;
+    }
+    case Reads::Next::keyCopy:
+        synthesizeCopy(
+            true,
+            [weak] {
+                auto self = weak.lock();
+                return self && self->pressKeyUnlessTerminal(false);
+            },
+            [weak, bounds = reads.bounds, focused = reads.focused, facts = reads.facts, front = *app,
+             done](std::optional<std::string> copied) {
+                auto self = weak.lock();
+                if (!self) return done(std::nullopt);
+                done(self->finishRead(copied.value_or(std::string()), bounds, focused, facts, front));
+            });
+        return;
+    }
+}
+
+std::optional<SelectionReadAhead>
+SelectionReader::readAhead(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
+                           std::optional<std::int64_t> primaryCountAtDown,
+                           const std::optional<RunningApplication>& front) {
+    if (!front || sameIdentifier(front->identifier, environment_.ownIdentifier)) return std::nullopt;
+    // The read takes no clipboard while the program's own operation is in flight.
+    if (environment_.keySender.pasteboardOperationsInFlight() > 0) return std::nullopt;
+    SelectionReadAhead ahead;
+    ahead.point = point;
+    ahead.pasteboardCountAtDown = pasteboardCountAtDown;
+    ahead.primaryCountAtDown = primaryCountAtDown;
+    ahead.front = *front;
+    // Taken before the first read: a change during the reads counts as one after them.
+    ahead.pasteboardCount = environment_.pasteboard.changeCount();
+    ahead.primaryCount = environment_.primary.changeCount();
+    auto reads = readWithoutEffects(point, pasteboardCountAtDown, primaryCountAtDown, *front, true);
+    // A later read waits for its answers no shorter than a read always has.
+    environment_.accessibility.setTimeout(selectionTimeout);
+    if (reads.next != Reads::Next::done) return std::nullopt;
+    ahead.focused = std::move(reads.focused);
+    ahead.read = std::move(reads.read);
+    ahead.aroundPointer = reads.aroundPointer;
+    return ahead;
+}
+
+bool SelectionReader::holds(const SelectionReadAhead& ahead, std::optional<Point> point,
+                            std::optional<std::int64_t> pasteboardCountAtDown,
+                            std::optional<std::int64_t> primaryCountAtDown, const RunningApplication& app) {
+    if (ahead.point != point || ahead.pasteboardCountAtDown != pasteboardCountAtDown ||
+        ahead.primaryCountAtDown != primaryCountAtDown || ahead.front != app)
+        return false;
+    // An application that changes its selection takes the primary selection again; one that copies
+    // moves the clipboard's count.
+    if (environment_.keySender.pasteboardOperationsInFlight() > 0) return false;
+    if (environment_.pasteboard.changeCount() != ahead.pasteboardCount) return false;
+    if (environment_.primary.changeCount() != ahead.primaryCount) return false;
+    // The focus moved to another element (a selection event that came in late tells of one).
+    return focusedElement(app.processIdentifier) == ahead.focused;
+}
+
+SelectionReader::Reads SelectionReader::readWithoutEffects(std::optional<Point> point,
+                                                           std::optional<std::int64_t> pasteboardCountAtDown,
+                                                           std::optional<std::int64_t> primaryCountAtDown,
+                                                           const RunningApplication& app, bool ahead) {
+    auto& ax = environment_.accessibility;
+    ax.setTimeout(ahead ? readAheadTimeout : selectionTimeout);
+    Reads reads;
+    const auto ended = [&reads](SelectionRead read) {
+        reads.read = std::move(read);
+        return std::move(reads);
+    };
+    const auto giveUp = [&reads] {
+        reads.next = Reads::Next::giveUp;
+        return std::move(reads);
+    };
+
+    auto focused = focusedElement(app.processIdentifier);
+    Platform::TextSnapshot facts;
+    if (focused) facts = ax.textSnapshot(*focused);
+    reads.focused = focused;
+    if (facts.role == Platform::AccessibleRole::passwordText) return ended(std::nullopt);
+    // An application too slow to answer is asked nothing more: its primary selection stands in. Ahead
+    // of time it may only be busy with the gesture: the read at the settle's end asks again.
+    const bool slow = facts.timedOut;
+    if (slow && ahead) return giveUp();
+    if (slow) focused.reset();
+    std::string text = facts.text.value_or(std::string());
+    std::optional<Rect> bounds = usableBounds(facts.bounds);
+
+    if (SelectionGate::shouldSkipKeystrokeFallback(facts.role, text.empty(), point, facts.frame)) {
+        // The page's walks run on deadlines, and may end at the menu's Copy item.
+        if (ahead) return giveUp();
+        const Point gesture = *point;
+        reads.deadline = deadlineAfter(webAreaBudget);
+        auto web = readWebArea(app, focused, reads.deadline);
+        switch (web.kind) {
+        case WebAreaResult::Kind::text: {
+            Rect rect = web.selection.axRect.value_or(squareAround(gesture)).standardized();
+            return ended(makeSelection(std::move(web.selection.text), false, rect, app));
+        }
+        case WebAreaResult::Kind::noWebArea:
+            return ended(std::nullopt);
+        case WebAreaResult::Kind::unreadable:
+            break;
+        }
+        if (app.isFileManager) return ended(std::nullopt);
+        reads.next = Reads::Next::menuCopy;
+        return reads;
     }
 
     // The application put the selection on the clipboard itself during the gesture.
@@ -197,49 +291,47 @@ void SelectionReader::read(std::optional<Point> point, std::optional<std::int64_
 
     // The front application took the primary selection during the gesture, or holds it and is too
     // slow to answer: its text, no key.
-    if (text.empty() && (primaryCountAtDown || slow) && !app->isFileManager && app->processIdentifier != 0) {
+    if (text.empty() && (primaryCountAtDown || slow) && !app.isFileManager && app.processIdentifier != 0) {
         auto& primary = environment_.primary;
         bool changed = !primaryCountAtDown || primary.changeCount() != *primaryCountAtDown;
         if (changed &&
-            primary.ownerProcessIdentifier() == std::optional<std::int32_t>(app->processIdentifier)) {
-            auto selected = primary.text(primaryTimeout, largestText);
+            primary.ownerProcessIdentifier() == std::optional<std::int32_t>(app.processIdentifier)) {
+            auto selected = primary.text(ahead ? readAheadTimeout : primaryTimeout, largestText);
             if (selected) {
                 text = std::move(*selected);
             } else if (selected.error() == Platform::SelectionTextFailure::tooLarge) {
                 // A copy would be as large.
-                return done(SelectionRead::tooLargeText());
+                return ended(SelectionRead::tooLargeText());
+            } else if (ahead) {
+                // Perhaps only not answered in the shorter time.
+                return giveUp();
             }
         }
     }
 
-    if (text.empty() && allowsCopyFallback(focused, facts.role, *app)) {
-        std::weak_ptr<SelectionReader> weak = weak_from_this();
-        auto front = *app;
-        synthesizeCopy(
-            true,
-            [weak] {
-                auto self = weak.lock();
-                return self && self->pressKeyUnlessTerminal(false);
-            },
-            [weak, bounds, focused, facts, front, done](std::optional<std::string> copied) {
-                auto self = weak.lock();
-                if (!self) return done(std::nullopt);
-                self->finishRead(copied.value_or(std::string()), bounds, focused, facts, front, done);
-            });
-        return;
+    if (text.empty() && allowsCopyFallback(focused, facts.role, app)) {
+        if (ahead) return giveUp();
+        reads.next = Reads::Next::keyCopy;
+        reads.focused = std::move(focused);
+        reads.facts = std::move(facts);
+        reads.bounds = bounds;
+        return reads;
     }
-    finishRead(std::move(text), bounds, focused, facts, *app, done);
+    reads.read = finishRead(std::move(text), bounds, focused, facts, app, &reads.aroundPointer);
+    return reads;
 }
 
-void SelectionReader::finishRead(std::string text, std::optional<Rect> bounds,
-                                 const std::optional<Element>& focused, const Platform::TextSnapshot& facts,
-                                 const RunningApplication& app, const SelectionHandler& done) {
-    if (isBlank(text)) return done(std::nullopt);
+SelectionRead SelectionReader::finishRead(std::string text, std::optional<Rect> bounds,
+                                          const std::optional<Element>& focused,
+                                          const Platform::TextSnapshot& facts, const RunningApplication& app,
+                                          bool* aroundPointer) {
+    if (isBlank(text)) return std::nullopt;
     // A terminal's text is output, never cut or replaced by keys (those go to the running program).
     bool editable = focused && isEditable(*focused, facts) &&
                     !TerminalCheck::isTerminal(facts.role, app.identifier, app.name);
+    if (aroundPointer) *aroundPointer = !bounds;
     Rect rect = bounds ? bounds->standardized() : squareAround(environment_.screens.mouseLocation());
-    done(makeSelection(std::move(text), editable, rect, app));
+    return makeSelection(std::move(text), editable, rect, app);
 }
 
 SelectionRead SelectionReader::makeSelection(std::string text, bool isEditable, Rect rect,

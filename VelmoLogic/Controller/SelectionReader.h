@@ -17,6 +17,11 @@
 // the focus is known, never in the file manager, and never into a terminal (the key sender refuses: Control+C
 // would interrupt the program running in it); a terminal's selection is never editable.
 //
+// A read can be made ahead, while the gesture that made the selection settles (`readAhead`): of
+// reads alone, with a shorter time-out, and kept with what it depends on (the clipboard's and the
+// primary selection's change counts, the focused element). The read at the settle's end takes its
+// result only while all of that is as it was, and reads anew otherwise.
+//
 // Thread contract: main thread only. Waits are delayed items on the main queue; each holds the
 // reader weakly. The environment's services must outlive the reader.
 
@@ -67,6 +72,24 @@ struct SelectionRead {
     bool tooLarge = false;
 };
 
+// A read made ahead of its time (`SelectionReader::readAhead`), and what it stands on: a later read
+// of the same gesture and application takes its result while these still hold.
+struct SelectionReadAhead {
+    // What it was read for.
+    std::optional<Point> point;
+    std::optional<std::int64_t> pasteboardCountAtDown;
+    std::optional<std::int64_t> primaryCountAtDown;
+    Platform::RunningApplication front;
+    // What it was read from: the change counts taken before its first read, and the focused element.
+    std::int64_t pasteboardCount = 0;
+    std::int64_t primaryCount = 0;
+    std::optional<Platform::AccessibleElement> focused;
+    SelectionRead read;
+    // The selection has no rectangle of its own: the square goes around the pointer where it is
+    // when the read is taken.
+    bool aroundPointer = false;
+};
+
 // What a click found, for the paste offer.
 struct ClickProbe {
     bool isEditable = false;
@@ -110,6 +133,9 @@ public:
     static constexpr std::chrono::milliseconds lateCopyWindow{2000};
     // For the answer of the primary selection's owner, and for each part of a long answer.
     static constexpr std::chrono::milliseconds primaryTimeout{250};
+    // For each answer a read made ahead waits for: an application slower than that is read again
+    // at the settle's end, as if nothing had been read ahead.
+    static constexpr std::chrono::milliseconds readAheadTimeout{10};
     // Selections longer than this (in bytes) are not taken: the read says they are too large.
     static constexpr std::size_t largestText = 1 << 20;
     static constexpr std::chrono::milliseconds menuWalkMinimum{150};
@@ -124,10 +150,23 @@ public:
     // counts of the clipboard and the primary selection at the press, given only with a point;
     // `front`, the front application as the caller found it for this selection, whose selection is
     // read (the reader does not ask again: the caller's checks and the read see one application).
-    // Nothing is read without one.
+    // Nothing is read without one. `ahead`, a read made ahead for the same gesture: its result is
+    // taken, without a read, where it was made for these same arguments and the clipboard, the
+    // primary selection and the focused element are as they were then.
     void read(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
               std::optional<std::int64_t> primaryCountAtDown,
-              const std::optional<Platform::RunningApplication>& front, SelectionHandler done);
+              const std::optional<Platform::RunningApplication>& front, SelectionHandler done,
+              std::optional<SelectionReadAhead> ahead = std::nullopt);
+    // The read `read` would make with the same arguments, made now and of reads alone: the focused
+    // element's snapshot, the clipboard and the primary selection. Nothing where the read would go
+    // on to a step with effects (a copy key, the menu's Copy item) or to the walk of a web page,
+    // where the application does not answer within `readAheadTimeout`, where the primary selection
+    // cannot be read, while a pasteboard operation of the program is in flight, and where there is
+    // no application to read.
+    std::optional<SelectionReadAhead> readAhead(std::optional<Point> point,
+                                                std::optional<std::int64_t> pasteboardCountAtDown,
+                                                std::optional<std::int64_t> primaryCountAtDown,
+                                                const std::optional<Platform::RunningApplication>& front);
     std::optional<ClickProbe> probeClick(Point at);
 
     // Runs `press` once no other synthetic copy is in flight and hands over what the front
@@ -166,11 +205,41 @@ private:
     };
     struct CopyWait;
 
+    // What the reads of a read found: the read itself, or the step that comes next.
+    struct Reads {
+        enum class Next {
+            done,
+            // The menu's Copy item, from a page that could not be read.
+            menuCopy,
+            // The copy key, for a focused text that gave nothing.
+            keyCopy,
+            // Only ahead: what was read could change or needs a step with effects.
+            giveUp,
+        } next = Next::done;
+        SelectionRead read;
+        bool aroundPointer = false;
+        // What the steps after a copy need.
+        std::optional<Element> focused;
+        Platform::TextSnapshot facts;
+        std::optional<Rect> bounds;
+        Time::Nanoseconds deadline{};
+    };
+
     explicit SelectionReader(Environment environment);
 
-    void finishRead(std::string text, std::optional<Rect> bounds, const std::optional<Element>& focused,
-                    const Platform::TextSnapshot& facts, const Platform::RunningApplication& app,
-                    const SelectionHandler& done);
+    // The reads of a read, up to its first step with effects; `ahead` for a read made ahead.
+    Reads readWithoutEffects(std::optional<Point> point, std::optional<std::int64_t> pasteboardCountAtDown,
+                             std::optional<std::int64_t> primaryCountAtDown,
+                             const Platform::RunningApplication& app, bool ahead);
+    // A read made ahead still holds for these arguments.
+    bool holds(const SelectionReadAhead& ahead, std::optional<Point> point,
+               std::optional<std::int64_t> pasteboardCountAtDown,
+               std::optional<std::int64_t> primaryCountAtDown, const Platform::RunningApplication& app);
+    // The selection of the text read, or nothing for a blank one; `aroundPointer` says whether its
+    // rectangle is the square around the pointer.
+    SelectionRead finishRead(std::string text, std::optional<Rect> bounds,
+                             const std::optional<Element>& focused, const Platform::TextSnapshot& facts,
+                             const Platform::RunningApplication& app, bool* aroundPointer = nullptr);
     // The selection of `text`, or too large.
     SelectionRead makeSelection(std::string text, bool isEditable, Rect rect,
                                 const Platform::RunningApplication& app);

@@ -43,6 +43,10 @@ bool SelectionRoad::startMonitoring(bool prompt) {
         auto life = weak.lock();
         if (life && life->road) life->road->selectionEnded(point, gesture);
     };
+    r.monitor.onSelectionSettling = [weak](std::optional<Point> point, SelectionGesture gesture) {
+        auto life = weak.lock();
+        if (life && life->road) life->road->selectionSettling(point, gesture);
+    };
     r.monitor.onDismiss = [weak](std::optional<Point> point) {
         auto life = weak.lock();
         if (life && life->road) life->road->dismissForClickOutside(point);
@@ -59,6 +63,9 @@ bool SelectionRoad::startMonitoring(bool prompt) {
 
 void SelectionRoad::selectionEnded(std::optional<Point> point, std::optional<SelectionGesture> gesture) {
     if (!env_.road) return;
+    // What was read ahead serves this gesture or none.
+    auto ahead = std::exchange(readAhead_, std::nullopt);
+    if (ahead && (ahead->point != point || ahead->gesture != gesture)) ahead.reset();
     const bool selectAll = gesture == SelectionGesture::selectAll;
     // The press began on the bar or another of the program's surfaces: its release is no selection.
     if (!selectAll && pressStartedOnSelf_) {
@@ -84,14 +91,37 @@ void SelectionRoad::selectionEnded(std::optional<Point> point, std::optional<Sel
     const auto instant = env_.clock.continuousNow();
     const auto serial = showSerial_;
     std::weak_ptr<Life> weak = life_;
-    env_.main.async([weak, point, gesture, instant, serial] {
+    env_.main.async([weak, point, gesture, instant, serial, ahead = std::move(ahead)]() mutable {
         auto life = weak.lock();
-        if (life && life->road) life->road->handleSelection(point, gesture, instant, serial);
+        if (life && life->road)
+            life->road->handleSelection(point, gesture, instant, serial, std::move(ahead));
     });
+}
+
+void SelectionRoad::selectionSettling(std::optional<Point> point, SelectionGesture gesture) {
+    readAhead_.reset();
+    if (!env_.road || !data_.settings().enabled) return;
+    // A click's paste offer reads nothing; a press on the program's own surfaces is no selection.
+    if (gesture == SelectionGesture::focusClick || gesture == SelectionGesture::optionClick) return;
+    if (gesture != SelectionGesture::selectAll && pressStartedOnSelf_) return;
+    auto& r = road();
+    const auto inputEvents = r.monitor.inputEvents();
+    const auto front = r.front.frontApplication();
+    if (excluded(front)) return;
+    const auto pasteboardCount = point ? r.monitor.pasteboardCountAtDown() : std::nullopt;
+    const auto primaryCount = point ? r.monitor.primaryCountAtDown() : std::nullopt;
+    if (auto read = r.reader.readAhead(point, pasteboardCount, primaryCount, front))
+        readAhead_ = HeldRead{point, gesture, inputEvents, std::move(*read)};
+}
+
+bool SelectionRoad::excluded(const std::optional<Platform::RunningApplication>& front) const {
+    return front && front->identifier && data_.settings().excludedApps.count(*front->identifier) != 0;
 }
 
 void SelectionRoad::dismissForClickOutside(std::optional<Point> point) {
     state_.noteInput();
+    // A press begins another gesture; a key or a scroll may change what is selected or where.
+    readAhead_.reset();
     SenseRoad* sense = env_.road ? road().sense : nullptr;
     if (point) {
         const bool inside = (env_.panel.isVisible() && env_.panel.occupiedFrame().contains(*point)) ||
@@ -121,7 +151,8 @@ void SelectionRoad::summonBar() {
         auto life = weak.lock();
         if (!life || !life->road) return;
         auto& self = *life->road;
-        self.handleSelection(std::nullopt, std::nullopt, self.env_.clock.continuousNow(), serial);
+        self.handleSelection(std::nullopt, std::nullopt, self.env_.clock.continuousNow(), serial,
+                             std::nullopt);
     });
 }
 
@@ -153,40 +184,44 @@ bool SelectionRoad::setEnabled(bool enabled) {
 // MARK: Handling a selection
 
 void SelectionRoad::handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
-                                    Time::Nanoseconds instant, std::uint64_t serial) {
+                                    Time::Nanoseconds instant, std::uint64_t serial,
+                                    std::optional<HeldRead> ahead) {
     if (serial != showSerial_ || !data_.settings().enabled) return;
     auto& r = road();
     const auto front = r.front.frontApplication();
-    if (front && front->identifier && data_.settings().excludedApps.count(*front->identifier) != 0) return;
+    if (excluded(front)) return;
     const auto pasteboardCount = point ? r.monitor.pasteboardCountAtDown() : std::nullopt;
     const auto primaryCount = point ? r.monitor.primaryCountAtDown() : std::nullopt;
+    std::optional<SelectionReadAhead> held;
+    if (ahead && ahead->inputEvents == r.monitor.inputEvents()) held = std::move(ahead->read);
     std::weak_ptr<Life> weak = life_;
     // The one look at the front application serves the exclusion above and the read.
-    r.reader.read(
-        point, pasteboardCount, primaryCount, front, [weak, gesture, instant, serial](SelectionRead read) {
-            auto life = weak.lock();
-            if (!life || !life->road) return;
-            auto& self = *life->road;
-            if (serial != self.showSerial_) return;
-            if (read.tooLarge) {
-                // No bar for it, but not silence either: the user would take that for a fault.
-                self.env_.clicks.showNoticeBelowBar(L10n::t("notice.selectionTooLarge"), true,
-                                                    std::chrono::milliseconds(4000),
-                                                    "exclamationmark.triangle.fill");
-                return;
-            }
-            if (!read.selection) return;
-            auto& selection = read.selection;
-            auto context = selection->context;
-            self.env_.clicks.populateDynamicActions(context, [weak, selection = std::move(*selection),
-                                                              gesture, instant,
-                                                              serial](std::vector<ActionItem> dynamic) {
-                auto again = weak.lock();
-                if (again && again->road) {
-                    again->road->decideAndShow(selection, std::move(dynamic), gesture, instant, serial);
-                }
-            });
-        });
+    r.reader.read(point, pasteboardCount, primaryCount, front, std::move(held),
+                  [weak, gesture, instant, serial](SelectionRead read) {
+                      auto life = weak.lock();
+                      if (!life || !life->road) return;
+                      auto& self = *life->road;
+                      if (serial != self.showSerial_) return;
+                      if (read.tooLarge) {
+                          // No bar for it, but not silence either: the user would take that for a fault.
+                          self.env_.clicks.showNoticeBelowBar(L10n::t("notice.selectionTooLarge"), true,
+                                                              std::chrono::milliseconds(4000),
+                                                              "exclamationmark.triangle.fill");
+                          return;
+                      }
+                      if (!read.selection) return;
+                      auto& selection = read.selection;
+                      auto context = selection->context;
+                      self.env_.clicks.populateDynamicActions(
+                          context, [weak, selection = std::move(*selection), gesture, instant,
+                                    serial](std::vector<ActionItem> dynamic) {
+                              auto again = weak.lock();
+                              if (again && again->road) {
+                                  again->road->decideAndShow(selection, std::move(dynamic), gesture, instant,
+                                                             serial);
+                              }
+                          });
+                  });
 }
 
 SenseLevel SelectionRoad::initialLevel(const SenseSettings& sense, std::optional<SelectionGesture> gesture,

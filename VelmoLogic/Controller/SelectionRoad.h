@@ -7,6 +7,12 @@
 // bar a run asks for again; the dismissals that tear the bar down again, and the bar's own edits of
 // the settings (an action disabled or dragged into another place, a filler removed).
 //
+// While a gesture settles, the road has the reader read what it can without effects; the handling
+// at the settle's end hands that read over, which stands only while no input came since (a key, a
+// scroll or the program's own keys may change what is selected or where), and the reader takes it
+// only while the front application and what the read stood on are unchanged. Whatever supersedes
+// the show task drops it. The hot key reads at once.
+//
 // Thread contract: main thread only. Delayed steps come back to the main queue and do nothing once
 // the road is gone or a newer gesture took over.
 
@@ -79,6 +85,8 @@ public:
     bool startMonitoring(bool prompt);
     // A selection gesture ended (point in screen coordinates, where the gesture ended).
     void selectionEnded(std::optional<Point> point, std::optional<SelectionGesture> gesture);
+    // The gesture's end is due soon: what can be read without effects is read now.
+    void selectionSettling(std::optional<Point> point, SelectionGesture gesture);
     // A press (with its screen point), a scroll or a key that hides the bar.
     void dismissForClickOutside(std::optional<Point> point);
     void dismissForAppActivation();
@@ -107,10 +115,22 @@ private:
     struct Life {
         SelectionRoad* road;
     };
+    // What was read while a gesture settled, and the count of input events it holds for.
+    struct HeldRead {
+        std::optional<Point> point;
+        SelectionGesture gesture;
+        std::uint64_t inputEvents = 0;
+        SelectionReadAhead read;
+    };
     Road& road() { return *env_.road; }
-    void cancelShowTask() { ++showSerial_; }
+    void cancelShowTask() {
+        ++showSerial_;
+        readAhead_.reset();
+    }
+    // The application is one the user keeps the program away from.
+    bool excluded(const std::optional<Platform::RunningApplication>& front) const;
     void handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
-                         Time::Nanoseconds instant, std::uint64_t serial);
+                         Time::Nanoseconds instant, std::uint64_t serial, std::optional<HeldRead> ahead);
     void decideAndShow(const Selection& selection, std::vector<ActionItem> dynamic,
                        std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
                        std::uint64_t serial);
@@ -129,6 +149,8 @@ private:
     bool pressStartedOnSelf_ = false;
     // The one show task: a handling goes on only while this still holds its own number.
     std::uint64_t showSerial_ = 0;
+    // The read of the gesture settling now.
+    std::optional<HeldRead> readAhead_;
     int activationObservers_ = 0;
 };
 

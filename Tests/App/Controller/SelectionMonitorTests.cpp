@@ -10,6 +10,7 @@
 #include "VelmoLogic/Controller/SelectionMonitor.h"
 #include "VelmoLogic/Settings/ShortcutRecorder.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sstream>
@@ -84,6 +85,9 @@ struct Rig {
         monitor.onSelectionEnded = [this](std::optional<Point> point, SelectionGesture gesture) {
             calls.push_back(stamp() + " " + nameOf(gesture) + " " + describe(point));
         };
+        monitor.onSelectionSettling = [this](std::optional<Point> point, SelectionGesture gesture) {
+            calls.push_back(stamp() + " settling " + nameOf(gesture) + " " + describe(point));
+        };
     }
     ~Rig() { ShortcutRecorder::setRecording(false); }
 
@@ -121,40 +125,40 @@ TEST(SelectionMonitor, TurnsEventScriptsIntoCalls) {
     const std::vector<Case> cases = {
         {"a click reports a focus click after 100 ms",
          {down(10, 20), up(10, 20)},
-         {"0 dismiss 7,800", "100 focusClick 10,20"}},
+         {"0 dismiss 7,800", "75 settling focusClick 10,20", "100 focusClick 10,20"}},
         {"an option click",
          {down(10, 20, 1, Modifier::Alt), up(10, 20, 1, Modifier::Alt)},
-         {"0 dismiss 7,800", "100 optionClick 10,20"}},
+         {"0 dismiss 7,800", "75 settling optionClick 10,20", "100 optionClick 10,20"}},
         {"a shift click",
          {down(10, 20), up(10, 20, 1, Modifier::Shift)},
-         {"0 dismiss 7,800", "100 shiftClick 10,20"}},
+         {"0 dismiss 7,800", "75 settling shiftClick 10,20", "100 shiftClick 10,20"}},
         {"a double click reports once",
          {down(10, 20), up(10, 20), Wait{30ms}, down(10, 20, 2), up(10, 20, 2)},
-         {"0 dismiss 7,800", "30 dismiss 7,800", "130 multiClick 10,20"}},
+         {"0 dismiss 7,800", "30 dismiss 7,800", "105 settling multiClick 10,20", "130 multiClick 10,20"}},
         {"exactly 5 points is no drag",
          {down(10, 20), moveTo(13, 24), up(13, 24)},
-         {"0 dismiss 7,800", "100 focusClick 13,24"}},
+         {"0 dismiss 7,800", "75 settling focusClick 13,24", "100 focusClick 13,24"}},
         {"5.01 points is a drag",
          {down(10, 20), moveTo(15.01, 20), moveTo(10, 20), up(10, 20)},
-         {"0 dismiss 7,800", "100 drag 10,20"}},
+         {"0 dismiss 7,800", "75 settling drag 10,20", "100 drag 10,20"}},
         {"a drag ending with Shift",
          {down(0, 0), moveTo(50, 0), up(50, 0, 1, Modifier::Shift)},
-         {"0 dismiss 7,800", "100 shiftClick 50,0"}},
+         {"0 dismiss 7,800", "75 settling shiftClick 50,0", "100 shiftClick 50,0"}},
         {"a drag ending a double click",
          {down(0, 0, 2), moveTo(50, 0), up(50, 0, 2)},
-         {"0 dismiss 7,800", "100 multiClick 50,0"}},
+         {"0 dismiss 7,800", "75 settling multiClick 50,0", "100 multiClick 50,0"}},
         {"a release with no click counted drops the earlier report",
          {down(1, 1), up(1, 1), Wait{50ms}, down(1, 1, 0), up(1, 1, 0)},
          {"0 dismiss 7,800", "50 dismiss 7,800"}},
         {"Ctrl+A reports select-all without a point and does not dismiss",
          {key(0, Modifier::Control)},
-         {"100 selectAll -"}},
+         {"75 settling selectAll -", "100 selectAll -"}},
         {"Shift or Alt with it dismisses",
          {key(0, Modifier::Control | Modifier::Shift), key(0, Modifier::Control | Modifier::Alt)},
          {"0 dismiss -", "0 dismiss -"}},
         {"auto-repeat replaces the report",
          {key(0, Modifier::Control), Wait{60ms}, key(0, Modifier::Control)},
-         {"160 selectAll -"}},
+         {"135 settling selectAll -", "160 selectAll -"}},
         {"the hot-key chord with a key does nothing",
          {key(8, Modifier::Super | Modifier::Alt | Modifier::Control),
           key(8, Modifier::Super | Modifier::Alt | Modifier::Control | Modifier::Shift)},
@@ -171,15 +175,20 @@ TEST(SelectionMonitor, TurnsEventScriptsIntoCalls) {
         {"a scroll dismisses without a point", {scroll()}, {"0 dismiss -"}},
         {"a key after a drag dismisses, the report still follows",
          {down(0, 0), moveTo(20, 0), up(20, 0), Wait{50ms}, key(4)},
-         {"0 dismiss 7,800", "50 dismiss -", "100 drag 20,0"}},
+         {"0 dismiss 7,800", "50 dismiss -", "75 settling drag 20,0", "100 drag 20,0"}},
         {"a press within the settle drops the report",
          {down(0, 0), up(0, 0), Wait{99ms}, scroll(), down(5, 5)},
-         {"0 dismiss 7,800", "99 dismiss -", "99 dismiss 7,800"}},
+         {"0 dismiss 7,800", "75 settling focusClick 0,0", "99 dismiss -", "99 dismiss 7,800"}},
     };
     for (const Case& c : cases) {
         Rig rig;
         ASSERT_TRUE(rig.monitor.start());
         EXPECT_EQ(rig.play(c.script), c.expected) << c.name;
+        // Every event counts as input that may have changed the selection, the program's own too.
+        const auto events = std::count_if(c.script.begin(), c.script.end(), [](const Step& step) {
+            return std::holds_alternative<InputEvent>(step);
+        });
+        EXPECT_EQ(rig.monitor.inputEvents(), static_cast<std::uint64_t>(events)) << c.name;
     }
 }
 

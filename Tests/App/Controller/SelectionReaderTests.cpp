@@ -640,6 +640,167 @@ TEST_F(WebAreaTest, WebAreaSearchesAreBoundedInForeignTrees) {
     EXPECT_LT(ax.reads(), 1000);
 }
 
+// --- Reads made ahead ------------------------------------------------------------------------
+
+// Ahead of the settle's end the reader only reads: where the read would press a key or the menu's
+// Copy item, walk a page, or wait for a slow application, nothing is read ahead and nothing moves.
+TEST_F(WebAreaTest, AReadAheadGivesUpWhereTheReadWouldDoMoreThanRead) {
+    const struct {
+        const char* name;
+        std::function<void()> given;
+        Point point;
+    } cases[] = {
+        {"a focused text with nothing selected, for the copy key",
+         [this] {
+             focus(Role::text, "", {0, 0});
+         },
+         inField},
+        {"an unreadable page, for the menu's Copy item",
+         [this] {
+             arrange(webNode("   ", {0, 3}, std::nullopt));
+             editMenuBar();
+         },
+         Point{500, 100}},
+        {"an application that does not answer in time",
+         [this] {
+             ax.node(focus(Role::entry, "hello", {0, 5})).silent = true;
+         },
+         inField},
+        {"a primary selection that gives no text",
+         [this] {
+             ax.setFocused(std::nullopt);
+             primary.select(editorProcess, Platform::SelectionTextFailure::unreadable);
+         },
+         inField},
+        {"the program's own pasteboard operation in flight",
+         [this] {
+             focus(Role::entry, "hello world", {6, 11});
+             desktop.sender.beginPasteboardOperation();
+         },
+         inField},
+    };
+    for (const auto& c : cases) {
+        const auto primaryAtDown = primary.changeCount();
+        c.given();
+        const auto clipboardCount = desktop.pasteboard.changeCount();
+        std::vector<std::chrono::milliseconds> timeouts;
+        ax.setOnRead([&] { timeouts.push_back(ax.timeout()); });
+        EXPECT_FALSE(reader->readAhead(c.point, clipboardCount, primaryAtDown, front.frontApplication()))
+            << c.name;
+        ax.setOnRead(nullptr);
+        desktop.queue.advance(1s);
+        EXPECT_TRUE(desktop.poster.posted().empty()) << c.name;
+        EXPECT_TRUE(ax.pressed().empty()) << c.name;
+        EXPECT_EQ(desktop.pasteboard.changeCount(), clipboardCount) << c.name;
+        for (const auto& path : ax.readPaths())
+            EXPECT_TRUE(path != "/web" && path.rfind("/bar", 0) != 0) << c.name << ": " << path << " walked";
+        for (auto timeout : timeouts)
+            EXPECT_EQ(timeout, SelectionReader::readAheadTimeout) << c.name;
+        EXPECT_EQ(ax.timeout(), SelectionReader::selectionTimeout) << c.name;
+        while (desktop.sender.pasteboardOperationsInFlight() > 0)
+            desktop.sender.endPasteboardOperation(true);
+    }
+    front.setFront(std::nullopt);
+    EXPECT_FALSE(reader->readAhead(inField, std::nullopt, std::nullopt, front.frontApplication()));
+}
+
+// A read made ahead is taken without a read while what it read from holds, and read anew where any
+// of it changed, with what a read now gives.
+TEST_F(SelectionReaderTest, AReadAheadStandsOnlyWhileWhatItReadFromHolds) {
+    const Platform::RunningApplication editor{editorProcess, "org.example.Editor", "Editor", false};
+    const struct {
+        const char* name;
+        // The selection lies in the focused text; else, as in a terminal, on the clipboard.
+        bool inText;
+        std::function<void(SelectionReaderTest&)> meanwhile;
+        bool readsAgain;
+        std::string text;
+        Rect rect;
+        std::string app = "org.example.Editor";
+        std::optional<Point> point = inField;
+    } cases[] = {
+        {"nothing changed", true, [](SelectionReaderTest&) {}, false, "world", {100, 100, 50, 20}},
+        {"the focus moved to another element",
+         true,
+         [](SelectionReaderTest& t) {
+             Node other;
+             other.role = Role::text;
+             other.text = "elsewhere";
+             other.selection = Platform::TextSpan{0, 9};
+             other.selectionBounds = Rect{10, 500, 90, 20};
+             t.ax.setFocused(t.ax.add("/other", other));
+         },
+         true,
+         "elsewhere",
+         {10, 500, 90, 20}},
+        {"the program's own pasteboard operation began",
+         false,
+         [](SelectionReaderTest& t) { t.desktop.sender.beginPasteboardOperation(); },
+         true,
+         "",
+         {}},
+        {"another application is handed over",
+         true,
+         [](SelectionReaderTest& t) {
+             t.front.setFront(
+                 Platform::RunningApplication{editorProcess, "org.example.Other", "Other", false});
+         },
+         true,
+         "world",
+         {100, 100, 50, 20},
+         "org.example.Other"},
+        {"another point",
+         true,
+         [](SelectionReaderTest&) {},
+         true,
+         "world",
+         {100, 100, 50, 20},
+         "org.example.Editor",
+         Point{60, 20}},
+        {"the pointer moved, the selection having no rectangle of its own",
+         false,
+         [](SelectionReaderTest& t) {
+             t.screens.setMouseLocation({640, 480});
+         },
+         false,
+         "copied by the app",
+         {639, 479, 2, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        front.setFront(editor);
+        screens.setMouseLocation({300, 300});
+        const auto clipboardAtDown = desktop.pasteboard.changeCount();
+        if (c.inText) {
+            ax.node(focus(Role::entry, "hello world", {6, 11}, Rect{100, 100, 50, 20})).valueSettable = true;
+        } else {
+            focus(Role::terminal, "", {0, 0});
+            desktop.pasteboard.copyFromElsewhere({textItem("copied by the app")});
+        }
+        auto ahead = reader->readAhead(inField, clipboardAtDown, std::nullopt, front.frontApplication());
+        ASSERT_TRUE(ahead);
+        const auto readsAhead = ax.readPaths().size();
+        c.meanwhile(*this);
+        std::optional<SelectionRead> result;
+        reader->read(
+            c.point, clipboardAtDown, std::nullopt, front.frontApplication(),
+            [&](SelectionRead read) { result = std::move(read); }, std::move(ahead));
+        desktop.queue.advance(1s);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(ax.readPaths().size() > readsAhead, c.readsAgain);
+        if (c.text.empty()) {
+            EXPECT_FALSE(result->selection);
+        } else {
+            ASSERT_TRUE(result->selection);
+            EXPECT_EQ(result->selection->context.text, c.text);
+            EXPECT_EQ(result->selection->rect, c.rect);
+            EXPECT_EQ(result->selection->context.appBundleID, c.app);
+        }
+        while (desktop.sender.pasteboardOperationsInFlight() > 0)
+            desktop.sender.endPasteboardOperation(true);
+    }
+}
+
 // --- Clicks, HTML and the browser page --------------------------------------------------------
 
 TEST_F(SelectionReaderTest, ProbesClicks) {

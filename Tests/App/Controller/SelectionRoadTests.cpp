@@ -1,5 +1,6 @@
 #include "Extension/KeyCombo.h"
 #include "Locale/L10n.h"
+#include "Platform/Sim/SimSpellChecker.h"
 #include "Support/RoadFixture.h"
 
 #include <algorithm>
@@ -171,6 +172,160 @@ TEST_F(RoadFixture, SelectionsOfExcludedAppsAreLeftAloneAndHugeOnesAreToldAsTooL
     app.selectionRoad().selectionEnded(Point{1, 1}, SelectionGesture::drag);
     settle();
     EXPECT_EQ(panel().shown.size(), 1u);
+}
+
+// MARK: Reading while the gesture settles
+
+// The road over the program's own reader on the in-memory desktop: a field of the front
+// application whose selection the tests set, and gestures played through the selection watch.
+class ReadAheadFixture : public RoadFixture {
+protected:
+    ReadAheadFixture() {
+        Platform::SimAccessibility::Node node;
+        node.role = Platform::AccessibleRole::entry;
+        node.text = "apple river window";
+        node.valueSettable = true;
+        node.frame = Rect{100, 280, 400, 40};
+        field = accessibility.add("/field", node);
+        accessibility.setFocused(field);
+        simScreens.setMouseLocation({240, 310});
+    }
+    AppController& makeReadingRoad() {
+        auto base = environment();
+        base.road = &readingRoad;
+        controller = std::make_unique<AppController>(local, SyncEditGate{}, cloud, base);
+        recordChanges(false);
+        settle();
+        EXPECT_TRUE(controller->selectionRoad().startMonitoring(false));
+        return *controller;
+    }
+    // The application selects a word of its field, and takes the primary selection as it does.
+    void selectWord(Platform::TextSpan span, Rect bounds) {
+        auto& node = accessibility.node(field);
+        node.selection = span;
+        node.selectionBounds = bounds;
+        primary.select(4242, node.text.substr(static_cast<std::size_t>(span.start),
+                                              static_cast<std::size_t>(span.length())));
+    }
+    void drag(Point from, Point to) {
+        using Platform::InputEventType;
+        input.deliver({InputEventType::leftMouseDown, from, 1, {}});
+        input.deliver({InputEventType::leftMouseDragged, to, 0, {}});
+        input.deliver({InputEventType::leftMouseUp, to, 1, {}});
+    }
+    // The reads of the field's selection so far.
+    long fieldReads() const {
+        const auto& paths = accessibility.readPaths();
+        return std::count(paths.begin(), paths.end(), "/field");
+    }
+
+    Platform::AccessibleElement field;
+    Platform::SimSpellChecker speller;
+    ReaderSelectionSource source{SelectionReader::make({accessibility, front, pasteboard, primary, simScreens,
+                                                        speller, keySender, main, clock, "org.velmo.Velmo"})};
+    SelectionRoadServices readingRoad{monitor, source,    desktop,  front,  pasteboard, applications,
+                                      opener,  keySender, builtins, runner, nullptr,    nullptr};
+};
+
+// What is read while a drag settles is shown at its end without a second read, and only while
+// nothing it stood on moved: otherwise the end reads anew and shows what a read then gives, as
+// without the read ahead. Only reads are made ahead: a selection that needs the copy key gets it at
+// the end.
+TEST_F(ReadAheadFixture, TheReadMadeWhileTheGestureSettlesStandsOnlyWhileNothingMoved) {
+    const Rect river{200, 300, 40, 20}, apple{100, 300, 50, 20}, scrolled{200, 200, 40, 20};
+    const auto ownKey = Platform::InputEvent{
+        Platform::InputEventType::keyDown, {}, 0, Modifier::Control, KeySender::keyC, KeySender::eventMarker};
+    struct Case {
+        const char* name;
+        // While the settle still runs, after the read ahead.
+        std::function<void()> meanwhile;
+        std::string text;
+        Rect rect;
+        bool endReads;
+        std::string app = "com.x";
+        bool pasteboardHasText = false;
+        // Instead of the word the drag selects: a field that gives its selection only to a copy key.
+        bool copyKey = false;
+    };
+    const Case cases[] = {
+        {"nothing moved", [] {}, "river", river, false},
+        {"the application selects anew",
+         [&] {
+             selectWord({0, 5}, apple);
+         },
+         "apple", apple, true},
+        {"another program copies",
+         [&] {
+             pasteboard.copyFromElsewhere({{{Platform::PasteboardType::plainText, "copied"}}});
+         },
+         "river", river, true, "com.x", true},
+        {"the program's own key, and the text scrolls",
+         [&] {
+             input.deliver(ownKey);
+             accessibility.node(field).selectionBounds = scrolled;
+         },
+         "river", scrolled, true},
+        {"a key of the user's, and the text scrolls",
+         [&] {
+             input.deliver({Platform::InputEventType::keyDown, {}, 0, {}, 4});
+             accessibility.node(field).selectionBounds = scrolled;
+         },
+         "river", scrolled, true},
+        {"another application in front",
+         [&] {
+             front.setFront(Platform::RunningApplication{4343, "com.y", "Y", false});
+         },
+         "river", river, true, "com.y"},
+        {"a newer drag before the end",
+         [&] {
+             drag({110, 310}, {150, 310});
+             selectWord({0, 5}, apple);
+             main.advance(SelectionMonitor::settleDelay - SelectionMonitor::readAheadLead);
+         },
+         "apple", apple, false},
+        {"a selection only the copy key gives",
+         [] {},
+         "by the key",
+         {239, 309, 2, 2},
+         true,
+         "com.x",
+         false,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        front.setFront(Platform::RunningApplication{4242, "com.x", "X", false});
+        pasteboard.clearContents();
+        auto& app = makeReadingRoad();
+        const auto shownBefore = panel().shown.size();
+        drag({210, 310}, {240, 310});
+        if (c.copyKey) {
+            accessibility.node(field).selection = Platform::TextSpan{0, 0};
+            accessibility.node(field).selectionBounds.reset();
+            // The application's answer to the key the settle's end presses.
+            main.asyncAfter(SelectionMonitor::settleDelay + 30ms, [this] {
+                pasteboard.copyFromElsewhere({{{Platform::PasteboardType::plainText, "by the key"}}});
+            });
+        } else {
+            selectWord({6, 11}, river);
+        }
+        main.advance(SelectionMonitor::settleDelay - SelectionMonitor::readAheadLead);
+        c.meanwhile();
+        EXPECT_TRUE(poster.posted().empty()) << "a key before the settle's end";
+        const auto readsBeforeEnd = fieldReads();
+        main.advance(SelectionMonitor::readAheadLead);
+        settle();
+        main.advance(1s);
+        settle();
+        EXPECT_EQ(fieldReads() > readsBeforeEnd, c.endReads);
+        ASSERT_EQ(panel().shown.size(), shownBefore + 1);
+        const auto& shown = app.state().shown().context;
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text, c.text);
+        EXPECT_EQ(shown->appBundleID, c.app);
+        EXPECT_EQ(shown->pasteboardHasText, c.pasteboardHasText);
+        EXPECT_EQ(panel().at, c.rect);
+    }
 }
 
 // MARK: The first decision
