@@ -1,28 +1,15 @@
 #include "Base/HTTPEngine.h"
 
-#include "Base/Environment.h"
+#include "Base/ProgramModule.h"
 #include "Base/VelmoLog.h"
-
-#include <dlfcn.h>
 
 namespace velmo {
 
 Expected<HTTPEngine, HTTPEngineError> HTTPEngine::load(const std::filesystem::path& path) {
-    // Bound now, so that a module missing one of its libraries' symbols fails here and not at its
-    // first call; local, so that nothing of it answers for another library's names.
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* reason = ::dlerror();
-        return unexpected(HTTPEngineError{path.string() + ": " + (reason ? reason : "not loadable")});
-    }
-    void* entry = ::dlsym(handle, HTTPModule::entryName);
-    if (!entry) {
-        ::dlclose(handle);
-        return unexpected(HTTPEngineError{path.string() + ": " + HTTPModule::entryName + " is missing"});
-    }
-    const VelmoHTTPFunctions* functions = reinterpret_cast<VelmoHTTPEntry>(entry)(HTTPModule::version);
+    auto entry = ProgramModule::entry(path, HTTPModule::entryName);
+    if (!entry) return unexpected(HTTPEngineError{entry.error()});
+    const VelmoHTTPFunctions* functions = reinterpret_cast<VelmoHTTPEntry>(*entry)(HTTPModule::version);
     if (!functions) {
-        // Left loaded: a library that ran its initialisers is not safely unloaded.
         return unexpected(HTTPEngineError{path.string() + ": does not speak interface version " +
                                           std::to_string(HTTPModule::version)});
     }
@@ -31,12 +18,9 @@ Expected<HTTPEngine, HTTPEngineError> HTTPEngine::load(const std::filesystem::pa
 
 const Expected<HTTPEngine, HTTPEngineError>& HTTPEngine::shared() {
     static const Expected<HTTPEngine, HTTPEngineError> engine = [] {
-        // Beside the program, where the build puts it; never a file of that name elsewhere on the
-        // loader's search path.
-        const auto program = Environment::executablePath();
-        auto loaded = program ? load(program->parent_path() / HTTPModule::fileName)
-                              : Expected<HTTPEngine, HTTPEngineError>(unexpected(
-                                    HTTPEngineError{"/proc/self/exe: the program's folder is unknown"}));
+        const auto path = ProgramModule::besideProgram(HTTPModule::fileName);
+        auto loaded = path ? load(*path)
+                           : Expected<HTTPEngine, HTTPEngineError>(unexpected(HTTPEngineError{path.error()}));
         if (!loaded) VelmoLog::shared().write("HTTP 모듈을 열지 못함: " + loaded.error().message, "network");
         return loaded;
     }();
