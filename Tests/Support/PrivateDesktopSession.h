@@ -2,8 +2,10 @@
 
 // A private desktop for tests that read other programs through accessibility: an X server (Xvfb)
 // with a window manager (openbox, for the active window), a D-Bus session bus of its own and the
-// accessibility bus launcher on it. Programs started with `spawn` run on that display and bus.
-// Everything stops when the value goes away. Tests skip, with the reason, where a part is missing.
+// accessibility bus launcher on it. Programs started with `spawn` run on that display and bus; the
+// error output of each is kept in a file of the session's folder, for `errorReport` to show when a
+// test fails. Everything stops when the value goes away. Tests skip, with the reason, where a part
+// is missing.
 
 #include "Support/XvfbServer.h"
 
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -78,9 +81,13 @@ public:
         return variables;
     }
 
-    // Starts a program in the session, stopped with it; its output goes to `output` when given.
+    // Starts a program in the session, stopped with it; its output goes to `output` when given,
+    // its error output to a file of its own (see `errorReport`).
     std::optional<pid_t> spawn(const std::vector<std::string>& arguments,
                                const std::vector<std::string>& extra = {}, int output = -1) {
+        const std::filesystem::path errors = folder_ / "errors" /
+                                             (std::to_string(errorFiles_.size() + 1) + "-" +
+                                              std::filesystem::path(arguments.at(0)).filename().string());
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -88,7 +95,7 @@ public:
             posix_spawn_file_actions_adddup2(&actions, output, 1);
         else
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<char*> argv;
         for (const auto& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
@@ -103,7 +110,23 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         if (failed) return std::nullopt;
         children_.push_back(pid);
+        errorFiles_.push_back(errors);
         return pid;
+    }
+
+    // What the session's programs wrote to their error output so far, the last `most` bytes of
+    // each, under its command's name; nothing when none wrote any.
+    std::string errorReport(std::size_t most = 8192) const {
+        std::string report;
+        for (const auto& path : errorFiles_) {
+            std::ifstream file(path, std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            if (text.empty()) continue;
+            if (text.size() > most) text = "…" + text.substr(text.size() - most);
+            report += "--- error output of " + path.filename().string() + ":\n" + text;
+            if (text.back() != '\n') report += '\n';
+        }
+        return report;
     }
 
     // Runs a program in the session to its end: whether it exited with 0.
@@ -148,7 +171,7 @@ private:
 
     std::string launch() {
         std::error_code error;
-        std::filesystem::create_directories(folder_, error);
+        std::filesystem::create_directories(folder_ / "errors", error);
         std::ofstream(folder_ / "bus.conf")
             << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -187,6 +210,7 @@ private:
     std::unique_ptr<XvfbServer> x_;
     std::string address_;
     std::vector<pid_t> children_;
+    std::vector<std::filesystem::path> errorFiles_; // one a spawn, in order
 };
 
 } // namespace velmo

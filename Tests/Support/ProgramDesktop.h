@@ -15,10 +15,10 @@
 // What it waits for: in `SetUp`, only the session's buses (the session waits for them);
 // `startProgram`, with a tray host, for the program's tray item, 60 s at most.
 //
-// How it ends: `TearDown` closes the test's connection; the session, going with the fixture, ends
-// every program started in it, then its buses and server; the folders go last. A suite that
-// overrides `SetUp` or `TearDown` calls these, and returns from its own `SetUp` when the fixture's
-// skipped or failed.
+// How it ends: `TearDown` shows the programs' error output when the test failed and closes the
+// test's connection; the session, going with the fixture, ends every program started in it, then
+// its buses and server; the folders go last. A suite that overrides `SetUp` or `TearDown` calls
+// these, and returns from its own `SetUp` when the fixture's skipped or failed.
 //
 // A test that wants a second desktop, other than the first, calls `startDesktop`: the one running
 // ends first, and the new one has a user of its own.
@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,7 @@ protected:
     void startDesktop(Options options) {
         closeDisplay();
         watcher.reset();
+        if (HasFailure() && session) std::cout << session->errorReport();
         session.reset();
         place_ = folder.path() / ("desktop" + std::to_string(++starts_));
         const std::filesystem::path bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
@@ -85,7 +87,12 @@ protected:
             ASSERT_NE(display, nullptr);
         }
     }
-    void TearDown() override { closeDisplay(); }
+    // A failed test shows what the desktop's programs wrote to their error output (the program's
+    // own log, a sanitizer's report).
+    void TearDown() override {
+        if (HasFailure() && session) std::cout << session->errorReport();
+        closeDisplay();
+    }
 
     // The user's folders: its home and its data, configuration, state, cache and runtime folders.
     std::filesystem::path userFolder() const { return place_ / "user"; }
