@@ -14,6 +14,7 @@
 #include "Support/LogFile.h"
 #include "Support/TemporaryFolder.h"
 #include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/LazySenseStore.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ protected:
             .settingsPendingCheck = [this](const fs::path& url) { return pendingFiles.count(url) != 0; },
             .settingsDownloadRequest = [this](const fs::path& url) { downloads.push_back(url); },
             .settingsSetAside = setAside,
-            .senseStore = senseStore,
+            .senseStore = &lazySenseStore,
             .maker = makerServices,
         };
     }
@@ -128,7 +129,14 @@ protected:
     std::set<fs::path> pendingFiles;
     std::vector<fs::path> downloads;
     SettingsStore::SetAsideFile setAside;
+    // The case store the controller opens on first use (none unless a test makes one), and how
+    // often it was opened.
     std::shared_ptr<SenseStore> senseStore;
+    int senseStoreOpens = 0;
+    LazySenseStore lazySenseStore{[this] {
+        ++senseStoreOpens;
+        return senseStore;
+    }};
     MakerServices makerServices;
     std::vector<std::string> hooks;
     std::vector<Signal::Token> changeObservers;

@@ -70,8 +70,8 @@ protected:
     std::shared_ptr<SenseStore> store = std::make_shared<SenseStore>(
         folder.path() / "debug" / "sense.db", SenseEvidenceEngine::shared(), SenseStore::defaultMaxCases,
         &SenseSignalWeights::shared(), [this] { return clock.now(); });
-    std::shared_ptr<SenseCaseRecorder> cases =
-        std::make_shared<SenseCaseRecorder>(folder.path() / "debug", store, SenseEvidenceEngine::shared());
+    std::shared_ptr<SenseCaseRecorder> cases = std::make_shared<SenseCaseRecorder>(
+        folder.path() / "debug", [this] { return lazySenseStore.opened(); }, SenseEvidenceEngine::shared());
 
 private:
     SenseSessionRoad sense_{SenseSessionServices{

@@ -29,7 +29,7 @@
 #include "Velmo/Shell/XdgAutostartItem.h"
 #include "Velmo/Shell/XdgDefaultApplications.h"
 #include "VelmoLogic/Bar/FloatingHoverTip.h"
-#include "VelmoLogic/Controller/SenseStoreStartup.h"
+#include "VelmoLogic/Controller/LazySenseStore.h"
 #include "VelmoLogic/Settings/ShortcutRecorder.h"
 #include "VelmoLogic/Settings/UpdateChecker.h"
 
@@ -69,9 +69,10 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
       reader_(SelectionReader::make({base_.desktop.accessibility, base_.desktop.front,
                                      base_.desktop.pasteboard, base_.desktop.primary, base_.desktop.screens,
                                      base_.desktop.spellChecker, base_.desktop.sender, base_.desktop.queue,
-                                     base_.desktop.clock, std::string("velmo")})) {
+                                     base_.desktop.clock, std::string("velmo")})),
+      senseStore_(LazySenseStore::atFile(VelmoPaths::senseDBURL(), VelmoPaths::senseLearningURL(),
+                                         [] { return Time::systemClock().now(); })) {
     auto& desktop = base_.desktop;
-    senseStore_ = openSenseStore(VelmoPaths::senseDBURL(), [] { return Time::systemClock().now(); });
     auto temporary = Files::userTemporaryFolder();
     temporaryFolder_ = temporary ? *temporary : Files::systemTemporaryFolder();
     road_ = std::make_unique<DesktopRoad>(desktop, monitor_, reader_, temporaryFolder_);
@@ -83,7 +84,7 @@ AppDesktop::AppDesktop(VelmoLog& log, std::vector<std::string> arguments, std::f
         std::make_unique<DesktopControllerParts>(desktop, base_.probeQueue, base_.icons, base_.sounds, tip_);
     sense_ = SenseDesktop::make(base_.services,
                                 {tip_, *parts_, desktop.spellChecker, [this] { return madeController(); },
-                                 senseStore_, VelmoPaths::defaultDataRoot()});
+                                 [this] { return senseStore_.opened(); }, VelmoPaths::defaultDataRoot()});
     road_->services().sense = &sense_->road();
     updates_ = std::make_shared<UpdateChecker>(std::make_unique<NullUpdater>(), nullptr);
     updates_->start();
@@ -188,7 +189,7 @@ void AppDesktop::handOver(const std::vector<std::string>& received) {
 
 void AppDesktop::terminate() {
     (void)KeychainVault::flushAtTermination();
-    flushSenseStore(*senseStore_);
+    senseStore_.flush();
 }
 
 void AppDesktop::refreshSettings() {
@@ -212,9 +213,6 @@ void AppDesktop::languageChanged() {
 // The one place the controller is made: its environment names the desktop's services and parts.
 std::unique_ptr<AppController> AppDesktop::makeController(std::filesystem::path root, SyncEditGate gate,
                                                           std::filesystem::path cloud) {
-    // The tray item is shown before the controller is made: the case store's rules and
-    // learning are put in place only then, off the way to the tray.
-    prepareSenseStore(*senseStore_, VelmoPaths::senseLearningURL());
     auto controller = std::make_unique<AppController>(
         std::move(root), gate, std::move(cloud),
         AppControllerEnvironment{
@@ -236,7 +234,7 @@ std::unique_ptr<AppController> AppDesktop::makeController(std::filesystem::path 
             .settingsPendingCheck = {},
             .settingsDownloadRequest = {},
             .settingsSetAside = {},
-            .senseStore = senseStore_,
+            .senseStore = &senseStore_,
             .road = &road_->services(),
             .upkeep = {&installConfirmation_, &readerClicks_, &ownWindows_, &base_.desktop.screens},
             .demos = {
@@ -318,7 +316,6 @@ void AppDesktop::makeSettings() {
                             .surfaces = *settings_.surfaces,
                             .controller = controller,
                             .arguments = arguments_,
-                            .senseStore = senseStore_,
                             .chatgpt = &sense_->assistant(),
                             .updates = updates_,
                             .cloudAvailable = [] { return VelmoPaths::isCloudDriveAvailable(); },

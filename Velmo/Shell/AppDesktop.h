@@ -12,7 +12,8 @@
 // launch, before the event loop runs and so before a click can open it. The launch makes the
 // controller, then starts watching selections, runs what the command line asks ("--demo-bar",
 // "--demo-finder", "--demo-maker", "--settings"), finishes a pending switch of the data root and
-// opens what this start was handed. Termination writes the secrets and the case store.
+// opens what this start was handed. Termination writes the secrets and, once sense mode opened it,
+// the case store.
 //
 // Thread contract: main thread only, after the QApplication and before its event loop runs. The
 // delayed greeting is cancelled when the root goes.
@@ -29,6 +30,7 @@
 #include "Velmo/Shell/QtUpkeepServices.h"
 #include "Velmo/Shell/StoreIndexClient.h"
 #include "VelmoLogic/Controller/AppController.h"
+#include "VelmoLogic/Controller/LazySenseStore.h"
 #include "VelmoLogic/Controller/SelectionMonitor.h"
 #include "VelmoLogic/Controller/SelectionReader.h"
 #include "VelmoLogic/Settings/LanguageModel.h"
@@ -48,7 +50,6 @@ class FloatingHoverTip;
 class JSRuntime;
 class MainQueuePasteboard;
 class SenseDesktop;
-class SenseStore;
 class SettingsWiring;
 class SyncSwitch;
 class TrayMenu;
@@ -73,7 +74,7 @@ public:
     // What another start of the program handed over: nothing brings up the settings, anything else
     // is opened as links and files.
     void handOver(const std::vector<std::string>& received);
-    // Writes the secrets, then the case store.
+    // Writes the secrets, then the case store once it was opened.
     void terminate();
 
 private:
@@ -113,8 +114,9 @@ private:
     std::shared_ptr<SelectionReader> reader_;
     // One hover tip for the bar's routed tooltips, the collapse button's and the circles'.
     std::shared_ptr<FloatingHoverTip> tip_;
-    // The process's one case store, flushed at termination.
-    std::shared_ptr<SenseStore> senseStore_;
+    // The process's one case store, opened when sense mode first needs it and flushed at
+    // termination once opened.
+    LazySenseStore senseStore_;
     std::unique_ptr<DesktopControllerParts> parts_;
     std::unique_ptr<DesktopRoad> road_;
     // Sense mode's surfaces and road, and the assistant service.

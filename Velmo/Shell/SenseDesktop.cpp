@@ -79,7 +79,7 @@ public:
               }),
               .cases =
                   std::make_shared<SenseCaseRecorder>(SenseCaseRecorder::defaultDirectory(parts.dataRoot),
-                                                      parts.store, SenseEvidenceEngine::shared()),
+                                                      parts.openedStore, SenseEvidenceEngine::shared()),
               .timeZone = hostTimeZone(),
               .appVersion = std::string(VelmoInfo::version),
           }) {}

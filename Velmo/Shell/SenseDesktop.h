@@ -45,7 +45,8 @@ struct SenseDesktopParts {
     Platform::SpellChecker& spellChecker;
     // The controller, once made.
     std::function<AppController*()> controller;
-    std::shared_ptr<SenseStore> store;
+    // The case store once sense mode opened it, for the decided cases.
+    std::function<SenseStore*()> openedStore;
     // The data root whose debug folder takes the decided cases.
     std::filesystem::path dataRoot;
 };

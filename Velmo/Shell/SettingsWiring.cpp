@@ -65,12 +65,19 @@ void SettingsWiring::wireHandlers() {
     handlers.setSync = [this](bool on) {
         if (env_.sync) env_.sync->setSyncEnabled(on);
     };
-    handlers.senseLearned = [this] { return env_.controller().senseLearning.summary(services_.clock.now()); };
+    // Each of these reads or changes what the case store holds: the first opens it, and with it
+    // the habits learned.
+    handlers.senseLearned = [this] {
+        auto& controller = env_.controller();
+        (void)controller.senseStore();
+        return controller.senseLearning.summary(services_.clock.now());
+    };
     handlers.senseClear = [this](const std::optional<std::string>& app) {
-        auto& learning = env_.controller().senseLearning;
-        learning.clear(app);
-        if (auto& store = env_.senseStore) {
-            store->saveLearning(learning);
+        auto& controller = env_.controller();
+        auto* store = controller.senseStore();
+        controller.senseLearning.clear(app);
+        if (store) {
+            store->saveLearning(controller.senseLearning);
             if (!app) store->rules().resetRuleLearning();
         }
     };
@@ -80,13 +87,13 @@ void SettingsWiring::wireHandlers() {
         return env_.controller().acceptSenseProposal(proposal);
     };
     handlers.senseDismiss = [this](std::int64_t proposal) {
-        if (env_.senseStore) env_.senseStore->dismissProposal(proposal);
+        if (auto* store = env_.controller().senseStore()) store->dismissProposal(proposal);
     };
     handlers.senseSetRule = [this](const std::string& rule, bool on) {
-        if (env_.senseStore) env_.senseStore->rules().setRuleEnabled(rule, on);
+        if (auto* store = env_.controller().senseStore()) store->rules().setRuleEnabled(rule, on);
     };
     handlers.senseSetIntent = [this](const std::string& intent, bool on) {
-        if (env_.senseStore) (void)env_.senseStore->rules().setIntentEnabled(intent, on);
+        if (auto* store = env_.controller().senseStore()) (void)store->rules().setIntentEnabled(intent, on);
     };
     handlers.chatgptLoad = [this] {
         bool on = services_.defaults.flag(ChatGPTService::senseEnabledKey);

@@ -28,7 +28,6 @@
 namespace velmo {
 
 class ChatGPTService;
-class SenseStore;
 class SyncSwitch;
 
 // What only the settings window's wiring takes beside the program's services.
@@ -36,8 +35,6 @@ struct SettingsWiringEnvironment {
     SettingsSurfaces& surfaces;
     std::function<AppController&()> controller = {};
     std::vector<std::string> arguments = {};
-    // The process-wide case store; without one the sense handlers do nothing.
-    std::shared_ptr<SenseStore> senseStore = {};
     ChatGPTService* chatgpt = nullptr;
     std::shared_ptr<UpdateChecker> updates = {};
     // Whether the cloud drive is there.

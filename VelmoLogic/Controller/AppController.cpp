@@ -11,6 +11,7 @@
 #include "Settings/KeychainVault.h"
 #include "Settings/VelmoInfo.h"
 #include "Settings/VelmoPaths.h"
+#include "VelmoLogic/Controller/LazySenseStore.h"
 
 #include <algorithm>
 
@@ -64,7 +65,7 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
               env_.requestVaultFlush, env_.maker},
              state_, installs_, clicks_),
       senseHost_{SenseRoadDesk{env_.main, env_.clock, env_.defaults, env_.storeIndex, env_.screens,
-                               *senseNotice_, env_.senseStore.get(),
+                               *senseNotice_, [this] { return senseStore(); },
                                env_.road ? &env_.road->keySender : nullptr,
                                env_.road ? &env_.road->front : nullptr},
                  state_,
@@ -79,7 +80,6 @@ AppController::AppController(std::filesystem::path dataRoot, SyncEditGate editGa
     // The classifier lives below the extension layer and learns from it what a snippet is.
     SenseIntentClassifier::setSnippetTest(
         [](std::string_view text) { return SnippetParser::parse(text, true).has_value(); });
-    if (env_.senseStore) senseLearning = env_.senseStore->loadLearning();
     if (env_.road && env_.road->sense) env_.road->sense->attach(senseHost_);
     std::weak_ptr<Life> weak = life_;
     panel_->setOnClosed([weak] {
@@ -101,6 +101,12 @@ void AppController::editRejected(const std::optional<std::string>& text) {
 void AppController::switchedOff(const std::string& reason) {
     runs_.noteContextChange(reason);
     panel_->dismiss();
+}
+
+// Sense mode on as the data root starts: the store opens before the extensions are read, which
+// may name the user's own intents it registers, and before the first selection.
+void AppController::settingsRead() {
+    if (session_.settings().sense.enabled) (void)senseStore();
 }
 
 void AppController::settingsReloaded() {
@@ -130,16 +136,27 @@ void AppController::barClosed() {
 
 // MARK: Sense growth and habits
 
-SenseGrowthSnapshot AppController::senseGrowthSnapshot() const {
-    if (!env_.senseStore) return {};
+SenseStore* AppController::senseStore() {
+    auto* store = env_.senseStore ? env_.senseStore->store() : nullptr;
+    if (store && !senseLearningLoaded_) {
+        senseLearningLoaded_ = true;
+        senseLearning = store->loadLearning();
+    }
+    return store;
+}
+
+SenseGrowthSnapshot AppController::senseGrowthSnapshot() {
+    auto* store = senseStore();
+    if (!store) return {};
     const std::string locale = L10n::locale();
     std::string language = locale.substr(0, locale.find_first_of("_-"));
     if (language.empty()) language = "en";
-    return env_.senseStore->growthSnapshot(language);
+    return store->growthSnapshot(language);
 }
 
 bool AppController::acceptSenseProposal(std::int64_t id) {
-    const bool accepted = env_.senseStore && env_.senseStore->acceptProposal(id);
+    auto* store = senseStore();
+    const bool accepted = store && store->acceptProposal(id);
     env_.log.write("센스 제안 " + std::to_string(id) + " 받아들이기: " + (accepted ? "더함" : "실패"),
                    "Velmo");
     return accepted;

@@ -77,6 +77,7 @@ namespace velmo {
 class ChatGPTService;
 class JSRuntime;
 class KeychainVault;
+class LazySenseStore;
 class SenseStore;
 class StoreService;
 class SenseFinderPort;
@@ -129,9 +130,9 @@ struct AppControllerEnvironment {
     SettingsStore::DownloadRequest settingsDownloadRequest;
     // How an undecodable settings file is kept aside; empty means the settings store's own.
     SettingsStore::SetAsideFile settingsSetAside;
-    // The process-wide sense case store, opened and bootstrapped once by the application; without
-    // one the controller learns no habits and shows no growth.
-    std::shared_ptr<SenseStore> senseStore;
+    // The process-wide sense case store, opened the first time sense mode needs it; without one the
+    // controller learns no habits and shows no growth.
+    LazySenseStore* senseStore = nullptr;
     // The selection road; without it the controller watches no selections.
     SelectionRoadServices* road = nullptr;
     // The desktop services of installs, the automatic copy and the focus-paste offer.
@@ -194,8 +195,14 @@ public:
     // released.
     void barClosed();
 
+    // The case store, opened when sense mode first needs it: at the start with sense mode on,
+    // otherwise at the first sense selection or the first settings request that reads or changes
+    // what it holds. The first call reads the habits learned into `senseLearning`; opening registers
+    // the user's own intents, which extensions read after it may name. Null without a store.
+    SenseStore* senseStore();
+
     // Sense growth and habits.
-    SenseGrowthSnapshot senseGrowthSnapshot() const;
+    SenseGrowthSnapshot senseGrowthSnapshot();
     bool acceptSenseProposal(std::int64_t id);
 
 private:
@@ -207,11 +214,13 @@ private:
     void notifyExtensionsChanged() override { state_.extensionsChanged.notify(); }
     void editRejected(const std::optional<std::string>& text) override;
     void switchedOff(const std::string& reason) override;
+    void settingsRead() override;
     void settingsReloaded() override;
     void extensionsReloaded(bool keepHealth) override;
     void leavingDataRoot() override;
 
     AppControllerEnvironment env_;
+    bool senseLearningLoaded_ = false;
     std::shared_ptr<Life> life_;
     DataRootSession session_;
 

@@ -114,6 +114,7 @@ void DataRootSession::start(const std::filesystem::path& cloudFolder) {
         return;
     }
     loadSettings();
+    listener_.settingsRead();
     loadExtensions();
     startWatchingDataRoot();
 }
@@ -247,6 +248,7 @@ void DataRootSession::switchDataRoot(std::filesystem::path root) {
     lastExtensionSignature_.clear();
     listener_.notifyExtensionsChanged();
     listener_.notifySettingsChanged();
+    listener_.settingsRead();
     loadExtensions();
 }
 

@@ -53,6 +53,9 @@ public:
     virtual void editRejected(const std::optional<std::string>& text) = 0;
     // The settings switched the program off (`reason` names how): the bar goes.
     virtual void switchedOff(const std::string& reason) = 0;
+    // The data root's settings were read and its extensions are read next: what the settings
+    // switch on that the extensions' reading depends on is made ready now.
+    virtual void settingsRead() = 0;
     // Settings read from the file replaced the ones in effect.
     virtual void settingsReloaded() = 0;
     // A new list of extensions is in effect; `keepHealth`: paused extensions stay paused.

@@ -46,11 +46,14 @@ struct SenseRoadDesk {
     StoreIndexSource& storeIndex;
     PointerScreens& screens;
     SenseNoticePort& notice;
-    // The process-wide case store; none: nothing learned is kept.
-    SenseStore* store = nullptr;
+    // Opens the process-wide case store on the first call, with its rules and the habits learned
+    // in place; none, or null from it: nothing learned is kept.
+    std::function<SenseStore*()> openStore;
     // The keys and the front application of the selection road; none without one.
     KeySender* keys = nullptr;
     Platform::FrontApplication* front = nullptr;
+
+    SenseStore* store() const { return openStore ? openStore() : nullptr; }
 };
 
 // What the sense road reaches of the controller it serves: the shared state (the settings, the

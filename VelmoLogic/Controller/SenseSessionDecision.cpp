@@ -577,7 +577,7 @@ void SenseSessionDecision::rememberPresented(const Result& result, const std::ve
     } else {
         session_.reset();
     }
-    if (auto* store = c->desk.store) store->saveLearning(c->learning);
+    if (auto* store = c->desk.store()) store->saveLearning(c->learning);
 }
 
 void SenseSessionDecision::recordSessionEvent(const SenseSessionEvent& event,
@@ -590,7 +590,7 @@ void SenseSessionDecision::recordSessionEvent(const SenseSessionEvent& event,
     const auto session = *session_;
     const auto effect = SenseSessionPolicy::effect(event, session.facts);
     const auto now = c->desk.clock.now();
-    auto* store = c->desk.store;
+    auto* store = c->desk.store();
     auto& learning = c->learning;
     switch (effect.habit.kind) {
     case SenseHabitChange::Kind::accepted:

@@ -226,6 +226,9 @@ void SenseSessionPresenter::showSummonDot(const SenseSessionStart& start) {
 
 SenseFirstLook SenseSessionPresenter::look(const SelectionContext& context) {
     auto* c = link_.host();
+    // The first sense selection opens the case store: the rules and habits it holds are in place
+    // before anything is judged.
+    if (c) (void)c->desk.store();
     const auto now = c ? c->desk.clock.now() : Time::SystemTime{};
     FirstLook first{context.text, SenseFacts::analyze(context.text, now), SenseUndecided{}};
     first.s0 = SenseDecider::decide(context.text, first.facts,

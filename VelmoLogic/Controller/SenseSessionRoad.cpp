@@ -2,6 +2,7 @@
 
 #include "VelmoLogic/Controller/SenseSessionRoad.h"
 
+#include "Actions/SensePool.h"
 #include "Sense/Classifier/SenseSignature.h"
 
 namespace velmo {

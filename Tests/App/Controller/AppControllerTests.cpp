@@ -443,7 +443,10 @@ TEST_F(ControllerFixture, GrowthAndHabitsComeFromTheSharedCaseStore) {
         SenseProposals::intentPayload("trackParcel", "택배", "Track parcel", std::nullopt), "chatgpt");
     senseStore->flush();
 
+    // Sense mode on at the start: the store and what it learned are there before any selection.
+    writeFile(VelmoPaths::settingsURL(local), R"({"sense": {"enabled": true}})");
     auto& app = makeLocal();
+    EXPECT_EQ(senseStoreOpens, 1);
     EXPECT_EQ(app.senseLearning, learned);
     const auto growth = app.senseGrowthSnapshot();
     ASSERT_EQ(growth.proposals.size(), 1u);
@@ -465,6 +468,29 @@ TEST_F(ControllerFixture, GrowthAndHabitsComeFromTheSharedCaseStore) {
     app.senseLearning.recordAccepted(situation, "act", clock.now());
     EXPECT_EQ((*lookup)("act"), before) << "a lookup keeps the habits of its own decision";
     EXPECT_EQ((*lookup)("other"), std::nullopt);
+}
+
+// With sense mode off the store stays shut through the start and the extensions' load; the first
+// request that reads it opens it, once, with the habits learned.
+TEST_F(ControllerFixture, SenseModeOffOpensTheCaseStoreOnFirstUse) {
+    senseStore = std::make_shared<SenseStore>(folder.path() / "sense.db", nullptr, 100, nullptr,
+                                              [this] { return clock.now(); });
+    const SenseSignature situation("org.app", "org.app|en|short|");
+    SenseLearning learned;
+    learned.recordShown(situation, {"act"}, clock.now());
+    senseStore->saveLearning(learned);
+    writePackage(local, "One.zozuvidozi", "com.one", 1);
+    auto& app = makeLocal();
+    settle();
+    ASSERT_EQ(app.session().extensions().size(), 1u);
+    EXPECT_EQ(senseStoreOpens, 0);
+    EXPECT_TRUE(app.senseLearning.entries.empty());
+
+    EXPECT_TRUE(app.senseGrowthSnapshot().proposals.empty());
+    EXPECT_EQ(senseStoreOpens, 1);
+    EXPECT_EQ(app.senseLearning, learned);
+    (void)app.senseStore();
+    EXPECT_EQ(senseStoreOpens, 1);
 }
 
 // MARK: Debug mode and texts

@@ -8,12 +8,14 @@
 #include "Sense/Store/SenseStore.h"
 #include "Support/SenseRoadFixture.h"
 #include "Support/TLSLoopbackServer.h"
-#include "VelmoLogic/Controller/SenseStoreStartup.h"
+#include "VelmoLogic/Controller/LazySenseStore.h"
 #include "VelmoLogic/Sense/SenseClient.h"
 #include "VelmoLogic/Sense/SenseClientJudge.h"
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <sqlite3.h>
 #include <thread>
 
 namespace velmo {
@@ -396,6 +398,23 @@ TEST_F(SenseSession, TheJudgesThresholdAndHabitsFollowLearning) {
         // Three acceptances in three showings lift the judge's 0.20 only when habits are asked.
         EXPECT_EQ(scoring.find("\n   do:search = 0.20 ") != std::string::npos, !learn) << scoring;
     }
+}
+
+// Sense mode switched on after the start: the first sense selection opens the store, with the
+// habits learned, before anything is judged; an arithmetic chip is judged by nothing else.
+TEST_F(SenseSession, SenseModeTurnedOnLaterOpensTheStoreAtTheFirstSenseSelection) {
+    SenseLearning learned;
+    learned.recordShown(signatureOf(url), {"builtin.copy"}, clock.now());
+    store->saveLearning(learned);
+    makeRoad();
+    select("12*3+4");
+    EXPECT_EQ(senseStoreOpens, 0);
+    auto edited = controller->session().settings();
+    edited.sense.enabled = true;
+    ASSERT_TRUE(controller->session().saveSettings(edited));
+    select("12*3+4");
+    EXPECT_EQ(senseStoreOpens, 1);
+    EXPECT_EQ(controller->senseLearning, learned);
 }
 
 TEST_F(SenseSession, ASelectionDuringTheJudgesWaitIsTheOnlyOnePresented) {
@@ -806,24 +825,98 @@ TEST_F(SenseSession, TheStandaloneFinderDotSitsBesideTheSelection) {
     localizer.setChoice(AppLanguage::ko);
 }
 
-// The process's store starts with the older learning file taken over and set aside, and the
-// built-in rules in place.
-TEST(SenseStoreStartup, TakesOverTheOlderLearningOnce) {
-    TemporaryFolder folder("velmo-sense-start-");
-    const Time::SystemTime now(std::chrono::hours(24 * 365 * 55));
-    const SenseSignature signature("com.x", "com.x|en|short|");
+// The process's store as the program makes it: shut until first used, then opened with the older
+// learning file taken over, the built-in rules in place and the finished days rolled up; flushed
+// at termination only once opened.
+class LazySenseStoreTest : public ::testing::Test {
+protected:
+    // What the store's file holds, read over a connection of its own.
+    std::string peek(const char* sql) {
+        sqlite3* db = nullptr;
+        std::string value;
+        if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+            if (statement && sqlite3_step(statement) == SQLITE_ROW)
+                value = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close(db);
+        return value;
+    }
+    // The files beside the store (its journal and shared memory too) with their bytes.
+    std::map<std::string, std::string> storeFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            if (entry.path().filename().string().starts_with("sense.db"))
+                files[entry.path().filename().string()] = Files::readAll(entry.path()).value_or("");
+        return files;
+    }
+    SenseCaseRow caseOn(Time::SystemTime date) const {
+        SenseCaseRow row;
+        row.date = date;
+        row.app = "com.x";
+        row.signature = "com.x|en|short|";
+        row.decision = "quiet";
+        row.hypothesesJSON = "[]";
+        return row;
+    }
+
+    TemporaryFolder folder{"velmo-sense-start-"};
+    const fs::path database = folder.path() / "sense.db";
+    const fs::path legacy = folder.path() / "sense-learning.json";
+    const Time::SystemTime now{std::chrono::hours(24 * 365 * 55)};
+    const SenseSignature signature{"com.x", "com.x|en|short|"};
+};
+
+TEST_F(LazySenseStoreTest, UntilFirstUseNothingOnDiskChanges) {
+    SenseLearning older;
+    older.recordShown(signature, {"builtin.copy"}, now);
+    ASSERT_TRUE(older.save(legacy));
+    for (const bool storeBefore : {false, true}) {
+        SCOPED_TRACE(storeBefore ? "a store from an earlier launch" : "no store yet");
+        if (storeBefore) {
+            SenseStore earlier(database, nullptr, 10, nullptr, [this] { return now; });
+            earlier.insert(caseOn(now));
+        }
+        const auto before = storeFiles();
+        auto lazy = LazySenseStore::atFile(database, legacy, [this] { return now; });
+        lazy.flush();
+        EXPECT_EQ(lazy.opened(), nullptr);
+        EXPECT_EQ(storeFiles(), before);
+        EXPECT_TRUE(fs::exists(legacy)) << "the older learning waits for the store";
+    }
+}
+
+TEST_F(LazySenseStoreTest, FirstUseOpensTakesOverRollsUpAndTerminationFlushes) {
+    const auto yesterday = now - std::chrono::hours(24);
+    {
+        SenseStore earlier(database, nullptr, 10, nullptr, [&] { return yesterday; });
+        earlier.insert(caseOn(yesterday));
+    }
     SenseLearning older;
     older.recordShown(signature, {"builtin.copy"}, now);
     older.recordAccepted(signature, "builtin.copy", now);
-    const auto legacy = folder.path() / "sense-learning.json";
     ASSERT_TRUE(older.save(legacy));
-    auto store = openSenseStore(folder.path() / "sense.db", [now] { return now; });
-    prepareSenseStore(*store, legacy);
+
+    auto lazy = LazySenseStore::atFile(database, legacy, [this] { return now; });
+    auto* store = lazy.store();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(lazy.opened(), store);
+    EXPECT_EQ(lazy.store(), store) << "opened once";
     ASSERT_TRUE(store->isOpen());
     EXPECT_FALSE(fs::exists(legacy));
     EXPECT_EQ(store->loadLearning().entries.count(signature.key), 1u);
     EXPECT_TRUE(store->rules().ruleState("signal.url").has_value());
     store->flush();
+    EXPECT_EQ(peek("SELECT day || ' ' || items FROM runs WHERE kind = 'daily'"),
+              Time::iso8601(yesterday).substr(0, 10) + " 1");
+
+    // Queued work reaches the file by termination.
+    for (int index = 0; index < 20; ++index)
+        store->insert(caseOn(now));
+    lazy.flush();
+    EXPECT_EQ(peek("SELECT COUNT(*) FROM cases"), "21");
 }
 
 } // namespace

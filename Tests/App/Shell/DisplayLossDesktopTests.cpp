@@ -83,7 +83,8 @@ TEST_F(DisplayLossDesktopTest, AKilledXServerEndsTheProgramWithStatusOneAndItsFi
     // A sanitizer's report ends a program with status 1 too: under the sanitizer build it ends with
     // a status of its own instead.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    std::vector<std::string> variables = userFolders();
+    // Sense mode on: the case store is open when the server goes.
+    std::vector<std::string> variables = userFolders(R"({"sense": {"enabled": true}})");
     variables.push_back("ASAN_OPTIONS=" + std::string(sanitizer ? sanitizer : "") + ":exitcode=86");
     // The program keeps its log only outside a test run: it starts as the user would start it.
     const char* underTest = std::getenv("VELMO_UNDER_TEST");

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <sqlite3.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,22 @@ using DesktopWindows::eventually;
 using DesktopWindows::patience;
 
 using Frame = DesktopWindows::Placed;
+
+// How many cases the case store at `database` holds, read over a connection of the test's own; -1
+// when it cannot be read.
+long long storedCases(const fs::path& database) {
+    sqlite3* db = nullptr;
+    long long count = -1;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM cases", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int64(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
 
 // Every mapped window of the program that takes no part in the window manager's stacking.
 std::vector<Frame> shownFloating(Display* display) {
@@ -554,6 +571,8 @@ TEST_F(MainRoadDesktopTest, SenseModeQuietsTwoLettersAnswersArithmeticAndGuardsA
 
     ::kill(*velmo, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*velmo, patience), 0);
+    // The quiet two letters were decided: their case reached the store by the end.
+    EXPECT_GE(storedCases(userFolder() / "data" / "Velmo" / "sense.db"), 1);
 }
 
 // How many times each thread of the process has been put on a processor so far (the third field

@@ -91,6 +91,25 @@ TEST_F(RestingProgramDesktopTest, OnlyAFetchMapsTheNetworkLibraries) {
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*fetching, 30s), 0);
 }
 
+// With sense mode off nothing opens the case store: the program at rest maps none of its files
+// (SQLite maps the shared memory of an open one) and leaves none behind when it ends.
+TEST_F(RestingProgramDesktopTest, WithSenseModeOffTheCaseStoreIsNeverOpened) {
+    const std::vector<std::string> variables = userFolders();
+    cacheFreshStoreIndex();
+    auto pid = startProgram(variables);
+    ASSERT_TRUE(pid) << "no tray item registered";
+    ASSERT_TRUE(waitForLaunch()) << "the launch never ended";
+    ASSERT_FALSE(mappedFiles(*pid, {"libQt6Core"}).empty()) << "the program's mappings were not read";
+    EXPECT_EQ(mappedFiles(*pid, {"sense.db"}), std::vector<std::string>{});
+    ::kill(*pid, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(*pid, 30s), 0);
+    std::vector<std::string> left;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(userFolder() / "data" / "Velmo", error))
+        if (entry.path().filename().string().starts_with("sense.")) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{});
+}
+
 } // namespace
 
 } // namespace velmo

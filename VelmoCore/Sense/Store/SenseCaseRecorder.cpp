@@ -26,7 +26,7 @@ JSONValue ruleObject(const SenseRule& rule) {
 
 } // namespace
 
-SenseCaseRecorder::SenseCaseRecorder(std::filesystem::path directory, std::shared_ptr<SenseStore> store,
+SenseCaseRecorder::SenseCaseRecorder(std::filesystem::path directory, StoreSource store,
                                      std::shared_ptr<SenseRuleEngine> engine)
     : directory_(std::move(directory)), store_(std::move(store)), engine_(std::move(engine)) {}
 
@@ -72,7 +72,7 @@ std::vector<JSONValue> SenseCaseRecorder::readLive(std::string_view text) {
 }
 
 void SenseCaseRecorder::record(const SenseCaseRecord& record, bool debug) {
-    if (store_) store_->insert(row(record, debug));
+    if (auto* store = store_ ? store_() : nullptr) store->insert(row(record, debug));
     if (!debug) return;
     queue_.async([this, object = record.json()]() mutable { update(std::move(object)); });
 }
@@ -105,7 +105,7 @@ void SenseCaseRecorder::flush() {
     Semaphore done;
     queue_.async([&done] { done.signal(); });
     done.wait();
-    if (store_) store_->flush();
+    if (auto* store = store_ ? store_() : nullptr) store->flush();
 }
 
 } // namespace velmo

@@ -14,6 +14,7 @@
 #include "Sense/Store/SenseCaseRow.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -31,8 +32,10 @@ public:
         return root / "debug";
     }
 
-    // `store` may be null: cases then go only to the live file, in debug mode.
-    SenseCaseRecorder(std::filesystem::path directory, std::shared_ptr<SenseStore> store,
+    // `store` gives the case store at each case and at `flush`; without one, or when it gives
+    // null, cases go only to the live file, in debug mode.
+    using StoreSource = std::function<SenseStore*()>;
+    SenseCaseRecorder(std::filesystem::path directory, StoreSource store,
                       std::shared_ptr<SenseRuleEngine> engine);
     ~SenseCaseRecorder();
     SenseCaseRecorder(const SenseCaseRecorder&) = delete;
@@ -51,7 +54,7 @@ private:
     void update(JSONValue caseObject);
 
     const std::filesystem::path directory_;
-    const std::shared_ptr<SenseStore> store_;
+    const StoreSource store_;
     const std::shared_ptr<SenseRuleEngine> engine_;
     std::optional<std::vector<JSONValue>> live_; // only on queue_
     SerialQueue queue_;                          // last: stops before the rest goes
