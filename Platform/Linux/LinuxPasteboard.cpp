@@ -423,7 +423,7 @@ std::int64_t LinuxPasteboard::changeCount() {
     // dispatch under way; taking the pasteboard's events in here means a copy made elsewhere
     // counts however late the connection's pump or main loop comes to it. Without the notices
     // the owner itself is asked (a round trip on the reading connection).
-    XSync(connection_->display(), False);
+    connection_->catchUp();
     connection_->dispatchPending(eventTypes_);
     if (!watchWindow_) ownsSelection(reader_->owner());
     MutexLock lock(lock_);

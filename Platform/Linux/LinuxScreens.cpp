@@ -28,7 +28,8 @@ Point LinuxScreens::mouseLocation() {
     // The program's own connection answers at once; the toolkit's hands its answer over through
     // its event thread, which costs a few tenths of a millisecond on the way to every bar.
     if (connection_ && connection_->connected()) {
-        if (const auto pointer = X11Windows::pointer(connection_->display())) return logicalPoint(*pointer);
+        if (const auto pointer = connection_->pointer())
+            return logicalPoint({static_cast<double>(pointer->x), static_cast<double>(pointer->y)});
     }
     const QPoint pointer = QCursor::pos();
     return {static_cast<double>(pointer.x()), static_cast<double>(pointer.y())};

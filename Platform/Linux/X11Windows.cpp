@@ -75,17 +75,6 @@ std::optional<Rect> activeWindowFrame(Display* display) {
                 static_cast<double>(attributes.height + 2 * border)};
 }
 
-std::optional<Point> pointer(Display* display) {
-    if (!display) return std::nullopt;
-    Window root = 0, child = 0;
-    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
-    unsigned state = 0;
-    if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &windowX, &windowY,
-                       &state))
-        return std::nullopt;
-    return Point{static_cast<double>(rootX), static_cast<double>(rootY)};
-}
-
 } // namespace X11Windows
 
 } // namespace Platform

@@ -1,8 +1,8 @@
 #pragma once
 
 // Which process stands behind a window or a selection, as the server's resource extension (XRes)
-// knows it: the client that created the window, whatever the window claims about itself; where
-// the active window lies, and the pointer.
+// knows it: the client that created the window, whatever the window claims about itself; and where
+// the active window lies.
 //
 // Thread contract: any thread, on a display in Xlib's thread-safe mode.
 
@@ -29,9 +29,6 @@ std::optional<std::int32_t> selectionOwnerProcess(_XDisplay* display, const char
 // manager's frame where one reparents its windows, borders included. Nothing while no window is
 // active, for one not shown, or one gone while it is read.
 std::optional<Rect> activeWindowFrame(_XDisplay* display);
-// Where the pointer is, in root pixels, origin at the root's top left, y growing downwards; nothing
-// while it lies on another screen of the display, or when the server does not answer.
-std::optional<Point> pointer(_XDisplay* display);
 
 } // namespace X11Windows
 
