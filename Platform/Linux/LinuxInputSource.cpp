@@ -246,18 +246,10 @@ Modifiers LinuxInputSource::heldModifiers() {
 }
 
 bool LinuxInputSource::queryPointer(Point& location, Modifiers& modifiers) {
-    Window root = 0;
-    Window child = 0;
-    int rootX = 0;
-    int rootY = 0;
-    int windowX = 0;
-    int windowY = 0;
-    unsigned state = 0;
-    if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &windowX,
-                       &windowY, &state))
-        return false;
-    location = {static_cast<double>(rootX), static_cast<double>(rootY)};
-    modifiers = modifiersFor(state, altMask_, superMask_);
+    const auto pointer = connection_->pointer();
+    if (!pointer) return false;
+    location = {static_cast<double>(pointer->x), static_cast<double>(pointer->y)};
+    modifiers = modifiersFor(pointer->state, altMask_, superMask_);
     return true;
 }
 

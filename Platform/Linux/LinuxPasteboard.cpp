@@ -421,10 +421,11 @@ std::int64_t LinuxPasteboard::changeCount() {
     if (!serving_) return 0;
     // After a round trip every notice the server sent before this call is queued or in a
     // dispatch under way; taking the pasteboard's events in here means a copy made elsewhere
-    // counts however late the connection's pump or main loop comes to it.
-    XSync(connection_->display(), False);
+    // counts however late the connection's pump or main loop comes to it. Without the notices
+    // the owner itself is asked (a round trip on the reading connection).
+    connection_->catchUp();
     connection_->dispatchPending(eventTypes_);
-    ownsSelection(reader_->owner());
+    if (!watchWindow_) ownsSelection(reader_->owner());
     MutexLock lock(lock_);
     return changeCount_;
 }

@@ -40,7 +40,7 @@ void LinuxPrimarySelection::noteOwner(const XEvent& event) {
 
 std::int64_t LinuxPrimarySelection::changeCount() {
     if (display_) {
-        XSync(display_, False);
+        connection_->catchUp();
         connection_->dispatchPending({noticeType_});
     }
     MutexLock lock(lock_);

@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QSizeF>
+#include <cmath>
 
 namespace velmo {
 
@@ -23,8 +25,27 @@ Rect rectOf(const QRect& rect) {
 LinuxScreens::LinuxScreens(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {}
 
 Point LinuxScreens::mouseLocation() {
+    // The program's own connection answers at once; the toolkit's hands its answer over through
+    // its event thread, which costs a few tenths of a millisecond on the way to every bar.
+    if (connection_ && connection_->connected()) {
+        if (const auto pointer = connection_->pointer())
+            return logicalPoint({static_cast<double>(pointer->x), static_cast<double>(pointer->y)});
+    }
     const QPoint pointer = QCursor::pos();
     return {static_cast<double>(pointer.x()), static_cast<double>(pointer.y())};
+}
+
+Point LinuxScreens::logicalPoint(Point native) {
+    // Qt keeps each screen's top left where the root has it and scales what lies beyond it.
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const double ratio = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1;
+        const QPoint origin = screen->geometry().topLeft();
+        const QSizeF size = QSizeF(screen->geometry().size()) * ratio;
+        const double dx = native.x - origin.x(), dy = native.y - origin.y();
+        if (dx >= 0 && dy >= 0 && dx < size.width() && dy < size.height())
+            return {origin.x() + std::floor(dx / ratio), origin.y() + std::floor(dy / ratio)};
+    }
+    return native;
 }
 
 std::vector<ScreenGeometry> LinuxScreens::screens() {

@@ -1,7 +1,8 @@
 #pragma once
 
-// The pointer and the screens through Qt, whose global coordinates are the screen space. The active
-// window's frame comes from the X server of `connection` (none without one).
+// The screens through Qt, whose global coordinates are the screen space. The pointer and the active
+// window's frame come from the X server of `connection`, in Qt's coordinates; without one the
+// pointer comes through Qt.
 //
 // Thread contract: main thread only, after the application's QGuiApplication exists.
 
@@ -23,6 +24,9 @@ public:
     std::optional<Rect> activeWindowFrame() override;
 
 private:
+    // A point of the root's pixels in Qt's coordinates.
+    static Point logicalPoint(Point native);
+
     std::shared_ptr<X11Connection> connection_;
 };
 

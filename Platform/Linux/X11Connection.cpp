@@ -191,6 +191,67 @@ void X11Connection::dispatchPending(const std::vector<int>& types) {
     if (lost_) tellLost();
 }
 
+bool X11Connection::inMoment() const {
+    return moment_.depth > 0 && moment_.thread == std::this_thread::get_id();
+}
+
+void X11Connection::catchUp() {
+    if (!display_) return;
+    {
+        MutexLock lock(momentLock_);
+        if (inMoment() && moment_.caughtUp) return;
+    }
+    // The pointer's reply serves as well as any other, and a moment then has it too.
+    pointer();
+}
+
+std::optional<X11Pointer> X11Connection::pointer() {
+    if (!display_) return std::nullopt;
+    {
+        MutexLock lock(momentLock_);
+        if (inMoment() && moment_.caughtUp) return moment_.pointer;
+    }
+    auto read = queryPointer();
+    MutexLock lock(momentLock_);
+    if (inMoment()) {
+        moment_.caughtUp = true;
+        moment_.pointer = read;
+    }
+    return read;
+}
+
+std::optional<X11Pointer> X11Connection::queryPointer() {
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, windowX = 0, windowY = 0;
+    unsigned state = 0;
+    // False also when the pointer is on another screen: its coordinates are then that root's.
+    if (!XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rootX, &rootY, &windowX,
+                       &windowY, &state))
+        return std::nullopt;
+    return X11Pointer{rootX, rootY, state};
+}
+
+void X11Connection::atOneMoment(const std::function<void()>& checks) {
+    bool held = false;
+    {
+        MutexLock lock(momentLock_);
+        if (moment_.depth == 0) moment_ = Moment{std::this_thread::get_id(), 0, false, std::nullopt};
+        if (inMoment() || moment_.depth == 0) {
+            ++moment_.depth;
+            held = true;
+        }
+    }
+    if (!held) return checks();
+    struct Leave {
+        X11Connection& connection;
+        ~Leave() {
+            MutexLock lock(connection.momentLock_);
+            --connection.moment_.depth;
+        }
+    } leave{*this};
+    checks();
+}
+
 X11EventPump::X11EventPump(std::shared_ptr<X11Connection> connection) : connection_(std::move(connection)) {
     if (!connection_->connected()) return;
     if (::pipe(wakePipe_) != 0) std::terminate();

@@ -16,6 +16,12 @@
 // a reply, made on any thread, can read events into Xlib's queue and leave the descriptor quiet.
 // Tests and programs without such a loop hold an X11EventPump instead.
 //
+// Catching up: after a round trip to the server every event it sent before is queued (or in a
+// dispatch under way), so a backend that must count what happened until now (the selections'
+// owner notices) makes one first (`catchUp`), and reading the pointer makes one too. Checks that
+// together make one decision may be read as at one moment (`atOneMoment`): the first round trip
+// serves them all, the pointer is read once, and later changes count as after the decision.
+//
 // Thread contract: Xlib runs in its thread-safe mode, so backends may send requests on `display`
 // from any thread. `dispatchPending` may be called from any thread; calls take turns, and handlers
 // run on the dispatching thread, one event at a time, and so do the `onLost` handlers (Xlib notices
@@ -35,6 +41,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +60,14 @@ struct X11Extension {
     int eventBase = 0; // the first event type: XFixes' selection notices count from it
     int majorVersion = 0;
     int minorVersion = 0;
+};
+
+// The pointer on the default screen's root, in its pixels, and the state of the modifier keys and
+// buttons with it (Xlib's mask).
+struct X11Pointer {
+    int x = 0;
+    int y = 0;
+    unsigned state = 0;
 };
 
 class X11Connection {
@@ -108,7 +123,28 @@ public:
     // no other backend's handler may run.
     void dispatchPending(const std::vector<int>& types);
 
+    // A round trip, after which every event the server sent before the call has arrived; nothing
+    // is asked when the moment held on this thread has already made one.
+    void catchUp() EXCLUDES(momentLock_);
+    // The pointer, read with a round trip (which catches up), or the one read in the moment held on
+    // this thread. Nothing while it lies on another screen, or when the server does not answer.
+    std::optional<X11Pointer> pointer() EXCLUDES(momentLock_);
+    // Runs `checks` with the connection read as at one moment: on this thread, its first round trip
+    // catches up for all of them and its pointer is the one they get. Nested calls join the moment
+    // under way; another thread's calls meanwhile ask the server as ever.
+    void atOneMoment(const std::function<void()>& checks) EXCLUDES(momentLock_);
+
 private:
+    // What the moment held on `thread` has read.
+    struct Moment {
+        std::thread::id thread;
+        int depth = 0;
+        bool caughtUp = false;
+        std::optional<X11Pointer> pointer;
+    };
+    std::optional<X11Pointer> queryPointer();
+    bool inMoment() const REQUIRES(momentLock_);
+
     // The registration type of the `onLost` handlers; X event types start at 2.
     static constexpr int lostType = -1;
 
@@ -130,6 +166,8 @@ private:
     std::map<std::uint64_t, LostHandler> lostHandlers_ GUARDED_BY(dispatchLock_);
     bool lostTold_ GUARDED_BY(dispatchLock_) = false;
     std::uint64_t nextId_ GUARDED_BY(dispatchLock_) = 1;
+    mutable Mutex momentLock_;
+    Moment moment_ GUARDED_BY(momentLock_);
 };
 
 // Dispatches a connection's events on a thread of its own from construction to destruction, for

@@ -160,6 +160,29 @@ TYPED_TEST(ScreensBackends, TheActiveWindowsFrameIsReadInTheScreensSpace) {
     EXPECT_EQ(main->frame, (Rect{0, 0, rootWidth, rootHeight}));
 }
 
+// Under a scale of 2 the root's 800 × 600 pixels are 400 × 300 of Qt's coordinates, and the pointer
+// is read in those, wherever on the screen it lies.
+TEST(LinuxScreensScaled, ThePointerIsReadInTheToolkitsCoordinates) {
+    const auto scaleBefore = LinuxScreensBackend::variable("QT_SCALE_FACTOR");
+    ::setenv("QT_SCALE_FACTOR", "2", 1);
+    std::string whyNot;
+    auto backend = LinuxScreensBackend::start(whyNot);
+    LinuxScreensBackend::restore("QT_SCALE_FACTOR", scaleBefore);
+    if (!backend) GTEST_SKIP() << whyNot;
+    const struct {
+        int x, y;
+        Point expected;
+    } cases[] = {
+        {0, 0, {0, 0}},
+        {799, 599, {399, 299}},
+        {401, 21, {200, 10}},
+    };
+    for (const auto& c : cases) {
+        backend->putPointer(c.x, c.y);
+        EXPECT_EQ(backend->screens().mouseLocation(), c.expected) << c.x << ", " << c.y;
+    }
+}
+
 // Two screens side by side with their tops aligned, the primary on the left, each with a strip of 20
 // at its top kept from windows.
 TEST(MainScreen, IsTheScreenOfTheActiveWindowThenThePointersThenThePrimary) {

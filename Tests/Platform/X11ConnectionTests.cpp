@@ -141,6 +141,46 @@ TEST_F(X11ConnectionTest, AHandlerMayDispatchTheEventsOfAnotherType) {
     EXPECT_EQ(calls, (std::vector<std::string>{"message", "property", "message done"}));
 }
 
+// The checks at a gesture's end read the desktop at one moment: its first round trip takes in what
+// the server sent until then, and the pointer read then serves them all without asking again; once
+// the moment is over, and on another thread meanwhile, each question asks the server.
+TEST_F(X11ConnectionTest, AMomentCatchesUpOnceAndKeepsItsPointer) {
+    X11Connection connection(server->display());
+    Window window = windowOf(connection);
+    std::vector<long> messages;
+    auto registration = connection.onEvent(
+        ClientMessage, [&](const XEvent& event) { messages.push_back(event.xclient.data.l[0]); });
+    auto takeIn = [&] {
+        connection.catchUp();
+        connection.dispatchPending(std::vector<int>{ClientMessage});
+    };
+    auto putPointer = [&](int x, int y) {
+        XWarpPointer(other, 0, DefaultRootWindow(other), 0, 0, 0, 0, x, y);
+        XSync(other, False);
+    };
+    auto at = [](const std::optional<Platform::X11Pointer>& pointer) {
+        return pointer ? std::make_pair(pointer->x, pointer->y) : std::make_pair(-1, -1);
+    };
+    using Messages = std::vector<long>;
+    using Place = std::pair<int, int>;
+
+    putPointer(10, 20);
+    connection.atOneMoment([&] {
+        send(window, 1);
+        takeIn();
+        EXPECT_EQ(messages, Messages{1});
+        send(window, 2);
+        putPointer(30, 40);
+        EXPECT_EQ(at(connection.pointer()), Place(10, 20)) << "the moment's pointer, not asked again";
+        connection.atOneMoment([&] { EXPECT_EQ(at(connection.pointer()), Place(10, 20)); });
+        EXPECT_EQ(at(std::async(std::launch::async, [&] { return connection.pointer(); }).get()),
+                  Place(30, 40));
+    });
+    takeIn();
+    EXPECT_EQ(messages, (Messages{1, 2}));
+    EXPECT_EQ(at(connection.pointer()), Place(30, 40));
+}
+
 TEST_F(X11ConnectionTest, APumpDispatchesOnAThreadOfItsOwn) {
     auto connection = std::make_shared<X11Connection>(server->display());
     Window window = windowOf(*connection);

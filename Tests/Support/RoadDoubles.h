@@ -49,6 +49,7 @@ struct FakeRoadDesktop : RoadDesktop {
     void observeActivation(std::function<void()> activated) override {
         observers.push_back(std::move(activated));
     }
+    void atOneMoment(const std::function<void()>& checks) override { checks(); }
     bool trusted = true;
     Modifiers held;
     std::vector<std::function<void()>> observers;

@@ -34,6 +34,9 @@ public:
     void observeActivation(std::function<void()> activated) override {
         desktop_.front.observeActivation(std::move(activated));
     }
+    void atOneMoment(const std::function<void()>& checks) override {
+        desktop_.connection->atOneMoment(checks);
+    }
 
 private:
     LinuxDesktop& desktop_;

@@ -98,6 +98,10 @@ public:
     virtual Modifiers heldModifiers() = 0;
     // Calls `activated` on the main thread each time an application becomes active.
     virtual void observeActivation(std::function<void()> activated) = 0;
+    // Runs `checks` with the desktop read as at one moment, when they began: the pointer, the
+    // modifier keys and whether the selections changed are asked of the display server once for
+    // all of them, and what changes meanwhile counts as after them.
+    virtual void atOneMoment(const std::function<void()>& checks) = 0;
 };
 
 // The selection reader as the road uses it.

@@ -187,6 +187,13 @@ void SelectionRoad::handleSelection(std::optional<Point> point, std::optional<Se
                                     Time::Nanoseconds instant, std::uint64_t serial,
                                     std::optional<HeldRead> ahead) {
     if (serial != showSerial_ || !data_.settings().enabled) return;
+    // The checks from here to the bar's show read the desktop as at the settle's end, at one moment.
+    road().desktop.atOneMoment([&] { readAndShow(point, gesture, instant, serial, std::move(ahead)); });
+}
+
+void SelectionRoad::readAndShow(std::optional<Point> point, std::optional<SelectionGesture> gesture,
+                                Time::Nanoseconds instant, std::uint64_t serial,
+                                std::optional<HeldRead> ahead) {
     auto& r = road();
     const auto front = r.front.frontApplication();
     if (excluded(front)) return;

@@ -131,6 +131,8 @@ private:
     bool excluded(const std::optional<Platform::RunningApplication>& front) const;
     void handleSelection(std::optional<Point> point, std::optional<SelectionGesture> gesture,
                          Time::Nanoseconds instant, std::uint64_t serial, std::optional<HeldRead> ahead);
+    void readAndShow(std::optional<Point> point, std::optional<SelectionGesture> gesture,
+                     Time::Nanoseconds instant, std::uint64_t serial, std::optional<HeldRead> ahead);
     void decideAndShow(const Selection& selection, std::vector<ActionItem> dynamic,
                        std::optional<SelectionGesture> gesture, Time::Nanoseconds instant,
                        std::uint64_t serial);
