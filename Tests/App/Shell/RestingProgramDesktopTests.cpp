@@ -20,6 +20,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// The files of `pid`'s mappings whose names hold one of `parts`.
+std::vector<std::string> mappedFiles(pid_t pid, const std::vector<std::string>& parts) {
+    std::vector<std::string> found;
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const auto slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string file = fs::path(line.substr(slash)).filename().string();
+        const bool wanted = std::any_of(parts.begin(), parts.end(), [&](const std::string& part) {
+            return file.find(part) != std::string::npos;
+        });
+        if (wanted && std::find(found.begin(), found.end(), file) == found.end()) found.push_back(file);
+    }
+    return found;
+}
+
 // The program is looked at from outside: through the files it maps.
 struct RestingProgramDesktopTest : velmo::testing::ProgramDesktopTest {
     RestingProgramDesktopTest() : ProgramDesktopTest({.windows = false}) {}
@@ -43,23 +59,18 @@ struct RestingProgramDesktopTest : velmo::testing::ProgramDesktopTest {
                                {StoreEntry::make(std::move(fields))}};
         ASSERT_TRUE(Files::writeAtomically(storeIndexFile(), index.cacheBytes()));
     }
-};
 
-// The files of `pid`'s mappings whose names hold one of `parts`.
-std::vector<std::string> mappedFiles(pid_t pid, const std::vector<std::string>& parts) {
-    std::vector<std::string> found;
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    for (std::string line; std::getline(maps, line);) {
-        const auto slash = line.find('/');
-        if (slash == std::string::npos) continue;
-        const std::string file = fs::path(line.substr(slash)).filename().string();
-        const bool wanted = std::any_of(parts.begin(), parts.end(), [&](const std::string& part) {
-            return file.find(part) != std::string::npos;
-        });
-        if (wanted && std::find(found.begin(), found.end(), file) == found.end()) found.push_back(file);
+    // Starts the program with a fresh store index and waits until its launch has ended and its
+    // mappings can be read: its process in `resting` (the caller returns on a fatal failure).
+    void startToRest(const std::vector<std::string>& variables, pid_t& resting) {
+        cacheFreshStoreIndex();
+        auto pid = startProgram(variables);
+        ASSERT_TRUE(pid) << "no tray item registered";
+        ASSERT_TRUE(waitForLaunch()) << "the launch never ended";
+        ASSERT_FALSE(mappedFiles(*pid, {"libQt6Core"}).empty()) << "the program's mappings were not read";
+        resting = *pid;
     }
-    return found;
-}
+};
 
 const std::vector<std::string> networkLibraries = {"velmo-http.so", "libcurl", "libssl.", "libgnutls",
                                                    "libnghttp2",    "libssh",  "libldap"};
@@ -69,15 +80,13 @@ const std::vector<std::string> networkLibraries = {"velmo-http.so", "libcurl", "
 // the launch's own when no index is cached.
 TEST_F(RestingProgramDesktopTest, OnlyAFetchMapsTheNetworkLibraries) {
     const std::vector<std::string> variables = userFolders();
-    cacheFreshStoreIndex();
-    auto pid = startProgram(variables);
-    ASSERT_TRUE(pid) << "no tray item registered";
-    ASSERT_TRUE(waitForLaunch()) << "the launch never ended";
-    ASSERT_FALSE(mappedFiles(*pid, {"libQt6Core"}).empty()) << "the program's mappings were not read";
-    const auto atRest = mappedFiles(*pid, networkLibraries);
+    pid_t pid = 0;
+    startToRest(variables, pid);
+    if (HasFatalFailure()) return;
+    const auto atRest = mappedFiles(pid, networkLibraries);
     EXPECT_TRUE(atRest.empty()) << atRest.front();
-    ::kill(*pid, SIGTERM);
-    EXPECT_EQ(PrivateDesktopSession::waitForExit(*pid, 30s), 0);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(pid, 30s), 0);
 
     // Without an index the launch fetches one (whether the fetch gets through does not matter).
     fs::remove(storeIndexFile());
@@ -95,14 +104,12 @@ TEST_F(RestingProgramDesktopTest, OnlyAFetchMapsTheNetworkLibraries) {
 // (SQLite maps the shared memory of an open one) and leaves none behind when it ends.
 TEST_F(RestingProgramDesktopTest, WithSenseModeOffTheCaseStoreIsNeverOpened) {
     const std::vector<std::string> variables = userFolders();
-    cacheFreshStoreIndex();
-    auto pid = startProgram(variables);
-    ASSERT_TRUE(pid) << "no tray item registered";
-    ASSERT_TRUE(waitForLaunch()) << "the launch never ended";
-    ASSERT_FALSE(mappedFiles(*pid, {"libQt6Core"}).empty()) << "the program's mappings were not read";
-    EXPECT_EQ(mappedFiles(*pid, {"sense.db"}), std::vector<std::string>{});
-    ::kill(*pid, SIGTERM);
-    EXPECT_EQ(PrivateDesktopSession::waitForExit(*pid, 30s), 0);
+    pid_t pid = 0;
+    startToRest(variables, pid);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(mappedFiles(pid, {"sense.db"}), std::vector<std::string>{});
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(pid, 30s), 0);
     std::vector<std::string> left;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(userFolder() / "data" / "Velmo", error))
