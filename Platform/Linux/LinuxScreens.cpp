@@ -28,24 +28,38 @@ Point LinuxScreens::mouseLocation() {
     // The program's own connection answers at once; the toolkit's hands its answer over through
     // its event thread, which costs a few tenths of a millisecond on the way to every bar.
     if (connection_ && connection_->connected()) {
-        if (const auto pointer = connection_->pointer())
-            return logicalPoint({static_cast<double>(pointer->x), static_cast<double>(pointer->y)});
+        if (const auto pointer = connection_->pointer()) {
+            const Rect at =
+                logicalRect({static_cast<double>(pointer->x), static_cast<double>(pointer->y), 0, 0});
+            return {at.x, at.y};
+        }
     }
     const QPoint pointer = QCursor::pos();
     return {static_cast<double>(pointer.x()), static_cast<double>(pointer.y())};
 }
 
-Point LinuxScreens::logicalPoint(Point native) {
-    // Qt keeps each screen's top left where the root has it and scales what lies beyond it.
+Rect LinuxScreens::logicalRect(Rect native) {
+    // Qt keeps each screen's top left where the root has it and scales what lies beyond it. A
+    // rectangle goes with the screen of its top left corner, one whose corner lies on no screen
+    // with the primary.
+    const auto ratioOf = [](const QScreen* screen) {
+        return screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1;
+    };
+    const QScreen* holder = QGuiApplication::primaryScreen();
     for (const QScreen* screen : QGuiApplication::screens()) {
-        const double ratio = screen->devicePixelRatio() > 0 ? screen->devicePixelRatio() : 1;
-        const QPoint origin = screen->geometry().topLeft();
-        const QSizeF size = QSizeF(screen->geometry().size()) * ratio;
-        const double dx = native.x - origin.x(), dy = native.y - origin.y();
-        if (dx >= 0 && dy >= 0 && dx < size.width() && dy < size.height())
-            return {origin.x() + std::floor(dx / ratio), origin.y() + std::floor(dy / ratio)};
+        const QSizeF size = QSizeF(screen->geometry().size()) * ratioOf(screen);
+        const double dx = native.x - screen->geometry().x(), dy = native.y - screen->geometry().y();
+        if (dx >= 0 && dy >= 0 && dx < size.width() && dy < size.height()) {
+            holder = screen;
+            break;
+        }
     }
-    return native;
+    if (!holder) return native;
+    const double ratio = ratioOf(holder);
+    const QPoint origin = holder->geometry().topLeft();
+    return {origin.x() + std::floor((native.x - origin.x()) / ratio),
+            origin.y() + std::floor((native.y - origin.y()) / ratio), std::floor(native.width / ratio),
+            std::floor(native.height / ratio)};
 }
 
 std::vector<ScreenGeometry> LinuxScreens::screens() {
@@ -62,15 +76,9 @@ std::vector<ScreenGeometry> LinuxScreens::screens() {
 
 std::optional<Rect> LinuxScreens::activeWindowFrame() {
     if (!connection_ || !connection_->connected()) return std::nullopt;
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return std::nullopt;
     const auto frame = X11Windows::activeWindowFrame(connection_->display());
     if (!frame) return std::nullopt;
-    // Root pixels to Qt's logical ones.
-    const double ratio = primary->devicePixelRatio() > 0 ? primary->devicePixelRatio() : 1;
-    const QRect logical(static_cast<int>(frame->x / ratio), static_cast<int>(frame->y / ratio),
-                        static_cast<int>(frame->width / ratio), static_cast<int>(frame->height / ratio));
-    return rectOf(logical);
+    return logicalRect(*frame);
 }
 
 } // namespace Platform

@@ -24,8 +24,8 @@ public:
     std::optional<Rect> activeWindowFrame() override;
 
 private:
-    // A point of the root's pixels in Qt's coordinates.
-    static Point logicalPoint(Point native);
+    // A rectangle of the root's pixels in Qt's coordinates.
+    static Rect logicalRect(Rect native);
 
     std::shared_ptr<X11Connection> connection_;
 };

@@ -236,7 +236,7 @@ void X11Connection::atOneMoment(const std::function<void()>& checks) {
     {
         MutexLock lock(momentLock_);
         if (moment_.depth == 0) moment_ = Moment{std::this_thread::get_id(), 0, false, std::nullopt};
-        if (inMoment() || moment_.depth == 0) {
+        if (moment_.thread == std::this_thread::get_id()) {
             ++moment_.depth;
             held = true;
         }

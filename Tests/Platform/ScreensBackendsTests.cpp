@@ -162,7 +162,7 @@ TYPED_TEST(ScreensBackends, TheActiveWindowsFrameIsReadInTheScreensSpace) {
 
 // Under a scale of 2 the root's 800 × 600 pixels are 400 × 300 of Qt's coordinates, and the pointer
 // is read in those, wherever on the screen it lies.
-TEST(LinuxScreensScaled, ThePointerIsReadInTheToolkitsCoordinates) {
+TEST(LinuxScreensScaled, ThePointerAndTheActiveFrameAreReadInTheToolkitsCoordinates) {
     const auto scaleBefore = LinuxScreensBackend::variable("QT_SCALE_FACTOR");
     ::setenv("QT_SCALE_FACTOR", "2", 1);
     std::string whyNot;
@@ -181,6 +181,9 @@ TEST(LinuxScreensScaled, ThePointerIsReadInTheToolkitsCoordinates) {
         backend->putPointer(c.x, c.y);
         EXPECT_EQ(backend->screens().mouseLocation(), c.expected) << c.x << ", " << c.y;
     }
+    // The active window's frame goes through the same conversion.
+    backend->activateWindowAt(500, 100, 200, 150);
+    EXPECT_EQ(backend->screens().activeWindowFrame(), (Rect{250, 50, 100, 75}));
 }
 
 // Two screens side by side with their tops aligned, the primary on the left, each with a strip of 20
