@@ -93,7 +93,7 @@ void SettingsWiring::wireHandlers() {
         if (auto* store = env_.controller().senseStore()) store->rules().setRuleEnabled(rule, on);
     };
     handlers.senseSetIntent = [this](const std::string& intent, bool on) {
-        if (auto* store = env_.controller().senseStore()) (void)store->rules().setIntentEnabled(intent, on);
+        env_.controller().setSenseIntentEnabled(intent, on);
     };
     handlers.chatgptLoad = [this] {
         bool on = services_.defaults.flag(ChatGPTService::senseEnabledKey);

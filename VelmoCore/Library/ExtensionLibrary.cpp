@@ -8,6 +8,7 @@
 #include "Extension/JSHost.h"
 #include "Locale/AppLanguage.h"
 #include "Locale/Localizer.h"
+#include "Sense/Classifier/SenseIntentCatalog.h"
 #include "Sync/CloudFiles.h"
 
 #include <algorithm>
@@ -346,6 +347,8 @@ std::string ExtensionLibrary::stateSignature(const std::vector<LoadedExtension>&
         if (i > 0) text += ',';
         text += languages[i];
     }
+    text += ':';
+    text += std::to_string(SenseIntentCatalog::generation());
     text += '\n';
     for (std::size_t i = 0; i < loaded.size(); ++i) {
         const LoadedExtension& entry = loaded[i];

@@ -152,7 +152,7 @@ public:
     // Closes the shared cache and retires every host it held; later loads give nothing.
     void retireAll() const;
     // Equal for two load results with the same folders, outcomes and folder signatures under the
-    // same language settings.
+    // same language settings and intent catalogue.
     static std::string stateSignature(const std::vector<LoadedExtension>& loaded);
     // Every extension folder with its package read without modules, or nothing when it is pending
     // or cannot be read. The cache is not used.

@@ -6,6 +6,7 @@
 #include "Extension/JSHost.h"
 #include "Locale/AppLanguage.h"
 #include "Locale/Localizer.h"
+#include "Sense/Classifier/SenseIntentCatalog.h"
 #include "Sync/CloudFiles.h"
 
 #include <algorithm>
@@ -233,6 +234,8 @@ std::string entrySuffix(const std::vector<std::string>& preferredLanguages) {
     text += rawValue(Localizer::shared().language());
     text += '|';
     text += Text::joined(preferredLanguages, ",");
+    text += '|';
+    text += std::to_string(SenseIntentCatalog::generation());
     return text;
 }
 

@@ -106,8 +106,9 @@ std::vector<Scan> scanAll(const std::vector<std::filesystem::path>& folders,
                           const std::function<bool(const std::filesystem::path&)>& isDataless);
 
 // The signature a cached read is valid under is the folder's fingerprint followed by this text of
-// the interface language and the load's preferred extension languages (the same for every folder
-// of one load).
+// the interface language, the load's preferred extension languages and the intent catalogue's
+// generation (a package keeps only the intents the catalogue knows when it is read); the same for
+// every folder of one load.
 std::string entrySuffix(const std::vector<std::string>& preferredLanguages);
 
 } // namespace FolderSignature

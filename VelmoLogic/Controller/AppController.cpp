@@ -141,6 +141,7 @@ SenseStore* AppController::senseStore() {
     if (store && !senseLearningLoaded_) {
         senseLearningLoaded_ = true;
         senseLearning = store->loadLearning();
+        session_.intentCatalogueChanged();
     }
     return store;
 }
@@ -159,7 +160,13 @@ bool AppController::acceptSenseProposal(std::int64_t id) {
     const bool accepted = store && store->acceptProposal(id);
     env_.log.write("센스 제안 " + std::to_string(id) + " 받아들이기: " + (accepted ? "더함" : "실패"),
                    "Velmo");
+    session_.intentCatalogueChanged();
     return accepted;
+}
+
+void AppController::setSenseIntentEnabled(const std::string& intent, bool enabled) {
+    auto* store = senseStore();
+    if (store && store->rules().setIntentEnabled(intent, enabled)) session_.intentCatalogueChanged();
 }
 
 } // namespace velmo

@@ -198,12 +198,14 @@ public:
     // The case store, opened when sense mode first needs it: at the start with sense mode on,
     // otherwise at the first sense selection or the first settings request that reads or changes
     // what it holds. The first call reads the habits learned into `senseLearning`; opening registers
-    // the user's own intents, which extensions read after it may name. Null without a store.
+    // the user's own intents, and extensions read before that are read again, as they may name
+    // them. Null without a store.
     SenseStore* senseStore();
 
-    // Sense growth and habits.
+    // Sense growth and habits. Accepting an intent or switching one reads the extensions again.
     SenseGrowthSnapshot senseGrowthSnapshot();
     bool acceptSenseProposal(std::int64_t id);
+    void setSenseIntentEnabled(const std::string& intent, bool enabled);
 
 private:
     struct Life {

@@ -3,6 +3,7 @@
 #include "Actions/ExtensionActions.h"
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
+#include "Sense/Classifier/SenseIntentCatalog.h"
 #include "Settings/KeychainVault.h"
 #include "Settings/LegacyZubMigrator.h"
 #include "Settings/SettingsMerge.h"
@@ -381,6 +382,7 @@ bool DataRootSession::saveSettings(const VelmoSettings& edited) {
 
 void DataRootSession::loadExtensions() {
     cancel(extensionRetryTask_);
+    intentsReadUnder_ = SenseIntentCatalog::generation();
     const std::int64_t epoch = ++loadEpoch_;
     struct Result {
         std::vector<std::string> recovered;
@@ -423,7 +425,12 @@ void DataRootSession::loadExtensions() {
     });
 }
 
+void DataRootSession::intentCatalogueChanged() {
+    if (intentsReadUnder_ && *intentsReadUnder_ != SenseIntentCatalog::generation()) loadExtensions();
+}
+
 void DataRootSession::reloadExtensionsNow() {
+    intentsReadUnder_ = SenseIntentCatalog::generation();
     for (const auto& line : library_->recoverLeftovers(leftoverAge, env_.clock.now()))
         logLine(line, "Extensions");
     applyLoadedExtensions(library_->loadAll(L10n::extensionLanguages()), false);

@@ -139,6 +139,10 @@ public:
     // Extensions.
     void loadExtensions();
     void reloadExtensionsNow() override;
+    // Reads the extensions again when the intent catalogue changed since they were last read: a
+    // package keeps only the intents the catalogue knew as it was read. Nothing before the first
+    // read.
+    void intentCatalogueChanged();
     void applyLoadedExtensions(const std::vector<LoadedExtension>& loaded, bool keepHealth) override;
     const ExtensionNames& cachedStoreNames() override;
     void refreshStoreNames();
@@ -181,6 +185,8 @@ private:
     std::int64_t loadEpoch_ = 0;
     bool extensionsLoadedOnce_ = false;
     std::string lastExtensionSignature_;
+    // The catalogue's generation as the extensions were last read.
+    std::optional<std::uint64_t> intentsReadUnder_;
     std::vector<std::string> lastLoggedExtensionIDs_;
     std::map<std::string, std::int64_t> loadedDiscardCounts_;
 

@@ -493,6 +493,56 @@ TEST_F(ControllerFixture, SenseModeOffOpensTheCaseStoreOnFirstUse) {
     EXPECT_EQ(senseStoreOpens, 1);
 }
 
+// An extension names the user's own intents. Packages keep only the intents the catalogue knows as
+// they are read, so whenever the catalogue learns or forgets one (the store's late opening, an
+// accepted proposal, a switch) the extensions are read again.
+TEST_F(ControllerFixture, ExtensionIntentsFollowTheCatalogue) {
+    const SenseIntentInfo parcel{"trackParcel", "택배",       "Track parcel", "tools",
+                                 std::nullopt,  std::nullopt, "user"};
+    senseStore = std::make_shared<SenseStore>(folder.path() / "sense.db", nullptr, 100, nullptr,
+                                              [this] { return clock.now(); });
+    ASSERT_TRUE(senseStore->rules().addIntent(parcel));
+    senseStore->recordProposal(
+        SenseProposalKind::intent, "draft",
+        SenseProposals::intentPayload("draftNote", "메모", "Draft a note", std::nullopt), "chatgpt");
+    senseStore->flush();
+    // This process has not opened the store yet, so its catalogue does not know the user's intent.
+    ASSERT_TRUE(SenseIntentCatalog::unregister(parcel.id));
+    lazySenseStore = LazySenseStore([this] {
+        ++senseStoreOpens;
+        senseStore->rules().bootstrap(SenseIntentCatalog::bundledIntents());
+        return senseStore;
+    });
+    writePackage(local, "One.zozuvidozi", "com.one", 1,
+                 "intents:\n  - trackParcel\n  - draftNote\n  - translate\n");
+    auto& app = makeLocal();
+    settle();
+    using List = std::vector<std::string>;
+    auto intents = [&]() -> List {
+        const auto& loaded = app.session().extensions();
+        if (loaded.size() != 1 || !loaded[0].package()) return {"no package"};
+        return loaded[0].package()->senseIntents;
+    };
+    EXPECT_EQ(intents(), List{"translate"});
+
+    const auto growth = app.senseGrowthSnapshot();
+    settle();
+    EXPECT_EQ(senseStoreOpens, 1);
+    EXPECT_EQ(intents(), (List{"trackParcel", "translate"})) << "the store's late opening";
+    ASSERT_EQ(growth.proposals.size(), 1u);
+    ASSERT_TRUE(app.acceptSenseProposal(growth.proposals[0].id));
+    settle();
+    EXPECT_EQ(intents(), (List{"trackParcel", "draftNote", "translate"})) << "an accepted proposal";
+    app.setSenseIntentEnabled(parcel.id, false);
+    settle();
+    EXPECT_EQ(intents(), (List{"draftNote", "translate"})) << "a switch";
+    app.setSenseIntentEnabled(parcel.id, true);
+    settle();
+    EXPECT_EQ(intents(), (List{"trackParcel", "draftNote", "translate"})) << "a switch";
+    SenseIntentCatalog::unregister(parcel.id);
+    SenseIntentCatalog::unregister("draftNote");
+}
+
 // MARK: Debug mode and texts
 
 TEST_F(ControllerFixture, GreetingFollowsSenseMode) {

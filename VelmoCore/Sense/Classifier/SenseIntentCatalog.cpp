@@ -136,6 +136,7 @@ std::size_t Catalog::registerIntents(const std::vector<SenseIntentInfo>& entries
         registered_.push_back(entry);
         ++added;
     }
+    if (added > 0) ++generation_;
     return added;
 }
 
@@ -145,7 +146,13 @@ bool Catalog::unregister(std::string_view id) {
                               [&](const SenseIntentInfo& e) { return e.id == id; });
     if (found == registered_.end()) return false;
     registered_.erase(found);
+    ++generation_;
     return true;
+}
+
+std::uint64_t Catalog::generation() {
+    MutexLock guard(lock_);
+    return generation_;
 }
 
 Catalog& shared() {
@@ -169,6 +176,9 @@ std::size_t registerIntents(const std::vector<SenseIntentInfo>& entries) {
 }
 bool unregister(std::string_view id) {
     return shared().unregister(id);
+}
+std::uint64_t generation() {
+    return shared().generation();
 }
 
 } // namespace SenseIntentCatalog

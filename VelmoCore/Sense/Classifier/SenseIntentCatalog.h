@@ -7,6 +7,7 @@
 #include "Base/Mutex.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -68,6 +69,9 @@ public:
     std::size_t registerIntents(const std::vector<SenseIntentInfo>& entries);
     // Removes the registered entry with this id; built-in entries are never removed.
     bool unregister(std::string_view id);
+    // Counts the changes of the registered list: what was read against the catalogue under one
+    // count still holds while the count stays.
+    std::uint64_t generation();
 
 private:
     Loader loader_;
@@ -76,6 +80,7 @@ private:
     std::vector<SenseIntentInfo> bundled_;
     Mutex lock_;
     std::vector<SenseIntentInfo> registered_ GUARDED_BY(lock_);
+    std::uint64_t generation_ GUARDED_BY(lock_) = 0;
 };
 
 // The process-wide catalogue, reading the resource file and logging to the program log.
@@ -86,6 +91,7 @@ std::vector<SenseIntentInfo> all();
 std::optional<SenseIntentInfo> info(std::string_view id);
 std::size_t registerIntents(const std::vector<SenseIntentInfo>& entries);
 bool unregister(std::string_view id);
+std::uint64_t generation();
 
 } // namespace SenseIntentCatalog
 
