@@ -100,6 +100,19 @@ TEST_F(RestingProgramDesktopTest, OnlyAFetchMapsTheNetworkLibraries) {
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*fetching, 30s), 0);
 }
 
+// The cryptography library comes only with the first digest a script asks for: the program at rest
+// maps neither it nor the module that holds it.
+TEST_F(RestingProgramDesktopTest, AtRestTheCryptographyLibraryIsNotMapped) {
+    const std::vector<std::string> variables = userFolders();
+    pid_t pid = 0;
+    startToRest(variables, pid);
+    if (HasFatalFailure()) return;
+    const auto atRest = mappedFiles(pid, {"velmo-digest.so", "libcrypto"});
+    EXPECT_TRUE(atRest.empty()) << atRest.front();
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(pid, 30s), 0);
+}
+
 // With sense mode off nothing opens the case store: the program at rest maps none of its files
 // (SQLite maps the shared memory of an open one) and leaves none behind when it ends.
 TEST_F(RestingProgramDesktopTest, WithSenseModeOffTheCaseStoreIsNeverOpened) {
