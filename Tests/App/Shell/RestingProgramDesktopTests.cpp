@@ -101,11 +101,12 @@ TEST_F(RestingProgramDesktopTest, OnlyAFetchMapsTheNetworkLibraries) {
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*fetching, 30s), 0);
 }
 
-// The libraries of installs, of the scripts' digests and of sounds: the modules that hold them and
-// what only they bring.
+// The libraries of installs, of the scripts' digests, of sounds and of language recognition: the
+// modules that hold them and what only they bring.
 const std::vector<std::string> onDemandLibraries = {
-    "velmo-archive.so", "libarchive",     "libxml2",     "libnettle", "libacl", "libbz2",  "velmo-digest.so",
-    "libcrypto",        "velmo-sound.so", "libcanberra", "libvorbis", "libtdb", "libltdl", "libogg"};
+    "velmo-archive.so", "libarchive", "libxml2",           "libnettle",   "libacl",    "libbz2",
+    "velmo-digest.so",  "libcrypto",  "velmo-sound.so",    "libcanberra", "libvorbis", "libtdb",
+    "libltdl",          "libogg",     "velmo-language.so", "libcld2"};
 
 // The program at rest maps none of them; an extension file handed to it by a second start is
 // unpacked, which brings the archive module.
