@@ -110,7 +110,7 @@ const std::vector<std::string> onDemandLibraries = {
 
 // The program at rest maps none of them; an extension file handed to it by a second start is
 // unpacked, which brings the archive module.
-TEST_F(RestingProgramDesktopTest, OnlyAnInstallMapsTheArchiveLibraries) {
+TEST_F(RestingProgramDesktopTest, OnDemandLibrariesWaitForTheirFirstUse) {
     const std::vector<std::string> variables = userFolders();
     pid_t pid = 0;
     startToRest(variables, pid);
