@@ -1,13 +1,24 @@
 #include "Platform/Linux/LinuxSoundPlayer.h"
 
-#include <canberra.h>
+#include "Base/ProgramModule.h"
 
 namespace velmo {
 
 namespace Platform {
 
 LinuxSoundPlayer::~LinuxSoundPlayer() {
-    if (context_) ca_context_destroy(context_);
+    if (context_) functions_->close(context_);
+}
+
+Expected<const VelmoSoundFunctions*, std::string>
+LinuxSoundPlayer::loadModule(const std::filesystem::path& path) {
+    auto entry = ProgramModule::entry(path, SoundModule::entryName);
+    if (!entry) return unexpected(entry.error());
+    const VelmoSoundFunctions* functions = reinterpret_cast<VelmoSoundEntry>(*entry)(SoundModule::version);
+    if (!functions)
+        return unexpected(path.string() + ": does not speak interface version " +
+                          std::to_string(SoundModule::version));
+    return functions;
 }
 
 std::uint32_t LinuxSoundPlayer::play(const std::string& event) {
@@ -16,28 +27,23 @@ std::uint32_t LinuxSoundPlayer::play(const std::string& event) {
     const std::uint32_t sound = lastSound_;
     if (failed_) return sound;
     if (!context_) {
-        if (ca_context_create(&context_) != CA_SUCCESS) {
-            context_ = nullptr;
+        const auto path = ProgramModule::besideProgram(SoundModule::fileName);
+        const auto functions =
+            path ? loadModule(*path)
+                 : Expected<const VelmoSoundFunctions*, std::string>(unexpected(path.error()));
+        context_ = functions ? (*functions)->open("Velmo", "org.velmo.Velmo") : nullptr;
+        if (!context_) {
             failed_ = true;
             return sound;
         }
-        ca_context_change_props(context_, CA_PROP_APPLICATION_NAME, "Velmo", CA_PROP_APPLICATION_ID,
-                                "org.velmo.Velmo", nullptr);
-        if (ca_context_open(context_) != CA_SUCCESS) {
-            ca_context_destroy(context_);
-            context_ = nullptr;
-            failed_ = true;
-            return sound;
-        }
+        functions_ = *functions;
     }
-    // The answer says whether it plays; a missing sound or a busy device is simply silence.
-    ca_context_play(context_, sound, CA_PROP_EVENT_ID, event.c_str(), CA_PROP_EVENT_DESCRIPTION,
-                    event.c_str(), nullptr);
+    functions_->play(context_, sound, event.c_str());
     return sound;
 }
 
 void LinuxSoundPlayer::stop(std::uint32_t sound) {
-    if (context_ && sound != 0) ca_context_cancel(context_, sound);
+    if (context_ && sound != 0) functions_->cancel(context_, sound);
 }
 
 } // namespace Platform

@@ -1,6 +1,8 @@
 #pragma once
 
-// Digests and secure random bytes, from the system's cryptography library.
+// The program's own SHA-256 and secure random bytes, from libraries every start maps anyway (GLib,
+// the kernel's generator): neither ever loads the cryptography library. The digests scripts ask for
+// come from Base/DigestEngine.h.
 //
 // Thread contract: pure functions; safe from any thread.
 

@@ -1,18 +1,26 @@
 #include "Base/Encoding.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <openssl/evp.h>
 
 namespace velmo {
 
 namespace Encoding {
 
 std::string base64Encoded(std::string_view bytes, bool urlSafe, bool trimmed) {
-    // The encoder writes a terminating NUL after the text, hence one byte more.
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    out.resize(static_cast<std::size_t>(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                                        reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                        static_cast<int>(bytes.size()))));
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(4 * ((bytes.size() + 2) / 3));
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t count = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = std::uint32_t(static_cast<unsigned char>(bytes[i])) << 16;
+        if (count > 1) group |= std::uint32_t(static_cast<unsigned char>(bytes[i + 1])) << 8;
+        if (count > 2) group |= std::uint32_t(static_cast<unsigned char>(bytes[i + 2]));
+        out.push_back(alphabet[group >> 18 & 0x3F]);
+        out.push_back(alphabet[group >> 12 & 0x3F]);
+        out.push_back(count > 1 ? alphabet[group >> 6 & 0x3F] : '=');
+        out.push_back(count > 2 ? alphabet[group & 0x3F] : '=');
+    }
     if (urlSafe) {
         for (char& c : out) {
             if (c == '+') c = '-';

@@ -2,10 +2,9 @@
 
 #include "Base/Files.h"
 #include "Base/Text.h"
+#include "Library/ArchiveEngine.h"
 #include "Library/ZipArchiveDirectory.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <climits>
 #include <cstring>
 #include <locale.h>
@@ -86,23 +85,25 @@ std::optional<ExtensionLoadError> refusal(std::string_view name, EntryType type)
 
 // ---- Unpacking ---------------------------------------------------------------------------------
 
-struct ReadArchiveFree {
-    void operator()(archive* handle) const { archive_read_free(handle); }
+struct ReaderClose {
+    const VelmoArchiveFunctions* functions;
+    void operator()(VelmoArchiveReader* reader) const { functions->closeReader(reader); }
 };
-struct WriteArchiveFree {
-    void operator()(archive* handle) const { archive_write_free(handle); }
+struct WriterClose {
+    const VelmoArchiveFunctions* functions;
+    void operator()(VelmoArchiveWriter* writer) const { functions->closeWriter(writer); }
 };
-using ArchiveReader = std::unique_ptr<archive, ReadArchiveFree>;
-using DiskWriter = std::unique_ptr<archive, WriteArchiveFree>;
+using ArchiveReader = std::unique_ptr<VelmoArchiveReader, ReaderClose>;
+using DiskWriter = std::unique_ptr<VelmoArchiveWriter, WriterClose>;
 
-EntryType typeOf(archive_entry* entry) {
-    if (archive_entry_hardlink(entry) != nullptr) return EntryType::other;
-    switch (archive_entry_filetype(entry)) {
-    case AE_IFREG:
+EntryType typeOf(const VelmoArchiveEntry& entry) {
+    if (entry.hardLink) return EntryType::other;
+    switch (entry.fileType) {
+    case S_IFREG:
         return EntryType::file;
-    case AE_IFDIR:
+    case S_IFDIR:
         return EntryType::folder;
-    case AE_IFLNK:
+    case S_IFLNK:
         return EntryType::symbolicLink;
     default:
         return EntryType::other;
@@ -132,8 +133,9 @@ private:
 
 class Unpacker {
 public:
-    Unpacker(const fs::path& archive, fs::path destination, const ZipLimits& limits)
-        : archive_(archive), destination_(std::move(destination)), limits_(limits) {}
+    Unpacker(const VelmoArchiveFunctions& functions, const fs::path& archive, fs::path destination,
+             const ZipLimits& limits)
+        : functions_(functions), archive_(archive), destination_(std::move(destination)), limits_(limits) {}
 
     // Reads every entry header as the extraction will see it (the names and types libarchive
     // gives can differ from the archive's directory, from which the listing was made) and refuses
@@ -149,10 +151,10 @@ public:
         if (!reader) return failed();
         std::int64_t entries = 0;
         for (;;) {
-            archive_entry* entry = nullptr;
-            const int status = archive_read_next_header(reader.get(), &entry);
-            if (status == ARCHIVE_EOF) return {};
-            if (status < ARCHIVE_WARN) return failed();
+            VelmoArchiveEntry entry{};
+            const int status = functions_.nextEntry(reader.get(), &entry);
+            if (status == 0) return {};
+            if (status < 0) return failed();
             if (auto checked = check(entry, ++entries); !checked) return checked;
         }
     }
@@ -160,56 +162,48 @@ public:
     Expected<void, ExtensionLoadError> extract() {
         const UTF8Names names;
         ArchiveReader reader = openReader();
-        DiskWriter writer(archive_write_disk_new());
-        if (!reader || !writer) return failed();
         // Absolute names are refused before an entry is joined to the destination (the joined
-        // path is absolute by design); libarchive refuses ".." parts and any link on the way.
-        archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                         ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+        // path is absolute by design); the writer refuses ".." parts and any link on the way.
+        DiskWriter writer(functions_.openWriter(), WriterClose{&functions_});
+        if (!reader || !writer) return failed();
         std::int64_t entries = 0;
         std::int64_t bytes = 0;
         for (;;) {
-            archive_entry* entry = nullptr;
-            const int status = archive_read_next_header(reader.get(), &entry);
-            if (status == ARCHIVE_EOF) break;
-            if (status < ARCHIVE_WARN) return failed();
+            VelmoArchiveEntry entry{};
+            const int status = functions_.nextEntry(reader.get(), &entry);
+            if (status == 0) break;
+            if (status < 0) return failed();
             if (auto checked = check(entry, ++entries); !checked) return checked;
             const EntryType type = typeOf(entry);
             // A folder entry for the destination itself: it is there already.
-            if (namesNothing(archive_entry_pathname(entry))) continue;
-            const std::string target = (root_ / archive_entry_pathname(entry)).string();
-            archive_entry_set_pathname(entry, target.c_str());
+            if (namesNothing(entry.name)) continue;
+            const std::string target = (root_ / entry.name).string();
             // Owner access always, so the installer can read and later remove what it unpacked;
-            // no set-id or sticky bits.
-            const mode_t permissions = archive_entry_perm(entry) & 0777;
-            archive_entry_set_perm(entry, permissions | (type == EntryType::folder ? 0700 : 0600));
-            // The size a file has is what was written, never what the entry declares: with a
-            // declared size the writer would extend a short file to it (a sparse file of any size)
-            // and cut a longer one short without a word.
-            archive_entry_unset_size(entry);
-            if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN) return failed();
+            // no set-id or sticky bits. The size a file has is what was written, never what the
+            // entry declares.
+            const unsigned permissions =
+                (entry.permissions & 0777) | (type == EntryType::folder ? 0700 : 0600);
+            if (functions_.writeHeader(writer.get(), reader.get(), target.c_str(), permissions) != 0)
+                return failed();
             if (type == EntryType::file) {
                 for (;;) {
                     const void* block = nullptr;
                     std::size_t size = 0;
-                    la_int64_t offset = 0;
-                    const int read = archive_read_data_block(reader.get(), &block, &size, &offset);
-                    if (read == ARCHIVE_EOF) break;
-                    if (read < ARCHIVE_WARN) return failed();
+                    const int read = functions_.readBlock(reader.get(), &block, &size);
+                    if (read == 0) break;
+                    if (read < 0) return failed();
                     if (static_cast<std::uint64_t>(size) >
                         static_cast<std::uint64_t>(limits_.maxUncompressedBytes - bytes))
                         return tooLarge();
                     bytes += static_cast<std::int64_t>(size);
                     // Written in sequence whatever offset the archive claims, so no hole can stand
                     // for bytes that were never counted.
-                    if (size > 0 &&
-                        archive_write_data(writer.get(), block, size) != static_cast<la_ssize_t>(size))
-                        return failed();
+                    if (size > 0 && functions_.writeData(writer.get(), block, size) != 0) return failed();
                 }
             }
-            if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN) return failed();
+            if (functions_.finishEntry(writer.get()) != 0) return failed();
         }
-        if (archive_write_close(writer.get()) < ARCHIVE_WARN) return failed();
+        if (functions_.finish(writer.get()) != 0) return failed();
         return {};
     }
 
@@ -235,18 +229,13 @@ public:
 
 private:
     ArchiveReader openReader() const {
-        ArchiveReader reader(archive_read_new());
-        if (!reader) return nullptr;
-        archive_read_support_format_zip_seekable(reader.get());
-        if (archive_read_open_filename(reader.get(), archive_.c_str(), 64 * 1024) != ARCHIVE_OK)
-            return nullptr;
-        return reader;
+        return ArchiveReader(functions_.openReader(archive_.c_str()), ReaderClose{&functions_});
     }
 
     // The entry count so far, the entry's name and type, and the length of the path it would get.
-    Expected<void, ExtensionLoadError> check(archive_entry* entry, std::int64_t entries) const {
+    Expected<void, ExtensionLoadError> check(const VelmoArchiveEntry& entry, std::int64_t entries) const {
         if (entries > limits_.maxEntries) return tooLarge();
-        const char* name = archive_entry_pathname(entry);
+        const char* name = entry.name;
         if (name == nullptr) return failed();
         const EntryType type = typeOf(entry);
         if (auto refused = refusal(name, type)) return unexpected(std::move(*refused));
@@ -262,6 +251,7 @@ private:
         return unexpected(ExtensionLoadError::invalid("error.zip.unpackedTooLarge"));
     }
 
+    const VelmoArchiveFunctions& functions_;
     fs::path archive_;
     fs::path destination_;
     fs::path root_;
@@ -354,7 +344,10 @@ archiveUncompressedSize(const fs::path& archive, std::int64_t maxUncompressedByt
 
 Expected<void, ExtensionLoadError> unpackArchive(const fs::path& archive, const fs::path& destination,
                                                  const ZipLimits& limits) {
-    Unpacker unpacker(archive, destination, limits);
+    const auto& engine = ArchiveEngine::shared();
+    if (!engine)
+        return unexpected(ExtensionLoadError::invalid("error.zip.unpackFailed", {displayName(archive)}));
+    Unpacker unpacker(engine->functions(), archive, destination, limits);
     if (auto checked = unpacker.checkEntries(); !checked) return checked;
     if (!unpacker.makeDestination()) {
         unpacker.removeDestination();

@@ -1,6 +1,7 @@
 #include "Base/Files.h"
 #include "Base/Time.h"
 #include "Store/StoreIndex.h"
+#include "Support/ZipTesting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -98,6 +99,35 @@ TEST_F(RestingProgramDesktopTest, OnlyAFetchMapsTheNetworkLibraries) {
     })) << "the launch's fetch never loaded the HTTP module";
     ::kill(*fetching, SIGTERM);
     EXPECT_EQ(PrivateDesktopSession::waitForExit(*fetching, 30s), 0);
+}
+
+// The libraries of installs, of the scripts' digests, of sounds and of language recognition: the
+// modules that hold them and what only they bring.
+const std::vector<std::string> onDemandLibraries = {
+    "velmo-archive.so", "libarchive", "libxml2",           "libnettle",   "libacl",    "libbz2",
+    "velmo-digest.so",  "libcrypto",  "velmo-sound.so",    "libcanberra", "libvorbis", "libtdb",
+    "libltdl",          "libogg",     "velmo-language.so", "libcld2"};
+
+// The program at rest maps none of them; an extension file handed to it by a second start is
+// unpacked, which brings the archive module.
+TEST_F(RestingProgramDesktopTest, OnDemandLibrariesWaitForTheirFirstUse) {
+    const std::vector<std::string> variables = userFolders();
+    pid_t pid = 0;
+    startToRest(variables, pid);
+    if (HasFatalFailure()) return;
+    const auto atRest = mappedFiles(pid, onDemandLibraries);
+    EXPECT_TRUE(atRest.empty()) << atRest.front();
+
+    const fs::path package = userFolder() / "Tool.vizivaruzov";
+    writeZip(package, {{"Tool.zozuvidozi/Config.yaml",
+                        "identifier: test.tool\nname: Tool\nurl: https://example.com/***\n"}});
+    if (HasFatalFailure()) return;
+    auto handing = session->spawn({program.string(), package.string()}, variables);
+    ASSERT_TRUE(handing);
+    EXPECT_TRUE(DesktopWindows::eventually([&] { return !mappedFiles(pid, {"velmo-archive.so"}).empty(); }))
+        << "the install never loaded the archive module";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(PrivateDesktopSession::waitForExit(pid, 30s), 0);
 }
 
 // With sense mode off nothing opens the case store: the program at rest maps none of its files

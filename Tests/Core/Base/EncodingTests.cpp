@@ -27,6 +27,29 @@ TEST(Encoding, DecodesStrictBase64AndRefusesEverythingElse) {
         EXPECT_EQ(Encoding::base64Decoded(c.text), c.bytes) << c.text;
 }
 
+TEST(Encoding, EncodesBase64InEveryVariant) {
+    struct Case {
+        std::string bytes;
+        bool urlSafe, trimmed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", false, false, ""},
+        {"M", false, false, "TQ=="},
+        {"Ma", false, false, "TWE="},
+        {"Man", false, false, "TWFu"},
+        {"Ma", false, true, "TWE"},
+        {std::string("\xfb\xff\xbf\x00", 4), false, false, "+/+/AA=="},
+        {std::string("\xfb\xff\xbf\x00", 4), true, true, "-_-_AA"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Encoding::base64Encoded(c.bytes, c.urlSafe, c.trimmed), c.text) << c.text;
+        if (!c.urlSafe && !c.trimmed) {
+            EXPECT_EQ(Encoding::base64Decoded(c.text), c.bytes) << c.text;
+        }
+    }
+}
+
 TEST(Encoding, DecodesPercentEscapesToBytes) {
     struct Case {
         const char* text;

@@ -1,6 +1,7 @@
 #include "JS/Natives/ScriptUtilities.h"
 
 #include "Base/Digest.h"
+#include "Base/DigestEngine.h"
 #include "Base/Encoding.h"
 #include "Base/Text.h"
 #include "Base/UUID.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <openssl/evp.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -57,23 +57,9 @@ std::optional<std::string> base64Decoded(std::string_view text) {
 
 std::optional<std::string> digest(std::string_view bytes, std::string_view algorithm,
                                   const std::optional<std::string>& key) {
-    unsigned char out[EVP_MAX_MD_SIZE];
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (key) {
-        // An empty key is still a key: the library needs a pointer to tell it from none.
-        static const unsigned char noBytes = 0;
-        const void* keyBytes = key->empty() ? static_cast<const void*>(&noBytes) : key->data();
-        std::size_t length = 0;
-        if (!EVP_Q_mac(nullptr, "HMAC", nullptr, digestName(algorithm), nullptr, keyBytes, key->size(), data,
-                       bytes.size(), out, sizeof out, &length))
-            return std::nullopt;
-        return std::string(reinterpret_cast<const char*>(out), length);
-    }
-    std::unique_ptr<EVP_MD, void (*)(EVP_MD*)> method(EVP_MD_fetch(nullptr, digestName(algorithm), nullptr),
-                                                      EVP_MD_free);
-    unsigned int length = 0;
-    if (!method || !EVP_Digest(data, bytes.size(), out, &length, method.get(), nullptr)) return std::nullopt;
-    return std::string(reinterpret_cast<const char*>(out), length);
+    const auto& engine = DigestEngine::shared();
+    if (!engine) return std::nullopt;
+    return engine->digest(bytes, digestName(algorithm), key);
 }
 
 std::optional<std::string> randomBytes(std::int64_t count) {

@@ -20,7 +20,8 @@ namespace ScriptUtilities {
 std::optional<std::string> base64Decoded(std::string_view text);
 
 // The digest of `bytes` ("md5", "sha1", "sha224", "sha384", "sha512"; any other name SHA-256), or
-// with a key (also an empty one) its HMAC. Nothing only when the crypto library fails.
+// with a key (also an empty one) its HMAC. Nothing when the digest module cannot be loaded or its
+// library fails.
 std::optional<std::string> digest(std::string_view bytes, std::string_view algorithm,
                                   const std::optional<std::string>& key);
 

@@ -1,6 +1,7 @@
 #include "Sense/Facts/LanguageRecognizer.h"
 
-#include <cld2/public/compact_lang_det.h>
+#include "Base/ProgramModule.h"
+#include "Base/VelmoLog.h"
 
 namespace velmo {
 
@@ -10,38 +11,52 @@ namespace {
 // random letters that the detector still gives a language to score well below it.
 constexpr double minimumScore = 800;
 
-class DetectorRecognizer final : public LanguageRecognizer {
+// Stands in for the detector when its module cannot be loaded.
+class NoRecognizer final : public LanguageRecognizer {
 public:
-    std::optional<RecognizedLanguage> dominantLanguage(std::string_view text) const override {
-        if (text.empty()) return std::nullopt;
-        CLD2::Language languages[3];
-        int percents[3];
-        double scores[3];
-        int bytes = 0;
-        bool reliable = false;
-        int validBytes = 0;
-        CLD2::CLDHints hints = {nullptr, nullptr, 0, CLD2::UNKNOWN_LANGUAGE};
-        // Plain text and no hints; the caller hands well-formed UTF-8, as the detector requires.
-        const CLD2::Language language = CLD2::ExtDetectLanguageSummaryCheckUTF8(
-            text.data(), static_cast<int>(text.size()), true, &hints, 0, languages, percents, scores, nullptr,
-            &bytes, &reliable, &validBytes);
-        // The detector names some language for almost any run of letters, gibberish included, with
-        // a high percentage. A guess it calls unreliable, or one whose text fits the language's
-        // model only weakly (its score per kilobyte, far below that of real words), is no language.
-        if (!reliable || (languages[0] == language && scores[0] < minimumScore)) return std::nullopt;
-        std::optional<std::string> tag = tagForDetectorCode(CLD2::LanguageCode(language));
-        if (!tag) return std::nullopt;
-        double probability = 0;
-        if (languages[0] == language) probability = percents[0] / 100.0;
-        return RecognizedLanguage{*tag, probability};
+    std::optional<RecognizedLanguage> dominantLanguage(std::string_view) const override {
+        return std::nullopt;
     }
 };
 
 } // namespace
 
+Expected<DetectorRecognizer, LanguageModuleError>
+DetectorRecognizer::load(const std::filesystem::path& path) {
+    auto entry = ProgramModule::entry(path, LanguageModule::entryName);
+    if (!entry) return unexpected(LanguageModuleError{entry.error()});
+    return DetectorRecognizer(reinterpret_cast<VelmoLanguageFunction>(*entry));
+}
+
+std::optional<RecognizedLanguage> DetectorRecognizer::dominantLanguage(std::string_view text) const {
+    if (text.empty()) return std::nullopt;
+    // Plain text and no hints; the caller hands well-formed UTF-8, as the detector requires.
+    VelmoLanguageSummary summary{};
+    function_(text.data(), text.size(), &summary);
+    // The detector names some language for almost any run of letters, gibberish included, with
+    // a high percentage. A guess it calls unreliable, or one whose text fits the language's
+    // model only weakly (its score per kilobyte, far below that of real words), is no language.
+    if (!summary.reliable || (summary.leads && summary.score < minimumScore)) return std::nullopt;
+    std::optional<std::string> tag = tagForDetectorCode(summary.code ? summary.code : "");
+    if (!tag) return std::nullopt;
+    double probability = 0;
+    if (summary.leads) probability = summary.percent / 100.0;
+    return RecognizedLanguage{*tag, probability};
+}
+
 const LanguageRecognizer& LanguageRecognizer::shared() {
-    static const DetectorRecognizer recognizer;
-    return recognizer;
+    static const Expected<DetectorRecognizer, LanguageModuleError> detector = [] {
+        const auto path = ProgramModule::besideProgram(LanguageModule::fileName);
+        auto loaded = path ? DetectorRecognizer::load(*path)
+                           : Expected<DetectorRecognizer, LanguageModuleError>(
+                                 unexpected(LanguageModuleError{path.error()}));
+        if (!loaded)
+            VelmoLog::shared().write("언어 감지 모듈을 열지 못함: " + loaded.error().message, "sense");
+        return loaded;
+    }();
+    static const NoRecognizer none;
+    if (detector) return *detector;
+    return none;
 }
 
 std::optional<std::string> LanguageRecognizer::tagForDetectorCode(std::string_view code) {

@@ -157,6 +157,17 @@ TEST(SenseFacts, DetectorCodesBecomeLanguageTags) {
     }
 }
 
+// A language module that is missing and a library that is not the module are errors naming the
+// file, never the end of the program.
+TEST(SenseFacts, UnloadableLanguageModuleIsAnError) {
+    const auto missing = DetectorRecognizer::load("/nonexistent/velmo-language.so");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().message.find("/nonexistent/velmo-language.so"), std::string::npos);
+    const auto other = DetectorRecognizer::load("libm.so.6");
+    ASSERT_FALSE(other);
+    EXPECT_NE(other.error().message.find(LanguageModule::entryName), std::string::npos);
+}
+
 TEST(SenseFacts, DetectorFindsLinksMailPhonesDatesAndAddresses) {
     const std::string text =
         "mail kim@example.com, see https://velmo.example/docs, call 010-1234-5678 on 2024-05-17";
