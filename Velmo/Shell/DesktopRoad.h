@@ -34,8 +34,14 @@ public:
     void observeActivation(std::function<void()> activated) override {
         desktop_.front.observeActivation(std::move(activated));
     }
+    // The bar is placed among the windows as they are at the moment's start: their list is asked
+    // before any other question, and its answers come in meanwhile.
     void atOneMoment(const std::function<void()>& checks) override {
-        desktop_.connection->atOneMoment(checks);
+        desktop_.connection->atOneMoment([&] {
+            const bool asked = desktop_.windows.askAhead();
+            checks();
+            if (asked) desktop_.windows.dropAhead();
+        });
     }
 
 private:
