@@ -244,6 +244,12 @@ std::unique_ptr<LinuxWindowList::Questions> LinuxWindowList::ask() {
     questions->tops = lastTops_;
     questions->topRequests.reserve(lastTops_.size());
     for (xcb_window_t top : lastTops_) {
+        // Most of the root's children are never shown: of those the last list found hidden only
+        // whether they are shown now is asked, the rest only for those that are.
+        if (!lastShown_.contains(top)) {
+            questions->topRequests.push_back({xcb_get_window_attributes(connection, top), {}, {}});
+            continue;
+        }
         questions->topRequests.push_back(askTop(connection, top));
         if (auto found = known_.find(top); found != known_.end())
             questions->clientRequests.emplace(top, askClient(connection, top, found->second.client, true));
@@ -326,20 +332,38 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
         for (xcb_window_t top : tops)
             topRequests.push_back(askTop(connection, top));
     }
-    std::vector<TopLevel> kept;
+    std::vector<ReplyPtr<xcb_get_window_attributes_reply_t>> attributes(tops.size());
     for (std::size_t index = 0; index < tops.size(); ++index) {
         xcb_generic_error_t* error = nullptr;
-        auto attributes =
+        attributes[index] =
             take(xcb_get_window_attributes_reply(connection, topRequests[index].attributes, &error), error);
-        error = nullptr;
-        auto geometry = take(xcb_get_geometry_reply(connection, topRequests[index].geometry, &error), error);
+        if (!attributes[index] || attributes[index]->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        // Not shown at the last list, it was asked only whether it is now.
+        if (topRequests[index].geometry.sequence == 0) {
+            topRequests[index].geometry = xcb_get_geometry(connection, tops[index]);
+            if (!known_.contains(tops[index]))
+                topRequests[index].wmState =
+                    askProperty(connection, tops[index], names->wmState, XCB_ATOM_ANY, 0);
+        }
+    }
+    std::vector<TopLevel> kept;
+    lastShown_.clear();
+    for (std::size_t index = 0; index < tops.size(); ++index) {
+        ReplyPtr<xcb_get_geometry_reply_t> geometry;
+        if (topRequests[index].geometry.sequence != 0) {
+            xcb_generic_error_t* error = nullptr;
+            geometry = take(xcb_get_geometry_reply(connection, topRequests[index].geometry, &error), error);
+        }
+        auto wmState = topRequests[index].wmState.sequence != 0
+                           ? propertyReply(connection, topRequests[index].wmState)
+                           : nullptr;
         const auto found = known_.find(tops[index]);
-        auto wmState =
-            found == known_.end() ? propertyReply(connection, topRequests[index].wmState) : nullptr;
-        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        const auto& attribute = attributes[index];
+        if (!attribute || !geometry || attribute->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        lastShown_.insert(tops[index]);
         TopLevel entry;
         entry.top = tops[index];
-        entry.overrideRedirect = attributes->override_redirect;
+        entry.overrideRedirect = attribute->override_redirect;
         entry.geometry = *geometry;
         if (found != known_.end()) {
             entry.client = found->second.client;

@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct xcb_connection_t;
@@ -87,8 +88,9 @@ private:
     std::unique_ptr<Atoms> atoms_;
     // By top-level window.
     std::unordered_map<std::uint32_t, KnownClient> known_;
-    // The root's children at the last list, front first.
+    // The root's children at the last list, front first, and those of them that were shown.
     std::vector<std::uint32_t> lastTops_;
+    std::unordered_set<std::uint32_t> lastShown_;
     std::unique_ptr<Questions> ahead_;
 };
 

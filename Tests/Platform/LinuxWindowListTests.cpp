@@ -253,7 +253,8 @@ TEST_F(LinuxWindowListTest, EachListSeesWhatChangedSinceTheLast) {
 // The questions of a list go out before its answers are read, for the windows the last list found.
 // Sent ahead, they answer with the windows as they were then; the next list sees what changed
 // since, a restacking too, with each window's own place; questions dropped unanswered leave the
-// next list to read afresh. The popups are the server's alone to move, at once.
+// next list to read afresh; a window hidden at one list and shown at the next is listed again. The
+// popups are the server's alone to move, at once.
 TEST_F(LinuxWindowListTest, QuestionsSentAheadAnswerAsOfTheirSending) {
     const Window high = window("High", 80, 60, {}, true);
     const Window low = window("Low", 50, 30, {}, true);
@@ -293,6 +294,15 @@ TEST_F(LinuxWindowListTest, QuestionsSentAheadAnswerAsOfTheirSending) {
     EXPECT_FALSE(highFirst(listed));
     EXPECT_EQ(place(listed, "High"), (Rect{50, 60, 80, 60}));
     EXPECT_EQ(place(listed, "Low"), (Rect{20, 20, 50, 30}));
+
+    // Hidden at one list and shown again at the next, under the same children of the root.
+    XUnmapWindow(other, low);
+    XSync(other, False);
+    EXPECT_EQ(named(list.onScreenWindows(), "Low"), nullptr);
+    XMoveWindow(other, low, 5, 6);
+    XMapWindow(other, low);
+    XSync(other, False);
+    EXPECT_EQ(place(list.onScreenWindows(), "Low"), (Rect{5, 6, 50, 30}));
 }
 
 TEST_F(LinuxWindowListTest, BoundsInLogicalPixels) {
