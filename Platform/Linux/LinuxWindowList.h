@@ -15,7 +15,8 @@
 // every time. The questions about the windows the last list found go out with the first request,
 // and serve when the root's children are still those, in the same order: then a list costs one
 // round trip. A list's questions may be sent ahead (`askAhead`): their answers come in while the
-// caller does other work, and the next list is the windows as they were when it was sent.
+// caller does other work, and the next list is the windows as the server found them when it took
+// the questions in.
 //
 // Other programs' windows vanish while they are read (their errors come back with the replies and
 // the window is skipped) and their properties may have any type or size (read only

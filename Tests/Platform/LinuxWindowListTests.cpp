@@ -273,20 +273,27 @@ TEST_F(LinuxWindowListTest, QuestionsSentAheadAnswerAsOfTheirSending) {
     };
     EXPECT_TRUE(highFirst(listed));
 
-    ASSERT_TRUE(list.askAhead());
+    // A round trip of the list's connection after the questions: the server has answered them
+    // before the other client's change.
+    auto askAhead = [&] {
+        const bool asked = list.askAhead();
+        XSync(connection->display(), False);
+        return asked;
+    };
+    ASSERT_TRUE(askAhead());
     EXPECT_FALSE(list.askAhead()) << "the questions sent wait for their list";
     XMoveWindow(other, high, 30, 40);
     XSync(other, False);
     EXPECT_EQ(place(list.onScreenWindows(), "High"), (Rect{20, 20, 80, 60})) << "as when asked";
     EXPECT_EQ(place(list.onScreenWindows(), "High"), (Rect{30, 40, 80, 60}));
 
-    ASSERT_TRUE(list.askAhead());
+    ASSERT_TRUE(askAhead());
     XMoveWindow(other, high, 50, 60);
     XSync(other, False);
     list.dropAhead();
     EXPECT_EQ(place(list.onScreenWindows(), "High"), (Rect{50, 60, 80, 60})) << "read afresh";
 
-    ASSERT_TRUE(list.askAhead());
+    ASSERT_TRUE(askAhead());
     XRaiseWindow(other, low);
     XSync(other, False);
     EXPECT_TRUE(highFirst(list.onScreenWindows())) << "as when asked";
