@@ -83,6 +83,18 @@ std::optional<Window> activeWindow(Display* display) {
 LinuxFrontApplication::LinuxFrontApplication(std::shared_ptr<X11Connection> connection)
     : connection_(std::move(connection)) {
     sessionBus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    Display* display = connection_->display();
+    if (!display) return;
+    activeWindowAtom_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    const Window root = DefaultRootWindow(display);
+    // The shared connection selects DestroyNotify on the watched window alone.
+    answerNotices_ = connection_->countEvents([root, atom = activeWindowAtom_](const XEvent& event) {
+        if (event.type == DestroyNotify) return true;
+        return event.type == PropertyNotify && event.xproperty.window == root && event.xproperty.atom == atom;
+    });
+    // The shared connection selects nothing else on the root window.
+    XSelectInput(display, root, PropertyChangeMask);
+    XFlush(display);
 }
 
 LinuxFrontApplication::~LinuxFrontApplication() {
@@ -94,7 +106,6 @@ void LinuxFrontApplication::observeActivation(std::function<void()> activated) {
     Display* display = connection_->display();
     if (!display || observing_) return;
     observing_ = true;
-    activeWindowAtom_ = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     activeProcess_ = activeWindowProcess(display);
     const Window root = DefaultRootWindow(display);
     activeWindowChanges_ = connection_->onEvent(PropertyNotify, [this, root](const XEvent& event) {
@@ -104,9 +115,6 @@ void LinuxFrontApplication::observeActivation(std::function<void()> activated) {
         activeProcess_ = process;
         if (activated_) activated_();
     });
-    // The shared connection selects nothing else on the root window.
-    XSelectInput(display, root, PropertyChangeMask);
-    XFlush(display);
 }
 
 bool LinuxFrontApplication::activate(const RunningApplication& application) {
@@ -148,34 +156,61 @@ std::int32_t LinuxFrontApplication::activeWindowProcess(Display* display) {
 std::optional<RunningApplication> LinuxFrontApplication::frontApplication() {
     Display* display = connection_->display();
     if (!display) return std::nullopt;
+    // Every notice sent until now has arrived after the catch-up.
+    connection_->catchUp();
+    const std::uint64_t notices = connection_->counted(answerNotices_);
+    if (knownWindow_ != 0 && notices == noticesAtRead_) return knownApplication_;
+    knownWindow_ = 0;
     X11ErrorTrap trap(display);
     auto window = activeWindow(display);
     if (!window) return std::nullopt;
+    // Its end is told of from before its process is read: a window that ends after this request
+    // comes as a notice, one gone before it as an error below.
+    const unsigned long watchedBefore = watchedWindow_;
+    if (*window != watchedWindow_) {
+        XSelectInput(display, *window, StructureNotifyMask);
+        watchedWindow_ = *window;
+    }
     RunningApplication application;
     if (auto pid = cardinalProperty(display, *window, "_NET_WM_PID", XA_CARDINAL); pid && *pid > 0)
         application.processIdentifier = static_cast<std::int32_t>(*pid);
     else
         application.processIdentifier = X11Windows::clientProcess(display, *window).value_or(0);
-    // The server hands a window's identifier out again once its client is gone: the kept answer
-    // holds only while the window still names the same process (a window gone names none).
-    if (knownWindow_ != 0 && *window == knownWindow_ && application.processIdentifier != 0 &&
-        application.processIdentifier == knownApplication_.processIdentifier)
-        return knownApplication_;
-    application.identifier = textProperty(display, *window, "_GTK_APPLICATION_ID");
-    XClassHint hint{};
-    if (XGetClassHint(display, *window, &hint)) {
-        if (!application.identifier && hint.res_name && *hint.res_name)
-            application.identifier = hint.res_name;
-        if (hint.res_class && *hint.res_class) application.name = hint.res_class;
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
+    // The server hands a window's identifier out again once its client is gone: the answer read
+    // before holds only while the window still names the same process (a window gone names none).
+    const bool sameAsBefore = *window == knownApplicationWindow_ && application.processIdentifier != 0 &&
+                              application.processIdentifier == knownApplication_.processIdentifier;
+    if (!sameAsBefore) {
+        application.identifier = textProperty(display, *window, "_GTK_APPLICATION_ID");
+        XClassHint hint{};
+        if (XGetClassHint(display, *window, &hint)) {
+            if (!application.identifier && hint.res_name && *hint.res_name)
+                application.identifier = hint.res_name;
+            if (hint.res_class && *hint.res_class) application.name = hint.res_class;
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+        }
     }
-    // A window gone in the meantime has no application to speak of.
-    if (!trap.synced().empty()) return std::nullopt;
+    // A window gone in the meantime has no application to speak of. The window watched before is
+    // let go only now, so that an error of its own, if it is gone too, reaches no trap read here.
+    const bool gone = (!sameAsBefore || *window != watchedBefore) && !trap.synced().empty();
+    if (watchedBefore != 0 && watchedBefore != watchedWindow_)
+        XSelectInput(display, watchedBefore, NoEventMask);
+    if (gone) return std::nullopt;
+    if (sameAsBefore) {
+        knownWindow_ = *window;
+        noticesAtRead_ = notices;
+        return knownApplication_;
+    }
     if (application.processIdentifier != 0)
         application.isFileManager = isFileManager(application.processIdentifier);
-    knownWindow_ = *window;
+    // Without a process the window is no answer to keep.
+    knownApplicationWindow_ = *window;
     knownApplication_ = application;
+    if (application.processIdentifier != 0) {
+        knownWindow_ = *window;
+        noticesAtRead_ = notices;
+    }
     return application;
 }
 

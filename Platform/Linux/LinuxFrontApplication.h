@@ -6,9 +6,13 @@
 // WM_CLASS) and name (the class part of WM_CLASS). The file manager is the process that owns the
 // session bus name "org.freedesktop.FileManager1".
 //
-// Answers are kept: a window's process and class do not change while it lives, so a question costs
-// one read of the active window until another window becomes active, and the session bus is asked
-// about a process once (a process that takes the file manager's name later stays what it was).
+// Answers are kept: a window's process and class do not change while it lives, and the session bus
+// is asked about a process once (a process that takes the file manager's name later stays what it
+// was). The root's _NET_ACTIVE_WINDOW notices and the end of the window last read (its
+// DestroyNotify, selected on it alone) are counted on the shared connection: when none came in
+// since the answer was read, it still holds and a question costs only the connection's catch-up,
+// which a moment under way has already made. After either notice, and while no window is active,
+// every question reads afresh.
 //
 // Activation: the root window's _NET_ACTIVE_WINDOW changes are taken from the shared connection;
 // the observer hears of each change of the active window's process. The property is none for a
@@ -60,13 +64,21 @@ private:
     _GDBusConnection* sessionBus_ = nullptr; // nothing without a session bus
     std::function<void()> activated_;
     X11Connection::Registration activeWindowChanges_;
+    // Counts the notices after which the kept answer may be wrong.
+    X11Connection::Registration answerNotices_;
     bool observing_ = false;
     unsigned long activeWindowAtom_ = 0;
+    // The window whose end the connection is told of, the only one.
+    unsigned long watchedWindow_ = 0;
     // The process of the last active window; a moment without one keeps it.
     std::int32_t activeProcess_ = 0;
-    // The active window last read and its application.
-    unsigned long knownWindow_ = 0;
+    // The active window last read and its application. `knownWindow_` is the window while no notice
+    // came since `noticesAtRead_` were counted before the read, none once a notice may have made
+    // the answer wrong.
+    unsigned long knownApplicationWindow_ = 0;
     RunningApplication knownApplication_;
+    unsigned long knownWindow_ = 0;
+    std::uint64_t noticesAtRead_ = 0;
     // Whether a process is the file manager, by process.
     std::map<std::int32_t, bool> fileManagers_;
 };

@@ -96,6 +96,10 @@ bool holdsAtom(const std::optional<std::vector<std::uint32_t>>& atoms, xcb_atom_
     return atoms && std::find(atoms->begin(), atoms->end(), atom) != atoms->end();
 }
 
+void discard(xcb_connection_t* connection, unsigned int sequence) {
+    if (sequence != 0) xcb_discard_reply(connection, sequence);
+}
+
 // One top-level window on its way into the list.
 struct TopLevel {
     xcb_window_t top = 0;
@@ -109,6 +113,52 @@ struct TopLevel {
 };
 
 } // namespace
+
+struct LinuxWindowList::TopRequests {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_geometry_cookie_t geometry;
+    xcb_get_property_cookie_t wmState; // only for a top-level window whose client is not known
+};
+
+// What may change while a client is shown: its state and opacity, and the opacity of its frame;
+// for a client not known before also its process, class and type.
+struct LinuxWindowList::ClientRequests {
+    xcb_get_property_cookie_t pid, wmClass, type, state, opacity, topOpacity;
+
+    void discardAll(xcb_connection_t* connection) const {
+        for (auto sequence : {pid.sequence, wmClass.sequence, type.sequence, state.sequence, opacity.sequence,
+                              topOpacity.sequence})
+            discard(connection, sequence);
+    }
+};
+
+// The questions of one list, sent before any answer is read: the root's children and, for the
+// top-level windows the last list found there, front first, what the next steps ask of them. Those
+// answers serve while the root still has the same children in the same order.
+struct LinuxWindowList::Questions {
+    xcb_connection_t* connection = nullptr;
+    xcb_query_tree_cookie_t tree{};
+    std::vector<xcb_window_t> tops;
+    std::vector<TopRequests> topRequests;
+    // By top-level window whose client was known.
+    std::unordered_map<xcb_window_t, ClientRequests> clientRequests;
+
+    // Lets go of the answers about the top-level windows, which no list reads.
+    void discardWindows() {
+        for (const auto& requests : topRequests) {
+            discard(connection, requests.attributes.sequence);
+            discard(connection, requests.geometry.sequence);
+            discard(connection, requests.wmState.sequence);
+        }
+        topRequests.clear();
+        discardClients();
+    }
+    void discardClients() {
+        for (const auto& [top, requests] : clientRequests)
+            requests.discardAll(connection);
+        clientRequests.clear();
+    }
+};
 
 struct LinuxWindowList::Atoms {
     xcb_atom_t wmState = 0;
@@ -127,7 +177,9 @@ struct LinuxWindowList::Atoms {
 LinuxWindowList::LinuxWindowList(std::shared_ptr<X11Connection> connection, std::function<double()> scale)
     : connection_(std::move(connection)), scale_(std::move(scale)) {}
 
-LinuxWindowList::~LinuxWindowList() = default;
+LinuxWindowList::~LinuxWindowList() {
+    dropAhead();
+}
 
 const LinuxWindowList::Atoms* LinuxWindowList::atoms(xcb_connection_t* connection) {
     if (atoms_) return atoms_.get();
@@ -173,38 +225,99 @@ const LinuxWindowList::Atoms* LinuxWindowList::atoms(xcb_connection_t* connectio
     return atoms_.get();
 }
 
+LinuxWindowList::TopRequests LinuxWindowList::askTop(xcb_connection_t* connection, std::uint32_t top) const {
+    return {xcb_get_window_attributes(connection, top), xcb_get_geometry(connection, top),
+            known_.contains(top) ? xcb_get_property_cookie_t{}
+                                 : askProperty(connection, top, atoms_->wmState, XCB_ATOM_ANY, 0)};
+}
+
+std::unique_ptr<LinuxWindowList::Questions> LinuxWindowList::ask() {
+    Display* display = connection_ ? connection_->display() : nullptr;
+    if (!display) return nullptr;
+    xcb_connection_t* connection = XGetXCBConnection(display);
+    if (!connection || xcb_connection_has_error(connection)) return nullptr;
+    const Atoms* names = atoms(connection);
+    if (!names) return nullptr;
+    auto questions = std::make_unique<Questions>();
+    questions->connection = connection;
+    questions->tree = xcb_query_tree(connection, static_cast<xcb_window_t>(DefaultRootWindow(display)));
+    questions->tops = lastTops_;
+    questions->topRequests.reserve(lastTops_.size());
+    for (xcb_window_t top : lastTops_) {
+        // Most of the root's children are never shown: of those the last list found hidden only
+        // whether they are shown now is asked, the rest only for those that are.
+        if (!lastShown_.contains(top)) {
+            questions->topRequests.push_back({xcb_get_window_attributes(connection, top), {}, {}});
+            continue;
+        }
+        questions->topRequests.push_back(askTop(connection, top));
+        if (auto found = known_.find(top); found != known_.end())
+            questions->clientRequests.emplace(top, askClient(connection, top, found->second.client, true));
+    }
+    return questions;
+}
+
+LinuxWindowList::ClientRequests LinuxWindowList::askClient(xcb_connection_t* connection, std::uint32_t top,
+                                                           std::uint32_t client, bool known) const {
+    ClientRequests requests{};
+    if (!known) {
+        requests.pid = askProperty(connection, client, atoms_->pid, XCB_ATOM_CARDINAL, 1);
+        requests.wmClass = askProperty(connection, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classUnits);
+        requests.type = askProperty(connection, client, atoms_->type, XCB_ATOM_ATOM, 16);
+    }
+    requests.state = askProperty(connection, client, atoms_->state, XCB_ATOM_ATOM, 32);
+    requests.opacity = askProperty(connection, client, atoms_->opacity, XCB_ATOM_CARDINAL, 1);
+    requests.topOpacity = askProperty(connection, top, atoms_->opacity, XCB_ATOM_CARDINAL, 1);
+    return requests;
+}
+
+bool LinuxWindowList::askAhead() {
+    if (ahead_) return false;
+    ahead_ = ask();
+    if (ahead_) xcb_flush(ahead_->connection);
+    return ahead_ != nullptr;
+}
+
+void LinuxWindowList::dropAhead() {
+    auto questions = std::move(ahead_);
+    if (!questions) return;
+    discard(questions->connection, questions->tree.sequence);
+    questions->discardWindows();
+}
+
 std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
     std::vector<ListedWindow> result;
-    Display* display = connection_ ? connection_->display() : nullptr;
-    if (!display) return result;
-    xcb_connection_t* connection = XGetXCBConnection(display);
-    if (!connection || xcb_connection_has_error(connection)) return result;
-    const Atoms* names = atoms(connection);
-    if (!names) return result;
+    auto questions = ahead_ ? std::move(ahead_) : ask();
+    if (!questions) return result;
+    Display* display = connection_->display();
+    xcb_connection_t* connection = questions->connection;
+    const Atoms* names = atoms_.get();
     const double asked = scale_ ? scale_() : 1;
     const double scale = asked > 0 ? asked : 1;
 
     // Every step sends its requests for all windows first and then reads the replies, so that the
-    // list costs a few round trips to the server whatever the number of windows.
-    const auto rootWindow = static_cast<xcb_window_t>(DefaultRootWindow(display));
+    // list costs a few round trips to the server whatever the number of windows; while the
+    // top-level windows stay those of the last list, one.
     std::vector<xcb_window_t> tops;
     {
         xcb_generic_error_t* error = nullptr;
-        auto tree =
-            take(xcb_query_tree_reply(connection, xcb_query_tree(connection, rootWindow), &error), error);
-        if (!tree) return result;
-        const auto* list = xcb_query_tree_children(tree.get());
-        tops.assign(list, list + xcb_query_tree_children_length(tree.get()));
+        auto tree = take(xcb_query_tree_reply(connection, questions->tree, &error), error);
+        questions->tree = {};
+        if (tree) {
+            const auto* list = xcb_query_tree_children(tree.get());
+            tops.assign(list, list + xcb_query_tree_children_length(tree.get()));
+        }
     }
     // The tree lists the bottom first.
     std::reverse(tops.begin(), tops.end());
     if (tops.size() > maxTopLevels) tops.resize(maxTopLevels);
+    if (tops != questions->tops) {
+        // Answers for other windows, or for the same in another order, serve nothing.
+        questions->discardWindows();
+    }
+    lastTops_ = tops;
+    if (tops.empty()) return result;
 
-    struct TopRequests {
-        xcb_get_window_attributes_cookie_t attributes;
-        xcb_get_geometry_cookie_t geometry;
-        xcb_get_property_cookie_t wmState;
-    };
     // What the last list found under a top-level window holds while that window stays: a frame
     // keeps its client, a client its process and class. Top-level windows that are gone are
     // forgotten.
@@ -213,27 +326,44 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
         if (auto found = known_.find(top); found != known_.end()) known.insert(known_.extract(found));
     known_ = std::move(known);
 
-    std::vector<TopRequests> topRequests;
-    topRequests.reserve(tops.size());
-    for (xcb_window_t top : tops)
-        topRequests.push_back({xcb_get_window_attributes(connection, top), xcb_get_geometry(connection, top),
-                               known_.contains(top)
-                                   ? xcb_get_property_cookie_t{}
-                                   : askProperty(connection, top, names->wmState, XCB_ATOM_ANY, 0)});
-    std::vector<TopLevel> kept;
+    std::vector<TopRequests> topRequests = std::move(questions->topRequests);
+    if (topRequests.empty()) {
+        topRequests.reserve(tops.size());
+        for (xcb_window_t top : tops)
+            topRequests.push_back(askTop(connection, top));
+    }
+    std::vector<ReplyPtr<xcb_get_window_attributes_reply_t>> attributes(tops.size());
     for (std::size_t index = 0; index < tops.size(); ++index) {
         xcb_generic_error_t* error = nullptr;
-        auto attributes =
+        attributes[index] =
             take(xcb_get_window_attributes_reply(connection, topRequests[index].attributes, &error), error);
-        error = nullptr;
-        auto geometry = take(xcb_get_geometry_reply(connection, topRequests[index].geometry, &error), error);
+        if (!attributes[index] || attributes[index]->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        // Not shown at the last list, it was asked only whether it is now.
+        if (topRequests[index].geometry.sequence == 0) {
+            topRequests[index].geometry = xcb_get_geometry(connection, tops[index]);
+            if (!known_.contains(tops[index]))
+                topRequests[index].wmState =
+                    askProperty(connection, tops[index], names->wmState, XCB_ATOM_ANY, 0);
+        }
+    }
+    std::vector<TopLevel> kept;
+    lastShown_.clear();
+    for (std::size_t index = 0; index < tops.size(); ++index) {
+        ReplyPtr<xcb_get_geometry_reply_t> geometry;
+        if (topRequests[index].geometry.sequence != 0) {
+            xcb_generic_error_t* error = nullptr;
+            geometry = take(xcb_get_geometry_reply(connection, topRequests[index].geometry, &error), error);
+        }
+        auto wmState = topRequests[index].wmState.sequence != 0
+                           ? propertyReply(connection, topRequests[index].wmState)
+                           : nullptr;
         const auto found = known_.find(tops[index]);
-        auto wmState =
-            found == known_.end() ? propertyReply(connection, topRequests[index].wmState) : nullptr;
-        if (!attributes || !geometry || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        const auto& attribute = attributes[index];
+        if (!attribute || !geometry || attribute->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        lastShown_.insert(tops[index]);
         TopLevel entry;
         entry.top = tops[index];
-        entry.overrideRedirect = attributes->override_redirect;
+        entry.overrideRedirect = attribute->override_redirect;
         entry.geometry = *geometry;
         if (found != known_.end()) {
             entry.client = found->second.client;
@@ -298,26 +428,21 @@ std::vector<ListedWindow> LinuxWindowList::onScreenWindows() {
             if (entry.client) entry.level.clear();
     }
 
-    // A known client is asked only what may change while it is shown: its state and opacity.
-    struct ClientRequests {
-        xcb_get_property_cookie_t pid, wmClass, type, state, opacity, topOpacity;
-    };
+    // A known client is asked only what may change while it is shown: its state and opacity; the
+    // questions sent ahead asked it already.
     std::vector<std::pair<const TopLevel*, ClientRequests>> clients;
     for (const TopLevel& entry : kept) {
         if (!entry.client) continue;
-        const xcb_window_t client = *entry.client;
-        ClientRequests requests{};
-        if (!entry.known) {
-            requests.pid = askProperty(connection, client, names->pid, XCB_ATOM_CARDINAL, 1);
-            requests.wmClass =
-                askProperty(connection, client, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, classUnits);
-            requests.type = askProperty(connection, client, names->type, XCB_ATOM_ATOM, 16);
+        if (auto found = questions->clientRequests.find(entry.top);
+            found != questions->clientRequests.end()) {
+            clients.push_back({&entry, found->second});
+            questions->clientRequests.erase(found);
+            continue;
         }
-        requests.state = askProperty(connection, client, names->state, XCB_ATOM_ATOM, 32);
-        requests.opacity = askProperty(connection, client, names->opacity, XCB_ATOM_CARDINAL, 1);
-        requests.topOpacity = askProperty(connection, entry.top, names->opacity, XCB_ATOM_CARDINAL, 1);
-        clients.push_back({&entry, requests});
+        clients.push_back({&entry, askClient(connection, entry.top, *entry.client, entry.known != nullptr)});
     }
+    // Asked for windows no longer viewable.
+    questions->discardClients();
     for (auto& [entry, requests] : clients) {
         ReplyPtr<xcb_get_property_reply_t> pid, wmClass, type;
         if (!entry->known) {

@@ -12,7 +12,11 @@
 // shared connection), so a list costs a few round trips whatever its length. What does not change
 // while a window is shown (the client under a frame, its process, class and type) is kept from
 // one list to the next for as long as its top-level window stays; the state and opacity are read
-// every time.
+// every time. The questions about the windows the last list found go out with the first request,
+// and serve when the root's children are still those, in the same order: then a list costs one
+// round trip. A list's questions may be sent ahead (`askAhead`): their answers come in while the
+// caller does other work, and the next list is the windows as the server found them when it took
+// the questions in.
 //
 // Other programs' windows vanish while they are read (their errors come back with the replies and
 // the window is skipped) and their properties may have any type or size (read only
@@ -32,6 +36,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 struct xcb_connection_t;
@@ -52,6 +57,12 @@ public:
 
     std::vector<ListedWindow> onScreenWindows() override;
 
+    // Sends the next list's questions now; true when it did, false while questions sent ahead wait
+    // for their list, or without a server. `dropAhead` lets go of them when no list came to take
+    // them: a list asked later reads the windows afresh.
+    bool askAhead();
+    void dropAhead();
+
     // What one top-level window was found to hold (kept between lists; public for the reading code).
     struct KnownClient {
         std::uint32_t client = 0;
@@ -62,14 +73,26 @@ public:
 
 private:
     struct Atoms;
+    struct TopRequests;
+    struct ClientRequests;
+    struct Questions;
     // The atoms the list reads, interned once per list; nothing while the server does not answer.
     const Atoms* atoms(xcb_connection_t* connection);
+    // A list's first questions; nothing without a server.
+    std::unique_ptr<Questions> ask();
+    TopRequests askTop(xcb_connection_t* connection, std::uint32_t top) const;
+    ClientRequests askClient(xcb_connection_t* connection, std::uint32_t top, std::uint32_t client,
+                             bool known) const;
 
     std::shared_ptr<X11Connection> connection_;
     std::function<double()> scale_;
     std::unique_ptr<Atoms> atoms_;
     // By top-level window.
     std::unordered_map<std::uint32_t, KnownClient> known_;
+    // The root's children at the last list, front first, and those of them that were shown.
+    std::vector<std::uint32_t> lastTops_;
+    std::unordered_set<std::uint32_t> lastShown_;
+    std::unique_ptr<Questions> ahead_;
 };
 
 } // namespace Platform

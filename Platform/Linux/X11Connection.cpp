@@ -145,10 +145,44 @@ X11Connection::Registration X11Connection::onEvent(int type, Handler handler) {
     return Registration(this, type, id);
 }
 
+X11Connection::Registration X11Connection::countEvents(Filter picks) {
+    RecursiveMutexLock dispatching(dispatchLock_);
+    auto id = nextId_++;
+    counters_.emplace(id, Counter{std::move(picks)});
+    return Registration(this, counterType, id);
+}
+
+std::uint64_t X11Connection::counted(const Registration& counter) {
+    if (counter.connection_ != this || counter.type_ != counterType) return 0;
+    // Held, no dispatch on another thread has an event out of the queue and not yet counted.
+    RecursiveMutexLock dispatching(dispatchLock_);
+    auto found = counters_.find(counter.id_);
+    if (found == counters_.end()) return 0;
+    std::uint64_t count = found->second.dispatched;
+    if (!display_ || lost_) return count;
+    struct Look {
+        const Filter& picks;
+        std::uint64_t queued = 0;
+    } look{found->second.picks};
+    // Looks at every queued event and takes none.
+    auto counts = [](Display*, XEvent* event, XPointer data) -> Bool {
+        auto& look = *reinterpret_cast<Look*>(data);
+        if (look.picks(*event)) ++look.queued;
+        return False;
+    };
+    XEvent unused;
+    XCheckIfEvent(display_, &unused, counts, reinterpret_cast<XPointer>(&look));
+    return count + look.queued;
+}
+
 void X11Connection::unregister(int type, std::uint64_t id) {
     RecursiveMutexLock dispatching(dispatchLock_);
     if (type == lostType) {
         lostHandlers_.erase(id);
+        return;
+    }
+    if (type == counterType) {
+        counters_.erase(id);
         return;
     }
     auto found = handlers_.find(type);
@@ -158,6 +192,9 @@ void X11Connection::unregister(int type, std::uint64_t id) {
 }
 
 void X11Connection::dispatch(const XEvent& event) {
+    // Counted before any handler runs, so that a handler asking a count finds its event in it.
+    for (auto& [id, counter] : counters_)
+        if (counter.picks(event)) ++counter.dispatched;
     auto found = handlers_.find(event.type);
     if (found == handlers_.end()) return;
     for (const auto& [id, handler] : found->second)

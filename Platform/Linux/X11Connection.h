@@ -22,6 +22,12 @@
 // together make one decision may be read as at one moment (`atOneMoment`): the first round trip
 // serves them all, the pointer is read once, and later changes count as after the decision.
 //
+// Counting notices: a backend that keeps an answer for as long as no notice tells of its change
+// counts those notices (`countEvents`). Each counts from its arrival, queued or handed out, so two
+// counts that agree, the later one made after a catch-up, say that the server sent none in between;
+// the kept answer then costs no round trip. This holds because the connection's events leave its
+// queue only through its dispatch.
+//
 // Thread contract: Xlib runs in its thread-safe mode, so backends may send requests on `display`
 // from any thread. `dispatchPending` may be called from any thread; calls take turns, and handlers
 // run on the dispatching thread, one event at a time, and so do the `onLost` handlers (Xlib notices
@@ -74,6 +80,8 @@ class X11Connection {
 public:
     using Handler = std::function<void(const _XEvent&)>;
     using LostHandler = std::function<void()>;
+    // Picks events by their fields alone: it runs with Xlib's display lock held and calls no Xlib.
+    using Filter = std::function<bool(const _XEvent&)>;
 
     // Unregisters its handler when it goes away.
     class Registration {
@@ -116,6 +124,13 @@ public:
     [[nodiscard]] Registration onEvent(int type, Handler handler) EXCLUDES(dispatchLock_);
     // Calls `handler` once when a dispatch finds the connection lost while the registration lives.
     [[nodiscard]] Registration onLost(LostHandler handler) EXCLUDES(dispatchLock_);
+    // Counts the events `picks` accepts, of any type, from their arrival while the registration
+    // lives; `counted` tells the number.
+    [[nodiscard]] Registration countEvents(Filter picks) EXCLUDES(dispatchLock_);
+    // How many events the counter has picked until now: those handed out and those still queued
+    // (Xlib's queue takes in what the socket holds first). Unchanged between two calls, none of its
+    // events arrived in between. 0 for a registration of another kind or of another connection.
+    std::uint64_t counted(const Registration& counter) EXCLUDES(dispatchLock_);
     // Reads every event that has arrived and hands each to the handlers of its type.
     void dispatchPending();
     // Hands only the arrived events of these types to their handlers, in their order, and leaves
@@ -145,8 +160,13 @@ private:
     std::optional<X11Pointer> queryPointer();
     bool inMoment() const REQUIRES(momentLock_);
 
-    // The registration type of the `onLost` handlers; X event types start at 2.
+    // The registration types of the `onLost` handlers and of the counters; X event types start at 2.
     static constexpr int lostType = -1;
+    static constexpr int counterType = -2;
+    struct Counter {
+        Filter picks;
+        std::uint64_t dispatched = 0;
+    };
 
     static void connectionBroke(_XDisplay* display, void* connection);
     void unregister(int type, std::uint64_t id) EXCLUDES(dispatchLock_);
@@ -164,6 +184,7 @@ private:
     RecursiveMutex dispatchLock_;
     std::map<int, std::map<std::uint64_t, Handler>> handlers_ GUARDED_BY(dispatchLock_);
     std::map<std::uint64_t, LostHandler> lostHandlers_ GUARDED_BY(dispatchLock_);
+    std::map<std::uint64_t, Counter> counters_ GUARDED_BY(dispatchLock_);
     bool lostTold_ GUARDED_BY(dispatchLock_) = false;
     std::uint64_t nextId_ GUARDED_BY(dispatchLock_) = 1;
     mutable Mutex momentLock_;

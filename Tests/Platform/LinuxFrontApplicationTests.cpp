@@ -128,6 +128,82 @@ TEST_F(LinuxFrontApplicationTest, TheFileManagerIsAskedForOncePerProcess) {
     EXPECT_TRUE(application->isFileManager) << "the bus was asked again about a process it named";
 }
 
+// Without a window manager the test names the active window itself, and nothing else changes it.
+struct FrontApplicationNoticesTest : ::testing::Test {
+    std::unique_ptr<XvfbServer> server;
+    Display* other = nullptr;
+    std::shared_ptr<Platform::X11Connection> connection;
+
+    void SetUp() override {
+        std::string whyNot;
+        server = XvfbServer::start(whyNot);
+        if (!server) GTEST_SKIP() << whyNot;
+        other = XOpenDisplay(server->display().c_str());
+        ASSERT_NE(other, nullptr);
+        connection = std::make_shared<Platform::X11Connection>(server->display());
+        ASSERT_TRUE(connection->connected());
+    }
+    void TearDown() override {
+        if (other) XCloseDisplay(other);
+    }
+
+    Window window(unsigned long pid) {
+        Window made = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+        XChangeProperty(other, made, XInternAtom(other, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
+        XSync(other, False);
+        return made;
+    }
+    void makeActive(Window window) {
+        unsigned long value = window;
+        XChangeProperty(other, DefaultRootWindow(other), XInternAtom(other, "_NET_ACTIVE_WINDOW", False),
+                        XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
+        XSync(other, False);
+    }
+};
+
+// The answer is kept while no notice tells of a change: in a moment that has caught up, a question
+// sends nothing. Another active window, none, and the end of the kept window (while the root still
+// names it) each make the next question read afresh.
+TEST_F(FrontApplicationNoticesTest, TheAnswerIsKeptUntilANoticeTellsOfAChange) {
+    Platform::LinuxFrontApplication front(connection);
+    const Window writer = window(4321);
+    const Window reader = window(4322);
+    auto process = [&] {
+        auto application = front.frontApplication();
+        return application ? application->processIdentifier : -1;
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        std::int32_t process;
+    };
+    const Step steps[] = {
+        {"the writer active", [&] { makeActive(writer); }, 4321},
+        {"another window active", [&] { makeActive(reader); }, 4322},
+        {"no window active", [&] { makeActive(0); }, -1},
+        {"the writer again", [&] { makeActive(writer); }, 4321},
+        {"the writer gone",
+         [&] {
+             XDestroyWindow(other, writer);
+             XSync(other, False);
+         },
+         -1},
+    };
+    for (const Step& step : steps) {
+        step.make();
+        EXPECT_EQ(process(), step.process) << step.change;
+        connection->atOneMoment([&] {
+            connection->catchUp();
+            const auto sent = XNextRequest(connection->display());
+            EXPECT_EQ(process(), step.process) << step.change;
+            if (step.process != -1) {
+                EXPECT_EQ(XNextRequest(connection->display()), sent) << step.change << ": asked again";
+            }
+        });
+    }
+}
+
 } // namespace
 
 } // namespace velmo

@@ -250,6 +250,68 @@ TEST_F(LinuxWindowListTest, EachListSeesWhatChangedSinceTheLast) {
     EXPECT_EQ(named(listed, "Editor")->layer, 0);
 }
 
+// The questions of a list go out before its answers are read, for the windows the last list found.
+// Sent ahead, they answer with the windows as they were then; the next list sees what changed
+// since, a restacking too, with each window's own place; questions dropped unanswered leave the
+// next list to read afresh; a window hidden at one list and shown at the next is listed again. The
+// popups are the server's alone to move, at once.
+TEST_F(LinuxWindowListTest, QuestionsSentAheadAnswerAsOfTheirSending) {
+    const Window high = window("High", 80, 60, {}, true);
+    const Window low = window("Low", 50, 30, {}, true);
+    XRaiseWindow(other, high);
+    XSync(other, False);
+    LinuxWindowList list(connection);
+    auto listed =
+        listUntil(list, [&](const auto& windows) { return named(windows, "High") && named(windows, "Low"); });
+    ASSERT_TRUE(named(listed, "High") && named(listed, "Low"));
+    auto place = [&](const std::vector<ListedWindow>& windows, const char* name) {
+        const ListedWindow* found = named(windows, name);
+        return found ? found->bounds : Rect{};
+    };
+    auto highFirst = [&](const std::vector<ListedWindow>& windows) {
+        return named(windows, "High") < named(windows, "Low");
+    };
+    EXPECT_TRUE(highFirst(listed));
+
+    // A round trip of the list's connection after the questions: the server has answered them
+    // before the other client's change.
+    auto askAhead = [&] {
+        const bool asked = list.askAhead();
+        XSync(connection->display(), False);
+        return asked;
+    };
+    ASSERT_TRUE(askAhead());
+    EXPECT_FALSE(list.askAhead()) << "the questions sent wait for their list";
+    XMoveWindow(other, high, 30, 40);
+    XSync(other, False);
+    EXPECT_EQ(place(list.onScreenWindows(), "High"), (Rect{20, 20, 80, 60})) << "as when asked";
+    EXPECT_EQ(place(list.onScreenWindows(), "High"), (Rect{30, 40, 80, 60}));
+
+    ASSERT_TRUE(askAhead());
+    XMoveWindow(other, high, 50, 60);
+    XSync(other, False);
+    list.dropAhead();
+    EXPECT_EQ(place(list.onScreenWindows(), "High"), (Rect{50, 60, 80, 60})) << "read afresh";
+
+    ASSERT_TRUE(askAhead());
+    XRaiseWindow(other, low);
+    XSync(other, False);
+    EXPECT_TRUE(highFirst(list.onScreenWindows())) << "as when asked";
+    listed = list.onScreenWindows();
+    EXPECT_FALSE(highFirst(listed));
+    EXPECT_EQ(place(listed, "High"), (Rect{50, 60, 80, 60}));
+    EXPECT_EQ(place(listed, "Low"), (Rect{20, 20, 50, 30}));
+
+    // Hidden at one list and shown again at the next, under the same children of the root.
+    XUnmapWindow(other, low);
+    XSync(other, False);
+    EXPECT_EQ(named(list.onScreenWindows(), "Low"), nullptr);
+    XMoveWindow(other, low, 5, 6);
+    XMapWindow(other, low);
+    XSync(other, False);
+    EXPECT_EQ(place(list.onScreenWindows(), "Low"), (Rect{5, 6, 50, 30}));
+}
+
 TEST_F(LinuxWindowListTest, BoundsInLogicalPixels) {
     window("Popup", 80, 60, {}, true);
     LinuxWindowList list(connection, [] { return 2.0; });

@@ -181,6 +181,42 @@ TEST_F(X11ConnectionTest, AMomentCatchesUpOnceAndKeepsItsPointer) {
     EXPECT_EQ(at(connection.pointer()), Place(30, 40));
 }
 
+// A counter counts its events from their arrival: queued ones at once and not again when they are
+// handed out, its own event already inside a handler of it, other events never, and nothing once
+// it is gone.
+TEST_F(X11ConnectionTest, ACounterCountsItsEventsFromTheirArrival) {
+    X11Connection connection(server->display());
+    Window window = windowOf(connection);
+    auto odd = connection.countEvents(
+        [](const XEvent& event) { return event.type == ClientMessage && event.xclient.data.l[0] % 2 == 1; });
+    std::vector<std::uint64_t> seenInHandler;
+    auto handler = connection.onEvent(
+        ClientMessage, [&](const XEvent&) { seenInHandler.push_back(connection.counted(odd)); });
+    auto arrived = [&] { XSync(connection.display(), False); };
+
+    EXPECT_EQ(connection.counted(odd), 0u);
+    send(window, 1);
+    send(window, 2);
+    arrived();
+    EXPECT_EQ(connection.counted(odd), 1u) << "a queued event counts";
+    connection.dispatchPending(std::vector<int>{PropertyNotify});
+    EXPECT_EQ(connection.counted(odd), 1u) << "still queued";
+    connection.dispatchPending();
+    EXPECT_EQ(connection.counted(odd), 1u) << "handed out, it counts once";
+    EXPECT_EQ(seenInHandler, (std::vector<std::uint64_t>{1, 1}));
+    send(window, 3);
+    arrived();
+    connection.dispatchPending();
+    EXPECT_EQ(connection.counted(odd), 2u);
+
+    auto moved = std::move(odd);
+    EXPECT_EQ(connection.counted(moved), 2u) << "the moved-to registration counts on";
+    moved = X11Connection::Registration();
+    send(window, 5);
+    arrived();
+    EXPECT_EQ(connection.counted(moved), 0u);
+}
+
 TEST_F(X11ConnectionTest, APumpDispatchesOnAThreadOfItsOwn) {
     auto connection = std::make_shared<X11Connection>(server->display());
     Window window = windowOf(*connection);

@@ -34,8 +34,16 @@ public:
     void observeActivation(std::function<void()> activated) override {
         desktop_.front.observeActivation(std::move(activated));
     }
+    // The bar is placed among the windows as they are at the moment's start: their list is asked
+    // right after the moment's catch-up, which need not wait for its answers, and they come in
+    // while the checks run.
     void atOneMoment(const std::function<void()>& checks) override {
-        desktop_.connection->atOneMoment(checks);
+        desktop_.connection->atOneMoment([&] {
+            desktop_.connection->catchUp();
+            const bool asked = desktop_.windows.askAhead();
+            checks();
+            if (asked) desktop_.windows.dropAhead();
+        });
     }
 
 private:
