@@ -72,7 +72,7 @@ run() { # kind
   settingsFor "$kind" >"$user/data/Velmo/settings.json"
   env HOME="$user/home" XDG_DATA_HOME="$user/data" XDG_CONFIG_HOME="$user/config" \
     XDG_CACHE_HOME="$user/cache" XDG_STATE_HOME="$user/state" XDG_RUNTIME_DIR="$user/runtime" \
-    QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VELMO_LANGUAGE=en "$PROGRAM" >/dev/null 2>&1 &
+    QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 VELMO_LANGUAGE=en "$PROGRAM" >/dev/null 2>"$user/errors" &
   local pid=$!
   pids+=("$pid")
   # Past the start's own delayed work.
@@ -104,6 +104,12 @@ run() { # kind
     awaitSurfaces "$pid" gone || echo "$kind: a surface stayed after bar $bar" >&2
   done
   echo "$kind: $shown of $BARS selections showed a surface"
+  if [ "$shown" -lt "$BARS" ]; then
+    # What the program said, and whether it still runs, tell a lost bar from a lost program.
+    echo "$kind: the program $(kill -0 "$pid" 2>/dev/null && echo runs || echo "has ended"); its error output:" >&2
+    tail -c 4096 "$user/errors" >&2
+    tail -n 20 "$user/state/Velmo/zub.log" >&2 2>/dev/null || true
+  fi
   measure "$kind" after "$pid"
   kill -TERM "$pid"
   wait "$pid" 2>/dev/null || true
