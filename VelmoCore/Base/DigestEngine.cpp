@@ -1,7 +1,6 @@
 #include "Base/DigestEngine.h"
 
 #include "Base/ProgramModule.h"
-#include "Base/VelmoLog.h"
 
 namespace velmo {
 
@@ -12,15 +11,8 @@ Expected<DigestEngine, DigestEngineError> DigestEngine::load(const std::filesyst
 }
 
 const Expected<DigestEngine, DigestEngineError>& DigestEngine::shared() {
-    static const Expected<DigestEngine, DigestEngineError> engine = [] {
-        const auto path = ProgramModule::besideProgram(DigestModule::fileName);
-        auto loaded =
-            path ? load(*path)
-                 : Expected<DigestEngine, DigestEngineError>(unexpected(DigestEngineError{path.error()}));
-        if (!loaded)
-            VelmoLog::shared().write("다이제스트 모듈을 열지 못함: " + loaded.error().message, "script");
-        return loaded;
-    }();
+    static const auto engine = ProgramModule::loadBesideProgram<DigestEngine, DigestEngineError>(
+        DigestModule::fileName, &DigestEngine::load, "다이제스트 모듈을 열지 못함: ", "script");
     return engine;
 }
 

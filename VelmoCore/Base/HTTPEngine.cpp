@@ -1,7 +1,6 @@
 #include "Base/HTTPEngine.h"
 
 #include "Base/ProgramModule.h"
-#include "Base/VelmoLog.h"
 
 namespace velmo {
 
@@ -17,13 +16,8 @@ Expected<HTTPEngine, HTTPEngineError> HTTPEngine::load(const std::filesystem::pa
 }
 
 const Expected<HTTPEngine, HTTPEngineError>& HTTPEngine::shared() {
-    static const Expected<HTTPEngine, HTTPEngineError> engine = [] {
-        const auto path = ProgramModule::besideProgram(HTTPModule::fileName);
-        auto loaded = path ? load(*path)
-                           : Expected<HTTPEngine, HTTPEngineError>(unexpected(HTTPEngineError{path.error()}));
-        if (!loaded) VelmoLog::shared().write("HTTP 모듈을 열지 못함: " + loaded.error().message, "network");
-        return loaded;
-    }();
+    static const auto engine = ProgramModule::loadBesideProgram<HTTPEngine, HTTPEngineError>(
+        HTTPModule::fileName, &HTTPEngine::load, "HTTP 모듈을 열지 못함: ", "network");
     return engine;
 }
 

@@ -1,7 +1,6 @@
 #include "Library/ArchiveEngine.h"
 
 #include "Base/ProgramModule.h"
-#include "Base/VelmoLog.h"
 
 namespace velmo {
 
@@ -18,14 +17,8 @@ Expected<ArchiveEngine, ArchiveEngineError> ArchiveEngine::load(const std::files
 }
 
 const Expected<ArchiveEngine, ArchiveEngineError>& ArchiveEngine::shared() {
-    static const Expected<ArchiveEngine, ArchiveEngineError> engine = [] {
-        const auto path = ProgramModule::besideProgram(ArchiveModule::fileName);
-        auto loaded =
-            path ? load(*path)
-                 : Expected<ArchiveEngine, ArchiveEngineError>(unexpected(ArchiveEngineError{path.error()}));
-        if (!loaded) VelmoLog::shared().write("압축 모듈을 열지 못함: " + loaded.error().message, "install");
-        return loaded;
-    }();
+    static const auto engine = ProgramModule::loadBesideProgram<ArchiveEngine, ArchiveEngineError>(
+        ArchiveModule::fileName, &ArchiveEngine::load, "압축 모듈을 열지 못함: ", "install");
     return engine;
 }
 

@@ -1,7 +1,6 @@
 #include "Sense/Facts/LanguageRecognizer.h"
 
 #include "Base/ProgramModule.h"
-#include "Base/VelmoLog.h"
 
 namespace velmo {
 
@@ -45,15 +44,8 @@ std::optional<RecognizedLanguage> DetectorRecognizer::dominantLanguage(std::stri
 }
 
 const LanguageRecognizer& LanguageRecognizer::shared() {
-    static const Expected<DetectorRecognizer, LanguageModuleError> detector = [] {
-        const auto path = ProgramModule::besideProgram(LanguageModule::fileName);
-        auto loaded = path ? DetectorRecognizer::load(*path)
-                           : Expected<DetectorRecognizer, LanguageModuleError>(
-                                 unexpected(LanguageModuleError{path.error()}));
-        if (!loaded)
-            VelmoLog::shared().write("언어 감지 모듈을 열지 못함: " + loaded.error().message, "sense");
-        return loaded;
-    }();
+    static const auto detector = ProgramModule::loadBesideProgram<DetectorRecognizer, LanguageModuleError>(
+        LanguageModule::fileName, &DetectorRecognizer::load, "언어 감지 모듈을 열지 못함: ", "sense");
     static const NoRecognizer none;
     if (detector) return *detector;
     return none;

@@ -1,7 +1,6 @@
 #include "Sense/Facts/PhoneMatcher.h"
 
 #include "Base/ProgramModule.h"
-#include "Base/VelmoLog.h"
 
 namespace velmo {
 
@@ -20,15 +19,8 @@ Expected<PhoneMatcher, PhoneMatcherError> PhoneMatcher::load(const std::filesyst
 }
 
 const Expected<PhoneMatcher, PhoneMatcherError>& PhoneMatcher::shared() {
-    static const Expected<PhoneMatcher, PhoneMatcherError> matcher = [] {
-        const auto path = ProgramModule::besideProgram(PhoneNumberModule::fileName);
-        auto loaded =
-            path ? load(*path)
-                 : Expected<PhoneMatcher, PhoneMatcherError>(unexpected(PhoneMatcherError{path.error()}));
-        if (!loaded)
-            VelmoLog::shared().write("전화번호 모듈을 열지 못함: " + loaded.error().message, "sense");
-        return loaded;
-    }();
+    static const auto matcher = ProgramModule::loadBesideProgram<PhoneMatcher, PhoneMatcherError>(
+        PhoneNumberModule::fileName, &PhoneMatcher::load, "전화번호 모듈을 열지 못함: ", "sense");
     return matcher;
 }
 
