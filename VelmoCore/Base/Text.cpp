@@ -161,21 +161,25 @@ private:
     bool ok_ = false;
 };
 
-// Calls `visit(start, end)` with the byte range of each grapheme cluster of well-formed text, in
-// order, until it returns false.
-template <typename Visit> void forEachClusterRange(std::string_view text, Visit visit) {
-    if (isASCII(text)) {
-        // In ASCII only CR LF joins into one cluster.
-        for (std::size_t i = 0; i < text.size();) {
-            std::size_t end = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? i + 2 : i + 1;
-            if (!visit(i, end)) return;
-            i = end;
-        }
-        return;
-    }
-    std::size_t base = 0;
+// Whether `c` neither joins a cluster before it nor takes one after it, as long as its neighbour is
+// of the same sort: ASCII but CR, the Latin-1 and Latin Extended-A letters, Greek, Cyrillic but
+// its combining marks, kana, the common CJK ideographs and the precomposed Hangul syllables. None
+// is Extend, ZWJ, SpacingMark, Prepend, a regional indicator, an extended pictograph or a jamo, so
+// between two of them the cluster rules always break.
+bool standsAlone(char32_t c) {
+    if (c < 0x80) return c != '\r';
+    if (c < 0x3000)
+        return (c >= 0xC0 && c <= 0x17F) || (c >= 0x370 && c <= 0x3FF) || (c >= 0x400 && c <= 0x482) ||
+               (c >= 0x48A && c <= 0x4FF);
+    return (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A0 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) ||
+           (c >= 0xAC00 && c <= 0xD7A3);
+}
+
+// Calls `visit(start, end)` with the byte range of each cluster of a well-formed stretch that
+// begins and ends at cluster boundaries, offsets counted from `base`, until it returns false.
+template <typename Visit> bool visitStretch(std::string_view stretch, std::size_t base, Visit& visit) {
     bool going = true;
-    forEachPiece(text, [&](std::string_view piece) {
+    forEachPiece(stretch, [&](std::string_view piece) {
         if (!going) return;
         ClusterBreaks breaks(piece);
         if (!breaks.ok()) {
@@ -188,12 +192,59 @@ template <typename Visit> void forEachClusterRange(std::string_view text, Visit 
         }
         base += piece.size();
     });
+    return going;
+}
+
+// Calls `visit(start, end)` with the byte range of each grapheme cluster of well-formed text, in
+// order, until it returns false. Between two code points that stand alone there is always a
+// boundary, and the rules never look across one, so only the stretches between such boundaries
+// that hold more than one code point need the break iterator.
+template <typename Visit> void forEachClusterRange(std::string_view text, Visit visit) {
+    if (isASCII(text)) {
+        // In ASCII only CR LF joins into one cluster.
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t end = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? i + 2 : i + 1;
+            if (!visit(i, end)) return;
+            i = end;
+        }
+        return;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t stretch = 0; // where the stretch not yet visited begins: a boundary
+    std::size_t last = 0;    // where its last code point begins
+    bool lastAlone = false;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t length;
+        const bool alone = standsAlone(decode(bytes + at, bytes + text.size(), length));
+        if (alone && lastAlone) {
+            const bool going = last == stretch
+                                   ? visit(stretch, at)
+                                   : visitStretch(text.substr(stretch, at - stretch), stretch, visit);
+            if (!going) return;
+            stretch = at;
+        }
+        lastAlone = alone;
+        last = at;
+        at += length;
+    }
+    if (last == stretch)
+        visit(stretch, text.size());
+    else
+        visitStretch(text.substr(stretch), stretch, visit);
 }
 
 // Whether a grapheme cluster boundary lies at byte `offset` of well-formed text.
 bool isClusterBoundary(std::string_view text, std::size_t offset) {
     if (offset == 0 || offset >= text.size()) return true;
     if (isASCII(text.substr(offset - 1, 2))) return !(text[offset - 1] == '\r' && text[offset] == '\n');
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::size_t before = offset - 1;
+    while (before > 0 && (bytes[before] & 0xC0) == 0x80)
+        --before;
+    std::size_t length;
+    if (standsAlone(decode(bytes + before, bytes + text.size(), length)) && before + length == offset &&
+        standsAlone(decode(bytes + offset, bytes + text.size(), length)))
+        return true;
     if (text.size() <= largestPiece) {
         ClusterBreaks breaks(text);
         return breaks.ok() && breaks->isBoundary(static_cast<int32_t>(offset));

@@ -1,8 +1,12 @@
 #include "Base/Text.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <random>
 #include <string>
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/utext.h>
 #include <vector>
 
 namespace velmo {
@@ -146,6 +150,69 @@ TEST(TextGraphemes, AVisitorMayWalkClustersItself) {
     });
     EXPECT_EQ(outer, (std::vector<std::string>{family, eAcuteDecomposed, flagFR}));
     EXPECT_EQ(inner, (std::vector<std::size_t>{2, 2, 2}));
+}
+
+// ICU's break iterator over the whole text at once: what the walk must always agree with.
+std::vector<std::string> wholeTextClusters(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaks(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    UText utext = UTEXT_INITIALIZER;
+    utext_openUTF8(&utext, text.data(), static_cast<int64_t>(text.size()), &status);
+    breaks->setText(&utext, status);
+    std::vector<std::string> clusters;
+    for (int32_t start = breaks->first(), end = breaks->next(); end != icu::BreakIterator::DONE;
+         start = end, end = breaks->next())
+        clusters.push_back(
+            text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    utext_close(&utext);
+    return clusters;
+}
+
+TEST(TextGraphemes, AgreeWithTheBreakIteratorOverTheWholeText) {
+    // Every code point of the Basic Multilingual Plane between, before and after letters that
+    // stand alone (ASCII, Latin-1, Cyrillic, kana, ideographs, Hangul syllables), doubled.
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF) continue;
+        const std::string point = Text::fromCodePoint(c);
+        const std::string text = "a" + point + "b" + point + point + "\xC3\xA9" + point + "\xD0\x96" + point +
+                                 "\xE3\x81\x82" + point + "\xE4\xB8\x80" + point + "\xEA\xB0\x80" + point;
+        ASSERT_EQ(Text::graphemes(text), wholeTextClusters(text)) << "U+" << std::hex << static_cast<int>(c);
+    }
+    // Random strings over code points of every kind the cluster rules name, among ones that
+    // stand alone: controls and CR LF; letters alone and the soft hyphen, ©, a Cyrillic and a
+    // kana combining mark, ×; Extend, ZWJ, ZWNJ, a virama, a spacing mark, Prepend, Thai; the
+    // Hangul jamo L, V, T and syllables LV, LVT; a regional indicator, pictographs, a skin tone,
+    // a variation selector, a tag, the line separator.
+    std::vector<std::string> alphabet;
+    for (const char32_t c :
+         {U'a',          U' ',      U'\r',     U'\n',         U'\t',         U'\x7F',       U'\u00E9',
+          U'\u0416',     U'\u3042', U'\u30FC', U'\u4E00',     U'\u00AD',     U'\u00A9',     U'\u0483',
+          U'\u3099',     U'\u00D7', U'\u0374', U'\u0301',     U'\u200D',     U'\u200C',     U'\u094D',
+          U'\u093E',     U'\u0915', U'\u0600', U'\u0E01',     U'\u0E33',     U'\u1100',     U'\u1161',
+          U'\u11A8',     U'\uAC00', U'\uAC01', U'\U0001F1EB', U'\U0001F468', U'\U0001F3FB', U'\uFE0F',
+          U'\U000E0001', U'\u2028'})
+        alphabet.push_back(Text::fromCodePoint(c));
+    std::mt19937 random(20261219);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), length(1, 16);
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        for (std::size_t n = length(random); n > 0; --n)
+            text += alphabet[pick(random)];
+        ASSERT_EQ(Text::graphemes(text), wholeTextClusters(text)) << text;
+        ASSERT_EQ(Text::graphemeCount(text), wholeTextClusters(text).size()) << text;
+        // A suffix counts only where a cluster begins.
+        const std::string normal = Text::nfc(text);
+        std::vector<bool> begins(normal.size() + 1, false);
+        std::size_t offset = 0;
+        for (const std::string& cluster : wholeTextClusters(normal))
+            begins[offset] = true, offset += cluster.size();
+        begins[normal.size()] = true;
+        for (std::size_t at = 0; at <= normal.size(); ++at)
+            if (at == normal.size() || (static_cast<unsigned char>(normal[at]) & 0xC0) != 0x80) {
+                ASSERT_EQ(Text::hasSuffix(normal, normal.substr(at)), begins[at]) << normal << " at " << at;
+            }
+    }
 }
 
 TEST(TextGraphemes, HugeTextsAreWalkedInLinearTime) {
