@@ -6,7 +6,7 @@
 // program's own connection, as the backends share it, is opened on the first ask.
 //
 // A missing Xvfb or openbox gives nothing with the reason, for the test to skip; a server that
-// started and then refuses the test's connections fails the test. Main thread only.
+// started and then refuses the other client throws, which fails the test. Main thread only.
 //
 // Include it after the other headers: X11's macros (None, Bool, Status) clash with ordinary names.
 
@@ -19,9 +19,9 @@
 #include <X11/Xutil.h>
 #include <chrono>
 #include <functional>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -45,11 +45,7 @@ public:
             if (!openbox) return nullptr;
         }
         Display* other = XOpenDisplay(server->display().c_str());
-        if (!other) {
-            whyNot = "cannot open a second connection to the private X server";
-            ADD_FAILURE() << whyNot;
-            return nullptr;
-        }
+        if (!other) throw std::runtime_error("the private X server refused a second connection");
         return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(server), std::move(openbox), other));
     }
     ~X11Desktop() {
@@ -63,10 +59,7 @@ public:
     Display* other() const { return other_; }
 
     const std::shared_ptr<Platform::X11Connection>& connection() {
-        if (!connection_) {
-            connection_ = std::make_shared<Platform::X11Connection>(display());
-            EXPECT_TRUE(connection_->connected()) << "the private X server refused the program";
-        }
+        if (!connection_) connection_ = std::make_shared<Platform::X11Connection>(display());
         return connection_;
     }
 
