@@ -5,7 +5,7 @@
 #include "Platform/Linux/LinuxFrontApplication.h"
 #include "Platform/Sim/SimFrontApplication.h"
 #include "Support/BackendTest.h"
-#include "Support/ManagedDesktop.h"
+#include "Support/X11Desktop.h"
 
 namespace velmo {
 
@@ -34,23 +34,24 @@ struct SimFrontBackend {
 struct LinuxFrontBackend {
     static constexpr const char* name = "Linux";
     static std::unique_ptr<LinuxFrontBackend> start(std::string& whyNot) {
-        auto desktop = ManagedDesktop::start(whyNot);
+        auto desktop = X11Desktop::start(whyNot, X11Desktop::Manager::openbox);
         if (!desktop) return nullptr;
         return std::make_unique<LinuxFrontBackend>(std::move(desktop));
     }
-    explicit LinuxFrontBackend(std::unique_ptr<ManagedDesktop> started)
+    explicit LinuxFrontBackend(std::unique_ptr<X11Desktop> started)
         : desktop(std::move(started)), real(desktop->connection()) {}
     Platform::FrontApplication& front() { return real; }
     void showWindow(const std::string& instance, const std::string& className, std::int32_t pid) {
-        desktop->showWindow(instance, className, static_cast<unsigned long>(pid), 20, 20, 200, 120);
+        desktop->window(
+            {.className = className, .instance = instance, .pid = static_cast<unsigned long>(pid)});
     }
     // The manager activates a new window on its own time.
     std::optional<RunningApplication> frontOnceItIs(const RunningApplication& expected) {
-        return ManagedDesktop::askUntil([&] { return real.frontApplication(); },
-                                        [&](const auto& front) { return front == expected; });
+        return X11Desktop::askUntil([&] { return real.frontApplication(); },
+                                    [&](const auto& front) { return front == expected; });
     }
 
-    std::unique_ptr<ManagedDesktop> desktop;
+    std::unique_ptr<X11Desktop> desktop;
     Platform::LinuxFrontApplication real;
 };
 

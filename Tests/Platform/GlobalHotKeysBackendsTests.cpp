@@ -3,13 +3,11 @@
 
 #include "Platform/Linux/LinuxGlobalHotKeys.h"
 #include "Platform/Linux/LinuxKeyEventPoster.h"
-#include "Platform/Linux/X11Connection.h"
 #include "Platform/Sim/SimGlobalHotKeys.h"
 #include "Support/BackendTest.h"
-#include "Support/XvfbServer.h"
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
-#include <X11/Xlib.h>
+#include "Support/X11Desktop.h"
 
 namespace velmo {
 
@@ -38,21 +36,16 @@ struct LinuxHotKeysBackend {
     static constexpr int heldStatus = BadAccess;
     static constexpr int noKeyStatus = BadValue;
     static std::unique_ptr<LinuxHotKeysBackend> start(std::string& whyNot) {
-        auto server = XvfbServer::start(whyNot);
-        if (!server) return nullptr;
-        return std::make_unique<LinuxHotKeysBackend>(std::move(server));
+        auto desktop = X11Desktop::start(whyNot, X11Desktop::Manager::none);
+        if (!desktop) return nullptr;
+        return std::make_unique<LinuxHotKeysBackend>(std::move(desktop));
     }
-    explicit LinuxHotKeysBackend(std::unique_ptr<XvfbServer> started)
-        : server(std::move(started)),
-          connection(std::make_shared<Platform::X11Connection>(server->display())), real(connection),
-          other(XOpenDisplay(server->display().c_str())) {}
-    ~LinuxHotKeysBackend() {
-        if (other) XCloseDisplay(other);
-    }
+    explicit LinuxHotKeysBackend(std::unique_ptr<X11Desktop> started)
+        : desktop(std::move(started)), real(desktop->connection()) {}
     GlobalHotKeys& hotKeys() { return real; }
     // Grabs the combination as the hot keys would.
     void holdElsewhere(std::uint32_t keyCode, Modifiers modifiers) {
-        ASSERT_NE(other, nullptr);
+        Display* other = desktop->other();
         const std::pair<Modifier, unsigned> masks[] = {{Modifier::Super, Mod4Mask},
                                                        {Modifier::Shift, ShiftMask},
                                                        {Modifier::Alt, Mod1Mask},
@@ -68,10 +61,8 @@ struct LinuxHotKeysBackend {
         XSync(other, False);
     }
 
-    std::unique_ptr<XvfbServer> server;
-    std::shared_ptr<Platform::X11Connection> connection;
+    std::unique_ptr<X11Desktop> desktop;
     Platform::LinuxGlobalHotKeys real;
-    Display* other;
 };
 
 template <typename Backend> struct GlobalHotKeysBackends : BackendTest<Backend> {};

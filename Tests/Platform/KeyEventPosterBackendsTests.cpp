@@ -4,7 +4,7 @@
 #include "Platform/Linux/LinuxKeyEventPoster.h"
 #include "Platform/Sim/SimKeyEventPoster.h"
 #include "Support/BackendTest.h"
-#include "Support/ManagedDesktop.h"
+#include "Support/X11Desktop.h"
 
 namespace velmo {
 
@@ -31,20 +31,21 @@ struct SimPosterBackend {
 struct LinuxPosterBackend {
     static constexpr const char* name = "Linux";
     static std::unique_ptr<LinuxPosterBackend> start(std::string& whyNot) {
-        auto desktop = ManagedDesktop::start(whyNot);
+        auto desktop = X11Desktop::start(whyNot, X11Desktop::Manager::openbox);
         if (!desktop) return nullptr;
         return std::make_unique<LinuxPosterBackend>(std::move(desktop));
     }
-    explicit LinuxPosterBackend(std::unique_ptr<ManagedDesktop> started)
+    explicit LinuxPosterBackend(std::unique_ptr<X11Desktop> started)
         : desktop(std::move(started)), real(desktop->connection()) {}
     Platform::KeyEventPoster& poster() { return real; }
     std::int32_t frontOnceAWindowOf(std::int32_t pid) {
-        desktop->showWindow("editor", "Editor", static_cast<unsigned long>(pid), 20, 20, 200, 120);
-        return ManagedDesktop::askUntil([&] { return real.frontProcessIdentifier(); },
-                                        [&](std::int32_t front) { return front == pid; });
+        desktop->window(
+            {.className = "Editor", .instance = "editor", .pid = static_cast<unsigned long>(pid)});
+        return X11Desktop::askUntil([&] { return real.frontProcessIdentifier(); },
+                                    [&](std::int32_t front) { return front == pid; });
     }
 
-    std::unique_ptr<ManagedDesktop> desktop;
+    std::unique_ptr<X11Desktop> desktop;
     Platform::LinuxKeyEventPoster real;
 };
 

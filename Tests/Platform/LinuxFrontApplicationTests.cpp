@@ -4,65 +4,43 @@
 #include "Platform/Linux/LinuxFrontApplication.h"
 #include "Platform/Linux/X11Windows.h"
 #include "Support/FileManagerStandIn.h"
-#include "Support/OpenboxSession.h"
 #include "Support/PrivateSecretService.h"
-#include "Support/XvfbServer.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 #include <unistd.h>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include "Support/X11Desktop.h"
 
 namespace velmo {
 
 namespace {
 
+// Another program's windows, brought forward by the window manager.
 struct LinuxFrontApplicationTest : ::testing::Test {
-    std::unique_ptr<XvfbServer> server;
-    std::unique_ptr<OpenboxSession> manager;
-    Display* other = nullptr; // the client whose windows are brought forward
+    std::unique_ptr<X11Desktop> desktop;
     std::shared_ptr<Platform::X11Connection> connection;
 
     void SetUp() override {
         std::string whyNot;
-        server = XvfbServer::start(whyNot);
-        if (!server) GTEST_SKIP() << whyNot;
-        manager = OpenboxSession::start(server->display(), whyNot);
-        if (!manager) GTEST_SKIP() << whyNot;
-        other = XOpenDisplay(server->display().c_str());
-        ASSERT_NE(other, nullptr);
-        connection = std::make_shared<Platform::X11Connection>(server->display());
+        desktop = X11Desktop::start(whyNot, X11Desktop::Manager::openbox);
+        if (!desktop) GTEST_SKIP() << whyNot;
+        connection = desktop->connection();
         ASSERT_TRUE(connection->connected());
     }
-    void TearDown() override {
-        if (other) XCloseDisplay(other);
-    }
 
-    // A mapped window of `other` that names process `pid`.
+    // A mapped window of the other program that names process `pid`.
     Window window(const std::string& className, unsigned long pid) {
-        Window made = XCreateSimpleWindow(other, DefaultRootWindow(other), 20, 20, 200, 120, 0, 0, 0);
-        std::string name = "test";
-        XClassHint hint{name.data(), const_cast<char*>(className.c_str())};
-        XSetClassHint(other, made, &hint);
-        XChangeProperty(other, made, XInternAtom(other, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
-        XMapWindow(other, made);
-        XSync(other, False);
-        return made;
+        return desktop->window({.className = className, .pid = pid});
     }
-    // Whether the active window's process becomes `pid` within 20 s.
+    // Whether the active window's process becomes `pid` within the desktop's patience.
     bool becomesActive(std::int32_t pid) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (Platform::LinuxFrontApplication::activeWindowProcess(connection->display()) == pid)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return X11Desktop::askUntil(
+                   [&] {
+                       return Platform::LinuxFrontApplication::activeWindowProcess(connection->display());
+                   },
+                   [&](std::int32_t active) { return active == pid; }) == pid;
     }
 };
 
@@ -89,6 +67,7 @@ TEST_F(LinuxFrontApplicationTest, TheActiveWindowsFrameHoldsTheWindowAndItsDecor
     ASSERT_TRUE(frame.has_value());
     int x = 0, y = 0;
     Window child = 0;
+    Display* other = desktop->other();
     XTranslateCoordinates(other, made, DefaultRootWindow(other), 0, 0, &x, &y, &child);
     const Rect client{static_cast<double>(x), static_cast<double>(y), 200, 120};
     EXPECT_TRUE(frame->contains(client))
@@ -130,36 +109,20 @@ TEST_F(LinuxFrontApplicationTest, TheFileManagerIsAskedForOncePerProcess) {
 
 // Without a window manager the test names the active window itself, and nothing else changes it.
 struct FrontApplicationNoticesTest : ::testing::Test {
-    std::unique_ptr<XvfbServer> server;
-    Display* other = nullptr;
+    std::unique_ptr<X11Desktop> desktop;
     std::shared_ptr<Platform::X11Connection> connection;
 
     void SetUp() override {
         std::string whyNot;
-        server = XvfbServer::start(whyNot);
-        if (!server) GTEST_SKIP() << whyNot;
-        other = XOpenDisplay(server->display().c_str());
-        ASSERT_NE(other, nullptr);
-        connection = std::make_shared<Platform::X11Connection>(server->display());
+        desktop = X11Desktop::start(whyNot, X11Desktop::Manager::none);
+        if (!desktop) GTEST_SKIP() << whyNot;
+        connection = desktop->connection();
         ASSERT_TRUE(connection->connected());
     }
-    void TearDown() override {
-        if (other) XCloseDisplay(other);
-    }
 
-    Window window(unsigned long pid) {
-        Window made = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
-        XChangeProperty(other, made, XInternAtom(other, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
-        XSync(other, False);
-        return made;
-    }
-    void makeActive(Window window) {
-        unsigned long value = window;
-        XChangeProperty(other, DefaultRootWindow(other), XInternAtom(other, "_NET_ACTIVE_WINDOW", False),
-                        XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&value), 1);
-        XSync(other, False);
-    }
+    // An unmapped window that names process `pid`, and nothing else.
+    Window window(unsigned long pid) { return desktop->window({.pid = pid, .mapped = false}); }
+    void makeActive(Window window) { desktop->makeActive(window); }
 };
 
 // The answer is kept while no notice tells of a change: in a moment that has caught up, a question
@@ -185,8 +148,8 @@ TEST_F(FrontApplicationNoticesTest, TheAnswerIsKeptUntilANoticeTellsOfAChange) {
         {"the writer again", [&] { makeActive(writer); }, 4321},
         {"the writer gone",
          [&] {
-             XDestroyWindow(other, writer);
-             XSync(other, False);
+             XDestroyWindow(desktop->other(), writer);
+             XSync(desktop->other(), False);
          },
          -1},
     };

@@ -4,10 +4,7 @@
 #include "Platform/Linux/LinuxPrimarySelection.h"
 #include "Platform/Linux/X11Connection.h"
 #include "Support/Xdotool.h"
-#include "Support/XvfbServer.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -15,6 +12,9 @@
 #include <poll.h>
 #include <string>
 #include <vector>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include "Support/X11Desktop.h"
 
 namespace velmo {
 namespace {
@@ -44,16 +44,16 @@ TEST(LinuxInputSourceModifiers, ReadsTheHeldKeysAndLeavesLocksOut) {
 }
 
 struct LinuxInputSourceTest : ::testing::Test {
-    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<X11Desktop> desktop;
     std::shared_ptr<Platform::X11Connection> connection;
     std::unique_ptr<Platform::LinuxInputSource> source;
     std::vector<InputEvent> events;
 
     void SetUp() override {
         std::string whyNot;
-        server = XvfbServer::start(whyNot);
-        if (!server) GTEST_SKIP() << whyNot;
-        connection = std::make_shared<Platform::X11Connection>(server->display());
+        desktop = X11Desktop::start(whyNot, X11Desktop::Manager::none);
+        if (!desktop) GTEST_SKIP() << whyNot;
+        connection = desktop->connection();
     }
 
     void listen(Platform::LinuxKeyEventPoster* ownKeys = nullptr) {
@@ -67,7 +67,7 @@ struct LinuxInputSourceTest : ::testing::Test {
 
     bool xdotool(std::vector<std::string> arguments, const std::function<bool()>& done) {
         return Xdotool::run(
-            server->display(), std::move(arguments), [this] { pump(); }, done, patience);
+            desktop->display(), std::move(arguments), [this] { pump(); }, done, patience);
     }
 
     // Waits a little for the source's events and takes them in.
@@ -140,7 +140,7 @@ TEST_F(LinuxInputSourceTest, ReportsDragsClicksAndSelectAll) {
 
 TEST_F(LinuxInputSourceTest, EndsQuietlyWhenTheServerGoes) {
     listen();
-    server->kill();
+    desktop->killServer();
     const auto end = std::chrono::steady_clock::now() + patience;
     while (source->fileDescriptor() != -1 && std::chrono::steady_clock::now() < end)
         pump();
@@ -165,11 +165,8 @@ TEST_F(LinuxInputSourceTest, MarksTheKeySendersOwnKeys) {
 }
 
 TEST_F(LinuxInputSourceTest, HearsInputDuringAnotherClientsGrab) {
-    Display* other = XOpenDisplay(server->display().c_str());
-    ASSERT_NE(other, nullptr);
-    Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0);
-    XMapWindow(other, window);
-    XSync(other, False);
+    Display* other = desktop->other();
+    desktop->window({.x = 0, .y = 0, .width = 200, .height = 200});
     ASSERT_EQ(XGrabPointer(other, DefaultRootWindow(other), False, ButtonPressMask | ButtonReleaseMask,
                            GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime),
               GrabSuccess);
@@ -181,15 +178,13 @@ TEST_F(LinuxInputSourceTest, HearsInputDuringAnotherClientsGrab) {
     EXPECT_TRUE(xdotool({"mousemove", "20", "20", "click", "1", "key", "b"}, [&] {
         return countOf(InputEventType::leftMouseUp) == 1 && countOf(InputEventType::keyDown) == 1;
     }));
-    XCloseDisplay(other);
 }
 
 TEST_F(LinuxInputSourceTest, CountsPrimarySelectionOwners) {
     Platform::LinuxPrimarySelection primary(connection);
     const std::int64_t before = primary.changeCount();
-    Display* other = XOpenDisplay(server->display().c_str());
-    ASSERT_NE(other, nullptr);
-    Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 10, 10, 0, 0, 0);
+    Display* other = desktop->other();
+    const Window window = desktop->window({.mapped = false});
     XSetSelectionOwner(other, XA_PRIMARY, window, CurrentTime);
     XSync(other, False);
     const auto end = std::chrono::steady_clock::now() + patience;
@@ -199,7 +194,6 @@ TEST_F(LinuxInputSourceTest, CountsPrimarySelectionOwners) {
     XSetSelectionOwner(other, XInternAtom(other, "CLIPBOARD", False), window, CurrentTime);
     XSync(other, False);
     EXPECT_EQ(primary.changeCount(), before + 1) << "the clipboard is not the primary selection";
-    XCloseDisplay(other);
 }
 
 } // namespace

@@ -8,15 +8,14 @@
 #include "Platform/Linux/LinuxGlobalHotKeys.h"
 #include "Platform/Linux/LinuxKeyEventPoster.h"
 #include "Platform/Linux/X11Connection.h"
-#include "Support/XvfbServer.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include "Support/X11Desktop.h"
+
 #include <X11/XKBlib.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -43,19 +42,16 @@ template <typename Test> bool eventually(Test done) {
     return true;
 }
 
+// The desktop's other client receives the keys and presses them as the user.
 struct XServerTest : ::testing::Test {
-    std::unique_ptr<XvfbServer> server;
+    std::unique_ptr<X11Desktop> desktop;
     Display* display = nullptr;
 
     void SetUp() override {
         std::string whyNot;
-        server = XvfbServer::start(whyNot);
-        if (!server) GTEST_SKIP() << whyNot;
-        display = XOpenDisplay(server->display().c_str());
-        ASSERT_NE(display, nullptr);
-    }
-    void TearDown() override {
-        if (display) XCloseDisplay(display);
+        desktop = X11Desktop::start(whyNot, X11Desktop::Manager::none);
+        if (!desktop) GTEST_SKIP() << whyNot;
+        display = desktop->other();
     }
 
     // A focused window that records the text of the key presses it receives, with their states.
@@ -97,7 +93,7 @@ struct XServerTest : ::testing::Test {
 
 TEST_F(XServerTest, PostedKeysArriveAsTheirCharactersWithCommandAsControl) {
     focusedWindow();
-    LinuxKeyEventPoster poster(std::make_shared<X11Connection>(server->display()));
+    LinuxKeyEventPoster poster(desktop->connection());
     ASSERT_TRUE(poster.connected());
     const std::pair<std::uint16_t, std::uint64_t> keys[] = {
         {4, 0},                       // h
@@ -125,7 +121,7 @@ TEST_F(XServerTest, PostedKeysArriveAsTheirCharactersWithCommandAsControl) {
 
 TEST_F(XServerTest, KeysOnShiftedOrAltGrLevelsOfTheLayoutArriveAsTheirSymbols) {
     focusedWindow();
-    LinuxKeyEventPoster poster(std::make_shared<X11Connection>(server->display()));
+    LinuxKeyEventPoster poster(desktop->connection());
     ASSERT_TRUE(poster.connected());
     auto post = [&](std::uint16_t keyCode, std::uint64_t flags) {
         bool posted = true;
@@ -142,7 +138,7 @@ TEST_F(XServerTest, KeysOnShiftedOrAltGrLevelsOfTheLayoutArriveAsTheirSymbols) {
     for (const char* layout : {"us", "de"}) {
         SCOPED_TRACE(layout);
         // On the German layout "/" is Shift+7 and "[" AltGr+8.
-        ASSERT_EQ(std::system(("setxkbmap -display " + server->display() + " " + layout).c_str()), 0);
+        ASSERT_EQ(std::system(("setxkbmap -display " + desktop->display() + " " + layout).c_str()), 0);
         EXPECT_TRUE(post(44, 0));                       // /
         EXPECT_TRUE(post(44, KeyComboParser::command)); // Command+/
         EXPECT_TRUE(post(33, 0));                       // [
@@ -160,14 +156,14 @@ TEST_F(XServerTest, KeysOnShiftedOrAltGrLevelsOfTheLayoutArriveAsTheirSymbols) {
         EXPECT_EQ(presses(1).size(), 1u);
     }
     // The Russian layout has no Latin letters.
-    ASSERT_EQ(std::system(("setxkbmap -display " + server->display() + " ru").c_str()), 0);
+    ASSERT_EQ(std::system(("setxkbmap -display " + desktop->display() + " ru").c_str()), 0);
     EXPECT_FALSE(post(4, 0)); // h
 }
 
 TEST_F(XServerTest, PostedKeysFollowASwitchOfLayoutGroup) {
     focusedWindow();
-    ASSERT_EQ(std::system(("setxkbmap -display " + server->display() + " us,ru").c_str()), 0);
-    LinuxKeyEventPoster poster(std::make_shared<X11Connection>(server->display()));
+    ASSERT_EQ(std::system(("setxkbmap -display " + desktop->display() + " us,ru").c_str()), 0);
+    LinuxKeyEventPoster poster(desktop->connection());
     ASSERT_TRUE(poster.connected());
     const auto postH = [&] {
         bool posted = true;
@@ -186,7 +182,7 @@ TEST_F(XServerTest, PostedKeysFollowASwitchOfLayoutGroup) {
 }
 
 TEST_F(XServerTest, HotKeyFiresWithAnyLockPausesAndResumes) {
-    auto connection = std::make_shared<X11Connection>(server->display());
+    auto connection = desktop->connection();
     LinuxGlobalHotKeys hotKeys(connection);
     int pressed = 0;
     EXPECT_EQ(hotKeys.installPressHandler([&] { ++pressed; }), 0);

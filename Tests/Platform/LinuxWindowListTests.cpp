@@ -2,18 +2,16 @@
 // owners, layers, opacity, order, and properties of the wrong kind.
 
 #include "Platform/Linux/LinuxWindowList.h"
-#include "Support/OpenboxSession.h"
-#include "Support/XvfbServer.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
+
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include "Support/X11Desktop.h"
 
 namespace velmo {
 
@@ -22,65 +20,34 @@ namespace {
 using Platform::LinuxWindowList;
 using Platform::ListedWindow;
 
+// Another program's windows, framed by the window manager.
 struct LinuxWindowListTest : ::testing::Test {
-    std::unique_ptr<XvfbServer> server;
-    std::unique_ptr<OpenboxSession> manager;
+    std::unique_ptr<X11Desktop> desktop;
     Display* other = nullptr; // the client whose windows are listed
     std::shared_ptr<Platform::X11Connection> connection;
 
     void SetUp() override {
         std::string whyNot;
-        server = XvfbServer::start(whyNot);
-        if (!server) GTEST_SKIP() << whyNot;
-        manager = OpenboxSession::start(server->display(), whyNot);
-        if (!manager) GTEST_SKIP() << whyNot;
-        other = XOpenDisplay(server->display().c_str());
-        ASSERT_NE(other, nullptr);
-        connection = std::make_shared<Platform::X11Connection>(server->display());
+        desktop = X11Desktop::start(whyNot, X11Desktop::Manager::openbox);
+        if (!desktop) GTEST_SKIP() << whyNot;
+        other = desktop->other();
+        connection = desktop->connection();
         ASSERT_TRUE(connection->connected());
     }
-    void TearDown() override {
-        if (other) XCloseDisplay(other);
-    }
 
-    Atom atom(const char* name) { return XInternAtom(other, name, False); }
-
-    void setCardinal(Window window, const char* property, unsigned long value) {
-        XChangeProperty(other, window, atom(property), XA_CARDINAL, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&value), 1);
-    }
-    void setAtom(Window window, const char* property, const char* value) {
-        Atom item = atom(value);
-        XChangeProperty(other, window, atom(property), XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(&item), 1);
-    }
-
-    // A window of `other`, with its class and, unless told otherwise, a process number, mapped.
-    Window window(const std::string& className, int width, int height,
+    // A window of the other program at (20, 20), with its class and what `before` sets, mapped.
+    Window window(const std::string& className, unsigned width, unsigned height,
                   const std::function<void(Window)>& before = {}, bool overrideRedirect = false) {
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = overrideRedirect;
-        Window made = XCreateWindow(other, DefaultRootWindow(other), 20, 20, width, height, 0, CopyFromParent,
-                                    InputOutput, CopyFromParent, CWOverrideRedirect, &attributes);
-        std::string name = "test";
-        XClassHint hint{name.data(), const_cast<char*>(className.c_str())};
-        XSetClassHint(other, made, &hint);
-        if (before) before(made);
-        XMapWindow(other, made);
-        XSync(other, False);
-        return made;
+        return desktop->window(
+            {.className = className, .width = width, .height = height, .overrideRedirect = overrideRedirect},
+            before);
     }
 
-    // Lists until `done` holds, for at most 20 s: the manager maps and frames windows on its own time.
+    // Lists until `done` holds or the patience runs out: the manager maps and frames windows on its
+    // own time.
     std::vector<ListedWindow> listUntil(LinuxWindowList& list,
                                         const std::function<bool(const std::vector<ListedWindow>&)>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        auto listed = list.onScreenWindows();
-        while (!done(listed) && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            listed = list.onScreenWindows();
-        }
-        return listed;
+        return X11Desktop::askUntil([&] { return list.onScreenWindows(); }, done);
     }
 
     // Destroys a managed window and waits until the manager has taken its frame down too, so that
@@ -116,32 +83,28 @@ struct LinuxWindowListTest : ::testing::Test {
 };
 
 TEST_F(LinuxWindowListTest, ListsClientsWithOwnersLayersAndOpacity) {
-    window("Editor", 300, 200, [&](Window made) { setCardinal(made, "_NET_WM_PID", 4321); });
+    window("Editor", 300, 200, [&](Window made) { desktop->setCardinal(made, "_NET_WM_PID", 4321); });
     window("Palette", 120, 40, [&](Window made) {
-        setCardinal(made, "_NET_WM_PID", 4322);
-        setAtom(made, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
-        setCardinal(made, "_NET_WM_WINDOW_OPACITY", 0x7FFFFFFF);
+        desktop->setCardinal(made, "_NET_WM_PID", 4322);
+        desktop->setAtom(made, "_NET_WM_STATE", "_NET_WM_STATE_ABOVE");
+        desktop->setCardinal(made, "_NET_WM_WINDOW_OPACITY", 0x7FFFFFFF);
     });
     window("Panel", 200, 30,
-           [&](Window made) { setAtom(made, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"); });
-    window("Backdrop", 200, 30,
-           [&](Window made) { setAtom(made, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP"); });
+           [&](Window made) { desktop->setAtom(made, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK"); });
+    window("Backdrop", 200, 30, [&](Window made) {
+        desktop->setAtom(made, "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DESKTOP");
+    });
     // Wrong kinds: a process number as text, an opacity of 16-bit items.
     window("Odd", 100, 50, [&](Window made) {
-        XChangeProperty(other, made, atom("_NET_WM_PID"), XA_STRING, 8, PropModeReplace,
+        XChangeProperty(other, made, desktop->atom("_NET_WM_PID"), XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>("4323"), 4);
         short opacity[2] = {1, 2};
-        XChangeProperty(other, made, atom("_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 16, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(opacity), 2);
+        XChangeProperty(other, made, desktop->atom("_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 16,
+                        PropModeReplace, reinterpret_cast<unsigned char*>(opacity), 2);
     });
     window("Popup", 80, 60, {}, true);
     // Made, never mapped.
-    const Window hidden = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 50, 50, 0, 0, 0);
-    std::string name = "test";
-    std::string hiddenClass = "Hidden";
-    XClassHint hint{name.data(), hiddenClass.data()};
-    XSetClassHint(other, hidden, &hint);
-    XSync(other, False);
+    desktop->window({.className = "Hidden", .x = 0, .y = 0, .width = 50, .height = 50, .mapped = false});
 
     LinuxWindowList list(connection);
     const auto listed = listUntil(list, [&](const std::vector<ListedWindow>& windows) {
@@ -182,8 +145,8 @@ TEST_F(LinuxWindowListTest, ListsClientsWithOwnersLayersAndOpacity) {
 }
 
 TEST_F(LinuxWindowListTest, FrontToBack) {
-    window("First", 100, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 5001); });
-    window("Second", 100, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 5002); });
+    window("First", 100, 100, [&](Window made) { desktop->setCardinal(made, "_NET_WM_PID", 5001); });
+    window("Second", 100, 100, [&](Window made) { desktop->setCardinal(made, "_NET_WM_PID", 5002); });
     LinuxWindowList list(connection);
     const auto listed = listUntil(list, [&](const std::vector<ListedWindow>& windows) {
         return named(windows, "First") && named(windows, "Second");
@@ -196,9 +159,9 @@ TEST_F(LinuxWindowListTest, FrontToBack) {
 // go in between.
 TEST_F(LinuxWindowListTest, EachListSeesWhatChangedSinceTheLast) {
     const Window editor =
-        window("Editor", 200, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 6001); });
+        window("Editor", 200, 100, [&](Window made) { desktop->setCardinal(made, "_NET_WM_PID", 6001); });
     const Window leaving =
-        window("Leaving", 100, 80, [&](Window made) { setCardinal(made, "_NET_WM_PID", 6002); });
+        window("Leaving", 100, 80, [&](Window made) { desktop->setCardinal(made, "_NET_WM_PID", 6002); });
     const Window popup = window("Popup", 80, 60, {}, true);
     LinuxWindowList list(connection);
     auto listed = listUntil(list, [&](const auto& windows) {
@@ -214,16 +177,16 @@ TEST_F(LinuxWindowListTest, EachListSeesWhatChangedSinceTheLast) {
     XEvent above{};
     above.xclient.type = ClientMessage;
     above.xclient.window = editor;
-    above.xclient.message_type = atom("_NET_WM_STATE");
+    above.xclient.message_type = desktop->atom("_NET_WM_STATE");
     above.xclient.format = 32;
     above.xclient.data.l[0] = 1; // add
-    above.xclient.data.l[1] = static_cast<long>(atom("_NET_WM_STATE_ABOVE"));
+    above.xclient.data.l[1] = static_cast<long>(desktop->atom("_NET_WM_STATE_ABOVE"));
     above.xclient.data.l[3] = 1; // from an application
     XSendEvent(other, DefaultRootWindow(other), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &above);
-    setCardinal(editor, "_NET_WM_WINDOW_OPACITY", 0x7FFFFFFF);
+    desktop->setCardinal(editor, "_NET_WM_WINDOW_OPACITY", 0x7FFFFFFF);
     destroyManaged(leaving);
-    window("Arriving", 100, 80, [&](Window made) { setCardinal(made, "_NET_WM_PID", 6003); });
+    window("Arriving", 100, 80, [&](Window made) { desktop->setCardinal(made, "_NET_WM_PID", 6003); });
     XMoveWindow(other, popup, 30, 40);
     XSync(other, False);
     listed = listUntil(list, [&](const auto& windows) {
@@ -243,7 +206,7 @@ TEST_F(LinuxWindowListTest, EachListSeesWhatChangedSinceTheLast) {
     destroyManaged(editor);
     listed = listUntil(list, [&](const auto& windows) { return !named(windows, "Editor"); });
     EXPECT_EQ(named(listed, "Editor"), nullptr);
-    window("Editor", 200, 100, [&](Window made) { setCardinal(made, "_NET_WM_PID", 6004); });
+    window("Editor", 200, 100, [&](Window made) { desktop->setCardinal(made, "_NET_WM_PID", 6004); });
     listed = listUntil(list, [&](const auto& windows) { return named(windows, "Editor") != nullptr; });
     ASSERT_TRUE(named(listed, "Editor"));
     EXPECT_EQ(named(listed, "Editor")->ownerPID, 6004);

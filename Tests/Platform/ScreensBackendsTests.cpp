@@ -4,10 +4,8 @@
 // main screen among several.
 
 #include "Platform/Linux/LinuxScreens.h"
-#include "Platform/Linux/X11Connection.h"
 #include "Platform/Sim/SimScreens.h"
 #include "Support/BackendTest.h"
-#include "Support/XvfbServer.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -17,8 +15,7 @@
 #include <string>
 
 // X11 last: its macros (None, Bool, Status) clash with Qt's names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "Support/X11Desktop.h"
 
 namespace velmo {
 
@@ -53,28 +50,20 @@ struct SimScreensBackend {
 struct LinuxScreensBackend {
     static constexpr const char* name = "Linux";
     static std::unique_ptr<LinuxScreensBackend> start(std::string& whyNot) {
-        auto server = XvfbServer::start(whyNot, "800x600x24");
-        if (!server) return nullptr;
-        Display* display = XOpenDisplay(server->display().c_str());
-        if (!display) {
-            whyNot = "cannot connect to the private X server";
-            return nullptr;
-        }
-        return std::make_unique<LinuxScreensBackend>(std::move(server), display);
+        auto desktop = X11Desktop::start(whyNot, X11Desktop::Manager::none, "800x600x24");
+        if (!desktop) return nullptr;
+        return std::make_unique<LinuxScreensBackend>(std::move(desktop));
     }
-    LinuxScreensBackend(std::unique_ptr<XvfbServer> started, Display* display)
-        : server(std::move(started)), display_(display), displayBefore_(variable("DISPLAY")),
-          platformBefore_(variable("QT_QPA_PLATFORM")),
-          connection(std::make_shared<Platform::X11Connection>(server->display())), real(connection) {
+    explicit LinuxScreensBackend(std::unique_ptr<X11Desktop> started)
+        : desktop(std::move(started)), displayBefore_(variable("DISPLAY")),
+          platformBefore_(variable("QT_QPA_PLATFORM")), real(desktop->connection()) {
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::setenv("DISPLAY", server->display().c_str(), 1);
+        ::setenv("DISPLAY", desktop->display().c_str(), 1);
         application = std::make_unique<QGuiApplication>(argc_, argv_);
     }
     // The next Qt application of the process finds the environment as the other tests left it.
     ~LinuxScreensBackend() {
         application.reset();
-        if (window_) XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
         restore("DISPLAY", displayBefore_);
         restore("QT_QPA_PLATFORM", platformBefore_);
     }
@@ -83,18 +72,15 @@ struct LinuxScreensBackend {
 
     Platform::Screens& screens() { return real; }
     void putPointer(int x, int y) {
-        XWarpPointer(display_, 0, DefaultRootWindow(display_), 0, 0, 0, 0, x, y);
-        XSync(display_, False);
+        Display* other = desktop->other();
+        XWarpPointer(other, 0, DefaultRootWindow(other), 0, 0, 0, 0, x, y);
+        XSync(other, False);
     }
     void activateWindowAt(int x, int y, int width, int height) {
-        if (window_) XDestroyWindow(display_, window_);
-        const Window root = DefaultRootWindow(display_);
-        window_ = XCreateSimpleWindow(display_, root, x, y, static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 0, 0, 0);
-        XMapWindow(display_, window_);
-        XChangeProperty(display_, root, XInternAtom(display_, "_NET_ACTIVE_WINDOW", False), XA_WINDOW, 32,
-                        PropModeReplace, reinterpret_cast<const unsigned char*>(&window_), 1);
-        XSync(display_, False);
+        if (window_) XDestroyWindow(desktop->other(), window_);
+        window_ = desktop->window(
+            {.x = x, .y = y, .width = static_cast<unsigned>(width), .height = static_cast<unsigned>(height)});
+        desktop->makeActive(window_);
     }
 
     static std::optional<std::string> variable(const char* name) {
@@ -108,15 +94,13 @@ struct LinuxScreensBackend {
             ::unsetenv(name);
     }
 
-    std::unique_ptr<XvfbServer> server;
-    Display* display_;
+    std::unique_ptr<X11Desktop> desktop;
     std::optional<std::string> displayBefore_, platformBefore_;
     // QGuiApplication keeps references to both for its whole life.
     int argc_ = 1;
     char name_[6] = "velmo";
     char* argv_[2] = {name_, nullptr};
     std::unique_ptr<QGuiApplication> application;
-    std::shared_ptr<Platform::X11Connection> connection;
     Platform::LinuxScreens real;
     Window window_ = 0;
 };

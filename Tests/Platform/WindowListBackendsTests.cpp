@@ -5,7 +5,7 @@
 #include "Platform/Linux/LinuxWindowList.h"
 #include "Platform/Sim/SimWindowList.h"
 #include "Support/BackendTest.h"
-#include "Support/ManagedDesktop.h"
+#include "Support/X11Desktop.h"
 
 #include <algorithm>
 
@@ -55,23 +55,26 @@ struct SimWindowsBackend {
 struct LinuxWindowsBackend {
     static constexpr const char* name = "Linux";
     static std::unique_ptr<LinuxWindowsBackend> start(std::string& whyNot) {
-        auto desktop = ManagedDesktop::start(whyNot);
+        auto desktop = X11Desktop::start(whyNot, X11Desktop::Manager::openbox);
         if (!desktop) return nullptr;
         return std::make_unique<LinuxWindowsBackend>(std::move(desktop));
     }
-    explicit LinuxWindowsBackend(std::unique_ptr<ManagedDesktop> started)
+    explicit LinuxWindowsBackend(std::unique_ptr<X11Desktop> started)
         : desktop(std::move(started)), real(desktop->connection()) {}
     Platform::WindowList& list() { return real; }
     void show(const Shown& window) {
-        desktop->showWindow("test", window.className, static_cast<unsigned long>(window.pid),
-                            static_cast<int>(window.bounds.x), static_cast<int>(window.bounds.y),
-                            static_cast<unsigned>(window.bounds.width),
-                            static_cast<unsigned>(window.bounds.height), window.above);
+        desktop->window({.className = window.className,
+                         .pid = static_cast<unsigned long>(window.pid),
+                         .x = static_cast<int>(window.bounds.x),
+                         .y = static_cast<int>(window.bounds.y),
+                         .width = static_cast<unsigned>(window.bounds.width),
+                         .height = static_cast<unsigned>(window.bounds.height),
+                         .above = window.above});
     }
     // The manager maps and frames windows on its own time: a window counts once its frame has
     // at least the size asked for.
     std::vector<ListedWindow> listedOnceItHas(const std::vector<Shown>& shown) {
-        return ManagedDesktop::askUntil(
+        return X11Desktop::askUntil(
             [&] { return real.onScreenWindows(); },
             [&](const std::vector<ListedWindow>& windows) {
                 return std::all_of(shown.begin(), shown.end(), [&](const Shown& window) {
@@ -82,7 +85,7 @@ struct LinuxWindowsBackend {
             });
     }
 
-    std::unique_ptr<ManagedDesktop> desktop;
+    std::unique_ptr<X11Desktop> desktop;
     Platform::LinuxWindowList real;
 };
 

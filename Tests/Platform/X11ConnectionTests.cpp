@@ -4,7 +4,6 @@
 
 #include "Platform/Linux/X11Connection.h"
 #include "Platform/Linux/X11Errors.h"
-#include "Support/XvfbServer.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -14,8 +13,7 @@
 #include <thread>
 
 // X11 last: its macros (None, Bool, Status) clash with ordinary names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
+#include "Support/X11Desktop.h"
 
 namespace velmo {
 
@@ -25,19 +23,16 @@ using Platform::X11Connection;
 using Platform::X11EventPump;
 using Platform::X11Extension;
 
+// Each test makes the connections it checks; the desktop's other client sends to them.
 struct X11ConnectionTest : ::testing::Test {
-    std::unique_ptr<XvfbServer> server;
-    Display* other = nullptr; // another client of the server
+    std::unique_ptr<X11Desktop> desktop;
+    Display* other = nullptr;
 
     void SetUp() override {
         std::string whyNot;
-        server = XvfbServer::start(whyNot);
-        if (!server) GTEST_SKIP() << whyNot;
-        other = XOpenDisplay(server->display().c_str());
-        ASSERT_NE(other, nullptr);
-    }
-    void TearDown() override {
-        if (other) XCloseDisplay(other);
+        desktop = X11Desktop::start(whyNot, X11Desktop::Manager::none);
+        if (!desktop) GTEST_SKIP() << whyNot;
+        other = desktop->other();
     }
 
     // A window of the connection that events can be sent to.
@@ -62,7 +57,7 @@ struct X11ConnectionTest : ::testing::Test {
 };
 
 TEST_F(X11ConnectionTest, FindsTheExtensionsTheBackendsUse) {
-    X11Connection connection(server->display());
+    X11Connection connection(desktop->display());
     ASSERT_TRUE(connection.connected());
     EXPECT_GE(connection.fileDescriptor(), 0);
     const std::pair<const char*, const X11Extension&> extensions[] = {
@@ -82,7 +77,7 @@ TEST_F(X11ConnectionTest, FindsTheExtensionsTheBackendsUse) {
 }
 
 TEST_F(X11ConnectionTest, EventsReachTheHandlersOfTheirTypeInOrderWhileRegistered) {
-    X11Connection connection(server->display());
+    X11Connection connection(desktop->display());
     Window window = windowOf(connection);
     XSelectInput(connection.display(), window, PropertyChangeMask);
     XSync(connection.display(), False);
@@ -120,7 +115,7 @@ TEST_F(X11ConnectionTest, EventsReachTheHandlersOfTheirTypeInOrderWhileRegistere
 // The selection watch asks the pasteboard's count inside an input handler, and the pasteboard takes
 // its own notices in there: the nested dispatch must run, not wait for the one around it.
 TEST_F(X11ConnectionTest, AHandlerMayDispatchTheEventsOfAnotherType) {
-    X11Connection connection(server->display());
+    X11Connection connection(desktop->display());
     Window window = windowOf(connection);
     XSelectInput(connection.display(), window, PropertyChangeMask);
     XSync(connection.display(), False);
@@ -145,7 +140,7 @@ TEST_F(X11ConnectionTest, AHandlerMayDispatchTheEventsOfAnotherType) {
 // the server sent until then, and the pointer read then serves them all without asking again; once
 // the moment is over, and on another thread meanwhile, each question asks the server.
 TEST_F(X11ConnectionTest, AMomentCatchesUpOnceAndKeepsItsPointer) {
-    X11Connection connection(server->display());
+    X11Connection connection(desktop->display());
     Window window = windowOf(connection);
     std::vector<long> messages;
     auto registration = connection.onEvent(
@@ -185,7 +180,7 @@ TEST_F(X11ConnectionTest, AMomentCatchesUpOnceAndKeepsItsPointer) {
 // handed out, its own event already inside a handler of it, other events never, and nothing once
 // it is gone.
 TEST_F(X11ConnectionTest, ACounterCountsItsEventsFromTheirArrival) {
-    X11Connection connection(server->display());
+    X11Connection connection(desktop->display());
     Window window = windowOf(connection);
     auto odd = connection.countEvents(
         [](const XEvent& event) { return event.type == ClientMessage && event.xclient.data.l[0] % 2 == 1; });
@@ -218,7 +213,7 @@ TEST_F(X11ConnectionTest, ACounterCountsItsEventsFromTheirArrival) {
 }
 
 TEST_F(X11ConnectionTest, APumpDispatchesOnAThreadOfItsOwn) {
-    auto connection = std::make_shared<X11Connection>(server->display());
+    auto connection = std::make_shared<X11Connection>(desktop->display());
     Window window = windowOf(*connection);
     std::promise<std::thread::id> handled;
     auto registration = connection->onEvent(
@@ -233,13 +228,11 @@ TEST_F(X11ConnectionTest, APumpDispatchesOnAThreadOfItsOwn) {
 }
 
 TEST_F(X11ConnectionTest, ALostServerIsToldOnceInsteadOfEndingTheProcess) {
-    X11Connection connection(server->display());
+    X11Connection connection(desktop->display());
     int told = 0;
     auto lost = connection.onLost([&] { ++told; });
     const int descriptor = connection.fileDescriptor();
-    XCloseDisplay(other);
-    other = nullptr;
-    server->kill();
+    desktop->killServer();
 
     pollfd broken{descriptor, POLLIN, 0};
     ASSERT_EQ(::poll(&broken, 1, 20000), 1) << "a broken socket reads as readable";
@@ -260,14 +253,12 @@ TEST_F(X11ConnectionTest, ALostServerIsToldOnceInsteadOfEndingTheProcess) {
 }
 
 TEST_F(X11ConnectionTest, APumpTellsTheLossFoundByAnotherThreadsRequestAndStops) {
-    auto connection = std::make_shared<X11Connection>(server->display());
+    auto connection = std::make_shared<X11Connection>(desktop->display());
     std::promise<std::thread::id> told;
     auto lost = connection->onLost([&] { told.set_value(std::this_thread::get_id()); });
     auto toldOn = told.get_future();
     X11EventPump pump(connection);
-    XCloseDisplay(other);
-    other = nullptr;
-    server->kill();
+    desktop->killServer();
     // This thread's request meets the loss first, or the pump's read does.
     XSync(connection->display(), False);
     ASSERT_EQ(toldOn.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -284,14 +275,15 @@ TEST_F(X11ConnectionTest, TheLossHandlerHearsOfOtherDisplaysBeforeXlibEndsThePro
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            X11Connection connection(server->display());
+            X11Connection connection(desktop->display());
+            Display* plain = XOpenDisplay(desktop->display().c_str()); // no exit handler of its own
             Platform::setX11LossHandler([] { std::_Exit(lossStage); });
-            server->kill();
+            desktop->killServer();
             lossStage = 3;
             XSync(connection.display(), False);
             connection.dispatchPending();
             lossStage = 7;
-            XSync(other, False);
+            XSync(plain, False);
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(7), "");

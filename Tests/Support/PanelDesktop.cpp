@@ -1,40 +1,24 @@
 #include "Support/PanelDesktop.h"
 
-#include "Support/OpenboxSession.h"
-#include "Support/XvfbServer.h"
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <map>
 #include <string>
 #include <vector>
 
+// X11 last: its macros (None, Bool, Status) clash with ordinary names.
+#include "Support/X11Desktop.h"
+
 namespace velmo {
 
 struct PanelDesktop::State {
-    std::unique_ptr<XvfbServer> server;
-    std::unique_ptr<OpenboxSession> manager;
-    Display* client = nullptr;
+    std::unique_ptr<X11Desktop> desktop;
     std::vector<Window> windows;
     std::map<Window, int> presses;
-
-    ~State() {
-        if (client) XCloseDisplay(client);
-    }
 };
 
 std::unique_ptr<PanelDesktop> PanelDesktop::start(std::string& whyNot) {
     auto state = std::make_unique<State>();
-    state->server = XvfbServer::start(whyNot);
-    if (!state->server) return nullptr;
-    state->manager = OpenboxSession::start(state->server->display(), whyNot);
-    if (!state->manager) return nullptr;
-    state->client = XOpenDisplay(state->server->display().c_str());
-    if (!state->client) {
-        whyNot = "no connection to the private X server";
-        return nullptr;
-    }
+    state->desktop = X11Desktop::start(whyNot, X11Desktop::Manager::openbox);
+    if (!state->desktop) return nullptr;
     return std::unique_ptr<PanelDesktop>(new PanelDesktop(std::move(state)));
 }
 
@@ -43,62 +27,53 @@ PanelDesktop::PanelDesktop(std::unique_ptr<State> state) : state_(std::move(stat
 PanelDesktop::~PanelDesktop() = default;
 
 bool PanelDesktop::hasCompositor() {
-    Display* display = state_->client;
+    Display* display = state_->desktop->other();
     const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
     return XGetSelectionOwner(display, XInternAtom(display, name.c_str(), False)) != 0;
 }
 
 const std::string& PanelDesktop::display() const {
-    return state_->server->display();
+    return state_->desktop->display();
 }
 
 std::uint64_t PanelDesktop::clientWindow(const std::string& className, unsigned long pid, int x, int y,
                                          int width, int height, bool above) {
-    Display* display = state_->client;
-    Window made =
-        XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width, height, 0, 0, 0xFFFFFF);
-    std::string instance = className;
-    XClassHint hint{instance.data(), const_cast<char*>(className.c_str())};
-    XSetClassHint(display, made, &hint);
-    XSizeHints size{};
-    size.flags = USPosition | USSize;
-    size.x = x;
-    size.y = y;
-    size.width = width;
-    size.height = height;
-    XSetWMNormalHints(display, made, &size);
-    XChangeProperty(display, made, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(&pid), 1);
-    if (above) {
-        // A palette shows without taking the focus: a user time of 0 asks the manager not to
-        // focus it, and it takes no keyboard input.
-        unsigned long never = 0;
-        XChangeProperty(display, made, XInternAtom(display, "_NET_WM_USER_TIME", False), XA_CARDINAL, 32,
-                        PropModeReplace, reinterpret_cast<unsigned char*>(&never), 1);
+    X11Desktop& desktop = *state_->desktop;
+    Display* display = desktop.other();
+    // White and told of presses. A palette shows without taking the focus: a user time of 0 asks
+    // the manager not to focus it, and it takes no keyboard input.
+    const auto panelTraits = [&](Window window) {
+        XSetWindowBackground(display, window, 0xFFFFFF);
+        XSelectInput(display, window, ButtonPressMask);
+        if (!above) return;
+        desktop.setCardinal(window, "_NET_WM_USER_TIME", 0);
         XWMHints hints{};
         hints.flags = InputHint;
         hints.input = False;
-        XSetWMHints(display, made, &hints);
-        Atom state = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-        XChangeProperty(display, made, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM, 32,
-                        PropModeReplace, reinterpret_cast<unsigned char*>(&state), 1);
-    }
-    XSelectInput(display, made, ButtonPressMask);
-    XMapWindow(display, made);
-    XSync(display, False);
+        XSetWMHints(display, window, &hints);
+    };
+    const Window made = desktop.window({.className = className,
+                                        .instance = className,
+                                        .pid = pid,
+                                        .x = x,
+                                        .y = y,
+                                        .width = static_cast<unsigned>(width),
+                                        .height = static_cast<unsigned>(height),
+                                        .above = above},
+                                       panelTraits);
     state_->windows.push_back(made);
     return made;
 }
 
 void PanelDesktop::destroyWindows() {
     for (Window window : state_->windows)
-        XDestroyWindow(state_->client, window);
+        XDestroyWindow(state_->desktop->other(), window);
     state_->windows.clear();
-    XSync(state_->client, False);
+    XSync(state_->desktop->other(), False);
 }
 
 std::uint64_t PanelDesktop::activeWindow() {
-    Display* display = state_->client;
+    Display* display = state_->desktop->other();
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
@@ -117,18 +92,18 @@ std::uint64_t PanelDesktop::activeWindow() {
 std::uint64_t PanelDesktop::inputFocus() {
     Window focus = 0;
     int revert = 0;
-    XGetInputFocus(state_->client, &focus, &revert);
+    XGetInputFocus(state_->desktop->other(), &focus, &revert);
     return focus;
 }
 
 bool PanelDesktop::isViewable(std::uint64_t window) {
     XWindowAttributes attributes;
-    return XGetWindowAttributes(state_->client, static_cast<Window>(window), &attributes) &&
+    return XGetWindowAttributes(state_->desktop->other(), static_cast<Window>(window), &attributes) &&
            attributes.map_state == IsViewable;
 }
 
 int PanelDesktop::buttonPresses(std::uint64_t window) {
-    Display* display = state_->client;
+    Display* display = state_->desktop->other();
     XSync(display, False);
     while (XPending(display) > 0) {
         XEvent event;
@@ -139,7 +114,7 @@ int PanelDesktop::buttonPresses(std::uint64_t window) {
 }
 
 std::pair<int, int> PanelDesktop::rootPosition(std::uint64_t window) {
-    Display* display = state_->client;
+    Display* display = state_->desktop->other();
     Window child = 0;
     int x = 0;
     int y = 0;
