@@ -232,11 +232,15 @@ RegexMatch currentMatch(icu::RegexMatcher& matcher, std::u16string_view units) {
 
 std::vector<RegexMatch> SensePattern::matches(std::u16string_view units) const {
     std::vector<RegexMatch> found;
-    if (!holdsNeeded(*entry_, units)) return found;
+    constexpr std::size_t none = std::u16string_view::npos;
+    const bool cannotTell = cannotTellNeeds(*entry_, units);
+    // Where the first needed text at or after `at` begins, when the needs can be told.
+    std::size_t needed = cannotTell ? none : nextNeeded(*entry_, units, 0);
+    if (!cannotTell && needed == none) return found;
     icu::RegexMatcher* matcher = threadMatcher(*entry_, units);
     if (!matcher) return found;
     UErrorCode status = U_ZERO_ERROR;
-    const bool windowed = entry_->reach > 0 && !cannotTellNeeds(*entry_, units);
+    const bool windowed = entry_->reach > 0 && !cannotTell;
     if (!entry_->startsAfter && !windowed) {
         // find() steps past empty matches itself, so this ends.
         while (matcher->find(status) && U_SUCCESS(status))
@@ -246,9 +250,6 @@ std::vector<RegexMatch> SensePattern::matches(std::u16string_view units) const {
     // What find() does, trying only where a match may begin: find() tries each code point from the
     // end of the last match on, as lookingAt() tries one (the same attempt over the whole text, so
     // the look-behinds see what they see there), and a match is never empty here.
-    constexpr std::size_t none = std::u16string_view::npos;
-    // Where the first needed text at or after `at` begins, when windowed.
-    std::size_t needed = windowed ? nextNeeded(*entry_, units, 0) : none;
     for (std::size_t at = 0; at < units.size();) {
         if (windowed) {
             if (needed < at) needed = nextNeeded(*entry_, units, at);
