@@ -5,20 +5,12 @@
 #include "JS/Engine/EngineExceptions.h"
 #include "JS/Engine/EngineHost.h"
 #include "JS/Engine/EngineValues.h"
+#include "JS/Engine/ScriptLibrary.h"
 #include "Locale/L10n.h"
 
-#include <JavaScriptCore/JavaScript.h>
 #include <algorithm>
 #include <atomic>
 #include <utility>
-
-// The engine's execution time limit: exported by the library but missing from its headers.
-extern "C" {
-typedef bool (*JSShouldTerminateCallback)(JSContextRef context, void* data);
-void JSContextGroupSetExecutionTimeLimit(JSContextGroupRef group, double limit,
-                                         JSShouldTerminateCallback callback, void* data);
-void JSContextGroupClearExecutionTimeLimit(JSContextGroupRef group);
-}
 
 namespace velmo {
 

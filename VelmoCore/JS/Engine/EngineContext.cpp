@@ -24,7 +24,7 @@ namespace {
 // The global object carries the natives' parts, so it needs a class of its own (with nothing in it).
 JSClassRef globalObjectClass() {
     static const JSClassRef definition = [] {
-        JSClassDefinition shape = kJSClassDefinitionEmpty;
+        JSClassDefinition shape{}; // every field empty, as the library's own empty definition
         shape.className = "global";
         return JSClassCreate(&shape);
     }();

@@ -115,7 +115,7 @@ std::optional<JSONValue> convert(JSContextRef context, JSValueRef value, int dep
 
 JSClassRef functionClass() {
     static const JSClassRef definition = [] {
-        JSClassDefinition shape = kJSClassDefinitionEmpty;
+        JSClassDefinition shape{}; // every field empty, as the library's own empty definition
         shape.className = "Function";
         shape.finalize = [](JSObjectRef object) {
             delete static_cast<NativeBody*>(JSObjectGetPrivate(object));

@@ -1,0 +1,25 @@
+# cmake -DPROGRAM=<executable> -DLIBRARIES=<names> -P CheckOpenedOnUse.cmake
+# Fails when the program links one of the libraries it opens on first use (their names' starts,
+# as "libjavascriptcoregtk"): linked, each would be loaded with the program and stay at rest.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND readelf -dW ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "readelf cannot read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^[]*\\[[^]]+\\]" entries "${dynamic}")
+set(needed "")
+foreach(entry ${entries})
+  string(REGEX REPLACE ".*\\[([^]]+)\\]" "\\1" name "${entry}")
+  list(APPEND needed ${name})
+endforeach()
+# Every program links the C library: without it the reading above went wrong.
+if(NOT "libc.so.6" IN_LIST needed)
+  message(FATAL_ERROR "no linked libraries read from ${PROGRAM}")
+endif()
+foreach(name ${needed})
+  foreach(library ${LIBRARIES})
+    if(name MATCHES "^${library}")
+      message(FATAL_ERROR "${PROGRAM} links ${name}, which it should open on first use")
+    endif()
+  endforeach()
+endforeach()
