@@ -8,6 +8,9 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QPointer>
+#include <QWidget>
+#include <utility>
+#include <vector>
 
 namespace velmo {
 
@@ -170,6 +173,79 @@ void announceBarItemsChanged(BarView& view) {
         noticeSink(&event);
     else
         QAccessible::updateAccessibility(&event);
+}
+
+namespace {
+
+// The show notices of a window's widgets held while it shows, each naming its widget.
+struct NoticeHold {
+    QPointer<QWidget> window;
+    std::vector<QPointer<QObject>> held;
+    QAccessible::UpdateHandler previous = nullptr;
+};
+
+NoticeHold* activeHold = nullptr;
+
+void holdingHandler(QAccessibleEvent* event);
+
+// Hands `event` on as if no hold were there.
+void passOn(NoticeHold& hold, QAccessibleEvent* event) {
+    if (hold.previous) {
+        hold.previous(event);
+        return;
+    }
+    // Without a handler of ours Qt gives the notice to its accessibility bridge. Sent again, a
+    // notice repeats only what Qt does before any handler: nothing, but for table model changes,
+    // which no show of a window of the bar's family brings about.
+    QAccessible::installUpdateHandler(nullptr);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(holdingHandler);
+}
+
+bool ofWindow(const NoticeHold& hold, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    return widget && hold.window && (widget == hold.window || hold.window->isAncestorOf(widget));
+}
+
+void releaseHeld(NoticeHold& hold) {
+    auto held = std::exchange(hold.held, {});
+    for (const QPointer<QObject>& object : held) {
+        // A widget gone meanwhile told of its end; its show is no news.
+        if (!object) continue;
+        QAccessibleEvent event(object, QAccessible::ObjectShow);
+        passOn(hold, &event);
+    }
+}
+
+void holdingHandler(QAccessibleEvent* event) {
+    NoticeHold& hold = *activeHold;
+    if (!ofWindow(hold, event->object())) {
+        passOn(hold, event);
+        return;
+    }
+    // A widget's show notice names the widget itself, not one of its drawn children.
+    if (event->type() == QAccessible::ObjectShow &&
+        event->accessibleInterface() == QAccessible::queryAccessibleInterface(event->object())) {
+        hold.held.emplace_back(event->object());
+        return;
+    }
+    releaseHeld(hold);
+    passOn(hold, event);
+}
+
+} // namespace
+
+void showWithNoticesAfter(QWidget& window, const std::function<void()>& show) {
+    if (activeHold) {
+        show();
+        return;
+    }
+    NoticeHold hold{&window, {}, QAccessible::installUpdateHandler(holdingHandler)};
+    activeHold = &hold;
+    show();
+    releaseHeld(hold);
+    QAccessible::installUpdateHandler(hold.previous);
+    activeHold = nullptr;
 }
 
 void presentAsPicture(BarView& view) {

@@ -8,10 +8,12 @@
 //
 // Thread contract: main thread only.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class QAccessibleEvent;
+class QWidget;
 
 namespace velmo {
 
@@ -29,6 +31,14 @@ void announceBarItemsChanged(BarView& view);
 // technology listens). Returns the sink it replaces.
 using BarNoticeSink = void (*)(QAccessibleEvent* event);
 BarNoticeSink installBarNoticeSink(BarNoticeSink sink);
+
+// Runs `show`, which maps `window`, with the show notices of the window and its widgets held until
+// it returns: Qt tells of each widget shown before it maps the window, and building those messages
+// for assistive technology would delay the map. The held notices go on, in the order they came, as
+// `show` returns, none lost or repeated. Notices of other objects go on at once; any other notice of
+// the window's widgets goes on at once too, after the notices held before it. A show within `show`
+// holds nothing of its own.
+void showWithNoticesAfter(QWidget& window, const std::function<void()>& show);
 
 // Makes `view` one picture to assistive technology, without its items: for a bar shown as an
 // example rather than to be used. Its name is the view's accessible name.

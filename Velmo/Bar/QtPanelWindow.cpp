@@ -1,5 +1,6 @@
 #include "Velmo/Bar/QtPanelWindow.h"
 
+#include "Velmo/Bar/BarAccessibility.h"
 #include "Velmo/Bar/SurfaceShaping.h"
 
 #include <QEasingCurve>
@@ -82,8 +83,10 @@ void QtPanelWindow::stopAnimation() {
 }
 
 void QtPanelWindow::orderFront() {
-    window_->show();
-    window_->raise();
+    showWithNoticesAfter(*window_, [this] {
+        window_->show();
+        window_->raise();
+    });
 }
 
 void QtPanelWindow::orderOut() {

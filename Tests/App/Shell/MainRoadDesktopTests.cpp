@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
@@ -104,6 +105,116 @@ std::optional<Rect> findNamed(Platform::Accessibility& ax, const Platform::Acces
         if (auto frame = findNamed(ax, child, name, within, depth + 1, role, found)) return frame;
     return std::nullopt;
 }
+
+// What a screen reader hears of the programs' states on the accessibility bus: every state change
+// signal, with its sender, object, state and new value, in the order the bus delivered them. It
+// asks the registry for the showing state's changes, which toolkits send only to listeners.
+class StateChangeLog {
+public:
+    struct Change {
+        std::string sender, path, state;
+        int value = 0;
+    };
+
+    // The log on the accessibility bus of the session bus at `address`, or nothing with the reason.
+    static std::unique_ptr<StateChangeLog> open(const std::string& address, std::string& whyNot) {
+        std::unique_ptr<StateChangeLog> log(new StateChangeLog());
+        whyNot = log->connect(address);
+        if (!whyNot.empty()) return nullptr;
+        return log;
+    }
+    ~StateChangeLog() {
+        if (bus_) {
+            if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+            g_object_unref(bus_);
+        }
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        g_main_context_unref(context_);
+    }
+    StateChangeLog(const StateChangeLog&) = delete;
+    StateChangeLog& operator=(const StateChangeLog&) = delete;
+
+    // The changes delivered so far, once the program whose object `element` is has answered a call on
+    // the log's connection: the bus delivers what the program sent before its answer first.
+    const std::vector<Change>& changesBefore(const Platform::AccessibleElement& element) {
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus_, element.bus.c_str(), element.path.c_str(), "org.a11y.atspi.Accessible", "GetRole", nullptr,
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+        return changes();
+    }
+    void clear() {
+        changes();
+        changes_.clear();
+    }
+
+private:
+    const std::vector<Change>& changes() {
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        return changes_;
+    }
+    StateChangeLog() : context_(g_main_context_new()) {}
+
+    static GDBusConnection* connectTo(const std::string& address) {
+        return g_dbus_connection_new_for_address_sync(
+            address.c_str(),
+            GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                 G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+    }
+
+    std::string connect(const std::string& sessionAddress) {
+        GDBusConnection* session = connectTo(sessionAddress);
+        if (!session) return "no session bus connection";
+        GVariant* reply = g_dbus_connection_call_sync(
+            session, "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", nullptr,
+            G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        g_object_unref(session);
+        if (!reply) return "the accessibility bus gave no address";
+        const char* address = nullptr;
+        g_variant_get(reply, "(&s)", &address);
+        bus_ = connectTo(address);
+        g_variant_unref(reply);
+        if (!bus_) return "no accessibility bus connection";
+        g_main_context_push_thread_default(context_);
+        subscription_ = g_dbus_connection_signal_subscribe(
+            bus_, nullptr, "org.a11y.atspi.Event.Object", "StateChanged", nullptr, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE,
+            [](GDBusConnection*, const gchar* sender, const gchar* path, const gchar*, const gchar*,
+               GVariant* parameters, gpointer self) {
+                // Toolkits differ in what follows the state and its value.
+                if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE_TUPLE) ||
+                    g_variant_n_children(parameters) < 2)
+                    return;
+                GVariant* first = g_variant_get_child_value(parameters, 0);
+                GVariant* second = g_variant_get_child_value(parameters, 1);
+                const bool known = g_variant_is_of_type(first, G_VARIANT_TYPE_STRING) &&
+                                   g_variant_is_of_type(second, G_VARIANT_TYPE_INT32);
+                const std::string state = known ? g_variant_get_string(first, nullptr) : "";
+                const gint32 value = known ? g_variant_get_int32(second) : 0;
+                g_variant_unref(first);
+                g_variant_unref(second);
+                if (!known) return;
+                static_cast<StateChangeLog*>(self)->changes_.push_back({sender, path, state, value});
+            },
+            this, nullptr);
+        g_main_context_pop_thread_default(context_);
+        GVariant* registered = g_dbus_connection_call_sync(
+            bus_, "org.a11y.atspi.Registry", "/org/a11y/atspi/registry", "org.a11y.atspi.Registry",
+            "RegisterEvent", g_variant_new("(s)", "object:state-changed:showing"), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (!registered) return "the accessibility registry refused the listener";
+        g_variant_unref(registered);
+        return {};
+    }
+
+    GMainContext* context_;
+    GDBusConnection* bus_ = nullptr;
+    unsigned subscription_ = 0;
+    std::vector<Change> changes_;
+};
 
 class MainRoadDesktopTest : public velmo::testing::ProgramDesktopTest {
 protected:
@@ -377,6 +488,73 @@ bool running(pid_t pid) {
     if (!std::getline(stat, line)) return false;
     const auto close = line.rfind(')');
     return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Each show of the bar tells assistive technology, once, that the bar and its window are showing,
+// the bar first, as Qt tells it; a show that follows a quick hide tells it again.
+TEST_F(MainRoadDesktopTest, EachShowOfTheBarTellsAssistiveTechnologyOnceThatItShows) {
+    ASSERT_TRUE(startProbe()) << "the probe window did not show";
+    std::string whyNot;
+    auto log = StateChangeLog::open(session->busAddress(), whyNot);
+    ASSERT_TRUE(log) << whyNot;
+    auto velmo = session->spawn({program.string()}, userFolders());
+    ASSERT_TRUE(velmo);
+    ASSERT_TRUE(waitForLaunch()) << "no tray item registered";
+    Platform::LinuxAccessibility ax(Platform::LinuxAccessibility::Options{session->busAddress(), 5000ms});
+    ASSERT_TRUE(ax.available());
+    const std::string window = std::to_string(probeWindow);
+    ASSERT_TRUE(session->run({"xdotool", "windowactivate", "--sync", window}));
+    const std::string x = std::to_string(fieldX + textLeft + helloWidth / 2);
+    const std::string y = std::to_string(fieldY + fieldHeight / 2);
+    auto selectWord = [&] {
+        return session->run({"xdotool", "mousemove", "--window", window, x, y, "click", "--repeat", "2",
+                             "--delay", "80", "1"});
+    };
+
+    // The bar's view and window, as the bus names them: the parents of its Copy button.
+    std::optional<Platform::AccessibleElement> view, barWindow;
+    auto findBar = [&] {
+        auto bar = waitForBar();
+        if (!bar) return false;
+        return eventually([&] {
+            auto application = ax.applicationElement(*velmo);
+            Platform::AccessibleElement copy;
+            if (!application || !findNamed(ax, *application, "Copy", *bar, 0, std::nullopt, &copy))
+                return false;
+            view = ax.parent(copy);
+            barWindow = view ? ax.parent(*view) : std::nullopt;
+            return barWindow.has_value();
+        });
+    };
+    // The bar's view and window, in the order the program said they were showing since the log
+    // was cleared.
+    auto showings = [&] {
+        std::vector<std::string> paths;
+        for (const auto& change : log->changesBefore(*view))
+            if (change.sender == view->bus && change.state == "showing" && change.value == 1 &&
+                (change.path == view->path || change.path == barWindow->path))
+                paths.push_back(change.path);
+        return paths;
+    };
+
+    for (int show = 0; show < 2; ++show) {
+        SCOPED_TRACE("show " + std::to_string(show + 1));
+        log->clear();
+        ASSERT_TRUE(selectWord());
+        ASSERT_TRUE(findBar()) << "the selection brought no bar with a Copy button";
+        const std::vector<std::string> expected{view->path, barWindow->path};
+        std::vector<std::string> heard;
+        EXPECT_TRUE(eventually([&] {
+            heard = showings();
+            return heard.size() >= expected.size();
+        }));
+        EXPECT_EQ(heard, expected);
+        // A click beside the word puts the bar away; the next double click, apart from it, brings
+        // the bar back.
+        ASSERT_TRUE(session->run({"xdotool", "mousemove", "--window", window,
+                                  std::to_string(fieldX + fieldWidth - 8), y, "click", "1", "sleep", "0.5"}));
+        ASSERT_TRUE(eventually([&] { return !shownBar(display); })) << "the bar stayed after a click outside";
+    }
 }
 
 // In a terminal the bar's Copy must not press Control+C (it would interrupt the program running
