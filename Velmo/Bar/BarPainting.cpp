@@ -282,6 +282,10 @@ void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const Q
     painter.restore();
 }
 
+void dropKeptLayers() {
+    blurCache().clear();
+}
+
 void drawBlurredBand(QPainter& painter, const QRectF& bounds, double edge, double radius,
                      const QPointF& offset, const QColor& color,
                      const std::function<void(QPainter&, const QRectF&)>& draw, const std::string& cacheKey) {

@@ -32,4 +32,9 @@ const QImage& BlurCache::insert(BlurKey key, QImage image) {
     return entries_.front().second;
 }
 
+void BlurCache::clear() {
+    entries_.clear();
+    bytes_ = 0;
+}
+
 } // namespace velmo

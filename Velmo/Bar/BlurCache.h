@@ -43,6 +43,8 @@ public:
     // Keeps `image` under `key` as the one used last and lets the oldest go past the bounds.
     const QImage& insert(BlurKey key, QImage image);
 
+    void clear();
+
     std::size_t count() const { return entries_.size(); }
     // The bytes of the kept layers' pixels.
     std::size_t bytes() const { return bytes_; }

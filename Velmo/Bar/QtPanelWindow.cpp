@@ -1,5 +1,6 @@
 #include "Velmo/Bar/QtPanelWindow.h"
 
+#include "Velmo/Bar/BarPainting.h"
 #include "Velmo/Bar/SurfaceShaping.h"
 
 #include <QEasingCurve>
@@ -89,6 +90,7 @@ void QtPanelWindow::orderFront() {
 void QtPanelWindow::orderOut() {
     stopAnimation();
     window_->hide();
+    if (barView_ != nullptr) BarPainting::dropKeptLayers();
 }
 
 bool QtPanelWindow::isVisible() const {
