@@ -1,12 +1,13 @@
 #include "Velmo/Bar/BarPainting.h"
 
+#include "Velmo/Bar/BlurCache.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -202,42 +203,6 @@ void blurPlane(std::uint8_t* data, int width, int height, std::ptrdiff_t stride,
         boxPass(data, width, height, stride, channels, span, scratch, sums);
 }
 
-// Blurred shadows and glows kept for reuse: what a caller paints under one key is the same shape
-// for the same size, so the blurred layer only depends on the key, the size, the blur radius, the
-// colour (without its opacity, which is applied when drawing) and the pixel ratio.
-struct BlurKey {
-    std::string what;
-    double width = 0;
-    double height = 0;
-    double radius = 0;
-    qreal pixelRatio = 1;
-    QRgb rgb = 0;
-    friend bool operator==(const BlurKey&, const BlurKey&) = default;
-};
-
-class BlurCache {
-public:
-    static constexpr std::size_t capacity = 32;
-
-    const QImage* find(const BlurKey& key) {
-        for (auto entry = entries_.begin(); entry != entries_.end(); ++entry) {
-            if (entry->first == key) {
-                entries_.splice(entries_.begin(), entries_, entry);
-                return &entries_.front().second;
-            }
-        }
-        return nullptr;
-    }
-    const QImage& insert(BlurKey key, QImage image) {
-        entries_.emplace_front(std::move(key), std::move(image));
-        if (entries_.size() > capacity) entries_.pop_back();
-        return entries_.front().second;
-    }
-
-private:
-    std::list<std::pair<BlurKey, QImage>> entries_;
-};
-
 BlurCache& blurCache() {
     static BlurCache cache; // main thread only, as all painting here
     return cache;
@@ -315,6 +280,10 @@ void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const Q
         painter.drawImage(area.topLeft() + offset, *cached);
     }
     painter.restore();
+}
+
+void dropKeptLayers() {
+    blurCache().clear();
 }
 
 void drawBlurredBand(QPainter& painter, const QRectF& bounds, double edge, double radius,

@@ -88,6 +88,9 @@ void drawBlurred(QPainter& painter, const QRectF& bounds, double radius, const Q
 void drawBlurredBand(QPainter& painter, const QRectF& bounds, double edge, double radius,
                      const QPointF& offset, const QColor& tint,
                      const std::function<void(QPainter&, const QRectF&)>& draw, const std::string& cacheKey);
+// Lets go of every blurred layer kept for reuse, once the bar that drew them has gone: each next
+// bar draws at sizes of its own.
+void dropKeptLayers();
 // Keeps `image`'s coverage in `tint` (the template rendering of a glyph).
 void tint(QImage& image, const QColor& tint);
 

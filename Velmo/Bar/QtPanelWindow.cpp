@@ -1,6 +1,7 @@
 #include "Velmo/Bar/QtPanelWindow.h"
 
 #include "Velmo/Bar/BarAccessibility.h"
+#include "Velmo/Bar/BarPainting.h"
 #include "Velmo/Bar/SurfaceShaping.h"
 
 #include <QEasingCurve>
@@ -92,6 +93,7 @@ void QtPanelWindow::orderFront() {
 void QtPanelWindow::orderOut() {
     stopAnimation();
     window_->hide();
+    if (barView_ != nullptr) BarPainting::dropKeptLayers();
 }
 
 bool QtPanelWindow::isVisible() const {

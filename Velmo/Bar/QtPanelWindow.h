@@ -28,7 +28,8 @@ public:
     // Hosts `content` (the bar's view), which fills the window; `glass` when its paint is the bar's
     // glass, which the desktop may blur behind.
     explicit QtPanelWindow(std::unique_ptr<QWidget> content, bool glass = false);
-    // The bar panel's window: the bar's view of `model` fills it.
+    // The bar panel's window: the bar's view of `model` fills it. Ordered out, it lets go of the
+    // blurred layers the bar kept for reuse.
     static std::unique_ptr<QtPanelWindow> hostingBar(std::shared_ptr<BarModel> model,
                                                      BarView::Services services);
     ~QtPanelWindow() override;

@@ -3,6 +3,7 @@
 #include "Support/EmptyIconStore.h"
 #include "Support/PixelTesting.h"
 #include "Velmo/Bar/BarBackground.h"
+#include "Velmo/Bar/BlurCache.h"
 #include "Velmo/Bar/GlassCapsule.h"
 #include "Velmo/Bar/IconView.h"
 #include "Velmo/Bar/SeparatorGroove.h"
@@ -236,6 +237,39 @@ TEST(BarLook, BlurSpreadsCoverageEvenlyAndKeptLayersMatchFreshOnes) {
     const QImage fainter = glow("test capsule", 0.25);
     EXPECT_NEAR(at(fainter, 40, 27).alphaF(), at(fresh, 40, 27).alphaF() / 2, 0.01);
     EXPECT_EQ(at(fresh, 40, 27).blue(), 255);
+}
+
+// A bar that grows frame by frame leaves a new layer of its own size at every frame: the kept layers
+// stay within both bounds, the ones used last stay, and the newest stays even when it alone passes
+// the bytes.
+TEST(BarLook, KeptBlurLayersStayWithinTheirCountAndBytes) {
+    auto key = [](double width) { return BlurKey{"bar shape capsule", width, 40, 6, 1, 0xFF000000U}; };
+    auto layer = [](int width) { return QImage(width, 66, QImage::Format_ARGB32_Premultiplied); };
+    BlurCache cache(8, 300'000); // a 226-pixel layer takes 59,664 bytes: five fit
+    for (int frame = 0; frame < 40; ++frame) {
+        cache.insert(key(200 + frame), layer(226 + frame));
+        if (frame % 3 == 0) {
+            ASSERT_NE(cache.find(key(200)), nullptr) << "used at every third frame";
+        }
+        EXPECT_LE(cache.bytes(), 300'000u) << frame;
+        EXPECT_LE(cache.count(), 8u) << frame;
+    }
+    EXPECT_EQ(cache.count(), 4u);
+    ASSERT_NE(cache.find(key(239)), nullptr);
+    EXPECT_EQ(cache.find(key(239))->width(), 265);
+    EXPECT_NE(cache.find(key(200)), nullptr);
+    EXPECT_EQ(cache.find(key(230)), nullptr);
+
+    BlurCache small(3, 1 << 20);
+    for (int width = 1; width <= 10; ++width)
+        small.insert(key(width), layer(width));
+    EXPECT_EQ(small.count(), 3u);
+    EXPECT_EQ(small.bytes(), static_cast<std::size_t>((8 + 9 + 10) * 66 * 4));
+
+    const QImage& huge = cache.insert(key(5000), layer(5000));
+    EXPECT_EQ(huge.width(), 5000);
+    EXPECT_EQ(cache.count(), 1u);
+    EXPECT_EQ(cache.bytes(), static_cast<std::size_t>(huge.sizeInBytes()));
 }
 
 // A tall rounded rectangle's shadow, blurred for a shorter one and stretched at its middle row,
