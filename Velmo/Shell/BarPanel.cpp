@@ -1,7 +1,6 @@
 #include "Velmo/Shell/BarPanel.h"
 
 #include <functional>
-#include <malloc.h>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,10 +18,6 @@ public:
         : panel_(std::move(panel)), poof_(std::move(poof)), preferences_(preferences), collapse_(collapse) {
         panel_->onClosed = [this] {
             if (onClosed_) onClosed_();
-            // Every frame of a bar draws layers as large as the bar, freed between blocks that
-            // live on; the heap's pages they leave free go back to the system once the bar is
-            // gone, instead of staying with the program until some later bar needs them.
-            malloc_trim(0);
         };
     }
     // The composition root keeps the panel too: it must not call into a presenter that is gone.

@@ -3,7 +3,6 @@
 // The bar's panel as the controller uses it: the real panel, and the poof of items dragged off it.
 // The panel's show, stack and feedback calls pass through; the poof follows the desktop's
 // reduced-motion preference and the bar's tile colours; the collapse button follows the panel.
-// Once the bar has closed, the heap's free pages go back to the system.
 //
 // Thread contract: main thread only.
 
