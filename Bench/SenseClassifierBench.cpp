@@ -87,12 +87,22 @@ void SenseClassifierBarePatterns(benchmark::State& state) {
          {&SIC::cardRunRegex(), &SIC::base64Regex(), &SIC::ipv6Regex(), &SIC::mediaURIRegex(),
           &SIC::multiSpaceRegex(), &SIC::flightNumberRegex(), &fileRef})
         if (*single) whole.push_back(&**single);
+    // Each cue as one alternation of its parts.
+    std::vector<Regex> cues;
+    for (const SIC::Cue& cue : SIC::cues()) {
+        std::string alternation;
+        for (const SensePattern& part : cue.parts)
+            alternation += (alternation.empty() ? "" : "|") + part.text();
+        auto made =
+            Regex::make(alternation, RegexOptions{.caseInsensitive = cue.parts.front().caseInsensitive()});
+        if (made) cues.push_back(std::move(made).value());
+    }
     for (auto _ : state) {
         for (const Regex* regex : whole)
             benchmark::DoNotOptimize(regex->matches(text));
-        for (const SIC::Cue& cue : SIC::cues())
-            if (cue.regex) benchmark::DoNotOptimize(cue.regex->firstMatch(sample));
-        benchmark::DoNotOptimize(SIC::codeRegex()->firstMatch(sample));
+        for (const Regex& cue : cues)
+            benchmark::DoNotOptimize(cue.firstMatch(sample));
+        benchmark::DoNotOptimize(SIC::codePattern()->firstMatch(sample));
     }
 }
 BENCHMARK(SenseClassifierBarePatterns)->Unit(benchmark::kMicrosecond);

@@ -57,9 +57,10 @@ bool acceptIdentifierGuess(std::string_view matched) {
 }
 
 Rule rule(std::string kind, std::string_view pattern, bool caseInsensitive, Predicate accept,
-          Predicate validate, PreTest needs) {
-    Rule made{std::move(kind), SensePattern(pattern, caseInsensitive), nullptr, nullptr, std::move(needs),
-              nullptr};
+          Predicate validate, PreTest needs, SenseNeeds patternNeeds = {}) {
+    Rule made{std::move(kind),  SensePattern(pattern, caseInsensitive, std::move(patternNeeds)),
+              nullptr,          nullptr,
+              std::move(needs), nullptr};
     if (accept) made.accept = accept;
     if (validate) made.validate = validate;
     return made;
@@ -74,8 +75,43 @@ Rule fileRefRule() {
     return made;
 }
 
-Cue cue(SenseIntent intent, std::string_view pattern, bool caseInsensitive, std::string label) {
-    return Cue{intent, SensePattern(pattern, caseInsensitive), std::move(label), nullptr};
+Cue cue(SenseIntent intent, std::vector<SensePattern> parts, std::string label) {
+    return Cue{intent, std::move(parts), std::move(label)};
+}
+
+Cue cue(SenseIntent intent, std::string_view pattern, bool caseInsensitive, std::string label,
+        SenseNeeds needs = {}) {
+    return cue(intent, {SensePattern(pattern, caseInsensitive, std::move(needs))}, std::move(label));
+}
+
+// Whether `before` may go before a match whose look-behind refuses ASCII letters, digits, "_" and
+// the characters of `refused`: outside ASCII the pattern itself decides.
+bool mayFollow(char32_t before, std::string_view refused) {
+    if (before == 0 || before >= 0x80) return true;
+    const char c = static_cast<char>(before);
+    return !Text::isASCIILetter(c) && !Text::isASCIIDigit(c) && c != '_' &&
+           refused.find(c) == std::string_view::npos;
+}
+
+bool isASCIIAlphanumeric(char32_t c) {
+    return c < 0x80 &&
+           (Text::isASCIILetter(static_cast<char>(c)) || Text::isASCIIDigit(static_cast<char>(c)));
+}
+
+// A domain's first letter or digit, after no word character, "@", ".", "/", ":" or "-"; ignoring
+// case, letters outside ASCII may match too (the Kelvin sign, the long s).
+bool beginsDomain(char32_t before, char32_t c) {
+    return (isASCIIAlphanumeric(c) || c >= 0x80) && mayFollow(before, "@./:-");
+}
+
+// A MAC address's first hexadecimal digit, after no word character, ":" or "-".
+bool beginsMACAddress(char32_t before, char32_t c) {
+    return c < 0x80 && Text::isASCIIHexDigit(static_cast<char>(c)) && mayFollow(before, ":-");
+}
+
+// A model number's first capital or digit, after no word character or "-".
+bool beginsModelNumber(char32_t before, char32_t c) {
+    return ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) && mayFollow(before, "-");
 }
 
 bool isHangulSyllable(char32_t c) {
@@ -170,7 +206,7 @@ const std::vector<Rule> ruleTable = {
     rule(
         "domain",
         R"re((?<![@\w./:-])(?:[a-z0-9](?:[a-z0-9-]{0,61}[a-z0-9])?\.)+(?:com|net|org|io|co|kr|jp|de|fr|uk|cn|dev|app|ai|me|us|info|biz|edu|gov|tv|xyz|site|blog|cc)(?:\.(?:kr|jp|uk|cn))?(?::\d{2,5})?(?:/[^\s]*)?(?![\w@-]))re",
-        true, nullptr, nullptr, [](const TextTraits& t) { return t.has(u'.'); }),
+        true, nullptr, nullptr, [](const TextTraits& t) { return t.has(u'.'); }, {{}, false, beginsDomain}),
     rule(
         "path",
         R"re((?<![\w:./])(?:~(?=/)|/(?:Users|Applications|Library|System|Volumes|private|tmp|var|usr|opt|etc|bin|sbin|home|Developer|Documents)(?=/|\s|$))(?:/(?:\\ |[^\s/])+)*/?)re",
@@ -226,7 +262,7 @@ const std::vector<Rule> ruleTable = {
     rule("ipv4", R"re((?<![\d.])(?:\d{1,3}\.){3}\d{1,3}(?![\d.]))re", false, nullptr, isValidIPv4,
          [](const TextTraits& t) { return t.dottedNumbers; }),
     rule("macAddress", R"re((?<![\w:-])(?:[0-9A-Fa-f]{2}[:-]){5}[0-9A-Fa-f]{2}(?![\w:-]))re", false, nullptr,
-         nullptr, [](const TextTraits& t) { return t.has(u':') || t.has(u'-'); }),
+         nullptr, [](const TextTraits& t) { return t.has(u':') || t.has(u'-'); }, {{}, false, beginsMACAddress}),
     rule("semver", R"re((?<![\w.])v\d+\.\d+\.\d+(?:[-+][0-9A-Za-z.+-]+)?(?![\w.]))re", false, nullptr,
          nullptr, [](const TextTraits& t) { return t.dottedNumbers; }),
     rule("semver", R"re((?<![\w.])\d+\.\d+\.\d+[-+][0-9A-Za-z.+-]+(?![\w.]))re", false, nullptr, nullptr,
@@ -303,14 +339,24 @@ const std::vector<Cue> cueTable = {
         R"re(까지|마감|기한|잊지\s?(?:말|마)|리마인드|\bdeadline\b|\bdue\b|\bby\s+(?:mon|tue|wed|thu|fri|sat|sun|tomorrow|tonight|noon|eod|end of|next|\d)|don[’']?t forget|\bremind|までに|期限|締め切り|忘れず|之前完成|截止|截至|别忘|別忘|\bbis\s+(?:Montag|Dienstag|Mittwoch|Donnerstag|Freitag|morgen)|spätestens|\bFrist\b|d['’]ici\s|n['’]oubli|\bhasta\s+el\b|no olvides|non dimenticare|não esqueça|لا تنس|موعد)re",
         true, "마감 표현"),
     cue(SenseIntent::shop,
-        R"re((?<![\w-])(?=[A-Z0-9-]*[A-Z])(?=[A-Z0-9-]*\d)[A-Z0-9]{1,6}-[A-Z0-9]{2,8}(?:-[A-Z0-9]{1,8})?(?![\w-])|(?<![\w-])[A-Z]{1,4}\d{3,5}[A-Z]{0,3}(?![\w-])|아이폰|갤럭시|맥북|에어팟|\biPhone\b|\bGalaxy\b|\bMacBook\b|\bAirPods\b|\bPixel\b|\biPad\b|\bPS5\b|사고 싶|구매|구입|주문|\bbuy\b|\bpurchase\b|購入|购买|購買|kaufen|acheter|comprar|comprare)re",
-        false, "모델 번호·구매 낱말"),
+        {SensePattern(
+             R"re((?<![\w-])(?=[A-Z0-9-]*[A-Z])(?=[A-Z0-9-]*\d)[A-Z0-9]{1,6}-[A-Z0-9]{2,8}(?:-[A-Z0-9]{1,8})?(?![\w-])|(?<![\w-])[A-Z]{1,4}\d{3,5}[A-Z]{0,3}(?![\w-]))re",
+             false, {{}, false, beginsModelNumber}),
+         SensePattern(
+             R"re(아이폰|갤럭시|맥북|에어팟|\biPhone\b|\bGalaxy\b|\bMacBook\b|\bAirPods\b|\bPixel\b|\biPad\b|\bPS5\b|사고 싶|구매|구입|주문|\bbuy\b|\bpurchase\b|購入|购买|購買|kaufen|acheter|comprar|comprare)re",
+             false, {{"아이폰",   "갤럭시", "맥북", "에어팟",  "iPhone", "Galaxy",  "MacBook", "AirPods",
+                      "Pixel",    "iPad",   "PS5",  "사고 싶", "구매",   "구입",    "주문",    "buy",
+                      "purchase", "購入",   "购买", "購買",    "kaufen", "acheter", "comprar"}})},
+        "모델 번호·구매 낱말"),
     cue(SenseIntent::book,
         R"re(예약|\breserv|\bbooking\b|\bbook (?:a|an|the|me)\b|予約|预订|預訂|預約|buchen|Reservierung|réserver|réservation|reservar|prenot|حجز)re",
         true, "예약 낱말"),
     cue(SenseIntent::factCheck,
         R"re((?<!\d)\d+(?:\.\d+)?\s?%|\baccording to\b|\bstudies (?:show|say)\b|연구에 따르면|조사 결과|통계에 따르면|세계 최|によると|根据|laut\s|selon\s|según\s|secondo\s)re",
-        true, "수치·주장 표현"),
+        true, "수치·주장 표현",
+        {{"%", "according to", "studies ", "연구에 따르면", "조사 결과", "통계에 따르면", "세계 최",
+          "によると", "根据", "laut", "selon", "seg", "secondo"},
+         true}),
     cue(SenseIntent::explain,
         R"re(\b(?:what is|what does|what are|meaning of|stands for|explain)\b|이란|무슨 뜻|뭔 뜻|무엇인|とは|什么意思|是什么|was ist|qu['’]est-ce|qué es|cos['’]è|o que é|ما هو)re",
         true, "설명 요청 표현"),
@@ -321,6 +367,15 @@ const std::vector<Cue> cueTable = {
 
 const std::vector<Rule>& rules() {
     return ruleTable;
+}
+
+std::optional<RegexMatch> Cue::firstMatch(std::u16string_view units) const {
+    std::optional<RegexMatch> first;
+    for (const SensePattern& part : parts) {
+        std::optional<RegexMatch> match = part.firstMatch(units);
+        if (match && (!first || match->range().location < first->range().location)) first = std::move(match);
+    }
+    return first;
 }
 
 const std::vector<Cue>& cues() {
@@ -358,15 +413,25 @@ VELMO_PATTERN(letterQuantityRegex, R"re(^\d+(?:[.,]\d+)?[A-Za-z]$)re", false)
 // zero-width non-joiner, zero-width joiner, byte-order mark or ideographic space.
 VELMO_PATTERN(multiSpaceRegex, R"re((?<=\S) {2,}(?=\S)|[\u00A0\u200B-\u200D\uFEFF\u3000])re", false)
 VELMO_PATTERN(
-    codeRegex,
-    R"re((?m)^\h*(?:SELECT|INSERT INTO|UPDATE|DELETE FROM|CREATE TABLE|ALTER TABLE|DROP TABLE)\b|</?[A-Za-z][\w:-]*(?:\s[^<>]*)?/?>|^\h*(?:import|def|func|function|const|var|#include|package)\s+\S|[;{}]\s*$|=>|->|::|\\[dswDSW][+*{]|\[\^?[^\]\s]{1,200}\][+*?]|^\h*(?:let|val)\s+(?:mut\s+)?[A-Za-z_]\w*\s*(?::\s*[\w.\[\]<>?]+\s*)?=(?!=)|^\h*(?:fn|class|struct|enum|interface|protocol)\s+[A-Za-z_]\w*\s*[({:<]|\b[A-Za-z_]\w*\.[A-Za-z_]\w*\([^()\n]*\)|=\s*[A-Za-z_][\w.]*\([^()\n]*\))re",
-    false)
-VELMO_PATTERN(
     flightNumberRegex,
     R"re((?<![\w-])(?:KE|OZ|LJ|7C|TW|ZE|BX|RS|JL|NH|MM|UA|AA|DL|WN|B6|AS|AC|BA|LH|AF|KL|LX|OS|IB|AY|SK|AZ|EI|TK|EK|QR|EY|SQ|CX|CA|MU|CZ|BR|CI|VN|TG|MH|GA|PR|QF|NZ|AI|5J) ?\d{1,4}(?![\w-]))re",
     false)
 
 #undef VELMO_PATTERN
+
+// The shapes of code; each holds one of the texts it needs, so that prose without any of them is
+// never searched.
+const SensePattern codeShapes(
+    R"re((?m)^\h*(?:SELECT|INSERT INTO|UPDATE|DELETE FROM|CREATE TABLE|ALTER TABLE|DROP TABLE)\b|</?[A-Za-z][\w:-]*(?:\s[^<>]*)?/?>|^\h*(?:import|def|func|function|const|var|#include|package)\s+\S|[;{}]\s*$|=>|->|::|\\[dswDSW][+*{]|\[\^?[^\]\s]{1,200}\][+*?]|^\h*(?:let|val)\s+(?:mut\s+)?[A-Za-z_]\w*\s*(?::\s*[\w.\[\]<>?]+\s*)?=(?!=)|^\h*(?:fn|class|struct|enum|interface|protocol)\s+[A-Za-z_]\w*\s*[({:<]|\b[A-Za-z_]\w*\.[A-Za-z_]\w*\([^()\n]*\)|=\s*[A-Za-z_][\w.]*\([^()\n]*\))re",
+    false,
+    {{"SELECT", "INSERT INTO", "UPDATE", "DELETE FROM", "CREATE TABLE", "ALTER TABLE", "DROP TABLE", "<",
+      "import", "def",         "func",   "const",       "var",          "#include",    "package",    ";",
+      "{",      "}",           "=>",     "->",          "::",           "\\",          "[",          "let",
+      "val",    "fn",          "class",  "struct",      "enum",         "interface",   "protocol",   "("}});
+
+const SensePattern& codePattern() {
+    return codeShapes;
+}
 
 const std::set<std::string, std::less<>>& shellCommands() {
     static const std::set<std::string, std::less<>> words = {

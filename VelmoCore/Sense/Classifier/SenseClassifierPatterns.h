@@ -71,11 +71,15 @@ struct Rule {
     std::function<std::vector<TextRange>(std::u16string_view)> find;
 };
 
+// A cue's expression, an alternation, is kept in parts in the order of its alternatives, so that
+// each part has pre-tests of its own: the first match of the whole is the earliest of the parts'
+// first matches, the earlier part's where two begin at one place.
 struct Cue {
     SenseIntent intent;
-    SensePattern regex;
+    std::vector<SensePattern> parts;
     std::string label;
-    PreTest needs;
+
+    std::optional<RegexMatch> firstMatch(std::u16string_view units) const;
 };
 
 struct Line {
@@ -100,7 +104,7 @@ const std::optional<Regex>& mediaURIRegex();
 const std::optional<Regex>& letterQuantityRegex();
 const std::optional<Regex>& multiSpaceRegex();
 // The whole-text code pattern; ^ and $ match at line breaks.
-const std::optional<Regex>& codeRegex();
+const SensePattern& codePattern();
 // Two capital letters of a listed airline, then 1 to 4 digits, as a word.
 const std::optional<Regex>& flightNumberRegex();
 

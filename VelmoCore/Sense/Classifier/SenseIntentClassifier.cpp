@@ -188,7 +188,8 @@ void wholeTextRules(Work& work) {
                                              facts.words >= 2 && facts.lines == 1);
     bool isCode = false, langDiff = false;
     if (looks(SenseFacts::LooksLike::code) || looks(SenseFacts::LooksLike::json) ||
-        found(codeRegex(), work.sample) || (work.appKind && codeAppKinds().contains(*work.appKind))) {
+        codePattern().firstMatch(Text::toUTF16(work.sample)) ||
+        (work.appKind && codeAppKinds().contains(*work.appKind))) {
         isCode = true;
     } else if (sentenceLike) {
         langDiff = !work.tl.empty() && work.tl != work.ul;
@@ -384,7 +385,7 @@ SenseIntentReport classify(std::string_view text, const SenseFacts& facts, std::
     const std::u16string sampleUnits = Text::toUTF16(work.sample);
     for (const Cue& cue : cues()) {
         if (work.cues.contains(cue.intent)) continue;
-        const auto match = cue.regex.firstMatch(sampleUnits);
+        const auto match = cue.firstMatch(sampleUnits);
         if (!match) continue;
         std::string shown = Text::replacingAll(match->text(), "\n", "⏎");
         if (Text::graphemeCount(shown) > cueSampleLimit)

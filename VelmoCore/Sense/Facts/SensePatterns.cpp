@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -230,41 +231,45 @@ RegexMatch currentMatch(icu::RegexMatcher& matcher, std::u16string_view units) {
 
 } // namespace
 
-std::vector<RegexMatch> SensePattern::matches(std::u16string_view units) const {
+namespace {
+
+// The matches of `entry` in `units` from the start, as `find()` finds them, up to `most` of them.
+// With a start test or a reach, it does what find() does, trying only where a match may begin:
+// find() tries each code point from the end of the last match on, as lookingAt() tries one (the
+// same attempt over the whole text, so the look-behinds see what they see there), and a match is
+// never empty there.
+std::vector<RegexMatch> search(const SensePattern::Entry& entry, std::u16string_view units,
+                               std::size_t most) {
     std::vector<RegexMatch> found;
     constexpr std::size_t none = std::u16string_view::npos;
-    const bool cannotTell = cannotTellNeeds(*entry_, units);
+    const bool cannotTell = cannotTellNeeds(entry, units);
     // Where the first needed text at or after `at` begins, when the needs can be told.
-    std::size_t needed = cannotTell ? none : nextNeeded(*entry_, units, 0);
+    std::size_t needed = cannotTell ? none : nextNeeded(entry, units, 0);
     if (!cannotTell && needed == none) return found;
-    icu::RegexMatcher* matcher = threadMatcher(*entry_, units);
+    icu::RegexMatcher* matcher = threadMatcher(entry, units);
     if (!matcher) return found;
     UErrorCode status = U_ZERO_ERROR;
-    const bool windowed = entry_->reach > 0 && !cannotTell;
-    if (!entry_->startsAfter && !windowed) {
+    const bool windowed = entry.reach > 0 && !cannotTell;
+    if (!entry.startsAfter && !windowed) {
         // find() steps past empty matches itself, so this ends.
-        while (matcher->find(status) && U_SUCCESS(status))
+        while (found.size() < most && matcher->find(status) && U_SUCCESS(status))
             found.push_back(currentMatch(*matcher, units));
         return found;
     }
-    // What find() does, trying only where a match may begin: find() tries each code point from the
-    // end of the last match on, as lookingAt() tries one (the same attempt over the whole text, so
-    // the look-behinds see what they see there), and a match is never empty here.
-    for (std::size_t at = 0; at < units.size();) {
+    for (std::size_t at = 0; at < units.size() && found.size() < most;) {
         if (windowed) {
-            if (needed < at) needed = nextNeeded(*entry_, units, at);
+            if (needed < at) needed = nextNeeded(entry, units, at);
             if (needed == none) break;
-            if (needed - at > entry_->reach) {
+            if (needed - at > entry.reach) {
                 // Nothing begins before the reach of the next needed text: on to its first code point.
-                at = needed - entry_->reach;
+                at = needed - entry.reach;
                 if (UTF16Walk::isTrailSurrogate(units[at]) && UTF16Walk::isLeadSurrogate(units[at - 1])) ++at;
                 continue;
             }
         }
         std::size_t next = 0;
         const char32_t c = UTF16Walk::codePointAt(units, at, next);
-        if (entry_->startsAfter &&
-            !entry_->startsAfter(at == 0 ? 0 : UTF16Walk::codePointBefore(units, at), c)) {
+        if (entry.startsAfter && !entry.startsAfter(at == 0 ? 0 : UTF16Walk::codePointBefore(units, at), c)) {
             at = next;
             continue;
         }
@@ -281,13 +286,22 @@ std::vector<RegexMatch> SensePattern::matches(std::u16string_view units) const {
     return found;
 }
 
+} // namespace
+
+std::vector<RegexMatch> SensePattern::matches(std::u16string_view units) const {
+    return search(*entry_, units, std::numeric_limits<std::size_t>::max());
+}
+
 std::optional<RegexMatch> SensePattern::firstMatch(std::u16string_view units) const {
-    return firstMatch(units, TextRange{0, units.size()});
+    std::vector<RegexMatch> found = search(*entry_, units, 1);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
 }
 
 std::optional<RegexMatch> SensePattern::firstMatch(std::u16string_view units, TextRange range) const {
     const std::size_t start = std::min(range.location, units.size());
     const std::size_t end = start + std::min(range.length, units.size() - start);
+    if (start == 0 && end == units.size()) return firstMatch(units);
     if (!holdsNeeded(*entry_, units.substr(start, end - start))) return std::nullopt;
     icu::RegexMatcher* matcher = threadMatcher(*entry_, units);
     if (!matcher) return std::nullopt;

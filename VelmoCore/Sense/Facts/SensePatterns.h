@@ -21,13 +21,14 @@ struct SenseNeeds {
     std::vector<std::string_view> texts;
     bool ignoringCase = false;
     // Whether a match may begin with `c` after `before` (0 at the start of the text); none: anywhere.
-    // `matches` then tries the pattern only where it holds: the engine would try a pattern that
-    // begins with a digit at every digit, where most patterns of numbers can only begin the first
-    // digit of a run, and each try costs more than the test. It must hold where every match begins,
-    // so a pattern with a start test never matches empty text.
+    // A search over the whole text then tries the pattern only where it holds: the engine would try a pattern
+    // that begins with a digit at every digit, where most patterns of numbers can only begin the first digit
+    // of a run, and each try costs more than the test. It must hold where every match begins, so a pattern
+    // with a start test never matches empty text.
     bool (*startsAfter)(char32_t before, char32_t c) = nullptr;
     // How far into a match, in UTF-16 units, one of `texts` begins at the latest; 0: anywhere.
-    // `matches` then tries the pattern only that far before each of them, where it can tell.
+    // A search over the whole text then tries the pattern only that far before each of them, where it can
+    // tell.
     std::size_t reach = 0;
 };
 

@@ -1,8 +1,12 @@
 #include "Base/Encoding.h"
+#include "Base/Regex.h"
+#include "Base/Text.h"
 #include "Sense/Classifier/SenseClassifierPatterns.h"
 #include "Sense/Classifier/SenseSignalChecks.h"
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace velmo {
 namespace {
@@ -15,15 +19,55 @@ TEST(SenseClassifierPatterns, EveryPatternCompiles) {
         EXPECT_TRUE((rule.regex && *rule.regex) || rule.find) << rule.kind;
     ASSERT_EQ(SIC::cues().size(), 6u);
     for (const SIC::Cue& cue : SIC::cues())
-        EXPECT_TRUE(cue.regex) << cue.label;
+        for (const SensePattern& part : cue.parts)
+            EXPECT_TRUE(part) << cue.label;
     for (const auto* slot :
          {&SIC::cardRunRegex(), &SIC::flightCodeRegex(), &SIC::listLineRegex(), &SIC::errorStartRegex(),
           &SIC::errorPhraseRegex(), &SIC::stackLineRegex(), &SIC::errorWordRegex(), &SIC::base64Regex(),
           &SIC::ipv6Regex(), &SIC::mediaURIRegex(), &SIC::letterQuantityRegex(), &SIC::multiSpaceRegex(),
-          &SIC::codeRegex(), &SIC::flightNumberRegex()})
+          &SIC::codePattern().regex(), &SIC::flightNumberRegex()})
         EXPECT_TRUE(slot->has_value());
     EXPECT_EQ(SIC::engineBlockedKinds().size(), 31u);
     EXPECT_EQ(SIC::verdictReplacedKinds().size(), 10u);
+}
+
+// A cue kept in parts finds first what its whole alternation finds first: the earliest match, and
+// where a model number and a product name begin at one place, the model number, its first
+// alternative.
+TEST(SenseClassifierPatterns, CuesInPartsFindWhatTheirWholeAlternationFinds) {
+    const std::vector<std::string> texts = {
+        "",
+        "buy the AB-12 now",
+        "AB-12, then buy",
+        "PS5-12",
+        "1A-23 only",
+        "PS5 or X1234",
+        "내일 구매할 MacBook A2338",
+        "xAB-12 y-X123 _Z999",
+        "45% according to them",
+        "According To the 12.5 % rise",
+        "Según los datos, 3 %",
+        "ſtudies say so",
+        "ſelon 5",
+        "https://example.com/" + std::string(600, 'a'),
+    };
+    for (const SIC::Cue& cue : SIC::cues()) {
+        std::string whole;
+        for (const SensePattern& part : cue.parts)
+            whole += (whole.empty() ? "" : "|") + part.text();
+        const auto regex =
+            Regex::make(whole, RegexOptions{.caseInsensitive = cue.parts.front().caseInsensitive()});
+        ASSERT_TRUE(regex) << cue.label;
+        for (const std::string& text : texts) {
+            const auto expected = regex->firstMatch(text);
+            const auto actual = cue.firstMatch(Text::toUTF16(text));
+            ASSERT_EQ(actual.has_value(), expected.has_value()) << cue.label << "\n  in " << text;
+            if (expected) {
+                EXPECT_EQ(actual->range(), expected->range()) << cue.label << "\n  in " << text;
+                EXPECT_EQ(actual->text(), expected->text()) << cue.label << "\n  in " << text;
+            }
+        }
+    }
 }
 
 TEST(SenseClassifierPatterns, MeasuresOfRangesAndWords) {

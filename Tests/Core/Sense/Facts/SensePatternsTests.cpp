@@ -123,7 +123,8 @@ TEST(SensePattern, SearchesOverUnitsFindWhatTheRegexFinds) {
 
 // Texts made of the pieces the patterns' pre-tests decide on: digits of several scripts (one beyond
 // the first plane), the commas, dots, signs and spaces around numbers, units, currency words and
-// signs, zone names, key prefixes and letters that case folding turns into ASCII.
+// signs, zone names, key prefixes, product and claim words, the marks of code, the marks around names and
+// addresses, and letters that case folding turns into ASCII.
 std::vector<std::string> generatedTexts(std::size_t count) {
     static const std::vector<std::string> pieces = {
         "1",
@@ -176,6 +177,21 @@ std::vector<std::string> generatedTexts(std::size_t count) {
         "내일",
         "x",
         "12:30",
+        "%",
+        "AB",
+        "X",
+        "9X-",
+        "e8",
+        "@",
+        "example.com",
+        "iPhone",
+        "buy",
+        "according to",
+        "Según ",
+        "let ",
+        "(",
+        ";",
+        "<",
     };
     std::mt19937 random(20241218);
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
@@ -219,7 +235,7 @@ std::vector<std::string> corpusTexts() {
 
 // A pattern's pre-tests (the texts it needs, the characters it may begin with) only spare the
 // engine work: over generated texts dense in what they decide on, the corpora and the fuzzers'
-// seeds, every pattern finds what its `Regex` finds.
+// seeds, every pattern finds what its `Regex` finds, all its matches and its first.
 TEST(SensePattern, PreTestsNeverChangeWhatIsFound) {
     std::vector<std::string> texts = generatedTexts(300);
     const std::vector<std::string> corpus = corpusTexts();
@@ -227,9 +243,13 @@ TEST(SensePattern, PreTestsNeverChangeWhatIsFound) {
     texts.insert(texts.end(), corpus.begin(), corpus.end());
     for (const SensePattern& pattern : SensePattern::all()) {
         ASSERT_TRUE(pattern.regex()) << pattern.text();
-        for (const std::string& text : texts)
-            ASSERT_EQ(found(pattern.matches(Text::toUTF16(text))), found(pattern.regex()->matches(text)))
+        for (const std::string& text : texts) {
+            const std::u16string units = Text::toUTF16(text);
+            ASSERT_EQ(found(pattern.matches(units)), found(pattern.regex()->matches(text)))
                 << pattern.text() << "\n  in " << text;
+            ASSERT_EQ(found(pattern.firstMatch(units)), found(pattern.regex()->firstMatch(text)))
+                << pattern.text() << "\n  in " << text;
+        }
     }
 }
 
