@@ -5,11 +5,14 @@
 #include "Support/TemporaryFolder.h"
 
 #include <cerrno>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -112,6 +115,54 @@ TEST_F(FileDefaultsTest, ChangesThroughAnotherStoreAreSeen) {
     EXPECT_EQ(second.value("k"), JSONValue(1));
     ASSERT_TRUE(second.remove("k"));
     EXPECT_EQ(first.value("k"), std::nullopt);
+}
+
+// The time the kernel stamps on a file changed now, and the moment that clock has moved past the
+// stamps of `file`, so that a read then keeps what it read.
+timespec coarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return now;
+}
+
+void awaitStampsPast(const fs::path& file) {
+    struct stat status {};
+    ASSERT_EQ(stat(file.c_str(), &status), 0);
+    const auto later = [](const timespec& a, const timespec& b) {
+        return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+    };
+    while (!later(coarseNow(), status.st_ctim) || !later(coarseNow(), status.st_mtim))
+        std::this_thread::yield();
+}
+
+// A file read once is not read again while it stands unchanged; every change by another writer is
+// still seen at the next read: in place with the same size, at once or after the clock that stamps
+// files has moved on, through a new file renamed over it, or the file removed.
+TEST_F(FileDefaultsTest, EveryChangeByAnotherWriterIsSeenAtTheNextRead) {
+    const fs::path file = folder_ / "app.json";
+    struct Change {
+        const char* name;
+        bool settled; // read first after the stamping clock moved past the file's stamps
+        std::function<void()> change;
+        std::optional<JSONValue> expected;
+    };
+    const std::vector<Change> changes = {
+        {"in place, same size, at once", false, [&] { writeFile(file, R"({"k":2})"); }, JSONValue(2)},
+        {"in place, same size, later", true, [&] { writeFile(file, R"({"k":3})"); }, JSONValue(3)},
+        {"renamed over, same size", true, [&] { ASSERT_TRUE(Files::writeAtomically(file, R"({"k":4})")); },
+         JSONValue(4)},
+        {"removed", true, [&] { fs::remove(file); }, std::nullopt},
+    };
+    FileDefaults store(folder_, "app");
+    for (const Change& change : changes) {
+        writeFile(file, R"({"k":1})");
+        if (change.settled) awaitStampsPast(file);
+        ASSERT_EQ(store.value("k"), JSONValue(1)) << change.name;
+        ASSERT_EQ(store.value("k"), JSONValue(1)) << change.name;
+        change.change();
+        EXPECT_EQ(store.value("k"), change.expected) << change.name;
+        EXPECT_EQ(store.persistentDomain("app").has_value(), change.expected.has_value()) << change.name;
+    }
 }
 
 TEST_F(FileDefaultsTest, MissingAndDamagedFiles) {
