@@ -66,27 +66,33 @@ TEST(SenseTraceStyle, ChoosesEachLinesLookByItsTrimmedMarker) {
     EXPECT_EQ(styleTrace("").size(), 1u);
 }
 
-TEST(QtSenseDebugWindow, FirstTracePlacesItTopRightAndLaterOnesKeepItsPlace) {
+TEST(QtSenseDebugWindow, FirstTraceMakesItAtTheTopRightAndLaterOnesKeepItsPlace) {
     offscreenApplication();
     QtSenseDebugWindow window;
-    EXPECT_EQ(window.window().windowTitle(), "Velmo Sense Debug");
-    EXPECT_EQ(window.window().size(), QSize(640, 640));
+    window.orderOut();
+    EXPECT_EQ(window.window(), nullptr) << "nothing is made before a trace";
     window.showTrace("12:00 · App\n\n① 사실\n+ url");
-    ASSERT_TRUE(window.window().isVisible());
+    ASSERT_NE(window.window(), nullptr);
+    QWidget& shown = *window.window();
+    EXPECT_EQ(shown.windowTitle(), "Velmo Sense Debug");
+    EXPECT_EQ(shown.size(), QSize(640, 640));
+    ASSERT_TRUE(shown.isVisible());
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(window.window().x(), visible.x() + visible.width() - 640 - 12);
-    EXPECT_EQ(window.window().y(), visible.y() + 12);
-    EXPECT_EQ(window.textView().toPlainText(), "12:00 · App\n\n① 사실\n+ url\n");
-    const QTextBlock stage = window.textView().document()->findBlockByNumber(2);
+    EXPECT_EQ(shown.x(), visible.x() + visible.width() - 640 - 12);
+    EXPECT_EQ(shown.y(), visible.y() + 12);
+    QTextEdit& text = *window.textView();
+    EXPECT_EQ(text.toPlainText(), "12:00 · App\n\n① 사실\n+ url\n");
+    const QTextBlock stage = text.document()->findBlockByNumber(2);
     EXPECT_EQ(stage.blockFormat().topMargin(), 14);
     EXPECT_EQ(stage.begin().fragment().charFormat().font().weight(), QFont::Bold);
 
-    window.window().move(30, 40);
+    shown.move(30, 40);
     window.showTrace("second");
-    EXPECT_EQ(window.window().pos(), QPoint(30, 40)) << "a visible window keeps its place";
-    EXPECT_EQ(window.textView().toPlainText(), "second\n");
+    EXPECT_EQ(window.window(), &shown) << "the window is made once";
+    EXPECT_EQ(shown.pos(), QPoint(30, 40)) << "a visible window keeps its place";
+    EXPECT_EQ(text.toPlainText(), "second\n");
     window.orderOut();
-    EXPECT_FALSE(window.window().isVisible());
+    EXPECT_FALSE(shown.isVisible());
 }
 
 TEST(NoticePlacement, CentresBelowTheAnchorAndKeepsFourPointsInside) {
