@@ -47,28 +47,10 @@ pids+=($!)
 sleep 1
 
 # A user of its own for each program, with no session bus.
-user() {
-  local folder="$WORK/$1"
-  mkdir -p "$folder"/{home,data,config,cache,state,runtime}
-  chmod 700 "$folder/runtime"
-  echo "HOME=$folder/home XDG_DATA_HOME=$folder/data XDG_CONFIG_HOME=$folder/config" \
-    "XDG_CACHE_HOME=$folder/cache XDG_STATE_HOME=$folder/state XDG_RUNTIME_DIR=$folder/runtime"
-}
-velmoUser() { # name
-  user "$1"
-  local i package
-  if [ "$CACHED" = 1 ]; then
-    mkdir -p "$WORK/$1/cache/Velmo"
-    printf '{"fetchedAt":"%s","entries":[{"fileID":"f1","shortcode":"one","name":"One","names":{"en":"One"},"description":"One","version":"1.0","downloadURL":"https://example.com/one.zip","sha256":"%064d","size":1,"license":"MIT","unlisted":false}]}' \
-      "$(date -u +%Y-%m-%dT%H:%M:%SZ)" 0 >"$WORK/$1/cache/Velmo/store-index.json"
-  fi
-  for i in $(seq 10); do
-    package="$WORK/$1/data/Velmo/Extensions/Ten$i.zozuvidozi"
-    mkdir -p "$package"
-    printf 'identifier: bench.ten%d\nname: Ten %d\nactions:\n  - title: Shout %d\n    shellscript: %s\n    interpreter: /bin/sh\n    after: paste-result\n' \
-      "$i" "$i" "$i" "'printf \"%s!\" \"\$DURADOR_TEXT\"'" >"$package/Config.yaml"
-  done
-}
+# shellcheck source=Bench/RestingUser.sh
+. "$ROOT/Bench/RestingUser.sh"
+user() { userFolders "$WORK/$1"; }
+velmoUser() { restingProgramUser "$WORK/$1" "$CACHED"; }
 
 # Kibibytes of fields of smaps_rollup (Rss, Pss, "Private_Clean|Private_Dirty") of a process and
 # all of its descendants, summed.

@@ -71,7 +71,8 @@ protected:
         folder.path() / "debug" / "sense.db", SenseEvidenceEngine::shared(), SenseStore::defaultMaxCases,
         &SenseSignalWeights::shared(), [this] { return clock.now(); });
     std::shared_ptr<SenseCaseRecorder> cases = std::make_shared<SenseCaseRecorder>(
-        folder.path() / "debug", [this] { return lazySenseStore.opened(); }, SenseEvidenceEngine::shared());
+        folder.path() / "debug", [this] { return lazySenseStore.opened(); },
+        []() -> std::shared_ptr<SenseRuleEngine> { return SenseEvidenceEngine::shared(); });
 
 private:
     SenseSessionRoad sense_{SenseSessionServices{

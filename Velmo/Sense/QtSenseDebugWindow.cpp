@@ -89,7 +89,12 @@ QTextBlockFormat blockFormat(const TraceLineStyle& style) {
 
 } // namespace
 
-QtSenseDebugWindow::QtSenseDebugWindow() : window_(std::make_unique<QWidget>(nullptr, Qt::Tool)) {
+QtSenseDebugWindow::QtSenseDebugWindow() = default;
+
+QtSenseDebugWindow::~QtSenseDebugWindow() = default;
+
+void QtSenseDebugWindow::make() {
+    window_ = std::make_unique<QWidget>(nullptr, Qt::Tool);
     window_->setWindowTitle(QStringLiteral("Velmo Sense Debug"));
     window_->setWindowFlag(Qt::WindowStaysOnTopHint);
     window_->setAttribute(Qt::WA_ShowWithoutActivating);
@@ -108,9 +113,8 @@ QtSenseDebugWindow::QtSenseDebugWindow() : window_(std::make_unique<QWidget>(nul
     layout->addWidget(text_);
 }
 
-QtSenseDebugWindow::~QtSenseDebugWindow() = default;
-
 void QtSenseDebugWindow::showTrace(const std::string& text) {
+    if (!window_) make();
     QTextDocument* document = text_->document();
     document->clear();
     QTextCursor cursor(document);
@@ -138,7 +142,7 @@ void QtSenseDebugWindow::showTrace(const std::string& text) {
 }
 
 void QtSenseDebugWindow::orderOut() {
-    window_->hide();
+    if (window_) window_->hide();
 }
 
 } // namespace velmo

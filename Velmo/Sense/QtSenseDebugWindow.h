@@ -2,9 +2,10 @@
 
 // The sense debug window over Qt: a floating utility window, "Velmo Sense Debug", 640 × 640, with
 // one read-only, selectable text view that shows a trace styled line by line (SenseTraceStyle).
-// Made once and hidden; the first trace places it at the top right of the screen under the
-// pointer, 12 points inside; later traces replace the text where the window is. Closing it only
-// hides it.
+// Made by the first trace, which places it at the top right of the screen under the pointer, 12
+// points inside: a text view loads the font database and lays text out, which a program that
+// never shows the window should not pay for. Later traces replace the text where the window is.
+// Closing it only hides it.
 //
 // Thread contract: main thread only, with a QApplication.
 
@@ -27,10 +28,13 @@ public:
     void showTrace(const std::string& text) override;
     void orderOut() override;
 
-    QWidget& window() { return *window_; }
-    QTextEdit& textView() { return *text_; }
+    // The window and its text view; null until the first trace.
+    QWidget* window() { return window_.get(); }
+    QTextEdit* textView() { return text_; }
 
 private:
+    void make();
+
     std::unique_ptr<QWidget> window_;
     QTextEdit* text_ = nullptr; // owned by the window
 };

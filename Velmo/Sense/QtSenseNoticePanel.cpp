@@ -76,7 +76,12 @@ protected:
 
 } // namespace
 
-QtSenseNoticePanel::QtSenseNoticePanel() : window_(std::make_unique<NoticeWidget>()) {
+QtSenseNoticePanel::QtSenseNoticePanel() = default;
+
+QtSenseNoticePanel::~QtSenseNoticePanel() = default;
+
+void QtSenseNoticePanel::make() {
+    window_ = std::make_unique<NoticeWidget>();
     symbol_ = new SymbolWidget(window_.get());
     text_ = new QLabel(window_.get());
     text_->setWordWrap(false);
@@ -116,8 +121,6 @@ QtSenseNoticePanel::QtSenseNoticePanel() : window_(std::make_unique<NoticeWidget
     });
 }
 
-QtSenseNoticePanel::~QtSenseNoticePanel() = default;
-
 void QtSenseNoticePanel::setContent(const std::string& text, const std::string& symbol,
                                     const std::string& actionTitle, std::function<void()> action) {
     // The desktop's light or dark look as it is now (the toolkit's own palette stays light on a
@@ -151,6 +154,7 @@ void QtSenseNoticePanel::setContent(const std::string& text, const std::string& 
 void QtSenseNoticePanel::show(const std::string& text, const std::string& symbol, const Rect& anchor,
                               const Rect& visible, std::chrono::milliseconds shownFor,
                               const std::string& actionTitle, std::function<void()> action) {
+    if (!window_) make();
     setContent(text, symbol, actionTitle, std::move(action));
     const QSize hint = window_->sizeHint();
     const Rect frame = NoticePlacement::frame(
@@ -186,6 +190,7 @@ void QtSenseNoticePanel::fadeOut() {
 }
 
 void QtSenseNoticePanel::hide() {
+    if (!window_) return;
     hideTimer_->stop();
     fadingOut_ = false;
     fade_->stop();
@@ -194,11 +199,11 @@ void QtSenseNoticePanel::hide() {
 }
 
 QString QtSenseNoticePanel::text() const {
-    return text_->text();
+    return text_ ? text_->text() : QString();
 }
 
 QString QtSenseNoticePanel::symbol() const {
-    return static_cast<const SymbolWidget*>(symbol_)->symbol();
+    return symbol_ ? static_cast<const SymbolWidget*>(symbol_)->symbol() : QString();
 }
 
 } // namespace velmo

@@ -6,7 +6,8 @@
 // It places itself just below its anchor, fades in over 0.12 s, stays as long as asked (1.6 s for
 // most notices), fades out over 0.25 s and hides; a newer notice replaces the one on screen at once
 // and restarts the time, so only the newest one hides the window. The button runs its action and
-// hides the notice at once.
+// hides the notice at once. Its window is made by the first notice: most runs show none, and its
+// button's style sheet alone brings the toolkit's style sheet machinery.
 //
 // Thread contract: main thread only, with a QApplication.
 
@@ -37,13 +38,16 @@ public:
     // Stops a pending fade and hides at once.
     void hide();
 
-    QWidget& window() { return *window_; }
+    // The window and the action button, made by the first notice (null before it). The button
+    // shows only for a notice with an action.
+    QWidget* window() { return window_.get(); }
+    QPushButton* actionButton() { return button_; }
+    // The notice's text and symbol; empty before the first notice.
     QString text() const;
     QString symbol() const;
-    // The action button, shown only for a notice with an action.
-    QPushButton& actionButton() { return *button_; }
 
 private:
+    void make();
     void setContent(const std::string& text, const std::string& symbol, const std::string& actionTitle,
                     std::function<void()> action);
     void runAction();

@@ -10,6 +10,7 @@
 #include "VelmoLogic/Bar/CollapseButtonFollower.h"
 #include "VelmoLogic/Bar/PoofPresenter.h"
 
+#include <QFontDatabase>
 #include <unistd.h>
 
 namespace velmo {
@@ -38,6 +39,10 @@ DesktopControllerParts::DesktopControllerParts(LinuxDesktop& desktop, SerialQueu
     : desktop_(desktop), probeQueue_(probeQueue), icons_(icons), sounds_(sounds), tip_(std::move(tip)) {}
 
 std::unique_ptr<BarPresenter> DesktopControllerParts::makeBarPanel() {
+    // The toolkit reads the system's fonts on the first text it measures or lays out, which takes
+    // milliseconds, more with every font installed: read while the bar is made, not before the
+    // first bar's map.
+    (void)QFontDatabase::families();
     auto& desktop = desktop_;
     auto collapse = std::make_unique<CollapseButtonFollower>(
         CollapseButtonFollower::Services{desktop.queue, desktop.clock, desktop.screens, *tip_},

@@ -77,9 +77,9 @@ public:
                   auto* controller = give ? give() : nullptr;
                   return controller ? &controller->maker() : nullptr;
               }),
-              .cases =
-                  std::make_shared<SenseCaseRecorder>(SenseCaseRecorder::defaultDirectory(parts.dataRoot),
-                                                      parts.openedStore, SenseEvidenceEngine::shared()),
+              .cases = std::make_shared<SenseCaseRecorder>(
+                  SenseCaseRecorder::defaultDirectory(parts.dataRoot), parts.openedStore,
+                  []() -> std::shared_ptr<SenseRuleEngine> { return SenseEvidenceEngine::shared(); }),
               .timeZone = hostTimeZone(),
               .appVersion = std::string(VelmoInfo::version),
           }) {}

@@ -66,27 +66,33 @@ TEST(SenseTraceStyle, ChoosesEachLinesLookByItsTrimmedMarker) {
     EXPECT_EQ(styleTrace("").size(), 1u);
 }
 
-TEST(QtSenseDebugWindow, FirstTracePlacesItTopRightAndLaterOnesKeepItsPlace) {
+TEST(QtSenseDebugWindow, FirstTraceMakesItAtTheTopRightAndLaterOnesKeepItsPlace) {
     offscreenApplication();
     QtSenseDebugWindow window;
-    EXPECT_EQ(window.window().windowTitle(), "Velmo Sense Debug");
-    EXPECT_EQ(window.window().size(), QSize(640, 640));
+    window.orderOut();
+    EXPECT_EQ(window.window(), nullptr) << "nothing is made before a trace";
     window.showTrace("12:00 · App\n\n① 사실\n+ url");
-    ASSERT_TRUE(window.window().isVisible());
+    ASSERT_NE(window.window(), nullptr);
+    QWidget& shown = *window.window();
+    EXPECT_EQ(shown.windowTitle(), "Velmo Sense Debug");
+    EXPECT_EQ(shown.size(), QSize(640, 640));
+    ASSERT_TRUE(shown.isVisible());
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(window.window().x(), visible.x() + visible.width() - 640 - 12);
-    EXPECT_EQ(window.window().y(), visible.y() + 12);
-    EXPECT_EQ(window.textView().toPlainText(), "12:00 · App\n\n① 사실\n+ url\n");
-    const QTextBlock stage = window.textView().document()->findBlockByNumber(2);
+    EXPECT_EQ(shown.x(), visible.x() + visible.width() - 640 - 12);
+    EXPECT_EQ(shown.y(), visible.y() + 12);
+    QTextEdit& text = *window.textView();
+    EXPECT_EQ(text.toPlainText(), "12:00 · App\n\n① 사실\n+ url\n");
+    const QTextBlock stage = text.document()->findBlockByNumber(2);
     EXPECT_EQ(stage.blockFormat().topMargin(), 14);
     EXPECT_EQ(stage.begin().fragment().charFormat().font().weight(), QFont::Bold);
 
-    window.window().move(30, 40);
+    shown.move(30, 40);
     window.showTrace("second");
-    EXPECT_EQ(window.window().pos(), QPoint(30, 40)) << "a visible window keeps its place";
-    EXPECT_EQ(window.textView().toPlainText(), "second\n");
+    EXPECT_EQ(window.window(), &shown) << "the window is made once";
+    EXPECT_EQ(shown.pos(), QPoint(30, 40)) << "a visible window keeps its place";
+    EXPECT_EQ(text.toPlainText(), "second\n");
     window.orderOut();
-    EXPECT_FALSE(window.window().isVisible());
+    EXPECT_FALSE(shown.isVisible());
 }
 
 TEST(NoticePlacement, CentresBelowTheAnchorAndKeepsFourPointsInside) {
@@ -115,18 +121,21 @@ TEST(NoticePlacement, CentresBelowTheAnchorAndKeepsFourPointsInside) {
 TEST(QtSenseNoticePanel, PlacesTheNewestNoticeBelowItsAnchorAndHides) {
     offscreenApplication();
     QtSenseNoticePanel notice;
+    notice.hide();
+    EXPECT_EQ(notice.window(), nullptr) << "nothing is made before a notice";
+    EXPECT_EQ(notice.text(), "");
     const QRect primary = QGuiApplication::primaryScreen()->geometry();
     const Rect visible{0, 0, static_cast<double>(primary.width()), static_cast<double>(primary.height())};
     // The notice's top is 6 points under the anchor's bottom, 120 points down.
     notice.show("Copied", "doc.on.doc.fill", {100, 100, 40, 20}, visible, std::chrono::milliseconds(1600), {},
                 {});
-    ASSERT_TRUE(notice.window().isVisible());
-    const QRect frame = notice.window().geometry();
+    ASSERT_TRUE(notice.window()->isVisible());
+    const QRect frame = notice.window()->geometry();
     EXPECT_GT(frame.width(), 0);
     EXPECT_NEAR(frame.x() + frame.width() / 2.0, 120, 1);
     EXPECT_EQ(frame.top(), 120 + 6);
-    EXPECT_TRUE(notice.window().testAttribute(Qt::WA_TransparentForMouseEvents));
-    EXPECT_FALSE(notice.actionButton().isVisibleTo(&notice.window()));
+    EXPECT_TRUE(notice.window()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_FALSE(notice.actionButton()->isVisibleTo(notice.window()));
     EXPECT_EQ(notice.text(), "Copied");
 
     notice.show("Fixed", "checkmark.circle.fill", {10, 10, 0, 0}, visible, std::chrono::milliseconds(1600),
@@ -134,7 +143,7 @@ TEST(QtSenseNoticePanel, PlacesTheNewestNoticeBelowItsAnchorAndHides) {
     EXPECT_EQ(notice.text(), "Fixed");
     EXPECT_NE(notice.symbol(), "");
     notice.hide();
-    EXPECT_FALSE(notice.window().isVisible());
+    EXPECT_FALSE(notice.window()->isVisible());
     EXPECT_EQ(notice.text(), "") << "a hidden panel holds the empty notice";
 }
 
@@ -150,10 +159,10 @@ TEST(QtSenseNoticePanel, TakesTheDesktopsLookAtEachShow) {
                                                            [dark] { return dark; });
         notice.show("Copied", "doc.on.doc.fill", {100, 100, 40, 20}, visible, std::chrono::milliseconds(1600),
                     {}, {});
-        const QImage image = notice.window().grab().toImage();
+        const QImage image = notice.window()->grab().toImage();
         // The capsule's middle, left of the text.
         const QColor capsule = image.pixelColor(8, image.height() / 2);
-        const QColor text = notice.window().palette().color(QPalette::WindowText);
+        const QColor text = notice.window()->palette().color(QPalette::WindowText);
         EXPECT_EQ(capsule.lightness() < 128, dark) << capsule.name().toStdString();
         EXPECT_EQ(text.lightness() > 128, dark) << text.name().toStdString();
         notice.hide();
@@ -179,15 +188,15 @@ TEST(QtSenseNoticePanel, TheUndoButtonRunsItsActionOnceAndHidesTheNotice) {
         if (c.withAction) action = [&runs] { ++runs; };
         notice.show("Copied", "doc.on.doc.fill", {100, 300, 200, 40}, visible,
                     std::chrono::milliseconds(3000), c.title, action);
-        EXPECT_EQ(notice.actionButton().isVisibleTo(&notice.window()), c.button) << c.name;
-        EXPECT_EQ(notice.window().testAttribute(Qt::WA_TransparentForMouseEvents), !c.button) << c.name;
+        EXPECT_EQ(notice.actionButton()->isVisibleTo(notice.window()), c.button) << c.name;
+        EXPECT_EQ(notice.window()->testAttribute(Qt::WA_TransparentForMouseEvents), !c.button) << c.name;
     }
     notice.show("Copied", "doc.on.doc.fill", {100, 300, 200, 40}, visible, std::chrono::milliseconds(3000),
                 "Undo", [&runs] { ++runs; });
-    notice.actionButton().click();
+    notice.actionButton()->click();
     EXPECT_EQ(runs, 1);
-    EXPECT_FALSE(notice.window().isVisible()) << "the notice goes at once";
-    notice.actionButton().click();
+    EXPECT_FALSE(notice.window()->isVisible()) << "the notice goes at once";
+    notice.actionButton()->click();
     EXPECT_EQ(runs, 1) << "the action runs once";
 }
 

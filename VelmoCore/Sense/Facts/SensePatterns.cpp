@@ -28,12 +28,17 @@ struct SensePattern::Entry {
     // The same pattern for the searches over UTF-16 text, compiled on their first use.
     mutable std::once_flag searchCompiled;
     mutable std::unique_ptr<icu::RegexPattern> search;
-    // What every match holds (ASCII letters lowered where case is ignored); none: no test.
-    std::vector<std::u16string> needs;
+    // The needed texts as declared; what the searches compare is made from them on the first
+    // search, since telling which texts can be compared takes the case-folding sets, which are
+    // costly to build and which a program that never searches should not hold.
+    std::vector<std::string> declaredNeeds;
     bool needsIgnoringCase = false;
+    mutable std::once_flag needsMade;
+    // What every match holds (ASCII letters lowered where case is ignored); none: no test.
+    mutable std::vector<std::u16string> needs;
     // The first units of the needed texts below 0x80, and those from 0x80 on.
-    std::array<bool, 0x80> needFirstASCII{};
-    std::u16string needFirstOthers;
+    mutable std::array<bool, 0x80> needFirstASCII{};
+    mutable std::u16string needFirstOthers;
     bool (*startsAfter)(char32_t, char32_t) = nullptr;
     std::size_t reach = 0;
 };
@@ -115,11 +120,11 @@ bool holdsNeeded(const SensePattern::Entry& entry, std::u16string_view units) {
 
 // The needed texts as `holdsNeeded` compares them; none (no test) when a text ignoring case holds
 // a character outside ASCII that case folding makes or changes.
-std::vector<std::u16string> neededTexts(const SenseNeeds& needs) {
+std::vector<std::u16string> neededTexts(const std::vector<std::string>& declared, bool ignoringCase) {
     std::vector<std::u16string> texts;
-    for (std::string_view text : needs.texts) {
+    for (std::string_view text : declared) {
         std::u16string units = Text::toUTF16(text);
-        if (needs.ignoringCase) {
+        if (ignoringCase) {
             for (char16_t& unit : units) {
                 if (unit >= 0x80 && (U16_IS_SURROGATE(unit) || foldedSets().folded.contains(unit))) return {};
                 unit = asciiLowered(unit);
@@ -129,6 +134,20 @@ std::vector<std::u16string> neededTexts(const SenseNeeds& needs) {
         texts.push_back(std::move(units));
     }
     return texts;
+}
+
+// Makes what the searches of `entry` compare, once, before its first search.
+const SensePattern::Entry& withNeeds(const SensePattern::Entry& entry) {
+    std::call_once(entry.needsMade, [&entry] {
+        entry.needs = neededTexts(entry.declaredNeeds, entry.needsIgnoringCase);
+        for (const std::u16string& text : entry.needs) {
+            if (text.front() < 0x80)
+                entry.needFirstASCII[text.front()] = true;
+            else if (entry.needFirstOthers.find(text.front()) == std::u16string::npos)
+                entry.needFirstOthers += text.front();
+        }
+    });
+    return entry;
 }
 
 struct Registry {
@@ -144,23 +163,16 @@ Registry& registry() {
 } // namespace
 
 SensePattern::SensePattern(std::string_view text, bool caseInsensitive, SenseNeeds needs) {
-    std::vector<std::u16string> needed = neededTexts(needs);
     Registry& shared = registry();
     MutexLock held(shared.lock);
     SensePattern::Entry& entry = shared.entries.emplace_back();
     entry.index = shared.entries.size() - 1;
     entry.text = std::string(text);
     entry.caseInsensitive = caseInsensitive;
-    entry.needs = std::move(needed);
+    entry.declaredNeeds.assign(needs.texts.begin(), needs.texts.end());
     entry.needsIgnoringCase = needs.ignoringCase;
     entry.startsAfter = needs.startsAfter;
     entry.reach = needs.reach;
-    for (const std::u16string& text : entry.needs) {
-        if (text.front() < 0x80)
-            entry.needFirstASCII[text.front()] = true;
-        else if (entry.needFirstOthers.find(text.front()) == std::u16string::npos)
-            entry.needFirstOthers += text.front();
-    }
     entry_ = &entry;
 }
 
@@ -242,7 +254,7 @@ std::vector<RegexMatch> search(const SensePattern::Entry& entry, std::u16string_
                                std::size_t most) {
     std::vector<RegexMatch> found;
     constexpr std::size_t none = std::u16string_view::npos;
-    const bool cannotTell = cannotTellNeeds(entry, units);
+    const bool cannotTell = cannotTellNeeds(withNeeds(entry), units);
     // Where the first needed text at or after `at` begins, when the needs can be told.
     std::size_t needed = cannotTell ? none : nextNeeded(entry, units, 0);
     if (!cannotTell && needed == none) return found;
@@ -302,7 +314,7 @@ std::optional<RegexMatch> SensePattern::firstMatch(std::u16string_view units, Te
     const std::size_t start = std::min(range.location, units.size());
     const std::size_t end = start + std::min(range.length, units.size() - start);
     if (start == 0 && end == units.size()) return firstMatch(units);
-    if (!holdsNeeded(*entry_, units.substr(start, end - start))) return std::nullopt;
+    if (!holdsNeeded(withNeeds(*entry_), units.substr(start, end - start))) return std::nullopt;
     icu::RegexMatcher* matcher = threadMatcher(*entry_, units);
     if (!matcher) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;

@@ -26,9 +26,8 @@ JSONValue ruleObject(const SenseRule& rule) {
 
 } // namespace
 
-SenseCaseRecorder::SenseCaseRecorder(std::filesystem::path directory, StoreSource store,
-                                     std::shared_ptr<SenseRuleEngine> engine)
-    : directory_(std::move(directory)), store_(std::move(store)), engine_(std::move(engine)) {}
+SenseCaseRecorder::SenseCaseRecorder(std::filesystem::path directory, StoreSource store, RulesSource rules)
+    : directory_(std::move(directory)), store_(std::move(store)), rules_(std::move(rules)) {}
 
 SenseCaseRecorder::~SenseCaseRecorder() = default;
 
@@ -90,8 +89,8 @@ void SenseCaseRecorder::update(JSONValue caseObject) {
     if (live_->size() > liveCount)
         live_->erase(live_->begin(), live_->end() - static_cast<std::ptrdiff_t>(liveCount));
     JSONValue::Array rules;
-    if (engine_)
-        for (const auto& rule : engine_->rules())
+    if (const auto engine = rules_ ? rules_() : nullptr)
+        for (const auto& rule : engine->rules())
             rules.push_back(ruleObject(rule));
     const JSONValue top = JSONValue::Object{{"cases", JSONValue::Array(live_->begin(), live_->end())},
                                             {"rules", std::move(rules)},

@@ -35,8 +35,11 @@ public:
     // `store` gives the case store at each case and at `flush`; without one, or when it gives
     // null, cases go only to the live file, in debug mode.
     using StoreSource = std::function<SenseStore*()>;
-    SenseCaseRecorder(std::filesystem::path directory, StoreSource store,
-                      std::shared_ptr<SenseRuleEngine> engine);
+    // `rules` gives the engine whose rules the live file lists, asked for only when a live file is
+    // written (loading the engine costs more than a program that never writes one should pay);
+    // without one, or when it gives null, the file lists no rules. Called on the recorder's queue.
+    using RulesSource = std::function<std::shared_ptr<SenseRuleEngine>()>;
+    SenseCaseRecorder(std::filesystem::path directory, StoreSource store, RulesSource rules);
     ~SenseCaseRecorder();
     SenseCaseRecorder(const SenseCaseRecorder&) = delete;
     SenseCaseRecorder& operator=(const SenseCaseRecorder&) = delete;
@@ -55,7 +58,7 @@ private:
 
     const std::filesystem::path directory_;
     const StoreSource store_;
-    const std::shared_ptr<SenseRuleEngine> engine_;
+    const RulesSource rules_;
     std::optional<std::vector<JSONValue>> live_; // only on queue_
     SerialQueue queue_;                          // last: stops before the rest goes
 };

@@ -145,10 +145,16 @@ TEST(SenseCaseRecorderTest, OutsideDebugModeTheRowHasNoTextAndNoFileIsWritten) {
     EXPECT_EQ(row.session, "S");
     EXPECT_EQ(SenseCaseRecorder::row(record, true).text, "see https://x.test/a");
 
-    SenseCaseRecorder recorder(folder.path() / "debug", nullptr, nullptr);
+    int rulesAsked = 0;
+    SenseCaseRecorder recorder(folder.path() / "debug", nullptr,
+                               [&rulesAsked]() -> std::shared_ptr<SenseRuleEngine> {
+                                   ++rulesAsked;
+                                   return nullptr;
+                               });
     recorder.record(record, false);
     recorder.flush();
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "debug"));
+    EXPECT_EQ(rulesAsked, 0) << "the rules are loaded only for a live file";
 }
 
 TEST(SenseCaseRecorderTest, TheLiveFileKeepsTheLast200DebugCasesInOrder) {
@@ -165,7 +171,8 @@ TEST(SenseCaseRecorderTest, TheLiveFileKeepsTheLast200DebugCasesInOrder) {
     rule.hits = 1.005;
     auto engine = std::make_shared<SenseEvidenceEngine>(
         std::vector<SenseRule>{rule}, std::vector<SenseHypothesisInfo>{}, std::vector<SenseLocaleData>{});
-    SenseCaseRecorder recorder(folder.path(), nullptr, engine);
+    SenseCaseRecorder recorder(folder.path(), nullptr,
+                               [engine]() -> std::shared_ptr<SenseRuleEngine> { return engine; });
     recorder.record(plainCase("first"), true);
     recorder.record(plainCase("second"), true);
     recorder.flush();
