@@ -54,6 +54,8 @@ trap 'exit 130' INT TERM
 
 # shellcheck source=Bench/BenchDesktop.sh
 . "$ROOT/Bench/BenchDesktop.sh"
+# shellcheck source=Bench/RestingUser.sh
+. "$ROOT/Bench/RestingUser.sh"
 startBenchDesktop
 lines=("hello" "12*3+4" "4111 1111 1111 1111" "https://example.com/docs/start"
   "Guten Morgen, wie geht es dir heute?" "Call 030 1234567 tomorrow")
@@ -76,20 +78,11 @@ settingsFor() {
 }
 
 run() { # program index, kind, round
-  local program=${PROGRAMS[$1]} kind=$2 user="$WORK/run-$1-$2-$3"
-  mkdir -p "$user"/{home,data/Velmo,config,cache,state,runtime}
-  chmod 700 "$user/runtime"
+  local program=${PROGRAMS[$1]} kind=$2 user="$WORK/run-$1-$2-$3" variables
+  variables=$(restingProgramUser "$user" 0)
   settingsFor "$kind" >"$user/data/Velmo/settings.json"
-  local i package
-  for i in $(seq 10); do
-    package="$user/data/Velmo/Extensions/Ten$i.zozuvidozi"
-    mkdir -p "$package"
-    printf 'identifier: bench.ten%d\nname: Ten %d\nactions:\n  - title: Shout %d\n    shellscript: %s\n    interpreter: /bin/sh\n    after: paste-result\n' \
-      "$i" "$i" "$i" "'printf \"%s!\" \"\$DURADOR_TEXT\"'" >"$package/Config.yaml"
-  done
-  env HOME="$user/home" XDG_DATA_HOME="$user/data" XDG_CONFIG_HOME="$user/config" \
-    XDG_CACHE_HOME="$user/cache" XDG_STATE_HOME="$user/state" XDG_RUNTIME_DIR="$user/runtime" \
-    QT_QPA_PLATFORM=xcb VELMO_LANGUAGE=en "$program" >/dev/null 2>&1 &
+  # shellcheck disable=SC2086 # the user's variables are words of their own
+  env $variables QT_QPA_PLATFORM=xcb VELMO_LANGUAGE=en "$program" >/dev/null 2>&1 &
   local pid=$!
   pids+=("$pid")
   # Past the start's own delayed work.

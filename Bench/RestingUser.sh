@@ -1,5 +1,5 @@
 # shellcheck shell=bash
-# The users of the resting-program measurements, sourced by them: private folders and, for the
+# The users of the memory measurements, sourced by them: private folders and, for the
 # program, ten extensions installed and, when asked, a store index fetched just now in its cache.
 
 # Makes FOLDER's home and XDG folders and prints the variables that point at them.
