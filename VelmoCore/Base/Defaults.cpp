@@ -142,26 +142,30 @@ struct ReadDomain {
     FileState state;
     JSONValue::Object values;
 };
-std::map<std::filesystem::path, ReadDomain> readDomains GUARDED_BY(fileLock);
+std::map<std::filesystem::path, ReadDomain>& readDomains() REQUIRES(fileLock) {
+    // Made on first use, so a store read while the program's globals are made finds it ready.
+    static std::map<std::filesystem::path, ReadDomain> domains;
+    return domains;
+}
 
 // The domain in `file` as it stands, read again only when the file changed; nothing when the file
 // does not exist.
 const JSONValue::Object* readDomain(const std::filesystem::path& file) REQUIRES(fileLock) {
     const std::optional<FileState> state = fileState(file);
     if (!state) {
-        readDomains.erase(file);
+        readDomains().erase(file);
         return nullptr;
     }
-    if (auto kept = readDomains.find(file); kept != readDomains.end() && kept->second.state == *state)
+    if (auto kept = readDomains().find(file); kept != readDomains().end() && kept->second.state == *state)
         return &kept->second.values;
     std::optional<JSONValue::Object> values = parseDomain(file);
     if (!values) {
-        readDomains.erase(file);
+        readDomains().erase(file);
         return nullptr;
     }
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-    ReadDomain& kept = readDomains[file];
+    ReadDomain& kept = readDomains()[file];
     // A state seen within the stamping tick is never matched: the next read reads the file again.
     kept.state = before(state->changed, now) && before(state->modified, now) ? *state : FileState{};
     kept.values = std::move(*values);
