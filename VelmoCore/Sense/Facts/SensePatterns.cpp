@@ -241,10 +241,6 @@ RegexMatch currentMatch(icu::RegexMatcher& matcher, std::u16string_view units) {
     return match;
 }
 
-} // namespace
-
-namespace {
-
 // The matches of `entry` in `units` from the start, as `find()` finds them, up to `most` of them.
 // With a start test or a reach, it does what find() does, trying only where a match may begin:
 // find() tries each code point from the end of the last match on, as lookingAt() tries one (the
