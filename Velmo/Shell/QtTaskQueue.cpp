@@ -2,17 +2,27 @@
 
 #include <QMetaObject>
 #include <QObject>
-#include <QThread>
-#include <QTimer>
-#include <algorithm>
-#include <limits>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <sys/timerfd.h>
+#include <unistd.h>
 
 namespace velmo {
 
-QtTaskQueue::QtTaskQueue() : context_(std::make_unique<QObject>()) {}
+QtTaskQueue::QtTaskQueue()
+    : context_(std::make_unique<QObject>()),
+      timer_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
+    // Without its timer the queue would silently never run a delayed item.
+    if (!timer_.valid()) std::abort();
+    auto* notifier = new QSocketNotifier(timer_.get(), QSocketNotifier::Read, context_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, context_.get(), [this] { runDue(); });
+}
 
 QtTaskQueue::~QtTaskQueue() {
-    // Timers and queued calls die with their context object, so none reaches the gone queue.
+    // Queued calls and the notifier die with their context object, so none reaches the gone queue;
+    // the notifier goes before the descriptor it watches.
     context_.reset();
 }
 
@@ -22,65 +32,70 @@ TaskHandle QtTaskQueue::async(Task task) {
 
 TaskHandle QtTaskQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
     std::uint64_t id = 0;
+    if (delay.count() > 0) {
+        const Time::Nanoseconds due = Time::after(Time::systemClock().monotonicNow(), delay);
+        MutexLock guard(lock_);
+        id = nextId_++;
+        waiting_.emplace(id, Waiting{std::move(task), due});
+        dueTimes_.emplace(due, id);
+        if (dueTimes_.begin()->second == id) arm();
+        return TaskHandle{id};
+    }
     {
         MutexLock guard(lock_);
         id = nextId_++;
-        waiting_.emplace(id, std::move(task));
+        waiting_.emplace(id, Waiting{std::move(task), std::nullopt});
     }
-    const auto nanoseconds = std::max<std::int64_t>(delay.count(), 0);
-    // Rounded up: a timer of whole milliseconds must not fire before the delay has passed.
-    const auto milliseconds = static_cast<int>(
-        std::min<std::int64_t>((nanoseconds + 999'999) / 1'000'000, std::numeric_limits<int>::max()));
-    QObject* context = context_.get();
-    // The timer is made on the loop's thread, whichever thread asks.
     QMetaObject::invokeMethod(
-        context,
-        [this, context, id, milliseconds] {
-            if (milliseconds == 0) {
-                run(id);
-                return;
-            }
-            {
-                // Cancelled before its timer was made: nothing to arm.
-                MutexLock guard(lock_);
-                if (waiting_.count(id) == 0) return;
-            }
-            auto* timer = new QTimer(context);
-            timer->setSingleShot(true);
-            timer->setTimerType(Qt::PreciseTimer);
-            QObject::connect(timer, &QTimer::timeout, context, [this, id, timer] {
-                timers_.erase(id);
-                timer->deleteLater();
-                run(id);
-            });
-            timers_.emplace(id, timer);
-            timer->start(milliseconds);
-        },
-        Qt::QueuedConnection);
+        context_.get(), [this, id] { run(id); }, Qt::QueuedConnection);
     return TaskHandle{id};
 }
 
 bool QtTaskQueue::cancel(TaskHandle handle) {
-    {
-        MutexLock guard(lock_);
-        if (waiting_.erase(handle.id) == 0) return false;
+    MutexLock guard(lock_);
+    const auto item = waiting_.find(handle.id);
+    if (item == waiting_.end()) return false;
+    if (const auto due = item->second.due) {
+        const bool wasNext = dueTimes_.begin()->second == handle.id;
+        dueTimes_.erase({*due, handle.id});
+        // Left armed for this item, the timer would wake the loop for nothing.
+        if (wasNext) arm();
     }
-    // The item's timer goes with it: left armed, it would wake the loop for nothing once the delay
-    // had passed. A timer is stopped only on its own thread.
-    if (QThread::currentThread() == context_->thread()) {
-        disarm(handle.id);
-    } else {
-        QMetaObject::invokeMethod(
-            context_.get(), [this, id = handle.id] { disarm(id); }, Qt::QueuedConnection);
-    }
+    waiting_.erase(item);
     return true;
 }
 
-void QtTaskQueue::disarm(std::uint64_t id) {
-    const auto timer = timers_.find(id);
-    if (timer == timers_.end()) return;
-    delete timer->second;
-    timers_.erase(timer);
+void QtTaskQueue::arm() {
+    itimerspec when{};
+    if (!dueTimes_.empty()) {
+        const Time::Nanoseconds due = dueTimes_.begin()->first;
+        when.it_value.tv_sec = static_cast<time_t>(due / 1'000'000'000);
+        when.it_value.tv_nsec = static_cast<long>(due % 1'000'000'000);
+    }
+    ::timerfd_settime(timer_.get(), TFD_TIMER_ABSTIME, &when, nullptr);
+}
+
+void QtTaskQueue::runDue() {
+    std::uint64_t expirations = 0;
+    while (::read(timer_.get(), &expirations, sizeof expirations) < 0 && errno == EINTR) {
+    }
+    const Time::Nanoseconds now = Time::systemClock().monotonicNow();
+    for (;;) {
+        Task task;
+        {
+            MutexLock guard(lock_);
+            if (dueTimes_.empty() || dueTimes_.begin()->first > now) {
+                // Items that fell due while these ran make the timer fire again at once.
+                arm();
+                return;
+            }
+            const auto item = waiting_.find(dueTimes_.begin()->second);
+            task = std::move(item->second.task);
+            waiting_.erase(item);
+            dueTimes_.erase(dueTimes_.begin());
+        }
+        runItem(task);
+    }
 }
 
 void QtTaskQueue::run(std::uint64_t id) {
@@ -89,7 +104,7 @@ void QtTaskQueue::run(std::uint64_t id) {
         MutexLock guard(lock_);
         const auto item = waiting_.find(id);
         if (item == waiting_.end()) return;
-        task = std::move(item->second);
+        task = std::move(item->second.task);
         waiting_.erase(item);
     }
     runItem(task);

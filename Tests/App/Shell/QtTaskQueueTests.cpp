@@ -1,3 +1,4 @@
+#include "Base/Time.h"
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Shell/QtTaskQueue.h"
 
@@ -5,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
@@ -31,89 +33,86 @@ void spinUntil(const std::function<bool()>& done) {
     }
 }
 
+Time::Nanoseconds monotonicNow() {
+    return Time::systemClock().monotonicNow();
+}
+
 TEST(QtTaskQueue, RunsItemsOnTheLoopInOrderAndNeverEarly) {
     application();
     QtTaskQueue queue;
     std::vector<std::string> ran;
     bool wasCurrent = false;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 delayedAt = -1;
+    const Time::Nanoseconds submitted = monotonicNow();
+    Time::Nanoseconds delayedAt = 0;
+    Time::Nanoseconds soonAt = 0;
     queue.asyncAfter(30ms, [&] {
-        delayedAt = clock.elapsed();
+        delayedAt = monotonicNow();
         ran.push_back("delayed");
     });
     queue.async([&] {
         wasCurrent = queue.isCurrent();
         ran.push_back("first");
     });
+    // Due first, then dropped: the timer must move on to the items after it.
     const TaskHandle dropped = queue.asyncAfter(10ms, [&] { ran.push_back("cancelled"); });
-    std::thread([&] { queue.async([&] { ran.push_back("from another thread"); }); }).join();
+    std::thread([&] {
+        queue.async([&] { ran.push_back("from another thread"); });
+        // Not a whole number of milliseconds, and armed from this thread.
+        queue.asyncAfter(1500us, [&] {
+            soonAt = monotonicNow();
+            ran.push_back("delayed from another thread");
+        });
+    }).join();
     EXPECT_TRUE(queue.cancel(dropped));
     EXPECT_FALSE(queue.isCurrent());
-    spinUntil([&] { return ran.size() == 3; });
-    EXPECT_EQ(ran, (std::vector<std::string>{"first", "from another thread", "delayed"}));
+    spinUntil([&] { return ran.size() == 4; });
+    EXPECT_EQ(ran, (std::vector<std::string>{"first", "from another thread", "delayed from another thread",
+                                             "delayed"}));
     EXPECT_TRUE(wasCurrent);
-    EXPECT_GE(delayedAt, 30);
+    EXPECT_GE(soonAt - submitted, std::chrono::nanoseconds(1500us).count());
+    EXPECT_GE(delayedAt - submitted, std::chrono::nanoseconds(30ms).count());
     EXPECT_FALSE(queue.cancel(dropped)) << "an item is cancelled once";
 }
 
-// Counts the timeouts of every QTimer but `ignored` while it lives, whatever object they serve.
-class TimerTimeouts : public QObject {
+// Counts the wake-ups of every socket notifier while it lives, whatever descriptor they watch.
+class NotifierWakeUps : public QObject {
 public:
-    explicit TimerTimeouts(const QTimer& ignored) : ignored_(&ignored) {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-    ~TimerTimeouts() override { QCoreApplication::instance()->removeEventFilter(this); }
+    NotifierWakeUps() { QCoreApplication::instance()->installEventFilter(this); }
+    ~NotifierWakeUps() override { QCoreApplication::instance()->removeEventFilter(this); }
     int count = 0;
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
-        if (event->type() == QEvent::Timer && receiver != ignored_ && qobject_cast<QTimer*>(receiver))
-            ++count;
+        if (event->type() == QEvent::SockAct && qobject_cast<QSocketNotifier*>(receiver)) ++count;
         return false;
     }
-
-private:
-    const QTimer* ignored_;
 };
 
-// A cancelled item takes its timer with it, whether the timer was made yet or not and whichever
-// thread cancels: left armed, it would wake the loop for nothing once its delay had passed.
+// A cancelled item takes its due time off the queue's timer, whichever thread cancels: left armed,
+// the timer would wake the loop for nothing once the delay had passed.
 TEST(QtTaskQueue, ACancelledItemLeavesNoTimerToWakeTheLoop) {
     application();
-    enum class Cancel { beforeItsTimerIsMade, afterItsTimerIsMade, fromAnotherThread };
-    for (const auto cancel :
-         {Cancel::beforeItsTimerIsMade, Cancel::afterItsTimerIsMade, Cancel::fromAnotherThread}) {
-        SCOPED_TRACE(static_cast<int>(cancel));
+    for (const bool fromAnotherThread : {false, true}) {
+        SCOPED_TRACE(fromAnotherThread ? "from another thread" : "on the loop's thread");
         QtTaskQueue queue;
-        bool ran = false;
-        const TaskHandle dropped = queue.asyncAfter(200ms, [&] { ran = true; });
-        if (cancel != Cancel::beforeItsTimerIsMade) {
-            // Timers are made by queued calls, in order: once this item has run, the one above is armed.
-            bool armed = false;
-            queue.async([&] { armed = true; });
-            spinUntil([&] { return armed; });
-            ASSERT_TRUE(armed);
-        }
-        if (cancel == Cancel::fromAnotherThread)
-            std::thread([&] { EXPECT_TRUE(queue.cancel(dropped)); }).join();
-        else
-            EXPECT_TRUE(queue.cancel(dropped));
-
         QEventLoop loop;
         QTimer guard;
         guard.setSingleShot(true);
         QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
         guard.start(20'000);
-        TimerTimeouts timeouts(guard);
-        // Due after the dropped item: timers fire in the order they are due, so by the time this one
-        // has run a timer left armed for the dropped item has fired too.
+        NotifierWakeUps wakeUps;
+        bool ran = false;
         queue.asyncAfter(250ms, [&] { loop.quit(); });
+        // Due before the item above, so the timer is armed for it.
+        const TaskHandle dropped = queue.asyncAfter(200ms, [&] { ran = true; });
+        if (fromAnotherThread)
+            std::thread([&] { EXPECT_TRUE(queue.cancel(dropped)); }).join();
+        else
+            EXPECT_TRUE(queue.cancel(dropped));
         loop.exec();
         EXPECT_TRUE(guard.isActive()) << "the later item did not run";
         EXPECT_FALSE(ran);
-        EXPECT_EQ(timeouts.count, 1) << "a timer other than the later item's fired";
+        EXPECT_EQ(wakeUps.count, 1) << "the queue woke the loop for something other than the later item";
     }
 }
 
