@@ -55,7 +55,7 @@ struct SenseRig : ManualRoadRig {
                                                 .makeFinder = {},
                                                 .finderFlows = {},
                                                 .cases = nullptr,
-                                                .timeZone = "UTC",
+                                                .timeZone = [] { return std::string("UTC"); },
                                                 .appVersion = "1.0"}};
 };
 

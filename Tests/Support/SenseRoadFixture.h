@@ -88,39 +88,40 @@ private:
                 finderPanel = made.get();
                 return made;
             },
-        .finderFlows = {
-            .installStoreEntry =
-                [this](SenseFinderModel& model, const StoreEntry& entry) {
-                    flows.push_back("install " + entry.shortcode);
-                    if (finderActions.installStoreEntry) finderActions.installStoreEntry(model, entry);
-                },
-            .make =
-                [this](SenseFinderModel& model, const std::string& want, const std::string& name) {
-                    flows.push_back("make " + want);
-                    if (finderActions.make) finderActions.make(model, want, name);
-                },
-            .makeSearch =
-                [this](SenseFinderModel& model) {
-                    flows.push_back("makeSearch");
-                    if (finderActions.makeSearch) finderActions.makeSearch(model);
-                },
-            .installSnippet =
-                [this](SenseFinderModel& model) {
-                    flows.push_back("installSnippet");
-                    if (finderActions.installSnippet) finderActions.installSnippet(model);
-                },
-            .login =
-                [this](SenseFinderModel& model) {
-                    flows.push_back("login");
-                    if (finderActions.login) finderActions.login(model);
-                },
-            .close =
-                [this] {
-                    flows.push_back("close");
-                    if (finderActions.close) finderActions.close();
-                }},
+        .finderFlows = {.installStoreEntry =
+                            [this](SenseFinderModel& model, const StoreEntry& entry) {
+                                flows.push_back("install " + entry.shortcode);
+                                if (finderActions.installStoreEntry)
+                                    finderActions.installStoreEntry(model, entry);
+                            },
+                        .make =
+                            [this](SenseFinderModel& model, const std::string& want,
+                                   const std::string& name) {
+                                flows.push_back("make " + want);
+                                if (finderActions.make) finderActions.make(model, want, name);
+                            },
+                        .makeSearch =
+                            [this](SenseFinderModel& model) {
+                                flows.push_back("makeSearch");
+                                if (finderActions.makeSearch) finderActions.makeSearch(model);
+                            },
+                        .installSnippet =
+                            [this](SenseFinderModel& model) {
+                                flows.push_back("installSnippet");
+                                if (finderActions.installSnippet) finderActions.installSnippet(model);
+                            },
+                        .login =
+                            [this](SenseFinderModel& model) {
+                                flows.push_back("login");
+                                if (finderActions.login) finderActions.login(model);
+                            },
+                        .close =
+                            [this] {
+                                flows.push_back("close");
+                                if (finderActions.close) finderActions.close();
+                            }},
         .cases = cases,
-        .timeZone = "UTC",
+        .timeZone = [] { return std::string("UTC"); },
         .appVersion = "1.0",
     }};
 };

@@ -80,7 +80,13 @@ public:
               .cases = std::make_shared<SenseCaseRecorder>(
                   SenseCaseRecorder::defaultDirectory(parts.dataRoot), parts.openedStore,
                   []() -> std::shared_ptr<SenseRuleEngine> { return SenseEvidenceEngine::shared(); }),
-              .timeZone = hostTimeZone(),
+              // Looked up by the first sense selection: the lookup loads ICU's zone tables, about a
+              // megabyte the program would otherwise keep from its start.
+              .timeZone =
+                  [] {
+                      static const std::string zone = hostTimeZone();
+                      return zone;
+                  },
               .appVersion = std::string(VelmoInfo::version),
           }) {}
 

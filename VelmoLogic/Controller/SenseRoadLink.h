@@ -34,8 +34,8 @@ struct SenseSessionServices {
     SenseFinderFlows finderFlows;
     // Where decided cases go; none: they are not recorded.
     std::shared_ptr<SenseCaseRecorder> cases;
-    // The user's time zone for quick answers (an IANA identifier).
-    std::string timeZone = "UTC";
+    // The user's time zone for quick answers (an IANA identifier), asked at each first look.
+    std::function<std::string()> timeZone = [] { return std::string("UTC"); };
     std::string appVersion;
 };
 

@@ -232,7 +232,7 @@ SenseFirstLook SenseSessionPresenter::look(const SelectionContext& context) {
     const auto now = c ? c->desk.clock.now() : Time::SystemTime{};
     FirstLook first{context.text, SenseFacts::analyze(context.text, now), SenseUndecided{}};
     first.s0 = SenseDecider::decide(context.text, first.facts,
-                                    SenseOptions{L10n::locale(), link_.services().timeZone, now});
+                                    SenseOptions{L10n::locale(), link_.services().timeZone(), now});
     SenseFirstLook result;
     result.hasFacts = true;
     if (const auto* chip = std::get_if<SenseChip>(&first.s0)) {
