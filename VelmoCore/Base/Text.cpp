@@ -1,12 +1,14 @@
 #include "Base/Text.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
@@ -592,7 +594,59 @@ int localizedStandardCompare(std::string_view a, std::string_view b) {
     return result == UCOL_LESS ? -1 : (result == UCOL_GREATER ? 1 : 0);
 }
 
-std::string localizedStandardSortKey(std::string_view text) {
+namespace {
+
+// The collator's order of the ASCII characters that are not ignorable, digits aside (all ASCII
+// controls but these five are ignorable); letters follow in alphabet order, case aside.
+constexpr std::string_view asciiCollationOrder = "\t\n\v\f\r _-,;:!?.'\"()[]{}@*/\\&#%`^+<=>|~$";
+
+// Each ASCII character's place in the collator's order from 1, 0 for an ignorable one; every digit
+// has the place of numbers.
+constexpr std::array<std::uint8_t, 128> asciiCollationRanks = [] {
+    std::array<std::uint8_t, 128> ranks{};
+    std::uint8_t rank = 0;
+    for (const char c : asciiCollationOrder)
+        ranks[static_cast<unsigned char>(c)] = ++rank;
+    ++rank;
+    for (char digit = '0'; digit <= '9'; ++digit)
+        ranks[static_cast<unsigned char>(digit)] = rank;
+    for (char letter = 'a'; letter <= 'z'; ++letter) {
+        ranks[static_cast<unsigned char>(letter)] = ++rank;
+        ranks[static_cast<unsigned char>(letter - 'a' + 'A')] = rank;
+    }
+    return ranks;
+}();
+constexpr std::uint8_t numberRank = asciiCollationRanks['0'];
+
+// The key of an ASCII text as the collator orders it at secondary strength with numeric ordering:
+// one byte per character that is not ignorable, and a run of digits as the number's place, its
+// length and its digits, without leading zeros (one zero is kept), in pieces of at most 254 digits
+// as the collator cuts long runs.
+std::string asciiSortKey(std::string_view text) {
+    std::string key;
+    key.reserve(text.size() + 2);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::uint8_t rank = asciiCollationRanks[static_cast<unsigned char>(text[at])];
+        if (rank != numberRank) {
+            if (rank != 0) key.push_back(static_cast<char>(rank));
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_not_of("0123456789", at), text.size());
+        while (at < end) {
+            while (at + 1 < end && text[at] == '0')
+                ++at;
+            const std::size_t length = std::min<std::size_t>(end - at, 254);
+            key.push_back(static_cast<char>(numberRank));
+            key.push_back(static_cast<char>(length));
+            key.append(text.substr(at, length));
+            at += length;
+        }
+    }
+    return key;
+}
+
+std::string collatorSortKey(std::string_view text) {
     std::string storage;
     const std::string_view valid = wellFormed(text, storage);
     const icu::UnicodeString units = icu::UnicodeString::fromUTF8(
@@ -609,6 +663,23 @@ std::string localizedStandardSortKey(std::string_view text) {
         }
         key.resize(static_cast<std::size_t>(length));
     }
+}
+
+} // namespace
+
+std::vector<std::size_t> fileBrowserOrder(const std::vector<std::string_view>& texts) {
+    // Keys of the two kinds do not compare with each other: one list takes one kind.
+    const bool ascii =
+        std::all_of(texts.begin(), texts.end(), [](std::string_view text) { return isASCII(text); });
+    std::vector<std::string> keys;
+    keys.reserve(texts.size());
+    for (const std::string_view text : texts)
+        keys.push_back(ascii ? asciiSortKey(text) : collatorSortKey(text));
+    std::vector<std::size_t> order(texts.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    return order;
 }
 
 // --- Case mapping -----------------------------------------------------------------------------

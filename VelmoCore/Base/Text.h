@@ -54,10 +54,11 @@ bool contains(std::string_view text, std::string_view part);    // canonical
 int compare(std::string_view a, std::string_view b);
 // "File-browser order": ICU collation, numeric, case-insensitive.
 int localizedStandardCompare(std::string_view a, std::string_view b);
-// Bytes whose plain byte order is file-browser order: two keys compare as their texts do under
-// localizedStandardCompare. Sorting many names by keys made once is far cheaper than collating
-// every pair.
-std::string localizedStandardSortKey(std::string_view text);
+// The file-browser order of a list of texts: their indices sorted as localizedStandardCompare
+// orders the texts, equal texts in the list's order. It sorts by keys made once, far cheaper than
+// collating every pair; a list of ASCII texts alone is ordered without the collator, whose code and
+// tables would otherwise stay resident for the rest of the run.
+std::vector<std::size_t> fileBrowserOrder(const std::vector<std::string_view>& texts);
 
 // --- Case mapping (full Unicode, root locale: "ß" upper-cases to "SS", no Turkish rules) -------
 std::string lowercased(std::string_view text);

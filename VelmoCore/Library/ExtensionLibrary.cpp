@@ -35,14 +35,15 @@ std::string_view leafName(const fs::path& item) {
 // Sorts items by the file-browser order of the names `nameOf` gives, keeping the order of equals.
 template <typename Item, typename NameOf>
 void sortByFileBrowserName(std::vector<Item>& items, NameOf nameOf) {
-    std::vector<std::pair<std::string, Item>> keyed;
-    keyed.reserve(items.size());
-    for (Item& item : items)
-        keyed.emplace_back(Text::localizedStandardSortKey(nameOf(item)), std::move(item));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < keyed.size(); ++i)
-        items[i] = std::move(keyed[i].second);
+    std::vector<std::string_view> names;
+    names.reserve(items.size());
+    for (const Item& item : items)
+        names.push_back(nameOf(item));
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (const std::size_t index : Text::fileBrowserOrder(names))
+        sorted.push_back(std::move(items[index]));
+    items = std::move(sorted);
 }
 
 // The newest modification time of anything inside the folder (hidden items and what lies below

@@ -103,11 +103,7 @@ void MakerFlows::placeMadeAfterSearch(const std::string& extensionID) {
 
 std::vector<EditableExtension> MakerFlows::editableExtensions() const {
     if (!editableOfLoad_) {
-        struct Entry {
-            std::string key;
-            EditableExtension editable;
-        };
-        std::vector<Entry> entries;
+        std::vector<EditableExtension> found;
         for (const auto& loaded : data_.extensions()) {
             const auto* package = loaded.package();
             if (loaded.isSyncing || !package) continue;
@@ -119,14 +115,16 @@ std::vector<EditableExtension> MakerFlows::editableExtensions() const {
             editable.icon = package->icon;
             editable.directory = loaded.directory;
             editable.snippet = std::move(*snippet);
-            entries.push_back({Text::localizedStandardSortKey(editable.name), std::move(editable)});
+            found.push_back(std::move(editable));
         }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        std::vector<std::string_view> names;
+        names.reserve(found.size());
+        for (const auto& editable : found)
+            names.push_back(editable.name);
         auto& sorted = editableOfLoad_.emplace();
-        sorted.reserve(entries.size());
-        for (auto& entry : entries)
-            sorted.push_back(std::move(entry.editable));
+        sorted.reserve(found.size());
+        for (const std::size_t index : Text::fileBrowserOrder(names))
+            sorted.push_back(std::move(found[index]));
     }
     std::set<std::string> storeIDs;
     for (const auto& [identifier, record] : data_.settings().storeInstalls)

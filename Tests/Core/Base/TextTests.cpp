@@ -306,36 +306,148 @@ TEST(TextCompare, FileBrowserOrderIsNumericAndIgnoresCase) {
     EXPECT_EQ(Text::localizedStandardCompare(eAcuteDecomposed, eAcuteComposed), 0);
 }
 
-TEST(TextCompare, SortKeysOrderAsFileBrowserOrder) {
-    const std::vector<std::string> names = {"file2",
-                                            "file10",
-                                            "File10",
-                                            "file9",
-                                            "Readme",
-                                            "README",
-                                            "apple",
-                                            "Banana",
-                                            "e",
-                                            eAcuteComposed,
-                                            eAcuteDecomposed,
-                                            "Package 7.zozu",
-                                            "한글 2",
-                                            "",
-                                            "a\xFF"
-                                            "b",
-                                            "a\xEF\xBF\xBD"
-                                            "b",
-                                            "x 1 2",
-                                            "Ä",
-                                            "a",
-                                            "\xF0\x9F\x98\x80"};
-    auto sign = [](int value) { return (value > 0) - (value < 0); };
-    for (const auto& a : names) {
-        for (const auto& b : names) {
-            const std::string keyA = Text::localizedStandardSortKey(a),
-                              keyB = Text::localizedStandardSortKey(b);
-            EXPECT_EQ(sign(keyA.compare(keyB)), sign(Text::localizedStandardCompare(a, b)))
-                << a << " / " << b;
+// Random ASCII texts, every character likely, digits and zeros more so, and long runs of digits
+// around the length the collator cuts numbers at.
+std::vector<std::string> generatedASCIINames() {
+    std::mt19937 random(20261229);
+    std::vector<std::string> names;
+    for (int i = 0; i < 600; ++i) {
+        std::string name;
+        const int length = static_cast<int>(random() % 7);
+        for (int at = 0; at < length; ++at) {
+            switch (random() % 4) {
+            case 0:
+                name.push_back(static_cast<char>(random() % 128));
+                break;
+            case 1:
+                name.push_back(static_cast<char>('0' + random() % 3));
+                break;
+            case 2:
+                name.push_back("aAzZ"[random() % 4]);
+                break;
+            default:
+                name.push_back(" _-.$~\t"[random() % 7]);
+                break;
+            }
+        }
+        names.push_back(std::move(name));
+    }
+    for (const std::size_t digits : {253, 254, 255, 300, 508, 509}) {
+        names.push_back(std::string(digits, '9'));
+        names.push_back("a" + std::string(digits - 1, '0') + "1");
+        names.push_back(std::string(digits, '0'));
+        names.push_back(std::string(254, '1') + std::string(digits - 253, '0') + "2");
+    }
+    return names;
+}
+
+// The order must be the comparison's, ties in the list's order: a list of ASCII texts alone is
+// keyed without the collator, any other list by the collator's keys.
+TEST(TextCompare, FileBrowserOrderSortsAsTheComparisonDoes) {
+    const std::vector<std::vector<std::string>> lists = {
+        {"file2",
+         "file10",
+         "File10",
+         "file9",
+         "Readme",
+         "README",
+         "apple",
+         "Banana",
+         "e",
+         eAcuteComposed,
+         eAcuteDecomposed,
+         "Package 7.zozu",
+         "한글 2",
+         "",
+         "a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b",
+         "x 1 2",
+         "Ä",
+         "a",
+         "\xF0\x9F\x98\x80"},
+        {"file2",
+         "file10",
+         "File10",
+         "file9",
+         "Readme",
+         "README",
+         "apple",
+         "Banana",
+         "",
+         "x 1 2",
+         "x 12",
+         "x\x01"
+         "12",
+         "x1\x01"
+         "2",
+         "007",
+         "7",
+         "0",
+         "00",
+         "a01b",
+         "a1b",
+         "a1",
+         "\x7f",
+         "\t",
+         " ",
+         "\r",
+         "_",
+         "-",
+         ",",
+         ";",
+         ":",
+         "!",
+         "?",
+         ".",
+         "'",
+         "\"",
+         "(",
+         ")",
+         "[",
+         "]",
+         "{",
+         "}",
+         "@",
+         "*",
+         "/",
+         "\\",
+         "&",
+         "#",
+         "%",
+         "`",
+         "^",
+         "+",
+         "<",
+         "=",
+         ">",
+         "|",
+         "~",
+         "$",
+         "9",
+         "10",
+         "a",
+         "z",
+         "Z"},
+        generatedASCIINames(),
+    };
+    for (const auto& list : lists) {
+        const std::vector<std::string_view> texts(list.begin(), list.end());
+        const std::vector<std::size_t> order = Text::fileBrowserOrder(texts);
+        std::vector<std::size_t> indices = order;
+        std::sort(indices.begin(), indices.end());
+        for (std::size_t i = 0; i < indices.size(); ++i)
+            ASSERT_EQ(indices[i], i) << "not an order of the list";
+        ASSERT_EQ(order.size(), list.size());
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            const std::string& before = list[order[i - 1]];
+            const std::string& after = list[order[i]];
+            const int compared = Text::localizedStandardCompare(before, after);
+            EXPECT_LE(compared, 0) << "\"" << before << "\" before \"" << after << "\"";
+            if (compared == 0) {
+                EXPECT_LT(order[i - 1], order[i]) << "equals \"" << before << "\", \"" << after << "\"";
+            }
         }
     }
 }
