@@ -55,9 +55,8 @@ private:
 
 // Domains as JSON files "<name>.json" in a folder; every write is atomic. Each access looks at the
 // file and reads it again when it changed, so changes made through another store or process are
-// seen at once. A change fails with
-// the file's error, or with EINVAL when the store's domain names no file. Safe from any thread:
-// one process-wide lock keeps each read-modify-write of a file whole.
+// seen at once. A change fails with the file's error, or with EINVAL when the store's domain names
+// no file. Safe from any thread: one process-wide lock keeps each read-modify-write of a file whole.
 class FileDefaults : public DefaultsStore {
 public:
     FileDefaults(std::filesystem::path folder, std::string domain);

@@ -97,7 +97,7 @@ struct Work {
     std::string ul, tl;
     std::u16string ns;
     std::size_t total = 0;
-    std::string sample;
+    std::u16string sample; // the first 600 characters, as the cues and the shapes of code search them
     std::optional<std::string> appKind;
     std::optional<int> spellErrors;
     std::vector<SenseSignal> signals;
@@ -188,8 +188,7 @@ void wholeTextRules(Work& work) {
                                              facts.words >= 2 && facts.lines == 1);
     bool isCode = false, langDiff = false;
     if (looks(SenseFacts::LooksLike::code) || looks(SenseFacts::LooksLike::json) ||
-        codePattern().firstMatch(Text::toUTF16(work.sample)) ||
-        (work.appKind && codeAppKinds().contains(*work.appKind))) {
+        codePattern().firstMatch(work.sample) || (work.appKind && codeAppKinds().contains(*work.appKind))) {
         isCode = true;
     } else if (sentenceLike) {
         langDiff = !work.tl.empty() && work.tl != work.ul;
@@ -381,11 +380,10 @@ SenseIntentReport classify(std::string_view text, const SenseFacts& facts, std::
     work.signals = scan.signals;
 
     // Cues over the first 600 characters.
-    work.sample = Text::graphemePrefix(text, sampleLength);
-    const std::u16string sampleUnits = Text::toUTF16(work.sample);
+    work.sample = Text::toUTF16(Text::graphemePrefix(text, sampleLength));
     for (const Cue& cue : cues()) {
         if (work.cues.contains(cue.intent)) continue;
-        const auto match = cue.firstMatch(sampleUnits);
+        const auto match = cue.firstMatch(work.sample);
         if (!match) continue;
         std::string shown = Text::replacingAll(match->text(), "\n", "⏎");
         if (Text::graphemeCount(shown) > cueSampleLimit)
