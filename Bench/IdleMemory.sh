@@ -13,12 +13,15 @@
 # Each program given (the release build's unless given) is measured in turn, each beside a CopyQ
 # started with it, so a program kept from before a change compares with the one after it in the
 # same run (give them alternately, "before after before after", to even out the machine's load).
+# The floors under any program of this kind run the same way: build/release/bin/velmo-tray-floor
+# (a bare Qt 6 tray program) and velmo-tray-floor-duties (it also does once what Velmo's start
+# must do, Bench/Programs/TrayFloor.cpp).
 # Needs the release build and the benchmark packages (scripts/setup-deps --bench).
 set -euo pipefail
 CACHED=0
 while getopts "sh" opt; do
   case $opt in
-  s) CACHED=1 ;; *) sed -n '10,16p' "$0" >&2; exit 2 ;;
+  s) CACHED=1 ;; *) sed -n '10,19p' "$0" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
