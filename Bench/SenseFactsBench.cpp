@@ -67,12 +67,23 @@ void SenseFactsAnalyzeAndJudge(benchmark::State& state) {
 }
 BENCHMARK(SenseFactsAnalyzeAndJudge)->Unit(benchmark::kMicrosecond);
 
+// The phone matcher alone over the whole text, as the library's users call it.
+void barePhoneMatches(const std::string& text) {
+    const auto& util = *i18n::phonenumbers::PhoneNumberUtil::GetInstance();
+    i18n::phonenumbers::PhoneNumberMatcher matcher(util, text, "KR",
+                                                   i18n::phonenumbers::PhoneNumberMatcher::VALID, 65535);
+    while (matcher.HasNext()) {
+        i18n::phonenumbers::PhoneNumberMatch match;
+        matcher.Next(&match);
+        benchmark::DoNotOptimize(match.start());
+    }
+}
+
 // The floor: what the wrapped libraries alone take on the same text.
 void SenseFactsBareLibraries(benchmark::State& state) {
     const std::string& text = mixedText();
     const std::string recognised = Text::graphemePrefix(text, 600);
     const std::u16string units = Text::toUTF16(text);
-    const auto& util = *i18n::phonenumbers::PhoneNumberUtil::GetInstance();
     for (auto _ : state) {
         CLD2::Language languages[3];
         int percents[3];
@@ -89,16 +100,18 @@ void SenseFactsBareLibraries(benchmark::State& state) {
         while (words->next() != icu::BreakIterator::DONE)
             count += words->getRuleStatus() != UBRK_WORD_NONE;
         benchmark::DoNotOptimize(count);
-        i18n::phonenumbers::PhoneNumberMatcher matcher(util, text, "KR",
-                                                       i18n::phonenumbers::PhoneNumberMatcher::VALID, 65535);
-        while (matcher.HasNext()) {
-            i18n::phonenumbers::PhoneNumberMatch match;
-            matcher.Next(&match);
-            benchmark::DoNotOptimize(match.start());
-        }
+        barePhoneMatches(text);
     }
 }
 BENCHMARK(SenseFactsBareLibraries)->Unit(benchmark::kMicrosecond);
+
+// The largest part of that floor on its own.
+void SenseFactsBarePhoneMatcher(benchmark::State& state) {
+    const std::string& text = mixedText();
+    for (auto _ : state)
+        barePhoneMatches(text);
+}
+BENCHMARK(SenseFactsBarePhoneMatcher)->Unit(benchmark::kMicrosecond);
 
 // Texts of 2,000 characters that make number patterns without a boundary try every start: digits
 // alone, "1," repeated, and a currency sign before digits.
