@@ -31,20 +31,18 @@ TaskHandle QtTaskQueue::async(Task task) {
 }
 
 TaskHandle QtTaskQueue::asyncAfter(std::chrono::nanoseconds delay, Task task) {
+    std::optional<Time::Nanoseconds> due;
+    if (delay.count() > 0) due = Time::after(Time::systemClock().monotonicNow(), delay);
     std::uint64_t id = 0;
-    if (delay.count() > 0) {
-        const Time::Nanoseconds due = Time::after(Time::systemClock().monotonicNow(), delay);
-        MutexLock guard(lock_);
-        id = nextId_++;
-        waiting_.emplace(id, Waiting{std::move(task), due});
-        dueTimes_.emplace(due, id);
-        if (dueTimes_.begin()->second == id) arm();
-        return TaskHandle{id};
-    }
     {
         MutexLock guard(lock_);
         id = nextId_++;
-        waiting_.emplace(id, Waiting{std::move(task), std::nullopt});
+        waiting_.emplace(id, Waiting{std::move(task), due});
+        if (due) {
+            dueTimes_.emplace(*due, id);
+            if (dueTimes_.begin()->second == id) arm();
+            return TaskHandle{id};
+        }
     }
     QMetaObject::invokeMethod(
         context_.get(), [this, id] { run(id); }, Qt::QueuedConnection);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmo {
@@ -59,6 +60,19 @@ int localizedStandardCompare(std::string_view a, std::string_view b);
 // collating every pair; a list of ASCII texts alone is ordered without the collator, whose code and
 // tables would otherwise stay resident for the rest of the run.
 std::vector<std::size_t> fileBrowserOrder(const std::vector<std::string_view>& texts);
+// Puts `items` in the file-browser order of the names `nameOf` gives them, equals in their order.
+template <typename Item, typename NameOf>
+void sortInFileBrowserOrder(std::vector<Item>& items, NameOf nameOf) {
+    std::vector<std::string_view> names;
+    names.reserve(items.size());
+    for (const Item& item : items)
+        names.push_back(nameOf(item));
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
+    for (const std::size_t index : fileBrowserOrder(names))
+        sorted.push_back(std::move(items[index]));
+    items = std::move(sorted);
+}
 
 // --- Case mapping (full Unicode, root locale: "ß" upper-cases to "SS", no Turkish rules) -------
 std::string lowercased(std::string_view text);

@@ -32,20 +32,6 @@ std::string_view leafName(const fs::path& item) {
     return text.substr(text.rfind('/') + 1);
 }
 
-// Sorts items by the file-browser order of the names `nameOf` gives, keeping the order of equals.
-template <typename Item, typename NameOf>
-void sortByFileBrowserName(std::vector<Item>& items, NameOf nameOf) {
-    std::vector<std::string_view> names;
-    names.reserve(items.size());
-    for (const Item& item : items)
-        names.push_back(nameOf(item));
-    std::vector<Item> sorted;
-    sorted.reserve(items.size());
-    for (const std::size_t index : Text::fileBrowserOrder(names))
-        sorted.push_back(std::move(items[index]));
-    items = std::move(sorted);
-}
-
 // The newest modification time of anything inside the folder (hidden items and what lies below
 // them skipped), or nothing.
 std::optional<std::int64_t> latestModification(const fs::path& folder) {
@@ -177,7 +163,7 @@ std::vector<fs::path> ExtensionLibrary::extensionFoldersIn(const std::vector<std
         }
         kept.push_back(name);
     }
-    sortByFileBrowserName(kept, [](std::string_view name) { return name; });
+    Text::sortInFileBrowserOrder(kept, [](std::string_view name) { return name; });
     std::vector<fs::path> folders;
     folders.reserve(kept.size());
     for (std::string_view name : kept)
@@ -330,7 +316,8 @@ ExtensionLibrary::loadAll(const std::vector<std::string>& preferredLanguages) co
     }
     // The folders came in order already; only placeholders need sorting in.
     if (loaded.size() == folderCount) return loaded;
-    sortByFileBrowserName(loaded, [](const LoadedExtension& entry) { return leafName(entry.directory); });
+    Text::sortInFileBrowserOrder(loaded,
+                                 [](const LoadedExtension& entry) { return leafName(entry.directory); });
     return loaded;
 }
 

@@ -117,14 +117,9 @@ std::vector<EditableExtension> MakerFlows::editableExtensions() const {
             editable.snippet = std::move(*snippet);
             found.push_back(std::move(editable));
         }
-        std::vector<std::string_view> names;
-        names.reserve(found.size());
-        for (const auto& editable : found)
-            names.push_back(editable.name);
-        auto& sorted = editableOfLoad_.emplace();
-        sorted.reserve(found.size());
-        for (const std::size_t index : Text::fileBrowserOrder(names))
-            sorted.push_back(std::move(found[index]));
+        Text::sortInFileBrowserOrder(
+            found, [](const EditableExtension& editable) -> std::string_view { return editable.name; });
+        editableOfLoad_ = std::move(found);
     }
     std::set<std::string> storeIDs;
     for (const auto& [identifier, record] : data_.settings().storeInstalls)

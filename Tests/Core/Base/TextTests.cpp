@@ -379,11 +379,11 @@ TEST(TextCompare, FileBrowserOrderSortsAsTheComparisonDoes) {
     for (const auto& list : lists) {
         const std::vector<std::string_view> texts(list.begin(), list.end());
         const std::vector<std::size_t> order = Text::fileBrowserOrder(texts);
+        ASSERT_EQ(order.size(), list.size());
         std::vector<std::size_t> indices = order;
         std::sort(indices.begin(), indices.end());
         for (std::size_t i = 0; i < indices.size(); ++i)
             ASSERT_EQ(indices[i], i) << "not an order of the list";
-        ASSERT_EQ(order.size(), list.size());
         for (std::size_t i = 1; i < order.size(); ++i) {
             const std::string& before = list[order[i - 1]];
             const std::string& after = list[order[i]];
