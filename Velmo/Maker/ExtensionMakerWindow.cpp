@@ -4,6 +4,7 @@
 #include "Platform/DesktopPreferences.h"
 #include "Velmo/Bar/QtPanelWindow.h"
 #include "Velmo/Maker/ExtensionMakerView.h"
+#include "Velmo/Settings/SettingsWidgets.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -75,7 +76,7 @@ bool ExtensionMakerWindow::isDark() const {
 
 void ExtensionMakerWindow::desktopChanged() {
     const bool dark = isDark();
-    setPalette(schemePalette(dark));
+    SettingsWidgets::applyScheme(*this, schemePalette(dark));
     const bool systemDark = desktop_ != nullptr && desktop_->prefersDark();
     view_->setDesktop(systemDark, desktop_ != nullptr && desktop_->reduceMotion(),
                       QApplication::palette().color(QPalette::Highlight));

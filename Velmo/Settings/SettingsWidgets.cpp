@@ -218,6 +218,12 @@ void name(QWidget* control, const QString& title, const QString& note) {
     if (!note.isEmpty()) control->setAccessibleDescription(note);
 }
 
+void applyScheme(QWidget& window, const QPalette& palette) {
+    // Before the window's own change, which has each combo box fetch its list's palette anew.
+    QApplication::setPalette(palette, "QMenu");
+    window.setPalette(palette);
+}
+
 QWidget* row(QVBoxLayout* rows, const QString& title, const QString& note, QWidget* control) {
     auto* line = new QWidget;
     auto* layout = new QHBoxLayout(line);

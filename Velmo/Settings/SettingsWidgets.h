@@ -76,6 +76,10 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 QWidget* placeInTabOrderAfter(QWidget* anchor, QWidget* container);
 // Names a control for screen readers.
 void name(QWidget* control, const QString& title, const QString& note = {});
+// Gives `window` the palette of its scheme, and gives it first to the menus and the lists its
+// combo boxes drop down: those are windows of their own, drawn in the application's menu palette
+// rather than in their window's.
+void applyScheme(QWidget& window, const QPalette& palette);
 
 } // namespace SettingsWidgets
 

@@ -366,7 +366,7 @@ void SettingsWindow::rebuild() {
     }
     setWindowTitle(text(L10n::t("settings.windowTitle")));
     // The scheme first, so that the new content is built in its colours once.
-    setPalette(themePalette());
+    applyScheme(*this, themePalette());
     setLayoutDirection(L10n::isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 
     content_ = new QWidget(this);
@@ -553,7 +553,7 @@ void SettingsWindow::applyTheme() {
             scroll->widget()->setAutoFillBackground(false);
     }
     if (palette == this->palette()) return;
-    setPalette(palette);
+    applyScheme(*this, palette);
     // The sidebar's symbols take the text colour of the scheme.
     for (int row = 0; row < sidebar_->count(); ++row) {
         auto* item = sidebar_->item(row);

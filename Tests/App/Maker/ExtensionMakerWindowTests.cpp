@@ -3,6 +3,7 @@
 #include "Locale/L10n.h"
 #include "Locale/Localizer.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
+#include "Support/DroppedList.h"
 #include "Support/OffscreenApplication.h"
 #include "Velmo/Maker/ChipFlowLayout.h"
 #include "Velmo/Maker/ExtensionMakerView.h"
@@ -11,11 +12,14 @@
 #include "Velmo/Settings/ExtensionMakerRow.h"
 #include "Velmo/Settings/FinderControls.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <cstdlib>
@@ -250,6 +254,16 @@ TEST_F(MakerWindowTest, ThemeOfTheBackground) {
         {BarAppearance::Theme::chrome, true, BarAppearance::Theme::chrome, false},
         {BarAppearance::Theme::midnight, false, BarAppearance::Theme::midnight, true},
     };
+    // The change mode, whose picker drops a list down.
+    model->form.mode.set(ExtensionMakerModel::Mode::modify);
+    EditableExtension one;
+    one.identifier = "made.one";
+    one.name = "One";
+    EditableExtension two;
+    two.identifier = "made.two";
+    two.name = "Two";
+    model->form.editables.set({one, two});
+    settle();
     for (const auto& c : cases) {
         desktop.dark = c.desktopDark;
         window->applyTheme(c.theme, false);
@@ -265,6 +279,19 @@ TEST_F(MakerWindowTest, ThemeOfTheBackground) {
         const int ink = note->palette().color(QPalette::WindowText).lightness();
         const int body = window->window().palette().color(QPalette::Window).lightness();
         EXPECT_GT(std::abs(ink - body), 150) << "theme " << static_cast<int>(c.theme);
+        // Menus and the picker's list are windows of their own, drawn in the window's scheme too.
+        QMenu menu;
+        menu.ensurePolished();
+        EXPECT_LT(std::abs(menu.palette().color(QPalette::Window).lightness() - body), 40)
+            << "theme " << static_cast<int>(c.theme);
+        // The last one made: a refresh leaves the earlier ones to be deleted later.
+        QComboBox* picker = nullptr;
+        for (auto* combo : window->window().findChildren<QComboBox*>())
+            if (combo->accessibleName() == QString::fromStdString(L10n::t("extensions.make.pick")))
+                picker = combo;
+        ASSERT_NE(picker, nullptr);
+        EXPECT_LT(std::abs(testing::droppedListGround(*picker) - body), 40)
+            << "theme " << static_cast<int>(c.theme);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/Sim/SimApplicationFinder.h"
 #include "Platform/Sim/SimDesktopPreferences.h"
 #include "Support/BarModelTesting.h"
+#include "Support/DroppedList.h"
 #include "Support/OffscreenApplication.h"
 #include "Support/SettingsLookTesting.h"
 #include "Support/TemporaryFolder.h"
@@ -262,6 +263,17 @@ TEST_F(SettingsWindowTest, TheThemeDecidesTheSchemeOverTheDesktops) {
             EXPECT_LT(lightness(image, inPage.x(), inPage.y()), 80);
         else
             EXPECT_GT(lightness(image, inPage.x(), inPage.y()), 170);
+        // The lists the combo boxes drop down are windows of their own, in the same scheme.
+        const auto combos = controls<QComboBox>(page(SettingsPage::general));
+        ASSERT_FALSE(combos.empty());
+        for (QComboBox* combo : combos) {
+            ASSERT_GE(combo->count(), 2);
+            const int list = testing::droppedListGround(*combo);
+            if (test.dark)
+                EXPECT_LT(list, 80) << combo->accessibleName().toStdString();
+            else
+                EXPECT_GT(list, 170) << combo->accessibleName().toStdString();
+        }
     }
 }
 
