@@ -58,9 +58,7 @@ ExtensionMakerRow::ExtensionMakerRow(ExtensionMakerModel& model, QWidget* parent
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto* divider = new SettingsWidgets::Divider(QFrame::HLine, this);
     outer->addWidget(divider);
     auto* padded = new QVBoxLayout;
     padded->setContentsMargins(12, 8, 12, 12);

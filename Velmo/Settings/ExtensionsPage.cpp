@@ -302,9 +302,7 @@ ExtensionsPage::ExtensionsPage(Parts parts, QWidget* parent) : QWidget(parent), 
     listStack->addLayout(footer);
     columns->addWidget(listColumn_);
 
-    auto* divider = new QFrame(this);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto* divider = new SettingsWidgets::Divider(QFrame::VLine, this);
     columns->addWidget(divider);
 
     auto* detailColumn = new QWidget(this);

@@ -218,6 +218,22 @@ void name(QWidget* control, const QString& title, const QString& note) {
     if (!note.isEmpty()) control->setAccessibleDescription(note);
 }
 
+Divider::Divider(Shape shape, QWidget* parent) : QFrame(parent) {
+    setFrameShape(shape);
+    setFrameShadow(QFrame::Plain);
+}
+
+void Divider::paintEvent(QPaintEvent*) {
+    QColor color = palette().color(QPalette::WindowText);
+    color.setAlphaF(0.16F);
+    QPainter painter(this);
+    const QRectF bounds(rect());
+    if (frameShape() == QFrame::VLine)
+        painter.fillRect(QRectF(bounds.center().x() - 0.5, bounds.top(), 1, bounds.height()), color);
+    else
+        painter.fillRect(QRectF(bounds.left(), bounds.center().y() - 0.5, bounds.width(), 1), color);
+}
+
 void applyScheme(QWidget& window, const QPalette& palette) {
     // Before the window's own change, which has each combo box fetch its list's palette anew.
     QApplication::setPalette(palette, "QMenu");

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QColor>
 #include <QFont>
+#include <QFrame>
 #include <QPalette>
 #include <QString>
 #include <QWidget>
@@ -76,6 +77,16 @@ void setAccessibleRole(QWidget* widget, QAccessible::Role role);
 QWidget* placeInTabOrderAfter(QWidget* anchor, QWidget* container);
 // Names a control for screen readers.
 void name(QWidget* control, const QString& title, const QString& note = {});
+// A line between two parts of a window, shaped `HLine` or `VLine` like any frame, drawn as a
+// hairline in the scheme's text colour faded to a trace: the frame's own line is the text colour
+// itself, black on a light window and white on a dark one.
+class Divider : public QFrame {
+public:
+    explicit Divider(Shape shape, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 // Gives `window` the palette of its scheme, and gives it first to the menus and the lists its
 // combo boxes drop down: those are windows of their own, drawn in the application's menu palette
 // rather than in their window's.

@@ -20,6 +20,7 @@
 #include <QAccessibleActionInterface>
 #include <QAccessibleWidget>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -408,6 +409,9 @@ void SettingsWindow::rebuild() {
         QFont font = SettingsFonts::caption();
         font.setWeight(QFont::DemiBold);
         item->setFont(font);
+        // A section's title keeps its distance from the pages above it and from the window's top.
+        item->setSizeHint(QSize(sidebarWidth, QFontMetrics(font).height() + 12));
+        item->setTextAlignment(Qt::AlignLeading | Qt::AlignBottom);
     };
     for (const auto page : allSettingsPages) {
         if (page == SettingsPage::general) header("Velmo");
@@ -439,9 +443,7 @@ void SettingsWindow::rebuild() {
     sideStack->addWidget(version);
     columns->addWidget(side);
 
-    auto* divider = new QFrame(content_);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
+    auto* divider = new SettingsWidgets::Divider(QFrame::VLine, content_);
     columns->addWidget(divider);
 
     pages_ = new QStackedWidget(content_);

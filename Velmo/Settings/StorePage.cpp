@@ -179,9 +179,7 @@ StorePage::StorePage(Parts parts, QWidget* parent)
     batchStack_->setContentsMargins(0, 0, 0, 0);
     column->addWidget(batchArea_);
 
-    divider_ = new QFrame(this);
-    divider_->setFrameShape(QFrame::VLine);
-    divider_->setFrameShadow(QFrame::Plain);
+    divider_ = new SettingsWidgets::Divider(QFrame::VLine, this);
     mainRow->addWidget(divider_);
     auto* detailScroll = new QScrollArea(this);
     detailScroll->setWidgetResizable(true);
