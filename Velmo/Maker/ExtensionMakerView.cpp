@@ -6,6 +6,7 @@
 #include "Velmo/Maker/ChipFlowLayout.h"
 #include "Velmo/Maker/MakerRequestEditor.h"
 #include "Velmo/Settings/FinderControls.h"
+#include "Velmo/Settings/SettingsWidgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,16 +63,10 @@ void tint(QLabel* target, const QColor& color) {
     target->setPalette(colors);
 }
 
-QColor faded(const QWidget* widget, double opacity) {
-    QColor color = widget->palette().color(QPalette::WindowText);
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
-
 QLabel* note(const QString& content, QWidget* parent) {
     auto* made = label(content, sized(12), parent);
     made->setWordWrap(true);
-    tint(made, faded(parent, 0.55));
+    tint(made, SettingsColors::faded(*parent, 0.55));
     return made;
 }
 
@@ -115,7 +110,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(BarPainting::continuousRect(QRectF(rect()), 12), faded(this, 0.07));
+        painter.fillPath(BarPainting::continuousRect(QRectF(rect()), 12), SettingsColors::faded(*this, 0.07));
     }
 };
 
@@ -254,7 +249,7 @@ void ExtensionMakerView::setDesktop(bool dark, bool reduceMotion, const QColor& 
     accent_ = accent;
     // The header outlives the phases' faces, which are built in the window's scheme: it takes a
     // new scheme's faded ink here.
-    tint(headerNote_, faded(this, 0.55));
+    tint(headerNote_, SettingsColors::faded(*this, 0.55));
     showPhase();
     update();
 }
@@ -488,7 +483,7 @@ QWidget* ExtensionMakerView::resultFace(QWidget* parent) {
     trialLines_->layout()->setSpacing(8);
     trial->stack()->addWidget(trialLines_);
     auto* trialNote = note(localized("extensions.make.trialNote"), trial);
-    tint(trialNote, faded(this, 0.35));
+    tint(trialNote, SettingsColors::faded(*this, 0.35));
     trial->stack()->addWidget(trialNote);
     stack->addWidget(trial);
 
@@ -594,7 +589,7 @@ void ExtensionMakerView::refreshResult() {
                 format.setForeground(red());
                 break;
             case LineDiff::Kind::same:
-                format.setForeground(faded(this, 0.55));
+                format.setForeground(SettingsColors::faded(*this, 0.55));
                 break;
             }
             if (!first) cursor.insertBlock();
@@ -664,7 +659,7 @@ void ExtensionMakerView::refreshTrial() {
         row->setAlignment(Qt::AlignTop);
         const std::string key = "sense.make.trial." + std::string(rawValue(line.kind));
         auto* kind = label(text(L10n::t(key)), sized(12), trialLines_);
-        tint(kind, line.kind == TrialLine::Kind::error ? orange() : faded(this, 0.55));
+        tint(kind, line.kind == TrialLine::Kind::error ? orange() : SettingsColors::faded(*this, 0.55));
         row->addWidget(kind, 0, Qt::AlignTop);
         auto* value = label(text(line.text), sized(12, false, true), trialLines_);
         value->setWordWrap(true);

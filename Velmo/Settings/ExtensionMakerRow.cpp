@@ -16,12 +16,6 @@ namespace velmo {
 
 namespace {
 
-QColor faded(const QWidget* widget, double opacity) {
-    QColor color = widget->palette().color(QPalette::WindowText);
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
-
 class Panel : public QWidget {
 public:
     using QWidget::QWidget;
@@ -31,8 +25,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF bounds(rect());
-        painter.fillPath(BarPainting::continuousRect(bounds, 12), faded(this, 0.05));
-        BarPainting::strokeInside(painter, BarShape{12.0}, bounds, 0.5, faded(this, 0.08));
+        painter.fillPath(BarPainting::continuousRect(bounds, 12), SettingsColors::faded(*this, 0.05));
+        BarPainting::strokeInside(painter, BarShape{12.0}, bounds, 0.5, SettingsColors::faded(*this, 0.08));
     }
 };
 

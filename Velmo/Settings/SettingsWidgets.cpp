@@ -135,6 +135,12 @@ QAccessibleInterface* roleAccessible(const QString&, QObject* object) {
 
 } // namespace
 
+QColor SettingsColors::faded(const QWidget& widget, double opacity) {
+    QColor color = widget.palette().color(QPalette::WindowText);
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
 namespace SettingsWidgets {
 
 void setAccessibleRole(QWidget* widget, QAccessible::Role role) {
@@ -220,12 +226,10 @@ void name(QWidget* control, const QString& title, const QString& note) {
 
 Divider::Divider(Shape shape, QWidget* parent) : QFrame(parent) {
     setFrameShape(shape);
-    setFrameShadow(QFrame::Plain);
 }
 
 void Divider::paintEvent(QPaintEvent*) {
-    QColor color = palette().color(QPalette::WindowText);
-    color.setAlphaF(0.16F);
+    const QColor color = SettingsColors::faded(*this, 0.16);
     QPainter painter(this);
     const QRectF bounds(rect());
     if (frameShape() == QFrame::VLine)

@@ -44,6 +44,9 @@ inline QColor error() {
 inline QColor notice() {
     return QColor(0xe0, 0x7a, 0x00);
 }
+// The widget's text colour at `opacity`: the grounds, edges and secondary lines drawn over a
+// window of either scheme.
+QColor faded(const QWidget& widget, double opacity);
 } // namespace SettingsColors
 
 namespace SettingsWidgets {
