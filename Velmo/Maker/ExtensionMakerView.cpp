@@ -163,8 +163,28 @@ private:
     BarEnvironment environment_;
 };
 
+// Text on a rounded grey ground. Drawn rather than given a style sheet, which would give the text
+// the application's palette instead of the window's.
+class GroundedText : public QPlainTextEdit {
+public:
+    explicit GroundedText(QWidget* parent) : QPlainTextEdit(parent) {
+        viewport()->setAutoFillBackground(false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(viewport());
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.fillPath(BarPainting::continuousRect(QRectF(viewport()->rect()), 12),
+                             QColor(127, 127, 127, 18));
+        }
+        QPlainTextEdit::paintEvent(event);
+    }
+};
+
 QPlainTextEdit* readOnlyText(QWidget* parent, int minimum, int maximum) {
-    auto* view = new QPlainTextEdit(parent);
+    auto* view = new GroundedText(parent);
     view->setReadOnly(true);
     view->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     view->setFrameShape(QFrame::NoFrame);
@@ -173,8 +193,6 @@ QPlainTextEdit* readOnlyText(QWidget* parent, int minimum, int maximum) {
     view->setMinimumHeight(minimum);
     view->setMaximumHeight(maximum);
     view->setLineWrapMode(QPlainTextEdit::NoWrap);
-    view->setStyleSheet(
-        QStringLiteral("QPlainTextEdit { background: rgba(127, 127, 127, 18); border-radius: 12px; }"));
     return view;
 }
 

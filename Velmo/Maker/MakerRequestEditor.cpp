@@ -36,8 +36,9 @@ MakerRequestEditor::MakerRequestEditor(Binding binding, QWidget* parent)
     font.setPointSizeF(14);
     editor_->setFont(font);
     editor_->setFrameShape(QFrame::NoFrame);
+    // The field's ground is drawn under it; no style sheet, which would give its text the
+    // application's palette instead of the window's.
     editor_->viewport()->setAutoFillBackground(false);
-    editor_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
     editor_->document()->setDocumentMargin(12);
     editor_->setTabChangesFocus(true);
     editor_->installEventFilter(this);

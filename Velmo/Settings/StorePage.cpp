@@ -57,6 +57,22 @@ void makeSecondary(QLabel* label) {
     label->setForegroundRole(QPalette::PlaceholderText);
 }
 
+// The batch's progress or outcome on a rounded grey ground. Drawn rather than given a style sheet,
+// which would give the panel and every line in it the application's palette instead of the page's.
+class BatchPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(127, 127, 127, 36));
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+};
+
 // Medium date and short time in the interface locale, the user's time zone.
 QString fetchedText(Time::SystemTime time) {
     const icu::Locale locale(Localizer::shared().locale().c_str());
@@ -359,10 +375,7 @@ void StorePage::refreshBatch() {
 }
 
 QWidget* StorePage::batchPanel(const StoreBatch& batch, QWidget* parent) {
-    auto* panel = new QFrame(parent);
-    panel->setObjectName(QStringLiteral("storeBatchPanel"));
-    panel->setStyleSheet(
-        QStringLiteral("#storeBatchPanel { background: rgba(127, 127, 127, 36); border-radius: 10px; }"));
+    auto* panel = new BatchPanel(parent);
     auto* rows = new QVBoxLayout(panel);
     rows->setContentsMargins(10, 10, 10, 10);
     rows->setSpacing(6);

@@ -295,6 +295,32 @@ TEST_F(MakerWindowTest, ThemeOfTheBackground) {
     }
 }
 
+// The text fields of the input face and of the result (its code) are inked for the window's
+// scheme, in either scheme and after a change between them: nothing gives them the application's
+// palette, which stays light.
+TEST_F(MakerWindowTest, TextFieldsAreInkedForTheScheme) {
+    for (const bool result : {false, true}) {
+        if (result) {
+            showResult();
+            model->made.showCode.set(true);
+            settle();
+        }
+        for (const bool dark : {true, false, true}) {
+            desktop.dark = dark;
+            window->applyTheme(BarAppearance::Theme::automatic, false);
+            settle();
+            const int body = window->window().palette().color(QPalette::Window).lightness();
+            const auto fields = shown<QPlainTextEdit>(&window->window());
+            ASSERT_FALSE(fields.empty());
+            for (auto* field : fields) {
+                for (const auto role : {QPalette::Text, QPalette::PlaceholderText})
+                    EXPECT_GT(std::abs(field->palette().color(role).lightness() - body), 150)
+                        << "result " << result << ", dark " << dark << ", role " << role;
+            }
+        }
+    }
+}
+
 TEST_F(MakerWindowTest, ResultFaceDrawsAndTabReachesNamedControls) {
     showResult();
     model->made.showCode.set(true);

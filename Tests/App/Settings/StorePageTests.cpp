@@ -409,6 +409,31 @@ TEST_F(StorePageTest, FinishedBatchListsAtMostFiveFailures) {
     }
 }
 
+// The batch's lines take the page's scheme, running and finished: the panel under them gives them
+// no palette of its own.
+TEST_F(StorePageTest, TheBatchPanelsLinesTakeThePagesScheme) {
+    const auto one = entry("one", "One");
+    show({one});
+    open();
+    QPalette dark = page->palette();
+    dark.setColor(QPalette::Window, QColor(0x1e, 0x1f, 0x23));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xec));
+    dark.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0xa0));
+    page->setPalette(dark);
+    model->batchRunning.set(true);
+    model->setBatch(StoreBatch({one}));
+    QApplication::processEvents();
+    auto* progress = labelNamed(page->batchArea(), "storeBatchProgress");
+    ASSERT_NE(progress, nullptr);
+    EXPECT_EQ(progress->palette().color(QPalette::WindowText), dark.color(QPalette::WindowText));
+    model->batchRunning.set(false);
+    model->setBatch(finishedBatch(7));
+    QApplication::processEvents();
+    auto* more = labelNamed(page->batchArea(), "storeBatchMore");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->palette().color(QPalette::PlaceholderText), dark.color(QPalette::PlaceholderText));
+}
+
 TEST_F(StorePageTest, StopCanBePressedOnce) {
     const auto one = entry("one", "One");
     const auto two = entry("two", "Two");
